@@ -1,5 +1,6 @@
 #include "video/youtubesubtitleservice.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
 #include "video/cappedfetch.h"
@@ -100,9 +101,6 @@ QCoro::Task<T> within(QCoro::Task<T> task, qint64 ms, QObject *context)
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 const QString kIdChars = QStringLiteral("[A-Za-z0-9_-]");
-
-// Rounds half away from zero, as the timed-text times are meant.
-qint64 toMs(double seconds) { return qint64(std::round(seconds * 1000.0)); }
 
 struct Candidate {
     QString id;
@@ -433,8 +431,17 @@ CueList YouTubeSubtitleService::parseTimedTextXml(const QString &xml)
         text = withoutTags(decodeXmlEntities(text)).trimmed();
         if (text.isEmpty())
             continue;
-        const qint64 startMs = toMs(start);
-        cues.append({startMs * 1000, (startMs + toMs(duration)) * 1000, text});
+        // Milliseconds round half away from zero, as the timed-text times are meant; a cue whose
+        // times do not fit (the answer's digits are unbounded) is dropped.
+        using platform::checked::Fraction;
+        const auto startMs = platform::checked::toInt64(start * 1000.0, Fraction::Nearest, 0);
+        const auto durationMs = platform::checked::toInt64(duration * 1000.0, Fraction::Nearest, 0);
+        const auto startUs = startMs ? platform::checked::multiply(*startMs, 1000) : std::nullopt;
+        const auto endMs = startMs && durationMs ? platform::checked::add(*startMs, *durationMs) : std::nullopt;
+        const auto endUs = endMs ? platform::checked::multiply(*endMs, 1000) : std::nullopt;
+        if (!startUs || !endUs)
+            continue;
+        cues.append({*startUs, *endUs, text});
     }
     return cues;
 }

@@ -260,6 +260,10 @@ void YouTubeSubtitleTest::timedTextHostileAnswers_data()
                                                   << CueList{{1000000, 2000000, QStringLiteral("kept")}};
     QTest::addRow("unclosed heads, one end") << unclosed + QStringLiteral("</text>") << CueList{};
     QTest::addRow("heads without '>'") << QStringLiteral("<text start=\"1\" ").repeated(16 * 1024) << CueList{};
+    QTest::addRow("times past 64 bits") << QStringLiteral("<text start=\"99999999999999999999\">x</text>"
+                                                          "<text start=\"1\" dur=\"9999999999999999999999\">y</text>"
+                                                          "<text start=\"2\">z</text>")
+                                        << CueList{{2000000, 4000000, QStringLiteral("z")}};
     QTest::addRow("many '<' without '>'")
         << QStringLiteral("<text start=\"1\">") + QStringLiteral("&lt;").repeated(64 * 1024) + QStringLiteral("x</text>")
         << CueList{{1000000, 3000000, QString(u'<').repeated(64 * 1024) + u'x'}};
