@@ -57,11 +57,12 @@ void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, Lifecycl
 }
 
 PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
-    : QObject(parent)
+    : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
     , m_tabs(new TabListModel(this))
 {
+    makePageMedia();
     makePageTools();
     makeExtensionRuntime();
     makeExtensionInstalls();

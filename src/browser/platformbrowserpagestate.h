@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/extensionruntime.h"
 #include "browser/pageextensioninstalls.h"
+#include "browser/pagemedia.h"
 #include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
@@ -56,8 +58,9 @@ struct ContainerEvent;
 // The browser page's one state object: its tabs and their lifecycle, the active tab's loading state,
 // the user-gesture record and the library operations of the page. The page QML lays it out; the
 // chrome, the main navigation and the page services call it. Web views come from the factory the
-// composition root hands in (the web view host in the program, fakes in tests).
-class PlatformBrowserPageState : public QObject {
+// composition root hands in (the web view host in the program, fakes in tests). Its signals are
+// BrowserPageSignals, emitted by the owners it is made of.
+class PlatformBrowserPageState : public BrowserPageSignals {
     Q_OBJECT
     Q_MOC_INCLUDE("browser/extensionpopup.h")
     QML_ELEMENT
@@ -276,18 +279,10 @@ public:
     // desktop command routing registers and withdraws the page this way.
     using LifecycleHook = std::function<void(PlatformBrowserPageState *page)>;
     static void setLifecycleHooks(LifecycleHook started, LifecycleHook disposed);
-    media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
+    media::PageDownloadCoordinator *mediaDownloads() const;
 
-    // The online-video playlists the pill's add-to-playlist fills, set by the composition root
-    // (unset: the pill offers no add-to-playlist).
-    struct VideoPlaylists {
-        // (id, name) of each playlist, in the store's order.
-        std::function<QList<std::pair<QString, QString>>()> playlists;
-        // The new playlist's id, none for a blank name.
-        std::function<std::optional<QString>(const QString &name)> create;
-        // False when the playlist holds the link already (or is not there).
-        std::function<bool(const QString &playlistId, const QString &url, const QString &title)> add;
-    };
+    // ---- Media (PageMedia): the coordinator on the active tab and the pill's add-to-playlist.
+    using VideoPlaylists = PageMedia::VideoPlaylists;
     static void setVideoPlaylists(VideoPlaylists playlists);
     // The pill's add-to-playlist: the active tab's address and title wait for the chooser
     // (playlistChooserRequested); with no web address the pill's error message shows.
@@ -472,83 +467,6 @@ public:
     Q_INVOKABLE void retryStoreInstall(const QString &id, const QString &name);
     Q_INVOKABLE void searchUserScriptInstead(const QString &name);
 
-signals:
-    void extensionPopupChanged();
-    void mediaDownloadsChanged();
-    void adBlockEnabledChanged();
-    void currentIndexChanged();
-    void loadingChanged();
-    void progressChanged();
-    void findBarVisibleChanged();
-    void zoomBarVisibleChanged();
-    void swipeChanged();
-    void recentlyClosedChanged();
-    void blockedCountsChanged();
-    void currentBookmarkedChanged();
-    void mountedChanged();
-    // The ordinary tabs or the active one changed: the tab store saves them.
-    void ordinaryTabsChanged();
-    // Asks the route to pop (back with nothing left to go back to).
-    void leaveRequested();
-    // Asks the route to pop with a result (the captured Cookie header, or an invalid value).
-    void routePopRequested(const QVariant &result);
-    void lastTabClosed();
-    // A page of this tab asked to be printed.
-    void printRequested(corvane::browser::BrowserTab *tab);
-    void splitChanged();
-    // The view shows the split view's tab chooser.
-    void splitChooserRequested();
-    // The view opens the tab strip's context menu at the tab.
-    void tabContextMenuRequested(int index);
-    void focusAddressRequested();
-    // The downloads popover, at the top right or (bottomCentre) above the bottom edge.
-    void downloadsPopoverRequested(bool bottomCentre);
-    // A link the browser does not open itself (another app, a store); the chrome asks first.
-    void externalLinkRequested(const QString &url);
-    void externalLinkPromptChanged();
-    // A page's pop-up was refused (for the block audit), with the opening page's host.
-    void popupBlocked(const QString &openerHost);
-    // A short message for the message bar: a catalog key and its English text.
-    void messageRequested(const QString &key, const QString &fallback, int durationMs);
-    // A notice whose text is made already (for the app's message bar host).
-    void noticeRequested(const QString &text, int durationMs);
-    // The same in the message bar's success colour.
-    void successNoticeRequested(const QString &text, int durationMs);
-    // The view pushes the settings hub.
-    void settingsRequested();
-    // The pill's add-to-playlist waits for the user's choice of playlist.
-    void playlistChooserRequested();
-    void tabsOverviewRequested();
-    // addNewTab added a private tab: the view may show the private-tab introduction.
-    void privateTabAdded();
-    // The sheets of a press on a link or an image (host: the image address's host, or empty).
-    void linkSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
-    void imageSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &title,
-                             const QString &host);
-    // The view shows the permission dialog and answers with answerSitePermissionDialog; the
-    // capabilities are the request words in order ("camera", "microphone", ...).
-    void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
-    // The site information sheet with what it shows: host, displayHost, secure, isPrivate,
-    // faviconUrl (empty in a private tab), lastVisitText, hasLastVisit, aboutText.
-    void siteInfoSheetRequested(const QVariantMap &info);
-    void clearSiteCookiesConfirmRequested(const QString &displayHost);
-    void backgroundViewsChanged();
-    // Extension installs: the page's views show these and answer answerInstallSheet.
-    void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);
-    void permissionReviewRequested(int id, const QString &name, const QString &version, const QVariantList &rows,
-                                   const QString &iconUrl);
-    void installCardsChanged();
-    void installedPillChanged();
-    // A coloured message bar (the install error bar, the store's green note), and the clearing of all.
-    void extensionMessageRequested(const QString &text, int durationMs, const QColor &color);
-    void messageBarsCleared();
-    void extensionsPageRequested();
-    void installedExtensionsSheetRequested(const QVariantList &rows);
-    void storeBannerChanged();
-    void storeProgressChanged();
-    void storeInstallFailed(const QString &id, const QString &name, const QString &message);
-    void storeExtensionUnsupported(const QString &title, const QString &message);
-
 private:
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
     void ensureController(BrowserTab *tab);
@@ -586,12 +504,6 @@ private:
     void connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller);
     void handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message);
 
-    QPointer<media::PageDownloadCoordinator> m_media;
-    QMetaObject::Connection m_mediaTabConnection;
-    QMetaObject::Connection m_pillPlaylistConnection;
-    // The page the pill's add-to-playlist was tapped on, until the chooser answers.
-    QString m_playlistUrl;
-    QString m_playlistTitle;
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;
@@ -639,6 +551,9 @@ private:
         int counted = 0;
     };
     QHash<QString, PageBlockReports> m_pageBlockReports;
+    class MediaPage;
+    void makePageMedia();
+    std::unique_ptr<PageMedia> m_mediaOwner;
     class ToolsPage;
     void makePageTools();
     std::unique_ptr<PageTools> m_tools;
