@@ -62,6 +62,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_factory(std::move(factory))
     , m_tabs(new TabListModel(this))
 {
+    makePageNavigation();
     makePageMedia();
     makePageTools();
     makeExtensionRuntime();
@@ -110,16 +111,6 @@ void PlatformBrowserPageState::dispose()
     emit mountedChanged();
 }
 
-webview::SearchEngineRef PlatformBrowserPageState::engine() const
-{
-    if (m_engineSource)
-        return m_engineSource();
-    const settings::SearchEngine chosen = settings::BrowserPrefs::instance().searchEngine();
-    if (chosen.searchUrl.isEmpty())
-        return {};
-    return {chosen.searchUrl, chosen.homeUrl()};
-}
-
 void PlatformBrowserPageState::open(const PageArgs &args)
 {
     m_args = args;
@@ -166,17 +157,6 @@ void PlatformBrowserPageState::captureAttempt(int attempt)
     });
 }
 
-void PlatformBrowserPageState::applyLiveZoom(int percent)
-{
-    BrowserTab *tab = activeTab();
-    if (!tab || !tab->controller())
-        return;
-    const QString zoom = QString::number(percent / 100.0);
-    tab->controller()->runScript(QStringLiteral("(function(){try{document.body.style.zoom='%1';"
-                                                "document.documentElement.style.zoom='%1';}catch(e){}return true;})()")
-                                     .arg(zoom));
-}
-
 BrowserTab *PlatformBrowserPageState::activeTab() const
 {
     return m_tabs->at(m_current);
@@ -186,22 +166,6 @@ bool PlatformBrowserPageState::privateTabActive() const
 {
     const BrowserTab *tab = activeTab();
     return tab && tab->isIncognito();
-}
-
-void PlatformBrowserPageState::setZoomBarVisible(bool visible)
-{
-    if (m_zoomBar == visible)
-        return;
-    m_zoomBar = visible;
-    emit zoomBarVisibleChanged();
-}
-
-void PlatformBrowserPageState::setFindBarVisible(bool visible)
-{
-    if (m_findBar == visible)
-        return;
-    m_findBar = visible;
-    emit findBarVisibleChanged();
 }
 
 void PlatformBrowserPageState::countBlockedPopup()
@@ -222,9 +186,54 @@ bool PlatformBrowserPageState::currentBookmarked() const
     return tab && m_library->isBookmarked(tab->url());
 }
 
-QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const
+// ---- Navigation (PageNavigation)
+
+// What navigation may do on the page: these calls of its face and the sign-in it was opened for.
+class PlatformBrowserPageState::NavigationPage final : public PageNavigation::Page {
+public:
+    explicit NavigationPage(PlatformBrowserPageState &page) : m_page(page) {}
+    bool isMounted() const override { return m_page.isMounted(); }
+    BrowserTab *activeTab() const override { return m_page.activeTab(); }
+    void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
+    void addNewTab(const QString &url) override { m_page.addNewTab(url); }
+    QString signInCaptureDomain() const override { return m_page.m_args.signInCaptureDomain; }
+    void captureSignInCookiesAndPop() override { m_page.captureSignInCookiesAndPop(); }
+
+private:
+    PlatformBrowserPageState &m_page;
+};
+
+void PlatformBrowserPageState::makePageNavigation()
 {
-    return webview::UrlRules::toNavigableUrl(text, engine());
+    m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, this);
+}
+
+void PlatformBrowserPageState::applyLiveZoom(int percent) { m_nav->applyLiveZoom(percent); }
+
+QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const { return m_nav->toNavigableUrl(text); }
+
+void PlatformBrowserPageState::loadInTab(BrowserTab *tab, const QString &url) { m_nav->loadInTab(tab, url); }
+
+void PlatformBrowserPageState::navigateCurrentTab(const QString &address) { m_nav->navigateCurrentTab(address); }
+
+void PlatformBrowserPageState::reload() { m_nav->reload(); }
+
+void PlatformBrowserPageState::goBack() { m_nav->goBack(); }
+
+void PlatformBrowserPageState::goForward() { m_nav->goForward(); }
+
+void PlatformBrowserPageState::goBackOrLeaveBrowser() { m_nav->goBackOrLeaveBrowser(); }
+
+void PlatformBrowserPageState::handleExternalLink(const QUrl &url) { m_nav->handleExternalLink(url); }
+
+void PlatformBrowserPageState::answerExternalLink(bool open) { m_nav->answerExternalLink(open); }
+
+void PlatformBrowserPageState::followActiveTab()
+{
+    // The media follow the new tab before its loading state shows.
+    m_nav->followTab(activeTab());
+    followMediaTab();
+    m_nav->showFollowed();
 }
 
 namespace {
@@ -311,14 +320,6 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
             emit ordinaryTabsChanged();
     });
     tab->setController(controller);
-}
-
-void PlatformBrowserPageState::loadInTab(BrowserTab *tab, const QString &url)
-{
-    tab->setUrl(url);
-    ensureController(tab);
-    if (IWebViewController *c = tab->controller())
-        c->load(QUrl(url));
 }
 
 BrowserTab *PlatformBrowserPageState::insertTab(int index, BrowserTab *tab, bool makeCurrent)
@@ -494,7 +495,7 @@ void PlatformBrowserPageState::switchTab(int index)
 
 void PlatformBrowserPageState::setCurrent(int index)
 {
-    if (m_current == index && m_followed == m_tabs->at(index))
+    if (m_current == index && m_nav->followedTab() == m_tabs->at(index))
         return;
     // The split partner's pane becomes the active one; the tab that was active stays beside it.
     BrowserTab *previous = activeTab();
@@ -538,100 +539,6 @@ BrowserTab *PlatformBrowserPageState::reopenClosedTab()
     if (tab && !closed.title.isEmpty())
         tab->setTitle(closed.title);
     return tab;
-}
-
-void PlatformBrowserPageState::followActiveTab()
-{
-    for (const auto &c : std::as_const(m_followConnections))
-        disconnect(c);
-    m_followConnections.clear();
-    m_followed = activeTab();
-    followMediaTab();
-    if (!m_followed) {
-        setLoading(false);
-        setLoadingProgress(0);
-        return;
-    }
-    m_followConnections = {
-        connect(m_followed, &BrowserTab::progressChanged, this, [this] { setLoadingProgress(m_followed->progress()); }),
-        connect(m_followed, &BrowserTab::loadingChanged, this, [this] { setLoading(m_followed->isLoading()); }),
-        connect(m_followed, &BrowserTab::urlChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged),
-    };
-    setLoading(m_followed->isLoading());
-    setLoadingProgress(m_followed->progress());
-}
-
-void PlatformBrowserPageState::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged();
-}
-
-void PlatformBrowserPageState::setLoadingProgress(double fraction)
-{
-    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    m_progress = f;
-    if (f == m_notifiedProgress)
-        return;
-    // Small steps are not worth a redraw, but the ends always are (0.997 → 1 must show).
-    if (std::abs(f - m_notifiedProgress) >= 0.005 || f == 0.0 || f == 1.0) {
-        m_notifiedProgress = f;
-        emit progressChanged();
-    }
-}
-
-void PlatformBrowserPageState::navigateCurrentTab(const QString &address)
-{
-    if (!m_mounted)
-        return;
-    BrowserTab *tab = activeTab();
-    if (!tab) {
-        addNewTab(webview::UrlRules::normaliseTypedAddress(address));
-        return;
-    }
-    const QString url = webview::UrlRules::normaliseTypedAddress(address);
-    if (!QUrl(url).isValid()) {
-        qCWarning(lcBrowser) << "[Navigation] the address does not parse; loading it as typed";
-        loadInTab(tab, address.trimmed());
-    } else {
-        loadInTab(tab, url);
-    }
-    if (!tab->isIncognito())
-        emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::reload()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->reload();
-}
-
-void PlatformBrowserPageState::goBack()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->goBack();
-}
-
-void PlatformBrowserPageState::goForward()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->goForward();
-}
-
-void PlatformBrowserPageState::goBackOrLeaveBrowser()
-{
-    BrowserTab *tab = activeTab();
-    // A page opened only to sign in closes with the captured session, not through page history.
-    if (!m_args.signInCaptureDomain.isEmpty() && tab) {
-        captureSignInCookiesAndPop();
-        return;
-    }
-    if (tab && tab->controller() && tab->controller()->canGoBack())
-        tab->controller()->goBack();
-    else
-        emit leaveRequested();
 }
 
 QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller, const QString &script,

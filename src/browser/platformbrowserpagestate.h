@@ -10,6 +10,7 @@
 #include "browser/extensionruntime.h"
 #include "browser/pageextensioninstalls.h"
 #include "browser/pagemedia.h"
+#include "browser/pagenavigation.h"
 #include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
@@ -99,7 +100,7 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     Q_PROPERTY(bool splitPartnerOnLeft READ splitPartnerOnLeft NOTIFY splitChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
-    using EngineSource = std::function<webview::SearchEngineRef()>;
+    using EngineSource = PageNavigation::EngineSource;
 
     // What the browser page is opened with.
     struct PageArgs {
@@ -135,18 +136,18 @@ public:
 
     // The search engine of submissions and new tabs (the chosen engine of the browser preferences
     // when none is set).
-    void setEngineSource(EngineSource source) { m_engineSource = std::move(source); }
+    void setEngineSource(EngineSource source) { m_nav->setEngineSource(std::move(source)); }
 
     TabListModel *tabs() const { return m_tabs; }
     int currentIndex() const { return m_current; }
     BrowserTab *activeTab() const;
     bool privateTabActive() const;
-    bool isLoading() const { return m_loading; }
-    double progress() const { return m_progress; }
-    bool findBarVisible() const { return m_findBar; }
-    void setFindBarVisible(bool visible);
-    bool zoomBarVisible() const { return m_zoomBar; }
-    void setZoomBarVisible(bool visible);
+    bool isLoading() const { return m_nav->isLoading(); }
+    double progress() const { return m_nav->progress(); }
+    bool findBarVisible() const { return m_nav->findBarVisible(); }
+    void setFindBarVisible(bool visible) { m_nav->setFindBarVisible(visible); }
+    bool zoomBarVisible() const { return m_nav->zoomBarVisible(); }
+    void setZoomBarVisible(bool visible) { m_nav->setZoomBarVisible(visible); }
     int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
     int blockedPopupCount() const { return m_blockedPopups; }
     int blockedAdCount() const { return m_blockedAds; }
@@ -179,14 +180,14 @@ public:
     Q_INVOKABLE void reorderDesktopTab(int from, int to);
     Q_INVOKABLE corvane::browser::BrowserTab *reopenClosedTab();
 
-    // Loading in the current tab.
+    // Loading in the current tab (PageNavigation).
     Q_INVOKABLE QString toNavigableUrl(const QString &text) const;
     Q_INVOKABLE void navigateCurrentTab(const QString &address);
     Q_INVOKABLE void reload();
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     Q_INVOKABLE void goBackOrLeaveBrowser();
-    void setLoadingProgress(double fraction);
+    void setLoadingProgress(double fraction) { m_nav->setLoadingProgress(fraction); }
     // Runs a script; false (and a "[tag] …" line) when it failed. Never throws.
     QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
                             webview::ScriptWorld world = webview::ScriptWorld::Main);
@@ -226,7 +227,7 @@ public:
     int pendingAuthFlowCount() const { return int(m_authFlows.size()); }
 
     // Links for other programs: the prompt asks before the system opens them.
-    QString externalLinkPrompt() const { return m_externalLink.toDisplayString(); }
+    QString externalLinkPrompt() const { return m_nav->externalLinkPrompt(); }
     void handleExternalLink(const QUrl &url);
     Q_INVOKABLE void answerExternalLink(bool open);
 
@@ -474,8 +475,7 @@ private:
     void setCurrent(int index);
     void followActiveTab();
     void followMediaTab();
-    void setLoading(bool loading);
-    webview::SearchEngineRef engine() const;
+    webview::SearchEngineRef engine() const { return m_nav->engine(); }
 
     struct ClosedTab {
         QString url;
@@ -507,20 +507,12 @@ private:
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;
-    EngineSource m_engineSource;
     TabListModel *m_tabs;
     int m_current = -1;
     QPointer<BrowserTab> m_splitPartner;
     bool m_splitPartnerLeft = false;
-    QPointer<BrowserTab> m_followed;
     // Set while restoreTabs makes its current tab current without loading it.
     bool m_holdRestoredLoad = false;
-    QList<QMetaObject::Connection> m_followConnections;
-    bool m_loading = false;
-    double m_progress = 0;
-    double m_notifiedProgress = 0;
-    bool m_findBar = false;
-    bool m_zoomBar = false;
     bool m_mounted = true;
     int m_blockedPopups = 0;
     int m_blockedAds = 0;
@@ -543,7 +535,6 @@ private:
     quint64 m_nextAuthFlowId = 1;
     QList<AuthFlow> m_authFlows;
     std::function<QString()> m_signInHint;
-    QUrl m_externalLink;
     bool m_adBlockEnabled = true;
     // By tab id: the key the page rules of the tab's document report with, and what was counted.
     struct PageBlockReports {
@@ -551,6 +542,9 @@ private:
         int counted = 0;
     };
     QHash<QString, PageBlockReports> m_pageBlockReports;
+    class NavigationPage;
+    void makePageNavigation();
+    std::unique_ptr<PageNavigation> m_nav;
     class MediaPage;
     void makePageMedia();
     std::unique_ptr<PageMedia> m_mediaOwner;

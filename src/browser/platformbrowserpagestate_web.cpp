@@ -1,13 +1,11 @@
 // The web view host's share of the browser page: the user's gestures, pop-ups that take over the
-// engine's window, sign-in pop-ups with their waiting flows, and links for other programs.
+// engine's window, and sign-in pop-ups with their waiting flows.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
-#include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
-#include "platform/launcher.h"
 #include "settings/sitesettingsservice.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/iwebviewcontroller.h"
@@ -214,34 +212,6 @@ bool PlatformBrowserPageState::takeAuthFlow(const QUrl &url, BrowserTab *tab)
         return true;
     }
     return false;
-}
-
-void PlatformBrowserPageState::handleExternalLink(const QUrl &url)
-{
-    if (!m_mounted || !url.isValid())
-        return;
-    // One question at a time: a page that keeps asking does not swap the link under the user.
-    if (!m_externalLink.isEmpty()) {
-        qCInfo(lcBrowser) << "a link for another program arrived while one is being asked about; dropped";
-        return;
-    }
-    m_externalLink = url;
-    emit externalLinkPromptChanged();
-    emit externalLinkRequested(url.toString());
-}
-
-void PlatformBrowserPageState::answerExternalLink(bool open)
-{
-    if (m_externalLink.isEmpty())
-        return;
-    const QUrl url = std::exchange(m_externalLink, {});
-    emit externalLinkPromptChanged();
-    if (!open)
-        return;
-    if (!platform::Launcher::instance().openUrl(url))
-        emit noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_open")) + QStringLiteral(": ")
-                                 + url.toDisplayString(),
-                             3000);
 }
 
 } // namespace corvane::browser
