@@ -29,16 +29,6 @@ using webview::IWebViewController;
 
 namespace {
 
-const QString kNewTabTitle = QStringLiteral("New Tab");
-const QString kLoadingTitle = QStringLiteral("Loading...");
-
-bool isWebOrLocal(const QString &scheme)
-{
-    static const QStringList kept = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
-                                     QStringLiteral("about"), QStringLiteral("blob"), QStringLiteral("corvane")};
-    return kept.contains(scheme);
-}
-
 struct LifecycleHooks {
     PlatformBrowserPageState::LifecycleHook started;
     PlatformBrowserPageState::LifecycleHook disposed;
@@ -60,8 +50,8 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
-    , m_tabs(new TabListModel(this))
 {
+    makePageTabs();
     makePageNavigation();
     makePageMedia();
     makePageTools();
@@ -69,7 +59,6 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
-    connectLockedPrivateTabs();
     m_ext->start();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
@@ -157,17 +146,6 @@ void PlatformBrowserPageState::captureAttempt(int attempt)
     });
 }
 
-BrowserTab *PlatformBrowserPageState::activeTab() const
-{
-    return m_tabs->at(m_current);
-}
-
-bool PlatformBrowserPageState::privateTabActive() const
-{
-    const BrowserTab *tab = activeTab();
-    return tab && tab->isIncognito();
-}
-
 void PlatformBrowserPageState::countBlockedPopup()
 {
     ++m_blockedPopups;
@@ -184,6 +162,75 @@ bool PlatformBrowserPageState::currentBookmarked() const
 {
     const BrowserTab *tab = activeTab();
     return tab && m_library->isBookmarked(tab->url());
+}
+
+// ---- Tabs (PageTabs)
+
+// What the tabs may do on the page: give a tab its view and load it, follow the active tab, and
+// forget what the page kept for a closed tab.
+class PlatformBrowserPageState::TabsPage final : public PageTabs::Page {
+public:
+    explicit TabsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    bool isMounted() const override { return m_page.isMounted(); }
+    void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
+    void loadInTab(BrowserTab *tab, const QString &url) override { m_page.loadInTab(tab, url); }
+    void followActiveTab() override { m_page.followActiveTab(); }
+    BrowserTab *followedTab() const override { return m_page.m_nav->followedTab(); }
+    void markUserInitiatedLoad(const QString &tabId) override { m_page.markUserInitiatedLoad(tabId); }
+    QString homePage() const override { return m_page.engine().homePage; }
+    void handleExternalLink(const QUrl &url) override { m_page.handleExternalLink(url); }
+    void forgetTab(BrowserTab *tab) override { m_page.forgetTab(tab); }
+
+private:
+    PlatformBrowserPageState &m_page;
+};
+
+void PlatformBrowserPageState::makePageTabs()
+{
+    m_tabsOwner = std::make_unique<PageTabs>(std::make_unique<TabsPage>(*this), *this, this);
+}
+
+void PlatformBrowserPageState::forgetTab(BrowserTab *tab)
+{
+    gestures().forgetTab(tab->id());
+    m_ext->forgetTab(tab);
+    m_pageBlockReports.remove(tab->id());
+    m_authPopups.remove(tab->id());
+}
+
+BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
+{
+    return m_tabsOwner->addNewTab(initialUrl, isIncognito);
+}
+
+BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, BrowserTab *opener, bool foreground)
+{
+    return m_tabsOwner->openChildTab(address, opener, foreground);
+}
+
+BrowserTab *PlatformBrowserPageState::openChildFromActiveTab(const QString &url)
+{
+    return m_tabsOwner->openChildFromActiveTab(url);
+}
+
+void PlatformBrowserPageState::closeTab(int index) { m_tabsOwner->closeTab(index); }
+
+void PlatformBrowserPageState::switchTab(int index) { m_tabsOwner->switchTab(index); }
+
+void PlatformBrowserPageState::reorderDesktopTab(int from, int to) { m_tabsOwner->reorderDesktopTab(from, to); }
+
+BrowserTab *PlatformBrowserPageState::reopenClosedTab() { return m_tabsOwner->reopenClosedTab(); }
+
+QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTabs() const
+{
+    return m_tabsOwner->ordinaryTabs();
+}
+
+int PlatformBrowserPageState::ordinaryCurrentIndex() const { return m_tabsOwner->ordinaryCurrentIndex(); }
+
+void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &tabs, int currentIndex, bool loadCurrent)
+{
+    m_tabsOwner->restoreTabs(tabs, currentIndex, loadCurrent);
 }
 
 // ---- Navigation (PageNavigation)
@@ -305,7 +352,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         if (m_authPopups.contains(tab->id()))
             maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
         else if (!tab->openerTabId().isEmpty())
-            closeTab(m_tabs->indexOf(tab)); // only a window a script opened may close itself
+            closeTab(tabs()->indexOf(tab)); // only a window a script opened may close itself
     });
     // The page rules and the hiding style follow every finished load.
     connect(controller, &IWebViewController::pageFinished, this,
@@ -320,225 +367,6 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
             emit ordinaryTabsChanged();
     });
     tab->setController(controller);
-}
-
-BrowserTab *PlatformBrowserPageState::insertTab(int index, BrowserTab *tab, bool makeCurrent)
-{
-    tab->setParent(this);
-    m_tabs->insert(index, tab);
-    const int at = m_tabs->indexOf(tab);
-    if (makeCurrent || m_current < 0)
-        setCurrent(at);
-    else if (at <= m_current)
-        setCurrent(m_current + 1);
-    if (tab->isIncognito())
-        watchPrivateTab(tab);
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
-{
-    if (!m_mounted)
-        return nullptr;
-    QString url = initialUrl.trimmed();
-    if (url.isEmpty())
-        url = isIncognito ? QStringLiteral("about:blank") : engine().homePage;
-    BrowserTab::Options options;
-    options.isIncognito = isIncognito;
-    auto *tab = new BrowserTab(kNewTabTitle, url, options);
-    tab->setParent(this);
-    ensureController(tab);
-    insertTab(m_tabs->count(), tab, true);
-    markUserInitiatedLoad(tab->id());
-    loadInTab(tab, url);
-    if (!isIncognito)
-        emit ordinaryTabsChanged();
-    else
-        emit privateTabAdded();
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, BrowserTab *opener, bool foreground)
-{
-    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0)
-        return nullptr;
-    const QString a = address.trimmed();
-    if (a.isEmpty() || a == QLatin1StringView("about:blank"))
-        return nullptr;
-    const QUrl parsed(a, QUrl::StrictMode);
-    if (!parsed.isValid())
-        return nullptr;
-    QUrl target = parsed;
-    if (parsed.scheme().isEmpty()) {
-        if (!a.startsWith(QLatin1Char('/')))
-            return nullptr;
-        target = QUrl(opener->url()).resolved(parsed);
-        if (!target.isValid() || target.scheme().isEmpty())
-            return nullptr;
-    }
-    const QString scheme = target.scheme().toLower();
-    if (scheme == QLatin1StringView("javascript") || scheme == QLatin1StringView("data"))
-        return nullptr;
-    if (!isWebOrLocal(scheme)) {
-        handleExternalLink(target);
-        return nullptr;
-    }
-    const QString url = target.toString();
-
-    if (BrowserTab *existing = recentChildOf(opener, url)) {
-        if (foreground)
-            switchTab(m_tabs->indexOf(existing));
-        return existing;
-    }
-    int at = 0;
-    BrowserTab *tab = newChildTab(opener, url, false, &at);
-    insertTab(at, tab, foreground);
-    m_childOpens.append({opener->id(), url, tab->id(), platform::Clock::instance().nowMs()});
-    markUserInitiatedLoad(tab->id());
-    loadInTab(tab, url);
-    emit ordinaryTabsChanged();
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::recentChildOf(BrowserTab *opener, const QString &url)
-{
-    const qint64 now = platform::Clock::instance().nowMs();
-    m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
-    for (const ChildOpen &o : std::as_const(m_childOpens)) {
-        const int existing = m_tabs->indexOfId(o.childId);
-        if (o.openerId == opener->id() && o.url == url && existing >= 0)
-            return m_tabs->at(existing);
-    }
-    return nullptr;
-}
-
-BrowserTab *PlatformBrowserPageState::newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at)
-{
-    // After the opener and the children it already has.
-    *at = m_tabs->indexOf(opener) + 1;
-    while (*at < m_tabs->count() && m_tabs->at(*at)->openerTabId() == opener->id())
-        ++*at;
-    BrowserTab::Options options;
-    options.isIncognito = opener->isIncognito();
-    options.isAuthPopup = authPopup;
-    options.openerTabId = opener->id();
-    options.groupId = opener->groupId();
-    options.groupLabel = opener->groupLabel();
-    options.cookieStoreId = opener->cookieStoreId();
-    auto *tab = new BrowserTab(kLoadingTitle, url, options);
-    tab->setParent(this);
-    ensureController(tab);
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::openChildFromActiveTab(const QString &url)
-{
-    if (m_tabs->count() == 0)
-        return addNewTab(url);
-    BrowserTab *opener = m_tabs->at(std::clamp(m_current, 0, m_tabs->count() - 1));
-    return openChildTab(url, opener, true);
-}
-
-void PlatformBrowserPageState::closeTab(int index)
-{
-    if (index < 0 || index >= m_tabs->count())
-        return;
-    const int wasCurrent = m_current;
-    BrowserTab *tab = m_tabs->take(index);
-    // A private tab leaves nothing behind, not even in the list of closed tabs.
-    if (!tab->isIncognito() && !tab->isAuthPopup() && !tab->url().isEmpty()
-        && tab->url() != QLatin1StringView("about:blank")) {
-        m_recentlyClosed.append({tab->url(), tab->title()});
-        if (m_recentlyClosed.size() > recentlyClosedCap)
-            m_recentlyClosed.removeFirst();
-        emit recentlyClosedChanged();
-    }
-    gestures().forgetTab(tab->id());
-    m_ext->forgetTab(tab);
-    m_pageBlockReports.remove(tab->id());
-    m_authPopups.remove(tab->id());
-    m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
-    const bool wasPrivate = tab->isIncognito();
-    tab->deleteLater();
-    if (wasPrivate)
-        persistLockedIncognitoTabs();
-
-    const int count = m_tabs->count();
-    if (count == 0) {
-        m_current = -1;
-        emit currentIndexChanged();
-        followActiveTab();
-        emit lastTabClosed();
-    } else if (index < wasCurrent) {
-        m_current = wasCurrent - 1;
-        emit currentIndexChanged();
-    } else if (index == wasCurrent) {
-        m_current = std::min(index, count - 1);
-        // The tab that takes its place may be a restored one not shown yet.
-        if (BrowserTab *next = activeTab(); next && !next->controller())
-            loadInTab(next, next->url());
-        emit currentIndexChanged();
-        followActiveTab();
-    }
-    if (m_splitPartner == tab)
-        m_splitPartner = nullptr;
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::switchTab(int index)
-{
-    if (index < 0 || index >= m_tabs->count())
-        return;
-    setCurrent(index);
-}
-
-void PlatformBrowserPageState::setCurrent(int index)
-{
-    if (m_current == index && m_nav->followedTab() == m_tabs->at(index))
-        return;
-    // The split partner's pane becomes the active one; the tab that was active stays beside it.
-    BrowserTab *previous = activeTab();
-    const bool partnerActivated = m_splitPartner && m_tabs->at(index) == m_splitPartner && previous;
-    if (partnerActivated) {
-        m_splitPartner = previous;
-        m_splitPartnerLeft = !m_splitPartnerLeft;
-    }
-    m_current = index;
-    // A tab restored from the store gets its view when it is first shown.
-    if (BrowserTab *tab = activeTab(); tab && !tab->controller() && !m_holdRestoredLoad)
-        loadInTab(tab, tab->url());
-    emit currentIndexChanged();
-    emit currentBookmarkedChanged();
-    followActiveTab();
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::reorderDesktopTab(int from, int to)
-{
-    BrowserTab *active = activeTab();
-    if (!m_tabs->move(from, to))
-        return;
-    const int now = m_tabs->indexOf(active);
-    if (now != m_current) {
-        m_current = now;
-        emit currentIndexChanged();
-    }
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-BrowserTab *PlatformBrowserPageState::reopenClosedTab()
-{
-    if (m_recentlyClosed.isEmpty())
-        return nullptr;
-    const ClosedTab closed = m_recentlyClosed.takeLast();
-    emit recentlyClosedChanged();
-    BrowserTab *tab = addNewTab(closed.url, false);
-    if (tab && !closed.title.isEmpty())
-        tab->setTitle(closed.title);
-    return tab;
 }
 
 QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller, const QString &script,
@@ -601,7 +429,7 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
 {
     if (!m_mounted)
         return false;
-    const int count = m_tabs->count();
+    const int count = tabs()->count();
     if (id == QLatin1StringView("new_tab")) {
         addNewTab(QStringLiteral("about:blank"));
     } else if (id == QLatin1StringView("new_incognito_tab")) {
@@ -609,13 +437,13 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
     } else if (id == QLatin1StringView("reopen_closed_tab")) {
         reopenClosedTab();
     } else if (id == QLatin1StringView("close_tab")) {
-        closeTab(m_current);
+        closeTab(currentIndex());
     } else if (id == QLatin1StringView("next_tab")) {
         if (count > 0)
-            switchTab((m_current + 1) % count);
+            switchTab((currentIndex() + 1) % count);
     } else if (id == QLatin1StringView("previous_tab")) {
         if (count > 0)
-            switchTab((m_current - 1 + count) % count);
+            switchTab((currentIndex() - 1 + count) % count);
     } else if (id == QLatin1StringView("select_last_tab")) {
         switchTab(count - 1);
     } else if (id.startsWith(QLatin1StringView("select_tab_"))) {
@@ -644,55 +472,6 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
         return false;
     }
     return true;
-}
-
-QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTabs() const
-{
-    QList<StoredTab> out;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
-        if (!tab->isIncognito() && !tab->isAuthPopup())
-            out.append({tab->url(), tab->title(), tab->id(), tab->isPinned()});
-    }
-    return out;
-}
-
-int PlatformBrowserPageState::ordinaryCurrentIndex() const
-{
-    const BrowserTab *active = activeTab();
-    if (!active || active->isIncognito() || active->isAuthPopup())
-        return -1;
-    int index = 0;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
-        if (tab == active)
-            return index;
-        if (!tab->isIncognito() && !tab->isAuthPopup())
-            ++index;
-    }
-    return -1;
-}
-
-void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int currentIndex, bool loadCurrent)
-{
-    if (!m_mounted || stored.isEmpty())
-        return;
-    const int before = m_tabs->count();
-    for (int i = 0; i < stored.size(); ++i) {
-        BrowserTab::Options options;
-        // A stored id is kept unless a tab of this page already has it.
-        if (m_tabs->indexOfId(stored[i].id) < 0)
-            options.id = stored[i].id;
-        options.isPinned = stored[i].isPinned;
-        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, options);
-        tab->setParent(this);
-        m_tabs->insert(i, tab);
-    }
-    if (m_current >= 0)
-        m_current += int(stored.size());
-    Q_UNUSED(before);
-    // Only the tab on screen loads now; the others load when they are first shown.
-    m_holdRestoredLoad = !loadCurrent;
-    setCurrent(std::clamp(currentIndex, 0, int(stored.size()) - 1));
-    m_holdRestoredLoad = false;
 }
 
 } // namespace corvane::browser

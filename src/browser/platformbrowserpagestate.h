@@ -11,6 +11,7 @@
 #include "browser/pageextensioninstalls.h"
 #include "browser/pagemedia.h"
 #include "browser/pagenavigation.h"
+#include "browser/pagetabs.h"
 #include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
@@ -112,15 +113,8 @@ public:
     };
 
     // A tab as the tab store keeps it.
-    struct StoredTab {
-        QString url;
-        QString title;
-        QString id; // empty: a fresh one
-        bool isPinned = false;
-    };
+    using StoredTab = PageTabs::StoredTab;
 
-    static constexpr int recentlyClosedCap = 25;
-    static constexpr qint64 childDedupeMs = 1200;
     // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
     static constexpr qint64 authPopupDebounceMs = 700;
     static constexpr qint64 authPopupCloseDelayMs = 850;
@@ -138,17 +132,17 @@ public:
     // when none is set).
     void setEngineSource(EngineSource source) { m_nav->setEngineSource(std::move(source)); }
 
-    TabListModel *tabs() const { return m_tabs; }
-    int currentIndex() const { return m_current; }
-    BrowserTab *activeTab() const;
-    bool privateTabActive() const;
+    TabListModel *tabs() const { return m_tabsOwner->tabs(); }
+    int currentIndex() const { return m_tabsOwner->currentIndex(); }
+    BrowserTab *activeTab() const { return m_tabsOwner->activeTab(); }
+    bool privateTabActive() const { return m_tabsOwner->privateTabActive(); }
     bool isLoading() const { return m_nav->isLoading(); }
     double progress() const { return m_nav->progress(); }
     bool findBarVisible() const { return m_nav->findBarVisible(); }
     void setFindBarVisible(bool visible) { m_nav->setFindBarVisible(visible); }
     bool zoomBarVisible() const { return m_nav->zoomBarVisible(); }
     void setZoomBarVisible(bool visible) { m_nav->setZoomBarVisible(visible); }
-    int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
+    int recentlyClosedCount() const { return m_tabsOwner->recentlyClosedCount(); }
     int blockedPopupCount() const { return m_blockedPopups; }
     int blockedAdCount() const { return m_blockedAds; }
     void countBlockedPopup();
@@ -170,7 +164,7 @@ public:
     // Sets the zoom style of the active page to percent / 100; failures are ignored.
     Q_INVOKABLE void applyLiveZoom(int percent);
 
-    // Tab lifecycle.
+    // Tab lifecycle (PageTabs).
     Q_INVOKABLE corvane::browser::BrowserTab *addNewTab(const QString &initialUrl = {}, bool isIncognito = false);
     Q_INVOKABLE corvane::browser::BrowserTab *openChildTab(const QString &address, corvane::browser::BrowserTab *opener,
                                                            bool foreground = true);
@@ -244,7 +238,7 @@ public:
     Q_INVOKABLE void handleDesktopTabContextCommand(int index, const QString &command);
     Q_INVOKABLE corvane::browser::BrowserTab *duplicateTab(int index);
     int splitPartnerIndex() const;
-    bool splitPartnerOnLeft() const { return m_splitPartnerLeft; }
+    bool splitPartnerOnLeft() const { return m_tabsOwner->splitPartnerOnLeft(); }
     // Shows the tab at partnerIndex beside the active one; nothing for the active tab itself.
     Q_INVOKABLE void openSplitView(int partnerIndex, bool partnerOnLeft);
     Q_INVOKABLE void closeSplitView();
@@ -469,33 +463,16 @@ public:
     Q_INVOKABLE void searchUserScriptInstead(const QString &name);
 
 private:
-    BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
     void ensureController(BrowserTab *tab);
     void loadInTab(BrowserTab *tab, const QString &url);
-    void setCurrent(int index);
     void followActiveTab();
     void followMediaTab();
     webview::SearchEngineRef engine() const { return m_nav->engine(); }
 
-    struct ClosedTab {
-        QString url;
-        QString title;
-    };
-    struct ChildOpen {
-        QString openerId;
-        QString url;
-        QString childId;
-        qint64 atMs;
-    };
-
-    void connectLockedPrivateTabs();
-    void watchPrivateTab(BrowserTab *tab);
+    // A closed tab: what the page keeps per tab goes.
+    void forgetTab(BrowserTab *tab);
     void captureAttempt(int attempt);
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
-    // The child the opener opened for url within the dedupe window, if it is still there.
-    BrowserTab *recentChildOf(BrowserTab *opener, const QString &url);
-    // A child tab of the opener with its view, not inserted yet; at is where it goes.
-    BrowserTab *newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at);
     void followAuthPopup(BrowserTab *popup);
     bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
     void connectContentFiltering();
@@ -507,17 +484,9 @@ private:
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;
-    TabListModel *m_tabs;
-    int m_current = -1;
-    QPointer<BrowserTab> m_splitPartner;
-    bool m_splitPartnerLeft = false;
-    // Set while restoreTabs makes its current tab current without loading it.
-    bool m_holdRestoredLoad = false;
     bool m_mounted = true;
     int m_blockedPopups = 0;
     int m_blockedAds = 0;
-    QList<ClosedTab> m_recentlyClosed;
-    QList<ChildOpen> m_childOpens;
     webview::UserGestureTracker *m_gestures = nullptr;
     std::unique_ptr<webview::UserGestureTracker> m_ownGestures;
     struct AuthPopup {
@@ -542,6 +511,9 @@ private:
         int counted = 0;
     };
     QHash<QString, PageBlockReports> m_pageBlockReports;
+    class TabsPage;
+    void makePageTabs();
+    std::unique_ptr<PageTabs> m_tabsOwner;
     class NavigationPage;
     void makePageNavigation();
     std::unique_ptr<PageNavigation> m_nav;
