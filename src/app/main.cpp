@@ -57,7 +57,9 @@
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
+#include "settingsui/safetycenterstate.h"
 #include "settingsui/settingspagestate.h"
+#include "shell/applockgate.h"
 #include "shell/install.h"
 #include "shell/screencalls.h"
 #include "shell/shellslots.h"
@@ -86,7 +88,8 @@ struct LowerLayerLinks {
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
 // download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
-// the audio library the desktop's recommendations. Made before any screen.
+// the audio library the desktop's recommendations, the settings screens the lock's ways to unlock and
+// the start-up's default-browser request. Made before any screen.
 std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
 {
     auto links = std::make_unique<LowerLayerLinks>();
@@ -97,6 +100,10 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
     storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
     library::RecommendationFeed::install(links->recommendations.get());
+    settingsui::SafetyCenterPageState::setUnlockSources(
+        {.localAuth = [] { return shell::AppLockServices::current().localAuth; },
+         .pinGate = [] { return shell::AppLockServices::current().pinGate; }});
+    settingsui::SettingsPageState::setDefaultBrowserRequest([] { return shell::requestDefaultBrowser(); });
     return links;
 }
 
@@ -191,7 +198,8 @@ int main(int argc, char *argv[])
                                                  .secrets = &platformLayers->secureStore,
                                                  .prefs = &platformLayers->prefs,
                                                  .library = &browsing->library,
-                                                 .launcher = &platformLayers->launcher});
+                                                 .launcher = &platformLayers->launcher,
+                                                 .localAuth = shell::AppLockServices::current().localAuth});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });

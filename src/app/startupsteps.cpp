@@ -17,7 +17,6 @@
 #include "desktop/applinks.h"
 #include "desktop/macosappmenubridge.h"
 #include "desktop/notificationservice.h"
-#include "desktop/recommendationsservice.h"
 #include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
 #include "desktop/shareintentcoordinator.h"
@@ -45,7 +44,7 @@
 #include "platform/sharesheet.h"
 #include "navigation/navigationprefs.h"
 #include "settings/browserprefs.h"
-#include "shell/accessibilityservice.h"
+#include "uikit/accessibilityservice.h"
 #include "shell/applockgate.h"
 #include "platform/appnavigator.h"
 #include "platform/clockwait.h"
@@ -53,9 +52,9 @@
 #include "platform/messagebarhost.h"
 #include "shell/shellslots.h"
 #include "navigation/browsersession.h"
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 #include "extensions/extensionthemeservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/themenotifier.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QCoreApplication>
@@ -195,7 +194,7 @@ public:
     {
         home::HomeBackgroundNotifier::Services services;
         services.documentsDir = platform::Paths::instance().appDataDir();
-        services.platformDark = &ThemeNotifier::platformPrefersDark;
+        services.platformDark = &uikit::ThemeNotifier::platformPrefersDark;
         auto *background = new home::HomeBackgroundNotifier(std::move(services));
         home::detach(background->load(), "loading the home background");
         return background;
@@ -404,14 +403,14 @@ QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return AppPlatform::insta
 
 QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_return &platform::PrefsStore::instance(); }
 
-void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ThemeColorService::instance().applyPrefs(prefs); }
+void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { uikit::ThemeColorService::instance().applyPrefs(prefs); }
 
 QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 {
     // The app's accent follows the extension theme from here on, starting with the stored one.
     extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
-    const auto feed = [&themes] { ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
-    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &ThemeColorService::instance(), feed);
+    const auto feed = [&themes] { uikit::ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
+    QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &uikit::ThemeColorService::instance(), feed);
     themes.load();
     feed();
     co_return;
@@ -419,7 +418,7 @@ QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 
 void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
 {
-    AccessibilityService::instance().applyPrefs(prefs);
+    uikit::AccessibilityService::instance().applyPrefs(prefs);
 }
 
 void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)
@@ -429,14 +428,9 @@ void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)
 
 void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs) { assistant::OsselVoiceService::instance().applyPrefs(prefs); }
 
-// The feed is for the music screens, never the first one: its read and its refresh over the
-// network wait until the first frame is drawn.
-QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations()
-{
-    whenFirstFrameRendered(
-        [] { home::detach(desktop::RecommendationsService::instance().bootstrap(), "the recommendations' start"); });
-    co_return;
-}
+// The feed is for the music screens, never the first one: it starts when one of them first asks
+// for it (desktop::LibraryRecommendations), so start-up itself sends nothing to the chart.
+QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 
 void DefaultStartupSteps::installIntentDispatcher()
 {

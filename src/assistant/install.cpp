@@ -20,10 +20,10 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
-#include "shell/sharedholders.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
-#include "shell/themepalette.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "uikit/themepalette.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +77,7 @@ private:
 OptionalContext appContext()
 {
     // The screens exist once the bootstrap state is up; their language is the app's.
-    if (!shell::SharedHolders::instance().bootstrap())
+    if (!uikit::SharedHolders::instance().bootstrap())
         return std::nullopt;
     return OsselContext{i18n::currentLocale()};
 }
@@ -138,12 +138,12 @@ DispatcherServices dispatcherServices()
     };
     s.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
     s.setThemeMode = [](int mode) {
-        if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())
-            theme->setThemeMode(shell::ThemeMode(mode));
+        if (uikit::ThemeNotifier *theme = uikit::SharedHolders::instance().theme())
+            theme->setThemeMode(uikit::ThemeMode(mode));
     };
     s.selectPalette = [](const QString &id) {
-        const shell::ThemePalette palette = shell::ThemePalettes::byId(id);
-        shell::ThemeColorService::instance().select(palette);
+        const uikit::ThemePalette palette = uikit::ThemePalettes::byId(id);
+        uikit::ThemeColorService::instance().select(palette);
         return palette.labelKey;
     };
     s.copyText = [](const QString &text) { platform::Clipboard::instance().setText(text); };

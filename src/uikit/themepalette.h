@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // Relative luminance of an opaque sRGB colour (WCAG definition), 0..1.
 double relativeLuminance(QRgb colour);
@@ -39,4 +39,4 @@ public:
     static ThemePalette custom(QRgb colour);
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

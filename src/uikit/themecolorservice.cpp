@@ -1,4 +1,4 @@
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 
 #include "platform/prefsstore.h"
 
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace {
 const QString kPaletteId = QStringLiteral("theme_palette_id");
@@ -95,4 +95,4 @@ void ThemeColorService::resetForTest()
     m_extOnAccent.reset();
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -1,4 +1,4 @@
-#include "shell/accessibilityservice.h"
+#include "uikit/accessibilityservice.h"
 
 #include "platform/prefsstore.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace {
 const QString kTextScale = QStringLiteral("a11y_text_scale_v1");
@@ -121,4 +121,4 @@ int highContrastChannel(int own, int other1, int other2)
     return std::clamp(int(std::lround(v)), 0, 255);
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -10,7 +10,7 @@
 
 class QPainter;
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // One frame of the logo mark: the phases of its three controllers and the colours it is drawn in.
 struct OsselWaveFrame {
@@ -105,4 +105,4 @@ private:
     OsselWaveFrame m_frame;
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

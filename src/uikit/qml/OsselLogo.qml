@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvane.Shell
+import Corvane.Ui
 
 // The product's logo mark: a glossy sphere in the current accent with two soft light blobs drifting
 // inside it. The assistant shows it as its avatar and busy indicator, the settings hub on its card.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "shell/accessibilityservice.h"
-#include "shell/localenotifier.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/accessibilityservice.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +14,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // The thirteen holders the bootstrap state offers to every screen, found by role (in QML as
 // `Holders.theme`, `Holders.localeCode`, ...; in C++ also by type with get<T>()). The first ten
@@ -25,13 +24,13 @@ class SharedHolders : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Holders)
     QML_SINGLETON
-    Q_PROPERTY(corvane::shell::ThemeNotifier *theme READ theme NOTIFY holdersChanged)
-    Q_PROPERTY(corvane::shell::ThemeColorService *themeColors READ themeColors NOTIFY holdersChanged)
-    Q_PROPERTY(corvane::shell::AccessibilityService *accessibility READ accessibility NOTIFY holdersChanged)
+    Q_PROPERTY(corvane::uikit::ThemeNotifier *theme READ theme NOTIFY holdersChanged)
+    Q_PROPERTY(corvane::uikit::ThemeColorService *themeColors READ themeColors NOTIFY holdersChanged)
+    Q_PROPERTY(corvane::uikit::AccessibilityService *accessibility READ accessibility NOTIFY holdersChanged)
     Q_PROPERTY(QObject *assistant READ assistant NOTIFY holdersChanged)
     Q_PROPERTY(QObject *assistantPageContext READ assistantPageContext NOTIFY holdersChanged)
     Q_PROPERTY(QObject *assistantDiagnostics READ assistantDiagnostics NOTIFY holdersChanged)
-    Q_PROPERTY(corvane::shell::LocaleNotifier *localeNotifier READ localeNotifier NOTIFY holdersChanged)
+    Q_PROPERTY(QObject *localeNotifier READ localeNotifier NOTIFY holdersChanged)
     Q_PROPERTY(QObject *quickDownloader READ quickDownloader NOTIFY holdersChanged)
     Q_PROPERTY(QObject *downloadManager READ downloadManager NOTIFY holdersChanged)
     Q_PROPERTY(QObject *homeBackground READ homeBackground NOTIFY holdersChanged)
@@ -67,7 +66,8 @@ public:
     QObject *assistant() const { return holder(Role::Assistant); }
     QObject *assistantPageContext() const { return holder(Role::AssistantPageContext); }
     QObject *assistantDiagnostics() const { return holder(Role::AssistantDiagnostics); }
-    LocaleNotifier *localeNotifier() const;
+    // The locale notifier the start-up offers (a QObject here: its type belongs to the start-up).
+    QObject *localeNotifier() const { return holder(Role::Locale); }
     QObject *quickDownloader() const { return holder(Role::QuickDownloader); }
     QObject *downloadManager() const { return holder(Role::DownloadManager); }
     QObject *homeBackground() const { return holder(Role::HomeBackground); }
@@ -91,4 +91,4 @@ private:
     QPointer<QObject> m_bootstrap;
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

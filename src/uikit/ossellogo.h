@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // The logo mark's geometry: the sphere's radius in its square and the halo around it (h is the
 // halo animation's value, 0..1).
@@ -25,4 +25,4 @@ public:
     Q_INVOKABLE double haloAlpha(bool animate, double h) const { return OsselLogoGeometry::haloAlpha(animate, h); }
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // Opens a tool screen as a dialog-sized panel on windows of at least 760 by 520, else as a full
 // page; "Open full page" moves it to a full page. open() shows it; done(result) reports the result.

@@ -1,8 +1,8 @@
-#include "shell/responsive.h"
+#include "uikit/responsive.h"
 
 #include <algorithm>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 int responsiveGridColumns(QSizeF window)
 {
@@ -30,4 +30,4 @@ QSizeF desktopToolPageSize(QSizeF window, double maxWidth, double maxHeight)
     return {std::clamp(window.width() - 48, 520.0, maxWidth), std::clamp(window.height() - 48, 440.0, maxHeight)};
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The host of every message bar: one at a time, each gone after at most 5 s (MessageBars).
 Item {

@@ -1,13 +1,13 @@
 #include "platform/prefsstore.h"
-#include "shell/accessibilityservice.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
-#include "shell/themepalette.h"
+#include "uikit/accessibilityservice.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "uikit/themepalette.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::platform::PrefsStore;
 

@@ -11,7 +11,7 @@ namespace corvane::platform {
 class PrefsStore;
 }
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace TextScale {
 Q_NAMESPACE
@@ -27,7 +27,7 @@ class AccessibilityService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(corvane::shell::TextScale::Pref textScale READ textScale WRITE setTextScale NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::TextScale::Pref textScale READ textScale WRITE setTextScale NOTIFY changed)
     Q_PROPERTY(bool highContrast READ highContrast WRITE setHighContrast NOTIFY changed)
     Q_PROPERTY(bool boldText READ boldText WRITE setBoldText NOTIFY changed)
     Q_PROPERTY(bool oledBlack READ oledBlack WRITE setOledBlack NOTIFY changed)
@@ -78,4 +78,4 @@ private:
 // The high-contrast colour matrix applied to one channel value (0..255), clamped.
 int highContrastChannel(int own, int other1, int other2);
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

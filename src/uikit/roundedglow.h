@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // A soft glow (or shadow) around a rounded box, the item's own rectangle: it reaches glowRadius
 // beyond the box and falls off along both axes with a smoothstep, its corners rounded by
@@ -67,4 +67,4 @@ private:
     bool m_dirty = true;
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -1,4 +1,4 @@
-#include "shell/roundedglow.h"
+#include "uikit/roundedglow.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -11,7 +11,7 @@
 #include <memory>
 
 
-using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 
 // The glow drawn from its texture against the toolkit's effect shader it stands in for: the same
@@ -57,7 +57,7 @@ void RoundedGlowTest::matchesTheEffectShader()
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine);
-    const QString qml = u"import QtQuick\nimport Qt5Compat.GraphicalEffects\nimport Corvane.Shell\n"
+    const QString qml = u"import QtQuick\nimport Qt5Compat.GraphicalEffects\nimport Corvane.Ui\n"
                         "Rectangle {\n"
                         "  width: 1500; height: 460; color: '%1'\n"
                         "  RectangularGlow { objectName: 'reference'; x: 150; y: 150; %2; %3 }\n"
@@ -127,7 +127,7 @@ void RoundedGlowTest::followsSizeAndColour()
 {
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.Shell\n"
+    component.setData("import QtQuick\nimport Corvane.Ui\n"
                       "Rectangle { width: 400; height: 200; color: 'white'\n"
                       "  RoundedGlow { objectName: 'glow'; x: 40; y: 40; width: 100; height: 60; glowRadius: 20;"
                       " color: 'black' } }\n",

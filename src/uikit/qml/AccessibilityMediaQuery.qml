@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 
 // Applies the app's text size, bold text and high contrast to every screen below it. Controls
 // inherit the scaled, possibly bold font; a text with its own size multiplies it by
@@ -24,7 +24,7 @@ Control {
         objectName: "accessibilityScope"
         layer.enabled: AccessibilityService.highContrast
         layer.effect: ShaderEffect {
-            fragmentShader: "qrc:/Corvane/Shell/shaders/highcontrast.frag.qsb"
+            fragmentShader: "qrc:/Corvane/Ui/shaders/highcontrast.frag.qsb"
         }
     }
 }

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 
 // The app's bottom sheet: as tall as its content needs; on tablet-sized windows at most maxWidth
 // wide and 92 % of the window high (or the caller's maximum height). Close with done(result).

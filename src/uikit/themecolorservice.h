@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/themepalette.h"
+#include "uikit/themepalette.h"
 
 #include <QColor>
 #include <QObject>
@@ -16,7 +16,7 @@ namespace corvane::platform {
 class PrefsStore;
 }
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // The app's accent: the chosen palette, overridden while an extension theme supplies an accent.
 // One per process; the themes and every screen that shows the accent listen to `changed`.
@@ -82,4 +82,4 @@ private:
 // A colour at the given opacity (0..1), keeping its RGB.
 QRgb withOpacity(QRgb colour, double opacity);
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -1,13 +1,12 @@
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 
-#include "shell/accessibilityservice.h"
-#include "shell/localenotifier.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/accessibilityservice.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 
 #include <QJSEngine>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 SharedHolders &SharedHolders::instance()
 {
@@ -38,10 +37,6 @@ AccessibilityService *SharedHolders::accessibility() const
 {
     return qobject_cast<AccessibilityService *>(holder(Role::Accessibility));
 }
-LocaleNotifier *SharedHolders::localeNotifier() const
-{
-    return qobject_cast<LocaleNotifier *>(holder(Role::Locale));
-}
 
 void SharedHolders::setLocaleCode(const QString &code)
 {
@@ -68,4 +63,4 @@ void SharedHolders::clear()
     emit holdersChanged();
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

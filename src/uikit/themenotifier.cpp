@@ -1,13 +1,13 @@
-#include "shell/themenotifier.h"
+#include "uikit/themenotifier.h"
 
 #include "platform/prefsstore.h"
-#include "shell/accessibilityservice.h"
-#include "shell/themecolorservice.h"
+#include "uikit/accessibilityservice.h"
+#include "uikit/themecolorservice.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace {
 const QString kThemeMode = QStringLiteral("theme_mode");
@@ -167,4 +167,4 @@ OsselColorsQml::OsselColorsQml(QObject *parent)
     connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &OsselColorsQml::changed);
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -1,7 +1,7 @@
-#include "shell/osselwave.h"
+#include "uikit/osselwave.h"
 
-#include "shell/ossellogo.h"
-#include "shell/themecolorservice.h"
+#include "uikit/ossellogo.h"
+#include "uikit/themecolorservice.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace {
 
@@ -115,4 +115,4 @@ void OsselWavePainter::paint(QPainter *painter)
     painter->restore();
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

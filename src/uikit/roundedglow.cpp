@@ -1,4 +1,4 @@
-#include "shell/roundedglow.h"
+#include "uikit/roundedglow.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace {
 
@@ -186,4 +186,4 @@ QSGNode *RoundedGlow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     return node;
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

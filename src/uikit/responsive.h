@@ -7,7 +7,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 // Window-size rules every screen uses to choose between a compact and a wide layout, in logical
 // pixels of the window.
@@ -52,4 +52,4 @@ public:
     }
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

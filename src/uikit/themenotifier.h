@@ -9,7 +9,7 @@ namespace corvane::platform {
 class PrefsStore;
 }
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 namespace ThemeModes {
 Q_NAMESPACE
@@ -72,23 +72,23 @@ struct AppTheme {
     Q_PROPERTY(QColor text MEMBER text)
     Q_PROPERTY(QColor textSecondary MEMBER textSecondary)
     Q_PROPERTY(QColor textHint MEMBER textHint)
-    Q_PROPERTY(corvane::shell::TextStyle displayLarge MEMBER displayLarge)
-    Q_PROPERTY(corvane::shell::TextStyle displayMedium MEMBER displayMedium)
-    Q_PROPERTY(corvane::shell::TextStyle displaySmall MEMBER displaySmall)
-    Q_PROPERTY(corvane::shell::TextStyle headlineLarge MEMBER headlineLarge)
-    Q_PROPERTY(corvane::shell::TextStyle headlineMedium MEMBER headlineMedium)
-    Q_PROPERTY(corvane::shell::TextStyle headlineSmall MEMBER headlineSmall)
-    Q_PROPERTY(corvane::shell::TextStyle titleLarge MEMBER titleLarge)
-    Q_PROPERTY(corvane::shell::TextStyle titleMedium MEMBER titleMedium)
-    Q_PROPERTY(corvane::shell::TextStyle titleSmall MEMBER titleSmall)
-    Q_PROPERTY(corvane::shell::TextStyle bodyLarge MEMBER bodyLarge)
-    Q_PROPERTY(corvane::shell::TextStyle bodyMedium MEMBER bodyMedium)
-    Q_PROPERTY(corvane::shell::TextStyle bodySmall MEMBER bodySmall)
-    Q_PROPERTY(corvane::shell::TextStyle labelLarge MEMBER labelLarge)
-    Q_PROPERTY(corvane::shell::TextStyle labelMedium MEMBER labelMedium)
-    Q_PROPERTY(corvane::shell::TextStyle labelSmall MEMBER labelSmall)
+    Q_PROPERTY(corvane::uikit::TextStyle displayLarge MEMBER displayLarge)
+    Q_PROPERTY(corvane::uikit::TextStyle displayMedium MEMBER displayMedium)
+    Q_PROPERTY(corvane::uikit::TextStyle displaySmall MEMBER displaySmall)
+    Q_PROPERTY(corvane::uikit::TextStyle headlineLarge MEMBER headlineLarge)
+    Q_PROPERTY(corvane::uikit::TextStyle headlineMedium MEMBER headlineMedium)
+    Q_PROPERTY(corvane::uikit::TextStyle headlineSmall MEMBER headlineSmall)
+    Q_PROPERTY(corvane::uikit::TextStyle titleLarge MEMBER titleLarge)
+    Q_PROPERTY(corvane::uikit::TextStyle titleMedium MEMBER titleMedium)
+    Q_PROPERTY(corvane::uikit::TextStyle titleSmall MEMBER titleSmall)
+    Q_PROPERTY(corvane::uikit::TextStyle bodyLarge MEMBER bodyLarge)
+    Q_PROPERTY(corvane::uikit::TextStyle bodyMedium MEMBER bodyMedium)
+    Q_PROPERTY(corvane::uikit::TextStyle bodySmall MEMBER bodySmall)
+    Q_PROPERTY(corvane::uikit::TextStyle labelLarge MEMBER labelLarge)
+    Q_PROPERTY(corvane::uikit::TextStyle labelMedium MEMBER labelMedium)
+    Q_PROPERTY(corvane::uikit::TextStyle labelSmall MEMBER labelSmall)
     // The top bar's centred title.
-    Q_PROPERTY(corvane::shell::TextStyle topBarTitle MEMBER topBarTitle)
+    Q_PROPERTY(corvane::uikit::TextStyle topBarTitle MEMBER topBarTitle)
 public:
     bool dark = false;
     QString fontFamily;
@@ -132,12 +132,12 @@ class ThemeNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Offered by the bootstrap state")
-    Q_PROPERTY(corvane::shell::ThemeModes::Mode themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
-    Q_PROPERTY(corvane::shell::ThemeModes::Mode currentThemeMode READ currentThemeMode NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::ThemeModes::Mode themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::ThemeModes::Mode currentThemeMode READ currentThemeMode NOTIFY changed)
     Q_PROPERTY(bool dark READ isDark NOTIFY changed)
-    Q_PROPERTY(corvane::shell::AppTheme theme READ theme NOTIFY changed)
-    Q_PROPERTY(corvane::shell::AppTheme lightTheme READ lightTheme NOTIFY changed)
-    Q_PROPERTY(corvane::shell::AppTheme darkTheme READ darkTheme NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::AppTheme theme READ theme NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::AppTheme lightTheme READ lightTheme NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::AppTheme darkTheme READ darkTheme NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
 public:
     // Reads the stored mode from prefs and stores every change there.
@@ -209,7 +209,7 @@ signals:
     void changed();
 };
 
-} // namespace corvane::shell
+} // namespace corvane::uikit
 
-Q_DECLARE_METATYPE(corvane::shell::TextStyle)
-Q_DECLARE_METATYPE(corvane::shell::AppTheme)
+Q_DECLARE_METATYPE(corvane::uikit::TextStyle)
+Q_DECLARE_METATYPE(corvane::uikit::AppTheme)

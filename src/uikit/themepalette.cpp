@@ -1,9 +1,9 @@
-#include "shell/themepalette.h"
+#include "uikit/themepalette.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace corvane::shell {
+namespace corvane::uikit {
 
 double relativeLuminance(QRgb colour)
 {
@@ -88,4 +88,4 @@ ThemePalette ThemePalettes::custom(QRgb colour)
             QStringLiteral("theme_color_custom"), colour};
 }
 
-} // namespace corvane::shell
+} // namespace corvane::uikit

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvane.Shell
+import Corvane.Ui
 
 // Centres its content to maxWidth on tablet-sized windows; full width otherwise.
 Item {
