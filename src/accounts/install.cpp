@@ -9,7 +9,6 @@
 #include "platform/cloudconfig.h"
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
-#include "shell/applockgate.h"
 #include "platform/appnavigator.h"
 #include "platform/zone.h"
 #include "accounts/logging.h"
@@ -148,7 +147,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         siteStore->reload();
     });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
-                                                            shell::AppLockServices::current().localAuth);
+                                                            services.localAuth);
     SensitiveActionGate::setInstance(installed->gate.get());
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
     DataTransferService::setInstance(installed->dataTransfer.get());

@@ -22,6 +22,7 @@ class BrowsingLibrary;
 namespace corvane::platform {
 class HttpClient;
 class Launcher;
+class LocalAuth;
 class PrefsStore;
 class SecureStore;
 } // namespace corvane::platform
@@ -35,6 +36,8 @@ struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
     // Opens the system browser for provider sign-in.
     platform::Launcher *launcher = nullptr;
+    // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
+    platform::LocalAuth *localAuth = nullptr;
 };
 
 // The cloud layers of the build's cloud project, the site store and the account service, each
@@ -70,8 +73,7 @@ struct Installed {
 // root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-// Puts the personal-data services in the settings screens' reach (after settingsui::install, whose
-// stand-ins they replace).
+// Puts the personal-data services in the settings screens' reach (after settingsui::install).
 void installPersonalData(Installed &installed);
 
 // The failure reports of the download queue and the quick downloader, installed as the instance

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/pingate.h"
 #include "platform/appnavigator.h"
-#include "shell/applockgate.h"
+#include "platform/localauth.h"
 #include "platform/zone.h"
 
 #include <QPointer>
@@ -32,7 +32,7 @@ const QUrl kLockedFolderPage{QStringLiteral("qrc:/Corvane/Storage/qml/LockedFold
 
 } // namespace
 
-SensitiveActionGate::SensitiveActionGate(platform::PinGate &pins, shell::LocalAuth *localAuth, QObject *parent)
+SensitiveActionGate::SensitiveActionGate(platform::PinGate &pins, platform::LocalAuth *localAuth, QObject *parent)
     : QObject(parent)
     , m_pins(pins)
     , m_localAuth(localAuth)
@@ -107,13 +107,13 @@ QCoro::Task<bool> SensitiveActionGate::tryBiometric(QString reason)
     if (!m_localAuth)
         co_return false;
     QPointer<SensitiveActionGate> self(this);
-    shell::LocalAuth *auth = m_localAuth;
+    platform::LocalAuth *auth = m_localAuth;
     if (!co_await auth->isSupported() || !self)
         co_return false;
-    const shell::LocalAuth::Outcome outcome = co_await auth->authenticate(reason);
-    if (outcome == shell::LocalAuth::Outcome::Error)
+    const platform::LocalAuth::Outcome outcome = co_await auth->authenticate(reason);
+    if (outcome == platform::LocalAuth::Outcome::Error)
         qCWarning(lcAccounts) << "SensitiveActionGate: biometric general error";
-    co_return outcome == shell::LocalAuth::Outcome::Success;
+    co_return outcome == platform::LocalAuth::Outcome::Success;
 }
 
 QCoro::Task<bool> SensitiveActionGate::askPin(QString reason)

@@ -16,11 +16,9 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace corvane::platform {
-class PinGate;
-}
-namespace corvane::shell {
 class LocalAuth;
-}
+class PinGate;
+} // namespace corvane::platform
 
 namespace corvane::accounts {
 
@@ -39,7 +37,7 @@ class SensitiveActionGate : public QObject, public settings::SensitiveCheck {
 public:
     static constexpr qint64 kTrustMs = 60'000;
 
-    SensitiveActionGate(platform::PinGate &pins, shell::LocalAuth *localAuth, QObject *parent = nullptr);
+    SensitiveActionGate(platform::PinGate &pins, platform::LocalAuth *localAuth, QObject *parent = nullptr);
     ~SensitiveActionGate() override;
 
     // The gate the composition root installed.
@@ -84,7 +82,7 @@ private:
     void setPinOpen(bool open);
 
     platform::PinGate &m_pins;
-    shell::LocalAuth *m_localAuth;
+    platform::LocalAuth *m_localAuth;
     std::optional<qint64> m_lastSuccessMs;
     bool m_pinOpen = false;
     bool m_checking = false;

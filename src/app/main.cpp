@@ -57,7 +57,9 @@
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
+#include "settingsui/safetycenterstate.h"
 #include "settingsui/settingspagestate.h"
+#include "shell/applockgate.h"
 #include "shell/install.h"
 #include "shell/screencalls.h"
 #include "shell/shellslots.h"
@@ -86,7 +88,8 @@ struct LowerLayerLinks {
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
 // download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
-// the audio library the desktop's recommendations. Made before any screen.
+// the audio library the desktop's recommendations, the settings screens the lock's ways to unlock and
+// the start-up's default-browser request. Made before any screen.
 std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
 {
     auto links = std::make_unique<LowerLayerLinks>();
@@ -97,6 +100,10 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
     storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
     library::RecommendationFeed::install(links->recommendations.get());
+    settingsui::SafetyCenterPageState::setUnlockSources(
+        {.localAuth = [] { return shell::AppLockServices::current().localAuth; },
+         .pinGate = [] { return shell::AppLockServices::current().pinGate; }});
+    settingsui::SettingsPageState::setDefaultBrowserRequest([] { return shell::requestDefaultBrowser(); });
     return links;
 }
 
@@ -150,8 +157,6 @@ int main(int argc, char *argv[])
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
-    // Cloud sync pulls the saved links of each signed-in user.
-    app::setSavedLinksSync(&downloadsui::LinkStorageService::syncFromFirestore);
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -163,11 +168,11 @@ int main(int argc, char *argv[])
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
-    const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
-    app::followLibrary(*audioLibrary);
+    // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
+    const auto audioLibrary = library::install(platformLayers->prefs, downloadsui::videoPlaylistSync(), &platformLayers->http);
     const auto lowerLayerLinks = linkLowerLayers(*browsing);
-    // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
-    downloadsui::installVideoPlaylistSync();
+    // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
+    downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
@@ -193,7 +198,8 @@ int main(int argc, char *argv[])
                                                  .secrets = &platformLayers->secureStore,
                                                  .prefs = &platformLayers->prefs,
                                                  .library = &browsing->library,
-                                                 .launcher = &platformLayers->launcher});
+                                                 .launcher = &platformLayers->launcher,
+                                                 .localAuth = shell::AppLockServices::current().localAuth});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });

@@ -9,7 +9,6 @@
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
-#include "chrome/neighbours.h"
 #include "desktop/translatesheetstate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
@@ -21,10 +20,10 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
-#include "shell/sharedholders.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
-#include "shell/themepalette.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "uikit/themepalette.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,7 +77,7 @@ private:
 OptionalContext appContext()
 {
     // The screens exist once the bootstrap state is up; their language is the app's.
-    if (!shell::SharedHolders::instance().bootstrap())
+    if (!uikit::SharedHolders::instance().bootstrap())
         return std::nullopt;
     return OsselContext{i18n::currentLocale()};
 }
@@ -106,11 +105,14 @@ QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
         done(heard);
 }
 
-// The start page's and the browser's microphones: one spoken request through the assistant's voice
-// input, its text handed on (empty when nothing was understood).
+} // namespace
+
 void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
 
-} // namespace
+void installIntentDispatcher()
+{
+    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
+}
 
 DispatcherServices dispatcherServices()
 {
@@ -136,12 +138,12 @@ DispatcherServices dispatcherServices()
     };
     s.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); };
     s.setThemeMode = [](int mode) {
-        if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())
-            theme->setThemeMode(shell::ThemeMode(mode));
+        if (uikit::ThemeNotifier *theme = uikit::SharedHolders::instance().theme())
+            theme->setThemeMode(uikit::ThemeMode(mode));
     };
     s.selectPalette = [](const QString &id) {
-        const shell::ThemePalette palette = shell::ThemePalettes::byId(id);
-        shell::ThemeColorService::instance().select(palette);
+        const uikit::ThemePalette palette = uikit::ThemePalettes::byId(id);
+        uikit::ThemeColorService::instance().select(palette);
         return palette.labelKey;
     };
     s.copyText = [](const QString &text) { platform::Clipboard::instance().setText(text); };
@@ -240,11 +242,6 @@ StartupHooks install()
     registerScreenHost();
 
     StartupHooks startup;
-    startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
-    startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
-    startup.installIntentDispatcher = [] {
-        OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
-    };
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
@@ -256,8 +253,6 @@ StartupHooks install()
     settings::SettingsNeighbours::current().screens = &screens;
 
     OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
-    navigation::MainNavNeighbours::current().listen = listenForSearch;
-    chrome::ChromeNeighbours::current().voiceSearch = listenForSearch;
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     installHostBridge(navigation::MainNavNeighbours::current());
     return startup;

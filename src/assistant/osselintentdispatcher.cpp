@@ -24,7 +24,6 @@ namespace {
 
 using Setting = settings::BrowserPrefs::Setting;
 
-const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_s;
 // Reader mode of the desktop pages, opened by its address so the assistant needs none of its code.
 const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
 const QString kDevToolsPage = u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s;
@@ -39,7 +38,7 @@ enum class Hosting { screenHost, ownPage, route, extensions };
 
 struct ScreenRow {
     OsselIntent intent;
-    QString page; // empty: not built yet, the stand-in page opens; the route's name for a route
+    QString page; // the route's name for a route; empty for the extensions, which open their own way
     QString replyKey;
     QString fallback; // for the replies the catalog has no entry for
     Hosting hosting = Hosting::screenHost;
@@ -129,7 +128,7 @@ QUrl OsselIntentDispatcherImpl::pageFor(OsselIntent intent)
     const ScreenRow *row = screenRow(intent);
     if (!row)
         return {};
-    return QUrl(row->page.isEmpty() ? kStandInPage : row->page);
+    return QUrl(row->page);
 }
 
 int OsselIntentDispatcherImpl::nextTextSize(OsselIntent zoom, int current)
@@ -241,8 +240,6 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         QVariantMap properties = row->properties;
         switch (row->hosting) {
         case Hosting::screenHost: {
-            if (row->page.isEmpty())
-                properties.insert(u"message"_s, reply);
             auto pushing = push(pageFor(intent), properties);
             co_await pushing;
             break;

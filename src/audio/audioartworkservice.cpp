@@ -386,30 +386,12 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     const QString key = cacheKey(seed->title, seed->artist);
     if (const auto hit = m_memCache.constFind(key); hit != m_memCache.constEnd())
         co_return *hit;
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
-        const platform::SharedCompletion<std::optional<QByteArray>> shared = *running;
-        std::optional<QByteArray> joined = co_await shared.wait();
-        co_return joined;
-    }
-    platform::SharedCompletion<std::optional<QByteArray>> shared;
-    m_inFlight.insert(key, shared);
     QPointer<AudioArtworkService> self(this);
-    platform::completeFrom(fetchArtworkImpl(key, *seed), shared);
-    std::exception_ptr failure;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await shared.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        if (m_inFlight.value(key) == shared)
-            m_inFlight.remove(key);
-        if (!failure)
-            addToMemCache(key, bytes);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    const Seed found = *seed;
+    auto looking = m_artworkLookups.run(key, [this, key, found] { return fetchArtworkImpl(key, found); });
+    const std::optional<QByteArray> bytes = co_await looking;
+    if (self)
+        addToMemCache(key, bytes);
     co_return bytes;
 }
 
@@ -432,30 +414,12 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     const QString key = cacheKey(seed->title, seed->artist);
     if (const auto hit = m_durationCache.constFind(key); hit != m_durationCache.constEnd())
         co_return *hit;
-    if (const auto running = m_durationInFlight.constFind(key); running != m_durationInFlight.constEnd()) {
-        const platform::SharedCompletion<std::optional<TrackDurationLookup>> shared = *running;
-        std::optional<TrackDurationLookup> joined = co_await shared.wait();
-        co_return joined;
-    }
-    platform::SharedCompletion<std::optional<TrackDurationLookup>> shared;
-    m_durationInFlight.insert(key, shared);
     QPointer<AudioArtworkService> self(this);
-    platform::completeFrom(fetchTrackDurationImpl(*seed), shared);
-    std::exception_ptr failure;
-    std::optional<TrackDurationLookup> found;
-    try {
-        found = co_await shared.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        if (m_durationInFlight.value(key) == shared)
-            m_durationInFlight.remove(key);
-        if (!failure)
-            addDurationToCache(key, found);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    const Seed asked = *seed;
+    auto looking = m_durationLookups.run(key, [this, asked] { return fetchTrackDurationImpl(asked); });
+    const std::optional<TrackDurationLookup> found = co_await looking;
+    if (self)
+        addDurationToCache(key, found);
     co_return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clockwait.h"
+#include "platform/joinedlookups.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -123,10 +124,10 @@ private:
     const platform::Paths *m_paths;
     QHash<QString, std::optional<QByteArray>> m_memCache;
     QStringList m_memOrder;
-    QHash<QString, platform::SharedCompletion<std::optional<QByteArray>>> m_inFlight;
+    platform::JoinedLookups<QString, std::optional<QByteArray>> m_artworkLookups;
     QHash<QString, std::optional<TrackDurationLookup>> m_durationCache;
     QStringList m_durationOrder;
-    QHash<QString, platform::SharedCompletion<std::optional<TrackDurationLookup>>> m_durationInFlight;
+    platform::JoinedLookups<QString, std::optional<TrackDurationLookup>> m_durationLookups;
 };
 
 } // namespace corvane::audio

@@ -491,28 +491,9 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyrics(QString artist, Q
     if (t.isEmpty())
         co_return AudioLyricsResult::empty(artist, AudioLyricsStatus::MissingMetadata, title);
     const QString key = cacheKey(t, a);
-    if (!forceRefresh) {
-        if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
-            const platform::SharedCompletion<AudioLyricsResult> shared = *running;
-            AudioLyricsResult joined = co_await shared.wait();
-            co_return joined;
-        }
-    }
-    platform::SharedCompletion<AudioLyricsResult> shared;
-    m_inFlight.insert(key, shared);
-    QPointer<AudioLyricsService> self(this);
-    platform::completeFrom(fetchLyricsInternal(t, a, durationMs, forceRefresh), shared);
-    std::exception_ptr failure;
-    AudioLyricsResult result;
-    try {
-        result = co_await shared.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        m_inFlight.remove(key);
-    if (failure)
-        std::rethrow_exception(failure);
+    const auto start = [this, t, a, durationMs, forceRefresh] { return fetchLyricsInternal(t, a, durationMs, forceRefresh); };
+    auto fetching = forceRefresh ? m_lookups.restart(key, start) : m_lookups.run(key, start);
+    AudioLyricsResult result = co_await fetching;
     co_return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clockwait.h"
+#include "platform/joinedlookups.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -114,7 +115,7 @@ private:
 
     platform::HttpClient *m_http;
     platform::PrefsStore *m_prefs;
-    QHash<QString, platform::SharedCompletion<AudioLyricsResult>> m_inFlight;
+    platform::JoinedLookups<QString, AudioLyricsResult> m_lookups;
 };
 
 } // namespace corvane::audio

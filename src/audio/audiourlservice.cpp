@@ -267,7 +267,7 @@ void AudioUrlService::forget(const QString &link)
 {
     const QString key = cacheKey(link);
     m_resolveCache.remove(key);
-    m_inFlight.remove(key);
+    m_resolutions.forget(key);
 }
 
 void AudioUrlService::prime(const ResolvedAudio &audio)
@@ -291,28 +291,8 @@ QCoro::Task<ResolvedAudio> AudioUrlService::resolve(QString link)
     if (const std::optional<ResolvedAudio> hit = cached(link);
         hit && (kind == AudioUrlKind::DirectAudio || kind == AudioUrlKind::Youtube))
         co_return *hit;
-    const QString key = cacheKey(link);
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
-        const platform::SharedCompletion<ResolvedAudio> shared = *running;
-        ResolvedAudio joined = co_await shared.wait();
-        co_return joined;
-    }
-    platform::SharedCompletion<ResolvedAudio> shared;
-    m_inFlight.insert(key, shared);
-    QPointer<AudioUrlService> self(this);
-    platform::completeFrom(resolveFresh(link, kind), shared);
-    std::exception_ptr failure;
-    ResolvedAudio audio;
-    try {
-        audio = co_await shared.wait();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // After forget() a newer resolution may hold the slot.
-    if (self && m_inFlight.value(key) == shared)
-        m_inFlight.remove(key);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto resolving = m_resolutions.run(cacheKey(link), [this, link, kind] { return resolveFresh(link, kind); });
+    ResolvedAudio audio = co_await resolving;
     co_return audio;
 }
 

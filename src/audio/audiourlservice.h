@@ -2,6 +2,7 @@
 
 #include "audio/videositeclient.h"
 #include "platform/clockwait.h"
+#include "platform/joinedlookups.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -172,7 +173,7 @@ private:
 
     Services m_services;
     QHash<QString, ResolveCacheEntry> m_resolveCache;
-    QHash<QString, platform::SharedCompletion<ResolvedAudio>> m_inFlight;
+    platform::JoinedLookups<QString, ResolvedAudio> m_resolutions;
     std::unique_ptr<ISorvex> m_ytClient;
     QHash<QString, qint64> m_ytDurations;
 };

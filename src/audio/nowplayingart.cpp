@@ -388,18 +388,8 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::cacheRemoteArtwork(QString link)
         co_return *known;
     if (!link.startsWith(QLatin1String("http://")) && !link.startsWith(QLatin1String("https://")))
         co_return std::nullopt;
-    if (const auto running = m_remoteArtInFlight.constFind(link); running != m_remoteArtInFlight.constEnd()) {
-        const platform::SharedCompletion<std::optional<QUrl>> shared = *running;
-        std::optional<QUrl> joined = co_await shared.wait();
-        co_return joined;
-    }
-    platform::SharedCompletion<std::optional<QUrl>> shared;
-    m_remoteArtInFlight.insert(link, shared);
-    QPointer<QObject> self(m_context);
-    platform::completeFrom(downloadRemoteArtwork(link), shared);
-    std::optional<QUrl> uri = co_await shared.wait();
-    if (self)
-        m_remoteArtInFlight.remove(link);
+    auto caching = m_remoteArtLookups.run(link, [this, link] { return downloadRemoteArtwork(link); });
+    std::optional<QUrl> uri = co_await caching;
     co_return uri;
 }
 

@@ -4,6 +4,7 @@
 #include "audio/audiometadataservice.h"
 #include "audio/librarytrack.h"
 #include "platform/clockwait.h"
+#include "platform/joinedlookups.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -98,7 +99,7 @@ private:
     QHash<QString, std::optional<QByteArray>> m_artBytesByPath;
     std::optional<QUrl> m_appLogoArtUri;
     QHash<QString, QUrl> m_remoteArtUriByUrl;
-    QHash<QString, platform::SharedCompletion<std::optional<QUrl>>> m_remoteArtInFlight;
+    platform::JoinedLookups<QString, std::optional<QUrl>> m_remoteArtLookups;
 };
 
 } // namespace corvane::audio

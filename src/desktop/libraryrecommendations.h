@@ -20,7 +20,12 @@ public:
     void requestRefreshFromHistory(const QStringList &queries, bool force) override;
 
 private:
+    // The feed starts (its cache read, a refresh when stale) when a music screen first asks for it,
+    // not at start-up: nothing goes to the chart until someone opens the library.
+    void start() const;
+
     RecommendationsService &m_service;
+    mutable bool m_started = false;
 };
 
 } // namespace corvane::desktop

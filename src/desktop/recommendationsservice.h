@@ -40,8 +40,8 @@ struct RecommendationItem {
 
 // The feed of recommended songs of the audio library: a public music chart, or once the user has
 // searched for music, the chart mixed with songs found for the recent searches. Cached under
-// recs_feed_v1 for six hours; one refresh at a time, shared by every caller. Start-up runs
-// bootstrap(); the audio library reads the feed (C++: instance(), QML: the RecommendationsService
+// recs_feed_v1 for six hours; one refresh at a time, shared by every caller. The first ask of a
+// music screen runs bootstrap(); the audio library reads the feed (C++: instance(), QML: the RecommendationsService
 // singleton of Corvane.Desktop) and asks for refreshes.
 class RecommendationsService : public QObject {
     Q_OBJECT

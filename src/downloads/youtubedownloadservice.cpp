@@ -373,33 +373,39 @@ void YoutubeDownloadService::initialize()
 {
     try {
         m_client = std::make_shared<videosite::Sorvex>();
+        m_warmedClient = nullptr;
         // One HTTP client for the service's life: transfers that a reinitialisation cancels finish on it.
         if (!m_http)
             m_http = std::make_unique<platform::HttpClient>();
         m_initialized = true;
         m_failureCount = 0;
         qCInfo(lcDownloads) << "YoutubeDownloadService ready (on-device, FFmpeg-backed)";
-        if (m_options.prewarm)
-            QCoro::connect(prewarm(), this, [] {});
     } catch (const std::exception &error) {
         qCWarning(lcDownloads) << "Video-site service failed to start:" << error.what();
         m_initialized = false;
     }
 }
 
+void YoutubeDownloadService::warmUp()
+{
+    if (!m_options.prewarm || !m_client || m_warmedClient == m_client.get())
+        return;
+    m_warmedClient = m_client.get();
+    QCoro::connect(prewarm(), this, [] {});
+}
+
 QCoro::Task<void> YoutubeDownloadService::prewarm()
 {
-    if (!m_client) {
-        qCInfo(lcDownloads) << "Prewarm skipped: no client";
-        co_return;
-    }
-    // The warm-up waits until the program's start is over: the window, its first frame and the
-    // first page come before a request nobody is waiting for.
     const std::shared_ptr<videosite::Sorvex> client = m_client;
+    const quint64 usesBefore = m_uses;
     platform::ClockDelay settle(kPrewarmDelayMs, this);
     co_await settle;
-    if (client != m_client) // reinitialised meanwhile: the new client warms itself
+    if (client != m_client) // reinitialised meanwhile: the next screen warms the new client
         co_return;
+    if (m_uses != usesBefore) {
+        qCInfo(lcDownloads) << "Prewarm skipped: a request went out meanwhile";
+        co_return;
+    }
     const qint64 started = platform::Clock::instance().nowMs();
     // The manifest request is left to run out; only its time is of interest.
     auto done = std::make_shared<bool>(false);
@@ -599,6 +605,7 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
 
 QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
 {
+    ++m_uses;
     co_await ensureInitialized();
     checkCircuitBreaker();
     const std::optional<QString> id = extractVideoId(link);
@@ -902,6 +909,7 @@ QVariantList YoutubeDownloadService::scrapePlaylistItemsFrom(const QByteArray &p
 
 quint64 YoutubeDownloadService::beginOperation(const platform::CancelToken &token)
 {
+    ++m_uses;
     const quint64 id = ++m_lastOperation;
     m_cancelTokens.insert(id, token);
     return id;

@@ -91,9 +91,10 @@ class YoutubeDownloadService : public QObject {
 public:
     struct Options {
         IConnectivity *connectivity = nullptr; // null: always online
-        bool prewarm = true;                   // warm the player API kPrewarmDelayMs after start-up
+        bool prewarm = true;                   // warmUp() may warm the player API (off: it does nothing)
         QString tempDir;                       // empty: Paths::tempRoot()
     };
+    // How long warmUp() waits before its request: a link analysed meanwhile makes it needless.
     static constexpr qint64 kPrewarmDelayMs = 10000;
     using Progress = std::function<void(double fraction)>;
     using Status = std::function<void(const QString &text)>;
@@ -122,6 +123,10 @@ public:
     void reset();
     void cancelDownload();
     QCoro::Task<void> reinitialize();
+    // A screen that analyses video-site links opened: once per client, and kPrewarmDelayMs later
+    // unless a request went out meanwhile, one player request makes the first analysis quicker.
+    // Nothing is warmed at start-up or on a timer.
+    void warmUp();
 
     bool isInitialized() const { return m_initialized; }
     bool isOnline() const;
@@ -207,6 +212,10 @@ private:
     bool m_initialized = false;
     QHash<quint64, platform::CancelToken> m_cancelTokens;
     quint64 m_lastOperation = 0;
+    // Analyses and operations begun, so that a warm-up can tell it has become needless.
+    quint64 m_uses = 0;
+    // The client the last warmUp() was for (a new client after reinitialize() may be warmed again).
+    const void *m_warmedClient = nullptr;
     QHash<QString, Cached> m_videoInfoCache;
     qint64 m_failureCount = 0;
     std::optional<qint64> m_circuitOpenUntilMs;

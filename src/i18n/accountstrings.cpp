@@ -8,25 +8,11 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
-const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
-{
-    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
-}
-
-const LocaleTable &load(const char *catalog, const AppLocale &locale)
-{
-    return load(catalog, data::LocaleScope::languageOf(locale));
-}
 
 // The first tag, then the language, then English, then the key.
 QString fromTag(const LocaleTable &table, const QString &tag, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, tag, key))
-        return *text;
-    if (auto text = find(table, locale.language(), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {tag, locale.language(), kEn}, key).value_or(key);
 }
 
 } // namespace
@@ -35,48 +21,46 @@ QString fromTag(const LocaleTable &table, const QString &tag, const AppLocale &l
 
 const LocaleTable &FAQStrings::table()
 {
-    return load("faq");
+    return data::mainTable("faq");
 }
 QString FAQStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString FAQStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("faq", locale), locale, key); }
+QString FAQStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("faq", locale), locale, key); }
 
 QString FAQStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, locale.regionalTag(), key))
-        return *text;
-    return find(table, locale.language(), key).value_or(key);
+    return findFirst(table, {locale.regionalTag(), locale.language()}, key).value_or(key);
 }
 
 // ---- PaymentMethodsStrings, SiteSettingsStrings: the common chain
 
 const LocaleTable &PaymentMethodsStrings::table()
 {
-    return load("payment_methods");
+    return data::mainTable("payment_methods");
 }
 QString PaymentMethodsStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString PaymentMethodsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(load("payment_methods", locale), locale, key);
+    return commonLookup(data::mainTable("payment_methods", locale), locale, key);
 }
 
 const LocaleTable &SiteSettingsStrings::table()
 {
-    return load("site_settings");
+    return data::mainTable("site_settings");
 }
 QString SiteSettingsStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString SiteSettingsStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(load("site_settings", locale), locale, key);
+    return commonLookup(data::mainTable("site_settings", locale), locale, key);
 }
 
 // ---- SearchEngineStrings
 
 const LocaleTable &SearchEngineStrings::table()
 {
-    return load("search_engine");
+    return data::mainTable("search_engine");
 }
 QString SearchEngineStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString SearchEngineStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("search_engine", locale), locale, key); }
+QString SearchEngineStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("search_engine", locale), locale, key); }
 
 QString SearchEngineStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -94,14 +78,14 @@ QString SearchEngineStrings::lookup(const LocaleTable &table, const AppLocale &l
 
 const LocaleTable &AccountStrings::table()
 {
-    return load("account");
+    return data::mainTable("account");
 }
 
 QString AccountStrings::get(const QString &key, const Params &args) { return getForLocale(currentLocale(), key, args); }
 
 QString AccountStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &args)
 {
-    return lookup(load("account", locale), locale, key, args);
+    return lookup(data::mainTable("account", locale), locale, key, args);
 }
 
 QString AccountStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key, const Params &args)
@@ -113,10 +97,10 @@ QString AccountStrings::lookup(const LocaleTable &table, const AppLocale &locale
 
 const LocaleTable &IosAccountStrings::table()
 {
-    return load("ios_account");
+    return data::mainTable("ios_account");
 }
 QString IosAccountStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString IosAccountStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("ios_account", locale), locale, key); }
+QString IosAccountStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("ios_account", locale), locale, key); }
 
 QString IosAccountStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
@@ -127,22 +111,22 @@ QString IosAccountStrings::lookup(const LocaleTable &table, const AppLocale &loc
 
 const LocaleTable &McpStrings::table()
 {
-    return load("mcp");
+    return data::mainTable("mcp");
 }
 QString McpStrings::get(const QString &key, const Params &params) { return getForLocale(currentLocale(), key, params); }
 QString McpStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(commonLookup(load("mcp", locale), locale, key), params);
+    return fillPlaceholders(commonLookup(data::mainTable("mcp", locale), locale, key), params);
 }
 
 const LocaleTable &DataTransferStrings::table()
 {
-    return load("data_transfer");
+    return data::mainTable("data_transfer");
 }
 QString DataTransferStrings::get(const QString &key, const Params &params) { return getForLocale(currentLocale(), key, params); }
 QString DataTransferStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(commonLookup(load("data_transfer", locale), locale, key), params);
+    return fillPlaceholders(commonLookup(data::mainTable("data_transfer", locale), locale, key), params);
 }
 
 // ---- SettingsSearchStrings

@@ -252,11 +252,7 @@ QString BookmarkStrings::lookup(const LocaleTable &table, const AppLocale &local
 {
     if (key == QLatin1String("ext_open_store"))
         return ExtensionStoreStrings::getForLocale(locale);
-    if (auto text = find(table, locale.regionalTag(), key))
-        return *text;
-    if (auto text = find(table, locale.language(), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {locale.regionalTag(), locale.language(), kEn}, key).value_or(key);
 }
 
 // ---- DesktopMenuStrings
@@ -380,11 +376,7 @@ QString BrowserUIStrings::lookup(const LocaleTable &table, const AppLocale &loca
         tag = QStringLiteral("zh_TW");
     else if (locale.hasCountry())
         tag = locale.language() + QLatin1Char('_') + locale.country().toUpper();
-    if (auto text = find(table, tag, key))
-        return *text;
-    if (auto text = find(table, locale.language(), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {tag, locale.language(), kEn}, key).value_or(key);
 }
 
 // ---- chrome::SettingsStrings
@@ -417,11 +409,7 @@ QString SettingsStrings::getForLocale(const AppLocale &locale, const QString &ke
 QString SettingsStrings::lookup(const Tables &tables, const AppLocale &locale, const QString &key)
 {
     const auto pass = [&](const QString &k) -> std::optional<QString> {
-        if (auto text = find(tables.main, locale.regionalTag(), k))
-            return text;
-        if (auto text = find(tables.main, locale.language(), k))
-            return text;
-        return find(tables.main, kEn, k);
+        return findFirst(tables.main, {locale.regionalTag(), locale.language(), kEn}, k);
     };
     if (auto text = pass(key))
         return *text;

@@ -36,13 +36,18 @@ std::optional<QString> find(const LocaleTable &table, const QString &tag, const 
     return *text;
 }
 
+std::optional<QString> findFirst(const LocaleTable &table, std::initializer_list<QString> tags, const QString &key)
+{
+    for (const QString &tag : tags) {
+        if (auto text = find(table, tag, key))
+            return text;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, locale.regionalTag(), key))
-        return text;
-    if (auto text = find(table, locale.language(), key))
-        return text;
-    return find(table, QStringLiteral("en"), key);
+    return findFirst(table, {locale.regionalTag(), locale.language(), QStringLiteral("en")}, key);
 }
 
 QString twoRegionTag(const AppLocale &locale)
@@ -273,6 +278,16 @@ LocaleTable localeTable(const QString &catalog, const QString &table, const Loca
             result.insert(it.key(), stringMap(it.value().toObject()));
     }
     return result;
+}
+
+const LocaleTable &mainTable(const char *catalog, const LocaleScope &scope)
+{
+    return localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
+}
+
+const LocaleTable &mainTable(const char *catalog, const AppLocale &locale)
+{
+    return mainTable(catalog, LocaleScope::languageOf(locale));
 }
 
 const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope)

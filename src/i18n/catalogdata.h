@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ struct JoinedTable
 };
 
 std::optional<QString> find(const LocaleTable &table, const QString &tag, const QString &key);
+// The text of the first tag, in the order given, whose table holds key (an empty tag holds nothing).
+// Each catalog's lookup chain is its list of tags.
+std::optional<QString> findFirst(const LocaleTable &table, std::initializer_list<QString> tags, const QString &key);
 
 // The common chain: language_COUNTRY (when a country is set), the language, "en"; nothing if none holds it.
 std::optional<QString> findCommon(const LocaleTable &table, const AppLocale &locale, const QString &key);
@@ -108,6 +112,9 @@ int catalogReads();
 // one entry per catalog, table and languages asked for, whose address never changes. Safe to call
 // from any thread.
 const LocaleTable &localeTableFor(const QString &catalog, const QString &table, const LocaleScope &scope);
+// A catalog's "main" table, whole or for the language of one locale.
+const LocaleTable &mainTable(const char *catalog, const LocaleScope &scope = LocaleScope::all());
+const LocaleTable &mainTable(const char *catalog, const AppLocale &locale);
 
 // The tables Load reads for scope's language (or for every language), read on first use and kept
 // for the process: one entry per language asked for, whose address never changes. Safe to call

@@ -6,23 +6,11 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
-const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
-{
-    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
-}
-
-const LocaleTable &load(const char *catalog, const AppLocale &locale)
-{
-    return load(catalog, data::LocaleScope::languageOf(locale));
-}
 
 // language_COUNTRY, then the language; nothing else.
 std::optional<QString> regionalThenLanguage(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, locale.regionalTag(), key))
-        return text;
-    return find(table, locale.language(), key);
+    return findFirst(table, {locale.regionalTag(), locale.language()}, key);
 }
 
 } // namespace
@@ -42,7 +30,7 @@ QString traditionalAwareTag(const AppLocale &locale)
 
 const LocaleTable &DownloadStrings::table()
 {
-    return load("downloads");
+    return data::mainTable("downloads");
 }
 
 QString DownloadStrings::get(const QString &key, const Params &params)
@@ -52,7 +40,7 @@ QString DownloadStrings::get(const QString &key, const Params &params)
 
 QString DownloadStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return lookup(load("downloads", locale), locale, key, params);
+    return lookup(data::mainTable("downloads", locale), locale, key, params);
 }
 
 QString DownloadStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key, const Params &params)
@@ -64,20 +52,20 @@ QString DownloadStrings::lookup(const LocaleTable &table, const AppLocale &local
 
 const LocaleTable &YoutubeStrings::table()
 {
-    return load("youtube");
+    return data::mainTable("youtube");
 }
 QString YoutubeStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString YoutubeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(load("youtube", locale), locale, key); }
-QString YoutubeStrings::getWithCode(const QString &key) { return find(load("youtube", data::LocaleScope::languageOfTag(kEn)), kEn, key).value_or(key); }
+QString YoutubeStrings::getForLocale(const AppLocale &locale, const QString &key) { return commonLookup(data::mainTable("youtube", locale), locale, key); }
+QString YoutubeStrings::getWithCode(const QString &key) { return find(data::mainTable("youtube", data::LocaleScope::languageOfTag(kEn)), kEn, key).value_or(key); }
 
 // ---- Download1Strings
 
 const LocaleTable &Download1Strings::table()
 {
-    return load("download1");
+    return data::mainTable("download1");
 }
 QString Download1Strings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString Download1Strings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("download1", locale), locale, key); }
+QString Download1Strings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("download1", locale), locale, key); }
 QString Download1Strings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
     return regionalThenLanguage(table, locale, key).value_or(key);
@@ -87,25 +75,21 @@ QString Download1Strings::lookup(const LocaleTable &table, const AppLocale &loca
 
 const LocaleTable &FloatingStrings::table()
 {
-    return load("floating");
+    return data::mainTable("floating");
 }
 QString FloatingStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString FloatingStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("floating", locale), locale, key); }
+QString FloatingStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("floating", locale), locale, key); }
 
 QString FloatingStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, traditionalAwareTag(locale), key))
-        return *text;
-    if (auto text = find(table, locale.language(), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {traditionalAwareTag(locale), locale.language(), kEn}, key).value_or(key);
 }
 
 // ---- DownloadsSearchStrings
 
 const LocaleTable &DownloadsSearchStrings::table()
 {
-    return load("downloads_search");
+    return data::mainTable("downloads_search");
 }
 
 QString DownloadsSearchStrings::get(const QString &key, const Params &params)
@@ -115,30 +99,28 @@ QString DownloadsSearchStrings::get(const QString &key, const Params &params)
 
 QString DownloadsSearchStrings::getForLocale(const AppLocale &locale, const QString &key, const Params &params)
 {
-    return fillPlaceholders(regionalThenLanguage(load("downloads_search", locale), locale, key).value_or(key), params);
+    return fillPlaceholders(regionalThenLanguage(data::mainTable("downloads_search", locale), locale, key).value_or(key), params);
 }
 
 // ---- QualityStrings
 
 const LocaleTable &QualityStrings::table()
 {
-    return load("quality");
+    return data::mainTable("quality");
 }
 QString QualityStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString QualityStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("quality", locale), locale, key); }
+QString QualityStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("quality", locale), locale, key); }
 
 QString QualityStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, twoRegionTag(locale), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {twoRegionTag(locale), kEn}, key).value_or(key);
 }
 
 // ---- AuthCookieStrings
 
 const LocaleTable &AuthCookieStrings::table()
 {
-    return load("auth_cookie");
+    return data::mainTable("auth_cookie");
 }
 
 QString AuthCookieStrings::get(const QString &key, const Params &vars)
@@ -148,7 +130,7 @@ QString AuthCookieStrings::get(const QString &key, const Params &vars)
 
 QString AuthCookieStrings::getForLocale(const std::optional<AppLocale> &locale, const QString &key, const Params &vars)
 {
-    return lookup(load("auth_cookie", locale.value_or(AppLocale(kEn))), locale, key, vars);
+    return lookup(data::mainTable("auth_cookie", locale.value_or(AppLocale(kEn))), locale, key, vars);
 }
 
 QString AuthCookieStrings::lookup(const LocaleTable &table, const std::optional<AppLocale> &locale, const QString &key,

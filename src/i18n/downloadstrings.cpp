@@ -6,16 +6,6 @@ namespace {
 
 const QString kEn = QStringLiteral("en");
 
-// A catalog's main table, whole or for one locale's language (see data::LocaleScope), read once.
-const LocaleTable &load(const char *catalog, const data::LocaleScope &scope = data::LocaleScope::all())
-{
-    return data::localeTableFor(QString::fromLatin1(catalog), QStringLiteral("main"), scope);
-}
-
-const LocaleTable &load(const char *catalog, const AppLocale &locale)
-{
-    return load(catalog, data::LocaleScope::languageOf(locale));
-}
 
 } // namespace
 
@@ -23,16 +13,14 @@ const LocaleTable &load(const char *catalog, const AppLocale &locale)
 
 const LocaleTable &QuickDownloadStrings::table()
 {
-    return load("quick_download");
+    return data::mainTable("quick_download");
 }
 QString QuickDownloadStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
-QString QuickDownloadStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(load("quick_download", locale), locale, key); }
+QString QuickDownloadStrings::getForLocale(const AppLocale &locale, const QString &key) { return lookup(data::mainTable("quick_download", locale), locale, key); }
 
 QString QuickDownloadStrings::lookup(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, twoRegionTag(locale), key))
-        return *text;
-    return find(table, kEn, key).value_or(key);
+    return findFirst(table, {twoRegionTag(locale), kEn}, key).value_or(key);
 }
 
 // ---- QServerStrings
@@ -69,12 +57,12 @@ QString QServerStrings::lookup(const KeyTable &table, const AppLocale &locale, c
 
 const LocaleTable &NotificationStrings::table()
 {
-    return load("notification");
+    return data::mainTable("notification");
 }
 
 QString NotificationStrings::get(const QString &localeCode, const QString &key, const std::optional<QString> &pct)
 {
-    return lookup(load("notification", data::LocaleScope::languageOfTag(localeCode)), localeCode, key, pct);
+    return lookup(data::mainTable("notification", data::LocaleScope::languageOfTag(localeCode)), localeCode, key, pct);
 }
 
 QString NotificationStrings::lookup(const LocaleTable &table, const QString &localeCode, const QString &key,
@@ -96,12 +84,12 @@ QString NotificationStrings::lookup(const LocaleTable &table, const QString &loc
 
 const LocaleTable &MediaDetectionToggleStrings::table()
 {
-    return load("media_detection_toggle");
+    return data::mainTable("media_detection_toggle");
 }
 QString MediaDetectionToggleStrings::get(const QString &key) { return getForLocale(currentLocale(), key); }
 QString MediaDetectionToggleStrings::getForLocale(const AppLocale &locale, const QString &key)
 {
-    return commonLookup(load("media_detection_toggle", locale), locale, key);
+    return commonLookup(data::mainTable("media_detection_toggle", locale), locale, key);
 }
 
 } // namespace corvane::i18n

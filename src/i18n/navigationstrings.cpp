@@ -49,9 +49,7 @@ QString MainNavStrings::shortcutLabelLookup(const LocaleTable &table, const AppL
                                             const QString &fallback)
 {
     const QString key = QStringLiteral("shortcut_") + id;
-    if (auto text = find(table, locale.regionalTag(), key))
-        return *text;
-    return find(table, locale.language(), key).value_or(fallback);
+    return findFirst(table, {locale.regionalTag(), locale.language()}, key).value_or(fallback);
 }
 
 // ---- HomeStrings, OnboardingStrings, LinkStorageStrings, RatingDialogStrings: the common chain

@@ -6,11 +6,7 @@ namespace {
 
 std::optional<QString> threeTries(const LocaleTable &table, const AppLocale &locale, const QString &key)
 {
-    if (auto text = find(table, locale.regionalTag(), key))
-        return text;
-    if (auto text = find(table, locale.language(), key))
-        return text;
-    return find(table, QStringLiteral("en"), key);
+    return findFirst(table, {locale.regionalTag(), locale.language(), QStringLiteral("en")}, key);
 }
 
 SettingsStrings::Tables load(const data::LocaleScope &scope)

@@ -30,6 +30,8 @@ void Installed::attachWindow(QQmlEngine &engine, QQuickWindow &window)
 {
     lifecycle.watch(&window);
     filePicker.attach(&engine, &window);
+    qmlNetwork = std::make_unique<CachedQmlNetwork>(Paths::instance().cacheDir() + QStringLiteral("/qml-network"));
+    engine.setNetworkAccessManagerFactory(qmlNetwork.get());
 }
 
 } // namespace corvane::platform

@@ -6,6 +6,7 @@
 #include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/notifier.h"
+#include "platform/qmlnetwork.h"
 #include "platform/quickfilepicker.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
@@ -24,7 +25,8 @@ namespace corvane::platform {
 struct Installed {
     explicit Installed(const QString &prefsPath) : prefs(prefsPath) {}
 
-    // The main window: the lifecycle watches it and file dialogs open over it.
+    // The main window: the lifecycle watches it, file dialogs open over it, and what its QML
+    // fetches is cached on disk (the cache folder's "qml-network").
     void attachWindow(QQmlEngine &engine, QQuickWindow &window);
 
     JsonFilePrefsStore prefs;
@@ -36,6 +38,7 @@ struct Installed {
     GuiLifecycle lifecycle;
     QuickFilePicker filePicker;
     UnavailableShareSheet shareSheet;
+    std::unique_ptr<CachedQmlNetwork> qmlNetwork;
 };
 
 // The preferences file in appDataDir, loaded before anything reads a setting; secrets in the system

@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -43,7 +44,7 @@ DBusNotifier::DBusNotifier(const QString &appName, QObject *parent) : Notifier(p
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCWarning(lcPlatform) << "no session bus: download notices stay hidden";
+        markUnavailable(QStringLiteral("no session bus"));
         return;
     }
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
@@ -54,6 +55,8 @@ DBusNotifier::DBusNotifier(const QString &appName, QObject *parent) : Notifier(p
 
 void DBusNotifier::show(const Notice &notice)
 {
+    if (!m_available)
+        return;
     m_removeWhenSent.removeAll(notice.id);
     if (m_inFlight.value(notice.id)) {
         // The server has not told us the id of the previous one yet; replace it once it has.
@@ -66,8 +69,10 @@ void DBusNotifier::show(const Notice &notice)
 void DBusNotifier::send(const Notice &notice)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        markUnavailable(QStringLiteral("no session bus"));
         return;
+    }
     QVariantMap hints;
     const uchar urgency = notice.importance == Notice::Importance::Low ? 0
                           : notice.importance == Notice::Importance::High ? 2
@@ -93,8 +98,16 @@ void DBusNotifier::send(const Notice &notice)
         w->deleteLater();
         m_inFlight.remove(id);
         const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError() && reply.error().type() == QDBusError::ServiceUnknown) {
+            markUnavailable(reply.error().message());
+            return;
+        }
         if (reply.isError()) {
-            qCWarning(lcPlatform) << "notice not shown:" << reply.error().message();
+            const QString message = reply.error().message();
+            if (!m_loggedFailures.contains(message)) {
+                m_loggedFailures.insert(message);
+                qCWarning(lcPlatform) << "notice not shown:" << message;
+            }
         } else {
             const uint serverId = reply.value();
             m_payloads.remove(m_serverIds.value(id));
@@ -109,8 +122,21 @@ void DBusNotifier::send(const Notice &notice)
     });
 }
 
+void DBusNotifier::markUnavailable(const QString &why)
+{
+    if (!m_available)
+        return;
+    m_available = false;
+    qCWarning(lcPlatform).noquote() << QStringLiteral("no notification service (%1): system notices are off, the window's own messages remain").arg(why);
+    m_queued.clear();
+    m_inFlight.clear();
+    m_removeWhenSent.clear();
+}
+
 void DBusNotifier::remove(const QList<int> &ids)
 {
+    if (!m_available)
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const int id : ids) {
         m_queued.remove(id);

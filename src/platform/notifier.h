@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -61,6 +62,11 @@ public:
     void remove(const QList<int> &ids) override;
     void setKeepAwake(bool on) override;
 
+    // False once the session bus turned out to have no notification service (none runs, or the
+    // bus itself is missing): that is logged once, and from then on no notice goes to the bus. The
+    // screens' own message bars still tell the user what finished or failed.
+    bool available() const { return m_available; }
+
 private slots:
     // Signals of the notification server, connected by name as the bus requires.
     void handleActionInvoked(uint serverId, const QString &actionKey);
@@ -69,6 +75,7 @@ private slots:
 private:
     void send(const Notice &notice);
     void releaseInhibit();
+    void markUnavailable(const QString &why);
 
     QString m_appName;
     // Our fixed ids to the ids the notification server gave the notices now shown.
@@ -80,6 +87,9 @@ private:
     QList<int> m_removeWhenSent;
     std::optional<uint> m_inhibitCookie;
     bool m_wantAwake = false;
+    bool m_available = true;
+    // Each distinct failure of the server is logged once, not once per progress update.
+    QSet<QString> m_loggedFailures;
 };
 
 // Records what would be shown, for tests.

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
 #include "quickdl/quicklinks.h"
-#include "settings/neighbours.h"
 
 #include <QUrl>
 
@@ -74,12 +73,6 @@ bool FloatingQuickDownloaderState::isQuickDownloadable(const QString &link) { re
 QString FloatingQuickDownloaderState::quoteText(const QString &text)
 {
     return text.size() > 80 ? text.left(77) + u'…' : text;
-}
-
-QString FloatingQuickDownloaderState::faviconUrl(const QString &link)
-{
-    const QString domain = extractDomain(link);
-    return domain.isEmpty() ? QString() : settings::faviconServiceUrl(domain, 32);
 }
 
 double FloatingQuickDownloaderState::cardWidth(double windowWidth)

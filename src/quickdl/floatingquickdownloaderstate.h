@@ -44,7 +44,6 @@ public:
     Q_INVOKABLE static bool isQuickDownloadable(const QString &link);
     // The text card's quote: past 80 characters its first 77 and "…".
     Q_INVOKABLE static QString quoteText(const QString &text);
-    Q_INVOKABLE static QString faviconUrl(const QString &link);
     // The card's width: 600 in a window at least 800 wide, else the window less 16 on each side.
     Q_INVOKABLE static double cardWidth(double windowWidth);
 

@@ -92,6 +92,8 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     if (m_services.makeExtractor)
         m_extractor = m_services.makeExtractor();
     connectOwners();
+    if (m_services.videoSite)
+        m_services.videoSite->warmUp();
 }
 
 void QuickDownloadPageState::connectOwners()

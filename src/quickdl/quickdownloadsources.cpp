@@ -148,6 +148,8 @@ void YoutubeSource::reset()
     service().reset();
 }
 
+void YoutubeSource::warmUp() { service().warmUp(); }
+
 QCoro::Task<void> YoutubeSource::reinitialize()
 {
     co_await service().reinitialize();

@@ -36,6 +36,8 @@ public:
     virtual QCoro::Task<QVariantList> resolvePlaylist(QString link) = 0;
     virtual void reset() = 0;
     virtual QCoro::Task<void> reinitialize() = 0;
+    // The screen opened: the site may get ready for the first link (the default does nothing).
+    virtual void warmUp() {}
     // A fresh muxed 360p stream of the video, or none on any failure.
     virtual QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId);
     // The chosen format downloaded on the device into the temporary folder (a video-only format
@@ -104,6 +106,7 @@ public:
     QCoro::Task<QVariantList> resolvePlaylist(QString link) override;
     void reset() override;
     QCoro::Task<void> reinitialize() override;
+    void warmUp() override;
     QCoro::Task<std::optional<QString>> refreshPreviewUrl(QString videoId) override;
     QCoro::Task<QString> downloadStream(bool audioOnly, Progress onProgress, QVariantMap format, QString videoId,
                                         Status onStatusUpdate) override;

@@ -3,10 +3,10 @@
 #include "i18n/catalogregistry.h"
 #include "platform/prefsstore.h"
 #include "settingsui/settingskit.h"
-#include "shell/sharedholders.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
-#include "shell/themepalette.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "uikit/themepalette.h"
 
 #include <QConicalGradient>
 #include <QMouseEvent>
@@ -21,15 +21,15 @@ namespace {
 
 int channel(double share) { return int(std::lround(std::clamp(share, 0.0, 1.0) * 255)); }
 
-QVariantMap paletteRow(const shell::ThemePalette &palette, const QString &selectedId)
+QVariantMap paletteRow(const uikit::ThemePalette &palette, const QString &selectedId)
 {
     return {{QStringLiteral("id"), palette.id},
             {QStringLiteral("accent"), QColor::fromRgba(palette.accent)},
             {QStringLiteral("name"), i18n::catalogText(QStringLiteral("settings"), palette.labelKey)},
             {QStringLiteral("selected"), palette.id == selectedId},
-            {QStringLiteral("isDefault"), palette.id == shell::ThemePalettes::defaultPalette().id},
+            {QStringLiteral("isDefault"), palette.id == uikit::ThemePalettes::defaultPalette().id},
             // A light accent carries a dark check mark.
-            {QStringLiteral("darkCheck"), shell::relativeLuminance(palette.accent) > 0.55}};
+            {QStringLiteral("darkCheck"), uikit::relativeLuminance(palette.accent) > 0.55}};
 }
 
 } // namespace
@@ -114,7 +114,7 @@ Hsv pointOnWheel(QPointF point, double side, const Hsv &current)
 AppearancePageState::AppearancePageState(QObject *parent)
     : QObject(parent)
 {
-    connect(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed, this, &AppearancePageState::palettesChanged);
+    connect(&uikit::ThemeColorService::instance(), &uikit::ThemeColorService::changed, this, &AppearancePageState::palettesChanged);
     loadMode();
 }
 
@@ -137,37 +137,37 @@ void AppearancePageState::setTheme(int mode)
         m_mode = mode;
         emit modeChanged();
     }
-    if (shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme())
-        theme->setThemeMode(shell::ThemeMode(mode));
+    if (uikit::ThemeNotifier *theme = uikit::SharedHolders::instance().theme())
+        theme->setThemeMode(uikit::ThemeMode(mode));
 }
 
 QVariantList AppearancePageState::palettes() const
 {
     QVariantList out;
-    const QString selected = shell::ThemeColorService::instance().paletteId();
-    for (const shell::ThemePalette &palette : shell::ThemePalettes::standard())
+    const QString selected = uikit::ThemeColorService::instance().paletteId();
+    for (const uikit::ThemePalette &palette : uikit::ThemePalettes::standard())
         out.append(paletteRow(palette, selected));
     return out;
 }
 
 QString AppearancePageState::paletteName() const
 {
-    return i18n::catalogText(QStringLiteral("settings"), shell::ThemeColorService::instance().palette().labelKey);
+    return i18n::catalogText(QStringLiteral("settings"), uikit::ThemeColorService::instance().palette().labelKey);
 }
 
 QColor AppearancePageState::paletteAccent() const
 {
-    return QColor::fromRgba(shell::ThemeColorService::instance().palette().accent);
+    return QColor::fromRgba(uikit::ThemeColorService::instance().palette().accent);
 }
 
-void AppearancePageState::selectPalette(const QString &id) { shell::ThemeColorService::instance().selectById(id); }
+void AppearancePageState::selectPalette(const QString &id) { uikit::ThemeColorService::instance().selectById(id); }
 
 ThemeColorSheetState::ThemeColorSheetState(QObject *parent)
     : QObject(parent)
 {
-    connect(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed, this, &ThemeColorSheetState::palettesChanged);
+    connect(&uikit::ThemeColorService::instance(), &uikit::ThemeColorService::changed, this, &ThemeColorSheetState::palettesChanged);
     // The palette's own accent, not an extension's.
-    setCustomHsv(hsvFromRgb(shell::ThemeColorService::instance().palette().accent | 0xFF000000));
+    setCustomHsv(hsvFromRgb(uikit::ThemeColorService::instance().palette().accent | 0xFF000000));
 }
 
 double ThemeColorSheetState::swatchWidth(double screenWidth)
@@ -183,14 +183,14 @@ QString ThemeColorSheetState::brightnessLabel() const
 
 QColor ThemeColorSheetState::onCustomColor() const
 {
-    return QColor::fromRgba(shell::relativeLuminance(rgbFromHsv(m_hsv)) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF);
+    return QColor::fromRgba(uikit::relativeLuminance(rgbFromHsv(m_hsv)) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF);
 }
 
 QVariantList ThemeColorSheetState::palettes() const
 {
     QVariantList out;
-    const QString selected = shell::ThemeColorService::instance().paletteId();
-    for (const shell::ThemePalette &palette : shell::ThemePalettes::standard())
+    const QString selected = uikit::ThemeColorService::instance().paletteId();
+    for (const uikit::ThemePalette &palette : uikit::ThemePalettes::standard())
         out.append(paletteRow(palette, selected));
     return out;
 }
@@ -225,23 +225,23 @@ void ThemeColorSheetState::readHex(const QString &text)
         setCustomHsv(hsvFromRgb(*colour), false);
 }
 
-void ThemeColorSheetState::selectPalette(const QString &id) { shell::ThemeColorService::instance().selectById(id); }
+void ThemeColorSheetState::selectPalette(const QString &id) { uikit::ThemeColorService::instance().selectById(id); }
 
-void ThemeColorSheetState::resetPalette() { shell::ThemeColorService::instance().reset(); }
+void ThemeColorSheetState::resetPalette() { uikit::ThemeColorService::instance().reset(); }
 
 void ThemeColorSheetState::applyCustomColor()
 {
     if (m_applying)
         return;
     const QRgb colour = rgbFromHsv(m_hsv) | 0xFF000000;
-    const shell::ThemePalette &current = shell::ThemeColorService::instance().palette();
+    const uikit::ThemePalette &current = uikit::ThemeColorService::instance().palette();
     if (current.id.startsWith(QLatin1StringView("custom_")) && current.accent == colour) {
         SettingsKit::snack(SettingsKit::text("settings", "theme_color"));
         return;
     }
     m_applying = true;
     emit applyingChanged();
-    shell::ThemeColorService::instance().selectCustom(QColor::fromRgba(colour));
+    uikit::ThemeColorService::instance().selectCustom(QColor::fromRgba(colour));
     SettingsKit::snack(SettingsKit::text("settings", "theme_color_applied"));
     m_applying = false;
     emit applyingChanged();

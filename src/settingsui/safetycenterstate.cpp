@@ -2,13 +2,13 @@
 
 #include "browser/browsinglibrary.h"
 #include "navigation/navigationprefs.h"
+#include "platform/localauth.h"
 #include "platform/pingate.h"
 #include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "shell/applockgate.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QPointer>
@@ -135,15 +135,28 @@ void SafetyCenterPageState::setPref(const QString &key, bool on)
     BrowserPrefs::instance().set(it->first, on);
 }
 
+namespace {
+
+SafetyCenterPageState::UnlockSources &unlockSources()
+{
+    static SafetyCenterPageState::UnlockSources sources;
+    return sources;
+}
+
+} // namespace
+
+void SafetyCenterPageState::setUnlockSources(UnlockSources sources) { unlockSources() = std::move(sources); }
+
 QCoro::Task<bool> SafetyCenterPageState::hasCredential()
 {
     try {
-        if (shell::LocalAuth *auth = shell::AppLockServices::current().localAuth) {
+        const UnlockSources &sources = unlockSources();
+        if (platform::LocalAuth *auth = sources.localAuth ? sources.localAuth() : nullptr) {
             if (co_await auth->isSupported())
                 co_return true;
         }
-        shell::AppLockServices &services = shell::AppLockServices::current();
-        platform::PinGate &gate = services.pinGate ? *services.pinGate : platform::PinGate::instance();
+        platform::PinGate *pins = sources.pinGate ? sources.pinGate() : nullptr;
+        platform::PinGate &gate = pins ? *pins : platform::PinGate::instance();
         const auto pin = co_await gate.readPin();
         co_return pin.ok() && pin.value().has_value() && !pin.value()->isEmpty();
     } catch (const std::exception &error) {

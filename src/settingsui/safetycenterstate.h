@@ -8,6 +8,13 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
+namespace corvane::platform {
+class LocalAuth;
+class PinGate;
+} // namespace corvane::platform
+
 namespace corvane::settingsui {
 
 // The safety centre's fourteen controls, read once when the screen opens, and the score of the
@@ -97,6 +104,15 @@ public:
 
     // Local authentication, or a PIN in the secure store.
     static QCoro::Task<bool> hasCredential();
+
+    // Where the app-lock switch looks for a way to unlock, asked at each check: the lock's own
+    // (the composition root sets them). Unset or null: no local authentication, and the PIN gate's
+    // instance.
+    struct UnlockSources {
+        std::function<platform::LocalAuth *()> localAuth;
+        std::function<platform::PinGate *()> pinGate;
+    };
+    static void setUnlockSources(UnlockSources sources);
 
 signals:
     void changed();

@@ -13,10 +13,9 @@
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
-#include "shell/sharedholders.h"
-#include "shell/screencalls.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 #include "platform/zone.h"
 
 namespace corvane::settingsui {
@@ -59,11 +58,11 @@ SettingsPageState::SettingsPageState(QObject *parent)
             || s == BrowserPrefs::Setting::SearchEngineId)
             emit searchChoiceChanged();
     });
-    connect(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed, this,
+    connect(&uikit::ThemeColorService::instance(), &uikit::ThemeColorService::changed, this,
             &SettingsPageState::appearanceChanged);
     connect(&navigation::BrowserSession::instance(), &navigation::BrowserSession::pageViewChanged, this,
             &SettingsPageState::browserPageViewChanged);
-    connect(&shell::SharedHolders::instance(), &shell::SharedHolders::holdersChanged, this,
+    connect(&uikit::SharedHolders::instance(), &uikit::SharedHolders::holdersChanged, this,
             &SettingsPageState::followHomeBackground);
     followHomeBackground();
     loadPrefs();
@@ -72,7 +71,7 @@ SettingsPageState::SettingsPageState(QObject *parent)
 void SettingsPageState::followHomeBackground()
 {
     disconnect(m_homeConnection);
-    auto *background = qobject_cast<home::HomeBackgroundNotifier *>(shell::SharedHolders::instance().homeBackground());
+    auto *background = qobject_cast<home::HomeBackgroundNotifier *>(uikit::SharedHolders::instance().homeBackground());
     if (background) {
         m_homeConnection = connect(background, &home::HomeBackgroundNotifier::changed, this, [this] {
             ++m_homeRevision;
@@ -88,7 +87,7 @@ QVariantMap SettingsPageState::homeTile(bool dark) const
     QColor colour = QColor::fromRgba(0xFF5E5CE6);
     QUrl picture;
     QString name = i18n::ThemesStrings::get(QStringLiteral("bg_default"));
-    const auto *background = qobject_cast<home::HomeBackgroundNotifier *>(shell::SharedHolders::instance().homeBackground());
+    const auto *background = qobject_cast<home::HomeBackgroundNotifier *>(uikit::SharedHolders::instance().homeBackground());
     if (background && background->hasBackgroundFor(dark)) {
         const home::BgTheme theme = background->themeFor(dark);
         name = i18n::ThemesStrings::get(theme.labelKey);
@@ -123,14 +122,14 @@ void SettingsPageState::setQuery(const QString &query)
 
 QString SettingsPageState::themeModeName() const
 {
-    const shell::ThemeNotifier *theme = shell::SharedHolders::instance().theme();
-    const shell::ThemeMode mode = theme ? theme->themeMode() : shell::ThemeMode::System;
+    const uikit::ThemeNotifier *theme = uikit::SharedHolders::instance().theme();
+    const uikit::ThemeMode mode = theme ? theme->themeMode() : uikit::ThemeMode::System;
     switch (mode) {
-    case shell::ThemeMode::Dark:
+    case uikit::ThemeMode::Dark:
         return settingsText("dark");
-    case shell::ThemeMode::Light:
+    case uikit::ThemeMode::Light:
         return settingsText("light");
-    case shell::ThemeMode::System:
+    case uikit::ThemeMode::System:
         break;
     }
     return settingsText("system");
@@ -138,12 +137,12 @@ QString SettingsPageState::themeModeName() const
 
 QString SettingsPageState::paletteName() const
 {
-    return i18n::catalogText(QStringLiteral("settings"), shell::ThemeColorService::instance().palette().labelKey);
+    return i18n::catalogText(QStringLiteral("settings"), uikit::ThemeColorService::instance().palette().labelKey);
 }
 
 QColor SettingsPageState::paletteAccent() const
 {
-    return QColor::fromRgba(shell::ThemeColorService::instance().palette().accent);
+    return QColor::fromRgba(uikit::ThemeColorService::instance().palette().accent);
 }
 
 QUrl SettingsPageState::browserPageView() const { return navigation::BrowserSession::instance().pageView(); }
@@ -197,7 +196,26 @@ void SettingsPageState::toggleBottomNav(bool value)
     BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavEnabled, value);
 }
 
-void SettingsPageState::setDefaultBrowser() { platform::Zone::spawn(shell::requestDefaultBrowser()); }
+namespace {
+
+std::function<QCoro::Task<>()> &defaultBrowserRequest()
+{
+    static std::function<QCoro::Task<>()> request;
+    return request;
+}
+
+} // namespace
+
+void SettingsPageState::setDefaultBrowserRequest(std::function<QCoro::Task<>()> request)
+{
+    defaultBrowserRequest() = std::move(request);
+}
+
+void SettingsPageState::setDefaultBrowser()
+{
+    if (defaultBrowserRequest())
+        platform::Zone::spawn(defaultBrowserRequest()());
+}
 
 void SettingsPageState::clearBrowsingData()
 {
@@ -325,7 +343,7 @@ void SettingsPageState::openWebsite() { emit browserPageRequested(productPageUrl
 
 void SettingsPageState::openPrivacyPolicy()
 {
-    emit browserPageRequested(privacyPageUrl(shell::SharedHolders::instance().localeCode()).toString());
+    emit browserPageRequested(privacyPageUrl(uikit::SharedHolders::instance().localeCode()).toString());
 }
 
 void SettingsPageState::openTermsOfService() { emit browserPageRequested(termsPageUrl().toString()); }

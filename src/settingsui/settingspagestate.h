@@ -12,6 +12,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace corvane::settingsui {
 
 // The file of a settings screen of this module ("SafetyCenterPage" gives its qrc URL).
@@ -65,6 +67,8 @@ public:
     Q_INVOKABLE void loadPrefs();
     Q_INVOKABLE void toggleBottomNav(bool value);
     Q_INVOKABLE void setDefaultBrowser();
+    // What setDefaultBrowser() asks: the start-up's own request (the composition root sets it); unset, nothing.
+    static void setDefaultBrowserRequest(std::function<QCoro::Task<>()> request);
     // After the confirmation: history and bookmarks go (through their owner, so an open browser
     // page cannot write them back), then the message.
     Q_INVOKABLE void clearBrowsingData();

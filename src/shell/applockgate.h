@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channels/methodchannel.h"
+#include "platform/localauth.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,14 +21,8 @@ class PinGate;
 
 namespace corvane::shell {
 
-// The platform's local authentication (Windows Hello there; not offered here).
-class LocalAuth {
-public:
-    enum class Outcome { Success, Refused, Error };
-    virtual ~LocalAuth() = default;
-    virtual QCoro::Task<bool> isSupported() = 0;
-    virtual QCoro::Task<Outcome> authenticate(QString reason) = 0;
-};
+// The lock asks the platform's local authentication first.
+using platform::LocalAuth;
 
 // The `appLockEnabled` browser preference as the gate sees it.
 class AppLockSetting : public QObject {

@@ -3,13 +3,13 @@
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 #include "platform/zone.h"
-#include "shell/accessibilityservice.h"
+#include "uikit/accessibilityservice.h"
 #include "shell/bootstrapservices.h"
 #include "shell/localenotifier.h"
 #include "shell/logging.h"
-#include "shell/sharedholders.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 #include "shell/toolkittranslations.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ BootstrapState::~BootstrapState()
         QCoreApplication::instance()->removeEventFilter(this);
     // The shared holders let go first, so nothing reads an object while it is being deleted; then
     // the objects in the reverse order they were handed out: coordinator first, it uses the downloader.
-    auto &holders = SharedHolders::instance();
+    auto &holders = uikit::SharedHolders::instance();
     if (holders.theme() == m_theme)
         holders.clear();
     delete m_shareCoordinator.data();
@@ -63,25 +63,25 @@ BootstrapState::~BootstrapState()
 
 void BootstrapState::start()
 {
-    m_theme = new ThemeNotifier(m_prefs, this);
+    m_theme = new uikit::ThemeNotifier(m_prefs, this);
     m_firstLaunch = m_prefs.getBool(kFirstLaunch) != false;
     m_localeNotifier = new LocaleNotifier(normalizeAppLocale(deviceLocale()), this);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     m_services.installSiteStorePushHook();
 
-    auto &holders = SharedHolders::instance();
+    auto &holders = uikit::SharedHolders::instance();
     holders.setBootstrap(this);
-    holders.setHolder(SharedHolders::Role::Theme, m_theme);
-    holders.setHolder(SharedHolders::Role::ThemeColors, &ThemeColorService::instance());
-    holders.setHolder(SharedHolders::Role::Accessibility, &AccessibilityService::instance());
-    holders.setHolder(SharedHolders::Role::Assistant, m_services.assistant());
-    holders.setHolder(SharedHolders::Role::AssistantPageContext, m_services.assistantPageContext());
-    holders.setHolder(SharedHolders::Role::AssistantDiagnostics, m_services.assistantDiagnostics());
-    holders.setHolder(SharedHolders::Role::Locale, m_localeNotifier);
-    holders.setHolder(SharedHolders::Role::QuickDownloader, m_quickDownloader);
-    holders.setHolder(SharedHolders::Role::DownloadManager, m_services.downloadManager());
-    holders.setHolder(SharedHolders::Role::HomeBackground, m_homeBackground);
+    holders.setHolder(uikit::SharedHolders::Role::Theme, m_theme);
+    holders.setHolder(uikit::SharedHolders::Role::ThemeColors, &uikit::ThemeColorService::instance());
+    holders.setHolder(uikit::SharedHolders::Role::Accessibility, &uikit::AccessibilityService::instance());
+    holders.setHolder(uikit::SharedHolders::Role::Assistant, m_services.assistant());
+    holders.setHolder(uikit::SharedHolders::Role::AssistantPageContext, m_services.assistantPageContext());
+    holders.setHolder(uikit::SharedHolders::Role::AssistantDiagnostics, m_services.assistantDiagnostics());
+    holders.setHolder(uikit::SharedHolders::Role::Locale, m_localeNotifier);
+    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, m_quickDownloader);
+    holders.setHolder(uikit::SharedHolders::Role::DownloadManager, m_services.downloadManager());
+    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, m_homeBackground);
     holders.setLocaleCode(m_localeNotifier->code());
     // The code holder is a plain value: it follows the locale through a rebuild.
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, &BootstrapState::rebuild);
@@ -205,9 +205,9 @@ void BootstrapState::openHomeForIncomingShare()
 
 void BootstrapState::rebuild()
 {
-    auto &holders = SharedHolders::instance();
-    holders.setHolder(SharedHolders::Role::Backend, m_backend);
-    holders.setHolder(SharedHolders::Role::Notifications, m_notifications);
+    auto &holders = uikit::SharedHolders::instance();
+    holders.setHolder(uikit::SharedHolders::Role::Backend, m_backend);
+    holders.setHolder(uikit::SharedHolders::Role::Notifications, m_notifications);
     holders.setLocaleCode(m_localeNotifier->code());
     emit rebuilt();
 }

@@ -2,7 +2,7 @@
 
 #include "i18n/applocale.h"
 #include "shell/localenotifier.h"
-#include "shell/themenotifier.h"
+#include "uikit/themenotifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -34,7 +34,7 @@ class BootstrapState : public QObject {
     // overlays, dialogs and shortcuts until the root's first frame is on screen: none of them shows
     // before then, and the UI thread they would take is the one the page's request waits for.
     Q_PROPERTY(bool overlaysHeld READ overlaysHeld NOTIFY overlaysHeldChanged)
-    Q_PROPERTY(corvane::shell::ThemeNotifier *theme READ theme CONSTANT)
+    Q_PROPERTY(corvane::uikit::ThemeNotifier *theme READ theme CONSTANT)
     Q_PROPERTY(corvane::shell::LocaleNotifier *localeNotifier READ localeNotifier CONSTANT)
 public:
     BootstrapState(platform::PrefsStore &prefs, QStringList launchArgs, BootstrapServices &services,
@@ -50,7 +50,7 @@ public:
     QStringList launchArgs() const { return m_launchArgs; }
     bool launchOpensPage() const;
     bool overlaysHeld() const { return m_overlaysHeld; }
-    ThemeNotifier *theme() const { return m_theme; }
+    uikit::ThemeNotifier *theme() const { return m_theme; }
     LocaleNotifier *localeNotifier() const { return m_localeNotifier; }
     QObject *backend() const { return m_backend; }
     QObject *notifications() const { return m_notifications; }
@@ -80,7 +80,7 @@ private:
     const QStringList m_launchArgs;
     BootstrapServices &m_services;
     WindowManager *m_windowManager = nullptr;
-    ThemeNotifier *m_theme = nullptr;
+    uikit::ThemeNotifier *m_theme = nullptr;
     LocaleNotifier *m_localeNotifier = nullptr;
     QPointer<QObject> m_quickDownloader;
     QPointer<QObject> m_homeBackground;

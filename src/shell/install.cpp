@@ -6,7 +6,7 @@
 #include "shell/logging.h"
 #include "shell/shellslots.h"
 #include "shell/startup.h"
-#include "shell/themenotifier.h"
+#include "uikit/themenotifier.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>

@@ -20,9 +20,11 @@ struct MethodCall;
 class Responder;
 } // namespace corvane::channels
 
-namespace corvane::shell {
-
+namespace corvane::uikit {
 class ThemeNotifier;
+}
+
+namespace corvane::shell {
 
 // What the shell needs of the host: its window, the engine inside it, and the channels.
 struct InstallServices {
@@ -57,7 +59,7 @@ public:
 
 private:
     friend std::unique_ptr<Installed> install(InstallServices services);
-    QPointer<ThemeNotifier> m_theme;
+    QPointer<uikit::ThemeNotifier> m_theme;
     std::function<bool()> m_darkFrame;
     // The first screens' components, loading ahead of the root's mount.
     QList<QObject *> m_preloads;

@@ -1,7 +1,7 @@
 #include "shell/myappstate.h"
 
 #include "shell/localenotifier.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 
 namespace corvane::shell {
 
@@ -44,7 +44,7 @@ void MyAppState::onboardingFinished()
 
 QCoro::Task<> MyApp::setLocale(AppLocale locale)
 {
-    if (LocaleNotifier *notifier = SharedHolders::instance().localeNotifier())
+    if (auto *notifier = qobject_cast<LocaleNotifier *>(uikit::SharedHolders::instance().localeNotifier()))
         co_await notifier->setLocale(std::move(locale));
 }
 

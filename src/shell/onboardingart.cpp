@@ -1,6 +1,6 @@
 #include "shell/onboardingart.h"
 
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -82,7 +82,7 @@ QRgb blendTowardsBlack(QRgb colour, double amount)
 
 namespace {
 
-QColor rgba(QRgb colour, double opacity = 1) { return QColor::fromRgba(withOpacity(colour, opacity)); }
+QColor rgba(QRgb colour, double opacity = 1) { return QColor::fromRgba(uikit::withOpacity(colour, opacity)); }
 
 // Draws `paintHalf` clipped to the right half of `shape`.
 template<typename F>

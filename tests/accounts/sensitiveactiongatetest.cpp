@@ -4,7 +4,7 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
-#include "shell/applockgate.h"
+#include "platform/localauth.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
 
@@ -24,7 +24,7 @@ using platform::PinGate;
 namespace {
 
 // A platform prompt that answers as scripted and counts its prompts.
-class ScriptedLocalAuth : public shell::LocalAuth {
+class ScriptedLocalAuth : public platform::LocalAuth {
 public:
     bool supported = true;
     Outcome outcome = Outcome::Refused;
@@ -225,7 +225,7 @@ void SensitiveActionGateTest::localAuthSuccessSkipsThePin()
     Gate g;
     SensitiveActionGate gate(g.pins, &g.localAuth);
     QSignalSpy pin(&gate, &SensitiveActionGate::pinRequested);
-    g.localAuth.outcome = shell::LocalAuth::Outcome::Success;
+    g.localAuth.outcome = platform::LocalAuth::Outcome::Success;
     QVERIFY(testsupport::awaitTask(gate.authenticate(QStringLiteral("why"))));
     QCOMPARE(g.localAuth.prompts, 1);
     QCOMPARE(pin.size(), 0);

@@ -1,6 +1,7 @@
 // The recommendations feed against loopback fakes of the chart feed, the song search and the
 // fallback chart, in virtual time: the cache decision at start-up, the chart with its fallbacks,
 // the mix of chart and searches, and one refresh at a time.
+#include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -74,6 +75,7 @@ private slots:
     void cleanup();
     void bootstrapDecidesFromTheCache_data();
     void bootstrapDecidesFromTheCache();
+    void theFeedStartsWhenTheLibraryFirstAsks();
     void historyMixesChartAndSearches();
     void chartFallsBack_data();
     void chartFallsBack();
@@ -173,6 +175,31 @@ void RecommendationsServiceTest::bootstrapDecidesFromTheCache()
                  uR"([{"artist":"X","title":"Chart one"}])"_s);
         QCOMPARE(service->feedList().first().toMap().value(u"searchSeed"_s).toString(), u"X Chart one"_s);
     }
+}
+
+// The library's face of the service starts nothing by itself: the cached feed is read and a stale
+// one refreshed only when a music screen first asks, and once.
+void RecommendationsServiceTest::theFeedStartsWhenTheLibraryFirstAsks()
+{
+    m_server->serve(chartPath("us", 20), chart({{u"Chart one"_s, u"X"_s, {}}}));
+    m_prefs->setString(QString::fromLatin1(RecommendationsService::feedKey), uR"([{"title":"Cached"}])"_s);
+    m_prefs->setInt(QString::fromLatin1(RecommendationsService::fetchedAtKey),
+                    m_clock->now().toMSecsSinceEpoch() - RecommendationsService::cacheMaxAgeMs - 1);
+    auto service = makeService();
+    LibraryRecommendations feed(*service);
+    m_clock->advance(RecommendationsService::cacheMaxAgeMs);
+    QCoreApplication::processEvents();
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(service->feed().isEmpty());
+
+    const QList<library::RecommendedSong> first = feed.songs();
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first.first().title, u"Cached"_s);
+    waitIdle(*service);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(feed.songs().first().title, u"Chart one"_s);
+    waitIdle(*service);
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void RecommendationsServiceTest::historyMixesChartAndSearches()

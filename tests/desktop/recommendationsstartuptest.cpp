@@ -1,3 +1,4 @@
+#include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -36,15 +37,16 @@ public:
 
 } // namespace
 
-// The program's start-up runs the recommendations feed's own start once the first frame is drawn:
-// with a stale cache the chart is asked for anew and becomes the feed.
+// The program's start-up leaves the recommendations feed alone, first frame or not: neither its cache
+// nor the chart is touched until the audio library first asks for the feed. Then, with a stale
+// cache, the chart is asked for anew and becomes the feed.
 class RecommendationsStartupTest : public QObject {
     Q_OBJECT
 private slots:
-    void startupLoadsTheCacheAndRefreshesTheChart();
+    void startupLeavesTheChartUntilTheLibraryAsks();
 };
 
-void RecommendationsStartupTest::startupLoadsTheCacheAndRefreshesTheChart()
+void RecommendationsStartupTest::startupLeavesTheChartUntilTheLibraryAsks()
 {
     QStandardPaths::setTestModeEnabled(true);
     const QString root = testsupport::makeScratchDir(u"recsstartup"_s);
@@ -69,11 +71,14 @@ void RecommendationsStartupTest::startupLoadsTheCacheAndRefreshesTheChart()
     auto &service = desktop::RecommendationsService::instance();
     WindowlessSteps steps;
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
-    // Nothing of it before the first frame: neither the cache nor the chart.
+    QCoreApplication::processEvents();
+    steps.drawFirstFrame();
     QCoreApplication::processEvents();
     QVERIFY(service.feed().isEmpty());
     QVERIFY(chart.requests().isEmpty());
-    steps.drawFirstFrame();
+    // The library's face of the feed, as the composition root hands it to the library.
+    desktop::LibraryRecommendations feed(service);
+    QCOMPARE(feed.songs().size(), 1);
     QVERIFY(!service.feed().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(service.feed().first().title, u"Fresh"_s, 20000);
     QCOMPARE(service.feedList().first().toMap().value(u"searchSeed"_s).toString(), u"Chart Fresh"_s);

@@ -182,22 +182,45 @@ private slots:
         m_clock.reset();
     }
 
-    // The player API is warmed, but only once the program's start has settled: no request of it
-    // goes out during the first kPrewarmDelayMs.
-    void prewarmWaitsForTheStartToSettle()
+    // The player API is warmed only when a screen asks, never at start-up or on a timer: nothing
+    // goes out however long the service idles, one request follows warmUp() after kPrewarmDelayMs,
+    // and a link analysed in that time makes the warm-up needless.
+    void warmsOnlyWhenAScreenAsks()
     {
         QLoggingCategory::setFilterRules(u"corvane.videosite.streams.debug=true"_s);
         corvane::testsupport::LogCapture streams("corvane.videosite.streams");
-        YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
         const auto asked = [&] { return streams.lines().filter(u"jNQXAC9IVRw"_s).size(); };
-        QCoreApplication::processEvents();
-        QCOMPARE(asked(), 0);
-        m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs - 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(asked(), 0);
-        m_clock->advance(1);
-        QTRY_VERIFY(asked() > 0);
-        QTRY_VERIFY(!m_fake->server().requests().isEmpty());
+        {
+            YoutubeDownloadService idle(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            for (int i = 0; i < 10; ++i) {
+                m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(asked(), 0);
+            QVERIFY(m_fake->server().requests().isEmpty());
+        }
+        {
+            YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            warmed.warmUp();
+            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs - 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), 0);
+            m_clock->advance(1);
+            QTRY_VERIFY(asked() > 0);
+            QTRY_VERIFY(!m_fake->server().requests().isEmpty());
+        }
+        m_fake->server().clearRequests();
+        {
+            YoutubeDownloadService busy(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            busy.warmUp();
+            Running<QVariantMap> analysis(busy.fetchVideoInfo(u"https://www.vsite.test/watch?v=notavalid"_s));
+            QTRY_VERIFY(analysis.done());
+            const qsizetype before = asked();
+            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), before);
+        }
         QLoggingCategory::setFilterRules(QString());
     }
 

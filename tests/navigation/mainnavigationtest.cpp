@@ -8,7 +8,7 @@
 #include "home/bgtheme.h"
 #include "home/homebackgroundnotifier.h"
 #include "library/miniplayerstate.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/clipboard.h"
@@ -396,7 +396,7 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     services.http = &s.http;
     services.documentsDir = s.root;
     home::HomeBackgroundNotifier background(services);
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::HomeBackground, &background);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
     QVERIFY(s.mount());
     QQuickItem *canvas = s.find("mainNavCanvas");
     QVERIFY(canvas);
@@ -428,7 +428,7 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 255);
     QTRY_VERIFY(!s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(!s.find("backgroundMediaLayer"));
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::HomeBackground, nullptr);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr);
 }
 
 // Once an item is loaded the home pill shows over the start screen on its anchor slot; the screen
@@ -809,11 +809,11 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
 // frame, at once; a request made before the start screen existed is acted on when it attaches.
 void MainNavigationTest::openHomeRequestsBringTheHomePage()
 {
-    auto &holders = shell::SharedHolders::instance();
+    auto &holders = uikit::SharedHolders::instance();
     FakeQuickDownloader early;
     early.request();
-    holders.setHolder(shell::SharedHolders::Role::QuickDownloader, &early);
-    auto release = qScopeGuard([&holders] { holders.setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr); });
+    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, &early);
+    auto release = qScopeGuard([&holders] { holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr); });
     Surfaces s;
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QVERIFY(s.mount());
@@ -830,7 +830,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
 
     // Another service, followed once the holders change; the count seen so far still holds.
     FakeQuickDownloader later;
-    holders.setHolder(shell::SharedHolders::Role::QuickDownloader, &later);
+    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, &later);
     QSignalSpy jumps(state, &navigation::MainNavControllerState::mainHomeJumpRequested);
     later.touch();
     later.request();
@@ -954,7 +954,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     FakeBootstrap bootstrap;
     bootstrap.launchOpensPage = opensPage;
     bootstrap.firstLaunch = firstLaunch;
-    auto &holders = shell::SharedHolders::instance();
+    auto &holders = uikit::SharedHolders::instance();
     holders.setBootstrap(&bootstrap);
     auto restore = qScopeGuard([&] {
         holders.setBootstrap(nullptr);

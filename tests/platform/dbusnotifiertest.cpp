@@ -1,6 +1,8 @@
 #include "platform/notifier.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,8 +42,39 @@ signals:
 class DBusNotifierTest : public QObject {
     Q_OBJECT
 private slots:
+    // Runs first, while no notification server is on the bus.
+    void withoutAServerItSaysSoOnce();
     void showReplaceRemoveAndTap();
 };
+
+// A desktop with no notification daemon: one line in the log for the whole run, not one per
+// progress update, and nothing more is sent to the bus.
+void DBusNotifierTest::withoutAServerItSaysSoOnce()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "runs in a private session bus (dbus-run-session)");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no notification service")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    DBusNotifier notifier(QStringLiteral("Corvane"));
+    QVERIFY(notifier.available());
+    Notice progress;
+    progress.title = QStringLiteral("a.mp4");
+    progress.ongoing = true;
+    for (int i = 0; i < 20; ++i) {
+        progress.id = 800 + i % 4; // several in flight at once, and replacements queued behind them
+        progress.progress = i * 5;
+        notifier.show(progress);
+    }
+    QTRY_VERIFY(!notifier.available());
+    QTRY_VERIFY(notifier.findChildren<QDBusPendingCallWatcher *>().isEmpty());
+
+    progress.ongoing = false;
+    progress.progress = -1;
+    notifier.show(progress);
+    notifier.remove({800, 801});
+    QVERIFY(notifier.findChildren<QDBusPendingCallWatcher *>().isEmpty());
+}
 
 void DBusNotifierTest::showReplaceRemoveAndTap()
 {

@@ -17,7 +17,7 @@
 #include "quickdl/quickdownloaderservice.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
 #include "storage/storageservice.h"
@@ -147,7 +147,7 @@ void OpenHomeTest::initTestCase()
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     // The holder carries the service; the share intake has been made over it.
-    auto *service = qobject_cast<quickdl::QuickDownloaderService *>(shell::SharedHolders::instance().quickDownloader());
+    auto *service = qobject_cast<quickdl::QuickDownloaderService *>(uikit::SharedHolders::instance().quickDownloader());
     QVERIFY(service);
     QCOMPARE(quickdl::QuickDownloaderService::current(), service);
     QTRY_VERIFY(m_state->findChild<desktop::ShareIntentCoordinator *>());

@@ -90,6 +90,8 @@ public:
     QCoro::Task<QVariantList> resolvePlaylist(QString) override { co_return playlist; }
     void reset() override { ++resets; }
     QCoro::Task<void> reinitialize() override { co_return; }
+    int warmUps = 0;
+    void warmUp() override { ++warmUps; }
     // Fresh preview streams, one per refresh; none left answers none.
     std::deque<QString> freshStreams;
     QStringList refreshedIds;
@@ -323,7 +325,10 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 
 void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()
 {
+    QCOMPARE(m_sitePtr->warmUps, 0);
     auto state = makeState();
+    // The screen opening is what lets the site warm up for the first link.
+    QCOMPARE(m_sitePtr->warmUps, 1);
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     m_sitePtr->preview = QVariantMap{{QStringLiteral("videoId"), QStringLiteral("abcdefghijk")}, {QStringLiteral("title"), QStringLiteral("Quick")}};
     m_sitePtr->holdFull = true;

@@ -14,10 +14,11 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
+#include "support/scriptedhttpserver.h"
 #include "support/sitefake.h"
 #include "support/videositefake.h"
 
@@ -420,8 +421,13 @@ void QuickDownloadQmlTest::overlayCards()
     QFETCH(QString, offer);
     QFETCH(QString, title);
     QFETCH(QStringList, buttons);
+    // A favicon service that records what it is asked: the links offered to the card are the
+    // user's, and none of their hosts may reach it.
+    testsupport::ScriptedHttpServer icons;
+    QVERIFY(icons.listen());
+    platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, icons.url());
     quickdl::QuickDownloaderService service(m_prefs.get());
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(900, 700);
@@ -454,13 +460,15 @@ void QuickDownloadQmlTest::overlayCards()
         QVERIFY(!service.isVisible());
     }
     overlay.reset();
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+    platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, QUrl(u"http://127.0.0.1:9"_s));
+    QCOMPARE(icons.requests().size(), 0);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
 }
 
 void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
 {
     quickdl::QuickDownloaderService service(m_prefs.get());
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, &service);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(800, 600);
@@ -493,7 +501,7 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     QTRY_VERIFY(!card->isVisible());
     delete below;
     overlay.reset();
-    shell::SharedHolders::instance().setHolder(shell::SharedHolders::Role::QuickDownloader, nullptr);
+    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
 }
 
 void QuickDownloadQmlTest::completedDownloadThroughTheScreen_data()

@@ -18,11 +18,11 @@
 #include "settingsui/searchsettingsstate.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/settingspagestate.h"
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
 #include "platform/messagebarhost.h"
-#include "shell/sharedholders.h"
-#include "shell/themenotifier.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themenotifier.h"
 #include "home/bgtheme.h"
 #include "home/homebackgroundnotifier.h"
 #include "i18n/navigationstrings.h"
@@ -455,13 +455,13 @@ void SettingsPagesTest::colourSheet()
     sheet.setCustomHsv({90, 1, 1, 1});
     QCOMPARE(sheet.hexText().toUpper().remove(u'#'), QStringLiteral("80FF00"));
     // Two quick presses apply once.
-    QSignalSpy applied(&shell::ThemeColorService::instance(), &shell::ThemeColorService::changed);
+    QSignalSpy applied(&uikit::ThemeColorService::instance(), &uikit::ThemeColorService::changed);
     sheet.applyCustomColor();
     sheet.applyCustomColor();
     QCOMPARE(applied.size(), 1);
     QCOMPARE(ThemeColorSheetState::gridColumns(599), 2);
     QCOMPARE(ThemeColorSheetState::gridColumns(600), 3);
-    shell::ThemeColorService::instance().reset();
+    uikit::ThemeColorService::instance().reset();
 }
 
 void SettingsPagesTest::customEngineChecks_data()
@@ -789,11 +789,11 @@ QTEST_MAIN(SettingsPagesTest)
 // The hub reads the theme mode when the appearance page closes: the tile then names the new mode.
 void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
 {
-    shell::ThemeNotifier theme(*m_prefs);
-    auto &holders = shell::SharedHolders::instance();
-    holders.setHolder(shell::SharedHolders::Role::Theme, &theme);
-    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::Theme, nullptr); });
-    theme.setThemeMode(shell::ThemeMode::Light);
+    uikit::ThemeNotifier theme(*m_prefs);
+    auto &holders = uikit::SharedHolders::instance();
+    holders.setHolder(uikit::SharedHolders::Role::Theme, &theme);
+    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::Theme, nullptr); });
+    theme.setThemeMode(uikit::ThemeMode::Light);
     QMetaObject::invokeMethod(top()->property("hub").value<QObject *>(), "loadPrefs");
     QQuickItem *subtitle = item("appearanceSubtitle");
     QVERIFY(subtitle);
@@ -804,7 +804,7 @@ void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
     QQuickItem *dark = findItem(top(), QLatin1StringView("themeButton_dark"));
     QTRY_VERIFY(shown(dark));
     QVERIFY(QMetaObject::invokeMethod(dark, "clicked"));
-    QTRY_COMPARE(theme.themeMode(), shell::ThemeMode::Dark);
+    QTRY_COMPARE(theme.themeMode(), uikit::ThemeMode::Dark);
     QMetaObject::invokeMethod(top(), "closeRequested");
     QTRY_COMPARE(top()->objectName(), QStringLiteral("settingsPage"));
     QTRY_VERIFY2(subtitle->property("text").toString().startsWith(SettingsKit::text("settings", "dark") + QStringLiteral(" \u00B7 ")),
@@ -872,7 +872,7 @@ void SettingsPagesTest::aboutDialogShowsTheBuildAndOpensChannels()
 // the accent once (the second press finds the colour in force already).
 void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
 {
-    auto &colours = shell::ThemeColorService::instance();
+    auto &colours = uikit::ThemeColorService::instance();
     const auto restore = qScopeGuard([&] { colours.reset(); });
     colours.reset();
     QQuickItem *page = push(QStringLiteral("AppearancePage"));
@@ -888,7 +888,7 @@ void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
     QQuickItem *apply = nullptr;
     QTRY_VERIFY((apply = findItem(m_window->contentItem(), QLatin1StringView("applyCustomColour"))) && shown(apply));
     state->readHex(QStringLiteral("1E88E5"));
-    QSignalSpy applied(&colours, &shell::ThemeColorService::changed);
+    QSignalSpy applied(&colours, &uikit::ThemeColorService::changed);
     QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
     QVERIFY(QMetaObject::invokeMethod(apply, "clicked"));
     QTRY_COMPARE(QColor::fromRgba(colours.accent()), QColor(QStringLiteral("#1E88E5")));
@@ -901,14 +901,14 @@ void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 {
     QTemporaryDir folder;
     home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
-    auto &holders = shell::SharedHolders::instance();
+    auto &holders = uikit::SharedHolders::instance();
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
     QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
 
-    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
-    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr); });
     const home::BgTheme &midnight = home::bgThemeById(QStringLiteral("sol_midnight"));
     QCOMPARE(midnight.id, QStringLiteral("sol_midnight"));
     background.applySolid(midnight, true, true);
@@ -928,9 +928,9 @@ void SettingsPagesTest::customiseHomeTileOpensTheSheet()
 {
     QTemporaryDir folder;
     home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
-    auto &holders = shell::SharedHolders::instance();
-    holders.setHolder(shell::SharedHolders::Role::HomeBackground, &background);
-    const auto restore = qScopeGuard([&] { holders.setHolder(shell::SharedHolders::Role::HomeBackground, nullptr); });
+    auto &holders = uikit::SharedHolders::instance();
+    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
+    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr); });
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 
 // A screen that shows the theme and accessibility values the shell hands to every screen.
 Page {

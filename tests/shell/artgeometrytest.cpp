@@ -1,5 +1,5 @@
 #include "shell/onboardingart.h"
-#include "shell/osselwave.h"
+#include "uikit/osselwave.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,6 +8,7 @@
 #include <cmath>
 
 using namespace corvane::shell;
+using namespace corvane::uikit;
 
 namespace {
 

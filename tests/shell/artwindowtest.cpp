@@ -1,6 +1,6 @@
 #include "platform/prefsstore.h"
 #include "shell/ribbonfield.h"
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -19,6 +19,7 @@
 
 
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::platform::PrefsStore;
 
@@ -99,7 +100,7 @@ void keep(const QImage &image, const QString &name)
 QString logoQml(bool animate, bool glow)
 {
     return uR"(import QtQuick
-import Corvane.Shell
+import Corvane.Ui
 OsselLogo { size: 56; animate: %1; glow: %2 })"_s.arg(animate ? u"true"_s : u"false"_s, glow ? u"true"_s : u"false"_s);
 }
 
@@ -146,7 +147,7 @@ private:
 void ArtWindowTest::init()
 {
     // Any QML error of the shell's files fails the test.
-    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/Shell/"_s));
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/(Shell|Ui)/"_s));
     m_prefs.clear();
     PrefsStore::setInstance(&m_prefs);
     ThemeColorService::instance().resetForTest();
@@ -205,7 +206,7 @@ void ArtWindowTest::logoAnimatesAndRestsWhenStopped()
 void ArtWindowTest::hiddenLogoDoesNotMove()
 {
     Scene scene(uR"(import QtQuick
-import Corvane.Shell
+import Corvane.Ui
 Item {
     width: 56; height: 56
     Item { objectName: "holder"; anchors.fill: parent

@@ -3,13 +3,14 @@
 #include "shell/bootstrapservices.h"
 #include "shell/bootstrapstate.h"
 #include "shell/localenotifier.h"
-#include "shell/sharedholders.h"
-#include "shell/themenotifier.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themenotifier.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::platform::PrefsStore;
 

@@ -3,7 +3,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
-#include "shell/themecolorservice.h"
+#include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
 
 #include <QJsonObject>
@@ -22,19 +22,19 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
 {
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
-    shell::ThemeColorService::instance().resetForTest();
+    uikit::ThemeColorService::instance().resetForTest();
     {
         extensions::ExtensionThemeService earlier;
         earlier.applyFromExtension(u"ext"_s, QJsonObject{{u"colors"_s, QJsonObject{{u"frame"_s, u"#123456"_s}}}});
     }
-    const QRgb palette = shell::ThemeColorService::instance().accent();
+    const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
     extensions::ExtensionThemeService::setInstance(&themes);
     app::DefaultStartupSteps steps;
     testsupport::awaitTask(steps.loadExtensionTheme());
-    QCOMPARE(shell::ThemeColorService::instance().accent(), QRgb(0xFF123456));
+    QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);
-    QCOMPARE(shell::ThemeColorService::instance().accent(), palette);
+    QCOMPARE(uikit::ThemeColorService::instance().accent(), palette);
     extensions::ExtensionThemeService::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }

@@ -5,7 +5,7 @@
 #include "shell/bootstrapstate.h"
 #include "shell/localenotifier.h"
 #include "shell/screencalls.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "app/startupsteps.h"
 
 #include <QSignalSpy>
@@ -14,6 +14,7 @@
 
 using namespace corvane;
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 
 // Start-up hands the screens the app's notification service once it has started, and the download

@@ -6,9 +6,9 @@
 #include "shell/localenotifier.h"
 #include "shell/myappstate.h"
 #include "shell/onboardingart.h"
-#include "shell/ossellogo.h"
-#include "shell/responsive.h"
-#include "shell/sharedholders.h"
+#include "uikit/ossellogo.h"
+#include "uikit/responsive.h"
+#include "uikit/sharedholders.h"
 #include "shell/splashscreenstate.h"
 
 #include <QAbstractItemModelTester>
@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::platform::FakeClock;
 using corvane::platform::MessageBarHost;

@@ -3,15 +3,15 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
-#include "shell/accessibilityservice.h"
+#include "uikit/accessibilityservice.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
-#include "shell/sharedholders.h"
+#include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,6 +23,7 @@
 
 
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::platform::AppNavigator;
 using corvane::platform::PrefsStore;
@@ -124,7 +125,7 @@ void ShellWindowTest::initTestCase()
 void ShellWindowTest::init()
 {
     // Any QML error of the shell's files fails the test.
-    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/Shell/"_s));
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/(Shell|Ui)/"_s));
     m_prefs.clear();
     PrefsStore::setInstance(&m_prefs);
     ThemeColorService::instance().resetForTest();
@@ -306,7 +307,7 @@ void ShellWindowTest::logoDrawsInAccent()
     view.setColor(Qt::white);
     view.resize(80, 80);
     QQmlComponent component(view.engine());
-    component.setData("import Corvane.Shell\nOsselLogo { x: 12; y: 12; size: 56; glow: true }", QUrl(u"qrc:/logotest.qml"_s));
+    component.setData("import Corvane.Ui\nOsselLogo { x: 12; y: 12; size: 56; glow: true }", QUrl(u"qrc:/logotest.qml"_s));
     QScopedPointer<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     auto *logo = qobject_cast<QQuickItem *>(object.get());
@@ -327,7 +328,7 @@ void ShellWindowTest::toolPageAsDialogThenFullPage()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(app.view->contentItem()->width(), 1000.0);
     QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Shell\nDesktopToolPage {\n"
+    component.setData("import QtQuick\nimport Corvane.Ui\nDesktopToolPage {\n"
                       "  maxWidth: 720; maxHeight: 760\n"
                       "  page: Component { Rectangle { objectName: \"toolContent\"; color: \"red\" } }\n}",
                       QUrl(u"qrc:/tooltest.qml"_s));
@@ -356,7 +357,7 @@ void ShellWindowTest::bottomSheetLimits()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(app.view->contentItem()->width(), 1600.0);
     QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Shell\nResponsiveBottomSheet {\n"
+    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
                       "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 2000; color: \"blue\" }\n}",
                       QUrl(u"qrc:/sheettest.qml"_s));
     QScopedPointer<QObject> sheet(component.create());
@@ -382,7 +383,7 @@ void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(app.view->contentItem()->height(), 500.0);
     QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Shell\nResponsiveBottomSheet {\n"
+    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
                       "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 200; color: \"blue\" }\n}",
                       QUrl(u"qrc:/sheettest.qml"_s));
     QScopedPointer<QObject> sheet(component.create());

@@ -4,8 +4,8 @@
 #include "shell/install.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
-#include "shell/themecolorservice.h"
-#include "shell/themenotifier.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 #include "support/testsupport.h"
 
 #include "finditem.h"
@@ -22,6 +22,7 @@
 
 using namespace corvane;
 using namespace corvane::shell;
+using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
 using corvane::shell::testing::findNamed;
 

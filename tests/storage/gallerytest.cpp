@@ -210,7 +210,7 @@ void GalleryTest::pinSetUpAndChange()
 
 namespace {
 
-class NoLocalAuth : public shell::LocalAuth {
+class NoLocalAuth : public platform::LocalAuth {
 public:
     QCoro::Task<bool> isSupported() override { co_return false; }
     QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Error; }

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // Opens the account switcher: a popover at the window's top-right corner when its shortest side is
 // at least 600, else a bottom sheet. Manage pushes the account page on the app's navigator; add

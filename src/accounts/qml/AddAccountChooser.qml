@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The add-account chooser: Google, and Apple where the platform offers it; each closes the
 // chooser and starts its sign-in.

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The add-site sheet: a search field whose text becomes a site, the autocomplete service's phrases
 // as further sites, and a web search instead. At most three quarters of the window high.

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The anonymous set-up: an emoji avatar, a colour and an optional nickname, then "Start Browsing".
 Page {

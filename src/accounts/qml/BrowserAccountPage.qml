@@ -8,7 +8,7 @@ import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The account screen: the signed-in view for a Google or Apple account or an anonymous one with its
 // code, else the sign-in view. It follows every change of the account service.

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Accounts
 
 // The sheet that adds or edits a card: six fields (the number, month and year take digits only),

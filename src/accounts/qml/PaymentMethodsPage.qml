@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Accounts
 
 // "Payment methods": the privacy note, one tile per saved card (name and subtitle, never the

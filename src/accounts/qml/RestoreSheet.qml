@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 
 // The sheet where a six-character anonymous code is typed to bring its identity back. A code that
 // finds nothing keeps the sheet open with the error under the field.

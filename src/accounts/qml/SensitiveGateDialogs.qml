@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Accounts
 
 // The sensitive-action gate's two dialogs, drawn above every screen: the PIN entry (the locked

@@ -7,7 +7,7 @@ import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The user's own site store inside the apps sheet: a header with the new-category pill, then the
 // empty state or one card per category with its sites as tiles. A tapped site goes out through

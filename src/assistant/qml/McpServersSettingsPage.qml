@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Assistant
 
 // The assistant's tool servers: each with its switch, its last test and its actions; the editor

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Assistant
 
 // The floating launcher above every screen while the assistant is on: a tap opens the chat sheet,

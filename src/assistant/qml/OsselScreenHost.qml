@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // A screen the assistant opened on the root navigator: the page itself, whose close request (when it
 // has one) takes it off the navigator again.

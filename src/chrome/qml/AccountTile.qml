@@ -6,7 +6,7 @@ import Corvane.Accounts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The browser menu's account tile: a progress ring while an account operation runs, the sign-in
 // row while nobody is signed in, else who is signed in with the account switcher, the account page

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Installs a user script or an extension from an address or a file, or leads to one of the script
 // and extension sites (which closes the sheet and the page with the site's address).

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Pins a page to the start page's shortcuts: a preview of the tile, the name and the address.
 ResponsiveBottomSheet {

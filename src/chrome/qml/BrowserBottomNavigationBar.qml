@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The bottom navigation: the page's loading line while it loads, above the dock that carries the
 // pill with one control for each id the user's bottom-bar list shows at this width. Each control

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Chrome
-import Corvane.Shell
+import Corvane.Ui
 
 // The thin line that shows how far the active tab's page has loaded.
 Item {

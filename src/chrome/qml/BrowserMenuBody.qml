@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The browser menu as it is drawn, the same in the side panel, the bottom sheet and the menu
 // sheet's live preview: the site chip, the quick-action strip (hold and drag to reorder), the

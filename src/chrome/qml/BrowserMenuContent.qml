@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The browser menu's content, the same in the side panel and the bottom sheet: the menu itself
 // (BrowserMenuBody) and its two customisation sheets, for the strip's actions and for the rows.

@@ -9,7 +9,7 @@ import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Webview
 
 // The browser page: the desktop chrome on top, the web area below it with the active tab's view and

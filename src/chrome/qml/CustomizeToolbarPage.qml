@@ -7,7 +7,7 @@ import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The toolbar customiser: the top bar, the bottom navigation and the menu's quick access, each with
 // a preview of its bar and its rows (remove, drag to reorder, add); the two bars can be synced and

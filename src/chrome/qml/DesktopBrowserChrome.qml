@@ -6,7 +6,7 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The tab strip row (tabs, new tab, new private tab) and, below it, the toolbar row with the
 // controls of the user's top-bar list around the address bar.

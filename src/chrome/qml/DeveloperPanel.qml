@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The developer panel: the page's state in sections, copy all, the detection buttons, and the
 // developer section (metrics, every intercept, a script run in the page).

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // One installed extension or user script: collapsed it names the entry and summarises where and
 // when it runs; a tap opens the details, the page buttons, the switches and removal.

@@ -6,7 +6,7 @@ import Corvane.Browser
 import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The browser page's extension installs on screen: the confirmation sheet of an add-on or a user
 // script, the permission review, the progress cards, the installed pill, the installed-extensions

@@ -7,7 +7,7 @@ import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The extensions page: what is installed (counted, searched, filtered, one card each), the add
 // sheet, and the developer mode. closed(result) hands back an address, a popup request or an

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The page's quick search entry: the engine's logo, one field, voice input and Cancel over the
 // recent pages or the suggestions. A submitted text closes the sheet and goes to the page after

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The live zoom bar along the bottom of the web area: steps, a slider that previews while it moves
 // and stores where it is let go, reset and done.

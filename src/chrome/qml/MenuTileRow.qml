@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // One row of the browser menu: a tile with an optional subtitle and chevron, a switch row, or the
 // zoom row. A long press opens the menu's customisation.

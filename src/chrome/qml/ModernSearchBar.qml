@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 import Qt5Compat.GraphicalEffects
 
 // The address and search bar of the toolbar. At rest it shows where the page is behind a security

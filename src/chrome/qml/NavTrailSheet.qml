@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The active tab's back history (newest first) or forward history; a tap opens that page in the tab.
 ResponsiveBottomSheet {

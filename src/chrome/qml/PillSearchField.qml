@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The pill's compact address field. At rest: where the page is (host and security shield) or the
 // generic placeholder. A tap edits the current address, fully selected, with the suggestions panel

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The browser page's engine picker: the nine built-in engines in their fixed order; the stored one
 // is marked while AI answers are off. A tap turns AI answers off, picks the engine and closes.

@@ -6,7 +6,7 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // What the current tab's site is: the connection, its cookies, the last visit and the page's
 // description. Built once from what the page gathered before it opened; every row closes the sheet

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Asks whether a site may use what it requested: one line per capability, Block or Allow. Any way
 // of closing it other than Allow answers no. Each request gets its own dialog.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // One suggestion: the typed text first (search glyph in the accent, semi-bold), then history
 // matches and web suggestions (a globe for an address-like text, else a clock) with an open arrow.

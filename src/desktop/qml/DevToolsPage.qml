@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The developer tools of one tab's page: its source, its console with a JavaScript prompt, and its
 // requests. Opened with the tab's controller and address; the close button pops it.

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The help centre: the searchable questions and, on the second tab, the offline help chat. The
 // search belongs to the page and filters only the questions.

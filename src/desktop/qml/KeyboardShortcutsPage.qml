@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
-import Corvane.Shell
+import Corvane.Ui
 
 // The editor of the user's key bindings: every action by category with its binding, a recorder
 // for a new one, reset one or all.

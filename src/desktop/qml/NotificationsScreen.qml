@@ -6,7 +6,7 @@ import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The in-app notification list: newest first, unread ones in bold; a tap opens one, a swipe
 // towards the start edge deletes it with an undo, and the list can be marked read or cleared.

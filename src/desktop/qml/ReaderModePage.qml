@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Reader mode: the article of a tab's page as clean text, in one of three colour presets, at the
 // app's text size.

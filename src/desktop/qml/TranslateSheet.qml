@@ -6,7 +6,7 @@ import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The language picker of page translation: recent languages, a search, the language list; a
 // choice translates the page at once, and the sheet closes when it is done.

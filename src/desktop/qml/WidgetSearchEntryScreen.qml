@@ -6,7 +6,7 @@ import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // Search or paste: the launcher's quick search. Opens a search or a link in the browser (or, in
 // play mode, a media link in the player) and pins links as start-page shortcuts.

@@ -6,7 +6,7 @@ import Corvane.Desktop
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // Open, play or download a link: the launcher's link actions without a link of their own. Pins
 // links in browser mode and lists the recent links.

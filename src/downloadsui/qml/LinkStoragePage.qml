@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Downloadsui
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Downloadsui
 
 // The online-video playlists: one card per playlist, expandable to its links; a link opens in the

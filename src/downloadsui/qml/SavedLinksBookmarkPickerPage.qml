@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Downloadsui
 
 // The choice of browser bookmarks shown among the saved links: a tick per bookmark, the count of

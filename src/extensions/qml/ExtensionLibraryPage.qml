@@ -7,7 +7,7 @@ import Corvane.Extensions
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The extension library: search either store, see what each result would be, install it after the
 // permission review. Pushed without arguments; closes itself (or asks its opener to) with nothing.

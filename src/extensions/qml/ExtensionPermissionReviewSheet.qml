@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The permission review before an extension package is installed: the name and version, one row
 // per kind of access (the presenter's rows), the package note and Cancel / Install. Answers once:

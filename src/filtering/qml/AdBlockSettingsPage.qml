@@ -6,7 +6,7 @@ import Corvane.Filtering
 import Corvane.I18n
 import Corvane.Platform
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The ad-block settings page: master switch, this site, rule counts, filter lists, recommended
 // lists, custom rules and the allowlist, in the settings screens' own rows and cards. Opened in a

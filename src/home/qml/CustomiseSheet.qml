@@ -6,7 +6,7 @@ import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The home background's customise sheet: header with reset, the mode control, the preview, the
 // category chips, search, the theme grid, dim and blur, the automatic change, and the set and

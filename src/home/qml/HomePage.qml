@@ -5,7 +5,7 @@ import Qt5Compat.GraphicalEffects
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Page 0 of the main navigation: the wordmark, search or paste, the twelve platform tiles, the
 // quick downloader card, the newest saved links, the background's photo credit and the customise

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The customise sheet's mode control: same for both, light, dark. The chosen segment is filled
 // with the accent glow and ringed in the accent; the change between segments fades in 180 ms.

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The customise sheet's bottom row: the set button, shown while a staged entry waits to be set or
 // a download runs (then half the row), and the add-photo button beside it or alone.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // Puts one track into any playlist or takes it out again, or creates a playlist that receives it

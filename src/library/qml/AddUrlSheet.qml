@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // Adds online audio from a pasted link: the kind is shown as it is typed; Preview shows the track,

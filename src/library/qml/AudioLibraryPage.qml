@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // The audio library: the Tracks tab (source pills over the home feed or the file list), the

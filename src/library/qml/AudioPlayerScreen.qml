@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // The full-screen audio player, pushed as the route "/audio-player" with a file, an optional list

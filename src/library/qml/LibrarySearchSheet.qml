@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // The library's search: online, a music search with suggestions and recent queries; offline, a

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Library
 
 // Puts one online search hit into a playlist, or into a new one, and closes once it is in.

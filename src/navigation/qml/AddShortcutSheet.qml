@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The add-shortcut sheet: one field for a search or an address. The typed text is offered as an
 // address (with a check whether a site answers there), each web suggestion as one too, and a last

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The apps sheet: the user's site store section (the accounts' view, loaded by its address), centred
 // to 920 pixels. A site it opens closes the sheet and opens in the browser.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The bookmarks sheet: every bookmark with its domain mark; a tap opens it in the browser, the
 // three-dot menu opens or removes it.

@@ -6,7 +6,7 @@ import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The tab overview: all tabs (groups at their first tab), the groups list, or one open group, with
 // search, the privacy filter, drag and drop into groups, selection mode and the undo toast. Its host

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The copied-link card at the bottom of the start page: the platform, the address, an open and a
 // close button. Only the two buttons take taps.

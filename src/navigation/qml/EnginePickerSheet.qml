@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The search-engine picker: the built-in engines, then the user's own, as they are when it opens;
 // the chosen one is checked (none while AI answers are on). A tap chooses and closes.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The history sheet: the newest visits under their day headings; a tap opens one in the browser,
 // its close button removes it; "Delete browsing data…" empties the history.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // What to do with a copied link: save its media, open it in the browser, or keep it in the saved links.
 ResponsiveBottomSheet {

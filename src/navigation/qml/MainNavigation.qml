@@ -7,7 +7,7 @@ import Corvane.I18n
 import Corvane.Library
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The start screen: three pages side by side (home, start page, the browser launch placeholder),
 // with every browser page it opens pushed above them.

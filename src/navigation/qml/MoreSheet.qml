@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The More sheet: the app's main screens, a save-media card for a media link in the search field,
 // the bottom search bar switch, the default-browser tile, the first favourites, saved links and

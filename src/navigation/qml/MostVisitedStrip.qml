@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // "Most visited" under the shortcut grid: up to three site chips; in edit mode each offers "Add".
 // Nothing at all without visits.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The start page's search row: the field with the engine icon and the microphone, and the More
 // button. The field's text and focus live in the state. The apps and tabs buttons (the tabs one with

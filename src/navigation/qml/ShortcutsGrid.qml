@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The start page's shortcut tiles in a centred wrapping flow (4 to 8 columns by window width), with
 // a remove badge on each tile and a closing add tile while editing.

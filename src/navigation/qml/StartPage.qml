@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Library
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // Page 1 of the main navigation: the wordmark, the shortcuts heading with its Edit chip, the
 // shortcut grid and the page dots, with the search bar row at the top or, in the bottom layout, on

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.I18n
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The rows under the search field: searches (accent glyph) and visited pages (grey glyph, an
 // open-in-new mark); for an empty field a "Recent" heading with "See all".

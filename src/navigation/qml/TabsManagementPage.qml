@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Corvane.Home
 import Corvane.Navigation
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 
 // The tabs page: the tab overview over the stored tabs, outside the browser page. Opening a tab,
 // a new tab of either kind and closing all tabs close the page; the browser opens where asked.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
-import Corvane.Shell
+import Corvane.Ui
 
 // The start screen's tabs sheet: the tab overview over the stored tabs. It closes with what to do
 // next: a tab to open, a private tab, the settings, or nothing (also when dismissed).

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Navigation
 import Corvane.Quickdl
 
@@ -136,15 +136,11 @@ Item {
                 RowLayout {
                     visible: !card.quick
                     Layout.fillWidth: true
+                    // The globe, not the site's icon: a link offered here is the user's, and its
+                    // host goes to nobody before they choose what to do with it.
                     Item {
                         width: 20; height: 20
-                        Image {
-                            id: favicon
-                            anchors.fill: parent
-                            source: card.quick ? "" : overlay.faviconUrl(card.link)
-                        }
                         GlyphIcon {
-                            visible: favicon.status !== Image.Ready
                             anchors.centerIn: parent
                             glyph: PlatformGlyphs.globe
                             color: root.accent

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Navigation
 import Corvane.Video
 import Corvane.Downloadsui

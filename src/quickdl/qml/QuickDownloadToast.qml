@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 
 // The quick-download screen's short message at the bottom: the success colour or the accent for
 // failures, white text, gone after two seconds or when the next one comes.

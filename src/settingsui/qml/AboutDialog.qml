@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The about dialog: the product, its version, platform and engine, why it is private and special,
 // the useful links and the social channels. Its chips open pages above it; it stays open.

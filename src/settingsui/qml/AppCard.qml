@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The product card at the top of the hub: the logo with a glow, the word mark and the version.
 Item {

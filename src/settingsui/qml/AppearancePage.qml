@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // Appearance: the theme mode, the accent colour (the colour sheet for more), the four reading aids
 // and the assistant card.

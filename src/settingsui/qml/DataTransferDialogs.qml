@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The dialogs of the data flows: the format choice, the delivery sheet (save or share) and the
 // restore confirmation. Each answers its flow; closing one any other way answers "nothing".

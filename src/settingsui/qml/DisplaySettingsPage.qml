@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // "Display": page zoom (a slider from 75 to 150 and six presets), forced dark pages, images and
 // smooth scrolling.

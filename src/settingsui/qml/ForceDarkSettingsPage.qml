@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // Forced dark web pages: on or off, one of three styles, dimmed media and the sites never darkened.
 SubPage {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvane.Shell
+import Corvane.Ui
 
 // A 34 by 34 box with the icon at 22, in the theme's own tone (it follows the theme, not the page).
 Item {

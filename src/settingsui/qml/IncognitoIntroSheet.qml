@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // What private tabs protect and what they do not; shown once, the first time a private tab opens.
 // Its button, a drag down or a tap outside closes it, and each counts as seen. show() opens it

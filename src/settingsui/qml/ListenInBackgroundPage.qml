@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // "YouTube background play": keeps the video site's media playing outside the app.
 SubPage {

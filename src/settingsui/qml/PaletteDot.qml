@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // A round sample of a palette; the selected one is ringed and carries a check mark (dark on a
 // light accent).

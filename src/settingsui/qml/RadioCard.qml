@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // One choice of a list: a logo (a picture or an icon), a title, an optional subtitle and, when
 // chosen, a check mark and an accent border.

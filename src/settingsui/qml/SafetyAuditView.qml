@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The block audit: the total, the six kinds and the hosts with the most blocks, following every
 // recorded block; the reset empties it after a confirmation.

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The safety centre: the privacy and security switches with the protection score on the first
 // page, the block audit on the second; two pills and a swipe move between them.

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // Search: the built-in engines, the user's own engines (added and removed here) and the AI
 // answer services; one of them is the choice.

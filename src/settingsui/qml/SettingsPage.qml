@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The settings hub: a search field that finds any setting, the product card and the sections
 // Appearance, Language, Notifications, Browser, Help & Support, Share & Rate and Follow Us, then the

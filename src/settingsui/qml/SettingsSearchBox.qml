@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The hub's search field and, while it holds a query, the panel of results (or the "nothing
 // found" row); a tapped result is selected(id).

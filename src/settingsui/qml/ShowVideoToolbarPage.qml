@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // "Show Video Toolbar": the floating download button of the quick downloader.
 SubPage {

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // Site settings: every site with saved permissions, searched and filtered; the clean-up period;
 // clearing everything. A site opens its detail page.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 
 // The app bar of a settings sub-page: a back arrow that closes the page and the title. It starts
 // below the window's caption band.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The frame of a settings sub-page: the settings background, the sub-page app bar and a scrolling
 // list padded for the window width, its groups given as content. open() pushes a page above it on

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The support request: its category and the issue, filled in with the version and platform;
 // "Contact Us" hands it to the mail program.

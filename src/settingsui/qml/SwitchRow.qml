@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // A row with a switch in the accent; flipping calls toggled(value), the row itself keeps showing
 // `isOn` as its owner sets it.

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // The theme colour sheet: a colour of one's own on the wheel, the brightness slider and the colour
 // code, applied as the accent; the standard palettes below. It stays open after each choice.

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // "Toolbar": its own frame (a black or near-white page), the toolbar customisation entry and a hint.
 SubPage {

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
-import Corvane.Shell
+import Corvane.Ui
 
 // "Video Quality": the preferred quality of the video player.
 SubPage {

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Shell
+import Corvane.Ui
 
 // Covers the whole app, its pop-ups included, while it is locked. The app below stays mounted but
 // gets neither input nor keyboard focus until the lock is lifted.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // The window's own caption band: 44 pixels at the top that screens keep clear (Insets.top), with
 // the minimise, maximise-or-restore and close buttons in its top-right corner.

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Shell
+import Corvane.Ui
 
 // Picks the interface language among the 36 the app is translated into; the page's own texts
 // follow the highlighted language.

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Corvane.Platform
 import Corvane.Shell
+import Corvane.Ui
 
 // The root application element: themes, locale and the first screen, inside the app-wide wrappers
 // (outside in: message bars, app lock, caption band, shortcuts, accessibility, large-screen layout,

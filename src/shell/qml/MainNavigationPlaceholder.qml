@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Shell
+import Corvane.Ui
 
 // Stands in for the main navigation until it is part of the build (ShellSlots.mainNavigation).
 Page {

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Shell
+import Corvane.Ui
 
 // The first-launch onboarding: eight pages over the animated ribbons, the page dots, the main
 // button, Skip and the version line.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Shell
+import Corvane.Ui
 
 // One image file full screen: fitted at first, zoomed with the wheel or a pinch, panned by dragging.
 Page {

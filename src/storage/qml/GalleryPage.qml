@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Storage
 
 // The gallery: filter chips, the grid of saved media and each file's actions. The opener passes

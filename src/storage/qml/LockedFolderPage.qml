@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Storage
 
 // The locked folder: locked until its PIN is entered (a PIN is made first when there is none);

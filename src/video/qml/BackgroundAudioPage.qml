@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Video
 
 // The viewer's page for an audio file while the audio engine plays the background queue: the

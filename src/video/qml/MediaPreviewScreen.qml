@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Video
 
 // The full-screen media viewer, pushed as the route "/media-viewer" with file, files (absent: the

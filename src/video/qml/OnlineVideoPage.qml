@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Video
 
 // The online video page, pushed by the media viewer with its state as "online": the picture in

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Corvane.Shell
+import Corvane.Ui
 
 // The current subtitle over a video, in the user's style: plain text (a cue is never markup), at
 // most four lines, on its plate, placed at the top, the middle or above the controls. Both players

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Shell
+import Corvane.Ui
 import Corvane.Video
 
 // The subtitle style sheet: a live preview and the eight choices of the user's subtitle style. Every

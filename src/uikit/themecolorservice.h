@@ -1,0 +1,85 @@
+#pragma once
+
+#include "uikit/themepalette.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+#include <optional>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::uikit {
+
+// The app's accent: the chosen palette, overridden while an extension theme supplies an accent.
+// One per process; the themes and every screen that shows the accent listen to `changed`.
+class ThemeColorService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString paletteId READ paletteId NOTIFY changed)
+    Q_PROPERTY(QColor accent READ accentColor NOTIFY changed)
+    Q_PROPERTY(QColor onAccent READ onAccentColor NOTIFY changed)
+    Q_PROPERTY(QColor accentDark READ accentDarkColor NOTIFY changed)
+    Q_PROPERTY(QColor accentLight READ accentLightColor NOTIFY changed)
+    Q_PROPERTY(QColor accentGlow READ accentGlowColor NOTIFY changed)
+    Q_PROPERTY(QColor accentSoft READ accentSoftColor NOTIFY changed)
+public:
+    static ThemeColorService &instance();
+    static ThemeColorService *create(QQmlEngine *, QJSEngine *);
+
+    // Start-up: the stored palette, without reporting a change; later choices are stored in the
+    // same store.
+    void applyPrefs(platform::PrefsStore &prefs);
+    void select(const ThemePalette &palette);
+    Q_INVOKABLE void selectById(const QString &id) { select(ThemePalettes::byId(id)); }
+    Q_INVOKABLE void selectCustom(const QColor &colour) { select(ThemePalettes::custom(colour.rgba())); }
+    Q_INVOKABLE void reset() { select(ThemePalettes::defaultPalette()); }
+
+    // Fed by the extension runtime's theme holder; none clears the override.
+    void setExtensionOverride(std::optional<QRgb> accent, std::optional<QRgb> onAccent);
+    std::optional<QRgb> extensionAccent() const { return m_extAccent; }
+
+    const ThemePalette &palette() const { return m_palette; }
+    QString paletteId() const { return m_palette.id; }
+    QRgb accent() const;
+    QRgb onAccent() const;
+    QRgb accentDark() const;
+    QRgb accentLight() const;
+    QRgb accentGlow() const;
+    QRgb accentSoft() const;
+
+    QColor accentColor() const { return QColor::fromRgba(accent()); }
+    QColor onAccentColor() const { return QColor::fromRgba(onAccent()); }
+    QColor accentDarkColor() const { return QColor::fromRgba(accentDark()); }
+    QColor accentLightColor() const { return QColor::fromRgba(accentLight()); }
+    QColor accentGlowColor() const { return QColor::fromRgba(accentGlow()); }
+    QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
+
+    // For tests: back to the state of a fresh process.
+    void resetForTest();
+
+signals:
+    void changed();
+
+private:
+    explicit ThemeColorService(QObject *parent = nullptr);
+    platform::PrefsStore &store() const;
+
+    ThemePalette m_palette = ThemePalettes::defaultPalette();
+    std::optional<QRgb> m_extAccent;
+    std::optional<QRgb> m_extOnAccent;
+    QPointer<platform::PrefsStore> m_prefs;
+};
+
+// A colour at the given opacity (0..1), keeping its RGB.
+QRgb withOpacity(QRgb colour, double opacity);
+
+} // namespace corvane::uikit

@@ -1,0 +1,170 @@
+#include "uikit/themenotifier.h"
+
+#include "platform/prefsstore.h"
+#include "uikit/accessibilityservice.h"
+#include "uikit/themecolorservice.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace corvane::uikit {
+
+namespace {
+const QString kThemeMode = QStringLiteral("theme_mode");
+
+bool hc() { return AccessibilityService::instance().highContrast(); }
+bool oled() { return AccessibilityService::instance().oledBlack(); }
+QColor c(QRgb v) { return QColor::fromRgba(v); }
+} // namespace
+
+QRgb OsselColors::primary() { return ThemeColorService::instance().accent(); }
+QRgb OsselColors::onPrimary() { return ThemeColorService::instance().onAccent(); }
+QRgb OsselColors::primaryDark() { return ThemeColorService::instance().accentDark(); }
+QRgb OsselColors::primaryLight() { return ThemeColorService::instance().accentLight(); }
+QRgb OsselColors::primaryGlow() { return ThemeColorService::instance().accentGlow(); }
+QRgb OsselColors::primarySoft() { return ThemeColorService::instance().accentSoft(); }
+
+QRgb OsselColors::textSecondary(bool dark)
+{
+    return dark ? (hc() ? 0xFFF2F2F2 : 0xFFAAAAAA) : (hc() ? 0xFF1A1A1A : 0xFF555555);
+}
+QRgb OsselColors::textHint(bool dark)
+{
+    return dark ? (hc() ? 0xFFD0D0D0 : 0xFF666666) : (hc() ? 0xFF3A3A3A : 0xFF999999);
+}
+QRgb OsselColors::divider(bool dark)
+{
+    return dark ? (hc() ? 0xFFA8A8AD : 0xFF2C2C2E) : (hc() ? 0xFF5A5A5A : 0xFFE0E0E0);
+}
+QRgb OsselColors::cardStroke(bool dark)
+{
+    return dark ? (hc() ? 0xFFC0C0C5 : 0xFF2C2C2E) : (hc() ? 0xFF4E4E52 : 0xFFE0E0E0);
+}
+QRgb OsselColors::bodyText(bool dark)
+{
+    return dark ? (hc() ? 0xFFFAFAFA : 0xFFFFFFFF) : (hc() ? 0xFF050505 : 0xFF0A0A0A);
+}
+double OsselColors::dividerThickness() { return hc() ? 1.6 : 0.5; }
+double OsselColors::strokeWidth() { return hc() ? 2.0 : 0.5; }
+QRgb OsselColors::bottomNavDark() { return oled() ? 0xFF000000 : 0xFF141414; }
+QRgb OsselColors::scaffoldDark() { return oled() ? 0xFF000000 : 0xFF0A0A0A; }
+QRgb OsselColors::cardDark() { return oled() ? 0xFF141414 : 0xFF1C1C1E; }
+
+ThemeNotifier::ThemeNotifier(platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_systemDark(platformPrefersDark())
+{
+    if (const auto stored = prefs.getInt(kThemeMode); stored && *stored >= 0 && *stored <= 2)
+        m_mode = ThemeMode(*stored);
+    connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &ThemeNotifier::changed);
+    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &ThemeNotifier::changed);
+}
+
+void ThemeNotifier::setThemeMode(ThemeMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    emit changed();
+    m_prefs.setInt(kThemeMode, int(mode));
+}
+
+ThemeMode ThemeNotifier::currentThemeMode() const { return oled() ? ThemeMode::Dark : m_mode; }
+
+bool ThemeNotifier::isDark() const
+{
+    switch (currentThemeMode()) {
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::System:
+        break;
+    }
+    return m_systemDark;
+}
+
+void ThemeNotifier::setSystemDark(bool dark)
+{
+    if (dark == m_systemDark)
+        return;
+    m_systemDark = dark;
+    emit changed();
+}
+
+bool ThemeNotifier::platformPrefersDark()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+AppTheme ThemeNotifier::buildTheme(bool dark)
+{
+    const auto &colours = ThemeColorService::instance();
+    AppTheme t;
+    t.dark = dark;
+    t.fontFamily = QStringLiteral("Segoe UI");
+    t.primary = c(colours.accent());
+    t.onPrimary = c(colours.onAccent());
+    t.secondary = c(dark ? colours.accentLight() : colours.accentDark());
+    t.primaryContainer = c(dark ? colours.accentDark() : colours.accentGlow());
+    t.error = c(0xFFE5192A);
+    t.surface = c(dark ? OsselColors::cardDark() : 0xFFFFFFFF);
+    t.onSurface = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
+    t.background = c(dark ? 0xFF121212 : 0xFFFFFFFF);
+    t.onBackground = c(dark ? 0xFFFFFFFF : 0xFF000000);
+    t.scaffold = c(dark ? OsselColors::scaffoldDark() : 0xFFF5F5F5);
+    t.topBar = c(dark ? OsselColors::scaffoldDark() : 0xFFFFFFFF);
+    t.onTopBar = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
+    t.bottomNav = c(dark ? OsselColors::bottomNavDark() : 0xFFFFFFFF);
+    t.navigationBar = c(dark ? (oled() ? 0xFF000000 : 0xFF141414) : 0xFFFFFFFF);
+    t.navigationIndicator = c(dark ? colours.accentGlow() : colours.accentSoft());
+    t.card = c(dark ? (oled() ? 0xFF141414 : 0xFF1C1C1E) : 0xFFFFFFFF);
+    t.cardStroke = c(OsselColors::cardStroke(dark));
+    t.strokeWidth = OsselColors::strokeWidth();
+    t.field = c(dark ? (oled() ? 0xFF141414 : 0xFF1C1C1E) : 0xFFFFFFFF);
+    t.divider = c(OsselColors::divider(dark));
+    t.dividerThickness = OsselColors::dividerThickness();
+    t.chip = c(dark ? 0xFF2C2C2E : 0xFFE0E0E0);
+    t.chipSelected = c(dark ? colours.accentGlow() : colours.accentSoft());
+    t.chipLabel = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
+    t.track = c(dark ? 0xFF2C2C2E : 0xFFE0E0E0);
+    t.switchThumbOff = c(0xFF636366);
+    t.switchTrackOn = c(colours.accentGlow());
+    t.sliderOverlay = c(dark ? colours.accentGlow() : colours.accentSoft());
+    t.text = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
+    t.textSecondary = c(OsselColors::textSecondary(dark));
+    t.textHint = c(OsselColors::textHint(dark));
+
+    auto style = [&](double size, int weight, double spacing = 0, QColor colour = {}) {
+        return TextStyle{size, weight, spacing, colour.isValid() ? colour : t.text};
+    };
+    t.displayLarge = style(34, 700, -0.5);
+    t.displayMedium = style(28, 700, -0.3);
+    t.displaySmall = style(22, 600);
+    t.headlineLarge = style(20, 600);
+    t.headlineMedium = style(18, 600);
+    t.headlineSmall = style(16, 600);
+    t.titleLarge = style(17, 600);
+    t.titleMedium = style(15, 500);
+    t.titleSmall = style(13, 500);
+    t.bodyLarge = style(15, 500);
+    t.bodyMedium = style(13, 500);
+    t.bodySmall = style(12, 500, 0, t.textSecondary);
+    t.labelLarge = style(15, 600);
+    t.labelMedium = style(12, 500, 0, t.textSecondary);
+    t.labelSmall = style(11, 400, 0, t.textHint);
+    t.topBarTitle = style(17, 600, -0.3, t.onTopBar);
+    return t;
+}
+
+OsselColorsQml::OsselColorsQml(QObject *parent)
+    : QObject(parent)
+{
+    connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &OsselColorsQml::changed);
+    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &OsselColorsQml::changed);
+}
+
+} // namespace corvane::uikit

@@ -1,0 +1,91 @@
+#include "uikit/themepalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::uikit {
+
+double relativeLuminance(QRgb colour)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+QRgb onAccentFor(QRgb accent) { return relativeLuminance(accent) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF; }
+
+QRgb shiftLightness(QRgb accent, double delta)
+{
+    const QColor hsl = QColor::fromRgba(accent).toHsl();
+    float h, s, l, a;
+    hsl.getHslF(&h, &s, &l, &a);
+    const float shifted = std::clamp(l + float(delta), 0.0f, 1.0f);
+    return QColor::fromHslF(h, s, shifted, a).rgba();
+}
+
+const QList<ThemePalette> &ThemePalettes::standard()
+{
+    static const QList<ThemePalette> list = [] {
+        const std::pair<const char *, QRgb> entries[] = {
+            {"crimson", 0xFFE5192A}, {"ocean", 0xFF1E88E5},  {"forest", 0xFF2E7D32},  {"royal", 0xFF7B1FA2},
+            {"sunset", 0xFFEF6C00},  {"rose", 0xFFD81B60},   {"teal", 0xFF00897B},    {"indigo", 0xFF3949AB},
+            {"amber", 0xFFF9A825},   {"slate", 0xFF455A64},  {"mocha", 0xFF6F4E37},   {"leaf", 0xFF8BC34A},
+            {"cream", 0xFFE7D7B1},   {"coral", 0xFFFF7F6E},  {"lavender", 0xFFA48DDB}, {"ochre", 0xFFCC9A2B},
+            {"mint", 0xFF26C6A4},    {"magenta", 0xFFC2185B}, {"cobalt", 0xFF0D47A1}, {"sand", 0xFFD2A86A},
+        };
+        QList<ThemePalette> l;
+        for (const auto &[id, accent] : entries) {
+            const QString sid = QString::fromLatin1(id);
+            l.append({sid, QStringLiteral("theme_color_") + sid, accent});
+        }
+        return l;
+    }();
+    return list;
+}
+
+const QList<ThemePalette> &ThemePalettes::further()
+{
+    static const QList<ThemePalette> list{
+        {QStringLiteral("aurora"), QStringLiteral("Aurora"), 0xFF00E5A0},
+        {QStringLiteral("galaxy"), QStringLiteral("Galaxy"), 0xFF6C3EF5},
+        {QStringLiteral("ember"), QStringLiteral("Ember"), 0xFFFF3D00},
+    };
+    return list;
+}
+
+const ThemePalette &ThemePalettes::defaultPalette() { return standard().first(); }
+
+ThemePalette ThemePalettes::byId(const std::optional<QString> &id)
+{
+    if (!id)
+        return defaultPalette();
+    static const QString prefix = QStringLiteral("custom_");
+    if (id->startsWith(prefix)) {
+        const QString hex = id->mid(prefix.size());
+        bool ok = false;
+        const uint value = hex.toUInt(&ok, 16);
+        // toUInt accepts a sign or "0x"; only plain hexadecimal digits make a custom id.
+        const bool digitsOnly = std::all_of(hex.begin(), hex.end(), [](QChar c) {
+            return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (hex.size() == 8 && ok && digitsOnly)
+            return custom(QRgb(value));
+    }
+    for (const ThemePalette &p : standard())
+        if (p.id == *id)
+            return p;
+    for (const ThemePalette &p : further())
+        if (p.id == *id)
+            return p;
+    return defaultPalette();
+}
+
+ThemePalette ThemePalettes::custom(QRgb colour)
+{
+    return {QStringLiteral("custom_") + QStringLiteral("%1").arg(colour, 8, 16, QLatin1Char('0')).toUpper(),
+            QStringLiteral("theme_color_custom"), colour};
+}
+
+} // namespace corvane::uikit

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane::uikit {
+
+// Relative luminance of an opaque sRGB colour (WCAG definition), 0..1.
+double relativeLuminance(QRgb colour);
+// 0xFF0A0A0A on a light accent (luminance above 0.55), white on a darker one.
+QRgb onAccentFor(QRgb accent);
+// The accent with its HSL lightness moved by delta and clamped to 0..1.
+QRgb shiftLightness(QRgb accent, double delta);
+
+// One named accent palette.
+struct ThemePalette {
+    QString id;
+    QString labelKey;  // a settings catalog key, or a label shown as it is
+    QRgb accent = 0;
+
+    QRgb onAccent() const { return onAccentFor(accent); }
+    QRgb accentDark() const { return shiftLightness(accent, -0.12); }
+    QRgb accentLight() const { return shiftLightness(accent, 0.12); }
+
+    friend bool operator==(const ThemePalette &, const ThemePalette &) = default;
+};
+
+// The palette table and the id rules.
+class ThemePalettes {
+public:
+    static const QList<ThemePalette> &standard();  // 20 entries, the colour sheet's list
+    static const QList<ThemePalette> &further();   // 3 entries, labels shown unchanged
+    static const ThemePalette &defaultPalette();
+    // Never fails: unknown or malformed ids give the default palette.
+    static ThemePalette byId(const std::optional<QString> &id);
+    static ThemePalette custom(QRgb colour);
+};
+
+} // namespace corvane::uikit
