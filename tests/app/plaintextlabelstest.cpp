@@ -20,10 +20,6 @@
 
 namespace {
 
-// Views in the shell folder are being moved to the ui kit; they are listed here until the move
-// lands, and then the rule covers them under their new folder.
-const QStringList kPending{QStringLiteral("shell/qml/LanguageSelectionScreen.qml"), QStringLiteral("shell/qml/OnboardingPage.qml")};
-
 // From `from` (just past an opening brace) to the matching closing brace; quoted text is skipped.
 qsizetype matchingBrace(const QString &text, qsizetype from)
 {
@@ -146,8 +142,6 @@ private slots:
         for (QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
             const QString path = it.next();
             const QString relative = path.mid(root.size() + 1);
-            if (kPending.contains(relative))
-                continue;
             QFile file(path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             found << offenders(relative, QString::fromUtf8(file.readAll()));
