@@ -10,6 +10,7 @@
 #include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/iwebviewcontroller.h"
+#include "platform/appnavigator.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openAudioPlayer, kAudioLibraryPage, u"ossel_done_open_audio_player"_s, {}, Hosting::ownPage},
         {OsselIntent::openGallery, u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s, u"ossel_done_open_gallery"_s, {}},
         {OsselIntent::openStorageManager, u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"ossel_done_open_storage"_s, {}},
-        {OsselIntent::openLanguageSettings, u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s, u"ossel_done_open_language"_s, {}},
+        {OsselIntent::openLanguageSettings, QString(platform::Routes::languageSelection), u"ossel_done_open_language"_s, {}},
         {OsselIntent::openFaq, kFaqPage, u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
         {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
         {OsselIntent::openTabsManagement, u"qrc:/Corvane/Navigation/qml/TabsManagementPage.qml"_s, u"ossel_done_open_tabs"_s, {}},
@@ -128,6 +129,9 @@ QUrl OsselIntentDispatcherImpl::pageFor(OsselIntent intent)
     const ScreenRow *row = screenRow(intent);
     if (!row)
         return {};
+    // A screen another layer owns is named by its route, registered where that screen lives.
+    if (row->page.startsWith(u'/'))
+        return platform::AppNavigator::instance().route(row->page);
     return QUrl(row->page);
 }
 
