@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     DnrCompiler::invalidate();
     const auto compiled = DnrCompiler::compile(entries, filters.parsed.network);
-    (void)DnrCompiler::buildMainFrameRules(entries, filters.parsed.network);
     const DnrMatcher matcher(compiled);
     static const QUrl urls[] = {QUrl(QStringLiteral("https://ads.example.com/banner/ad.js?x=1")),
                                 QUrl(QStringLiteral("https://www.example.com/")),

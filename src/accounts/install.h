@@ -73,8 +73,7 @@ struct Installed {
 // root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-// Puts the personal-data services in the settings screens' reach (after settingsui::install, whose
-// stand-ins they replace).
+// Puts the personal-data services in the settings screens' reach (after settingsui::install).
 void installPersonalData(Installed &installed);
 
 // The failure reports of the download queue and the quick downloader, installed as the instance

@@ -157,8 +157,6 @@ int main(int argc, char *argv[])
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
-    // Cloud sync pulls the saved links of each signed-in user.
-    app::setSavedLinksSync(&downloadsui::LinkStorageService::syncFromFirestore);
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
@@ -170,11 +168,11 @@ int main(int argc, char *argv[])
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
-    const auto audioLibrary = library::install(platformLayers->prefs, &platformLayers->http);
-    app::followLibrary(*audioLibrary);
+    // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
+    const auto audioLibrary = library::install(platformLayers->prefs, downloadsui::videoPlaylistSync(), &platformLayers->http);
     const auto lowerLayerLinks = linkLowerLayers(*browsing);
-    // The online-video playlists: the browser pill adds to them, and cloud sync copies them both ways.
-    downloadsui::installVideoPlaylistSync();
+    // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
+    downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });

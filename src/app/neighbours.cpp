@@ -36,12 +36,6 @@ namespace corvane::app {
 
 namespace {
 
-void standIn(const char *operation) { qCDebug(lcShell) << "stand-in:" << operation; }
-
-} // namespace
-
-namespace {
-
 // The settings screens' view of NotificationService's master switch; the desktop grants.
 class NotificationSwitchAdapter : public settings::NotificationSwitch {
 public:
@@ -157,10 +151,7 @@ chrome::ChromeNeighbours chromeNeighbours()
     };
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
-    n.voiceSearch = [](std::function<void(const QString &)> done) {
-        standIn("VoiceSearchService::listen");
-        done(QString());
-    };
+    n.voiceSearch = &assistant::listenForSearch;
     n.shareLink = [](const QString &url) {
         home::detach([](QString url) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
@@ -208,10 +199,7 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *librar
     n.library = library;
     n.openMediaSaver = home.quickDownload;
     n.openAudioLibrary = home.audioLibrary;
-    n.listen = [](std::function<void(const QString &)> done) {
-        standIn("VoiceSearchService::listen");
-        done(QString());
-    };
+    n.listen = &assistant::listenForSearch;
     n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
     n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
     n.shareText = [](const QString &text, const QString &subject) {

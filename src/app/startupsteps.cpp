@@ -1,5 +1,4 @@
-// The one place where start-up calls into subsystems that are not built yet. Each stand-in is named
-// after the operation it replaces and is swapped for the real call when that subsystem lands.
+// The production start-up steps: each step calls the subsystem that does its work.
 #include "app/startupsteps.h"
 
 #include "navigation/customenginestore.h"
@@ -31,8 +30,11 @@
 #include "filtering/userscriptservice.h"
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
-#include "library/install.h"
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselvoiceservice.h"
+#include "downloadsui/linkstorageservice.h"
 #include "library/mediasyncservice.h"
+#include "library/playhistoryservice.h"
 #include "platform/cloudauth.h"
 #include "platform/launcher.h"
 #include "platform/mediaplayer.h"
@@ -69,14 +71,6 @@ using namespace shell;
 
 namespace {
 
-void standIn(const char *operation) { qCDebug(lcShell) << "stand-in:" << operation; }
-
-QCoro::Task<> standInTask(const char *operation)
-{
-    standIn(operation);
-    co_return;
-}
-
 AssistantStartup &assistantStartup()
 {
     static AssistantStartup startup;
@@ -94,39 +88,21 @@ void setExtensionSyncUid(QString uid)
 {
     filtering::UserScriptService::instance().setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
 }
-// Cloud sync's calls into the stores of later subsystems; each answers success.
-std::function<QCoro::Task<>(QString)> &savedLinksSync()
-{
-    static std::function<QCoro::Task<>(QString)> sync;
-    return sync;
-}
-QCoro::Task<> syncSavedLinks(QString uid)
-{
-    if (savedLinksSync())
-        return savedLinksSync()(uid);
-    return standInTask("LinkStorageService::syncFromFirestore");
-}
-QCoro::Task<bool> mediaPullAllStandIn() { standIn("MediaSyncService::pullAll"); co_return true; }
-QCoro::Task<bool> mediaPushAllStandIn() { standIn("MediaSyncService::pushAll"); co_return true; }
-QCoro::Task<> mediaPushLibraryStandIn() { return standInTask("MediaSyncService::pushLibrary"); }
-QCoro::Task<> mediaPushPlayHistoryStandIn() { return standInTask("MediaSyncService::pushPlayHistory"); }
-std::function<QCoro::Task<>()> &playHistoryBootstrap()
-{
-    static std::function<QCoro::Task<>()> bootstrap;
-    return bootstrap;
-}
-MediaSyncPeers &mediaSyncPeers()
-{
-    static MediaSyncPeers peers;
-    return peers;
-}
+// The media sync's pushes that the account service's switches start; it waits for them, not for
+// their outcome.
+QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
+// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync.
 accounts::CloudSyncPeers cloudSyncPeers()
 {
-    const MediaSyncPeers &media = mediaSyncPeers();
-    return {pushExtensions, pullExtensions, setExtensionSyncUid, syncSavedLinks,
-            media.pullAll ? media.pullAll : mediaPullAllStandIn, media.pushAll ? media.pushAll : mediaPushAllStandIn,
-            media.pushLibrary ? media.pushLibrary : mediaPushLibraryStandIn,
-            media.pushPlayHistory ? media.pushPlayHistory : mediaPushPlayHistoryStandIn};
+    using library::MediaSyncService;
+    return {pushExtensions,
+            pullExtensions,
+            setExtensionSyncUid,
+            &downloadsui::LinkStorageService::syncFromFirestore,
+            &MediaSyncService::pullAll,
+            &MediaSyncService::pushAll,
+            [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
 }
 
 // The audio library reads playlists through the video-site downloads' service, the one installed
@@ -301,18 +277,16 @@ public:
         if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator)) {
             QCoro::Task<> started = c->start();
             co_await started;
-        } else {
-            QCoro::Task<> standIn = standInTask("ShareIntentCoordinator::start");
-            co_await standIn;
         }
         // Links that later starts handed over while this one was being made reach the intake now.
         desktop::AppLinks::instance().startDelivering();
     }
     QCoro::Task<> handleLaunchArguments(QObject *coordinator, QStringList arguments) override
     {
+        // createShareCoordinator() always makes one; without it there is nobody to hand them to.
         if (auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator))
             return c->handleLaunchArguments(std::move(arguments));
-        return standInTask("ShareIntentCoordinator::handleLaunchArguments");
+        return []() -> QCoro::Task<> { co_return; }();
     }
     bool launchOpensWebPage(const QStringList &arguments) override
     {
@@ -390,32 +364,6 @@ void useQuickDownloader(QuickDownloaderStartup startup)
     setQuickDownloaderStartup(std::move(startup));
 }
 
-void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync)
-{
-    savedLinksSync() = std::move(sync);
-}
-
-void setMediaSyncPeers(MediaSyncPeers peers) { mediaSyncPeers() = std::move(peers); }
-
-void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap) { playHistoryBootstrap() = std::move(bootstrap); }
-
-namespace {
-
-QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-
-} // namespace
-
-void followLibrary(library::Installed &installed)
-{
-    using library::MediaSyncService;
-    setMediaSyncPeers({.pullAll = &MediaSyncService::pullAll,
-                       .pushAll = &MediaSyncService::pushAll,
-                       .pushLibrary = [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-                       .pushPlayHistory = [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }});
-    // Start-up attaches the history once the audio engine runs.
-    setPlayHistoryBootstrap([history = &installed.history] { return history->bootstrap(); });
-}
-
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
@@ -444,11 +392,10 @@ void DefaultStartupSteps::registerMediaBackends()
     platform::VideoBackends::registerDefault();
 }
 
-QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString userDataFolder, QString extraArgs)
-{
-    qCDebug(lcShell) << "stand-in: web engine environment" << userDataFolder << extraArgs;
-    co_return;
-}
+// The web engine is set up before the application object exists (WebProfiles::prepareEngine in
+// main, with the flags the program fixes), and its profiles keep their data under the app-data
+// folder: the data folder and switches this step is handed have nothing left to change.
+QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString, QString) { co_return; }
 
 void DefaultStartupSteps::installFrameworkErrorHook() { installChainedMessageHandler(); }
 
@@ -476,19 +423,10 @@ void DefaultStartupSteps::applyAccessibilityPrefs(platform::PrefsStore &prefs)
 
 void DefaultStartupSteps::applyAssistantPrefs(platform::PrefsStore &prefs)
 {
-    if (assistantStartup().applyPrefs)
-        assistantStartup().applyPrefs(prefs);
-    else
-        standIn("OsselAssistantService::applyPrefs");
+    assistant::OsselAssistantService::instance().applyPrefs(prefs);
 }
 
-void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs)
-{
-    if (assistantStartup().applyVoicePrefs)
-        assistantStartup().applyVoicePrefs(prefs);
-    else
-        standIn("OsselVoiceService::applyPrefs");
-}
+void DefaultStartupSteps::applyVoicePrefs(platform::PrefsStore &prefs) { assistant::OsselVoiceService::instance().applyPrefs(prefs); }
 
 // The feed is for the music screens, never the first one: it starts when one of them first asks
 // for it (desktop::LibraryRecommendations), so start-up itself sends nothing to the chart.
@@ -497,10 +435,7 @@ QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 void DefaultStartupSteps::installIntentDispatcher()
 {
     platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
-    if (assistantStartup().installIntentDispatcher)
-        assistantStartup().installIntentDispatcher();
-    else
-        standIn("OsselAssistantService intent dispatcher = OsselIntentDispatcherImpl(appNavigatorKey)");
+    assistant::installIntentDispatcher();
 }
 
 bool DefaultStartupSteps::cloudAppInitialized()
@@ -549,12 +484,8 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     }
 }
 
-QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory()
-{
-    if (playHistoryBootstrap())
-        return playHistoryBootstrap()();
-    return standInTask("PlayHistoryService::bootstrap");
-}
+// The history attaches to the audio engine once it runs.
+QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return library::PlayHistoryService::instance().bootstrap(); }
 
 QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
 

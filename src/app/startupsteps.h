@@ -11,15 +11,10 @@
 namespace corvane::accounts {
 struct Installed;
 }
-namespace corvane::library {
-struct Installed;
-}
 
 namespace corvane::app {
 
-// The production start-up steps and bootstrap services. Steps of subsystems that are not part of
-// the build yet call a stand-in named after the operation they replace; each is swapped for the
-// real call when its subsystem lands.
+// The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
     DefaultStartupSteps();
@@ -52,13 +47,11 @@ public:
     void ensureNavigatorAndMenuBridge() override;
 };
 
-// The saved links' pull that cloud sync starts for each signed-in user (a stand-in until set).
-void setSavedLinksSync(std::function<QCoro::Task<>(QString uid)> sync);
-// The assistant's start-up steps and the holders it offers to the screens (stand-ins until set).
+// The holders the assistant offers to the screens (none until set).
 using AssistantStartup = assistant::StartupHooks;
 void setAssistantStartup(AssistantStartup startup);
 // The quick downloader service: the bootstrap state makes it, starts it and hands it to the share
-// intake (stand-ins until set).
+// intake (none until set: a build without it starts without it).
 using QuickDownloaderStartup = quickdl::ServiceStartup;
 void setQuickDownloaderStartup(QuickDownloaderStartup startup);
 // What the assistant's and the quick downloader's install functions answer, handed to start-up,
@@ -67,20 +60,6 @@ void useAssistant(AssistantStartup startup);
 void useQuickDownloader(QuickDownloaderStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host.
 void useAccounts(const accounts::Installed &accounts);
-// Cloud sync of the audio library and play history, which the account service's full sync and its
-// switches run (stand-ins until set).
-struct MediaSyncPeers {
-    std::function<QCoro::Task<bool>()> pullAll;
-    std::function<QCoro::Task<bool>()> pushAll;
-    std::function<QCoro::Task<>()> pushLibrary;
-    std::function<QCoro::Task<>()> pushPlayHistory;
-};
-void setMediaSyncPeers(MediaSyncPeers peers);
-// The play history's attachment to the audio engine, run after the engine has started.
-void setPlayHistoryBootstrap(std::function<QCoro::Task<>()> bootstrap);
-// The installed audio library's part of both: its cloud sync and its play history, which must
-// outlive the start-up.
-void followLibrary(library::Installed &library);
 
 // The bootstrap services of this build, over the steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,

@@ -9,7 +9,6 @@
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
-#include "chrome/neighbours.h"
 #include "desktop/translatesheetstate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
@@ -106,11 +105,14 @@ QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
         done(heard);
 }
 
-// The start page's and the browser's microphones: one spoken request through the assistant's voice
-// input, its text handed on (empty when nothing was understood).
+} // namespace
+
 void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
 
-} // namespace
+void installIntentDispatcher()
+{
+    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
+}
 
 DispatcherServices dispatcherServices()
 {
@@ -240,11 +242,6 @@ StartupHooks install()
     registerScreenHost();
 
     StartupHooks startup;
-    startup.applyPrefs = [](platform::PrefsStore &prefs) { OsselAssistantService::instance().applyPrefs(prefs); };
-    startup.applyVoicePrefs = [](platform::PrefsStore &prefs) { OsselVoiceService::instance().applyPrefs(prefs); };
-    startup.installIntentDispatcher = [] {
-        OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
-    };
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
@@ -256,8 +253,6 @@ StartupHooks install()
     settings::SettingsNeighbours::current().screens = &screens;
 
     OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
-    navigation::MainNavNeighbours::current().listen = listenForSearch;
-    chrome::ChromeNeighbours::current().voiceSearch = listenForSearch;
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     installHostBridge(navigation::MainNavNeighbours::current());
     return startup;

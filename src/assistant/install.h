@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -26,12 +27,9 @@ void installHostBridge(navigation::MainNavNeighbours &neighbours);
 // over the current screen.
 void openChatSheet();
 
-// What the start-up sequence runs of the assistant, the holders it offers to the screens and its
-// floating launcher above them; the composition root hands them to the start-up and the shell.
+// The holders the assistant offers to the screens and its floating launcher above them; the
+// composition root hands them to the start-up and the shell.
 struct StartupHooks {
-    std::function<void(platform::PrefsStore &)> applyPrefs;
-    std::function<void(platform::PrefsStore &)> applyVoicePrefs;
-    std::function<void()> installIntentDispatcher;
     QObject *assistant = nullptr;
     QObject *pageContext = nullptr;
     QObject *diagnostics = nullptr;
@@ -39,10 +37,17 @@ struct StartupHooks {
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable
-// message; it answers its start-up steps (the on/off switch read from the preferences, the one
-// intent dispatcher on the app's navigator) and the floating launcher. Called before the shell
-// starts.
+// message; it answers the holders and the floating launcher. Called before the shell starts, whose
+// start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
+// and installs the intent dispatcher.
 StartupHooks install();
+
+// The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists).
+void installIntentDispatcher();
+
+// The start page's and the browser's microphones: one spoken request through the assistant's voice
+// input, its text handed on (empty when nothing was understood).
+void listenForSearch(std::function<void(const QString &)> done);
 
 // What the program's intent dispatcher runs on: the app's navigator (screens of the assistant's own
 // open inside its screen host, the route "/ossel-screen"), the browser session, the settings'

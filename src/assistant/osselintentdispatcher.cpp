@@ -10,6 +10,7 @@
 #include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/iwebviewcontroller.h"
+#include "platform/appnavigator.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -24,7 +25,6 @@ namespace {
 
 using Setting = settings::BrowserPrefs::Setting;
 
-const QString kStandInPage = u"qrc:/Corvane/Assistant/qml/OsselStandInPage.qml"_s;
 // Reader mode of the desktop pages, opened by its address so the assistant needs none of its code.
 const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
 const QString kDevToolsPage = u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s;
@@ -39,7 +39,7 @@ enum class Hosting { screenHost, ownPage, route, extensions };
 
 struct ScreenRow {
     OsselIntent intent;
-    QString page; // empty: not built yet, the stand-in page opens; the route's name for a route
+    QString page; // the route's name for a route; empty for the extensions, which open their own way
     QString replyKey;
     QString fallback; // for the replies the catalog has no entry for
     Hosting hosting = Hosting::screenHost;
@@ -57,7 +57,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openAudioPlayer, kAudioLibraryPage, u"ossel_done_open_audio_player"_s, {}, Hosting::ownPage},
         {OsselIntent::openGallery, u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s, u"ossel_done_open_gallery"_s, {}},
         {OsselIntent::openStorageManager, u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"ossel_done_open_storage"_s, {}},
-        {OsselIntent::openLanguageSettings, u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s, u"ossel_done_open_language"_s, {}},
+        {OsselIntent::openLanguageSettings, QString(platform::Routes::languageSelection), u"ossel_done_open_language"_s, {}},
         {OsselIntent::openFaq, kFaqPage, u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
         {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
         {OsselIntent::openTabsManagement, u"qrc:/Corvane/Navigation/qml/TabsManagementPage.qml"_s, u"ossel_done_open_tabs"_s, {}},
@@ -129,7 +129,10 @@ QUrl OsselIntentDispatcherImpl::pageFor(OsselIntent intent)
     const ScreenRow *row = screenRow(intent);
     if (!row)
         return {};
-    return QUrl(row->page.isEmpty() ? kStandInPage : row->page);
+    // A screen another layer owns is named by its route, registered where that screen lives.
+    if (row->page.startsWith(u'/'))
+        return platform::AppNavigator::instance().route(row->page);
+    return QUrl(row->page);
 }
 
 int OsselIntentDispatcherImpl::nextTextSize(OsselIntent zoom, int current)
@@ -241,8 +244,6 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         QVariantMap properties = row->properties;
         switch (row->hosting) {
         case Hosting::screenHost: {
-            if (row->page.isEmpty())
-                properties.insert(u"message"_s, reply);
             auto pushing = push(pageFor(intent), properties);
             co_await pushing;
             break;

@@ -99,7 +99,7 @@ public:
 
     QCoro::Task<OsselIntentResult> dispatch(OsselIntent intent, IntentParams params) override;
 
-    // The page each screen intent opens; screens not built yet open the plain stand-in page.
+    // The page each screen intent opens (a route's name for the routed ones); none for an intent that opens no screen.
     static QUrl pageFor(OsselIntent intent);
     static inline const QList<int> kTextSizeSteps{75, 90, 100, 110, 125, 150};
     static int nextTextSize(OsselIntent zoom, int current);

@@ -4,6 +4,7 @@
 #include "audio/logging.h"
 #include "audio/lookuptext.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -454,10 +455,11 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
         hit.artist = jsonText(item.value(QLatin1String("artistName")));
         hit.album = jsonText(item.value(QLatin1String("collectionName")));
         if (forDuration) {
-            const QJsonValue millis = item.value(QLatin1String("trackTimeMillis"));
-            if (!millis.isDouble())
+            // A length no track has (negative, NaN, past 64 bits) is no hit.
+            hit.durationMs = platform::checked::jsonInt64(item.value(QLatin1String("trackTimeMillis")),
+                                                          platform::checked::Fraction::TowardZero, 0);
+            if (!hit.durationMs)
                 continue;
-            hit.durationMs = qint64(millis.toDouble());
         } else {
             hit.imageUrl = firstNonEmpty(item, {"artworkUrl100", "artworkUrl60", "artworkUrl30"});
             if (hit.imageUrl.isEmpty())
@@ -503,8 +505,10 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
         hit.album = jsonText(albumObject.value(QLatin1String("title")));
         if (forDuration) {
             const QJsonValue seconds = item.value(QLatin1String("duration"));
-            if (seconds.isDouble() && seconds.toDouble() > 0)
-                hit.durationMs = qint64(seconds.toDouble()) * 1000;
+            if (seconds.isDouble() && seconds.toDouble() > 0) {
+                if (const auto whole = platform::checked::jsonInt64(seconds))
+                    hit.durationMs = platform::checked::multiply(*whole, 1000);
+            }
         } else {
             hit.imageUrl = firstNonEmpty(albumObject, {"cover_xl", "cover_big", "cover_medium"});
             if (hit.imageUrl.isEmpty())

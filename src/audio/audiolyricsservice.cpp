@@ -4,6 +4,7 @@
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -36,9 +37,10 @@ bool isInteger(const QJsonValue &value) { return value.isDouble() && std::floor(
 // positive number or its milliseconds would not fit 64 bits.
 std::optional<qint64> positiveMs(const QJsonValue &value, qint64 msPerUnit)
 {
-    if (!value.isDouble() || !(value.toDouble() > 0) || value.toDouble() >= 9.2e18 / double(msPerUnit))
+    if (!value.isDouble() || !(value.toDouble() > 0))
         return std::nullopt;
-    return qint64(value.toDouble()) * msPerUnit;
+    const std::optional<qint64> whole = platform::checked::jsonInt64(value);
+    return whole ? platform::checked::multiply(*whole, msPerUnit) : std::nullopt;
 }
 
 QString textOf(const QJsonValue &value)

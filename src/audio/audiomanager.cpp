@@ -88,7 +88,7 @@ AudioManager::Parts AudioManager::prepare(Services services)
     if (!services.durationForYouTubeId)
         services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
     if (services.appLogoAsset.isEmpty())
-        services.appLogoAsset = QStringLiteral(":/Corvane/Shell/assets/images/app_logo.png");
+        services.appLogoAsset = QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png");
     std::unique_ptr<platform::MediaPlayer> main = services.createPlayer(mainPlayerBuffering());
     std::unique_ptr<platform::MediaPlayer> fade = services.createPlayer(fadePlayerBuffering());
     if (!main || !fade)

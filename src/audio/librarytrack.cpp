@@ -1,7 +1,8 @@
 #include "audio/librarytrack.h"
 
+#include "platform/checkednumbers.h"
+
 #include <QHash>
-#include <cmath>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QTimeZone>
@@ -177,16 +178,25 @@ std::optional<LibraryTrack> LibraryTrack::fromJson(const QJsonObject &object)
         || !readText(object, QStringLiteral("title"), track.title) || !readText(object, QStringLiteral("artist"), track.artist)
         || !readText(object, QStringLiteral("artworkUrl"), track.artworkUrl))
         return std::nullopt;
-    track.kind = kindFromName(kind.value_or(QString())).value_or(LibraryTrackKind::LocalFile);
+    // Records from before kinds were stored have none and are local files; a kind this build does
+    // not know is refused rather than played as a path.
+    if (kind) {
+        const std::optional<LibraryTrackKind> known = kindFromName(*kind);
+        if (!known)
+            return std::nullopt;
+        track.kind = *known;
+    } else {
+        track.kind = LibraryTrackKind::LocalFile;
+    }
     track.ref = ref.value_or(QString());
     if (track.ref.isEmpty())
         return std::nullopt;
     const QJsonValue duration = object.value(QStringLiteral("durationMs"));
     if (!duration.isUndefined() && !duration.isNull()) {
-        if (!duration.isDouble())
+        // Towards zero: 1234.9 is 1234 ms. No number, or none a duration can be, refuses the record.
+        track.durationMs = platform::checked::jsonInt64(duration, platform::checked::Fraction::TowardZero, 0);
+        if (!track.durationMs)
             return std::nullopt;
-        // Towards zero: 1234.9 is 1234 ms.
-        track.durationMs = qint64(std::trunc(duration.toDouble()));
     }
     return track;
 }

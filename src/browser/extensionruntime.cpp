@@ -2,6 +2,7 @@
 // and the page's end take from it, and the request rules the page emulates.
 #include "browser/extensionruntime.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/containerstoreservice.h"
 #include "browser/extensionpopup.h"
@@ -11,8 +12,8 @@
 
 namespace corvane::browser {
 
-ExtensionRuntime::ExtensionRuntime(std::unique_ptr<Page> page, QObject *parent)
-    : QObject(parent), m_page(std::move(page))
+ExtensionRuntime::ExtensionRuntime(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+    : QObject(parent), m_page(std::move(page)), m_signals(out)
 {
 }
 
@@ -48,7 +49,7 @@ void ExtensionRuntime::dispose()
     m_backgrounds.clear();
     m_backgroundOrder.clear();
     m_backgroundSpawns.clear();
-    emit backgroundViewsChanged();
+    emit m_signals.backgroundViewsChanged();
 }
 
 void ExtensionRuntime::forgetTab(BrowserTab *tab)

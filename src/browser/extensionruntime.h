@@ -28,6 +28,7 @@ class CookieMirror;
 
 namespace corvane::browser {
 
+class BrowserPageSignals;
 class BrowserTab;
 class ExtensionPopup;
 class TabListModel;
@@ -70,7 +71,8 @@ public:
                                           webview::IWebViewController *view) = 0;
     };
 
-    explicit ExtensionRuntime(std::unique_ptr<Page> page, QObject *parent = nullptr);
+    // Its background views, popup and notices are announced on the page's own signals.
+    ExtensionRuntime(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
     ~ExtensionRuntime() override;
 
     // Follows the installed entries and the containers, and starts the backgrounds once the page is up.
@@ -365,11 +367,6 @@ public:
     void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
 
-signals:
-    void backgroundViewsChanged();
-    void extensionPopupChanged();
-    void successNoticeRequested(const QString &text, int durationMs);
-
 private:
     using AuthWaiter = Page::AuthWaiter;
     bool mounted() const { return m_page->isMounted(); }
@@ -406,6 +403,7 @@ private:
     void forgetExtensionTab(BrowserTab *tab);
 
     std::unique_ptr<Page> m_page;
+    BrowserPageSignals &m_signals;
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script

@@ -4,6 +4,7 @@
 // them as live pages.
 #include "browser/extensionruntime.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
@@ -189,7 +190,7 @@ void ExtensionRuntime::dropBackground(const std::shared_ptr<BackgroundRun> &run,
         if (QObject *holder = run->view->parent())
             holder->deleteLater();
     }
-    emit backgroundViewsChanged();
+    emit m_signals.backgroundViewsChanged();
 }
 
 void ExtensionRuntime::evictExtensionBackgroundIfNeeded(const QString &extensionId)
@@ -279,7 +280,7 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
     evictExtensionBackgroundIfNeeded(run->extensionId);
     m_backgroundOrder.append(run);
     m_backgrounds.insert(run->extensionId, run);
-    emit backgroundViewsChanged();
+    emit m_signals.backgroundViewsChanged();
 
     // Served by the extension server, else the wrapper of the page by its file address.
     QString served;

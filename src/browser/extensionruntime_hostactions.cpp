@@ -3,6 +3,7 @@
 // theme colours.
 #include "browser/extensionruntime.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/containerstoreservice.h"
 #include "browser/extensionbridgejson.h"
@@ -159,7 +160,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     else
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView);
     if (mounted())
-        emit successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
+        emit m_signals.successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};
 }
 

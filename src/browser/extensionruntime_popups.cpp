@@ -3,6 +3,7 @@
 // helpers the panel uses.
 #include "browser/extensionruntime.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/extensionpopup.h"
@@ -71,7 +72,7 @@ void ExtensionRuntime::closeExtensionPopup()
     if (!m_popup)
         return;
     ExtensionPopup *popup = std::exchange(m_popup, nullptr);
-    emit extensionPopupChanged();
+    emit m_signals.extensionPopupChanged();
     popup->close();
     // Its timers and its view go with it once the panel has let go of them.
     popup->deleteLater();
@@ -177,7 +178,7 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
     closeExtensionPopup();
     state->loadPopupDocument();
     m_popup = state;
-    emit extensionPopupChanged();
+    emit m_signals.extensionPopupChanged();
 }
 
 QString ExtensionRuntime::actionClickTabJson() const

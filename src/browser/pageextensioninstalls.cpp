@@ -3,6 +3,7 @@
 // extensions page closes with, and installs from extension store pages.
 #include "browser/pageextensioninstalls.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/extensionruntime.h"
 #include "browser/logging.h"
@@ -58,8 +59,8 @@ const QColor kSuccessGreen(0x34, 0xC7, 0x59);
 
 } // namespace
 
-PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, QObject *parent)
-    : QObject(parent), m_page(std::move(page))
+PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+    : QObject(parent), m_page(std::move(page)), m_signals(out)
 {
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<bool> PageExtensionInstalls::askInstallSheet(QString title, QString 
     const int id = m_nextInstallSheet++;
     platform::Completion<bool> answer;
     m_installSheets.insert(id, answer);
-    emit installSheetRequested(id, title, subtitle, addon);
+    emit m_signals.installSheetRequested(id, title, subtitle, addon);
     auto wait = answer.wait();
     co_return co_await wait;
 }
@@ -175,7 +176,7 @@ QCoro::Task<bool> PageExtensionInstalls::showExtensionPermissionReview(QString n
     const int id = m_nextInstallSheet++;
     platform::Completion<bool> answer;
     m_installSheets.insert(id, answer);
-    emit permissionReviewRequested(id, shown, preview.version, rows, iconUrl);
+    emit m_signals.permissionReviewRequested(id, shown, preview.version, rows, iconUrl);
     auto wait = answer.wait();
     co_return co_await wait;
 }
@@ -194,7 +195,7 @@ int PageExtensionInstalls::addInstallCard(bool addon)
 {
     const int id = m_nextInstallCard++;
     m_installCards.append({id, addon});
-    emit installCardsChanged();
+    emit m_signals.installCardsChanged();
     return id;
 }
 
@@ -202,7 +203,7 @@ void PageExtensionInstalls::removeInstallCard(int id)
 {
     const auto n = m_installCards.removeIf([id](const std::pair<int, bool> &card) { return card.first == id; });
     if (n > 0)
-        emit installCardsChanged();
+        emit m_signals.installCardsChanged();
 }
 
 void PageExtensionInstalls::showExtensionInstalledPill(const QString &name)
@@ -211,7 +212,7 @@ void PageExtensionInstalls::showExtensionInstalledPill(const QString &name)
         return;
     dismissExtInstalledPill();
     m_pillText = extra("crx_installed").replace(QStringLiteral("{name}"), name);
-    emit installedPillChanged();
+    emit m_signals.installedPillChanged();
     m_pillTimer = platform::Clock::instance().singleShot(installedPillMs, this, [this] { dismissExtInstalledPill(); });
 }
 
@@ -222,7 +223,7 @@ void PageExtensionInstalls::dismissExtInstalledPill()
     if (m_pillText.isEmpty())
         return;
     m_pillText.clear();
-    emit installedPillChanged();
+    emit m_signals.installedPillChanged();
 }
 
 void PageExtensionInstalls::manageFromInstalledPill()
@@ -230,7 +231,7 @@ void PageExtensionInstalls::manageFromInstalledPill()
     dismissExtInstalledPill();
     QTimer::singleShot(0, this, [this] {
         if (mounted())
-            emit extensionsPageRequested();
+            emit m_signals.extensionsPageRequested();
     });
 }
 
@@ -239,10 +240,10 @@ void PageExtensionInstalls::finishInstallRun(int card, platform::TimerHandle &ti
     timer.cancel();
     removeInstallCard(card);
     if (result.ok()) {
-        emit messageBarsCleared();
+        emit m_signals.messageBarsCleared();
         showExtensionInstalledPill(result->name);
     } else if (!result.error().cancelled) {
-        emit extensionMessageRequested(extensions::shownInstallMessage(result.error().message), int(installErrorBarMs), kErrorRed);
+        emit m_signals.extensionMessageRequested(extensions::shownInstallMessage(result.error().message), int(installErrorBarMs), kErrorRed);
     }
 }
 
@@ -383,7 +384,7 @@ void PageExtensionInstalls::connectExtensionInstalls(BrowserTab *tab, IWebViewCo
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::urlChanged, this, [this, guard] {
         if (guard && guard == m_page->activeTab())
-            emit storeBannerChanged();
+            emit m_signals.storeBannerChanged();
     });
     // The store page's install buttons: after each load, then again as the page builds itself.
     connect(controller, &IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
@@ -436,7 +437,7 @@ void PageExtensionInstalls::showInstalledExtensionsSheet()
     m_sheetSnapshot = UserScriptService::instance().visibleScripts();
     if (m_sheetSnapshot.isEmpty())
         return;
-    emit installedExtensionsSheetRequested(installedExtensionRows(m_sheetSnapshot));
+    emit m_signals.installedExtensionsSheetRequested(installedExtensionRows(m_sheetSnapshot));
 }
 
 void PageExtensionInstalls::runInstalledExtensionAction(const QString &entryId, const QString &action)
@@ -673,7 +674,7 @@ void PageExtensionInstalls::cancelStoreInstall()
 {
     m_storeProgress.cancelled = true;
     m_storeProgress.shown = false;
-    emit storeProgressChanged();
+    emit m_signals.storeProgressChanged();
 }
 
 QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QString displayName)
@@ -688,7 +689,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         co_return;
     }
     if (const std::optional<QString> unsupported = unsupportedStoreExtension(id, displayName)) {
-        emit storeExtensionUnsupported(
+        emit m_signals.storeExtensionUnsupported(
             QStringLiteral("Extension Not Supported"),
             *unsupported
                 + QStringLiteral(" works by blocking network requests at the browser level, which isn't possible inside a WebView.\n\n"
@@ -700,7 +701,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     qCInfo(lcBrowser).noquote() << "[CRX] wakelock enable failed (non-fatal): no wake lock on this platform";
     m_storeProgress = {};
     m_storeProgress.shown = true;
-    emit storeProgressChanged();
+    emit m_signals.storeProgressChanged();
     const QPointer<PageExtensionInstalls> self(this);
     const std::optional<QString> name = displayName.isEmpty() ? std::nullopt : std::optional<QString>(displayName);
     UserScriptService::InstallProgress progress = [self](std::optional<double> fraction, qint64 received, qint64 total) {
@@ -709,13 +710,13 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         self->m_storeProgress.fraction = fraction.value_or(-1);
         self->m_storeProgress.bytes = received;
         self->m_storeProgress.total = total;
-        emit self->storeProgressChanged();
+        emit self->m_signals.storeProgressChanged();
     };
     UserScriptService::ConfirmInstall confirm = [self, displayName](ExtensionPermissionPreview preview) -> QCoro::Task<bool> {
         if (!self || !self->mounted() || self->m_storeProgress.cancelled)
             return answerNo();
         self->m_storeProgress.shown = false;
-        emit self->storeProgressChanged();
+        emit self->m_signals.storeProgressChanged();
         return self->reviewForRun(0, displayName, preview, QString());
     };
     const ExtensionInstallers installers = extensionInstallers();
@@ -727,27 +728,27 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     const bool cancelled = m_storeProgress.cancelled || (!result.ok() && result.error().cancelled);
     if (m_storeProgress.shown) {
         m_storeProgress.shown = false;
-        emit storeProgressChanged();
+        emit m_signals.storeProgressChanged();
     }
     m_storeProgress = {};
     if (!mounted() || cancelled)
         co_return;
     if (!result.ok()) {
-        emit storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error().message));
+        emit m_signals.storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error().message));
         co_return;
     }
     const UserScript entry = result.value();
     m_dismissedStoreBannerIds.insert(id);
-    emit storeBannerChanged();
-    emit messageBarsCleared();
+    emit m_signals.storeBannerChanged();
+    emit m_signals.messageBarsCleared();
     showExtensionInstalledPill(entry.name);
     platform::Clock::instance().singleShot(postInstallSurfaceMs, this, [this, entry] {
         if (!mounted())
             return;
         m_page->runBackgroundOnInstall(entry);
         if (!entry.hasHomepage() && !entry.hasOptions() && !entry.hasPopup()) {
-            emit messageBarsCleared();
-            emit extensionMessageRequested(extra("ext_install_done_running").replace(QStringLiteral("{name}"), entry.name),
+            emit m_signals.messageBarsCleared();
+            emit m_signals.extensionMessageRequested(extra("ext_install_done_running").replace(QStringLiteral("{name}"), entry.name),
                                            int(installErrorBarMs), kSuccessGreen);
         }
     });
@@ -800,7 +801,7 @@ void PageExtensionInstalls::dismissStoreBanner()
     if (banner.isEmpty())
         return;
     m_dismissedStoreBannerIds.insert(banner.value(QStringLiteral("id")).toString());
-    emit storeBannerChanged();
+    emit m_signals.storeBannerChanged();
 }
 
 void PageExtensionInstalls::dispose()

@@ -22,12 +22,13 @@
 
 namespace corvane::browser {
 
+class BrowserPageSignals;
 class BrowserTab;
 
 // Extension installs started from the browser page: the add-on and user-script prompts with their
 // progress cards and the installed pill, the permission review, the installed-extensions sheet and
-// installs from extension store pages. The browser page state owns one, forwards its calls and
-// signals, and hands it the few page operations it needs through Page.
+// installs from extension store pages. The browser page state owns one and forwards its calls; the
+// installs emit the page's signals themselves and reach the few page operations they need through Page.
 class PageExtensionInstalls : public QObject {
     Q_OBJECT
 public:
@@ -76,7 +77,8 @@ public:
     static constexpr auto kFirefoxStoreHostsKey = "corvane_firefox_store_hosts_v1";
     static constexpr auto kScriptSearchHostKey = "corvane_script_search_host_v1";
 
-    explicit PageExtensionInstalls(std::unique_ptr<Page> page, QObject *parent = nullptr);
+    // Its prompts, cards and bars are announced on the page's own signals.
+    PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
     ~PageExtensionInstalls() override;
 
     void setExtensionInstallers(ExtensionInstallers installers) { m_installers = std::move(installers); }
@@ -146,21 +148,6 @@ public:
     // The page goes: the pill closes and every open sheet answers no.
     void dispose();
 
-signals:
-    void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);
-    void permissionReviewRequested(int id, const QString &name, const QString &version, const QVariantList &rows,
-                                   const QString &iconUrl);
-    void installCardsChanged();
-    void installedPillChanged();
-    void extensionMessageRequested(const QString &text, int durationMs, const QColor &color);
-    void messageBarsCleared();
-    void extensionsPageRequested();
-    void installedExtensionsSheetRequested(const QVariantList &rows);
-    void storeBannerChanged();
-    void storeProgressChanged();
-    void storeInstallFailed(const QString &id, const QString &name, const QString &message);
-    void storeExtensionUnsupported(const QString &title, const QString &message);
-
 private:
     bool mounted() const { return m_page->isMounted(); }
     QCoro::Task<bool> askInstallSheet(QString title, QString subtitle, bool addon);
@@ -170,6 +157,7 @@ private:
     QCoro::Task<bool> reviewForRun(int card, QString name, filtering::ExtensionPermissionPreview preview, QString iconUrl);
 
     std::unique_ptr<Page> m_page;
+    BrowserPageSignals &m_signals;
     ExtensionInstallers m_installers;
     QSet<QString> m_offeredAddonKeys;
     QSet<QString> m_offeredUserScriptKeys;

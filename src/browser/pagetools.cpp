@@ -3,6 +3,7 @@
 // requests (and the engine's own) are answered from the stored site permissions or the user.
 #include "browser/pagetools.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
@@ -100,7 +101,10 @@ QList<SiteCapability> capabilitiesOf(webview::EngineFeature feature)
 
 } // namespace
 
-PageTools::PageTools(std::unique_ptr<Page> page, QObject *parent) : QObject(parent), m_page(std::move(page)) {}
+PageTools::PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+    : QObject(parent), m_page(std::move(page)), m_signals(out)
+{
+}
 
 PageTools::~PageTools() = default;
 
@@ -155,7 +159,7 @@ void PageTools::setSwipeProgress(double progress)
     if (qFuzzyCompare(1 + progress, 1 + m_swipeProgress))
         return;
     m_swipeProgress = progress;
-    emit swipeChanged();
+    emit m_signals.swipeChanged();
 }
 
 void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
@@ -167,7 +171,7 @@ void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
         const bool left = x <= swipeEdgeZone;
         if (left != m_swipeFromLeft) {
             m_swipeFromLeft = left;
-            emit swipeChanged();
+            emit m_signals.swipeChanged();
         }
         setSwipeProgress(0);
     } else {
@@ -238,7 +242,7 @@ void PageTools::showLinkLongPressSheet(BrowserTab *tab, const QString &url, cons
 {
     if (!mounted())
         return;
-    emit linkSheetRequested(tab, url, text);
+    emit m_signals.linkSheetRequested(tab, url, text);
 }
 
 void PageTools::handleImageLongPress(BrowserTab *tab, const QString &payload)
@@ -267,7 +271,7 @@ void PageTools::showImageLongPressSheet(BrowserTab *tab, const QString &url, con
     if (!mounted())
         return;
     const QUrl parsed(url);
-    emit imageSheetRequested(tab, url, title.trimmed(), parsed.isValid() ? parsed.host() : QString());
+    emit m_signals.imageSheetRequested(tab, url, title.trimmed(), parsed.isValid() ? parsed.host() : QString());
 }
 
 QString PageTools::shortenForSheet(const QString &text)
@@ -355,7 +359,7 @@ void PageTools::copyText(const QString &text, const QString &messageKey, const Q
 {
     platform::Clipboard::instance().setText(text);
     if (mounted())
-        emit messageRequested(messageKey, fallback, 2000);
+        emit m_signals.messageRequested(messageKey, fallback, 2000);
 }
 
 QString PageTools::clipboardReplyScript(const QString &text)
@@ -503,7 +507,7 @@ QFuture<bool> PageTools::showPerSitePermissionDialog(const QString &host,
     QStringList words;
     for (SiteCapability capability : capabilities)
         words.append(wordOf(capability));
-    emit sitePermissionDialogRequested(id, host, words);
+    emit m_signals.sitePermissionDialogRequested(id, host, words);
     return future;
 }
 

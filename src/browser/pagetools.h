@@ -19,14 +19,15 @@
 
 namespace corvane::browser {
 
+class BrowserPageSignals;
 class BrowserTab;
 class TabListModel;
 
 // The browser page's tools behind its channels: the edge swipe, presses on links and images and
 // their sheets, the clipboard read, the image-search upload, the site permission requests and
 // dialogs, the cookie purge of blocked sites and the site information sheet. The browser page
-// state owns one, forwards its calls and signals, and lends it the page operations it needs
-// through Page.
+// state owns one and forwards its calls; the tools emit the page's signals themselves and reach
+// the page operations they need through Page.
 class PageTools : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,8 @@ public:
         virtual QJsonArray history() const = 0;
     };
 
-    explicit PageTools(std::unique_ptr<Page> page, QObject *parent = nullptr);
+    // Its sheets, dialogs and messages are announced on the page's own signals.
+    PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
     ~PageTools() override;
 
     // A tab's view is made: its channels of presses, clipboard and permissions are served here.
@@ -126,16 +128,6 @@ public:
     void handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature);
 
 
-signals:
-    void swipeChanged();
-    void linkSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
-    void imageSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &title,
-                             const QString &host);
-    void messageRequested(const QString &key, const QString &fallback, int durationMs);
-    void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
-    void siteInfoSheetRequested(const QVariantMap &info);
-    void clearSiteCookiesConfirmRequested(const QString &displayHost);
-
 private:
     bool mounted() const { return m_page->isMounted(); }
     TabListModel *tabs() const { return m_page->tabs(); }
@@ -151,6 +143,7 @@ private:
     void setSwipeProgress(double progress);
 
     std::unique_ptr<Page> m_page;
+    BrowserPageSignals &m_signals;
     QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
     qint64 m_lastImageSheetMs = 0;
     std::optional<QPointF> m_swipeStart;

@@ -2,6 +2,7 @@
 // last visit, description), and the clearing of cookies it offers.
 #include "browser/pagetools.h"
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "i18n/browserwindowstrings.h"
@@ -160,7 +161,7 @@ void PageTools::showSiteInfoSheet()
     };
     IWebViewController *view = tab->controller();
     if (!view) {
-        emit siteInfoSheetRequested(info);
+        emit m_signals.siteInfoSheetRequested(info);
         return;
     }
     const QPointer<BrowserTab> shown(tab);
@@ -172,14 +173,14 @@ void PageTools::showSiteInfoSheet()
             const QString about = aboutTextFromProbe(result);
             if (!about.isEmpty())
                 info.insert(QStringLiteral("aboutText"), about);
-            emit siteInfoSheetRequested(info);
+            emit m_signals.siteInfoSheetRequested(info);
         });
 }
 
 void PageTools::confirmClearSiteCookies(const QString &displayHost)
 {
     if (mounted())
-        emit clearSiteCookiesConfirmRequested(displayHost);
+        emit m_signals.clearSiteCookiesConfirmRequested(displayHost);
 }
 
 void PageTools::clearSiteCookies()
@@ -192,7 +193,7 @@ void PageTools::clearSiteCookies()
         qCWarning(lcBrowser).noquote() << "[SitePerm] no cookie store to clear";
     if (!mounted())
         return;
-    emit messageRequested(QStringLiteral("site_info_cookies_cleared"), QStringLiteral("Cookies cleared"), 2000);
+    emit m_signals.messageRequested(QStringLiteral("site_info_cookies_cleared"), QStringLiteral("Cookies cleared"), 2000);
     if (view)
         view->reload();
 }

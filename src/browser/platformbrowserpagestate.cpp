@@ -29,16 +29,6 @@ using webview::IWebViewController;
 
 namespace {
 
-const QString kNewTabTitle = QStringLiteral("New Tab");
-const QString kLoadingTitle = QStringLiteral("Loading...");
-
-bool isWebOrLocal(const QString &scheme)
-{
-    static const QStringList kept = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
-                                     QStringLiteral("about"), QStringLiteral("blob"), QStringLiteral("corvane")};
-    return kept.contains(scheme);
-}
-
 struct LifecycleHooks {
     PlatformBrowserPageState::LifecycleHook started;
     PlatformBrowserPageState::LifecycleHook disposed;
@@ -57,17 +47,18 @@ void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, Lifecycl
 }
 
 PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
-    : QObject(parent)
+    : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
-    , m_tabs(new TabListModel(this))
 {
+    makePageTabs();
+    makePageNavigation();
+    makePageMedia();
     makePageTools();
     makeExtensionRuntime();
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
-    connectLockedPrivateTabs();
     m_ext->start();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
@@ -107,16 +98,6 @@ void PlatformBrowserPageState::dispose()
     m_installs->dispose();
     m_tools->dispose();
     emit mountedChanged();
-}
-
-webview::SearchEngineRef PlatformBrowserPageState::engine() const
-{
-    if (m_engineSource)
-        return m_engineSource();
-    const settings::SearchEngine chosen = settings::BrowserPrefs::instance().searchEngine();
-    if (chosen.searchUrl.isEmpty())
-        return {};
-    return {chosen.searchUrl, chosen.homeUrl()};
 }
 
 void PlatformBrowserPageState::open(const PageArgs &args)
@@ -165,44 +146,6 @@ void PlatformBrowserPageState::captureAttempt(int attempt)
     });
 }
 
-void PlatformBrowserPageState::applyLiveZoom(int percent)
-{
-    BrowserTab *tab = activeTab();
-    if (!tab || !tab->controller())
-        return;
-    const QString zoom = QString::number(percent / 100.0);
-    tab->controller()->runScript(QStringLiteral("(function(){try{document.body.style.zoom='%1';"
-                                                "document.documentElement.style.zoom='%1';}catch(e){}return true;})()")
-                                     .arg(zoom));
-}
-
-BrowserTab *PlatformBrowserPageState::activeTab() const
-{
-    return m_tabs->at(m_current);
-}
-
-bool PlatformBrowserPageState::privateTabActive() const
-{
-    const BrowserTab *tab = activeTab();
-    return tab && tab->isIncognito();
-}
-
-void PlatformBrowserPageState::setZoomBarVisible(bool visible)
-{
-    if (m_zoomBar == visible)
-        return;
-    m_zoomBar = visible;
-    emit zoomBarVisibleChanged();
-}
-
-void PlatformBrowserPageState::setFindBarVisible(bool visible)
-{
-    if (m_findBar == visible)
-        return;
-    m_findBar = visible;
-    emit findBarVisibleChanged();
-}
-
 void PlatformBrowserPageState::countBlockedPopup()
 {
     ++m_blockedPopups;
@@ -221,9 +164,123 @@ bool PlatformBrowserPageState::currentBookmarked() const
     return tab && m_library->isBookmarked(tab->url());
 }
 
-QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const
+// ---- Tabs (PageTabs)
+
+// What the tabs may do on the page: give a tab its view and load it, follow the active tab, and
+// forget what the page kept for a closed tab.
+class PlatformBrowserPageState::TabsPage final : public PageTabs::Page {
+public:
+    explicit TabsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    bool isMounted() const override { return m_page.isMounted(); }
+    void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
+    void loadInTab(BrowserTab *tab, const QString &url) override { m_page.loadInTab(tab, url); }
+    void followActiveTab() override { m_page.followActiveTab(); }
+    BrowserTab *followedTab() const override { return m_page.m_nav->followedTab(); }
+    void markUserInitiatedLoad(const QString &tabId) override { m_page.markUserInitiatedLoad(tabId); }
+    QString homePage() const override { return m_page.engine().homePage; }
+    void handleExternalLink(const QUrl &url) override { m_page.handleExternalLink(url); }
+    void forgetTab(BrowserTab *tab) override { m_page.forgetTab(tab); }
+
+private:
+    PlatformBrowserPageState &m_page;
+};
+
+void PlatformBrowserPageState::makePageTabs()
 {
-    return webview::UrlRules::toNavigableUrl(text, engine());
+    m_tabsOwner = std::make_unique<PageTabs>(std::make_unique<TabsPage>(*this), *this, this);
+}
+
+void PlatformBrowserPageState::forgetTab(BrowserTab *tab)
+{
+    gestures().forgetTab(tab->id());
+    m_ext->forgetTab(tab);
+    m_pageBlockReports.remove(tab->id());
+    m_authPopups.remove(tab->id());
+}
+
+BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
+{
+    return m_tabsOwner->addNewTab(initialUrl, isIncognito);
+}
+
+BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, BrowserTab *opener, bool foreground)
+{
+    return m_tabsOwner->openChildTab(address, opener, foreground);
+}
+
+BrowserTab *PlatformBrowserPageState::openChildFromActiveTab(const QString &url)
+{
+    return m_tabsOwner->openChildFromActiveTab(url);
+}
+
+void PlatformBrowserPageState::closeTab(int index) { m_tabsOwner->closeTab(index); }
+
+void PlatformBrowserPageState::switchTab(int index) { m_tabsOwner->switchTab(index); }
+
+void PlatformBrowserPageState::reorderDesktopTab(int from, int to) { m_tabsOwner->reorderDesktopTab(from, to); }
+
+BrowserTab *PlatformBrowserPageState::reopenClosedTab() { return m_tabsOwner->reopenClosedTab(); }
+
+QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTabs() const
+{
+    return m_tabsOwner->ordinaryTabs();
+}
+
+int PlatformBrowserPageState::ordinaryCurrentIndex() const { return m_tabsOwner->ordinaryCurrentIndex(); }
+
+void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &tabs, int currentIndex, bool loadCurrent)
+{
+    m_tabsOwner->restoreTabs(tabs, currentIndex, loadCurrent);
+}
+
+// ---- Navigation (PageNavigation)
+
+// What navigation may do on the page: these calls of its face and the sign-in it was opened for.
+class PlatformBrowserPageState::NavigationPage final : public PageNavigation::Page {
+public:
+    explicit NavigationPage(PlatformBrowserPageState &page) : m_page(page) {}
+    bool isMounted() const override { return m_page.isMounted(); }
+    BrowserTab *activeTab() const override { return m_page.activeTab(); }
+    void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
+    void addNewTab(const QString &url) override { m_page.addNewTab(url); }
+    QString signInCaptureDomain() const override { return m_page.m_args.signInCaptureDomain; }
+    void captureSignInCookiesAndPop() override { m_page.captureSignInCookiesAndPop(); }
+
+private:
+    PlatformBrowserPageState &m_page;
+};
+
+void PlatformBrowserPageState::makePageNavigation()
+{
+    m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, this);
+}
+
+void PlatformBrowserPageState::applyLiveZoom(int percent) { m_nav->applyLiveZoom(percent); }
+
+QString PlatformBrowserPageState::toNavigableUrl(const QString &text) const { return m_nav->toNavigableUrl(text); }
+
+void PlatformBrowserPageState::loadInTab(BrowserTab *tab, const QString &url) { m_nav->loadInTab(tab, url); }
+
+void PlatformBrowserPageState::navigateCurrentTab(const QString &address) { m_nav->navigateCurrentTab(address); }
+
+void PlatformBrowserPageState::reload() { m_nav->reload(); }
+
+void PlatformBrowserPageState::goBack() { m_nav->goBack(); }
+
+void PlatformBrowserPageState::goForward() { m_nav->goForward(); }
+
+void PlatformBrowserPageState::goBackOrLeaveBrowser() { m_nav->goBackOrLeaveBrowser(); }
+
+void PlatformBrowserPageState::handleExternalLink(const QUrl &url) { m_nav->handleExternalLink(url); }
+
+void PlatformBrowserPageState::answerExternalLink(bool open) { m_nav->answerExternalLink(open); }
+
+void PlatformBrowserPageState::followActiveTab()
+{
+    // The media follow the new tab before its loading state shows.
+    m_nav->followTab(activeTab());
+    followMediaTab();
+    m_nav->showFollowed();
 }
 
 namespace {
@@ -295,7 +352,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
         if (m_authPopups.contains(tab->id()))
             maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
         else if (!tab->openerTabId().isEmpty())
-            closeTab(m_tabs->indexOf(tab)); // only a window a script opened may close itself
+            closeTab(tabs()->indexOf(tab)); // only a window a script opened may close itself
     });
     // The page rules and the hiding style follow every finished load.
     connect(controller, &IWebViewController::pageFinished, this,
@@ -310,327 +367,6 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
             emit ordinaryTabsChanged();
     });
     tab->setController(controller);
-}
-
-void PlatformBrowserPageState::loadInTab(BrowserTab *tab, const QString &url)
-{
-    tab->setUrl(url);
-    ensureController(tab);
-    if (IWebViewController *c = tab->controller())
-        c->load(QUrl(url));
-}
-
-BrowserTab *PlatformBrowserPageState::insertTab(int index, BrowserTab *tab, bool makeCurrent)
-{
-    tab->setParent(this);
-    m_tabs->insert(index, tab);
-    const int at = m_tabs->indexOf(tab);
-    if (makeCurrent || m_current < 0)
-        setCurrent(at);
-    else if (at <= m_current)
-        setCurrent(m_current + 1);
-    if (tab->isIncognito())
-        watchPrivateTab(tab);
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
-{
-    if (!m_mounted)
-        return nullptr;
-    QString url = initialUrl.trimmed();
-    if (url.isEmpty())
-        url = isIncognito ? QStringLiteral("about:blank") : engine().homePage;
-    BrowserTab::Options options;
-    options.isIncognito = isIncognito;
-    auto *tab = new BrowserTab(kNewTabTitle, url, options);
-    tab->setParent(this);
-    ensureController(tab);
-    insertTab(m_tabs->count(), tab, true);
-    markUserInitiatedLoad(tab->id());
-    loadInTab(tab, url);
-    if (!isIncognito)
-        emit ordinaryTabsChanged();
-    else
-        emit privateTabAdded();
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::openChildTab(const QString &address, BrowserTab *opener, bool foreground)
-{
-    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0)
-        return nullptr;
-    const QString a = address.trimmed();
-    if (a.isEmpty() || a == QLatin1StringView("about:blank"))
-        return nullptr;
-    const QUrl parsed(a, QUrl::StrictMode);
-    if (!parsed.isValid())
-        return nullptr;
-    QUrl target = parsed;
-    if (parsed.scheme().isEmpty()) {
-        if (!a.startsWith(QLatin1Char('/')))
-            return nullptr;
-        target = QUrl(opener->url()).resolved(parsed);
-        if (!target.isValid() || target.scheme().isEmpty())
-            return nullptr;
-    }
-    const QString scheme = target.scheme().toLower();
-    if (scheme == QLatin1StringView("javascript") || scheme == QLatin1StringView("data"))
-        return nullptr;
-    if (!isWebOrLocal(scheme)) {
-        handleExternalLink(target);
-        return nullptr;
-    }
-    const QString url = target.toString();
-
-    if (BrowserTab *existing = recentChildOf(opener, url)) {
-        if (foreground)
-            switchTab(m_tabs->indexOf(existing));
-        return existing;
-    }
-    int at = 0;
-    BrowserTab *tab = newChildTab(opener, url, false, &at);
-    insertTab(at, tab, foreground);
-    m_childOpens.append({opener->id(), url, tab->id(), platform::Clock::instance().nowMs()});
-    markUserInitiatedLoad(tab->id());
-    loadInTab(tab, url);
-    emit ordinaryTabsChanged();
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::recentChildOf(BrowserTab *opener, const QString &url)
-{
-    const qint64 now = platform::Clock::instance().nowMs();
-    m_childOpens.removeIf([now](const ChildOpen &o) { return now - o.atMs >= childDedupeMs; });
-    for (const ChildOpen &o : std::as_const(m_childOpens)) {
-        const int existing = m_tabs->indexOfId(o.childId);
-        if (o.openerId == opener->id() && o.url == url && existing >= 0)
-            return m_tabs->at(existing);
-    }
-    return nullptr;
-}
-
-BrowserTab *PlatformBrowserPageState::newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at)
-{
-    // After the opener and the children it already has.
-    *at = m_tabs->indexOf(opener) + 1;
-    while (*at < m_tabs->count() && m_tabs->at(*at)->openerTabId() == opener->id())
-        ++*at;
-    BrowserTab::Options options;
-    options.isIncognito = opener->isIncognito();
-    options.isAuthPopup = authPopup;
-    options.openerTabId = opener->id();
-    options.groupId = opener->groupId();
-    options.groupLabel = opener->groupLabel();
-    options.cookieStoreId = opener->cookieStoreId();
-    auto *tab = new BrowserTab(kLoadingTitle, url, options);
-    tab->setParent(this);
-    ensureController(tab);
-    return tab;
-}
-
-BrowserTab *PlatformBrowserPageState::openChildFromActiveTab(const QString &url)
-{
-    if (m_tabs->count() == 0)
-        return addNewTab(url);
-    BrowserTab *opener = m_tabs->at(std::clamp(m_current, 0, m_tabs->count() - 1));
-    return openChildTab(url, opener, true);
-}
-
-void PlatformBrowserPageState::closeTab(int index)
-{
-    if (index < 0 || index >= m_tabs->count())
-        return;
-    const int wasCurrent = m_current;
-    BrowserTab *tab = m_tabs->take(index);
-    // A private tab leaves nothing behind, not even in the list of closed tabs.
-    if (!tab->isIncognito() && !tab->isAuthPopup() && !tab->url().isEmpty()
-        && tab->url() != QLatin1StringView("about:blank")) {
-        m_recentlyClosed.append({tab->url(), tab->title()});
-        if (m_recentlyClosed.size() > recentlyClosedCap)
-            m_recentlyClosed.removeFirst();
-        emit recentlyClosedChanged();
-    }
-    gestures().forgetTab(tab->id());
-    m_ext->forgetTab(tab);
-    m_pageBlockReports.remove(tab->id());
-    m_authPopups.remove(tab->id());
-    m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
-    const bool wasPrivate = tab->isIncognito();
-    tab->deleteLater();
-    if (wasPrivate)
-        persistLockedIncognitoTabs();
-
-    const int count = m_tabs->count();
-    if (count == 0) {
-        m_current = -1;
-        emit currentIndexChanged();
-        followActiveTab();
-        emit lastTabClosed();
-    } else if (index < wasCurrent) {
-        m_current = wasCurrent - 1;
-        emit currentIndexChanged();
-    } else if (index == wasCurrent) {
-        m_current = std::min(index, count - 1);
-        // The tab that takes its place may be a restored one not shown yet.
-        if (BrowserTab *next = activeTab(); next && !next->controller())
-            loadInTab(next, next->url());
-        emit currentIndexChanged();
-        followActiveTab();
-    }
-    if (m_splitPartner == tab)
-        m_splitPartner = nullptr;
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::switchTab(int index)
-{
-    if (index < 0 || index >= m_tabs->count())
-        return;
-    setCurrent(index);
-}
-
-void PlatformBrowserPageState::setCurrent(int index)
-{
-    if (m_current == index && m_followed == m_tabs->at(index))
-        return;
-    // The split partner's pane becomes the active one; the tab that was active stays beside it.
-    BrowserTab *previous = activeTab();
-    const bool partnerActivated = m_splitPartner && m_tabs->at(index) == m_splitPartner && previous;
-    if (partnerActivated) {
-        m_splitPartner = previous;
-        m_splitPartnerLeft = !m_splitPartnerLeft;
-    }
-    m_current = index;
-    // A tab restored from the store gets its view when it is first shown.
-    if (BrowserTab *tab = activeTab(); tab && !tab->controller() && !m_holdRestoredLoad)
-        loadInTab(tab, tab->url());
-    emit currentIndexChanged();
-    emit currentBookmarkedChanged();
-    followActiveTab();
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::reorderDesktopTab(int from, int to)
-{
-    BrowserTab *active = activeTab();
-    if (!m_tabs->move(from, to))
-        return;
-    const int now = m_tabs->indexOf(active);
-    if (now != m_current) {
-        m_current = now;
-        emit currentIndexChanged();
-    }
-    emit splitChanged();
-    emit ordinaryTabsChanged();
-}
-
-BrowserTab *PlatformBrowserPageState::reopenClosedTab()
-{
-    if (m_recentlyClosed.isEmpty())
-        return nullptr;
-    const ClosedTab closed = m_recentlyClosed.takeLast();
-    emit recentlyClosedChanged();
-    BrowserTab *tab = addNewTab(closed.url, false);
-    if (tab && !closed.title.isEmpty())
-        tab->setTitle(closed.title);
-    return tab;
-}
-
-void PlatformBrowserPageState::followActiveTab()
-{
-    for (const auto &c : std::as_const(m_followConnections))
-        disconnect(c);
-    m_followConnections.clear();
-    m_followed = activeTab();
-    followMediaTab();
-    if (!m_followed) {
-        setLoading(false);
-        setLoadingProgress(0);
-        return;
-    }
-    m_followConnections = {
-        connect(m_followed, &BrowserTab::progressChanged, this, [this] { setLoadingProgress(m_followed->progress()); }),
-        connect(m_followed, &BrowserTab::loadingChanged, this, [this] { setLoading(m_followed->isLoading()); }),
-        connect(m_followed, &BrowserTab::urlChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged),
-    };
-    setLoading(m_followed->isLoading());
-    setLoadingProgress(m_followed->progress());
-}
-
-void PlatformBrowserPageState::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged();
-}
-
-void PlatformBrowserPageState::setLoadingProgress(double fraction)
-{
-    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    m_progress = f;
-    if (f == m_notifiedProgress)
-        return;
-    // Small steps are not worth a redraw, but the ends always are (0.997 → 1 must show).
-    if (std::abs(f - m_notifiedProgress) >= 0.005 || f == 0.0 || f == 1.0) {
-        m_notifiedProgress = f;
-        emit progressChanged();
-    }
-}
-
-void PlatformBrowserPageState::navigateCurrentTab(const QString &address)
-{
-    if (!m_mounted)
-        return;
-    BrowserTab *tab = activeTab();
-    if (!tab) {
-        addNewTab(webview::UrlRules::normaliseTypedAddress(address));
-        return;
-    }
-    const QString url = webview::UrlRules::normaliseTypedAddress(address);
-    if (!QUrl(url).isValid()) {
-        qCWarning(lcBrowser) << "[Navigation] the address does not parse; loading it as typed";
-        loadInTab(tab, address.trimmed());
-    } else {
-        loadInTab(tab, url);
-    }
-    if (!tab->isIncognito())
-        emit ordinaryTabsChanged();
-}
-
-void PlatformBrowserPageState::reload()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->reload();
-}
-
-void PlatformBrowserPageState::goBack()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->goBack();
-}
-
-void PlatformBrowserPageState::goForward()
-{
-    if (BrowserTab *tab = activeTab(); tab && tab->controller())
-        tab->controller()->goForward();
-}
-
-void PlatformBrowserPageState::goBackOrLeaveBrowser()
-{
-    BrowserTab *tab = activeTab();
-    // A page opened only to sign in closes with the captured session, not through page history.
-    if (!m_args.signInCaptureDomain.isEmpty() && tab) {
-        captureSignInCookiesAndPop();
-        return;
-    }
-    if (tab && tab->controller() && tab->controller()->canGoBack())
-        tab->controller()->goBack();
-    else
-        emit leaveRequested();
 }
 
 QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller, const QString &script,
@@ -693,7 +429,7 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
 {
     if (!m_mounted)
         return false;
-    const int count = m_tabs->count();
+    const int count = tabs()->count();
     if (id == QLatin1StringView("new_tab")) {
         addNewTab(QStringLiteral("about:blank"));
     } else if (id == QLatin1StringView("new_incognito_tab")) {
@@ -701,13 +437,13 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
     } else if (id == QLatin1StringView("reopen_closed_tab")) {
         reopenClosedTab();
     } else if (id == QLatin1StringView("close_tab")) {
-        closeTab(m_current);
+        closeTab(currentIndex());
     } else if (id == QLatin1StringView("next_tab")) {
         if (count > 0)
-            switchTab((m_current + 1) % count);
+            switchTab((currentIndex() + 1) % count);
     } else if (id == QLatin1StringView("previous_tab")) {
         if (count > 0)
-            switchTab((m_current - 1 + count) % count);
+            switchTab((currentIndex() - 1 + count) % count);
     } else if (id == QLatin1StringView("select_last_tab")) {
         switchTab(count - 1);
     } else if (id.startsWith(QLatin1StringView("select_tab_"))) {
@@ -736,55 +472,6 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
         return false;
     }
     return true;
-}
-
-QList<PlatformBrowserPageState::StoredTab> PlatformBrowserPageState::ordinaryTabs() const
-{
-    QList<StoredTab> out;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
-        if (!tab->isIncognito() && !tab->isAuthPopup())
-            out.append({tab->url(), tab->title(), tab->id(), tab->isPinned()});
-    }
-    return out;
-}
-
-int PlatformBrowserPageState::ordinaryCurrentIndex() const
-{
-    const BrowserTab *active = activeTab();
-    if (!active || active->isIncognito() || active->isAuthPopup())
-        return -1;
-    int index = 0;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
-        if (tab == active)
-            return index;
-        if (!tab->isIncognito() && !tab->isAuthPopup())
-            ++index;
-    }
-    return -1;
-}
-
-void PlatformBrowserPageState::restoreTabs(const QList<StoredTab> &stored, int currentIndex, bool loadCurrent)
-{
-    if (!m_mounted || stored.isEmpty())
-        return;
-    const int before = m_tabs->count();
-    for (int i = 0; i < stored.size(); ++i) {
-        BrowserTab::Options options;
-        // A stored id is kept unless a tab of this page already has it.
-        if (m_tabs->indexOfId(stored[i].id) < 0)
-            options.id = stored[i].id;
-        options.isPinned = stored[i].isPinned;
-        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, options);
-        tab->setParent(this);
-        m_tabs->insert(i, tab);
-    }
-    if (m_current >= 0)
-        m_current += int(stored.size());
-    Q_UNUSED(before);
-    // Only the tab on screen loads now; the others load when they are first shown.
-    m_holdRestoredLoad = !loadCurrent;
-    setCurrent(std::clamp(currentIndex, 0, int(stored.size()) - 1));
-    m_holdRestoredLoad = false;
 }
 
 } // namespace corvane::browser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 
 #include <functional>
@@ -8,6 +9,9 @@
 #include "browser/browsinglibrary.h"
 #include "browser/extensionruntime.h"
 #include "browser/pageextensioninstalls.h"
+#include "browser/pagemedia.h"
+#include "browser/pagenavigation.h"
+#include "browser/pagetabs.h"
 #include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
@@ -56,8 +60,9 @@ struct ContainerEvent;
 // The browser page's one state object: its tabs and their lifecycle, the active tab's loading state,
 // the user-gesture record and the library operations of the page. The page QML lays it out; the
 // chrome, the main navigation and the page services call it. Web views come from the factory the
-// composition root hands in (the web view host in the program, fakes in tests).
-class PlatformBrowserPageState : public QObject {
+// composition root hands in (the web view host in the program, fakes in tests). Its signals are
+// BrowserPageSignals, emitted by the owners it is made of.
+class PlatformBrowserPageState : public BrowserPageSignals {
     Q_OBJECT
     Q_MOC_INCLUDE("browser/extensionpopup.h")
     QML_ELEMENT
@@ -96,7 +101,7 @@ class PlatformBrowserPageState : public QObject {
     Q_PROPERTY(bool splitPartnerOnLeft READ splitPartnerOnLeft NOTIFY splitChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
-    using EngineSource = std::function<webview::SearchEngineRef()>;
+    using EngineSource = PageNavigation::EngineSource;
 
     // What the browser page is opened with.
     struct PageArgs {
@@ -108,15 +113,8 @@ public:
     };
 
     // A tab as the tab store keeps it.
-    struct StoredTab {
-        QString url;
-        QString title;
-        QString id; // empty: a fresh one
-        bool isPinned = false;
-    };
+    using StoredTab = PageTabs::StoredTab;
 
-    static constexpr int recentlyClosedCap = 25;
-    static constexpr qint64 childDedupeMs = 1200;
     // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
     static constexpr qint64 authPopupDebounceMs = 700;
     static constexpr qint64 authPopupCloseDelayMs = 850;
@@ -132,19 +130,19 @@ public:
 
     // The search engine of submissions and new tabs (the chosen engine of the browser preferences
     // when none is set).
-    void setEngineSource(EngineSource source) { m_engineSource = std::move(source); }
+    void setEngineSource(EngineSource source) { m_nav->setEngineSource(std::move(source)); }
 
-    TabListModel *tabs() const { return m_tabs; }
-    int currentIndex() const { return m_current; }
-    BrowserTab *activeTab() const;
-    bool privateTabActive() const;
-    bool isLoading() const { return m_loading; }
-    double progress() const { return m_progress; }
-    bool findBarVisible() const { return m_findBar; }
-    void setFindBarVisible(bool visible);
-    bool zoomBarVisible() const { return m_zoomBar; }
-    void setZoomBarVisible(bool visible);
-    int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
+    TabListModel *tabs() const { return m_tabsOwner->tabs(); }
+    int currentIndex() const { return m_tabsOwner->currentIndex(); }
+    BrowserTab *activeTab() const { return m_tabsOwner->activeTab(); }
+    bool privateTabActive() const { return m_tabsOwner->privateTabActive(); }
+    bool isLoading() const { return m_nav->isLoading(); }
+    double progress() const { return m_nav->progress(); }
+    bool findBarVisible() const { return m_nav->findBarVisible(); }
+    void setFindBarVisible(bool visible) { m_nav->setFindBarVisible(visible); }
+    bool zoomBarVisible() const { return m_nav->zoomBarVisible(); }
+    void setZoomBarVisible(bool visible) { m_nav->setZoomBarVisible(visible); }
+    int recentlyClosedCount() const { return m_tabsOwner->recentlyClosedCount(); }
     int blockedPopupCount() const { return m_blockedPopups; }
     int blockedAdCount() const { return m_blockedAds; }
     void countBlockedPopup();
@@ -166,7 +164,7 @@ public:
     // Sets the zoom style of the active page to percent / 100; failures are ignored.
     Q_INVOKABLE void applyLiveZoom(int percent);
 
-    // Tab lifecycle.
+    // Tab lifecycle (PageTabs).
     Q_INVOKABLE corvane::browser::BrowserTab *addNewTab(const QString &initialUrl = {}, bool isIncognito = false);
     Q_INVOKABLE corvane::browser::BrowserTab *openChildTab(const QString &address, corvane::browser::BrowserTab *opener,
                                                            bool foreground = true);
@@ -176,14 +174,14 @@ public:
     Q_INVOKABLE void reorderDesktopTab(int from, int to);
     Q_INVOKABLE corvane::browser::BrowserTab *reopenClosedTab();
 
-    // Loading in the current tab.
+    // Loading in the current tab (PageNavigation).
     Q_INVOKABLE QString toNavigableUrl(const QString &text) const;
     Q_INVOKABLE void navigateCurrentTab(const QString &address);
     Q_INVOKABLE void reload();
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     Q_INVOKABLE void goBackOrLeaveBrowser();
-    void setLoadingProgress(double fraction);
+    void setLoadingProgress(double fraction) { m_nav->setLoadingProgress(fraction); }
     // Runs a script; false (and a "[tag] …" line) when it failed. Never throws.
     QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
                             webview::ScriptWorld world = webview::ScriptWorld::Main);
@@ -223,7 +221,7 @@ public:
     int pendingAuthFlowCount() const { return int(m_authFlows.size()); }
 
     // Links for other programs: the prompt asks before the system opens them.
-    QString externalLinkPrompt() const { return m_externalLink.toDisplayString(); }
+    QString externalLinkPrompt() const { return m_nav->externalLinkPrompt(); }
     void handleExternalLink(const QUrl &url);
     Q_INVOKABLE void answerExternalLink(bool open);
 
@@ -240,7 +238,7 @@ public:
     Q_INVOKABLE void handleDesktopTabContextCommand(int index, const QString &command);
     Q_INVOKABLE corvane::browser::BrowserTab *duplicateTab(int index);
     int splitPartnerIndex() const;
-    bool splitPartnerOnLeft() const { return m_splitPartnerLeft; }
+    bool splitPartnerOnLeft() const { return m_tabsOwner->splitPartnerOnLeft(); }
     // Shows the tab at partnerIndex beside the active one; nothing for the active tab itself.
     Q_INVOKABLE void openSplitView(int partnerIndex, bool partnerOnLeft);
     Q_INVOKABLE void closeSplitView();
@@ -276,18 +274,10 @@ public:
     // desktop command routing registers and withdraws the page this way.
     using LifecycleHook = std::function<void(PlatformBrowserPageState *page)>;
     static void setLifecycleHooks(LifecycleHook started, LifecycleHook disposed);
-    media::PageDownloadCoordinator *mediaDownloads() const { return m_media; }
+    media::PageDownloadCoordinator *mediaDownloads() const;
 
-    // The online-video playlists the pill's add-to-playlist fills, set by the composition root
-    // (unset: the pill offers no add-to-playlist).
-    struct VideoPlaylists {
-        // (id, name) of each playlist, in the store's order.
-        std::function<QList<std::pair<QString, QString>>()> playlists;
-        // The new playlist's id, none for a blank name.
-        std::function<std::optional<QString>(const QString &name)> create;
-        // False when the playlist holds the link already (or is not there).
-        std::function<bool(const QString &playlistId, const QString &url, const QString &title)> add;
-    };
+    // ---- Media (PageMedia): the coordinator on the active tab and the pill's add-to-playlist.
+    using VideoPlaylists = PageMedia::VideoPlaylists;
     static void setVideoPlaylists(VideoPlaylists playlists);
     // The pill's add-to-playlist: the active tab's address and title wait for the chooser
     // (playlistChooserRequested); with no web address the pill's error message shows.
@@ -472,112 +462,17 @@ public:
     Q_INVOKABLE void retryStoreInstall(const QString &id, const QString &name);
     Q_INVOKABLE void searchUserScriptInstead(const QString &name);
 
-signals:
-    void extensionPopupChanged();
-    void mediaDownloadsChanged();
-    void adBlockEnabledChanged();
-    void currentIndexChanged();
-    void loadingChanged();
-    void progressChanged();
-    void findBarVisibleChanged();
-    void zoomBarVisibleChanged();
-    void swipeChanged();
-    void recentlyClosedChanged();
-    void blockedCountsChanged();
-    void currentBookmarkedChanged();
-    void mountedChanged();
-    // The ordinary tabs or the active one changed: the tab store saves them.
-    void ordinaryTabsChanged();
-    // Asks the route to pop (back with nothing left to go back to).
-    void leaveRequested();
-    // Asks the route to pop with a result (the captured Cookie header, or an invalid value).
-    void routePopRequested(const QVariant &result);
-    void lastTabClosed();
-    // A page of this tab asked to be printed.
-    void printRequested(corvane::browser::BrowserTab *tab);
-    void splitChanged();
-    // The view shows the split view's tab chooser.
-    void splitChooserRequested();
-    // The view opens the tab strip's context menu at the tab.
-    void tabContextMenuRequested(int index);
-    void focusAddressRequested();
-    // The downloads popover, at the top right or (bottomCentre) above the bottom edge.
-    void downloadsPopoverRequested(bool bottomCentre);
-    // A link the browser does not open itself (another app, a store); the chrome asks first.
-    void externalLinkRequested(const QString &url);
-    void externalLinkPromptChanged();
-    // A page's pop-up was refused (for the block audit), with the opening page's host.
-    void popupBlocked(const QString &openerHost);
-    // A short message for the message bar: a catalog key and its English text.
-    void messageRequested(const QString &key, const QString &fallback, int durationMs);
-    // A notice whose text is made already (for the app's message bar host).
-    void noticeRequested(const QString &text, int durationMs);
-    // The same in the message bar's success colour.
-    void successNoticeRequested(const QString &text, int durationMs);
-    // The view pushes the settings hub.
-    void settingsRequested();
-    // The pill's add-to-playlist waits for the user's choice of playlist.
-    void playlistChooserRequested();
-    void tabsOverviewRequested();
-    // addNewTab added a private tab: the view may show the private-tab introduction.
-    void privateTabAdded();
-    // The sheets of a press on a link or an image (host: the image address's host, or empty).
-    void linkSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
-    void imageSheetRequested(corvane::browser::BrowserTab *tab, const QString &url, const QString &title,
-                             const QString &host);
-    // The view shows the permission dialog and answers with answerSitePermissionDialog; the
-    // capabilities are the request words in order ("camera", "microphone", ...).
-    void sitePermissionDialogRequested(int id, const QString &host, const QStringList &capabilities);
-    // The site information sheet with what it shows: host, displayHost, secure, isPrivate,
-    // faviconUrl (empty in a private tab), lastVisitText, hasLastVisit, aboutText.
-    void siteInfoSheetRequested(const QVariantMap &info);
-    void clearSiteCookiesConfirmRequested(const QString &displayHost);
-    void backgroundViewsChanged();
-    // Extension installs: the page's views show these and answer answerInstallSheet.
-    void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);
-    void permissionReviewRequested(int id, const QString &name, const QString &version, const QVariantList &rows,
-                                   const QString &iconUrl);
-    void installCardsChanged();
-    void installedPillChanged();
-    // A coloured message bar (the install error bar, the store's green note), and the clearing of all.
-    void extensionMessageRequested(const QString &text, int durationMs, const QColor &color);
-    void messageBarsCleared();
-    void extensionsPageRequested();
-    void installedExtensionsSheetRequested(const QVariantList &rows);
-    void storeBannerChanged();
-    void storeProgressChanged();
-    void storeInstallFailed(const QString &id, const QString &name, const QString &message);
-    void storeExtensionUnsupported(const QString &title, const QString &message);
-
 private:
-    BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
     void ensureController(BrowserTab *tab);
     void loadInTab(BrowserTab *tab, const QString &url);
-    void setCurrent(int index);
     void followActiveTab();
     void followMediaTab();
-    void setLoading(bool loading);
-    webview::SearchEngineRef engine() const;
+    webview::SearchEngineRef engine() const { return m_nav->engine(); }
 
-    struct ClosedTab {
-        QString url;
-        QString title;
-    };
-    struct ChildOpen {
-        QString openerId;
-        QString url;
-        QString childId;
-        qint64 atMs;
-    };
-
-    void connectLockedPrivateTabs();
-    void watchPrivateTab(BrowserTab *tab);
+    // A closed tab: what the page keeps per tab goes.
+    void forgetTab(BrowserTab *tab);
     void captureAttempt(int attempt);
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
-    // The child the opener opened for url within the dedupe window, if it is still there.
-    BrowserTab *recentChildOf(BrowserTab *opener, const QString &url);
-    // A child tab of the opener with its view, not inserted yet; at is where it goes.
-    BrowserTab *newChildTab(BrowserTab *opener, const QString &url, bool authPopup, int *at);
     void followAuthPopup(BrowserTab *popup);
     bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
     void connectContentFiltering();
@@ -586,34 +481,12 @@ private:
     void connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller);
     void handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message);
 
-    QPointer<media::PageDownloadCoordinator> m_media;
-    QMetaObject::Connection m_mediaTabConnection;
-    QMetaObject::Connection m_pillPlaylistConnection;
-    // The page the pill's add-to-playlist was tapped on, until the chooser answers.
-    QString m_playlistUrl;
-    QString m_playlistTitle;
     PageArgs m_args;
     BrowsingLibrary *m_library;
     ControllerFactory m_factory;
-    EngineSource m_engineSource;
-    TabListModel *m_tabs;
-    int m_current = -1;
-    QPointer<BrowserTab> m_splitPartner;
-    bool m_splitPartnerLeft = false;
-    QPointer<BrowserTab> m_followed;
-    // Set while restoreTabs makes its current tab current without loading it.
-    bool m_holdRestoredLoad = false;
-    QList<QMetaObject::Connection> m_followConnections;
-    bool m_loading = false;
-    double m_progress = 0;
-    double m_notifiedProgress = 0;
-    bool m_findBar = false;
-    bool m_zoomBar = false;
     bool m_mounted = true;
     int m_blockedPopups = 0;
     int m_blockedAds = 0;
-    QList<ClosedTab> m_recentlyClosed;
-    QList<ChildOpen> m_childOpens;
     webview::UserGestureTracker *m_gestures = nullptr;
     std::unique_ptr<webview::UserGestureTracker> m_ownGestures;
     struct AuthPopup {
@@ -631,7 +504,6 @@ private:
     quint64 m_nextAuthFlowId = 1;
     QList<AuthFlow> m_authFlows;
     std::function<QString()> m_signInHint;
-    QUrl m_externalLink;
     bool m_adBlockEnabled = true;
     // By tab id: the key the page rules of the tab's document report with, and what was counted.
     struct PageBlockReports {
@@ -639,6 +511,15 @@ private:
         int counted = 0;
     };
     QHash<QString, PageBlockReports> m_pageBlockReports;
+    class TabsPage;
+    void makePageTabs();
+    std::unique_ptr<PageTabs> m_tabsOwner;
+    class NavigationPage;
+    void makePageNavigation();
+    std::unique_ptr<PageNavigation> m_nav;
+    class MediaPage;
+    void makePageMedia();
+    std::unique_ptr<PageMedia> m_mediaOwner;
     class ToolsPage;
     void makePageTools();
     std::unique_ptr<PageTools> m_tools;

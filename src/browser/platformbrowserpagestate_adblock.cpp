@@ -65,7 +65,7 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))
         return;
     BrowserTab *owner = nullptr;
-    for (BrowserTab *tab : m_tabs->tabs()) {
+    for (BrowserTab *tab : tabs()->tabs()) {
         if (tab->controller() == controller)
             owner = tab;
     }
@@ -119,7 +119,7 @@ void PlatformBrowserPageState::handleFilterRevision()
         return;
     filtering::DnrCompiler::invalidate();
     m_ext->invalidateExtensionEarlyBundle();
-    for (BrowserTab *tab : m_tabs->tabs()) {
+    for (BrowserTab *tab : tabs()->tabs()) {
         if (webview::IWebViewController *c = tab->controller(); c && !c->isLoading())
             applyAdBlocking(c);
     }
@@ -171,7 +171,7 @@ void PlatformBrowserPageState::handleBlockedRequest(const QUrl &pageUrl)
     if (!m_mounted)
         return;
     const QString host = pageUrl.host();
-    for (const BrowserTab *tab : m_tabs->tabs()) {
+    for (const BrowserTab *tab : tabs()->tabs()) {
         if (QUrl(tab->url()).host() == host) {
             countBlockedAd();
             return;

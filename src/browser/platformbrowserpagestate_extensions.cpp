@@ -1,5 +1,5 @@
 // The browser page's face of its extension runtime: ExtensionRuntime does the work, the page
-// forwards its calls and signals and lends it the page operations it needs.
+// forwards its calls and lends it its signals and the page operations it needs.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
@@ -58,11 +58,7 @@ private:
 
 void PlatformBrowserPageState::makeExtensionRuntime()
 {
-    m_ext = std::make_unique<ExtensionRuntime>(std::make_unique<RuntimePage>(*this), this);
-    ExtensionRuntime *runtime = m_ext.get();
-    connect(runtime, &ExtensionRuntime::backgroundViewsChanged, this, &PlatformBrowserPageState::backgroundViewsChanged);
-    connect(runtime, &ExtensionRuntime::extensionPopupChanged, this, &PlatformBrowserPageState::extensionPopupChanged);
-    connect(runtime, &ExtensionRuntime::successNoticeRequested, this, &PlatformBrowserPageState::successNoticeRequested);
+    m_ext = std::make_unique<ExtensionRuntime>(std::make_unique<RuntimePage>(*this), *this, this);
 }
 
 // ---- Forwarded to the runtime

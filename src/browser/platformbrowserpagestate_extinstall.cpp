@@ -1,5 +1,5 @@
 // The browser page's face of the extension installs it starts: PageExtensionInstalls does the work,
-// the page forwards its calls and signals and lends it the page operations it needs.
+// the page forwards its calls, lends it its signals and the page operations it needs.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
@@ -40,22 +40,7 @@ private:
 
 void PlatformBrowserPageState::makeExtensionInstalls()
 {
-    m_installs = std::make_unique<PageExtensionInstalls>(std::make_unique<InstallsPage>(*this));
-    PageExtensionInstalls *installs = m_installs.get();
-    using P = PlatformBrowserPageState;
-    using I = PageExtensionInstalls;
-    connect(installs, &I::installSheetRequested, this, &P::installSheetRequested);
-    connect(installs, &I::permissionReviewRequested, this, &P::permissionReviewRequested);
-    connect(installs, &I::installCardsChanged, this, &P::installCardsChanged);
-    connect(installs, &I::installedPillChanged, this, &P::installedPillChanged);
-    connect(installs, &I::extensionMessageRequested, this, &P::extensionMessageRequested);
-    connect(installs, &I::messageBarsCleared, this, &P::messageBarsCleared);
-    connect(installs, &I::extensionsPageRequested, this, &P::extensionsPageRequested);
-    connect(installs, &I::installedExtensionsSheetRequested, this, &P::installedExtensionsSheetRequested);
-    connect(installs, &I::storeBannerChanged, this, &P::storeBannerChanged);
-    connect(installs, &I::storeProgressChanged, this, &P::storeProgressChanged);
-    connect(installs, &I::storeInstallFailed, this, &P::storeInstallFailed);
-    connect(installs, &I::storeExtensionUnsupported, this, &P::storeExtensionUnsupported);
+    m_installs = std::make_unique<PageExtensionInstalls>(std::make_unique<InstallsPage>(*this), *this);
 }
 
 // ---- The inline-page seam

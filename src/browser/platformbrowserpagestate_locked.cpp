@@ -1,7 +1,5 @@
-// The browser page's settings entry and its locked private tabs.
-#include "browser/lockedprivatetabs.h"
+// The browser page's settings entry and tab overview, and its face of the locked private tabs (PageTabs).
 #include "browser/platformbrowserpagestate.h"
-#include "settings/browserprefs.h"
 
 #include <QTimer>
 
@@ -22,31 +20,9 @@ void PlatformBrowserPageState::showTabsOverview()
         emit tabsOverviewRequested();
 }
 
-void PlatformBrowserPageState::connectLockedPrivateTabs()
-{
-    // Switched on while private tabs are open: they are kept from now on.
-    connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::lockIncognitoTabsChanged, this,
-            &PlatformBrowserPageState::persistLockedIncognitoTabs);
-}
-
-void PlatformBrowserPageState::watchPrivateTab(BrowserTab *tab)
-{
-    connect(tab, &BrowserTab::urlChanged, this, &PlatformBrowserPageState::persistLockedIncognitoTabs);
-    connect(tab, &BrowserTab::titleChanged, this, &PlatformBrowserPageState::persistLockedIncognitoTabs);
-    persistLockedIncognitoTabs();
-}
-
 void PlatformBrowserPageState::persistLockedIncognitoTabs()
 {
-    if (!m_mounted || !settings::BrowserPrefs::instance().lockIncognitoTabs())
-        return;
-    QList<LockedPrivateTabs::Tab> tabs;
-    for (const BrowserTab *tab : m_tabs->tabs()) {
-        if (tab->isIncognito() && !tab->isAuthPopup() && !tab->url().isEmpty()
-            && tab->url() != QLatin1StringView("about:blank"))
-            tabs.append({tab->url(), tab->title()});
-    }
-    LockedPrivateTabs::instance().setOpenTabs(this, tabs);
+    m_tabsOwner->persistLockedIncognitoTabs();
 }
 
 } // namespace corvane::browser

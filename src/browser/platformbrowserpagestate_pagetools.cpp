@@ -1,5 +1,5 @@
 // The browser page's face of its page tools: PageTools does the work, the page forwards its calls
-// and signals and lends it the page operations it needs.
+// and lends it its signals and the page operations it needs.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
@@ -31,16 +31,7 @@ private:
 
 void PlatformBrowserPageState::makePageTools()
 {
-    m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), this);
-    PageTools *tools = m_tools.get();
-    using P = PlatformBrowserPageState;
-    connect(tools, &PageTools::swipeChanged, this, &P::swipeChanged);
-    connect(tools, &PageTools::linkSheetRequested, this, &P::linkSheetRequested);
-    connect(tools, &PageTools::imageSheetRequested, this, &P::imageSheetRequested);
-    connect(tools, &PageTools::messageRequested, this, &P::messageRequested);
-    connect(tools, &PageTools::sitePermissionDialogRequested, this, &P::sitePermissionDialogRequested);
-    connect(tools, &PageTools::siteInfoSheetRequested, this, &P::siteInfoSheetRequested);
-    connect(tools, &PageTools::clearSiteCookiesConfirmRequested, this, &P::clearSiteCookiesConfirmRequested);
+    m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, this);
 }
 
 // ---- Forwarded to the tools

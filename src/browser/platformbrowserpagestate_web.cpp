@@ -1,13 +1,11 @@
 // The web view host's share of the browser page: the user's gestures, pop-ups that take over the
-// engine's window, sign-in pop-ups with their waiting flows, and links for other programs.
+// engine's window, and sign-in pop-ups with their waiting flows.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
-#include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
-#include "platform/launcher.h"
 #include "settings/sitesettingsservice.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/iwebviewcontroller.h"
@@ -52,7 +50,7 @@ bool PlatformBrowserPageState::hadRecentUserGesture(const QString &tabId, int wi
 
 void PlatformBrowserPageState::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, bool engineUserInitiated)
 {
-    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0)
+    if (!m_mounted || !opener || tabs()->indexOf(opener) < 0)
         return;
     const QUrl openerUrl = opener->controller() ? opener->controller()->url() : QUrl(opener->url());
     const SitePermissionState permission =
@@ -85,21 +83,21 @@ BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const 
         return nullptr;
     }
     if (!url.isEmpty()) {
-        if (BrowserTab *existing = recentChildOf(opener, address)) {
-            switchTab(m_tabs->indexOf(existing));
+        if (BrowserTab *existing = m_tabsOwner->recentChildOf(opener, address)) {
+            switchTab(tabs()->indexOf(existing));
             return existing;
         }
     }
     int at = 0;
-    BrowserTab *tab = newChildTab(opener, address, authPopup, &at);
+    BrowserTab *tab = m_tabsOwner->newChildTab(opener, address, authPopup, &at);
     // The new view takes over the window the engine made for the request, as it is made.
     const bool handed = opener->controller() && tab->controller()
                         && opener->controller()->handOverNewWindow(tab->controller());
     if (authPopup)
         m_authPopups.insert(tab->id(), {opener->id(), -1, false});
     // A pop-up comes to the front, over its opener.
-    insertTab(at, tab, true);
-    m_childOpens.append({opener->id(), address, tab->id(), platform::Clock::instance().nowMs()});
+    m_tabsOwner->insertTab(at, tab, true);
+    m_tabsOwner->recordChildOpen(opener, address, tab);
     if (!handed || !tab->controller()->tookNewWindow())
         loadInTab(tab, address);
     if (authPopup)
@@ -111,7 +109,7 @@ BrowserTab *PlatformBrowserPageState::openWindowChild(BrowserTab *opener, const 
 void PlatformBrowserPageState::openOAuthPopupForTab(BrowserTab *opener, const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!m_mounted || !opener || m_tabs->indexOf(opener) < 0 || !webview::UrlRules::isWebScheme(url)) {
+    if (!m_mounted || !opener || tabs()->indexOf(opener) < 0 || !webview::UrlRules::isWebScheme(url)) {
         qCInfo(lcBrowser) << "[OAuth] not a web address for a sign-in pop-up; ignored";
         return;
     }
@@ -146,7 +144,7 @@ void PlatformBrowserPageState::maybeCompleteOAuthPopup(BrowserTab *tab, const QU
         it->lastEventMs = now;
         if (previous >= 0 && now - previous < authPopupDebounceMs)
             return;
-        const BrowserTab *opener = m_tabs->at(m_tabs->indexOfId(it->openerId));
+        const BrowserTab *opener = tabs()->at(tabs()->indexOfId(it->openerId));
         const QUrl openerUrl = opener ? (opener->controller() ? opener->controller()->url() : QUrl(opener->url())) : QUrl();
         if (!webview::UrlRules::isLikelySignInCompletion(url, openerUrl, webview::BrowserAuthPolicy::identityProviders()))
             return;
@@ -158,11 +156,11 @@ void PlatformBrowserPageState::maybeCompleteOAuthPopup(BrowserTab *tab, const QU
     platform::Clock::instance().singleShot(authPopupCloseDelayMs, this, [this, popupId, openerId] {
         if (!m_mounted)
             return;
-        const int index = m_tabs->indexOfId(popupId);
+        const int index = tabs()->indexOfId(popupId);
         if (index < 0)
             return;
         closeTab(index);
-        const int opener = m_tabs->indexOfId(openerId);
+        const int opener = tabs()->indexOfId(openerId);
         if (opener >= 0)
             switchTab(opener);
     });
@@ -208,40 +206,12 @@ bool PlatformBrowserPageState::takeAuthFlow(const QUrl &url, BrowserTab *tab)
             this,
             [this, tab = QPointer<BrowserTab>(tab)] {
                 if (m_mounted && tab)
-                    closeTab(m_tabs->indexOf(tab));
+                    closeTab(tabs()->indexOf(tab));
             },
             Qt::QueuedConnection);
         return true;
     }
     return false;
-}
-
-void PlatformBrowserPageState::handleExternalLink(const QUrl &url)
-{
-    if (!m_mounted || !url.isValid())
-        return;
-    // One question at a time: a page that keeps asking does not swap the link under the user.
-    if (!m_externalLink.isEmpty()) {
-        qCInfo(lcBrowser) << "a link for another program arrived while one is being asked about; dropped";
-        return;
-    }
-    m_externalLink = url;
-    emit externalLinkPromptChanged();
-    emit externalLinkRequested(url.toString());
-}
-
-void PlatformBrowserPageState::answerExternalLink(bool open)
-{
-    if (m_externalLink.isEmpty())
-        return;
-    const QUrl url = std::exchange(m_externalLink, {});
-    emit externalLinkPromptChanged();
-    if (!open)
-        return;
-    if (!platform::Launcher::instance().openUrl(url))
-        emit noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_open")) + QStringLiteral(": ")
-                                 + url.toDisplayString(),
-                             3000);
 }
 
 } // namespace corvane::browser

@@ -93,11 +93,9 @@ void installVideoPlaylists(std::function<void()> push)
     });
 }
 
-void installVideoPlaylistSync()
+library::VideoPlaylistSync videoPlaylistSync()
 {
-    installVideoPlaylists(
-        [] { QCoro::connect(library::MediaSyncService::pushVideoPlaylists(), QCoreApplication::instance(), [](bool) {}); });
-    library::MediaSyncService::services().videoPlaylists = {
+    return {
         .exportForSync =
             [] {
                 OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/mediasyncservice.h"
+
 #include <QString>
 
 #include <functional>
@@ -40,9 +42,8 @@ void install(const InstallServices &services);
 // save of the store starts push (the cloud copy; not awaited). Their screen is the route
 // "/online-video-playlists" (the gallery opens it).
 void installVideoPlaylists(std::function<void()> push);
-// The same with the media sync's playlist copy: every save pushes through the media sync, and the
-// sync's pull and push read and merge this store. After the library is installed.
-void installVideoPlaylistSync();
+// The store as the media sync reads and merges it (library::install takes it).
+library::VideoPlaylistSync videoPlaylistSync();
 
 // The settings' screens this module owns (the video playlists, the bookmark picker) in front of
 // the settings' other neighbour screens; after the settings are installed.

@@ -35,8 +35,6 @@ struct Cache {
     CacheKey previousKey;
     std::optional<QString> interceptorJs;
     CacheKey jsKey;
-    std::optional<QList<DnrMainFrameRule>> mainFrameRules;
-    CacheKey mainFrameKey;
 };
 
 Cache &cache()
@@ -61,23 +59,6 @@ CacheKey keyFor(const QList<UserScript> &entries, const QList<DnrRule> &extraRul
     }
     key.idHash = hash;
     return key;
-}
-
-// The enabled entries' rules in entry order (with the entry's name), then the extra rules.
-QList<std::pair<DnrRule, std::optional<QString>>> gather(const QList<UserScript> &entries,
-                                                         const QList<DnrRule> &extraRules)
-{
-    QList<std::pair<DnrRule, std::optional<QString>>> out;
-    for (const UserScript &entry : entries) {
-        if (!entry.enabled)
-            continue;
-        for (const QJsonObject &rule : entry.dnrRules)
-            out.append({DnrRule::fromJson(rule), entry.name});
-    }
-    out.reserve(out.size() + extraRules.size());
-    for (const DnrRule &rule : extraRules)
-        out.append({rule, std::nullopt});
-    return out;
 }
 
 bool isAsciiAlnum(QChar c)
@@ -337,7 +318,6 @@ void DnrCompiler::invalidate()
     c.compiled.reset();
     c.previous.reset();
     c.interceptorJs.reset();
-    c.mainFrameRules.reset();
 }
 
 QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
@@ -926,39 +906,6 @@ QString DnrCompiler::withBlockReports(const QString &interceptorJs, const QStrin
     return QStringLiteral("(function (__cvDnrReport) {\n") + interceptorJs + QStringLiteral("\n})(")
         + fillTemplate(reporter, {{QStringLiteral("__CHANNEL__"), literal(channel)}, {QStringLiteral("__KEY__"), literal(key)}})
         + QStringLiteral(");");
-}
-
-QList<DnrMainFrameRule> DnrCompiler::buildMainFrameRules(const QList<UserScript> &entries,
-                                                         const QList<DnrRule> &extraRules)
-{
-    Cache &c = cache();
-    const CacheKey key = keyFor(entries, extraRules);
-    if (c.mainFrameRules && c.mainFrameKey == key)
-        return *c.mainFrameRules;
-    QList<DnrMainFrameRule> out;
-    for (const auto &[rule, entryName] : gather(entries, extraRules)) {
-        if ((rule.actionType != QLatin1StringView("block") && rule.actionType != QLatin1StringView("redirect"))
-            || !rule.hasCondition)
-            continue;
-        if (rule.hasResourceTypes && !rule.resourceTypes.contains(QLatin1StringView("main_frame")))
-            continue;
-        if (rule.excludedResourceTypes.contains(QLatin1StringView("main_frame")))
-            continue;
-        if (rule.domainType == QLatin1StringView("thirdParty") || !rule.initiatorDomains.isEmpty())
-            continue;
-        if (!rule.hasResourceTypes && rule.regexFilter.isEmpty()
-            && pureHostAnchor(rule.hasUrlFilter ? std::optional<QString>(rule.urlFilter) : std::nullopt))
-            continue;
-        if (out.size() >= kMainFrameCap)
-            continue;
-        QRegularExpression pattern(urlFilterToRegex(rule), QRegularExpression::CaseInsensitiveOption);
-        if (!pattern.isValid())
-            continue;
-        out.append({entryName, pattern});
-    }
-    c.mainFrameRules = out;
-    c.mainFrameKey = key;
-    return out;
 }
 
 } // namespace corvane::filtering

@@ -44,21 +44,15 @@ struct CompiledDnr {
     bool isEmpty() const { return block.isEmpty() && allow.isEmpty() && hosts.isEmpty() && headers.isEmpty(); }
 };
 
-struct DnrMainFrameRule {
-    std::optional<QString> entryName;
-    QRegularExpression pattern;
-};
-
 // Compiles declarative request rules (those of the installed entries whose rules are emulated, and
 // extra rules: the ad filter's network rules while blocking is on) into the page script that
-// enforces them, and into the main-frame rules. Static, with a cache per build that invalidate()
+// enforces them. Static, with a cache per build that invalidate()
 // drops; the browser page invalidates on every filter change.
 class DnrCompiler {
 public:
     static constexpr int kBlockCap = 6000;
     static constexpr int kAllowCap = 2000;
     static constexpr int kHeaderCap = 1000;
-    static constexpr int kMainFrameCap = 4000;
 
     static QString buildInterceptorJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
     // The header script alone, for the world of the content scripts, whose fetch the page rules do
@@ -67,8 +61,6 @@ public:
     // The page script of buildInterceptorJs wrapped so that every request it stops in the page is
     // posted on the channel with the key (the key stays in the script's closures).
     static QString withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key);
-    static QList<DnrMainFrameRule> buildMainFrameRules(const QList<UserScript> &entries,
-                                                       const QList<DnrRule> &extraRules);
     // The compiled lists behind the script (cached with it).
     static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
     static void invalidate();

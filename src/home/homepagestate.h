@@ -43,7 +43,7 @@ struct PlatformShortcut {
 };
 
 // Where the screens of other subsystems that the home page opens are reached; the composition root
-// fills them (a screen that is not built yet is a stand-in there).
+// fills them.
 struct HomeScreens {
     std::function<void(const QString &url)> quickDownload;
     std::function<void()> linkStorage;

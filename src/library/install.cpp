@@ -11,16 +11,6 @@
 
 namespace corvane::library {
 
-namespace {
-
-// A push that the saving service does not wait for.
-void startPush(QCoro::Task<bool> push)
-{
-    [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
-}
-
-} // namespace
-
 Installed::~Installed()
 {
     if (UrlAudioDownloader::instance() == downloader.get())
@@ -36,7 +26,7 @@ void openAudioLibrary(bool openedFromPlayer)
                                          {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpClient *http)
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, platform::HttpClient *http)
 {
     auto installed = std::make_unique<Installed>(prefs);
     if (http) {
@@ -52,7 +42,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpCl
     }
     LibraryService::setInstance(&installed->library);
     PlayHistoryService::setInstance(&installed->history);
-    // Every save pushes its record to the signed-in user's documents.
+    // Every save pushes its record to the signed-in user's documents (the services were made with the pushes).
     MediaSyncService::setServices({.prefs = &prefs,
                                    .library = &installed->library,
                                    .history = &installed->history,
@@ -62,9 +52,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpCl
                                        const std::optional<platform::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
                                        return user ? std::optional<QString>(user->uid) : std::nullopt;
                                    },
-                                   .videoPlaylists = {}});
-    installed->library.setPushHook([] { startPush(MediaSyncService::pushLibrary()); });
-    installed->history.setPushHook([] { startPush(MediaSyncService::pushPlayHistory()); });
+                                   .videoPlaylists = std::move(videoPlaylists)});
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/libraryservice.h"
+#include "library/mediasyncservice.h"
 #include "library/playhistoryservice.h"
 #include "library/urlaudiodownloader.h"
 
@@ -26,7 +27,11 @@ void openAudioLibrary(bool openedFromPlayer);
 
 // The library store and the play history, installed as the services' instances while this lives.
 struct Installed {
-    explicit Installed(platform::PrefsStore &prefs) : library(prefs), history(prefs) {}
+    explicit Installed(platform::PrefsStore &prefs)
+        : library(prefs, &MediaSyncService::startLibraryPush)
+        , history(prefs, &MediaSyncService::startPlayHistoryPush)
+    {
+    }
     ~Installed();
     LibraryService library;
     PlayHistoryService history;
@@ -34,9 +39,11 @@ struct Installed {
     std::unique_ptr<UrlAudioDownloader> downloader;
 };
 
-// The library over the preferences, and the player's route (platform::Routes::audioPlayer) with the app
-// navigator, so that the downloads screen opens it without linking this module. The views need
-// corvane_library_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin).
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::HttpClient *http = nullptr);
+// The library over the preferences, its cloud sync with the online-video playlists handed in, and the
+// player's route (platform::Routes::audioPlayer) with the app navigator, so that the downloads screen
+// opens it without linking this module. The views need corvane_library_viewsplugin, imported with
+// Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin).
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists,
+                                   platform::HttpClient *http = nullptr);
 
 } // namespace corvane::library

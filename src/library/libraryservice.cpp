@@ -14,8 +14,9 @@ namespace {
 
 LibraryService *g_instance = nullptr;
 
-// Until media sync lands, a save asks nothing of the cloud.
-void pushLibraryStandIn() { qCDebug(lcLibrary) << "stand-in: MediaSyncService::pushLibrary"; }
+// The instance nobody installed (a caller before the composition root ran, a test without a
+// library) keeps no cloud copy; the installed one pushes through the media sync.
+void keepNoCloudCopy() {}
 
 QString toJsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
@@ -50,11 +51,12 @@ void putFavourite(QList<audio::LibraryTrack> &favourites, const audio::LibraryTr
 
 } // namespace
 
-LibraryService::LibraryService(platform::PrefsStore &prefs, QObject *parent)
+LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
-    , m_push(&pushLibraryStandIn)
+    , m_push(std::move(push))
 {
+    Q_ASSERT(m_push);
 }
 
 LibraryService::~LibraryService()
@@ -66,7 +68,7 @@ LibraryService::~LibraryService()
 LibraryService &LibraryService::instance()
 {
     if (!g_instance) {
-        static LibraryService fallback(platform::PrefsStore::instance());
+        static LibraryService fallback(platform::PrefsStore::instance(), &keepNoCloudCopy);
         return fallback;
     }
     return *g_instance;

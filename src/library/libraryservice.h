@@ -30,15 +30,14 @@ public:
     static constexpr QLatin1StringView kPlaylistsV1Key{"audio_library_playlists_v1"};
     static constexpr int kSchemaVersion = 2;
 
-    explicit LibraryService(platform::PrefsStore &prefs, QObject *parent = nullptr);
+    // push asks the cloud copy to follow a save (the program's is MediaSyncService::pushLibrary); it
+    // is not called while a pulled library is merged.
+    LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~LibraryService() override;
 
     // The instance the composition root installed (one over the app's preferences otherwise).
     static LibraryService &instance();
     static void setInstance(LibraryService *service);
-
-    // Asks the cloud copy to follow a save (MediaSyncService::pushLibrary once media sync lands).
-    void setPushHook(std::function<void()> push) { m_push = std::move(push); }
 
     // Loads once; later calls return at once. Every operation below loads first when needed.
     void initialize();

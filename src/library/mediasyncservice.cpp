@@ -84,6 +84,12 @@ std::optional<QJsonObject> mapField(const QJsonObject &data, const QString &name
 
 void logFailure(const char *prefix, const QString &error) { qCWarning(lcLibrary).noquote() << QLatin1String(prefix) + error; }
 
+// A push that the saving service does not wait for.
+void startPush(QCoro::Task<bool> push)
+{
+    [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
+}
+
 } // namespace
 
 MediaSyncService::Services &MediaSyncService::services()
@@ -93,6 +99,10 @@ MediaSyncService::Services &MediaSyncService::services()
 }
 
 void MediaSyncService::setServices(Services s) { services() = std::move(s); }
+
+void MediaSyncService::startLibraryPush() { startPush(pushLibrary()); }
+void MediaSyncService::startPlayHistoryPush() { startPush(pushPlayHistory()); }
+void MediaSyncService::startVideoPlaylistsPush() { startPush(pushVideoPlaylists()); }
 
 QCoro::Task<bool> MediaSyncService::pushLibrary()
 {
@@ -119,10 +129,6 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
-    if (!services().videoPlaylists.exportForSync) {
-        qCDebug(lcLibrary) << "stand-in: OnlineVideoPlaylistService::exportForSync";
-        co_return true;
-    }
     const QJsonObject data{{QStringLiteral("playlists"), services().videoPlaylists.exportForSync()}};
     co_return co_await push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
 }
@@ -187,10 +193,6 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     const std::optional<Target> from = target(kLibrarySwitch, "userVideoPlaylists");
     if (!from)
         co_return true;
-    if (!services().videoPlaylists.applyRemoteSync) {
-        qCDebug(lcLibrary) << "stand-in: OnlineVideoPlaylistService::applyRemoteSync";
-        co_return true;
-    }
     const Pulled pulled = co_await read(*from);
     if (!pulled.error.isEmpty()) {
         logFailure(failed, pulled.error);

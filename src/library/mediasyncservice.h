@@ -19,7 +19,8 @@ namespace corvane::library {
 class LibraryService;
 class PlayHistoryService;
 
-// The online-video playlists of the saved links, as far as cloud sync needs them.
+// The online-video playlists of the saved links, as far as cloud sync needs them. The library does
+// not own them: the composition root hands in the downloads screens' playlist store.
 struct VideoPlaylistSync {
     std::function<QJsonArray()> exportForSync;
     std::function<QCoro::Task<>(QJsonArray remote)> applyRemoteSync;
@@ -60,6 +61,11 @@ public:
     // The three together; false when any of them failed.
     static QCoro::Task<bool> pushAll();
     static QCoro::Task<bool> pullAll();
+
+    // The pushes a save starts and does not wait for.
+    static void startLibraryPush();
+    static void startPlayHistoryPush();
+    static void startVideoPlaylistsPush();
 };
 
 } // namespace corvane::library

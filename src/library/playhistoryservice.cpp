@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "library/logging.h"
+#include "library/mediasyncservice.h"
 #include "audio/playhistorykeys.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -19,8 +20,6 @@ namespace corvane::library {
 namespace {
 
 PlayHistoryService *g_instance = nullptr;
-
-void pushPlayHistoryStandIn() { qCDebug(lcLibrary) << "stand-in: MediaSyncService::pushPlayHistory"; }
 
 // A number field: absent or null gives the default, a number its integer part, anything else none.
 std::optional<qint64> readCount(const QJsonObject &object, const QString &key, qint64 absent)
@@ -63,11 +62,12 @@ std::optional<PlayedEntry> PlayedEntry::fromJson(const QJsonObject &object)
     return PlayedEntry{*parsed, *at, *n};
 }
 
-PlayHistoryService::PlayHistoryService(platform::PrefsStore &prefs, QObject *parent)
+PlayHistoryService::PlayHistoryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
-    , m_push(&pushPlayHistoryStandIn)
+    , m_push(std::move(push))
 {
+    Q_ASSERT(m_push);
 }
 
 PlayHistoryService::~PlayHistoryService()
@@ -80,7 +80,7 @@ PlayHistoryService::~PlayHistoryService()
 PlayHistoryService &PlayHistoryService::instance()
 {
     if (!g_instance) {
-        static PlayHistoryService fallback(platform::PrefsStore::instance());
+        static PlayHistoryService fallback(platform::PrefsStore::instance(), &MediaSyncService::startPlayHistoryPush);
         return fallback;
     }
     return *g_instance;

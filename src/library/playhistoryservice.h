@@ -45,14 +45,13 @@ public:
     static constexpr QLatin1StringView kAffinityKey{"corvane_artist_affinity_v1"};
     static constexpr int kMaxRecent = 50;
 
-    explicit PlayHistoryService(platform::PrefsStore &prefs, QObject *parent = nullptr);
+    // push asks the cloud copy to follow a save (the program's is MediaSyncService::pushPlayHistory);
+    // it is not called while a pulled history is merged.
+    PlayHistoryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~PlayHistoryService() override;
 
     static PlayHistoryService &instance();
     static void setInstance(PlayHistoryService *service);
-
-    // Asks the cloud copy to follow a save.
-    void setPushHook(std::function<void()> push) { m_push = std::move(push); }
 
     // Loads, then follows the running engine (none: records nothing); a second call re-attaches.
     QCoro::Task<> bootstrap();

@@ -27,8 +27,8 @@ class BrowserSession;
 class MainNavControllerState;
 class TabManagementService;
 
-// What the start screen calls in other parts of the program; the composition root installs them
-// (stand-ins for those not built yet), tests their own recorders.
+// What the start screen calls in other parts of the program; the composition root installs them,
+// tests their own recorders.
 struct MainNavNeighbours {
     // The browsing library: the one owner of the stored history and bookmarks.
     browser::BrowsingLibrary *library = nullptr;

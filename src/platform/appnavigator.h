@@ -20,6 +20,8 @@ namespace Routes {
 inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
 // The media viewer: file, files (a list of paths; absent: the file alone) and initialIndex.
 inline constexpr QLatin1StringView mediaViewer{"/media-viewer"};
+// The language list the start-up shows, also opened from the settings and the assistant.
+inline constexpr QLatin1StringView languageSelection{"/language-selection"};
 } // namespace Routes
 
 // The app-wide navigator: lets services open screens without a screen of their own. The root

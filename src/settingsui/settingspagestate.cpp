@@ -17,6 +17,7 @@
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "platform/zone.h"
+#include "platform/appnavigator.h"
 
 namespace corvane::settingsui {
 
@@ -264,7 +265,7 @@ void SettingsPageState::openDestination(const QString &destination)
         // Over the program's home background (the bootstrap state holds it before any screen shows).
         emit homeCustomiseSheetRequested();
     } else if (destination == QLatin1StringView("language")) {
-        emit pageRequested(QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")), {});
+        emit pageRequested(platform::AppNavigator::instance().route(platform::Routes::languageSelection), {});
     } else if (destination == QLatin1StringView("extensions")) {
         openExtensionsSettings();
     } else if (destination == QLatin1StringView("ad_block")) {

@@ -7,6 +7,7 @@
 #include "shell/shellslots.h"
 #include "shell/startup.h"
 #include "uikit/themenotifier.h"
+#include "platform/appnavigator.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -39,6 +40,8 @@ std::unique_ptr<Installed> install(InstallServices services)
     Installed *shell = installed.get();
     shell->m_darkFrame = services.darkFrame;
     ShellSlots::instance().setMainNavigation(services.mainNavigation);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
+                                                     QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")));
     // The root, the main navigation and the browser page are read from here on by the engine's
     // loader thread (their compiled files, imports and plug-ins) while the start-up sequence runs on
     // this one; the root's mount then finds them loaded instead of waiting for that thread.

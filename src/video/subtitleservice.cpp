@@ -59,20 +59,6 @@ QCoro::Task<QString> SubtitleService::apiKey()
     co_return QString(kDefaultApiKey);
 }
 
-QCoro::Task<bool> SubtitleService::setApiKey(QString key)
-{
-    key = key.trimmed();
-    platform::SecureStore &store = platform::SecureStore::instance();
-    if (key.isEmpty()) {
-        auto removing = store.remove(QString(kApiKeyEntry));
-        const platform::Status done = co_await std::move(removing);
-        co_return done.ok();
-    }
-    auto writing = store.write(QString(kApiKeyEntry), key);
-    const platform::Status done = co_await std::move(writing);
-    co_return done.ok();
-}
-
 std::pair<QString, QString> SubtitleService::splitYear(const QString &query)
 {
     static const QRegularExpression yearRe(QStringLiteral("\\b(19|20)\\d{2}\\b"));

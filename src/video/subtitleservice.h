@@ -45,8 +45,6 @@ public:
 
     // The key in use: the stored one, else the shipped default (also when the keychain fails).
     static QCoro::Task<QString> apiKey();
-    // Stores the user's key; an empty text goes back to the shipped default.
-    static QCoro::Task<bool> setApiKey(QString key);
 
     // At most 20 results in the service's order; every failure gives an empty list.
     static QCoro::Task<QList<SubtitleResult>> search(QString query, QString language);

@@ -1,5 +1,6 @@
 #include "video/youtubesubtitleservice.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
 #include "video/cappedfetch.h"
@@ -8,12 +9,17 @@
 #include "videosite/site.h"
 #include "videosite/sorvex.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace corvane::video {
@@ -95,9 +101,6 @@ QCoro::Task<T> within(QCoro::Task<T> task, qint64 ms, QObject *context)
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 const QString kIdChars = QStringLiteral("[A-Za-z0-9_-]");
-
-// Rounds half away from zero, as the timed-text times are meant.
-qint64 toMs(double seconds) { return qint64(std::round(seconds * 1000.0)); }
 
 struct Candidate {
     QString id;
@@ -305,30 +308,140 @@ QString YouTubeSubtitleService::decodeXmlEntities(QString text)
     return out;
 }
 
+namespace {
+
+// What each <text> element of a timed-text answer holds, found in one pass. The attributes come
+// first and in order: start="seconds", then optionally dur="seconds"; anything else up to '>' is
+// skipped, and the body runs to the first </text>.
+struct TimedTextElement {
+    QStringView start;
+    QStringView duration;
+    QStringView body;
+};
+
+bool isNumberChar(QChar c) { return c.isDigit() || c == u'.'; }
+
+// At `at`, the attribute name="digits and dots"; on a match, `at` moves past it.
+std::optional<QStringView> numericAttribute(QStringView xml, qsizetype &at, QLatin1String name)
+{
+    qsizetype i = at;
+    if (!xml.mid(i, name.size()).startsWith(name, Qt::CaseInsensitive))
+        return std::nullopt;
+    i += name.size();
+    if (i + 1 >= xml.size() || xml[i] != u'=' || xml[i + 1] != u'"')
+        return std::nullopt;
+    i += 2;
+    const qsizetype valueStart = i;
+    while (i < xml.size() && isNumberChar(xml[i]))
+        ++i;
+    if (i == valueStart || i >= xml.size() || xml[i] != u'"')
+        return std::nullopt;
+    at = i + 1;
+    return xml.mid(valueStart, i - valueStart);
+}
+
+qsizetype skipSpaces(QStringView xml, qsizetype i)
+{
+    while (i < xml.size() && xml[i].isSpace())
+        ++i;
+    return i;
+}
+
+// Linear in the answer: a header that does not fit moves on to the next "<text", and once no '>'
+// or no "</text>" is left nothing later can match either, so the scan stops.
+QList<TimedTextElement> timedTextElements(QStringView xml)
+{
+    static const QLatin1String open("<text");
+    static const QLatin1String close("</text>");
+    QList<TimedTextElement> elements;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = xml.indexOf(open, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        from = at + 1;
+        qsizetype i = at + open.size();
+        if (i >= xml.size() || !xml[i].isSpace())
+            continue;
+        i = skipSpaces(xml, i);
+        const auto start = numericAttribute(xml, i, QLatin1String("start"));
+        if (!start)
+            continue;
+        QStringView duration;
+        if (const qsizetype afterSpaces = skipSpaces(xml, i); afterSpaces > i) {
+            qsizetype j = afterSpaces;
+            if (const auto dur = numericAttribute(xml, j, QLatin1String("dur"))) {
+                duration = *dur;
+                i = j;
+            }
+        }
+        const qsizetype headEnd = xml.indexOf(u'>', i);
+        if (headEnd < 0)
+            break;
+        const qsizetype bodyEnd = xml.indexOf(close, headEnd + 1, Qt::CaseInsensitive);
+        if (bodyEnd < 0)
+            break;
+        elements.append({*start, duration, xml.mid(headEnd + 1, bodyEnd - headEnd - 1)});
+        from = bodyEnd + close.size();
+    }
+    return elements;
+}
+
+// Every "<...>" with something inside removed, in one pass (a '<' with no '>' after it stays).
+QString withoutTags(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype lt = text.indexOf(u'<', i);
+        if (lt < 0)
+            break;
+        const qsizetype gt = text.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            break;
+        out += QStringView(text).mid(i, lt - i);
+        if (gt == lt + 1) {
+            out += u'<';
+            i = lt + 1;
+        } else {
+            i = gt + 1;
+        }
+    }
+    out += QStringView(text).mid(i);
+    return out;
+}
+
+} // namespace
+
 CueList YouTubeSubtitleService::parseTimedTextXml(const QString &xml)
 {
-    static const QRegularExpression element(
-        QStringLiteral("<text\\s+start=\"([\\d.]+)\"(?:\\s+dur=\"([\\d.]+)\")?[^>]*>([\\s\\S]*?)</text>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     CueList cues;
-    for (QRegularExpressionMatchIterator it = element.globalMatch(xml); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
+    for (const TimedTextElement &element : timedTextElements(xml)) {
         bool ok = false;
-        double start = m.captured(1).toDouble(&ok);
+        double start = element.start.toDouble(&ok);
         if (!ok || !std::isfinite(start))
             start = 0;
-        double duration = m.captured(2).toDouble(&ok);
+        double duration = element.duration.toDouble(&ok);
         if (!ok || !std::isfinite(duration))
             duration = 2;
-        QString text = m.captured(3).trimmed();
+        QString text = element.body.trimmed().toString();
         if (text.isEmpty())
             continue;
-        text = decodeXmlEntities(text).remove(tags).trimmed();
+        text = withoutTags(decodeXmlEntities(text)).trimmed();
         if (text.isEmpty())
             continue;
-        const qint64 startMs = toMs(start);
-        cues.append({startMs * 1000, (startMs + toMs(duration)) * 1000, text});
+        // Milliseconds round half away from zero, as the timed-text times are meant; a cue whose
+        // times do not fit (the answer's digits are unbounded) is dropped.
+        using platform::checked::Fraction;
+        const auto startMs = platform::checked::toInt64(start * 1000.0, Fraction::Nearest, 0);
+        const auto durationMs = platform::checked::toInt64(duration * 1000.0, Fraction::Nearest, 0);
+        const auto startUs = startMs ? platform::checked::multiply(*startMs, 1000) : std::nullopt;
+        const auto endMs = startMs && durationMs ? platform::checked::add(*startMs, *durationMs) : std::nullopt;
+        const auto endUs = endMs ? platform::checked::multiply(*endMs, 1000) : std::nullopt;
+        if (!startUs || !endUs)
+            continue;
+        cues.append({*startUs, *endUs, text});
     }
     return cues;
 }
@@ -357,7 +470,9 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
         const platform::Result<QString> text = SubtitleFormats::decodeUtf8(result.value().body);
         if (!text.ok())
             continue;
-        CueList cues = parseTimedTextXml(text.value());
+        // A hostile answer is up to the size cap; read it on a worker, not the UI thread.
+        QFuture<CueList> parsing = QtConcurrent::run([xml = text.value()] { return parseTimedTextXml(xml); });
+        CueList cues = co_await parsing;
         if (!cues.isEmpty())
             co_return cues;
     }

@@ -2,6 +2,7 @@
 
 #include "videosite/errors.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/jsonscan.h"
 
@@ -144,15 +145,20 @@ std::optional<Duration> StringUtility::toDuration(const QString &text)
     const QStringList parts = text.split(u':');
     if (parts.size() > 3)
         throw StateError(QStringLiteral("Invalid duration parts"));
-    qint64 seconds = 0;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const qint64 value = part.toLongLong(&ok);
-        if (!ok)
+    // Plain digits only: no signs ("1:-30"), and past the first part no more than 59.
+    std::optional<qint64> seconds = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool digitFirst = !parts[i].isEmpty() && parts[i][0] >= u'0' && parts[i][0] <= u'9';
+        const auto value = platform::checked::parseInt64(parts[i], 0, i == 0 ? platform::checked::kInt64Max : 59);
+        if (!digitFirst || !value)
             return std::nullopt;
-        seconds = seconds * 60 + value;
+        seconds = platform::checked::multiply(*seconds, 60);
+        if (seconds)
+            seconds = platform::checked::add(*seconds, *value);
+        if (!seconds)
+            return std::nullopt;
     }
-    return Duration(seconds);
+    return Duration(*seconds);
 }
 
 std::optional<Json> StringUtility::extractJson(const QString &text, const QString &separator)
@@ -217,18 +223,23 @@ std::optional<QDateTime> StringUtility2::toDateTime(const std::optional<QString>
         words.removeFirst();
     if (words.size() != 3)
         return std::nullopt;
-    bool ok = false;
-    const qint64 amount = words[0].toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> amount = platform::checked::parseInt64(words[0], 0);
+    if (!amount)
         throw FormatError(QStringLiteral("Invalid number: %1").arg(words[0]));
+    // Further back than this is no date a page means, and QDateTime's range ends not far beyond.
+    constexpr qint64 kMaxSecondsAgo = qint64(10'000) * 365 * 86400;
     static const std::pair<const char *, qint64> units[] = {
         {"second", 1}, {"minute", 60}, {"hour", 3600}, {"day", 86400},
         {"week", 7 * 86400}, {"month", 30 * 86400}, {"year", 365 * 86400},
     };
     const QString &unit = words[1];
     for (const auto &[name, seconds] : units) {
-        if (unit.startsWith(QLatin1String(name)))
-            return platform::Clock::instance().now().toLocalTime().addSecs(-amount * seconds);
+        if (unit.startsWith(QLatin1String(name))) {
+            const std::optional<qint64> ago = platform::checked::multiply(*amount, seconds);
+            if (!ago || *ago > kMaxSecondsAgo)
+                throw FormatError(QStringLiteral("Time out of range: %1").arg(*text));
+            return platform::Clock::instance().now().toLocalTime().addSecs(-*ago);
+        }
     }
     throw StateError(QStringLiteral("Couldn't parse %1 unit of time. Please report this to Corvane support!").arg(unit));
 }

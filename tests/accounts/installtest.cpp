@@ -111,14 +111,12 @@ private slots:
         platform::PrefsStore::setInstance(nullptr);
     }
 
-    // The start-up makes the backend holder it offers the screens; no advertisement is ever ready.
-    void backendAndAdvertising()
+    // The start-up makes the backend holder it offers the screens.
+    void backendHolder()
     {
         const auto services = app::makeDefaultBootstrapServices(nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
-        QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
-        QVERIFY(!QCoro::waitFor(accounts::AdConsentManager::instance().loadInterstitialAd()));
     }
 };
 

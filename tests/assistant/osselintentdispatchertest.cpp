@@ -3,6 +3,7 @@
 #include "assistant/osselpagecontext.h"
 #include "i18n/settingsstrings.h"
 #include "navigation/navigationprefs.h"
+#include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -57,6 +58,7 @@ class OsselIntentDispatcherTest : public QObject {
 
 private slots:
     void init();
+    void aScreenOfAnotherLayerOpensByItsRoute();
     void textSizeSteps_data();
     void textSizeSteps();
     void zoomIsStored();
@@ -275,6 +277,15 @@ void OsselIntentDispatcherTest::navigatorNeverReady()
     auto shown = start(dispatcher, OsselIntent::openDownloads);
     QVERIFY(shown->result && shown->result->success);
     QCOMPARE(m_pages, QList<QUrl>{OsselIntentDispatcherImpl::pageFor(OsselIntent::openDownloads)});
+}
+
+// The language list belongs to the shell, which registers it under its route; the assistant names
+// only the route.
+void OsselIntentDispatcherTest::aScreenOfAnotherLayerOpensByItsRoute()
+{
+    const QUrl screen(u"qrc:/Somewhere/LanguageList.qml"_s);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection, screen);
+    QCOMPARE(OsselIntentDispatcherImpl::pageFor(OsselIntent::openLanguageSettings), screen);
 }
 
 void OsselIntentDispatcherTest::noQuickAnswerOpensASearch()

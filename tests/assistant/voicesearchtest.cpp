@@ -38,7 +38,8 @@ void VoiceSearchTest::initTestCase()
     static platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
-    // In the composition root's order: the chrome, then the assistant.
+    // In the composition root's order: the start screen's and the chrome's tables, then the assistant.
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(nullptr, {}));
     chrome::install(app::chromeNeighbours());
     assistant::install();
 }

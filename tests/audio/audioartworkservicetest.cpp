@@ -34,6 +34,8 @@ private slots:
     void titleThatCleansToNothingSendsNothing();
     void durationRange_data();
     void durationRange();
+    void hostileDurations_data();
+    void hostileDurations();
     void durationScoreFloor_data();
     void durationScoreFloor();
     void requestShape();
@@ -201,6 +203,36 @@ void AudioArtworkServiceTest::durationRange()
         QCOMPARE(m_itunes->requests().size(), 1);
         QCOMPARE(m_deezer->requests().size(), 1);
     }
+}
+
+// Lengths no track has, written straight into the answers' JSON: none may wrap into a duration.
+void AudioArtworkServiceTest::hostileDurations_data()
+{
+    QTest::addColumn<QByteArray>("itunesMillis");
+    QTest::addColumn<QByteArray>("deezerSeconds");
+    QTest::addColumn<qint64>("ms"); // -1: none found
+    QTest::addRow("plain lengths") << QByteArray("200000") << QByteArray("200") << qint64(200000);
+    QTest::addRow("Deezer seconds plain") << QByteArray("null") << QByteArray("201") << qint64(201000);
+    QTest::addRow("1e300") << QByteArray("1e300") << QByteArray("1e300") << qint64(-1);
+    QTest::addRow("negative") << QByteArray("-200000") << QByteArray("-200") << qint64(-1);
+    QTest::addRow("2^63") << QByteArray("9223372036854775808") << QByteArray("9223372036854775808") << qint64(-1);
+    // Times 1000 this is 2^64 + 200,384: wrapped, it would look like a 200 s song.
+    QTest::addRow("seconds that wrap to a song's length") << QByteArray("null") << QByteArray("18446744073709752") << qint64(-1);
+}
+
+void AudioArtworkServiceTest::hostileDurations()
+{
+    QFETCH(QByteArray, itunesMillis);
+    QFETCH(QByteArray, deezerSeconds);
+    QFETCH(qint64, ms);
+    m_itunes->serve("/search", ScriptedResponse::ok(R"({"results":[{"trackName":"Paper Boats","artistName":"Nova Reyes",)"
+                                                    R"("collectionName":"Tidelines","trackTimeMillis":)" + itunesMillis + "}]}",
+                                                    "application/json"));
+    m_deezer->serve("/search", ScriptedResponse::ok(R"({"data":[{"title":"Paper Boats","artist":{"name":"Nova Reyes"},)"
+                                                    R"("album":{"title":"Tidelines"},"duration":)" + deezerSeconds + "}]}",
+                                                    "application/json"));
+    const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    QCOMPARE(found ? found->durationMs : qint64(-1), ms);
 }
 
 void AudioArtworkServiceTest::durationScoreFloor_data()

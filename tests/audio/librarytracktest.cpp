@@ -44,8 +44,9 @@ void LibraryTrackTest::readingATrack_data()
     QTest::addColumn<QString>("title");     // "<none>": absent
 
     QTest::addRow("no kind is a local file") << QByteArray(R"({"ref":"/a.mp3"})") << true << "localFile" << qint64(-1) << "<none>";
-    QTest::addRow("an unknown kind is a local file") << QByteArray(R"({"kind":"cassette","ref":"/a.mp3"})") << true << "localFile"
-                                                     << qint64(-1) << "<none>";
+    // A kind from elsewhere (a newer build, a hand-edited file) is never read as a path to play.
+    QTest::addRow("an unknown kind is refused") << QByteArray(R"({"kind":"cassette","ref":"/a.mp3"})") << false << "" << qint64(-1) << "";
+    QTest::addRow("an empty kind is refused") << QByteArray(R"({"kind":"","ref":"/a.mp3"})") << false << "" << qint64(-1) << "";
     QTest::addRow("null kind") << QByteArray(R"({"kind":null,"ref":"x"})") << true << "localFile" << qint64(-1) << "<none>";
     QTest::addRow("video-site track") << QByteArray(R"({"kind":"youtube","ref":"abc","title":"T"})") << true << "youtube"
                                       << qint64(-1) << "T";
@@ -57,6 +58,12 @@ void LibraryTrackTest::readingATrack_data()
                                    << "<none>";
     QTest::addRow("empty ref") << QByteArray(R"({"kind":"youtube","ref":"","title":"T"})") << false << "" << qint64(-1) << "";
     QTest::addRow("missing ref") << QByteArray(R"({"kind":"youtube","title":"T"})") << false << "" << qint64(-1) << "";
+    QTest::addRow("duration 1e300") << QByteArray(R"({"ref":"/a.mp3","durationMs":1e300})") << false << "" << qint64(-1) << "";
+    QTest::addRow("duration 2^63") << QByteArray(R"({"ref":"/a.mp3","durationMs":9223372036854775808})") << false << ""
+                                   << qint64(-1) << "";
+    QTest::addRow("negative duration") << QByteArray(R"({"ref":"/a.mp3","durationMs":-1})") << false << "" << qint64(-1) << "";
+    QTest::addRow("largest duration") << QByteArray(R"({"ref":"/a.mp3","durationMs":9007199254740992})") << true << "localFile"
+                                      << qint64(9007199254740992) << "<none>";
     QTest::addRow("duration as text") << QByteArray(R"({"ref":"/a.mp3","durationMs":"1234"})") << false << "" << qint64(-1) << "";
     QTest::addRow("kind as number") << QByteArray(R"({"kind":1,"ref":"/a.mp3"})") << false << "" << qint64(-1) << "";
     QTest::addRow("title as number") << QByteArray(R"({"ref":"/a.mp3","title":7})") << false << "" << qint64(-1) << "";

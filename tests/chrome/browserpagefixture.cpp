@@ -150,13 +150,14 @@ QQuickItem *BrowserPageFixture::openMenu()
                 strip = item;
         }
         return strip != nullptr;
-    }, 5000);
-    // Taps land where they aim only once the panel has slid in.
+    }, 30000);
+    // Taps land where they aim only once the panel has slid in: a menu still sliding is no menu
+    // to tap (a loaded machine can take a while; the wait ends as soon as it is open).
     // The menu's popups are made on its first opening: whichever it opened in is there.
-    QTest::qWaitFor([&] {
+    const bool opened = QTest::qWaitFor([&] {
         QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
         QObject *sheet = m_page->property("menuSheet").value<QObject *>();
         return (panel && panel->property("opened").toBool()) || (sheet && sheet->property("opened").toBool());
-    }, 5000);
-    return strip;
+    }, 30000);
+    return opened ? strip : nullptr;
 }

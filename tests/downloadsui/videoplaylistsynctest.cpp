@@ -69,8 +69,8 @@ void VideoPlaylistSyncTest::init()
     platform::PrefsStore::setInstance(m_prefs.get());
     // As the composition root: the library's sync services, then the playlists' push hook and the
     // playlists' part of the media sync.
-    m_library = library::install(*m_prefs);
-    downloadsui::installVideoPlaylistSync();
+    m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync());
+    downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
 }
 
 void VideoPlaylistSyncTest::cleanup()

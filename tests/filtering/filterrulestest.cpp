@@ -43,7 +43,6 @@ private slots:
     void compilerClassifiesAndCaps();
     void compilerCacheAndInvalidate();
     void placeholdersInListTextStayData();
-    void mainFrameRules();
     void matcherAgreesWithTheRules_data();
     void matcherAgreesWithTheRules();
     void requiredGrams_data();
@@ -430,33 +429,6 @@ void FilterRulesTest::placeholdersInListTextStayData()
     QCOMPARE(DnrCompiler::fillTemplate(QStringLiteral("a __A__ b __B__ __C__"),
                                        {{QStringLiteral("__A__"), QStringLiteral("__B__")}, {QStringLiteral("__B__"), QStringLiteral("2")}}),
              QStringLiteral("a __B__ b 2 __C__"));
-}
-
-void FilterRulesTest::mainFrameRules()
-{
-    DnrCompiler::invalidate();
-    auto make = [](const char *json) { return DnrRule::fromJson(ruleJson(json)); };
-    const QList<DnrRule> rules = {
-        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^","resourceTypes":["main_frame"]}})"),
-        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"||host.test^"}})"),
-        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/x/","excludedResourceTypes":["main_frame"]}})"),
-        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/y/","domainType":"thirdParty"}})"),
-        make(R"({"action":{"type":"block"},"condition":{"urlFilter":"/z/","initiatorDomains":["a.test"]}})"),
-        make(R"({"action":{"type":"allow"},"condition":{"urlFilter":"/w/"}})"),
-        make(R"({"condition":{"urlFilter":"/v/"}})"),
-    };
-    UserScript entry{.id = QStringLiteral("crx_m"), .name = QStringLiteral("Named"),
-                     .dnrRules = {ruleJson(R"({"action":{"type":"redirect"},"condition":{"regexFilter":"^https://r\\.test/"}})")}};
-    const QList<DnrMainFrameRule> built = DnrCompiler::buildMainFrameRules({entry}, rules);
-    QCOMPARE(built.size(), 3);
-    QCOMPARE(built[0].entryName.value_or(QString()), QStringLiteral("Named"));
-    QVERIFY(built[1].pattern.match(QStringLiteral("https://x.ADS.test/")).hasMatch());
-    QVERIFY(!built[2].entryName);
-    QList<DnrRule> lots;
-    for (int i = 0; i < 4100; ++i)
-        lots.append(make(R"({"condition":{"urlFilter":"/p/"}})"));
-    DnrCompiler::invalidate();
-    QCOMPARE(DnrCompiler::buildMainFrameRules({}, lots).size(), 4000);
 }
 
 void FilterRulesTest::matcherAgreesWithTheRules_data()

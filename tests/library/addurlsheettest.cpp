@@ -4,6 +4,7 @@
 #include "i18n/applocale.h"
 #include "library/addurlsheetstate.h"
 #include "library/libraryservice.h"
+#include "library/mediasyncservice.h"
 #include "platform/clockwait.h"
 #include "platform/messagebarhost.h"
 
@@ -64,7 +65,7 @@ private:
 void AddUrlSheetTest::init()
 {
     startEngine(QStringLiteral("addurl"));
-    m_library = std::make_unique<LibraryService>(*m_prefs);
+    m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
     LibraryService::setInstance(m_library.get());
     m_playlists = FakePlaylists();
     audio::AudioUrlService::setPlaylistService(&m_playlists);

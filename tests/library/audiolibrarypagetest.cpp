@@ -24,6 +24,7 @@
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/videoplaylistsofatest.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +194,7 @@ void AudioLibraryPageTest::initTestCase()
     platform::PrefsStore::setInstance(m_prefs.get());
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     storage::StorageService::setInstance(m_storage.get());
-    m_library = library::install(*m_prefs);
+    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
     m_web = std::make_unique<testsupport::ScriptedHttpServer>();
     QVERIFY(m_web->listen());
     platform::ServiceHosts &hosts = platform::ServiceHosts::instance();

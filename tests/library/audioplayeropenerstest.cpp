@@ -18,6 +18,7 @@
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
+#include "support/videoplaylistsofatest.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -134,7 +135,7 @@ void AudioPlayerOpenersTest::initTestCase()
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     platform::Launcher::setInstance(m_launcher.get());
-    m_library = library::install(*m_prefs);
+    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
 
     audio::AudioManager::Services services;
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {

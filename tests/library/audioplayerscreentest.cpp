@@ -7,6 +7,7 @@
 #include "library/playerqueuemodel.h"
 #include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
+#include "library/mediasyncservice.h"
 #include "platform/messagebarhost.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
@@ -117,7 +118,7 @@ void AudioPlayerScreenTest::init()
                                                   QUrl(QStringLiteral("http://127.0.0.1:9")));
     startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_library = std::make_unique<library::LibraryService>(*m_prefs);
+    m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
     library::LibraryService::setInstance(m_library.get());
 }
 

@@ -47,9 +47,8 @@ void LibraryServiceTest::init()
 
 void LibraryServiceTest::makeLibrary()
 {
-    m_library = std::make_unique<LibraryService>(*m_prefs);
     m_pushes = 0;
-    m_library->setPushHook([this] { ++m_pushes; });
+    m_library = std::make_unique<LibraryService>(*m_prefs, [this] { ++m_pushes; });
 }
 
 void LibraryServiceTest::playlistEdits_data()

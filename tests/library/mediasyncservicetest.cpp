@@ -8,6 +8,7 @@
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "support/fakecloudserver.h"
+#include "support/videoplaylistsofatest.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ void MediaSyncServiceTest::init()
     m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
     platform::CloudDocs::setInstance(m_docs.get());
     QCoro::waitFor(m_auth->initialize());
-    m_library = library::install(*m_prefs);
+    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
 }
 
 void MediaSyncServiceTest::cleanup()
@@ -205,14 +206,16 @@ void MediaSyncServiceTest::pushAllGoesOnPastAFailedWrite()
     const QString uid = signIn();
     m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
     QVERIFY(!QCoro::waitFor(MediaSyncService::pushAll()));
-    // Whichever write reached the store first failed; the other one landed.
-    QCOMPARE(g_lines.size(), 2);
+    // Whichever write reached the store first failed; the other two landed.
+    QCOMPARE(g_lines.size(), 3);
     QCOMPARE(g_lines.filter(QStringLiteral(" push error: UNAVAILABLE")).size(), 1);
-    QCOMPARE(g_lines.filter(QStringLiteral("[MediaSync] Pushed ")).size(), 1);
+    QCOMPARE(g_lines.filter(QStringLiteral("[MediaSync] Pushed ")).size(), 2);
     const bool library = m_cloud->document(QStringLiteral("userLibrary/") + uid).has_value();
     const bool history = m_cloud->document(QStringLiteral("userPlayHistory/") + uid).has_value();
-    QVERIFY(library != history);
+    const bool videos = m_cloud->document(QStringLiteral("userVideoPlaylists/") + uid).has_value();
+    QCOMPARE(int(library) + int(history) + int(videos), 2);
     QCOMPARE(library, g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    QCOMPARE(videos, g_lines.contains(QStringLiteral("[MediaSync] Pushed video playlists")));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)

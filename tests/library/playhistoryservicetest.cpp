@@ -87,9 +87,8 @@ void PlayHistoryServiceTest::cleanup()
 
 void PlayHistoryServiceTest::makeHistory()
 {
-    m_history = std::make_unique<PlayHistoryService>(*m_prefs);
     m_pushes = 0;
-    m_history->setPushHook([this] { ++m_pushes; });
+    m_history = std::make_unique<PlayHistoryService>(*m_prefs, [this] { ++m_pushes; });
     m_history->ensureLoaded();
 }
 

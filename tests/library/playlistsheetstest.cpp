@@ -1,6 +1,7 @@
 #include "i18n/applocale.h"
 #include "library/libraryservice.h"
 #include "library/playlistsheetstate.h"
+#include "library/mediasyncservice.h"
 #include "platform/clock.h"
 #include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
@@ -61,7 +62,7 @@ void PlaylistSheetsTest::init()
 {
     m_clock = std::make_unique<platform::FakeClock>();
     m_prefs = std::make_unique<platform::PrefsStore>();
-    m_library = std::make_unique<LibraryService>(*m_prefs);
+    m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
     LibraryService::setInstance(m_library.get());
     platform::MessageBarHost::instance().dismiss();
 }

@@ -3,6 +3,7 @@
 #include "library/libraryservice.h"
 #include "platform/clock.h"
 #include "library/urlaudiodownloader.h"
+#include "library/mediasyncservice.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -81,7 +82,7 @@ void UrlAudioDownloaderTest::init()
     m_paths = std::make_unique<platform::Paths>(m_root);
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_library = std::make_unique<library::LibraryService>(*m_prefs);
+    m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
     m_http = std::make_unique<platform::HttpClient>();
     m_server = std::make_unique<testsupport::ScriptedHttpServer>();
     QVERIFY(m_server->listen());

@@ -1,6 +1,10 @@
 #include "platform/html.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane::platform;
@@ -70,6 +74,105 @@ private slots:
         html += QStringLiteral("<i id=deep>x</i>");
         const auto document = HtmlDocument::parse(html);
         QCOMPARE(document.select(QStringLiteral("#deep")).size(), 1);
+        QVERIFY(!document.error());
+    }
+
+    // Unclosed tags make the tree builder quadratic, so the parse keeps only the text below the
+    // nesting cap. The kept tree's size is the memory figure: it is bounded by the cap, whatever
+    // the length of the input.
+    void unclosedElementsAreCutAtTheNestingCap()
+    {
+        QString html;
+        for (int i = 0; i < 100'000; ++i)
+            html += QStringLiteral("<div>");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nests elements more than 6000 deep")));
+        const auto document = HtmlDocument::parse(html);
+        const auto error = document.error();
+        QVERIFY(error);
+        QCOMPARE(error->code, HtmlParseError::Code::TooDeep);
+        QCOMPARE(error->offset, qsizetype(HtmlDocument::kMaxNesting) * 5);
+        QVERIFY(!error->message.isEmpty());
+        const auto [depth, elements] = shape(document);
+        // The cap counts the page's own elements; the builder adds html and body above them.
+        QCOMPARE(depth, HtmlDocument::kMaxNesting + 2);
+        QCOMPARE(elements, HtmlDocument::kMaxNesting + 3); // and an empty head
+        QCOMPARE(document.select(QStringLiteral("div")).size(), HtmlDocument::kMaxNesting);
+    }
+
+    void manyTagsDeepDownAreCut()
+    {
+        QString html;
+        for (int i = 0; i < 5000; ++i)
+            html += QStringLiteral("<span>");
+        for (int i = 0; i < 20'000; ++i)
+            html += QStringLiteral("<em>x</em>");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too many deeply nested elements")));
+        const auto document = HtmlDocument::parse(html);
+        const auto error = document.error();
+        QVERIFY(error);
+        QCOMPARE(error->code, HtmlParseError::Code::TooMuchWork);
+        const int kept = document.select(QStringLiteral("em")).size();
+        QVERIFY(kept > 0);
+        QVERIFY(kept < 20'000);
+        QCOMPARE(qint64(error->offset), 5000 * 6 + qint64(kept) * 10);
+    }
+
+    // Flat pages with many tags that close their open sibling, or self-closing drawing elements,
+    // stay well below the caps: the estimate must not count them as nesting.
+    void flatPagesAreNotCut_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("selector");
+        QTest::addRow("unclosed paragraphs") << u"<p>x"_s << QString() << u"p"_s;
+        QTest::addRow("unclosed list items") << u"<li>x"_s << u"<ul>"_s << u"li"_s;
+        QTest::addRow("unclosed rows and cells") << u"<tr><td>x<td>y"_s << u"<table>"_s << u"tr"_s;
+        QTest::addRow("unclosed options") << u"<option>x"_s << u"<select>"_s << u"option"_s;
+        QTest::addRow("closed divs") << u"<div><span>x</span></div>"_s << QString() << u"div"_s;
+        QTest::addRow("self-closing paths") << u"<path d='M0 0'/>"_s << u"<svg>"_s << u"path"_s;
+        QTest::addRow("tags in a script") << u"<div>"_s << u"<script>"_s << u"script"_s;
+        QTest::addRow("tags in a comment") << u"<div>"_s << u"<!--"_s << u"div"_s;
+        QTest::addRow("closed links") << u"<a href='x>y'>x</a>"_s << QString() << u"a"_s;
+    }
+
+    void flatPagesAreNotCut()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, prefix);
+        QFETCH(QString, selector);
+        const int copies = 20'000;
+        QString html = prefix;
+        for (int i = 0; i < copies; ++i)
+            html += unit;
+        const auto document = HtmlDocument::parse(html);
+        QVERIFY(!document.error());
+        const int found = document.select(selector).size();
+        if (prefix == QLatin1String("<script>"))
+            QCOMPARE(found, 1);
+        else if (prefix == QLatin1String("<!--"))
+            QCOMPARE(found, 0);
+        else
+            QCOMPARE(found, copies);
+    }
+
+private:
+    // The depth of the deepest element and the number of elements.
+    static std::pair<int, int> shape(const HtmlDocument &document)
+    {
+        int deepest = 0;
+        int elements = 0;
+        std::vector<std::pair<HtmlElement, int>> stack;
+        if (const auto root = document.root())
+            stack.push_back({*root, 1});
+        while (!stack.empty()) {
+            const auto [element, depth] = stack.back();
+            stack.pop_back();
+            ++elements;
+            deepest = std::max(deepest, depth);
+            for (const HtmlElement &child : element.children())
+                stack.push_back({child, depth + 1});
+        }
+        return {deepest, elements};
     }
 };
 

@@ -104,7 +104,7 @@ void SubtitleServiceTest::init()
 {
     m_server.clearRequests();
     m_server.setHandler({});
-    awaitTask(SubtitleService::setApiKey({}));
+    awaitTask(m_secrets.remove(QString(SubtitleService::kApiKeyEntry)));
 }
 
 QList<RecordedRequest> SubtitleServiceTest::requestsTo(const QString &host, const QByteArray &path) const
@@ -296,8 +296,8 @@ void SubtitleServiceTest::keyStaysOnTheApiHost()
 
 void SubtitleServiceTest::storedKeyIsUsed()
 {
-    QVERIFY(awaitTask(SubtitleService::setApiKey(QStringLiteral("  MyOwnKey0123456789  "))));
-    QCOMPARE(m_secrets.entries().value(QString(SubtitleService::kApiKeyEntry)), QStringLiteral("MyOwnKey0123456789"));
+    // A key kept in the secure store, read with its surrounding blanks dropped.
+    QVERIFY(awaitTask(m_secrets.write(QString(SubtitleService::kApiKeyEntry), QStringLiteral("  MyOwnKey0123456789  "))).ok());
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf({}), "application/json"));
     awaitTask(SubtitleService::search(QStringLiteral("Film"), QStringLiteral("en")));
     QCOMPARE(m_server.requests().last().header("Api-Key"), QByteArray("MyOwnKey0123456789"));

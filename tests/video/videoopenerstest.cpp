@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
@@ -23,12 +24,15 @@
 #include "support/testsupport.h"
 #include "video/install.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/subtitlehubpagestate.h"
+#include "video/subtitleservice.h"
 #include "video/onlinevideopagestate.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -106,6 +110,7 @@ private slots:
     void downloadsPlaysAFinishedVideoInline();
     void downloadsOffersTheSystemForAVideoItCannotPlay();
     void subtitlesButtonOpensTheHubAndATypedFileLoads();
+    void hubShowsARemoteLanguageAsText();
     void playFromUrlPlaysADirectMp4();
     void backgroundPlayParksTheVideoAndShowsTheAudioPage();
 
@@ -532,6 +537,51 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
     click(window(), findItem(hub, QStringLiteral("hubClearCard")));
     QTRY_COMPARE(viewer->cueCount(), 0);
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
+}
+
+// A subtitle server's language label is markup here, an image from a remote address: the hub
+// shows it as the characters it is, so its width is the text's width and no image is laid out.
+void VideoOpenersTest::hubShowsARemoteLanguageAsText()
+{
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QString image = server.url("/pixel.png").toString();
+    server.serve("/api/v1/subtitles",
+                 testsupport::ScriptedResponse::ok(QByteArray(R"({"data":[{"attributes":{"release":"red","language":"<img src=')")
+                                                   + image.toUtf8()
+                                                   + R"(' width='300' height='40'>","download_count":1,"files":[{"file_id":7}]}}]})"));
+    platform::ServiceHosts::instance().setBaseUrl(QString(video::SubtitleService::kService), server.url("/"));
+    QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("file"), m_red}}));
+    video::MediaPreviewScreenState *viewer = viewerState();
+    QVERIFY(viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
+    viewer->pickAndLoadSubtitle();
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY((page = findItem(content(), QStringLiteral("subtitleHubPage"), visibleOnScreen)));
+    auto *hub = page->property("hub").value<video::SubtitleHubPageState *>();
+    QVERIFY(hub);
+    hub->searchOpenSubtitles();
+    QTRY_VERIFY(hub->searched());
+    QCOMPARE(hub->results().size(), 1);
+    const QString language = hub->resultsValue().first().toMap().value(QStringLiteral("language")).toString();
+    QVERIFY(language.startsWith(QStringLiteral("<IMG SRC=")));
+
+    // The result sits on a tab that need not be showing: look through every item.
+    QQuickItem *label = nullptr;
+    const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        if (!label && item->property("text").toString() == language)
+            label = item;
+        for (QQuickItem *child : item->childItems())
+            look(child);
+    };
+    QTRY_VERIFY((look(page), label != nullptr));
+    QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+    const QFontMetricsF metrics(label->property("font").value<QFont>());
+    QVERIFY2(qAbs(label->property("contentWidth").toReal() - metrics.horizontalAdvance(language)) < 1.0,
+             qPrintable(QStringLiteral("%1 wide").arg(label->property("contentWidth").toReal())));
+    QCOMPARE(server.requestCount("/pixel.png"), 0);
+    hub->close();
     QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
 }
 

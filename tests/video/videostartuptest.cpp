@@ -61,8 +61,11 @@ void VideoStartupTest::startupLoadsSettingsAndRegistersVideo()
     QVERIFY(video::VideoPlaybackSettings::instance().isLoaded());
     QCOMPARE(video::VideoPlaybackSettings::instance().preferredQuality(), QStringLiteral("2160"));
     QVERIFY(platform::VideoBackends::hasBackend());
+    // The shell's debug lines are captured like a stand-in line would be.
+    static const QLoggingCategory shellCategory("corvane.shell");
+    qCDebug(shellCategory) << "capture check";
+    QVERIFY(!g_lines.filter(QStringLiteral("capture check")).isEmpty());
     const QStringList standIns = g_lines.filter(QStringLiteral("stand-in"));
-    QVERIFY(!standIns.isEmpty()); // later subsystems still log theirs: the capture works
     for (const char *word : {"VideoPlaybackSettings", "video"})
         QVERIFY2(standIns.filter(QString::fromLatin1(word), Qt::CaseInsensitive).isEmpty(), word);
     qInstallMessageHandler(g_previous);

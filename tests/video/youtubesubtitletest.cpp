@@ -7,8 +7,10 @@
 #include "videosite/videoclient.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace corvane;
@@ -104,6 +106,10 @@ private slots:
     void extractVideoId();
     void cleaningAndScore();
     void timedTextParsing();
+    void timedTextMatchesTheReference_data();
+    void timedTextMatchesTheReference();
+    void timedTextHostileAnswers_data();
+    void timedTextHostileAnswers();
     void languageFallsBackToEnglish();
     void englishWithoutTrackAsksTimedTextTwice();
     void hubGetsSixMatchesAndLyrics();
@@ -183,6 +189,91 @@ void YouTubeSubtitleTest::timedTextParsing()
     QCOMPARE(cues[0], (SubCue{1500000, 3500000, QStringLiteral("no duration")}));
     QCOMPARE(cues[1], (SubCue{4000000, 5250000, QStringLiteral("'Hi' there")}));
     QCOMPARE(cues[2].text, QStringLiteral("\u00E9t\u00E9 \uFFFD"));
+}
+
+namespace {
+
+// The pattern the scanner replaced, kept as the reference for small inputs: on large unclosed
+// ones it retries from every "<text" to the end, which is what made it quadratic.
+CueList referenceTimedText(const QString &xml)
+{
+    static const QRegularExpression element(
+        QStringLiteral("<text\\s+start=\"([\\d.]+)\"(?:\\s+dur=\"([\\d.]+)\")?[^>]*>([\\s\\S]*?)</text>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    CueList cues;
+    for (QRegularExpressionMatchIterator it = element.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bool ok = false;
+        double start = m.captured(1).toDouble(&ok);
+        if (!ok)
+            start = 0;
+        double duration = m.captured(2).toDouble(&ok);
+        if (!ok)
+            duration = 2;
+        QString text = m.captured(3).trimmed();
+        if (text.isEmpty())
+            continue;
+        text = YouTubeSubtitleService::decodeXmlEntities(text).remove(tags).trimmed();
+        if (text.isEmpty())
+            continue;
+        const qint64 startMs = qint64(std::round(start * 1000.0));
+        cues.append({startMs * 1000, (startMs + qint64(std::round(duration * 1000.0))) * 1000, text});
+    }
+    return cues;
+}
+
+} // namespace
+
+void YouTubeSubtitleTest::timedTextMatchesTheReference_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addRow("plain") << QStringLiteral("<text start=\"1\" dur=\"2\">a</text><text start=\"3\">b</text>");
+    QTest::addRow("spaces and lines") << QStringLiteral("<text \n start=\"2.5\"\t\ndur=\"3\" a=\"b\">\n x \n</text>");
+    QTest::addRow("no space before dur") << QStringLiteral("<text start=\"1\"dur=\"4\">a</text>");
+    QTest::addRow("dur not a number") << QStringLiteral("<text start=\"1\" dur=\"-4\">a</text>");
+    QTest::addRow("attribute before start") << QStringLiteral("<text x=\"1\" start=\"1\">a</text><text start=\"2\">b</text>");
+    QTest::addRow("empty start") << QStringLiteral("<text start=\"\">a</text><text start=\"5\">b</text>");
+    QTest::addRow("other element") << QStringLiteral("<textual start=\"1\">a</textual><text start=\"2\">b</text>");
+    QTest::addRow("upper case") << QStringLiteral("<TEXT START=\"1\" DUR=\"1\">a</TeXt>");
+    QTest::addRow("body holds another head") << QStringLiteral("<text start=\"1\">a<text start=\"2\">b</text>c</text>");
+    QTest::addRow("empty tag kept") << QStringLiteral("<text start=\"1\">a<>b &lt;c&gt;d &lt;e</text>");
+    QTest::addRow("unclosed after good") << QStringLiteral("<text start=\"1\">a</text><text start=\"2\">b");
+    QTest::addRow("head without end") << QStringLiteral("<text start=\"1\">a</text><text start=\"2\"");
+    QTest::addRow("dots") << QStringLiteral("<text start=\"1.2.3\" dur=\".5\">a</text>");
+}
+
+void YouTubeSubtitleTest::timedTextMatchesTheReference()
+{
+    QFETCH(QString, xml);
+    QCOMPARE(YouTubeSubtitleService::parseTimedTextXml(xml), referenceTimedText(xml));
+}
+
+// Answers built to make a backtracking parse quadratic: each must come back whole and right.
+void YouTubeSubtitleTest::timedTextHostileAnswers_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<CueList>("cues");
+    const QString unclosed = QStringLiteral("<text start=\"1\">").repeated(256 * 1024 / 16);
+    QTest::addRow("unclosed heads") << unclosed << CueList{};
+    QTest::addRow("one cue, then unclosed heads") << QStringLiteral("<text start=\"1\" dur=\"1\">kept</text>") + unclosed
+                                                  << CueList{{1000000, 2000000, QStringLiteral("kept")}};
+    QTest::addRow("unclosed heads, one end") << unclosed + QStringLiteral("</text>") << CueList{};
+    QTest::addRow("heads without '>'") << QStringLiteral("<text start=\"1\" ").repeated(16 * 1024) << CueList{};
+    QTest::addRow("times past 64 bits") << QStringLiteral("<text start=\"99999999999999999999\">x</text>"
+                                                          "<text start=\"1\" dur=\"9999999999999999999999\">y</text>"
+                                                          "<text start=\"2\">z</text>")
+                                        << CueList{{2000000, 4000000, QStringLiteral("z")}};
+    QTest::addRow("many '<' without '>'")
+        << QStringLiteral("<text start=\"1\">") + QStringLiteral("&lt;").repeated(64 * 1024) + QStringLiteral("x</text>")
+        << CueList{{1000000, 3000000, QString(u'<').repeated(64 * 1024) + u'x'}};
+}
+
+void YouTubeSubtitleTest::timedTextHostileAnswers()
+{
+    QFETCH(QString, xml);
+    QFETCH(CueList, cues);
+    QCOMPARE(YouTubeSubtitleService::parseTimedTextXml(xml), cues);
 }
 
 void YouTubeSubtitleTest::languageFallsBackToEnglish()

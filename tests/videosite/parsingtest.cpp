@@ -200,6 +200,12 @@ private slots:
         QTest::addRow("SHORTS") << u"SHORTS"_s << qint64(-1) << u""_s;
         QTest::addRow("blank") << u"  "_s << qint64(-1) << u""_s;
         QTest::addRow("not a number") << u"4:1x"_s << qint64(-1) << u""_s;
+        QTest::addRow("negative part") << u"1:-30"_s << qint64(-1) << u""_s;
+        QTest::addRow("signed part") << u"+1:30"_s << qint64(-1) << u""_s;
+        QTest::addRow("seconds past 59") << u"1:75"_s << qint64(-1) << u""_s;
+        QTest::addRow("hours unbounded") << u"100:00:00"_s << qint64(360000) << u""_s;
+        QTest::addRow("too many digits") << u"99999999999999999999:00"_s << qint64(-1) << u""_s;
+        QTest::addRow("minutes that overflow") << u"9223372036854775807:00"_s << qint64(-1) << u""_s;
         QTest::addRow("four parts") << u"1:02:03:04"_s << qint64(-1) << u"defect: Invalid duration parts"_s;
     }
 
@@ -221,6 +227,14 @@ private slots:
         QTest::addRow("days") << u"3 days ago"_s << qint64(3 * 86400) << u""_s;
         QTest::addRow("streamed weeks") << u"Streamed 2 weeks ago"_s << qint64(14 * 86400) << u""_s;
         QTest::addRow("month") << u"1 month ago"_s << qint64(30 * 86400) << u""_s;
+        QTest::addRow("huge years") << u"99999999999999 years ago"_s << qint64(-1)
+                                    << u"recoverable: Time out of range: 99999999999999 years ago"_s;
+        QTest::addRow("years past any calendar") << u"999999999 years ago"_s << qint64(-1)
+                                                 << u"recoverable: Time out of range: 999999999 years ago"_s;
+        QTest::addRow("ten thousand years") << u"10000 years ago"_s << qint64(10000) * 365 * 86400 << u""_s;
+        QTest::addRow("years that overflow") << u"9223372036854775807 years ago"_s << qint64(-1)
+                                             << u"recoverable: Time out of range: 9223372036854775807 years ago"_s;
+        QTest::addRow("negative amount") << u"-3 days ago"_s << qint64(-1) << u"recoverable: Invalid number: -3"_s;
         QTest::addRow("one word") << u"yesterday"_s << qint64(-1) << u""_s;
         QTest::addRow("bad amount") << u"x days ago"_s << qint64(-1) << u"recoverable: Invalid number: x"_s;
         QTest::addRow("bad unit") << u"3 fortnights ago"_s << qint64(-1)

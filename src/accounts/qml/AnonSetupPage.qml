@@ -106,6 +106,7 @@ Page {
                                     Behavior on color { ColorAnimation { duration: 150 } }
                                 }
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     text: chip.modelData
                                     font.pixelSize: 24
                                     horizontalAlignment: Text.AlignHCenter

@@ -20,6 +20,7 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 48 : 420)
 
     Label {
+        textFormat: Text.PlainText
         width: parent.width
         text: dialog.message
         wrapMode: Text.WordWrap

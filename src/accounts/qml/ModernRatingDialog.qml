@@ -49,7 +49,7 @@ Dialog {
                 width: 60
                 height: 60
                 fillMode: Image.PreserveAspectFit
-                source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
             }
         }
         Label {

@@ -81,6 +81,7 @@ ResponsiveBottomSheet {
                 onAccepted: sheetState.restore()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "restoreError"
                 Layout.fillWidth: true
                 visible: sheetState.error !== ""

@@ -39,7 +39,7 @@ Rectangle {
         Image {
             objectName: "signInLogo"
             Layout.alignment: header.sideBySide ? Qt.AlignVCenter : Qt.AlignHCenter
-            source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
             sourceSize.width: 72
             sourceSize.height: 72
             Layout.preferredWidth: 72

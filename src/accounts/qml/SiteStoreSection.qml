@@ -188,6 +188,7 @@ Column {
                         color: Qt.rgba(section.accent.r, section.accent.g, section.accent.b, 0.18)
                         Label {
                             id: countLabel
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: card.modelData.count
                             font.pixelSize: 11

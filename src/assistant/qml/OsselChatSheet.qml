@@ -180,6 +180,7 @@ Popup {
                                 color: Qt.rgba(chipColor.r, chipColor.g, chipColor.b, 0.15)
                                 Label {
                                     id: chipLabel
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     font.pixelSize: 11
                                     color: parent.chipColor

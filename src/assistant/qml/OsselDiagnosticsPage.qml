@@ -85,7 +85,7 @@ Page {
                         delegate: RowLayout {
                             id: configRow
                             required property var modelData
-                            Label { text: configRow.modelData[0]; color: page.muted; Layout.preferredWidth: 120 }
+                            Label { textFormat: Text.PlainText; text: configRow.modelData[0]; color: page.muted; Layout.preferredWidth: 120 }
                             Label {
                                 Layout.fillWidth: true
                                 text: configRow.modelData[1]
@@ -122,6 +122,7 @@ Page {
                                 implicitHeight: 18
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: card.modelData.status !== "running"
                                 color: card.mark
                                 text: card.modelData.status === "ok" ? "\u2714" : "\u26A0"

@@ -295,6 +295,7 @@ Item {
                                 color: root.accent
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: panel.popup.name
                                 font.pointSize: 13

@@ -115,6 +115,7 @@ ResponsiveBottomSheet {
             onTextEdited: dialogState.url = urlField.text
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "addToHomeError"
             Layout.leftMargin: 20
             visible: dialogState.errorText !== ""

@@ -232,6 +232,7 @@ Item {
                                         border.color: Qt.rgba(count.color.r, count.color.g, count.color.b, 0.6)
                                         Label {
                                             id: count
+                                            textFormat: Text.PlainText
                                             objectName: "pillTabCount"
                                             anchors.centerIn: parent
                                             text: root.page ? (root.page.tabs.count > 99 ? "99+" : String(root.page.tabs.count)) : "0"

@@ -68,6 +68,7 @@ Item {
                     font.pixelSize: 13
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: Catalog.text("browser_extra", root.menu.chipSecure ? "secure_site" : "not_secure_site")
                     color: root.mutedColor
                     font.pixelSize: 11
@@ -139,6 +140,7 @@ Item {
                             border.color: Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.6)
                             Label {
                                 id: counter
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: root.menu.tabCountText
                                 font.pixelSize: 11
@@ -195,6 +197,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 4
                         Label {
+                            textFormat: Text.PlainText
                             Layout.topMargin: 6
                             Layout.leftMargin: 4
                             text: section.modelData.header

@@ -94,6 +94,7 @@ Item {
                 spacing: 12
                 GlyphIcon { glyph: root.glyph(choice.modelData.icon); size: 22; color: root.mutedColor }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: choice.modelData.label
                     font.pixelSize: 14
@@ -210,6 +211,7 @@ Item {
                     spacing: 12
                     GlyphIcon { glyph: root.glyph(shown.modelData.icon); size: 22; color: root.mutedColor }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: shown.modelData.label
                         font.pixelSize: 14
@@ -257,6 +259,7 @@ Item {
                 spacing: 12
                 GlyphIcon { glyph: root.glyph(hidden.modelData.icon); size: 22; color: root.mutedColor }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: hidden.modelData.label
                     font.pixelSize: 14

@@ -172,6 +172,7 @@ Page {
                 color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15)
                 Label {
                     id: badge
+                    textFormat: Text.PlainText
                     objectName: "count-" + section.surface
                     anchors.centerIn: parent
                     text: (layout.revision, layout.countText(section.surface))
@@ -619,7 +620,7 @@ Page {
                     contentItem: RowLayout {
                         spacing: 12
                         GlyphIcon { glyph: page.glyph(choice.modelData.icon); size: 22; color: page.accent }
-                        Label { Layout.fillWidth: true; text: layout.text(choice.modelData.key, choice.modelData.fallback); wrapMode: Text.Wrap }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: layout.text(choice.modelData.key, choice.modelData.fallback); wrapMode: Text.Wrap }
                     }
                     onClicked: {
                         syncDialog.close()

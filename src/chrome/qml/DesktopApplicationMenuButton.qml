@@ -60,12 +60,14 @@ ToolButton {
                             }
                             Label {
                                 id: label
+                                textFormat: Text.PlainText
                                 visible: !entry.modelData.divider
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.modelData.text
                             }
                             Label {
                                 id: shortcut
+                                textFormat: Text.PlainText
                                 visible: !entry.modelData.divider
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter

@@ -365,6 +365,7 @@ Item {
                                         color: layer.dark ? "white" : "black"
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "installedExtensionStatus"
                                         Layout.fillWidth: true
                                         text: "● " + row.modelData.status
@@ -380,6 +381,7 @@ Item {
                                     onClicked: installedSheet.act(row.modelData.id, "options")
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: row.modelData.trailing !== "options"
                                     text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
                                     font.family: PlatformGlyphs.check.family

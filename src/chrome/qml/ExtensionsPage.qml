@@ -160,9 +160,9 @@ Page {
                         RowLayout {
                             Layout.alignment: Qt.AlignHCenter
                             GlyphIcon { glyph: PlatformGlyphs.stock(stat.modelData.icon); size: 18; color: stat.modelData.colour }
-                            Label { objectName: "statCount"; text: stat.modelData.count; font.pixelSize: 20; font.bold: true; color: root.textColour }
+                            Label { textFormat: Text.PlainText; objectName: "statCount"; text: stat.modelData.count; font.pixelSize: 20; font.bold: true; color: root.textColour }
                         }
-                        Label { Layout.alignment: Qt.AlignHCenter; text: stat.modelData.label; font.pixelSize: 12; color: root.subtle; elide: Text.ElideRight }
+                        Label { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: stat.modelData.label; font.pixelSize: 12; color: root.subtle; elide: Text.ElideRight }
                     }
                 }
             }
@@ -464,7 +464,7 @@ Page {
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     spacing: 1
-                    Label { text: kv.modelData.label; font.pixelSize: 10; font.weight: Font.ExtraBold; font.letterSpacing: 1; color: root.subtle }
+                    Label { textFormat: Text.PlainText; text: kv.modelData.label; font.pixelSize: 10; font.weight: Font.ExtraBold; font.letterSpacing: 1; color: root.subtle }
                     TextEdit {
                         objectName: "inspectValue"
                         text: kv.modelData.value

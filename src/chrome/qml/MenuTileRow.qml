@@ -76,6 +76,7 @@ Item {
             Layout.fillWidth: true
             spacing: 1
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.row.label
                 elide: Text.ElideRight
@@ -84,6 +85,7 @@ Item {
                 color: root.textColor
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: !!root.row.subtitle
                 text: root.row.subtitle || ""
@@ -110,6 +112,7 @@ Item {
             }
             ZoomButton { sign: "\u2212"; step: -10 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "zoomValue"
                 Layout.preferredWidth: 48
                 horizontalAlignment: Text.AlignHCenter
@@ -135,6 +138,7 @@ Item {
             color: ThemeColorService.accent
             Label {
                 id: badgeCount
+                textFormat: Text.PlainText
                 objectName: "tileBadgeText"
                 anchors.centerIn: parent
                 text: String(root.row.badge || 0)

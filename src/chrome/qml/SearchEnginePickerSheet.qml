@@ -36,6 +36,7 @@ ResponsiveBottomSheet {
                 color: "#1B73E8"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.title
                 font.pixelSize: 17

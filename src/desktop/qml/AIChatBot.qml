@@ -92,7 +92,7 @@ Item {
                                 lineHeight: 1.4
                                 Layout.fillWidth: true
                             }
-                            Label { text: row.modelData.time; font.pixelSize: 11; opacity: 0.6 }
+                            Label { textFormat: Text.PlainText; text: row.modelData.time; font.pixelSize: 11; opacity: 0.6 }
                         }
                     }
                     Item { Layout.fillWidth: true }

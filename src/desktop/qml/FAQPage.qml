@@ -125,6 +125,7 @@ Page {
                             onClicked: card.expanded = !card.expanded
                             contentItem: RowLayout {
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: page.f(card.modelData.questionKey)
                                     font.pixelSize: 16
                                     font.weight: Font.DemiBold

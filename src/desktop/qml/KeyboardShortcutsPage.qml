@@ -65,6 +65,7 @@ Page {
                     spacing: 4
 
                     Label {
+                        textFormat: Text.PlainText
                         text: section.modelData.category.toUpperCase()
                         font.bold: true
                         font.pixelSize: 12

@@ -115,6 +115,7 @@ Page {
             spacing: 0
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "readerSite"
                 visible: text !== ""
                 text: (reader.article.siteName || "").toUpperCase()

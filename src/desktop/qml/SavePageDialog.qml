@@ -38,11 +38,13 @@ Dialog {
                 contentItem: ColumnLayout {
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         text: dialog.t(choice.modelData.title)
                         font.bold: true
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: dialog.t(choice.modelData.description)
                         opacity: 0.7
                         wrapMode: Text.Wrap

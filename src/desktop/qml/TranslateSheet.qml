@@ -141,6 +141,7 @@ ResponsiveBottomSheet {
                 onClicked: translate.saveTargetAndRun(modelData.code)
                 contentItem: RowLayout {
                     Label {
+                        textFormat: Text.PlainText
                         text: row.modelData.label
                         font.weight: row.current ? Font.Bold : Font.Normal
                         Layout.fillWidth: true
@@ -152,6 +153,7 @@ ResponsiveBottomSheet {
                         size: 20
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: !row.current
                         text: row.modelData.code
                         font.family: "monospace"

@@ -61,6 +61,7 @@ ItemDelegate {
             radius: 12
             color: "#246B7280"
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: preview.status !== Image.Ready
                 text: row.extension.length > 1 ? row.extension.substring(1).toUpperCase() : "?"
@@ -75,6 +76,7 @@ ItemDelegate {
                 source: row.thumbnail
             }
             Label {
+                textFormat: Text.PlainText
                 visible: row.quality.length > 0
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -106,6 +108,7 @@ ItemDelegate {
                 indeterminate: !row.isPaused && row.progress <= 0
             }
             Label {
+                textFormat: Text.PlainText
                 visible: row.unfinished
                 text: (row.isPaused ? "Paused · " + row.progress + "%" : row.progress + "%")
                       + (row.segmented && !row.isPaused ? "  \u26A1 " + row.connections + "x" : "")

@@ -134,7 +134,7 @@ Rectangle {
                 opacity: 0.7
                 font.pixelSize: 12
             }
-            Label { text: card.link.age; opacity: 0.6; font.pixelSize: 11 }
+            Label { textFormat: Text.PlainText; text: card.link.age; opacity: 0.6; font.pixelSize: 11 }
         }
         ToolButton { objectName: "linkMenuButton"; text: "\u22EF"; onClicked: menu.popup() }
     }
@@ -173,6 +173,6 @@ Rectangle {
             font.bold: true
         }
         Item { Layout.fillHeight: true }
-        Label { Layout.leftMargin: 10; Layout.bottomMargin: 8; text: card.link.age; opacity: 0.6; font.pixelSize: 11 }
+        Label { textFormat: Text.PlainText; Layout.leftMargin: 10; Layout.bottomMargin: 8; text: card.link.age; opacity: 0.6; font.pixelSize: 11 }
     }
 }

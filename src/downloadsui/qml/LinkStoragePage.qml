@@ -127,12 +127,14 @@ Page {
             Label { anchors.centerIn: parent; text: "\uD83D\uDD16"; font.pixelSize: 30 }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyTitle"
             Layout.alignment: Qt.AlignHCenter
             font.bold: true
             text: pageState.query !== "" ? page.t("no_results") : page.t("no_saved_links")
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptySubtitle"
             Layout.alignment: Qt.AlignHCenter
             opacity: 0.7

@@ -101,7 +101,7 @@ Page {
                                 font.bold: true
                                 elide: Text.ElideRight
                             }
-                            Label { objectName: "countText"; text: card.modelData.countText; opacity: 0.7; font.pixelSize: 12 }
+                            Label { textFormat: Text.PlainText; objectName: "countText"; text: card.modelData.countText; opacity: 0.7; font.pixelSize: 12 }
                         }
                         ToolButton {
                             objectName: "deletePlaylistButton"
@@ -132,7 +132,7 @@ Page {
                         }
                         contentItem: RowLayout {
                             spacing: 10
-                            Label { text: entryRow.modelData.yt ? "\u25B6" : "\uD83C\uDFAC"; font.pixelSize: 18 }
+                            Label { textFormat: Text.PlainText; text: entryRow.modelData.yt ? "\u25B6" : "\uD83C\uDFAC"; font.pixelSize: 18 }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0

@@ -49,6 +49,7 @@ Dialog {
             Label { text: dialog.extension; textFormat: Text.PlainText }
         }
         Label {
+            textFormat: Text.PlainText
             visible: dialog.errorText.length > 0
             text: dialog.errorText
             color: "#E53935"

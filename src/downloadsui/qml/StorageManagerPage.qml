@@ -85,10 +85,10 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             RowLayout {
-                                Label { Layout.fillWidth: true; text: page.t(tile.modelData.labelKey); font.bold: true }
-                                Label { objectName: "size_" + tile.modelData.labelKey; text: tile.modelData.size }
+                                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: page.t(tile.modelData.labelKey); font.bold: true }
+                                Label { textFormat: Text.PlainText; objectName: "size_" + tile.modelData.labelKey; text: tile.modelData.size }
                             }
-                            Label { Layout.fillWidth: true; text: page.t(tile.modelData.descKey); opacity: 0.7; wrapMode: Text.Wrap; font.pixelSize: 12 }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: page.t(tile.modelData.descKey); opacity: 0.7; wrapMode: Text.Wrap; font.pixelSize: 12 }
                         }
                         Button {
                             objectName: "clear_" + tile.modelData.labelKey

@@ -85,6 +85,7 @@ Page {
             spacing: 6
             Rectangle { width: 8; height: 8; radius: 4; color: sourceButton.dot }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sourceButton.label
                 elide: Text.ElideRight
@@ -239,6 +240,7 @@ Page {
                 Layout.margins: 24
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: PlatformGlyphs.stock(libState.error !== "" ? "cloud_off" : "search").text
                     font.family: PlatformGlyphs.stock("search").family
@@ -246,6 +248,7 @@ Page {
                     color: ThemeColorService.accent
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "libraryMessageTitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -325,6 +328,7 @@ Page {
                                     Layout.fillWidth: true
                                     RowLayout {
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: card.modelData.badge
                                             font.pixelSize: 10
                                             font.weight: Font.Bold
@@ -362,11 +366,13 @@ Page {
                             RowLayout {
                                 Layout.fillWidth: true
                                 Label {
+                                    textFormat: Text.PlainText
                                     visible: card.modelData.rating !== ""
                                     text: PlatformGlyphs.star.text + " " + card.modelData.rating
                                     color: "#FFB300"
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     visible: card.modelData.users !== ""
                                     text: card.modelData.users
                                 }

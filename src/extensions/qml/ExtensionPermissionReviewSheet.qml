@@ -111,6 +111,7 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 12
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: PlatformGlyphs.stock(rowBox.modelData.icon).text
                         font.family: PlatformGlyphs.stock(rowBox.modelData.icon).family
                         font.pixelSize: 20

@@ -532,6 +532,7 @@ Popup {
                 Behavior on color { ColorAnimation { duration: 180 } }
                 Label {
                     id: chipLabel
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: sheet.t(chip.modelData.labelKey)
                     font.pixelSize: 13
@@ -706,6 +707,7 @@ Popup {
                             spacing: 4
                             ProgressBar { anchors.horizontalCenter: parent.horizontalCenter; width: 36; value: Math.max(0, tile.progress) }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: Math.floor(Math.max(0, tile.progress) * 100) + "%"
                                 color: "white"

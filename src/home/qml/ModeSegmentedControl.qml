@@ -62,6 +62,7 @@ Rectangle {
                     }
                     Label {
                         id: label
+                        textFormat: Text.PlainText
                         objectName: "modeLabel" + segment.index
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, segment.width - 12 - icon.width - 6)

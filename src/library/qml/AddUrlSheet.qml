@@ -106,6 +106,7 @@ ResponsiveBottomSheet {
                 width: parent.width
                 PlayerIcon { codePoint: 0xe000; size: 20; color: "#E53935" } // error
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "addUrlError"
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap

@@ -586,6 +586,7 @@ Page {
                                             color: page.foreground
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             objectName: "playlistCount"
                                             text: row.modelData.countText
                                             font.pixelSize: 12
@@ -670,6 +671,7 @@ Page {
                             color: navItem.selected ? page.accent : Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.6)
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignHCenter
                             text: navItem.modelData.label
                             elide: Text.ElideRight

@@ -150,7 +150,7 @@ Page {
                     anchors.fill: parent
                     anchors.margins: 3
                     fillMode: Image.PreserveAspectFit
-                    source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                    source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
                 }
                 PlayerIcon {
                     anchors.centerIn: parent

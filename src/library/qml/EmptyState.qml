@@ -22,6 +22,7 @@ ColumnLayout {
         PlayerIcon { anchors.centerIn: parent; codePoint: empty.codePoint; size: 34; color: empty.accent }
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: empty.title
@@ -30,6 +31,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: empty.message

@@ -35,7 +35,7 @@ Item {
         width: cover.width * 0.45
         height: width
         fillMode: Image.PreserveAspectFit
-        source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+        source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
     }
     PlayerIcon {
         anchors.centerIn: parent

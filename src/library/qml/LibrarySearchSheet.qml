@@ -95,7 +95,7 @@ ResponsiveBottomSheet {
                         anchors.centerIn: parent
                         spacing: 6
                         PlayerIcon { codePoint: segment.modelData.icon; size: 18; color: segment.selected ? "white" : sheet.muted }
-                        Label { text: segment.modelData.label; color: segment.selected ? "white" : sheet.foreground }
+                        Label { textFormat: Text.PlainText; text: segment.modelData.label; color: segment.selected ? "white" : sheet.foreground }
                     }
                     TapHandler { onTapped: column.search.mode = segment.modelData.mode }
                 }

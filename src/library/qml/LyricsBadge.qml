@@ -21,6 +21,7 @@ Item {
         border.color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.20)
         Label {
             id: text
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: badge.label
             font.pixelSize: 12

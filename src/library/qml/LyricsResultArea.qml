@@ -126,6 +126,7 @@ Item {
             }
             Item { implicitHeight: 18 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "lyricsNoticeTitle"
                 Layout.fillWidth: true
                 Layout.leftMargin: 30
@@ -139,6 +140,7 @@ Item {
             }
             Item { implicitHeight: 8 }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 30
                 Layout.rightMargin: 30

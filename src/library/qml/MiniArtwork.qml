@@ -23,7 +23,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 6
             fillMode: Image.PreserveAspectFit
-            source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
         }
         PlayerIcon {
             anchors.centerIn: parent

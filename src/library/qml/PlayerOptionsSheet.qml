@@ -43,6 +43,7 @@ ResponsiveBottomSheet {
             Column {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: entry.title
                     elide: Text.ElideRight

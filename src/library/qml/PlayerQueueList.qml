@@ -66,6 +66,7 @@ ListView {
                     color: row.current ? Qt.rgba(list.accent.r, list.accent.g, list.accent.b, 0.22)
                                        : Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.08)
                     Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !(list.inline && row.current)
                         text: row.position

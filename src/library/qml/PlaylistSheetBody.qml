@@ -182,6 +182,7 @@ Column {
                         color: body.foreground
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "playlistRowCount"
                         text: row.modelData.countText
                         font.pixelSize: 12

@@ -62,6 +62,7 @@ ResponsiveBottomSheet {
                         color: option.modelData.selected ? sheet.accent : Qt.rgba(1, 1, 1, 0.7)
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: option.modelData.label
                         font.weight: option.modelData.selected ? Font.Bold : Font.Medium

@@ -84,6 +84,7 @@ Item {
                                     }
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     objectName: "chipText"
                                     text: bar.chrome(chip.modelData.key, chip.modelData.n)
                                     font.pixelSize: 12

@@ -92,8 +92,8 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: row.title; color: sheet.textColor; elide: Text.ElideRight }
-                Label { Layout.fillWidth: true; text: row.subtitle; color: sheet.subColor; font.pixelSize: 12; elide: Text.ElideRight }
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.title; color: sheet.textColor; elide: Text.ElideRight }
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.subtitle; color: sheet.subColor; font.pixelSize: 12; elide: Text.ElideRight }
             }
             Item {
                 Layout.preferredWidth: 24
@@ -222,6 +222,7 @@ Popup {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: sheet.t("site_store_search_web_for", "Search web for \"{query}\"").replace("{query}", sheet.query)
                                 color: sheet.textColor

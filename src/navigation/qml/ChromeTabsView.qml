@@ -294,6 +294,7 @@ Item {
                             color: segment.chosen ? segment.modelData.color : view.mutedColor
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: segment.modelData.label + "  " + segment.modelData.count
                             font.pixelSize: 13
@@ -531,6 +532,7 @@ Item {
                 GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.tabs; size: 30; color: view.accent }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "overviewEmptyTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -541,6 +543,7 @@ Item {
                 color: view.titleColor
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "overviewEmptyDescription"
                 width: parent.width
                 visible: text !== ""
@@ -735,6 +738,7 @@ Item {
                         spacing: 3
                         GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock(action.modelData.glyph); size: 20; color: action.tone }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: action.modelData.label

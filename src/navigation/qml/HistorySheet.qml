@@ -90,6 +90,7 @@ ResponsiveBottomSheet {
                     required property var modelData
                     width: sheet.width
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "historyGroupLabel"
                         x: 20
                         topPadding: 14

@@ -54,7 +54,7 @@ ResponsiveBottomSheet {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: actionRow.title; font.pixelSize: 14; font.weight: Font.Medium; color: actionRow.dark ? "white" : "#111111" }
+            Text { textFormat: Text.PlainText; text: actionRow.title; font.pixelSize: 14; font.weight: Font.Medium; color: actionRow.dark ? "white" : "#111111" }
             Text { visible: actionRow.subtitle !== ""; text: actionRow.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: "#8E8E93" }
         }
         TapHandler { onTapped: actionRow.clicked() }
@@ -81,7 +81,7 @@ ResponsiveBottomSheet {
                     width: badge.implicitWidth + 12
                     radius: 6
                     color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, sheet.dark ? 0.22 : 0.10)
-                    Text { id: badge; objectName: "linkSheetLabel"; anchors.centerIn: parent; text: sheet.label; font.pixelSize: 11; font.bold: true; color: sheet.accent }
+                    Text { id: badge; textFormat: Text.PlainText; objectName: "linkSheetLabel"; anchors.centerIn: parent; text: sheet.label; font.pixelSize: 11; font.bold: true; color: sheet.accent }
                 }
                 Text {
                     objectName: "linkSheetAddress"

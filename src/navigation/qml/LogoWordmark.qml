@@ -25,7 +25,7 @@ Column {
         Image {
             id: logo
             anchors.fill: parent
-            source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
             fillMode: Image.PreserveAspectCrop
             visible: false
         }

@@ -22,6 +22,7 @@ Item {
         GlyphIcon { anchors.centerIn: parent; glyph: btn.glyph; size: 22; color: btn.accent }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.top: square.bottom
         anchors.topMargin: 4
         width: parent.width

@@ -266,7 +266,7 @@ ResponsiveBottomSheet {
                         id: day
                         required property var modelData
                         width: sheet.width
-                        Text { x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
+                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
                         Repeater {
                             model: day.modelData.items.slice(0, 5)
                             delegate: Item {

@@ -21,6 +21,7 @@ Rectangle {
         spacing: 8
         GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: wide.glyph; size: 20; color: wide.accent }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: wide.label
             elide: Text.ElideRight

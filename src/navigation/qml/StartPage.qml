@@ -122,6 +122,7 @@ Page {
                         color: page.nav.editingShortcuts ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15) : "transparent"
                         Text {
                             id: chipText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: Catalog.text("main_nav", page.nav.editingShortcuts ? "shortcuts_done" : "shortcuts_edit")
                             font.pixelSize: 13

@@ -379,6 +379,7 @@ Page {
                                                 color: half.selected ? "white" : root.subtleColor
                                             }
                                             Label {
+                                                textFormat: Text.PlainText
                                                 text: half.modelData ? root.t("mode_audio_only") : root.t("mode_video")
                                                 color: half.selected ? "white" : root.subtleColor
                                                 font.bold: half.selected
@@ -637,6 +638,7 @@ Page {
                                             size: 16
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: chip.label
                                             color: chip.selected ? "white" : root.textColor
                                         }

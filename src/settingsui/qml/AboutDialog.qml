@@ -133,7 +133,7 @@ Popup {
                         anchors.centerIn: parent
                         width: 40
                         height: 40
-                        source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                        source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
                         sourceSize: Qt.size(80, 80)
                     }
                 }

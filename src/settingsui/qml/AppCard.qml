@@ -45,7 +45,7 @@ Item {
                 }
                 Image {
                     anchors.fill: parent
-                    source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                    source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
                     fillMode: Image.PreserveAspectCrop
                     sourceSize: Qt.size(120, 120)
                 }

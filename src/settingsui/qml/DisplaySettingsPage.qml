@@ -67,6 +67,7 @@ SubPage {
                             Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: preset.modelData + "%"
                             font.pixelSize: 13
                             font.weight: preset.selected ? Font.Bold : Font.Normal

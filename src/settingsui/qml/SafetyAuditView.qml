@@ -100,7 +100,7 @@ Flickable {
                         SettingsIcon { anchors.centerIn: parent; name: row.labels[row.modelData.key][0]; size: 18; color: view.accent }
                     }
                     Label { Layout.fillWidth: true; text: view.b(row.labels[row.modelData.key][1]); textFormat: Text.PlainText; font.pixelSize: 15; color: view.textColor }
-                    Label { objectName: "count"; text: String(row.modelData.count); font.pixelSize: 15; font.weight: Font.Bold; color: view.textColor }
+                    Label { textFormat: Text.PlainText; objectName: "count"; text: String(row.modelData.count); font.pixelSize: 15; font.weight: Font.Bold; color: view.textColor }
                 }
             }
         }
@@ -147,7 +147,7 @@ Flickable {
                             spacing: 10
                             Rectangle { implicitWidth: 8; implicitHeight: 8; radius: 4; color: view.accent }
                             Label { Layout.fillWidth: true; text: hostRow.modelData.host; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 14; color: view.textColor }
-                            Label { text: String(hostRow.modelData.count); font.pixelSize: 14; font.weight: Font.Bold; color: view.textColor }
+                            Label { textFormat: Text.PlainText; text: String(hostRow.modelData.count); font.pixelSize: 14; font.weight: Font.Bold; color: view.textColor }
                         }
                     }
                 }

@@ -288,7 +288,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                source: "qrc:/Corvane/Shell/assets/images/app_logo.png"
+                source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
                 sourceSize: Qt.size(80, 80)
             }
             Label {

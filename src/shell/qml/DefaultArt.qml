@@ -12,8 +12,8 @@ Item {
     property bool dark: true
     property real renderScale: 1
     // The logo artwork for this brightness; when it cannot be loaded a globe in the accent stands in.
-    property url logoSource: art.dark ? "qrc:/Corvane/Shell/assets/images/app_logo_white.png"
-                                      : "qrc:/Corvane/Shell/assets/images/app_logo.png"
+    property url logoSource: art.dark ? "qrc:/Corvane/Ui/assets/images/app_logo_white.png"
+                                      : "qrc:/Corvane/Ui/assets/images/app_logo.png"
 
     readonly property color fg: art.dark ? "white" : "#17131A"
     readonly property real pulse: OnboardingArtMotion.pulse(art.t)

@@ -139,11 +139,12 @@ Page {
 
                 contentItem: RowLayout {
                     spacing: 12
-                    Text { text: row.flag; font.pixelSize: 22 }
+                    Text { text: row.flag; textFormat: Text.PlainText; font.pixelSize: 22 }
                     Column {
                         Layout.fillWidth: true
                         Text {
                             text: row.name
+                            textFormat: Text.PlainText
                             color: row.selected ? screen.accent : screen.textColor
                             font.pixelSize: 15
                             font.weight: row.selected ? Font.Bold : Font.Medium
@@ -151,6 +152,7 @@ Page {
                         Text {
                             visible: row.showNative
                             text: row.nativeName
+                            textFormat: Text.PlainText
                             color: screen.secondary
                             font.pixelSize: 13
                         }

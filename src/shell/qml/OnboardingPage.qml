@@ -53,6 +53,7 @@ Flickable {
             Layout.topMargin: 30 * page.s
             Layout.fillWidth: true
             text: Catalog.text("onboarding", page.titleKey)
+            textFormat: Text.PlainText
             color: page.titleColor
             font.pixelSize: 27 * page.s
             font.weight: Font.ExtraBold
@@ -64,6 +65,7 @@ Flickable {
             Layout.maximumWidth: 400
             Layout.fillWidth: true
             text: Catalog.text("onboarding", page.bodyKey)
+            textFormat: Text.PlainText
             color: page.bodyColor
             font.pixelSize: 15 * page.s
             lineHeight: 1.55
@@ -90,6 +92,7 @@ Flickable {
                     }
                     Text {
                         text: Catalog.text("onboarding", modelData)
+                        textFormat: Text.PlainText
                         color: page.bodyColor
                         font.pixelSize: 12.5 * page.s
                     }

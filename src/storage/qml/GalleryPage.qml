@@ -147,6 +147,7 @@ Page {
                                 sourceSize.width: 240
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 visible: picture.status !== Image.Ready || tile.kind === "video"
                                 text: tile.kind === "video" ? "\u25B6" : tile.kind === "audio" ? "\u266A" : ""

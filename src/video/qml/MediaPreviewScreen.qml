@@ -82,6 +82,7 @@ Page {
                 onClicked: viewer.close()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "viewerTitle"
                 Layout.fillWidth: true
                 text: viewer.title

@@ -128,6 +128,7 @@ Page {
                     Layout.fillWidth: true
                     visible: !page.online.videoParked
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "onlinePosition"
                         text: page.online.fmtDur(page.player ? page.player.positionMs : 0)
                         color: "white"
@@ -138,6 +139,7 @@ Page {
                         playedColor: page.accent
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "onlineDuration"
                         text: page.online.fmtDur(page.player ? page.player.durationMs : 0)
                         color: "white"

@@ -142,6 +142,7 @@ Page {
                     color: page.hub.selectedTab === index ? page.accent : page.cardColor
                     Behavior on color { ColorAnimation { duration: 160 } }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: chip.modelData
                         color: page.hub.selectedTab === chip.index ? "white" : page.textColor
@@ -200,7 +201,7 @@ Page {
                                 id: resultRow
                                 anchors.fill: parent
                                 anchors.margins: 10
-                                Label { text: resultCard.modelData.language; font.bold: true; color: page.accent }
+                                Label { textFormat: Text.PlainText; text: resultCard.modelData.language; font.bold: true; color: page.accent }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Label {
@@ -272,6 +273,7 @@ Page {
                             background: Rectangle { radius: 12; color: page.cardColor }
                             contentItem: RowLayout {
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: page.t(candidate.modelData.lyrics ? "subtitle_source_lyrics" : "subtitle_source_youtube")
                                     color: page.accent
                                     font.bold: true
@@ -286,7 +288,7 @@ Page {
                                         maximumLineCount: 2
                                         elide: Text.ElideRight
                                     }
-                                    Label { text: candidate.modelData.cueCount + " " + page.t("subtitle_cues_label"); opacity: 0.7 }
+                                    Label { textFormat: Text.PlainText; text: candidate.modelData.cueCount + " " + page.t("subtitle_cues_label"); opacity: 0.7 }
                                 }
                                 VideoIcon { codePoint: 0xe037; color: page.accent } // play_arrow
                             }

@@ -49,6 +49,7 @@ Item {
             visible: !controls.viewer.videoParked
             spacing: 10
             Label {
+                textFormat: Text.PlainText
                 objectName: "timelinePosition"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.positionMs : 0)
                 color: "white"
@@ -60,6 +61,7 @@ Item {
                 playedColor: controls.accent
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "timelineDuration"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.durationMs : 0)
                 color: "white"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace corvane::media {
+class PageDownloadCoordinator;
+}
+
+namespace corvane::browser {
+
+class BrowserPageSignals;
+class BrowserTab;
+
+// The browser page's media: the detection and download coordinator the composition root hands in,
+// kept on the active tab's view, and the pill's add-to-playlist with its chooser. The browser page
+// state owns one and forwards its calls; what changes here is announced on the page's own signals.
+class PageMedia : public QObject {
+    Q_OBJECT
+public:
+    // What the media take from the page they serve.
+    class Page {
+    public:
+        virtual ~Page() = default;
+        virtual BrowserTab *activeTab() const = 0;
+        // The links the page was opened with that failed to download before.
+        virtual QStringList failedLinks() const = 0;
+    };
+
+    // The online-video playlists the pill's add-to-playlist fills, set by the composition root
+    // (unset: the pill offers no add-to-playlist).
+    struct VideoPlaylists {
+        // (id, name) of each playlist, in the store's order.
+        std::function<QList<std::pair<QString, QString>>()> playlists;
+        // The new playlist's id, none for a blank name.
+        std::function<std::optional<QString>(const QString &name)> create;
+        // False when the playlist holds the link already (or is not there).
+        std::function<bool(const QString &playlistId, const QString &url, const QString &title)> add;
+    };
+    static void setVideoPlaylists(VideoPlaylists playlists);
+
+    PageMedia(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    ~PageMedia() override;
+
+    media::PageDownloadCoordinator *coordinator() const { return m_media; }
+    void setCoordinator(media::PageDownloadCoordinator *coordinator);
+    // The coordinator follows the active tab's view (called whenever the active tab changes).
+    void followActiveTab();
+
+    // The pill's add-to-playlist: the active tab's address and title wait for the chooser
+    // (playlistChooserRequested); with no web address the pill's error message shows.
+    void pillAddToPlaylist();
+    // The chooser's rows: {id, name} per playlist; its last row ("New playlist") is the view's.
+    QVariantList playlistChoices() const;
+    // The chooser's texts (the browser catalog's "vid_lp_" keys).
+    static QString playlistText(const QString &key);
+    // The chooser's answers: a playlist, or the name of a new one (a blank name makes nothing).
+    void addPillVideoTo(const QString &playlistId);
+    void addPillVideoToNewPlaylist(const QString &name);
+
+private:
+    std::unique_ptr<Page> m_page;
+    BrowserPageSignals &m_signals;
+    QPointer<media::PageDownloadCoordinator> m_media;
+    QMetaObject::Connection m_mediaTabConnection;
+    QMetaObject::Connection m_pillPlaylistConnection;
+    // The page the pill's add-to-playlist was tapped on, until the chooser answers.
+    QString m_playlistUrl;
+    QString m_playlistTitle;
+};
+
+} // namespace corvane::browser

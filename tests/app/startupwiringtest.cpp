@@ -1,0 +1,100 @@
+#include "accounts/browsersyncservice.h"
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselintentdispatcher.h"
+#include "assistant/osselvoiceservice.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "library/install.h"
+#include "platform/prefsstore.h"
+#include "support/awaittask.h"
+#include "support/loopbackcloud.h"
+#include "support/videoplaylistsofatest.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using testsupport::awaitTask;
+
+// What the production start-up steps and the composition root's tables call: the assistant's own
+// services, its voice input, and the audio library's media sync, each the real one.
+class StartupWiringTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void assistantStepsReachTheAssistant();
+    void voiceSearchIsTheAssistantsVoiceInput();
+    void cloudSyncRunsTheMediaSync();
+};
+
+void StartupWiringTest::assistantStepsReachTheAssistant()
+{
+    platform::PrefsStore prefs;
+    prefs.setBool(u"ossel_enabled_v1"_s, true);
+    prefs.setBool(u"ossel_voice_muted_v1"_s, true);
+    QVERIFY(!assistant::OsselAssistantService::instance().enabled());
+    QVERIFY(!assistant::OsselVoiceService::instance().muted());
+    QVERIFY(!assistant::OsselAssistantService::instance().dispatcher());
+
+    app::DefaultStartupSteps steps;
+    steps.applyAssistantPrefs(prefs);
+    steps.applyVoicePrefs(prefs);
+    steps.installIntentDispatcher();
+    QVERIFY(assistant::OsselAssistantService::instance().enabled());
+    QVERIFY(assistant::OsselVoiceService::instance().muted());
+    QVERIFY(dynamic_cast<assistant::OsselIntentDispatcherImpl *>(assistant::OsselAssistantService::instance().dispatcher()));
+}
+
+void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
+{
+    // The host's speech channel hears one request.
+    int recordings = 0;
+    channels::ChannelRegistry::instance().setHandler(
+        QString(channels::kSpeechChannel), [&recordings](const channels::MethodCall &call, const channels::Responder &responder) {
+            if (call.method != u"startSpeechRecognition"_s)
+                return responder.notImplemented();
+            ++recordings;
+            responder.success(u"  corvane news "_s);
+        });
+    QStringList heard;
+    app::chromeNeighbours().voiceSearch([&heard](const QString &text) { heard.append(text); });
+    QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
+    QCOMPARE(recordings, 1);
+    channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
+}
+
+void StartupWiringTest::cloudSyncRunsTheMediaSync()
+{
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    testsupport::VideoPlaylistsOfATest playlists;
+    const auto installed = library::install(prefs, playlists.sync());
+    const QString uid = cloud.signInAnonymously();
+    QVERIFY(!uid.isEmpty());
+    cloud.server.putDocument(u"userLibrary/"_s + uid,
+                             {{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, u"v2"_s}}}}});
+    const QJsonArray remotePlaylists{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
+    cloud.server.putDocument(u"userVideoPlaylists/"_s + uid, {{u"playlists"_s, remotePlaylists}});
+
+    app::DefaultStartupSteps steps;
+    awaitTask(steps.initCloudApp());
+    // The account service's full sync pulls the user's documents into the library and the playlists.
+    QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+    QCOMPARE(installed->library.favourites().size(), 1);
+    QCOMPARE(*playlists.playlists, remotePlaylists);
+    // Its switch's push writes the history document.
+    QVERIFY(!cloud.server.document(u"userPlayHistory/"_s + uid));
+    awaitTask(accounts::BrowserSyncService::peers().mediaPushPlayHistory());
+    QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(StartupWiringTest)
+#include "startupwiringtest.moc"

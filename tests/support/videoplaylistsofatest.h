@@ -1,0 +1,26 @@
+#pragma once
+
+#include "library/mediasyncservice.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+namespace corvane::testsupport {
+
+// The online-video playlists the media sync copies, for a test without the downloads screens'
+// store: the playlists held here are what a push sends, and a pull replaces them.
+struct VideoPlaylistsOfATest {
+    std::shared_ptr<QJsonArray> playlists = std::make_shared<QJsonArray>();
+
+    library::VideoPlaylistSync sync() const
+    {
+        return {.exportForSync = [held = playlists] { return *held; },
+                .applyRemoteSync = [held = playlists](QJsonArray remote) -> QCoro::Task<> {
+                    *held = std::move(remote);
+                    co_return;
+                }};
+    }
+};
+
+} // namespace corvane::testsupport
