@@ -105,6 +105,9 @@ Rectangle {
     }
     Connections {
         target: root.page
+        // Another tab brings its own page forward: an address half typed for the last one is dropped.
+        // A blank tab asks for the field again right after it becomes the current one.
+        function onCurrentIndexChanged() { if (searchBar.editing) searchBar.dismissSearch() }
         function onSplitChooserRequested() { splitChooser.open() }
         function onTabContextMenuRequested(index) {
             const chip = strip.itemAtIndex(index)

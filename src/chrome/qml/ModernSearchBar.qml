@@ -101,6 +101,8 @@ Rectangle {
     }
 
     onAddressChanged: if (!root.editing) field.text = root.address
+    // A bar that goes while it edits (its page closed) leaves no editing behind.
+    Component.onDestruction: if (root.editing) ChromeFlags.isUrlBarEditing = false
 
     function runVoiceSearch() {
         if (root.voiceBusy)
