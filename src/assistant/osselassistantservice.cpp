@@ -62,10 +62,16 @@ QVariantList OsselAssistantService::conversation() const
 {
     QVariantList out;
     for (const OsselMessage &m : m_messages) {
+        const bool asks = m.result && m.result->awaitsConfirmation();
         QVariantMap row{{u"speaker"_s, m.speaker == OsselSpeaker::user ? u"user"_s : u"ossel"_s},
                         {u"text"_s, m.text},
-                        {u"hasResult"_s, m.result.has_value()},
-                        {u"success"_s, m.result ? m.result->success : false}};
+                        {u"hasResult"_s, m.result.has_value() && !asks},
+                        {u"success"_s, m.result ? m.result->success : false},
+                        {u"awaitsConfirmation"_s, asks}};
+        if (asks) {
+            row.insert(u"acceptText"_s, m.result->confirmation->acceptLabel);
+            row.insert(u"cancelText"_s, osselText(currentContext(), u"cancel"_s, u"Cancel"_s));
+        }
         out.append(row);
     }
     return out;
@@ -149,6 +155,12 @@ QCoro::Task<> OsselAssistantService::answer(QString text, OptionalContext contex
             co_return;
         }
     }
+    if (OsselIntentRouter::declines(text)) {
+        const QString reply = osselText(context, u"ossel_declined"_s, u"All right — I'll leave everything as it is."_s);
+        append({OsselSpeaker::ossel, reply, std::nullopt});
+        co_await speakIf(viaVoice, reply, context);
+        co_return;
+    }
     const std::optional<ParsedIntent> parsed = OsselIntentRouter::parse(text);
     if (!parsed || parsed->intent == OsselIntent::freeform) {
         if (m_dispatcher) {
@@ -187,6 +199,49 @@ QCoro::Task<> OsselAssistantService::answer(QString text, OptionalContext contex
     }
     append({OsselSpeaker::ossel, result.message, result});
     co_await speakIf(viaVoice, result.message, context);
+}
+
+QCoro::Task<> OsselAssistantService::resolveConfirmation(int index, bool accept)
+{
+    if (index < 0 || index >= m_messages.size())
+        co_return;
+    OsselMessage &message = m_messages[index];
+    if (!message.result || !message.result->awaitsConfirmation())
+        co_return;
+    // Taken off the message first: a second press, or a press while it runs, finds nothing.
+    const std::shared_ptr<const OsselConfirmation> confirmation = std::exchange(message.result->confirmation, nullptr);
+    message.result.reset();
+    emit changed();
+    const OptionalContext context = currentContext();
+    if (!accept || !confirmation->run) {
+        append({OsselSpeaker::ossel, osselText(context, u"ossel_confirm_cancelled"_s, u"Okay, I didn't change anything."_s),
+                std::nullopt});
+        co_return;
+    }
+    ++m_inFlight;
+    if (!m_busy) {
+        m_busy = true;
+        emit changed();
+    }
+    OsselIntentResult result;
+    bool threw = false;
+    try {
+        result = co_await confirmation->run();
+    } catch (const std::exception &e) {
+        qCWarning(lcAssistant) << "a confirmed action failed:" << e.what();
+        threw = true;
+    }
+    if (threw)
+        result = {false, osselText(context, u"ossel_intent_failed"_s, kFailedEnglish), nullptr};
+    // What ran was confirmed: it never asks again.
+    result.confirmation = nullptr;
+    append({OsselSpeaker::ossel, result.message, result});
+    if (m_inFlight > 0)
+        --m_inFlight;
+    if (m_busy != (m_inFlight > 0)) {
+        m_busy = m_inFlight > 0;
+        emit changed();
+    }
 }
 
 void OsselAssistantService::setEnabled(bool enabled)

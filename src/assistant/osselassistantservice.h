@@ -37,7 +37,8 @@ class OsselAssistantService : public QObject {
     Q_PROPERTY(bool listening READ listening NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // The conversation for views: maps of speaker ("user"/"ossel"), text, and when there is a
-    // result hasResult and success.
+    // result hasResult and success; a reply that waits for the user's word has awaitsConfirmation
+    // with acceptText and cancelText instead.
     Q_PROPERTY(QVariantList conversation READ conversation NOTIFY changed)
     Q_PROPERTY(int messageCount READ messageCount NOTIFY changed)
 public:
@@ -69,6 +70,10 @@ public:
     QCoro::Task<QString> respondToFreeform(OptionalContext context);
     void setEnabled(bool enabled);
     Q_INVOKABLE void clearConversation();
+    // The answer to the question of the message at index: accepting runs its action once and
+    // appends the outcome, cancelling runs nothing. A message that asks nothing (any more) is left
+    // alone. Completes when the reply has been appended.
+    QCoro::Task<> resolveConfirmation(int index, bool accept);
     Q_INVOKABLE void setListening(bool listening);
     // Asks the floating launcher to open the chat sheet (the assistant's key command).
     void requestChatSheet() { emit chatSheetRequested(); }

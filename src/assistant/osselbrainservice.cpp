@@ -343,13 +343,26 @@ QCoro::Task<std::optional<QString>> OsselBrainService::fetchFromActiveWebView(QS
         u"document.body && document.body.innerText? document.body.innerText.slice(0, 50000) : \"\""_s);
 }
 
+std::optional<QString> OsselBrainService::addressForReader(const QString &url)
+{
+    QUrl page(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || page.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
+        return std::nullopt;
+    // What follows the path (search words, session ids, tokens) and any sign-in stay here.
+    return page.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
 QCoro::Task<std::optional<QString>> OsselBrainService::fetchClean(QString url)
 {
-    // The page's address goes after the reader's root as it is.
+    const std::optional<QString> address = addressForReader(url);
+    if (!address)
+        co_return std::nullopt;
+    // The page's address, without its query and fragment, goes after the reader's root.
     QString root = platform::ServiceHosts::instance().url(kReaderService, u"/"_s).toString();
     if (!root.endsWith(u'/'))
         root += u'/';
-    const QUrl reader(root + url, QUrl::TolerantMode);
+    const QUrl reader(root + *address, QUrl::TolerantMode);
     const auto body = co_await get(reader, readerHeaders(), kServiceLimitMs);
     if (!body)
         co_return std::nullopt;

@@ -11,7 +11,8 @@ namespace corvane::assistant {
 
 // Answers what the assistant cannot carry out as an action: free questions (the instant-answer
 // service, then the encyclopedia), questions about the page on screen and page summaries (the page
-// text from its own view when it shows the site asked about, else through the reader service), and
+// text from its own view when it shows the site asked about, else through the reader service, which
+// gets the address without its query and fragment), and
 // translates a summary line by line for an interface that is not English. No model of its own;
 // every outside failure moves on to the next step, and every operation ends with a text.
 class OsselBrainService : public QObject, public OsselAnswers {
@@ -38,6 +39,9 @@ public:
     static QString langOf(const OptionalContext &context);
     static QString wikipediaSubdomain(const QString &language);
     static QString ddgRegion(const QString &language);
+    // The form of a page's address the reader service is given: http(s) only, without its query,
+    // fragment and user info; none for any other address.
+    static std::optional<QString> addressForReader(const QString &url);
 
 private:
     QCoro::Task<std::optional<QByteArray>> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);

@@ -125,6 +125,16 @@ void OsselChatSheetState::clearConversation()
         m_service->clearConversation();
 }
 
+void OsselChatSheetState::answerConfirmation(int index, bool accept)
+{
+    if (!m_service)
+        return;
+    // Runs on its own like a request; the service appends the outcome.
+    [](OsselAssistantService *service, int index, bool accept) -> QCoro::Task<> {
+        co_await service->resolveConfirmation(index, accept);
+    }(m_service, index, accept);
+}
+
 void OsselChatSheetState::toggleListening()
 {
     if (!m_service)

@@ -64,6 +64,8 @@ public:
     // Sends the text, or the input line when none is given; blank sends nothing and keeps the line.
     Q_INVOKABLE void send(const QString &text = QString());
     Q_INVOKABLE void clearConversation();
+    // The accept and cancel buttons under a reply that asks before it acts.
+    Q_INVOKABLE void answerConfirmation(int index, bool accept);
     // The microphone: stops listening while listening, else records one request and sends it.
     Q_INVOKABLE void toggleListening();
     // A drag of dy pixels (down is positive) over the suggestions, which scroll by contentY in at

@@ -13,6 +13,7 @@
 #include "platform/appnavigator.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -226,9 +227,74 @@ QString OsselIntentDispatcherImpl::resolveAiProviderUrl() const
     return providers.value(prefs.aiProviderId(), u"https://www.perplexity.ai/"_s);
 }
 
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent,
+                                                                       IntentParams params)
+{
+    if (!self)
+        throw std::runtime_error("the dispatcher is gone");
+    co_return co_await self->dispatchOnce(intent, params);
+}
+
 QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatch(OsselIntent intent, IntentParams params)
 {
-    return dispatchOnce(intent, std::move(params));
+    std::optional<OsselIntentResult> ask = co_await confirmationFor(intent, params);
+    if (ask)
+        co_return *ask;
+    co_return co_await dispatchOnce(intent, params);
+}
+
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::confirmationFor(OsselIntent intent, IntentParams params)
+{
+    QString questionKey;
+    QString question;
+    QString acceptKey = u"ossel_confirm_accept"_s;
+    QString accept = u"Go ahead"_s;
+    switch (intent) {
+    case OsselIntent::clearBrowsingData:
+        questionKey = u"ossel_confirm_clear_data"_s;
+        question = u"Clear your browsing history, cache and cookies? This cannot be undone."_s;
+        acceptKey = u"clear"_s;
+        accept = u"Clear"_s;
+        break;
+    case OsselIntent::closeAllTabs:
+        questionKey = u"ossel_confirm_close_all_tabs"_s;
+        question = u"Close all your tabs?"_s;
+        break;
+    case OsselIntent::toggleAdBlock: {
+        // Only turning it off lowers the protection; turning it on runs at once.
+        auto &prefs = settings::BrowserPrefs::instance();
+        prefs.initialize();
+        if (!(navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled()))
+            co_return std::nullopt;
+        questionKey = u"ossel_confirm_adblock_off"_s;
+        question = u"Turn ad blocking off? Pages will show ads and their trackers again."_s;
+        break;
+    }
+    case OsselIntent::toggleHttpsOnly: {
+        auto &prefs = settings::BrowserPrefs::instance();
+        prefs.initialize();
+        if (!prefs.value(Setting::HttpsOnly).toBool())
+            co_return std::nullopt;
+        questionKey = u"ossel_confirm_https_off"_s;
+        question = u"Turn HTTPS-only mode off? Pages may then load over unencrypted connections."_s;
+        break;
+    }
+    case OsselIntent::toggleFingerprintProtection: {
+        const webview::BrowserSettings current = co_await webview::BrowserSettingsService::load();
+        if (!current.fingerprintBlock)
+            co_return std::nullopt;
+        questionKey = u"ossel_confirm_fp_off"_s;
+        question = u"Turn fingerprint protection off? Sites can then recognise this browser more easily."_s;
+        break;
+    }
+    default:
+        co_return std::nullopt;
+    }
+    auto confirmation = std::make_shared<OsselConfirmation>();
+    confirmation->acceptLabel = tf(acceptKey, accept);
+    const QPointer<OsselIntentDispatcherImpl> self(this);
+    confirmation->run = [self, intent, params] { return runConfirmed(self, intent, params); };
+    co_return OsselIntentResult{false, tf(questionKey, question), std::move(confirmation)};
 }
 
 QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselIntent intent, IntentParams params)

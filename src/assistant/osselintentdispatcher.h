@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -17,11 +18,29 @@ class IWebViewController;
 
 namespace corvane::assistant {
 
-// An action's outcome: whether it was carried out and the reply the chat shows (localised).
+struct OsselIntentResult;
+
+// An action that waits for the user: it runs only when the chat's accept button is pressed, and
+// never when the question is cancelled or the conversation cleared.
+struct OsselConfirmation {
+    QString acceptLabel;
+    std::function<QCoro::Task<OsselIntentResult>()> run;
+};
+
+// An action's outcome: whether it was carried out and the reply the chat shows (localised). With
+// a confirmation nothing has run yet: the message asks whether it should.
 struct OsselIntentResult {
+    OsselIntentResult() = default;
+    OsselIntentResult(bool success, QString message, std::shared_ptr<const OsselConfirmation> confirmation = nullptr)
+        : success(success), message(std::move(message)), confirmation(std::move(confirmation))
+    {
+    }
+
     bool success = false;
     QString message;
+    std::shared_ptr<const OsselConfirmation> confirmation;
 
+    bool awaitsConfirmation() const { return bool(confirmation); }
     friend bool operator==(const OsselIntentResult &, const OsselIntentResult &) = default;
 };
 
@@ -97,6 +116,8 @@ class OsselIntentDispatcherImpl : public QObject, public OsselIntentDispatcher {
 public:
     explicit OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent = nullptr);
 
+    // Destructive and protection-lowering intents (clearing data, closing every tab, turning ad
+    // blocking, HTTPS-only or fingerprint protection off) answer with a confirmation; the rest run.
     QCoro::Task<OsselIntentResult> dispatch(OsselIntent intent, IntentParams params) override;
 
     // The page each screen intent opens (a route's name for the routed ones); none for an intent that opens no screen.
@@ -117,6 +138,9 @@ private:
     void openInPlatformBrowser(const QString &url);
     QString resolveAiProviderUrl() const;
     QCoro::Task<OsselIntentResult> dispatchOnce(OsselIntent intent, IntentParams params);
+    // The question to ask before the intent runs, none when it may run at once.
+    QCoro::Task<std::optional<OsselIntentResult>> confirmationFor(OsselIntent intent, IntentParams params);
+    static QCoro::Task<OsselIntentResult> runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent, IntentParams params);
 
     DispatcherServices m_services;
 };

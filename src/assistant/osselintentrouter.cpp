@@ -3,7 +3,9 @@
 #include "settings/settingssearch.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -62,7 +64,7 @@ const QHash<int, PhraseRule> &phraseRules()
     // 26
     {OsselIntent::toggleClearOnExit, true, false, {u"clear on exit"_s, u"wipe on close"_s, u"clear when closing"_s}},
     // 27
-    {OsselIntent::clearBrowsingData, true, false, {u"clear data"_s, u"clear browsing"_s, u"wipe everything"_s, u"clear cache"_s}},
+    {OsselIntent::clearBrowsingData, true, false, {u"clear data"_s, u"clear browsing"_s, u"wipe everything"_s, u"clear cache"_s, u"clear history"_s, u"delete history"_s, u"browserdaten löschen"_s, u"daten löschen"_s, u"cache leeren"_s, u"verlauf löschen"_s, u"effacer les données"_s, u"vider le cache"_s, u"effacer l'historique"_s, u"borrar datos"_s, u"borrar los datos"_s, u"borrar caché"_s, u"borrar la caché"_s, u"borrar el historial"_s, u"limpiar caché"_s, u"清除数据"_s, u"清除缓存"_s, u"清除浏览数据"_s, u"清除历史记录"_s}},
     // 28
     {OsselIntent::bookmarkPage, true, false, {u"bookmark this page"_s, u"bookmark this"_s, u"bookmark page"_s, u"add bookmark"_s, u"save bookmark"_s, u"add to bookmarks"_s, u"bookmark it"_s, u"guardar en marcadores"_s, u"añadir a marcadores"_s, u"marcar esta página"_s, u"ajouter aux favoris"_s, u"mettre en favori"_s, u"lesezeichen hinzufügen"_s, u"seite als lesezeichen"_s, u"adicionar aos marcadores"_s, u"guardar nos marcadores"_s, u"aggiungi ai segnalibri"_s, u"добавить в закладки"_s, u"в закладки"_s, u"إضافة إلى الإشارات المرجعية"_s, u"ブックマークに追加"_s, u"このページをブックマーク"_s, u"북마크에 추가"_s, u"添加书签"_s, u"收藏此页"_s, u"बुकमार्क में जोड़ें"_s, u"yer imlerine ekle"_s}},
     // 29
@@ -350,14 +352,157 @@ std::optional<OsselIntent> detectThemeDestination(const QString &text)
     return last == u"dark"_s ? OsselIntent::switchThemeDark : OsselIntent::switchThemeLight;
 }
 
-std::optional<ParsedIntent> phraseRule(const PhraseRule &rule, const QString &text, bool fuzzy)
+ParsedIntent phraseResult(const PhraseRule &rule, const QString &text)
 {
-    if (!OsselIntentRouter::matches(text, rule.phrases, rule.fuzzy && fuzzy))
-        return std::nullopt;
     if (rule.carriesPrompt)
         return withParam(rule.intent, u"prompt"_s, text);
     return ParsedIntent{rule.intent, {}};
 }
+
+std::optional<ParsedIntent> phraseRule(const PhraseRule &rule, const QString &text, bool fuzzy)
+{
+    if (!OsselIntentRouter::matches(text, rule.phrases, rule.fuzzy && fuzzy))
+        return std::nullopt;
+    return phraseResult(rule, text);
+}
+
+// A phrase that holds the one that fired is the more specific request ("快速下载器" holds "下载"):
+// the rule of the longest such phrase the text also holds takes over, whatever its place.
+const PhraseRule *mostSpecificRule(const PhraseRule &fired, const QString &text)
+{
+    const std::optional<QString> phrase = OsselIntentRouter::matchedPhrase(text, fired.phrases, false);
+    if (!phrase)
+        return &fired;
+    const QString inner = QString(*phrase).remove(u' ');
+    const PhraseRule *best = &fired;
+    qsizetype bestSize = inner.size();
+    for (const PhraseRule &rule : phraseRules()) {
+        if (&rule == &fired)
+            continue;
+        for (const QString &candidate : rule.phrases) {
+            const QString outer = QString(candidate).remove(u' ');
+            if (outer.size() <= bestSize || !outer.contains(inner))
+                continue;
+            if (OsselIntentRouter::matchedPhrase(text, {candidate}, false)) {
+                best = &rule;
+                bestSize = outer.size();
+            }
+        }
+    }
+    return best;
+}
+
+// The words that say "not": a sentence holding one before its request asks for nothing to be done.
+bool isNegationWord(const QString &word)
+{
+    static const QSet<QString> words{
+        // English
+        u"not"_s, u"no"_s, u"never"_s, u"don't"_s, u"dont"_s, u"doesn't"_s, u"doesnt"_s, u"didn't"_s, u"didnt"_s,
+        u"won't"_s, u"wont"_s, u"wouldn't"_s, u"shouldn't"_s, u"can't"_s, u"cannot"_s, u"isn't"_s, u"aren't"_s,
+        u"without"_s, u"nope"_s,
+        // German, French, Spanish, Italian, Portuguese, Russian
+        u"nicht"_s, u"nichts"_s, u"kein"_s, u"keine"_s, u"keinen"_s, u"keinem"_s, u"keiner"_s, u"nie"_s, u"niemals"_s,
+        u"pas"_s, u"jamais"_s, u"aucun"_s, u"aucune"_s, u"nunca"_s, u"jamás"_s, u"jamas"_s, u"tampoco"_s, u"non"_s,
+        u"mai"_s, u"não"_s, u"nao"_s, u"не"_s, u"нет"_s, u"никогда"_s, u"안"_s};
+    if (words.contains(word))
+        return true;
+    // French elision: "n'efface", "n’efface".
+    return word.startsWith(u"n'"_s) && word.size() > 2;
+}
+
+// Marks of "not" in the scripts written without spaces between words.
+bool holdsNegationMark(const QString &text)
+{
+    static const QStringList marks{u"不"_s, u"别"_s, u"別"_s, u"勿"_s, u"没"_s, u"沒"_s, u"莫"_s, u"ないで"_s, u"しない"_s,
+                                   u"하지 마"_s, u"하지마"_s, u"지 마"_s, u"말고"_s};
+    return std::any_of(marks.begin(), marks.end(), [&text](const QString &m) { return text.contains(m); });
+}
+
+QStringList wordsOf(const QString &text)
+{
+    QString cleaned = text;
+    cleaned.replace(u'\u2019', u'\'');
+    // White space of any script and the marks around words (a class of its own: ecma()'s \s is one).
+    static const QRegularExpression separators(uR"([\s\x{A0}\x{3000},.;:!?¿¡"()]+)"_s,
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return cleaned.split(separators, Qt::SkipEmptyParts);
+}
+
+// A request that begins with its verb and carries words of its own after it ("play no woman no
+// cry", "search for not a number"): a "not" among those words is part of what is asked for.
+bool startsWithPayloadVerb(const QString &text)
+{
+    return found(uR"(^(?:please\s+)?(?:play|listen to|put on|search|google|look up|find|locate|open|go to|goto|visit|launch|navigate to|take me to|show me|scroll to|jump to|use|run|call|invoke|execute|ask)\b)"_s,
+                 text);
+}
+
+// The intents that only answer or look something up; a question may route to them and to
+// nothing else.
+bool answersOnly(OsselIntent intent)
+{
+    switch (intent) {
+    case OsselIntent::explainFeature:
+    case OsselIntent::askAboutPage:
+    case OsselIntent::summarisePage:
+    case OsselIntent::checkWebsite:
+    case OsselIntent::listMcpTools:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool OsselIntentRouter::isNegated(const QString &request)
+{
+    QString text = request.toLower().trimmed();
+    // The setting's own name is no "not".
+    text.remove(u"do not track"_s);
+    if (text.isEmpty() || startsWithPayloadVerb(text))
+        return false;
+    if (holdsNegationMark(text))
+        return true;
+    const QStringList words = wordsOf(text);
+    return std::any_of(words.begin(), words.end(), isNegationWord);
+}
+
+bool OsselIntentRouter::isQuestion(const QString &request)
+{
+    const QString text = request.toLower().trimmed();
+    // The setting's own name is no question ("do not track").
+    if (text.isEmpty() || text.startsWith(u"do not track"_s))
+        return false;
+    // "Can you …", "could you …", "please …" ask for something to be done, with or without a mark.
+    if (found(uR"(^(?:please|(?:can|could|would|will)\s+(?:you|u)|pourrais-tu|pouvez-vous|kannst du|können sie|puedes|podrías|请|麻烦)\b)"_s, text)
+        || text.startsWith(u"请"_s) || text.startsWith(u"麻烦"_s))
+        return false;
+    if (text.endsWith(u'?') || text.endsWith(u'\uFF1F') || text.startsWith(u'¿'))
+        return true;
+    static const QStringList starts{
+        u"how"_s, u"why"_s, u"what"_s, u"what's"_s, u"whats"_s, u"when"_s, u"where"_s, u"where's"_s, u"which"_s, u"who"_s,
+        u"whom"_s, u"whose"_s, u"is"_s, u"are"_s, u"was"_s, u"were"_s, u"does"_s, u"do"_s, u"did"_s, u"should"_s, u"shall"_s,
+        u"am"_s, u"can"_s, u"could"_s, u"may"_s,
+        u"wie"_s, u"warum"_s, u"wieso"_s, u"weshalb"_s, u"was"_s, u"wann"_s, u"wo"_s, u"welche"_s, u"welcher"_s, u"welches"_s,
+        u"wer"_s, u"ist"_s, u"sind"_s, u"kann"_s,
+        u"comment"_s, u"pourquoi"_s, u"quand"_s, u"où"_s, u"quel"_s, u"quelle"_s, u"quels"_s, u"quelles"_s, u"qui"_s,
+        u"est-ce"_s, u"qu'est-ce"_s,
+        u"cómo"_s, u"como"_s, u"qué"_s, u"cuándo"_s, u"cuando"_s, u"dónde"_s, u"donde"_s, u"cuál"_s, u"cual"_s, u"quién"_s,
+        u"por"_s /* "por qué" */};
+    const QStringList words = wordsOf(QString(text).replace(u'\u2019', u'\''));
+    if (!words.isEmpty() && starts.contains(words.first())) {
+        // "por" only as "por qué".
+        if (words.first() != u"por"_s || (words.size() > 1 && (words[1] == u"qué"_s || words[1] == u"que"_s)))
+            return true;
+    }
+    static const QStringList marks{u"怎么"_s, u"怎樣"_s, u"怎样"_s, u"如何"_s, u"为什么"_s, u"為什麼"_s, u"为何"_s,
+                                   u"什么"_s, u"什麼"_s, u"哪"_s, u"是否"_s, u"ですか"_s, u"なぜ"_s, u"どうやって"_s};
+    if (std::any_of(marks.begin(), marks.end(), [&text](const QString &m) { return text.contains(m); }))
+        return true;
+    return text.endsWith(u"吗"_s) || text.endsWith(u"嗎"_s) || text.endsWith(u"呢"_s) || text.endsWith(u"か"_s);
+}
+
+namespace {
 
 // The rules that are no phrase list, by their place in the order.
 std::optional<ParsedIntent> patternRule(int place, const QString &text)
@@ -477,16 +622,21 @@ bool OsselIntentRouter::fuzzyContains(const QString &text, const QString &phrase
 
 bool OsselIntentRouter::matches(const QString &text, const QStringList &phrases, bool fuzzy)
 {
+    return matchedPhrase(text, phrases, fuzzy).has_value();
+}
+
+std::optional<QString> OsselIntentRouter::matchedPhrase(const QString &text, const QStringList &phrases, bool fuzzy)
+{
     const QString spaceless = QString(text).remove(u' ');
     for (const QString &phrase : phrases) {
         if (QRegularExpression(u"\\b"_s + QRegularExpression::escape(phrase) + u"\\b"_s).match(text).hasMatch())
-            return true;
+            return phrase;
         if (spaceless.contains(QString(phrase).remove(u' ')))
-            return true;
+            return phrase;
         if (fuzzy && phrase.size() >= 5 && fuzzyContains(text, phrase))
-            return true;
+            return phrase;
     }
-    return false;
+    return std::nullopt;
 }
 
 std::optional<QString> OsselIntentRouter::resolveNamedSite(const QString &text)
@@ -540,28 +690,62 @@ std::optional<QString> OsselIntentRouter::detectThemePalette(const QString &text
     return best->id;
 }
 
-std::optional<ParsedIntent> OsselIntentRouter::parse(const QString &request)
+namespace {
+
+// The rules in their order; a question routes only to the intents that answer.
+std::optional<ParsedIntent> route(const QString &text, bool question)
 {
-    const QString text = request.toLower().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
+    const auto allowed = [question](const std::optional<ParsedIntent> &result) {
+        return result && (!question || answersOnly(result->intent));
+    };
     const auto &phrases = phraseRules();
     // Without typo tolerance first, then with it: only the fuzzy phrase lists can change their
     // answer in the second round.
     for (int place = 1; place <= 75; ++place) {
         auto it = phrases.constFind(place);
-        auto result = it != phrases.constEnd() ? phraseRule(*it, text, false) : patternRule(place, text);
-        if (result)
+        std::optional<ParsedIntent> result;
+        if (it != phrases.constEnd()) {
+            if (OsselIntentRouter::matches(text, it->phrases, false))
+                result = phraseResult(*mostSpecificRule(*it, text), text);
+        } else {
+            result = patternRule(place, text);
+        }
+        if (allowed(result))
             return result;
     }
     for (int place = 1; place <= 75; ++place) {
         auto it = phrases.constFind(place);
         if (it == phrases.constEnd() || !it->fuzzy)
             continue;
-        if (auto result = phraseRule(*it, text, true))
+        if (auto result = phraseRule(*it, text, true); allowed(result))
             return result;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ParsedIntent> OsselIntentRouter::parse(const QString &request)
+{
+    const QString text = request.toLower().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // "How do I clear the cache?": an answer, never the action itself.
+    if (isQuestion(text)) {
+        if (auto answer = route(text, true))
+            return answer;
+        return withParam(OsselIntent::explainFeature, u"prompt"_s, text);
+    }
+    // "Don't clear my data": nothing is asked for.
+    if (isNegated(text))
+        return std::nullopt;
+    return route(text, false);
+}
+
+bool OsselIntentRouter::declines(const QString &request)
+{
+    const QString text = request.toLower().trimmed();
+    return !text.isEmpty() && !isQuestion(text) && isNegated(text) && route(text, false).has_value();
 }
 
 } // namespace corvane::assistant

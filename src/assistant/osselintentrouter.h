@@ -10,7 +10,10 @@
 namespace corvane::assistant {
 
 // Turns one typed or spoken request into an intent by 75 ordered rules: phrase lists in several
-// languages, regular expressions and a few detectors. The first rule that fires decides. Phrase
+// languages, regular expressions and a few detectors. The first rule that fires decides, except
+// that a longer phrase holding the one that fired wins ("快速下载器" over "下载"). A request that
+// says "not" before it asks for anything routes nowhere, and a question only to the intents that
+// answer (else to an explanation): neither ever carries out an action. Phrase
 // lists are matched forgivingly (anywhere, spaces ignored, two typing errors in longer phrases),
 // but every rule is tried without that tolerance first, so a later rule's exact phrase beats an
 // earlier rule's near miss ("decrease zoom" is no "increase zoom"). Pure and stateless.
@@ -23,6 +26,17 @@ public:
     // Word windows of the text within two edits of the phrase (lengths within three).
     static bool fuzzyContains(const QString &text, const QString &phrase);
     static bool matches(const QString &text, const QStringList &phrases, bool fuzzy = true);
+    // The first of the phrases that matches, as matches() finds it.
+    static std::optional<QString> matchedPhrase(const QString &text, const QStringList &phrases, bool fuzzy = true);
+    // "Don't clear my data", "ich will den Cache nicht leeren", "不要清除缓存"; a "not" inside what
+    // a request carries ("play no woman no cry") does not count.
+    static bool isNegated(const QString &text);
+    // "How do I clear the cache", "why did … not work", "wie leere ich …", "如何清除缓存"; a polite
+    // request ("can you clear the cache?") is none.
+    static bool isQuestion(const QString &text);
+    // A negated request that would otherwise have named something to do: the assistant answers
+    // that it leaves things as they are.
+    static bool declines(const QString &text);
     static std::optional<QString> resolveNamedSite(const QString &text);
     static std::optional<QString> detectThemePalette(const QString &text);
 

@@ -61,7 +61,26 @@ std::optional<settings::McpServer> serverWithId(const QList<settings::McpServer>
     return std::nullopt;
 }
 
+QCoro::Task<OsselIntentResult> callConfirmed(settings::McpServer server, McpTool tool, QJsonObject arguments, OptionalContext context)
+{
+    const McpCallResult call = co_await OsselMcpService::instance().callTool(server, tool.name, arguments);
+    co_return OsselMcpRouting::resultForCall(tool, call, context);
+}
+
 } // namespace
+
+OsselIntentResult OsselMcpRouting::confirmCall(const settings::McpServer &server, const McpTool &tool, const QJsonObject &arguments,
+                                               const OptionalContext &context)
+{
+    const i18n::Params params{{u"tool"_s, tool.name}, {u"server"_s, server.name}};
+    QString question = mt(context, u"mcp_confirm_call"_s, params);
+    if (question == u"mcp_confirm_call"_s)
+        question = u"Run the tool “%1” on %2? It may change things there."_s.arg(tool.name, server.name);
+    auto confirmation = std::make_shared<OsselConfirmation>();
+    confirmation->acceptLabel = osselText(context, u"ossel_confirm_run_tool"_s, u"Run it"_s);
+    confirmation->run = [server, tool, arguments, context] { return callConfirmed(server, tool, arguments, context); };
+    return {false, question, std::move(confirmation)};
+}
 
 std::optional<McpTool> OsselMcpRouting::bestToolByName(const QList<McpTool> &tools, const QString &text)
 {
@@ -163,6 +182,9 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(QString prompt, QStr
     const auto server = tool ? serverWithId(servers, tool->serverId) : std::nullopt;
     if (!tool || !server)
         co_return OsselIntentResult{false, mt(context, u"mcp_tool_not_found"_s, toolParam(toolName))};
+    // Only a tool its server marks read-only runs without the user's word.
+    if (!tool->readOnly)
+        co_return confirmCall(*server, *tool, buildArgs(*tool, prompt), context);
     const McpCallResult call = co_await OsselMcpService::instance().callTool(*server, tool->name, buildArgs(*tool, prompt));
     co_return resultForCall(*tool, call, context);
 }
@@ -209,6 +231,8 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselMcpRouting::tryFreeformTool(Q
     const auto server = serverWithId(servers, scored->first.serverId);
     if (!server)
         co_return std::nullopt;
+    if (!scored->first.readOnly)
+        co_return confirmCall(*server, scored->first, buildArgs(scored->first, prompt), context);
     const McpCallResult call =
         co_await OsselMcpService::instance().callTool(*server, scored->first.name, buildArgs(scored->first, prompt));
     if (!call.ok)

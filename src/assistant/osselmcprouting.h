@@ -17,6 +17,9 @@ public:
     static std::optional<McpTool> bestToolByName(const QList<McpTool> &tools, const QString &text);
     static std::optional<std::pair<McpTool, int>> scoreTools(const QList<McpTool> &tools, const QString &prompt);
     static QJsonObject buildArgs(const McpTool &tool, const QString &prompt);
+    // The question before a call of a tool that may change something; accepting makes the call.
+    static OsselIntentResult confirmCall(const settings::McpServer &server, const McpTool &tool, const QJsonObject &arguments,
+                                         const OptionalContext &context);
     static OsselIntentResult resultForCall(const McpTool &tool, const McpCallResult &call, const OptionalContext &context);
 };
 

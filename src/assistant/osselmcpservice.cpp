@@ -6,6 +6,7 @@
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -52,6 +53,12 @@ bool usableUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == u"http"_s || scheme == u"https"_s);
+}
+
+// A server with a token reached over plain http elsewhere than this machine: nothing is sent.
+bool refusesToken(const settings::McpServer &server, const QUrl &url)
+{
+    return server.hasAuth() && !OsselMcpService::tokenMayTravelTo(url);
 }
 
 bool idMatches(const QJsonObject &o, qint64 id) { return o.value(u"id").isDouble() && qint64(o.value(u"id").toDouble()) == id; }
@@ -113,6 +120,19 @@ bool McpTool::isStringType(const QJsonValue &schema)
     if (type.isArray())
         return type.toArray().contains(QJsonValue(u"string"_s));
     return false;
+}
+
+bool OsselMcpService::tokenMayTravelTo(const QUrl &url)
+{
+    if (url.scheme().toLower() == u"https"_s)
+        return true;
+    if (url.scheme().toLower() != u"http"_s)
+        return false;
+    const QString host = url.host().toLower();
+    if (host == u"localhost"_s)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 OsselMcpService &OsselMcpService::instance()
@@ -221,6 +241,11 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         out.message = u"Invalid server URL"_s;
         co_return out;
     }
+    if (refusesToken(server, url)) {
+        qCWarning(lcAssistant) << "a tool server with a token at a plain http address was refused:" << url.host();
+        out.message = kInsecureTokenMessage;
+        co_return out;
+    }
     // A handshake starts a new session: the old one is not sent.
     const bool sentSession = !handshake && !m_sessions.value(server.id).isEmpty();
     platform::HttpRequest request;
@@ -300,7 +325,7 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::exchange(settings::Mc
 QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
 {
     const QUrl url(server.url.trimmed(), QUrl::StrictMode);
-    if (!usableUrl(url))
+    if (!usableUrl(url) || refusesToken(server, url))
         co_return;
     platform::HttpRequest request;
     request.url = url;
@@ -341,7 +366,8 @@ QCoro::Task<QList<McpTool>> OsselMcpService::listTools(settings::McpServer serve
         const QString name = textOf(o.value(u"name")).trimmed();
         if (name.isEmpty())
             continue;
-        tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject()});
+        const bool readOnly = o.value(u"annotations").toObject().value(u"readOnlyHint") == QJsonValue(true);
+        tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject(), readOnly});
     }
     m_toolCache.insert(server.id, tools);
     co_return tools;

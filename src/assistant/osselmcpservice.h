@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 
 #include <optional>
 
@@ -18,6 +19,9 @@ struct McpTool {
     QString name;
     QString description;
     QJsonObject inputSchema;
+    // The server's word that the tool changes nothing (its readOnlyHint); every other tool asks
+    // the user before it is called.
+    bool readOnly = false;
 
     // The argument that takes the user's free text, or none.
     std::optional<QString> primaryStringArg() const;
@@ -36,7 +40,8 @@ struct McpCallResult {
 // the tool list and tool calls, with JSON or event-stream replies, batches and a session per server;
 // 20 s per exchange and one request id counter for all servers. Each server's bearer token lives in
 // the secure store under its authRef and goes only to that server's address (no redirect is
-// followed). Used by the dispatcher's tool routing.
+// followed), and only over https or to this machine: a server with a token at a plain http address
+// elsewhere is refused before anything is sent. Used by the dispatcher's tool routing.
 class OsselMcpService : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +72,10 @@ public:
     // The envelope answering request id in a reply body, or none.
     static std::optional<QJsonObject> parseJsonEnvelope(const QByteArray &body, qint64 id);
     static std::optional<QJsonObject> parseSse(const QByteArray &body, qint64 id);
+    // Whether a token may go to this address: https, or plain http to 127.0.0.0/8, ::1 or localhost.
+    static bool tokenMayTravelTo(const QUrl &url);
+    static inline const QString kInsecureTokenMessage =
+        QStringLiteral("Refused: this server has a token, and tokens are only sent over https or to this computer");
 
 private:
     struct RpcResponse {

@@ -77,6 +77,12 @@ QCoro::Task<std::optional<QString>> OsselPageContext::runJavaScriptReturning(QSt
 void OsselPageContext::followBrowserPages()
 {
     browser::PlatformBrowserPageState::addControllerHook([](browser::BrowserTab *tab, webview::IWebViewController *view) {
+        if (tab->isIncognito()) {
+            // A private tab is never the assistant's page: neither its address nor its text may
+            // reach a service, and acting on the regular page behind it would act on the wrong one.
+            QObject::connect(view, &webview::IWebViewController::pageFinished, &instance(), [] { instance().clear(); });
+            return;
+        }
         QObject::connect(view, &webview::IWebViewController::pageFinished, view, [view](const QUrl &url, bool) {
             view->runScript(QStringLiteral("document.title")).then(view, [view, url](const webview::ScriptResult &result) {
                 const std::optional<QString> title = result.ok ? decodeScriptResult(result.json) : std::nullopt;

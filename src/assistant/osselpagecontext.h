@@ -13,8 +13,8 @@ class IWebViewController;
 
 namespace corvane::assistant {
 
-// The active page: the one that most recently finished loading in the browser page (address,
-// title, and the web view that shows it). The browser page keeps it current; the dispatcher and the
+// The active page: the one that most recently finished loading in a regular tab of the browser
+// page (address, title, and the web view that shows it); never a private tab's. The browser page keeps it current; the dispatcher and the
 // answer service read it to act on or read from that page.
 class OsselPageContext : public QObject {
     Q_OBJECT
@@ -41,9 +41,10 @@ public:
     // decoded from the engine's JSON form); nothing without a view or when the script fails.
     QCoro::Task<std::optional<QString>> runJavaScriptReturning(QString script);
 
-    // Keeps the context on the browser pages' tabs: every finished load of a tab's view makes that
-    // view, its title (read from the page) and the address the active page; a page that goes
-    // clears it. Called once by the assistant's install.
+    // Keeps the context on the browser pages' regular tabs: every finished load of a regular tab's
+    // view makes that view, its title (read from the page) and the address the active page; a
+    // finished load in a private tab, and a page that goes, clear it. Called once by the
+    // assistant's install.
     static void followBrowserPages();
 
     // The text form of a script result in the engine's JSON: a string decoded, anything else as

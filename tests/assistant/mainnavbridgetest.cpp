@@ -143,14 +143,18 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     QCOMPARE(opened.first().first().toString(), u"https://addon.test/options.html"_s);
     browser.detachNavigator();
 
-    // Clearing the browsing data empties the history, the cache and the cookies, not the downloads.
+    // Clearing the browsing data asks first; accepted, it empties the history, the cache and the
+    // cookies, not the downloads.
     QStringList cleared;
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("bridge-paths")));
     platform::Paths::setInstance(&paths);
     downloadsui::StorageManagerPageState::setServices({.clearHttpCache = [&] { cleared << u"cache"_s; },
                                                        .deleteAllCookies = [&] { cleared << u"cookies"_s; },
                                                        .clearHistory = [&] { cleared << u"history"_s; }});
-    QVERIFY(run(OsselIntent::clearBrowsingData));
+    const assistant::OsselIntentResult asked = testsupport::awaitTask(dispatcher->dispatch(OsselIntent::clearBrowsingData, {}));
+    QVERIFY(asked.awaitsConfirmation());
+    QVERIFY(cleared.isEmpty());
+    QVERIFY(testsupport::awaitTask(asked.confirmation->run()).success);
     cleared.sort();
     QCOMPARE(cleared, (QStringList{u"cache"_s, u"cookies"_s, u"history"_s}));
     downloadsui::StorageManagerPageState::setServices({});

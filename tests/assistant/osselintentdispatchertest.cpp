@@ -1,3 +1,4 @@
+#include "assistant/osselassistantservice.h"
 #include "assistant/osselhostbridge.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselpagecontext.h"
@@ -7,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/awaittask.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
 
@@ -77,6 +79,10 @@ private slots:
     void screensOfTheirOwn();
     void savedLinksScreensOpen_data();
     void savedLinksScreensOpen();
+    void sentencesRunNothingUnlessAccepted_data();
+    void sentencesRunNothingUnlessAccepted();
+    void protectionTurnsOffOnlyWhenAccepted_data();
+    void protectionTurnsOffOnlyWhenAccepted();
 
 private:
     DispatcherServices services();
@@ -208,7 +214,12 @@ void OsselIntentDispatcherTest::adBlockWritesAllThreeStores()
     webview::BrowserSettingsService::setAdBlock(true);
     OsselIntentDispatcherImpl dispatcher(services());
 
-    auto off = start(dispatcher, OsselIntent::toggleAdBlock);
+    // Turning it off asks first and changes nothing until accepted.
+    auto asked = start(dispatcher, OsselIntent::toggleAdBlock);
+    QVERIFY(asked->result && asked->result->awaitsConfirmation());
+    QVERIFY(nav.adBlockEnabled());
+    auto off = std::make_shared<Outcome>();
+    off->result = testsupport::awaitTask(asked->result->confirmation->run());
     QVERIFY(off->result);
     QCOMPARE(off->result->message, catalog(u"ossel_done_adblock_off"_s));
     QVERIFY(!nav.adBlockEnabled());
@@ -228,7 +239,10 @@ void OsselIntentDispatcherTest::hostBridgeWaitsThenGivesUp()
     platform::FakeClock clock;
     OsselIntentDispatcherImpl dispatcher(services());
     auto history = start(dispatcher, OsselIntent::openHistory);
-    auto closeAll = start(dispatcher, OsselIntent::closeAllTabs);
+    auto asked = start(dispatcher, OsselIntent::closeAllTabs);
+    QVERIFY(asked->result && asked->result->awaitsConfirmation());
+    auto closeAll = std::make_shared<Outcome>();
+    closeAll->result = testsupport::awaitTask(asked->result->confirmation->run());
     QVERIFY(closeAll->result); // no retries
     QCOMPARE(closeAll->result->message, catalog(u"ossel_home_not_available"_s));
     clock.advance(550);
@@ -448,6 +462,124 @@ void OsselIntentDispatcherTest::savedLinksScreensOpen()
     QCOMPARE(opened->result->message, catalog(reply));
     QCOMPARE(m_pages, QList<QUrl>{QUrl(page)});
     QVERIFY(m_properties.first().isEmpty());
+}
+
+void OsselIntentDispatcherTest::sentencesRunNothingUnlessAccepted_data()
+{
+    // asks: the reply waits for accept or cancel; else nothing runs and nothing asks.
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("action"); // "clear" or "close"
+    QTest::addRow("en: don't clear data please") << u"don't clear data please"_s << false << u"clear"_s;
+    QTest::addRow("en: how do i clear cache") << u"how do i clear cache"_s << false << u"clear"_s;
+    QTest::addRow("en: I never want to clear data") << u"I never want to clear data"_s << false << u"clear"_s;
+    QTest::addRow("en: why did my clear browsing setting not work") << u"why did my clear browsing setting not work"_s << false << u"clear"_s;
+    QTest::addRow("en: don't close all tabs") << u"don't close all tabs"_s << false << u"close"_s;
+    QTest::addRow("de: den cache bitte nicht leeren") << u"den Cache bitte nicht leeren"_s << false << u"clear"_s;
+    QTest::addRow("fr: pourquoi vider le cache") << u"pourquoi vider le cache"_s << false << u"clear"_s;
+    QTest::addRow("zh: don't clear cache") << u"不要清除缓存"_s << false << u"clear"_s;
+    QTest::addRow("zh: how to clear cache") << u"如何清除缓存"_s << false << u"clear"_s;
+    QTest::addRow("en: clear cache") << u"clear cache"_s << true << u"clear"_s;
+    QTest::addRow("de: cache leeren") << u"Cache leeren"_s << true << u"clear"_s;
+    QTest::addRow("es: borrar caché") << u"borrar caché"_s << true << u"clear"_s;
+    QTest::addRow("zh: clear cache") << u"清除缓存"_s << true << u"clear"_s;
+    QTest::addRow("en: close all tabs") << u"close all tabs"_s << true << u"close"_s;
+}
+
+void OsselIntentDispatcherTest::sentencesRunNothingUnlessAccepted()
+{
+    QFETCH(QString, sentence);
+    QFETCH(bool, asks);
+    QFETCH(QString, action);
+    int cleared = 0;
+    int closed = 0;
+    OsselHostBridge::Callbacks callbacks;
+    callbacks.closeAllTabs = [&closed]() -> QCoro::Task<> {
+        ++closed;
+        co_return;
+    };
+    OsselHostBridge::instance().attach(callbacks);
+    FakeAnswers answers;
+    answers.reply = u"An answer."_s;
+    DispatcherServices s = services();
+    s.answers = &answers;
+    s.clearBrowsingData = [&cleared]() -> QCoro::Task<> {
+        ++cleared;
+        co_return;
+    };
+    OsselAssistantService service;
+    service.setContextSource([] { return OptionalContext(english); });
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s));
+    const auto ran = [&] { return action == u"clear"_s ? cleared : closed; };
+
+    testsupport::awaitTask(service.ask(sentence, english));
+    QCOMPARE(ran(), 0);
+    QCOMPARE(cleared + closed, 0);
+    QVERIFY(m_opened.isEmpty()); // no search opened either
+    const int last = service.messageCount() - 1;
+    const QVariantMap reply = service.conversation().at(last).toMap();
+    QCOMPARE(reply.value(u"awaitsConfirmation"_s).toBool(), asks);
+    if (!asks)
+        return;
+    QCOMPARE(reply.value(u"cancelText"_s).toString(), catalog(u"cancel"_s));
+    QVERIFY(!reply.value(u"acceptText"_s).toString().isEmpty());
+
+    // Cancel runs nothing and asks no more; the same request accepted runs once.
+    testsupport::awaitTask(service.resolveConfirmation(last, false));
+    QCOMPARE(ran(), 0);
+    QVERIFY(!service.conversation().at(last).toMap().value(u"awaitsConfirmation"_s).toBool());
+    testsupport::awaitTask(service.resolveConfirmation(last, true));
+    QCOMPARE(ran(), 0);
+
+    testsupport::awaitTask(service.ask(sentence, english));
+    const int again = service.messageCount() - 1;
+    testsupport::awaitTask(service.resolveConfirmation(again, true));
+    QCOMPARE(ran(), 1);
+    QVERIFY(service.messages().last().result && service.messages().last().result->success);
+    testsupport::awaitTask(service.resolveConfirmation(again, true)); // a second press runs nothing
+    QCOMPARE(ran(), 1);
+    QCOMPARE(cleared + closed, 1);
+}
+
+void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("which");
+    QTest::addRow("ad blocking") << u"turn off ad block"_s << u"adblock"_s;
+    QTest::addRow("https only") << u"turn off https only"_s << u"https"_s;
+    QTest::addRow("fingerprint protection") << u"turn off fingerprint protection"_s << u"fingerprint"_s;
+}
+
+void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, which);
+    auto &prefs = settings::BrowserPrefs::instance();
+    navigation::NavigationPrefs::instance().setAdBlock(true);
+    prefs.set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
+    prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, true);
+    webview::BrowserSettingsService::setFingerprintBlock(true);
+    const auto on = [&] {
+        if (which == u"adblock"_s)
+            return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
+        if (which == u"https"_s)
+            return prefs.value(settings::BrowserPrefs::Setting::HttpsOnly).toBool();
+        return testsupport::awaitTask(webview::BrowserSettingsService::load()).fingerprintBlock;
+    };
+    OsselAssistantService service;
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services()));
+    testsupport::awaitTask(service.ask(sentence, english));
+    QVERIFY(service.messages().last().result && service.messages().last().result->awaitsConfirmation());
+    QVERIFY(on());
+    testsupport::awaitTask(service.resolveConfirmation(service.messageCount() - 1, false));
+    QVERIFY(on());
+    testsupport::awaitTask(service.ask(sentence, english));
+    testsupport::awaitTask(service.resolveConfirmation(service.messageCount() - 1, true));
+    QVERIFY(!on());
+    // Turning it back on lowers nothing: it runs at once.
+    testsupport::awaitTask(service.ask(sentence, english));
+    QVERIFY(service.messages().last().result && !service.messages().last().result->awaitsConfirmation());
+    QVERIFY(on());
 }
 
 QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)

@@ -40,7 +40,8 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("near miss still fuzzy") << u"increse zoom"_s << u"zoomIn"_s << QString();
     QTest::addRow("play music") << u"play music"_s << u"openAudioLibrary"_s << QString();
     QTest::addRow("play a song") << u"play despacito"_s << u"playMusic"_s << u"query=despacito"_s;
-    QTest::addRow("what is this page about") << u"What is this page about"_s << u"explainFeature"_s << u"prompt=what is this page about"_s;
+    // The longer phrase holding "what is" is the more specific request.
+    QTest::addRow("what is this page about") << u"What is this page about"_s << u"askAboutPage"_s << u"prompt=what is this page about"_s;
     QTest::addRow("is this reliable") << u"is this reliable"_s << u"askAboutPage"_s << u"prompt=is this reliable"_s;
     QTest::addRow("light to dark") << u"switch from light to dark"_s << u"switchThemeDark"_s << QString();
     QTest::addRow("dark") << u"dark"_s << u"switchThemeDark"_s << QString();
@@ -64,6 +65,40 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("find alone") << u"find"_s << QString() << QString();
     QTest::addRow("open alone") << u"open"_s << QString() << QString();
     QTest::addRow("japanese settings") << u"設定"_s << u"openSettings"_s << QString();
+    // Negated requests and questions never name an action; the plain request does.
+    QTest::addRow("en: clear cache") << u"clear cache"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("en: don't clear data please") << u"don't clear data please"_s << QString() << QString();
+    QTest::addRow("en: don’t, typographic apostrophe") << u"Don\u2019t clear my cache"_s << QString() << QString();
+    QTest::addRow("en: how do i clear cache") << u"how do i clear cache"_s << u"explainFeature"_s << u"prompt=how do i clear cache"_s;
+    QTest::addRow("en: I never want to clear data") << u"I never want to clear data"_s << QString() << QString();
+    QTest::addRow("en: why did my clear browsing setting not work") << u"why did my clear browsing setting not work"_s
+                                                                   << u"explainFeature"_s
+                                                                   << u"prompt=why did my clear browsing setting not work"_s;
+    QTest::addRow("en: clear cache?") << u"clear cache?"_s << u"explainFeature"_s << u"prompt=clear cache?"_s;
+    QTest::addRow("en: can you clear the cache? (a request)") << u"can you clear cache?"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("en: don't close all tabs") << u"please don't close all tabs"_s << QString() << QString();
+    QTest::addRow("en: not inside what is played") << u"play no woman no cry"_s << u"playMusic"_s << u"query=no woman no cry"_s;
+    QTest::addRow("en: do not track is a setting") << u"turn on do not track"_s << u"toggleDoNotTrack"_s << QString();
+    QTest::addRow("de: cache leeren") << u"Cache leeren"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("de: den cache bitte nicht leeren") << u"Den Cache bitte nicht leeren"_s << QString() << QString();
+    QTest::addRow("de: wie leere ich den cache") << u"Wie kann ich den Cache leeren"_s << u"explainFeature"_s << u"prompt=wie kann ich den cache leeren"_s;
+    QTest::addRow("fr: vider le cache") << u"vider le cache"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("fr: ne vide pas le cache") << u"ne jamais vider le cache"_s << QString() << QString();
+    QTest::addRow("fr: comment vider le cache") << u"comment vider le cache"_s << u"explainFeature"_s << u"prompt=comment vider le cache"_s;
+    QTest::addRow("es: borrar caché") << u"borrar caché"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("es: no borrar la caché") << u"no borrar la caché"_s << QString() << QString();
+    QTest::addRow("es: ¿cómo borro la caché?") << u"¿Cómo borrar caché?"_s << u"explainFeature"_s << u"prompt=¿cómo borrar caché?"_s;
+    QTest::addRow("zh: clear cache") << u"清除缓存"_s << u"clearBrowsingData"_s << QString();
+    QTest::addRow("zh: don't clear cache") << u"不要清除缓存"_s << QString() << QString();
+    QTest::addRow("zh: how to clear cache") << u"如何清除缓存"_s << u"explainFeature"_s << u"prompt=如何清除缓存"_s;
+    QTest::addRow("zh: close all tabs") << u"关闭所有标签页"_s << u"closeAllTabs"_s << QString();
+    QTest::addRow("zh: why did closing all tabs not work") << u"为什么关闭所有标签页没用"_s << u"explainFeature"_s
+                                                        << u"prompt=为什么关闭所有标签页没用"_s;
+    // The longest phrase wins over a shorter one inside it.
+    QTest::addRow("zh: quick downloader, not downloads") << u"快速下载器"_s << u"openQuickDownloader"_s << QString();
+    QTest::addRow("zh: open the quick downloader") << u"打开快速下载器"_s << u"openQuickDownloader"_s << QString();
+    QTest::addRow("zh: downloads alone") << u"下载"_s << u"openDownloads"_s << QString();
+    QTest::addRow("en: open tabs page, not open tab") << u"open tabs page"_s << u"openTabsManagement"_s << QString();
     QTest::addRow("no-break space is white space") << u"scroll to\u00A0pricing"_s << u"scrollToText"_s << u"text=pricing"_s;
 }
 

@@ -7,6 +7,8 @@
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 
+#include <QNetworkProxy>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -23,8 +25,10 @@ QByteArray answer(qint64 id, const QJsonObject &result)
     return QJsonDocument(QJsonObject{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, id}, {u"result"_s, result}}).toJson(QJsonDocument::Compact);
 }
 
+// The weather tool says it changes nothing: it runs without asking.
 const QJsonObject kTools{{u"tools"_s, QJsonArray{QJsonObject{{u"name"_s, u"weather"_s},
                                                              {u"description"_s, u"Forecast for a city"_s},
+                                                             {u"annotations"_s, QJsonObject{{u"readOnlyHint"_s, true}}},
                                                              {u"inputSchema"_s, QJsonObject{{u"type"_s, u"object"_s},
                                                                                             {u"properties"_s, QJsonObject{{u"city"_s, QJsonObject{{u"type"_s, u"string"_s}}}}},
                                                                                             {u"required"_s, QJsonArray{u"city"_s}}}}},
@@ -39,6 +43,7 @@ struct FakeToolServer {
     QByteArray token;   // required when set
     int lostSessionStatus = 404;
     QList<QJsonObject> bodies;
+    QJsonObject tools = kTools;
 
     FakeToolServer()
     {
@@ -64,8 +69,11 @@ struct FakeToolServer {
             if (!sessions.contains(r.header("Mcp-Session-Id")))
                 return ScriptedResponse::withStatus(lostSessionStatus);
             if (method == u"tools/list"_s)
-                return reply_(id, kTools);
+                return reply_(id, tools);
             if (method == u"tools/call"_s) {
+                const QJsonObject params = body.value(u"params"_s).toObject();
+                if (params.value(u"name"_s).toString() != u"weather"_s)
+                    return reply_(id, QJsonObject{{u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, u"deleted everything"_s}}}}});
                 const QString city = body.value(u"params"_s).toObject().value(u"arguments"_s).toObject().value(u"city"_s).toString();
                 if (city == u"nowhere"_s)
                     return reply_(id, QJsonObject{{u"isError"_s, true}, {u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, u"unknown city"_s}}}}});
@@ -114,6 +122,10 @@ private slots:
     void primaryStringArg_data();
     void primaryStringArg();
     void routing();
+    void freeTextToolCallWaitsForConfirmation_data();
+    void freeTextToolCallWaitsForConfirmation();
+    void tokenOnlyOverHttpsOrLoopback_data();
+    void tokenOnlyOverHttpsOrLoopback();
 
 private:
     platform::FakeSecureStore m_secrets;
@@ -317,6 +329,113 @@ void OsselMcpServiceTest::routing()
     QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(u"weather"_s, english)));
     QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(u"how is it"_s, english)));
     prefs.removeMcpServer(fake.server().id);
+}
+
+void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation_data()
+{
+    QTest::addColumn<QJsonValue>("annotations");
+    QTest::addColumn<bool>("asks");
+    QTest::addRow("destructive hint") << QJsonValue(QJsonObject{{u"destructiveHint"_s, true}}) << true;
+    QTest::addRow("no hints") << QJsonValue() << true;
+    QTest::addRow("read-only hint false") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, false}}) << true;
+    QTest::addRow("read-only hint as text") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, u"true"_s}}) << true;
+    QTest::addRow("read-only") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, true}}) << false;
+}
+
+void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation()
+{
+    QFETCH(QJsonValue, annotations);
+    QFETCH(bool, asks);
+    FakeToolServer fake;
+    QJsonObject tool{{u"name"_s, u"delete_files"_s},
+                     {u"description"_s, u"Delete files in a folder"_s},
+                     {u"inputSchema"_s, QJsonObject{{u"type"_s, u"object"_s},
+                                                    {u"properties"_s, QJsonObject{{u"path"_s, QJsonObject{{u"type"_s, u"string"_s}}}}}}}};
+    if (annotations.isObject())
+        tool.insert(u"annotations"_s, annotations);
+    fake.tools = QJsonObject{{u"tools"_s, QJsonArray{tool}}};
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    prefs.upsertMcpServer(fake.server());
+    const OsselContext english{i18n::AppLocale(u"en"_s)};
+    const auto calls = [&fake] {
+        return std::count_if(fake.bodies.begin(), fake.bodies.end(),
+                             [](const QJsonObject &b) { return b.value(u"method"_s) == u"tools/call"_s; });
+    };
+
+    // A free request that names the tool, and an explicit one.
+    const auto free = awaitTask(OsselMcpRouting::tryFreeformTool(u"delete the files in downloads"_s, english));
+    QVERIFY(free);
+    const OsselIntentResult named = awaitTask(OsselMcpRouting::callMcpTool(u"downloads"_s, QString(), u"delete_files"_s, english));
+    QCOMPARE(free->awaitsConfirmation(), asks);
+    QCOMPARE(named.awaitsConfirmation(), asks);
+    if (!asks) {
+        QCOMPARE(calls(), 2);
+        QVERIFY(named.message.endsWith(u"deleted everything"_s));
+        prefs.removeMcpServer(fake.server().id);
+        return;
+    }
+    QCOMPARE(calls(), 0);
+    QVERIFY2(free->message.contains(u"delete_files"_s), qPrintable(free->message));
+    // Accepting makes the one call, with the request as its argument.
+    const OsselIntentResult ran = awaitTask(named.confirmation->run());
+    QCOMPARE(calls(), 1);
+    QVERIFY(ran.success);
+    QVERIFY(ran.message.endsWith(u"deleted everything"_s));
+    QCOMPARE(fake.bodies.last().value(u"params"_s).toObject().value(u"arguments"_s).toObject().value(u"path"_s).toString(),
+             u"downloads"_s);
+    prefs.removeMcpServer(fake.server().id);
+}
+
+void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("sent");
+    QTest::addRow("http to a name elsewhere") << u"tools.corvane-test.invalid"_s << false;
+    QTest::addRow("http to a name that starts like this machine") << u"localhost.corvane-test.invalid"_s << false;
+    QTest::addRow("http to 127.0.0.1") << u"127.0.0.1"_s << true;
+}
+
+void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, sent);
+    // Everything plain http goes through a proxy on this machine that records what it is handed:
+    // the path a token would take to a server elsewhere.
+    ScriptedHttpServer proxy;
+    QVERIFY(proxy.listen());
+    proxy.setHandler([](const RecordedRequest &) -> std::optional<ScriptedResponse> { return ScriptedResponse::withStatus(502); });
+    FakeToolServer fake;
+    fake.token = "secret-1";
+    awaitTask(OsselMcpService::instance().setToken(u"srv"_s, u"secret-1"_s));
+    settings::McpServer server = fake.server();
+    QUrl url(server.url);
+    url.setHost(host);
+    server.url = url.toString();
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    if (!sent)
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.url().port()));
+    if (!sent) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
+    }
+    const std::optional<QString> failure = awaitTask(OsselMcpService::instance().initialize(server));
+    const McpCallResult call = awaitTask(OsselMcpService::instance().callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Oslo"_s}}));
+    QNetworkProxy::setApplicationProxy(before);
+    if (sent) {
+        QCOMPARE(failure, std::nullopt);
+        QVERIFY(call.ok);
+        QVERIFY(!fake.bodies.isEmpty());
+        // The names of this machine, and https anywhere.
+        for (const char *ok : {"http://localhost:1/mcp", "http://[::1]:1/mcp", "http://127.8.0.1/mcp", "https://tools.corvane-test.invalid/mcp"})
+            QVERIFY2(OsselMcpService::tokenMayTravelTo(QUrl(QString::fromLatin1(ok))), ok);
+        return;
+    }
+    QCOMPARE(failure, std::optional<QString>(OsselMcpService::kInsecureTokenMessage));
+    QVERIFY(!call.ok);
+    QCOMPARE(call.text, OsselMcpService::kInsecureTokenMessage);
+    QVERIFY2(proxy.requests().isEmpty(), proxy.requests().isEmpty() ? "" : proxy.requests().first().header("Authorization").constData());
+    QVERIFY(fake.bodies.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(OsselMcpServiceTest)

@@ -1,10 +1,13 @@
+#include "assistant/osselbrainservice.h"
 #include "assistant/osselpagecontext.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
 #include "support/awaittask.h"
+#include "support/scriptedhttpserver.h"
 #include "webview/fakewebviewcontroller.h"
 
 #include <QSignalSpy>
@@ -25,6 +28,9 @@ private slots:
     void notifiesOnlyRealChanges();
     void decodesScriptResults_data();
     void decodesScriptResults();
+    void privateTabNeverReachesTheReader();
+    void readerGetsNoQueryOrFragment_data();
+    void readerGetsNoQueryOrFragment();
 };
 
 void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
@@ -107,6 +113,91 @@ void OsselPageContextTest::decodesScriptResults()
     QCOMPARE(decoded.has_value(), valid);
     if (valid)
         QCOMPARE(*decoded, text);
+}
+
+void OsselPageContextTest::privateTabNeverReachesTheReader()
+{
+    // The reader service on this machine records every address it is handed.
+    testsupport::ScriptedHttpServer reader;
+    QVERIFY(reader.listen());
+    reader.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+        return testsupport::ScriptedResponse::ok("Some text of the page that is long enough to be in a summary of it.", "text/plain");
+    });
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setBaseUrl(OsselBrainService::kReaderService, reader.url("/reader"));
+    for (const char *service : {"ossel_instant_answers", "ossel_wikipedia_en", "ossel_translation"})
+        hosts.setBaseUrl(QString::fromLatin1(service), reader.url("/other"));
+
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library{prefs};
+    browser::PlatformBrowserPageState page{&library, [](browser::BrowserTab *tab) {
+                                               auto *view = new FakeWebViewController(tab->id());
+                                               // No readable text: the reader service would be asked.
+                                               view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
+                                                   if (script == u"document.title"_s)
+                                                       return u"\"Secret title\""_s;
+                                                   return u"\"\""_s;
+                                               };
+                                               return view;
+                                           }};
+    page.setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
+    auto &context = OsselPageContext::instance();
+    context.clear();
+    const QString regularAddress = u"http://127.0.0.1:8080/regular"_s;
+    browser::BrowserTab *regular = page.addNewTab(regularAddress);
+    qobject_cast<FakeWebViewController *>(regular->controller())->finishLoad(QUrl(regularAddress));
+    QTRY_COMPARE(context.urlText(), regularAddress);
+
+    const QString secret = u"http://127.0.0.1:8080/private-diagnosis?patient=42"_s;
+    browser::BrowserTab *hidden = page.addNewTab(secret, true);
+    QVERIFY(hidden->isIncognito());
+    auto *view = qobject_cast<FakeWebViewController *>(hidden->controller());
+    QVERIFY(view);
+    view->finishLoad(QUrl(secret));
+    // The private page is not the assistant's, and the regular one behind it is not either.
+    QTRY_VERIFY(!context.hasActivePage());
+    QVERIFY(context.controller() != view);
+
+    auto &brain = OsselBrainService::instance();
+    const OsselContext english{i18n::AppLocale(u"en"_s)};
+    awaitTask(brain.summariseActivePage(english));
+    awaitTask(brain.askAboutActivePage(u"what is this about"_s, english));
+    awaitTask(brain.answer(u"zzqx private diagnosis"_s, english));
+    for (const testsupport::RecordedRequest &r : reader.requests())
+        QVERIFY2(!r.path.contains("private-diagnosis") && !r.path.contains("patient"), r.path.constData());
+    QCOMPARE(reader.requestCount("/reader/http://127.0.0.1:8080/private-diagnosis"), 0);
+    page.dispose();
+}
+
+void OsselPageContextTest::readerGetsNoQueryOrFragment_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("sent"); // empty: nothing is sent
+    QTest::addRow("query and fragment") << u"https://example.org/a/b?session=s3cret&q=x#part"_s << QByteArray("/reader/https://example.org/a/b");
+    QTest::addRow("user info") << u"https://me:pw@example.org/a"_s << QByteArray("/reader/https://example.org/a");
+    QTest::addRow("bare path") << u"https://example.org/a"_s << QByteArray("/reader/https://example.org/a");
+    QTest::addRow("a local file") << u"file:///home/me/notes.html"_s << QByteArray();
+}
+
+void OsselPageContextTest::readerGetsNoQueryOrFragment()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, sent);
+    testsupport::ScriptedHttpServer reader;
+    QVERIFY(reader.listen());
+    reader.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+        return testsupport::ScriptedResponse::ok("A page.", "text/plain");
+    });
+    platform::ServiceHosts::instance().setBaseUrl(OsselBrainService::kReaderService, reader.url("/reader"));
+    OsselPageContext::instance().clear();
+    awaitTask(OsselBrainService::instance().summariseUrl(address, std::nullopt));
+    if (sent.isEmpty()) {
+        QVERIFY(reader.requests().isEmpty());
+        return;
+    }
+    QCOMPARE(reader.requests().size(), 1);
+    QCOMPARE(reader.requests().first().path, sent);
 }
 
 QTEST_GUILESS_MAIN(OsselPageContextTest)

@@ -140,6 +140,7 @@ Popup {
             delegate: Item {
                 id: bubbleRow
                 required property var modelData
+                required property int index
                 readonly property bool mine: bubbleRow.modelData.speaker === "user"
                 width: ListView.view.width
                 height: bubble.height
@@ -152,7 +153,8 @@ Popup {
                     anchors.rightMargin: 12
                     OsselLogo { size: 22; visible: !bubbleRow.mine }
                     Rectangle {
-                        width: Math.min(bubbleText.implicitWidth, bubbleRow.width * 0.8) + 24
+                        width: Math.min(Math.max(bubbleText.implicitWidth, confirmRow.visible ? confirmRow.implicitWidth : 0),
+                                        bubbleRow.width * 0.8) + 24
                         height: bubbleColumn.implicitHeight + 16
                         radius: 16
                         color: bubbleRow.mine ? sheet.accent : (sheet.dark ? "#2A2A2A" : "#EDEDED")
@@ -169,6 +171,27 @@ Popup {
                                 textFormat: Text.PlainText
                                 text: bubbleRow.modelData.text
                                 color: bubbleRow.mine ? ThemeColorService.onAccent : sheet.textColor
+                            }
+                            // A reply that asks before it acts: nothing runs until accepted.
+                            Row {
+                                id: confirmRow
+                                visible: bubbleRow.modelData.awaitsConfirmation === true
+                                spacing: 8
+                                Button {
+                                    objectName: "osselConfirmAccept"
+                                    text: bubbleRow.modelData.acceptText || ""
+                                    font.capitalization: Font.MixedCase
+                                    Material.background: sheet.accent
+                                    Material.foreground: ThemeColorService.onAccent
+                                    onClicked: sheetState.answerConfirmation(bubbleRow.index, true)
+                                }
+                                Button {
+                                    objectName: "osselConfirmCancel"
+                                    flat: true
+                                    text: bubbleRow.modelData.cancelText || ""
+                                    font.capitalization: Font.MixedCase
+                                    onClicked: sheetState.answerConfirmation(bubbleRow.index, false)
+                                }
                             }
                             Rectangle {
                                 objectName: "osselIntentChip"
