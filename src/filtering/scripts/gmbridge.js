@@ -168,10 +168,16 @@
       }
     } catch (e) {}
   };
-  // The app answers through these; no later script of this world can put another in their place.
+  // The app answers through these. In the isolated world no later script can put another in their
+  // place; an extension's own page (the page's world, no channel) keeps them for its shim to wrap.
   if (typeof W.__cvExtBridgeReply !== 'function') {
-    defineFixed('__cvExtBridgeReply', bridgeReply);
-    defineFixed('__cvSettleExtRequest', settle);
+    if (directChannel) {
+      defineFixed('__cvExtBridgeReply', bridgeReply);
+      defineFixed('__cvSettleExtRequest', settle);
+    } else {
+      W.__cvExtBridgeReply = bridgeReply;
+      W.__cvSettleExtRequest = settle;
+    }
   }
 
   // The per-extension chrome object of a content script.
