@@ -31,11 +31,13 @@ set(CORVANE_WEB_DIR "${CMAKE_SOURCE_DIR}/.deps/web")
 set(CORVANE_SHARED_DATA_DIR "${CMAKE_SOURCE_DIR}/../shared/data")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/corvane_config.h.in" "${CORVANE_GENERATED_DIR}/corvane_config.h")
 
-# corvane_add_test(<subsystem> <name> [SOURCES ...] [LIBS ...] [GUI] [XVFB])
+# corvane_add_test(<subsystem> <name> [SOURCES ...] [LIBS ...] [GUI] [FOCUS])
 # Builds tests/<subsystem>/<name>test.cpp (plus SOURCES), links corvane_<subsystem>, Qt::Test and the
 # shared test support, and labels the test with the subsystem folder.
+# FOCUS: the test activates its window and needs to keep the keyboard focus of the shared display. Such
+# tests run one at a time, since activating one window takes the focus from every other client.
 function(corvane_add_test subsystem name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FOCUS" "" "SOURCES;LIBS" ${ARGN})
   set(target "tst_${subsystem}_${name}")
   add_executable(${target} "${name}test.cpp" ${ARG_SOURCES})
   set(lib "corvane_${subsystem}")
@@ -65,6 +67,9 @@ function(corvane_add_test subsystem name)
   endif()
   set_tests_properties("${subsystem}.${name}" PROPERTIES LABELS "${subsystem}" TIMEOUT 300
     ENVIRONMENT "${env}")
+  if(ARG_FOCUS)
+    set_tests_properties("${subsystem}.${name}" PROPERTIES RESOURCE_LOCK display_focus)
+  endif()
 endfunction()
 
 # corvane_add_library(<subsystem> SOURCES ... [QT ...] [LIBS ...])

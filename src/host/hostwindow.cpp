@@ -123,6 +123,12 @@ void HostWindow::handleFrameSwapped()
     Q_EMIT firstFrameShown();
 }
 
+void HostWindow::holdUpdate()
+{
+    if (!std::exchange(m_updateHeld, true))
+        m_heldUpdateFallback->start();
+}
+
 void HostWindow::handleFrameDrawn()
 {
     if (!std::exchange(m_updateHeld, false))
@@ -237,9 +243,18 @@ void HostWindow::sendCommand(QLatin1StringView command)
 bool HostWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::UpdateRequest && m_holdUpdates && m_frameInFlight) {
-        if (!std::exchange(m_updateHeld, true))
-            m_heldUpdateFallback->start();
+        holdUpdate();
         return true;
+    }
+    if (event->type() == QEvent::Expose) {
+        // A window that stays exposed is asked for its pixels again when another window uncovers it;
+        // answered at once, that synchronises with the render thread as an update does. The frame
+        // held back after the one being drawn brings them. Being shown or hidden always goes on.
+        const bool wasExposed = std::exchange(m_exposed, isExposed());
+        if (wasExposed && m_exposed && m_holdUpdates && m_frameInFlight) {
+            holdUpdate();
+            return true;
+        }
     }
     if (event->type() == QEvent::Close) {
         const bool handled = FramelessWindow::event(event);

@@ -86,6 +86,7 @@ private:
     void handleFrameSwapped();
     void handleRootFrame();
     void handleFrameDrawn();
+    void holdUpdate();
 
     channels::ChannelRegistry &m_registry;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -111,6 +112,7 @@ private:
     bool m_holdUpdates = true;
     std::atomic<bool> m_frameInFlight = false;
     bool m_updateHeld = false;
+    bool m_exposed = false;
     QTimer *m_heldUpdateFallback = nullptr;
 };
 

@@ -53,7 +53,9 @@ struct Screen {
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("window not exposed");
         window.requestActivate();
-        QTest::qWaitForWindowActive(&window);
+        // Shortcuts answer only in the focused window.
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("window not active");
     }
     QQuickItem *item(const char *name) { return findItem(window.contentItem(), QString::fromLatin1(name)); }
 };

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QExposeEvent>
 #include <QFile>
 #include <QImageReader>
 #include <QQuickItem>
@@ -365,8 +366,11 @@ void HostWindowTest::updateDuringTheRootFrameLeavesTheUiThreadFree()
     gate = true;
     QVERIFY(f.window.setRootComponent(QUrl::fromLocalFile(file)));
     QTRY_VERIFY_WITH_TIMEOUT(drawing, 60000);
-    // A change now asks for a frame; the UI thread goes on with its events meanwhile.
+    // A change now asks for a frame, and another window uncovering this one asks for its pixels;
+    // the UI thread goes on with its events meanwhile.
     f.window.rootContent()->setProperty("color", QColor(u"#00c000"_s));
+    QExposeEvent uncovered(QRegion(0, 0, 1280, 720));
+    QCoreApplication::sendEvent(&f.window, &uncovered);
     bool fired = false;
     bool firedWhileDrawing = false;
     QTimer::singleShot(50, &f.window, [&] {
