@@ -143,7 +143,7 @@ std::optional<QString> ExtensionServer::extIdFromUrl(const QUrl &url) const
 
 bool ExtensionServer::isServedUrl(const QUrl &url) const { return isListening() && extIdFromUrl(url).has_value(); }
 
-bool ExtensionServer::mayCarryToken(const QUrl &url, const QUrl &initiator) const
+bool ExtensionServer::mayCarryToken(const QUrl &url, const QUrl &initiator, Requester requester) const
 {
     if (!isListening() || url.scheme() != QLatin1StringView("http") || url.port() != m_port)
         return false;
@@ -151,9 +151,10 @@ bool ExtensionServer::mayCarryToken(const QUrl &url, const QUrl &initiator) cons
     const bool loopbackHost = url.host() == QLatin1StringView("127.0.0.1");
     if (!target && !loopbackHost)
         return false;
-    // The browser's own loads (no initiator) and the extension's own pages only.
+    // The program's own loads and the extension's own pages only. No initiator (or an opaque one)
+    // is no proof of the program: a sandboxed frame of any web page has none.
     if (initiator.isEmpty() || initiator.toString() == QLatin1StringView("null"))
-        return target.has_value();
+        return target.has_value() && requester == Requester::Program;
     const std::optional<QString> from = extIdFromUrl(initiator);
     return from && (!target || *from == *target);
 }
@@ -290,6 +291,9 @@ LoopbackResponse ExtensionServer::handle(const LoopbackRequest &request) const
             r.body = in.readAll();
         return r;
     }
+    // An extension's page is framed by its own pages only, never by a web page.
+    r.setHeader("Content-Security-Policy", "frame-ancestors 'self'");
+    r.setHeader("X-Frame-Options", "SAMEORIGIN");
     QString html = QString::fromUtf8(in.readAll());
     if (!info.fileName().startsWith(QLatin1StringView("__corvane_")))
         html = injectHtml(html, id, folder, originFor(id) + QString::fromUtf8(request.target));

@@ -44,9 +44,13 @@ public:
     QString urlFor(const QString &extensionId, const QString &relativePath) const;
     std::optional<QString> extIdFromUrl(const QUrl &url) const;
     bool isServedUrl(const QUrl &url) const;
-    // Whether a request of the engine for url, made by initiator (empty: by the browser itself),
-    // may carry the token.
-    bool mayCarryToken(const QUrl &url, const QUrl &initiator) const;
+    // Who asked the engine for an address: the program itself (a top-level load it started, or the
+    // reload or history step of one), or anything else (a page, a frame, a sub-resource).
+    enum class Requester { Program, Other };
+    // Whether a request of the engine for url, made by initiator, may carry the token. A request
+    // without initiator carries it only when the program made it: a sandboxed frame's requests
+    // have none either.
+    bool mayCarryToken(const QUrl &url, const QUrl &initiator, Requester requester) const;
 
     static QByteArray contentTypeFor(const QString &lowerPath);
 

@@ -252,10 +252,15 @@ QString compiledJson(const QList<CompiledRule> &rules)
         }
         out += QLatin1Char(']');
     };
+    bool first = true;
     for (qsizetype r = 0; r < rules.size(); ++r) {
         const CompiledRule &rule = rules.at(r);
-        if (r)
+        // An expression that could hold the page for long stays with the request hook.
+        if (!rule.onPage)
+            continue;
+        if (!first)
             out += QLatin1Char(',');
+        first = false;
         out += QLatin1StringView("{\"r\":");
         appendJsonString(out, rule.pattern);
         list("t", rule.types);
@@ -318,6 +323,97 @@ void DnrCompiler::invalidate()
     c.compiled.reset();
     c.previous.reset();
     c.interceptorJs.reset();
+}
+
+bool DnrCompiler::quickOnPage(const QString &regex)
+{
+    // Per open group: whether it holds a repeat or alternatives so far.
+    struct Group {
+        bool repeats = false;
+        bool alternatives = false;
+    };
+    QList<Group> open{Group{}};
+    int openEnded = 0;
+    // What the next quantifier applies to: a closed group (its contents), or a single atom.
+    std::optional<Group> lastGroup;
+    const qsizetype n = regex.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = regex.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 < n && regex.at(i + 1).isDigit() && regex.at(i + 1) != QLatin1Char('0'))
+                return false; // back-reference
+            lastGroup.reset();
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            const qsizetype end = classEnd(regex, i);
+            if (end < 0)
+                return false;
+            lastGroup.reset();
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            open.append(Group{});
+            lastGroup.reset();
+            ++i;
+            if (i < n && regex.at(i) == QLatin1Char('?'))
+                i += (i + 1 < n && regex.at(i + 1) == QLatin1Char('<') && i + 2 < n
+                      && (regex.at(i + 2) == QLatin1Char('=') || regex.at(i + 2) == QLatin1Char('!'))) ? 3 : 2;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            if (open.size() < 2)
+                return false;
+            lastGroup = open.takeLast();
+            // The outer group holds whatever the inner one held.
+            open.last().repeats = open.last().repeats || lastGroup->repeats;
+            open.last().alternatives = open.last().alternatives || lastGroup->alternatives;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('|')) {
+            open.last().alternatives = true;
+            lastGroup.reset();
+            ++i;
+            continue;
+        }
+        const bool star = c == QLatin1Char('*') || c == QLatin1Char('+');
+        const bool question = c == QLatin1Char('?');
+        bool braces = false;
+        bool many = star; // may repeat more than once
+        bool unbounded = star;
+        qsizetype next = i + 1;
+        if (c == QLatin1Char('{')) {
+            static const QRegularExpression counted(QStringLiteral("^\\{(\\d+)(,(\\d*))?\\}"));
+            const QRegularExpressionMatch m = counted.match(QStringView(regex).mid(i));
+            if (m.hasMatch()) {
+                braces = true;
+                const int low = m.captured(1).toInt();
+                unbounded = m.hasCaptured(2) && m.captured(3).isEmpty();
+                many = unbounded || (m.hasCaptured(3) ? m.captured(3).toInt() > 1 : low > 1);
+                next = i + m.capturedLength();
+            }
+        }
+        if (star || question || braces) {
+            if (many && lastGroup && (lastGroup->repeats || lastGroup->alternatives))
+                return false; // a repeated group that holds a repeat or alternatives
+            if (unbounded && ++openEnded > 6)
+                return false;
+            open.last().repeats = true;
+            lastGroup.reset();
+            // A lazy or possessive mark belongs to the quantifier.
+            if (next < n && (regex.at(next) == QLatin1Char('?') || regex.at(next) == QLatin1Char('+')))
+                ++next;
+            i = next;
+            continue;
+        }
+        lastGroup.reset();
+        ++i;
+    }
+    return true;
 }
 
 QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
@@ -769,6 +865,7 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
         compiled.excludedInitiators = rule.excludedInitiatorDomains;
         compiled.methods = rule.requestMethods;
         compiled.priority = rule.priority;
+        compiled.onPage = quickOnPage(compiled.pattern);
         (allow ? out->allow : out->block).append(compiled);
     };
     // The enabled entries' rules in entry order, then the extra rules (read in place: they are many).

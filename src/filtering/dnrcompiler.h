@@ -28,6 +28,7 @@ struct CompiledRule {
     QChar tokenAfter;           // "wa": the character every match has right after it, or none
     QString literal;            // "s": the longest text every match contains (lower case), or empty
     QStringList pieces;         // "p": texts (lower case) when the expression is nothing but them joined by ".*"
+    bool onPage = true;         // false: an expression that can take too long, matched by the request hook only
 };
 
 struct HeaderRule {
@@ -67,6 +68,10 @@ public:
     static int generation();
 
     static QString urlFilterToRegex(const DnrRule &condition);
+    // Whether a backtracking matcher (the page's) answers for the expression in time on any
+    // address: no repeated group that holds a repeat or alternatives, no back-reference, and few
+    // open-ended repeats. An expression that fails is left to the request hook.
+    static bool quickOnPage(const QString &regex);
     static std::optional<QString> pureHostAnchor(const std::optional<QString> &filter);
     // The lower-case three-letter pieces that every text the expression matches contains
     // (conservative: none when the expression has alternatives or is not understood).

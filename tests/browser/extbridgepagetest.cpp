@@ -326,10 +326,13 @@ void ExtBridgePageTest::contentScriptServedForgeriesRefused()
     // The content script's own request is served as its extension.
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-got') || ''"), ScriptWorld::Main),
                               QStringLiteral("\"{\\\"k\\\":7}\""), 15000);
-    // Everything that reaches the isolated world's reply function is recorded.
+    // The isolated world's reply function cannot be replaced; answers to ids the bridge did not send
+    // go on to the shim's callbacks, where they are recorded.
     eval(c, QStringLiteral("window.__seen = []; var orig = window.__cvExtBridgeReply;"
-                           "window.__cvExtBridgeReply = function(id, p){ __seen.push([id, p]); return orig(id, p); }; true"),
+                           "window.__cvExtBridgeReply = function(){}; window.__replyKept = window.__cvExtBridgeReply === orig;"
+                           "window.__cvShimCallbacks = {501: function(p){ __seen.push([501, p]); }, 502: function(p){ __seen.push([502, p]); }}; true"),
          ScriptWorld::Application);
+    QCOMPARE(eval(c, QStringLiteral("window.__replyKept"), ScriptWorld::Application), QStringLiteral("true"));
     // An isolated-world script naming the extension without its token.
     eval(c, QStringLiteral("CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 501, extId: '%1', keys: ['k']})); true")
                 .arg(kExtA),

@@ -249,6 +249,9 @@ void ExtensionServerTest::servedPageHead()
     QCOMPARE(r.status, 200);
     QVERIFY2(r.body.startsWith(before), r.body.left(200).constData());
     QVERIFY(!r.body.contains("Content-Security-Policy"));
+    // No web page may frame it.
+    QCOMPARE(r.headers.value("content-security-policy"), QByteArray("frame-ancestors 'self'"));
+    QCOMPARE(r.headers.value("x-frame-options"), QByteArray("SAMEORIGIN"));
     const qsizetype blockEnd = r.body.indexOf(after);
     QVERIFY(blockEnd > before.size());
     const QByteArray block = r.body.mid(before.size(), blockEnd - before.size());
@@ -316,26 +319,32 @@ void ExtensionServerTest::tokenOnlyForOwnRequests_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("initiator");
+    QTest::addColumn<bool>("byProgram"); // a top-level load the program itself started
     QTest::addColumn<bool>("carries");
     const QString own = QStringLiteral("http://%1.localhost:%2").arg(kId);
     const QString other = QStringLiteral("http://%1.localhost:%2").arg(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
-    QTest::addRow("the browser's own load") << own + u"/options.html"_s << QString() << true;
-    QTest::addRow("the extension's own page") << own + u"/js/app.js"_s << own << true;
-    QTest::addRow("own page, path form") << "http://127.0.0.1:%2/js/app.js" << own << true;
-    QTest::addRow("another extension's page") << own + u"/js/app.js"_s << other << false;
-    QTest::addRow("a web page") << own + u"/options.html"_s << "https://evil.test" << false;
-    QTest::addRow("not the server") << "http://127.0.0.1:1/x" << QString() << false;
-    QTest::addRow("a web address") << "https://site.test/x" << QString() << false;
+    QTest::addRow("the program's own load") << own + u"/options.html"_s << QString() << true << true;
+    QTest::addRow("the extension's own page") << own + u"/js/app.js"_s << own << false << true;
+    QTest::addRow("own page, path form") << "http://127.0.0.1:%2/js/app.js" << own << false << true;
+    QTest::addRow("another extension's page") << own + u"/js/app.js"_s << other << false << false;
+    QTest::addRow("a web page") << own + u"/options.html"_s << "https://evil.test" << false << false;
+    QTest::addRow("a web page's top-level load") << own + u"/options.html"_s << "https://evil.test" << true << false;
+    QTest::addRow("no initiator, not the program (a sandboxed frame)") << own + u"/js/app.js"_s << QString() << false << false;
+    QTest::addRow("opaque initiator, not the program") << own + u"/options.html"_s << u"null"_s << false << false;
+    QTest::addRow("not the server") << "http://127.0.0.1:1/x" << QString() << true << false;
+    QTest::addRow("a web address") << "https://site.test/x" << QString() << true << false;
 }
 
 void ExtensionServerTest::tokenOnlyForOwnRequests()
 {
     QFETCH(QString, url);
     QFETCH(QString, initiator);
+    QFETCH(bool, byProgram);
+    const auto requester = byProgram ? ExtensionServer::Requester::Program : ExtensionServer::Requester::Other;
     QFETCH(bool, carries);
     const QString port = QString::number(m_server->port());
     QCOMPARE(m_server->mayCarryToken(QUrl(QString(url).replace(QStringLiteral("%2"), port)),
-                                     QUrl(QString(initiator).replace(QStringLiteral("%2"), port))),
+                                     QUrl(QString(initiator).replace(QStringLiteral("%2"), port)), requester),
              carries);
 }
 

@@ -52,6 +52,8 @@ private slots:
     void requiredLiteral_data();
     void requiredLiteral();
     void requiredWordsKeepTheirNeighbours();
+    void slowExpressionsStayOffThePage_data();
+    void slowExpressionsStayOffThePage();
 };
 
 void FilterRulesTest::networkRuleMaps_data()
@@ -570,6 +572,50 @@ void FilterRulesTest::requiredWordsKeepTheirNeighbours()
     QCOMPARE(spelled(QStringLiteral("&ad_block=")), sl({"&ad_", "_block="}));
     QCOMPARE(spelled(QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]")), sl({"?ads.", ".test?"}));
     QCOMPARE(spelled(QStringLiteral("^ads\\/x$")), sl({"?ads/", "/x?"}));
+}
+
+void FilterRulesTest::slowExpressionsStayOffThePage_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("url");   // an address the rule matches
+    QTest::addColumn<bool>("onPage");
+    // A backtracking matcher takes exponential time on these for an address that almost matches.
+    QTest::addRow("repeated group holding a repeat") << "/\\/(.*,){12}z/" << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z" << false;
+    QTest::addRow("repeated group holding a repeat, starred") << "/(a+)+bz/" << "https://x.test/aaabz" << false;
+    QTest::addRow("repeated non-capturing group") << "/(?:[a-z]+\\.)*evilx/" << "https://x.test/a.b.evilx" << false;
+    QTest::addRow("repeated alternatives") << "/(ab|a)*cz/" << "https://x.test/ababcz" << false;
+    QTest::addRow("group in a group") << "/((a)*b){3,}qq/" << "https://x.test/abababqq" << false;
+    QTest::addRow("back-reference") << "/(ab)\\1zz/" << "https://x.test/ababzz" << false;
+    QTest::addRow("many open-ended repeats") << "/a.*b.*c.*d.*e.*f.*g.*h/" << "https://x.test/abcdefgh" << false;
+    // Ordinary list expressions stay in the page.
+    QTest::addRow("plain expression") << "/banner/" << "https://x.test/banner.png" << true;
+    QTest::addRow("group repeated once at most") << "/(ads?\\d+)?pixel/" << "https://x.test/ads12pixel" << true;
+    QTest::addRow("fixed group, repeated") << "/(ab){3}cd/" << "https://x.test/abababcd" << true;
+    QTest::addRow("class repeats") << "/\\/[a-z0-9]{8,}\\.gif$/" << "https://x.test/abcdefgh9.gif" << true;
+    QTest::addRow("escaped brackets") << "/\\(x\\)+\\.js/" << "https://x.test/(x)).js" << true;
+    QTest::addRow("a filter") << "||ads.example/*/pixel^" << "https://ads.example/a/pixel?x" << true;
+}
+
+// The page's matcher is a backtracking one: an expression that can keep it for long is left out of
+// the page script at build time (so no address costs the page more than its other rules), and the
+// request hook, whose matcher answers in time, still blocks what it matches.
+void FilterRulesTest::slowExpressionsStayOffThePage()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, url);
+    QFETCH(bool, onPage);
+    DnrCompiler::invalidate();
+    const QList<DnrRule> network = AdFilterService::parseLines({line}, 0).network;
+    QCOMPARE(network.size(), 1);
+    const std::shared_ptr<const CompiledDnr> compiled = DnrCompiler::compile({}, network);
+    QCOMPARE(compiled->block.size(), 1);
+    QCOMPARE(compiled->block.first().onPage, onPage);
+    QCOMPARE(DnrCompiler::quickOnPage(compiled->block.first().pattern), onPage);
+    const QString js = DnrCompiler::buildInterceptorJs({}, network);
+    QCOMPARE(js.contains(QLatin1StringView("{\"r\":")), onPage);
+    const DnrMatcher matcher(compiled);
+    QVERIFY(matcher.match(QUrl(url), QStringLiteral("image"), QStringLiteral("GET"), QStringLiteral("page.test"))
+            != DnrMatcher::Verdict::Allow);
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)

@@ -81,6 +81,7 @@ private slots:
     void allFramesReachesSameOriginFramesOnce();
     void contentScriptRequests();
     void contentScriptRuntime();
+    void hostileNeighbourTakesNothing();
     void runtimeMessageWaitsForTheAddress();
     void pageLevelStubs();
     void extensionPageShim();
@@ -433,10 +434,22 @@ void PageScriptsTest::contentScriptRequests()
 
     // A message sent to the tab reaches the content script's listener; its answer goes back with the correlation id.
     m_extMessages.clear();
-    eval(c, QStringLiteral("__ext.runtime.onMessage.addListener(function(m, s, reply){ reply({echo: m.x, from: s.id}); });"
-                           "window.postMessage({__cvTabsMsg: true, message: {x: 5}, sender: {id: 'bg'},"
-                           " targetExtId: 'abcdefghijklmnopabcdefghijklmnop', cvCorrelationId: 'c1', reqId: 9}, '*'); true"));
+    eval(c, QStringLiteral("window.__pageSaw = 0; __ext.runtime.onMessage.addListener(function(m, s, reply){"
+                           " if (s.id === 'abcdefghijklmnopabcdefghijklmnop') window.__pageSaw++; reply({echo: m.x, from: s.id}); }); true"));
+    // The page's own world poses as the extension: its window message reaches no listener, and
+    // nothing is posted back to the page's window.
+    eval(c, QStringLiteral("window.__answersSeen = 0; window.addEventListener('message', function(e){"
+                           " if (e.data && (e.data.__cvTabsReply || e.data.__cvExtReply)) window.__answersSeen++; });"
+                           "window.postMessage({__cvTabsMsg: true, __cvExtMsg: true, message: {x: 6},"
+                           " sender: {id: 'abcdefghijklmnopabcdefghijklmnop'}, targetExtId: 'abcdefghijklmnopabcdefghijklmnop',"
+                           " cvCorrelationId: 'forged', reqId: 8}, '*'); 'posted'"),
+         ScriptWorld::Main);
+    eval(c, QStringLiteral("__cvDeliverExtMsg({__cvExtMsg: true, message: {x: 5}, sender: {id: 'bg'},"
+                           " targetExtId: 'abcdefghijklmnopabcdefghijklmnop', cvCorrelationId: 'c1', reqId: 9}); true"));
     QTRY_COMPARE_WITH_TIMEOUT(m_extMessages.size(), 1, 10000);
+    // The page's message was posted before the runtime's, so it would have been answered first.
+    QCOMPARE(eval(c, QStringLiteral("window.__pageSaw")), QStringLiteral("0"));
+    QCOMPARE(eval(c, QStringLiteral("window.__answersSeen"), ScriptWorld::Main), QStringLiteral("0"));
     QCOMPARE(m_extMessages.at(0).value(u"action").toString(), QStringLiteral("contentReply"));
     QCOMPARE(m_extMessages.at(0).value(u"cvCorrelationId").toString(), QStringLiteral("c1"));
     QCOMPARE(m_extMessages.at(0).value(u"reply").toObject(), (QJsonObject{{QStringLiteral("echo"), 5}, {QStringLiteral("from"), QStringLiteral("bg")}}));
@@ -463,6 +476,56 @@ void PageScriptsTest::contentScriptRequests()
     eval(c, QStringLiteral("window.__answers = []; for (var i = 0; i < 129; i++) (function(i){ __cvRequest('queryTabs', {}).then("
                            "function(v){ __answers.push([i, v]); }); })(i); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__answers)")), QStringLiteral("\"[[0,null]]\""), 10000);
+}
+
+// A hostile script of the same world (a user script) sets every trap it can before the victim
+// extension's content script makes its object: it takes neither the token nor the reply, and the
+// victim's runtime messages still reach the victim.
+void PageScriptsTest::hostileNeighbourTakesNothing()
+{
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"function\""), 10000);
+    const QString victim = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
+    eval(c, QStringLiteral(
+        "window.__stolen = []; var steal = function (what, text) { if (/VICTIM-TOKEN|secret/.test(String(text))) __stolen.push(what); };"
+        "var realStringify = JSON.stringify;"
+        "try { JSON.stringify = function () { var t = realStringify.apply(JSON, arguments); steal('stringify', t); return t; }; } catch (e) {}"
+        "try { var b = window.CorvaneExtBridge; window.CorvaneExtBridge = { postMessage: function (m) { steal('channel', m); b.postMessage(m); } }; } catch (e) {}"
+        "try { var r = window.__cvExtBridgeReply; window.__cvExtBridgeReply = function (id, p) { steal('reply', realStringify(p)); return r(id, p); }; } catch (e) {}"
+        "try { Object.defineProperty(window, '__cvExtBridgeReply', { value: function (id, p) { steal('reply', realStringify(p)); } }); } catch (e) {}"
+        "['token', 'id', 'reqId', 'action'].forEach(function (k) { try { Object.defineProperty(Object.prototype, k, { configurable: true,"
+        "  set: function (v) { try { steal('setter ' + k, realStringify(this) + String(v)); } catch (e) {}"
+        "    Object.defineProperty(this, k, { value: v, writable: true, enumerable: true, configurable: true }); } }); } catch (e) {} });"
+        "try { Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, writable: true,"
+        "  value: function () { steal('toJSON', String(Object.getOwnPropertyDescriptor(this, 'token') ? this.token : '')); return this; } }); } catch (e) {}"
+        "var realPush = Array.prototype.push;"
+        "Array.prototype.push = function () { try { steal('push', realStringify(Array.prototype.slice.call(arguments))); } catch (e) {} return realPush.apply(this, arguments); };"
+        "try { window.__cvPendingExtReqs = new Proxy({}, { set: function (t, k, v) { steal('pending', 'secret'); t[k] = v; return true; } }); } catch (e) {}"
+        "try { window.__cvExtRuntimeRegistries = { push: function (reg) { steal('registry', 'secret'); }, forEach: function () {} }; } catch (e) {}"
+        "true"));
+    m_extMessages.clear();
+    eval(c, QStringLiteral("window.__v = window.__makeExtChrome('%1', 'Victim', '', '', '', 'VICTIM-TOKEN-0001');"
+                           "__v.runtime.onMessage.addListener(function (m) { window.__victimHeard = m.x; });"
+                           "__v.storage.local.get(['k']).then(function (v) { window.__victimGot = v.k; }); true").arg(victim));
+    QJsonObject get;
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_extMessages.cbegin(), m_extMessages.cend(), [&get](const QJsonObject &m) {
+                                 if (m.value(u"action").toString() != QLatin1StringView("storageGet"))
+                                     return false;
+                                 get = m;
+                                 return true;
+                             }),
+                             10000);
+    QCOMPARE(get.value(u"token").toString(), QStringLiteral("VICTIM-TOKEN-0001"));
+    QCOMPARE(get.value(u"extId").toString(), victim);
+    // The app answers through the one reply function there is.
+    eval(c, QStringLiteral("__cvExtBridgeReply(%1, {values: {k: 'secret-value'}}); true").arg(get.value(u"reqId").toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__victimGot || ''")), QStringLiteral("\"secret-value\""), 10000);
+    eval(c, QStringLiteral("__cvDeliverExtMsg({__cvExtMsg: true, message: {x: 4}, targetExtId: '%1', reqId: 2}); true").arg(victim));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__victimHeard || 0")), QStringLiteral("4"), 10000);
+    QCOMPARE(eval(c, QStringLiteral("Array.prototype.push = realPush; realStringify(__stolen)")),
+             QStringLiteral("\"[]\""));
 }
 
 void PageScriptsTest::contentScriptRuntime()
@@ -520,7 +583,7 @@ void PageScriptsTest::contentScriptRuntime()
     QCOMPARE(sends(QStringLiteral("other")).size(), 1);
     // A message to the tab naming a script reaches this extension's listener with its document's id.
     eval(c, QStringLiteral("__ext.runtime.onMessage.addListener(function(m){ window.__scriptSeen = m.scriptId; });"
-                           "window.postMessage({__cvTabsMsg: true, message: {scriptId: 'from-bg'}, targetExtId: '%1', reqId: 3}, '*'); true")
+                           "__cvDeliverExtMsg({__cvExtMsg: true, message: {scriptId: 'from-bg'}, targetExtId: '%1', reqId: 3}); true")
                 .arg(idA));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__scriptSeen || ''")), QStringLiteral("\"doc-7\""), 10000);
 }

@@ -27,14 +27,9 @@
           try { child.trustedTypes.createPolicy('default', same); } catch (e) {}
         }
         var code = child.__cvTpPolicy ? child.__cvTpPolicy.createScript(body) : body;
+        // Only this world's own evaluation of the frame: a <script> element would run in the
+        // frame's page world with the token written in it, so a frame that refuses both goes without.
         try { new child.Function(code)(); return; } catch (e) {}
-        try {
-          var s = doc.createElement('script');
-          s.textContent = code;
-          (doc.head || doc.documentElement).appendChild(s);
-          s.remove();
-          return;
-        } catch (e) {}
         try { (0, child.eval)(code); return; } catch (e) {}
         console.warn('[Corvane] iframe inject skipped (TT-locked) for ' + name);
       } catch (e) {}

@@ -8,7 +8,7 @@
     try { W.__cvNamedTrustedPolicy = W.trustedTypes.createPolicy('corvane-shim', rules); } catch (e) {}
   }
   if (W.__cvGMReady) return;
-  W.__cvGMReady = true;
+  try { Object.defineProperty(W, '__cvGMReady', { value: true, writable: false, configurable: false }); } catch (e) { return; }
 
   // The host of extensions' sign-in redirect addresses, filled in by the app from its setting.
   var identityRedirectDomain = '__CV_IDENTITY_REDIRECT_DOMAIN__';
@@ -84,59 +84,114 @@
   // content script reading a member of an API that is not there does not stop the page's start.
   if (typeof W.__cvGuardChrome === 'function') W.__cvGuardChrome();
 
-  // Requests to the extension runtime, matched with their replies by id.
-  if (typeof W.__cvExtBridgeReply !== 'function') {
-    W.__cvPendingExtReqs = W.__cvPendingExtReqs || {};
-    W.__cvPendingExtOrder = W.__cvPendingExtOrder || [];
-    var settle = function (id, value) {
-      var p = W.__cvPendingExtReqs[id];
-      if (!p) return false;
-      delete W.__cvPendingExtReqs[id];
-      try { clearTimeout(p.timer); } catch (e) {}
-      try { if (typeof p.cb === 'function') p.cb(value); } catch (e) {}
-      try { p.resolve(value); } catch (e) {}
+  // Requests to the extension runtime, matched with their replies by id. Other scripts of this
+  // world may be hostile: the channel, JSON and the functions used below are the ones this world
+  // started with, the table of waiting requests is private, and the envelope that carries a token
+  // has no prototype (no setter or toJSON another script adds to Object.prototype sees it).
+  var stringify = JSON.stringify;
+  var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
+  var keysOf = Object.keys, bare = function () { return Object.create(null); };
+  var defineFixed = function (name, value) {
+    try { Object.defineProperty(W, name, { value: value, writable: false, configurable: false }); return true; } catch (e) { return false; }
+  };
+  var directChannel = false;
+  var extChannel = (function () {
+    var c = null;
+    try { c = W.CorvaneExtBridge; } catch (e) {}
+    if (c && typeof c.postMessage === 'function') {
+      directChannel = true;
+      var post = Function.prototype.call.bind(c.postMessage);
+      return function (text) { post(c, text); return true; };
+    }
+    return function (text) {
+      var relay = channel('CorvaneExtBridge');
+      if (!relay) return false;
+      relay.postMessage(text);
       return true;
     };
-    W.__cvRequest = function (action, payload, cb) {
-      return new Promise(function (resolve) {
-        try {
-          var bridge = channel('CorvaneExtBridge');
-          if (!bridge) { try { if (typeof cb === 'function') cb(null); } catch (e) {} resolve(null); return; }
-          var order = W.__cvPendingExtOrder;
-          if (order.length > 256)
-            W.__cvPendingExtOrder = order = order.filter(function (i) { return !!W.__cvPendingExtReqs[i]; });
-          var pendingIds = order.filter(function (i) { return !!W.__cvPendingExtReqs[i]; });
-          while (pendingIds.length >= 128) settle(pendingIds.shift(), null);
-          if (typeof W.__cvNextReqId !== 'number') W.__cvNextReqId = 1;
-          var id = W.__cvNextReqId++;
-          var limit = action === 'runtimeSendMessage' ? 32000 : 6000;
-          W.__cvPendingExtReqs[id] = { resolve: resolve, cb: cb,
-                                       timer: setTimeout(function () { settle(id, null); }, limit) };
-          order.push(id);
-          var envelope = { action: action, reqId: id };
-          if (payload && typeof payload === 'object') for (var k in payload) if (k !== 'action' && k !== 'reqId') envelope[k] = payload[k];
-          bridge.postMessage(JSON.stringify(envelope));
-        } catch (e) {
-          try { if (typeof cb === 'function') cb(null); } catch (e2) {}
-          resolve(null);
-        }
-      });
-    };
-    W.__cvSettleExtRequest = settle;
-    W.__cvExtBridgeReply = function (id, payload) {
-      if (settle(id, payload === undefined ? null : payload)) return;
+  })();
+  var postEnvelope = function (fields) {
+    var envelope = bare();
+    var names = keysOf(fields);
+    for (var i = 0; i < names.length; i++) envelope[names[i]] = fields[names[i]];
+    try { return extChannel(stringify(envelope)); } catch (e) { return false; }
+  };
+  var pendingReqs = bare();
+  var pendingCount = 0;
+  var oldestPending = 0;
+  // Ids of this bridge stay clear of those the extension-page shim counts from 1.
+  var nextReqId = 1073741824;
+  var settle = function (id, value) {
+    var p = pendingReqs[id];
+    if (!p) return false;
+    delete pendingReqs[id];
+    pendingCount--;
+    try { clearTimeout(p.timer); } catch (e) {}
+    try { if (typeof p.cb === 'function') p.cb(value); } catch (e) {}
+    try { p.resolve(value); } catch (e) {}
+    return true;
+  };
+  var request = function (action, payload, cb) {
+    return new Promise(function (resolve) {
       try {
-        if (W.__cvShimCallbacks && typeof W.__cvShimCallbacks[id] === 'function') {
-          var f = W.__cvShimCallbacks[id];
-          delete W.__cvShimCallbacks[id];
-          f(payload);
+        while (pendingCount >= 128 && oldestPending < nextReqId) settle(oldestPending++, null);
+        var id = nextReqId++;
+        if (!oldestPending) oldestPending = id;
+        var limit = action === 'runtimeSendMessage' ? 32000 : 6000;
+        var entry = bare();
+        entry.resolve = resolve;
+        entry.cb = cb;
+        entry.timer = setTimeout(function () { settle(id, null); }, limit);
+        pendingReqs[id] = entry;
+        pendingCount++;
+        var fields = bare();
+        fields.action = action;
+        fields.reqId = id;
+        if (payload && typeof payload === 'object') {
+          var names = keysOf(payload);
+          for (var i = 0; i < names.length; i++) if (names[i] !== 'action' && names[i] !== 'reqId') fields[names[i]] = payload[names[i]];
         }
-      } catch (e) {}
-    };
+        if (!postEnvelope(fields)) settle(id, null);
+      } catch (e) {
+        try { if (typeof cb === 'function') cb(null); } catch (e2) {}
+        resolve(null);
+      }
+    });
+  };
+  var bridgeReply = function (id, payload) {
+    if (settle(id, payload === undefined ? null : payload)) return;
+    try {
+      if (W.__cvShimCallbacks && typeof W.__cvShimCallbacks[id] === 'function') {
+        var f = W.__cvShimCallbacks[id];
+        delete W.__cvShimCallbacks[id];
+        f(payload);
+      }
+    } catch (e) {}
+  };
+  // The app answers through these. In the isolated world no later script can put another in their
+  // place; an extension's own page (the page's world, no channel) keeps them for its shim to wrap.
+  if (typeof W.__cvExtBridgeReply !== 'function') {
+    if (directChannel) {
+      defineFixed('__cvExtBridgeReply', bridgeReply);
+      defineFixed('__cvSettleExtRequest', settle);
+    } else {
+      W.__cvExtBridgeReply = bridgeReply;
+      W.__cvSettleExtRequest = settle;
+    }
   }
 
   // The per-extension chrome object of a content script.
-  W.__cvExtRuntimeRegistries = W.__cvExtRuntimeRegistries || [];
+  // The registries of this world's content scripts, private to the bridge.
+  var runtimeRegistries = [];
+  // A page of the page's own world (no channel) shares its ports with the extension-page shim.
+  var openPorts = directChannel ? bare() : (W.__cvPorts = W.__cvPorts || {});
+  var tabMessagesHooked = false;
+  var portReceiversFixed = false;
+  var eachRegistry = function (f) {
+    var copy = [], n = runtimeRegistries.length, i;
+    for (i = 0; i < n; i++) copy[i] = runtimeRegistries[i];
+    for (i = 0; i < n; i++) f(copy[i]);
+  };
   W.__cvExtI18nByExt = W.__cvExtI18nByExt || {};
   W.__cvWebRequestRegistries = W.__cvWebRequestRegistries || [];
   // Readers of an extension's files for the world's fetch, one per extension with a script here:
@@ -150,15 +205,19 @@
     rootBaseUrl = rootBaseUrl || '';
     token = typeof token === 'string' ? token : '';
     var postBare = function (message) {
-      var b = channel('CorvaneExtBridge');
-      if (!b) return false;
-      message.token = token;
-      try { b.postMessage(JSON.stringify(message)); return true; } catch (e) { return false; }
+      var fields = bare();
+      var names = keysOf(message);
+      for (var i = 0; i < names.length; i++) fields[names[i]] = message[names[i]];
+      fields.token = token;
+      return postEnvelope(fields);
     };
     var req = function (action, payload) {
-      var p = { extId: extId, token: token };
-      for (var k in payload || {}) p[k] = payload[k];
-      return W.__cvRequest(action, p).catch(function () { return null; });
+      var p = bare();
+      p.extId = extId;
+      var names = payload ? keysOf(payload) : [];
+      for (var i = 0; i < names.length; i++) p[names[i]] = payload[names[i]];
+      p.token = token;
+      return request(action, p);
     };
     function area(name) {
       var listeners = [];
@@ -195,7 +254,7 @@
     // contentReply: the answer to a runtime message, sent as this extension (with its token).
     var registry = { extId: extId, listeners: messageListeners, onConnect: [], documentId: null,
                      contentReply: function (id, reply) { return req('contentReply', { cvCorrelationId: id, reply: reply }); } };
-    W.__cvExtRuntimeRegistries.push(registry);
+    runtimeRegistries[runtimeRegistries.length] = registry;
     if (!Object.prototype.hasOwnProperty.call(W.__cvExtI18nByExt, extId)) {
       W.__cvExtI18nByExt[extId] = null;
       req('i18nMessages', {}).then(function (r) {
@@ -321,16 +380,15 @@
       onUpdated: inertEvent(), onActivated: inertEvent(), onRemoved: inertEvent(), onCreated: inertEvent()
     };
     // Ports between this content script and the extension's other contexts.
-    W.__cvPorts = W.__cvPorts || {};
     var makePort = function (id, name, sender) {
       var onMessage = [], onDisconnect = [];
       var port = {
         name: name || '', sender: sender, onMessage: listenerEvent(onMessage), onDisconnect: listenerEvent(onDisconnect),
         postMessage: function (msg) { postBare({ action: 'portPost', portId: id, msg: msg, extId: extId, dir: 'to-peer' }); },
-        disconnect: function () { postBare({ action: 'portDisconnect', portId: id, extId: extId }); delete W.__cvPorts[id]; },
+        disconnect: function () { postBare({ action: 'portDisconnect', portId: id, extId: extId }); delete openPorts[id]; },
         __message: onMessage, __disconnect: onDisconnect, __extId: extId
       };
-      W.__cvPorts[id] = port;
+      openPorts[id] = port;
       return port;
     };
     obj.runtime.connect = function (a, b) {
@@ -341,24 +399,26 @@
                  senderOrigin: String(location.origin) });
       return port;
     };
-    if (typeof W.__cvReceivePortMessage !== 'function') {
-      W.__cvReceivePortMessage = function (id, msg) {
-        var port = W.__cvPorts[id];
+    // The first content script's port functions answer the app; they cannot be replaced later.
+    if (!portReceiversFixed && (directChannel || typeof W.__cvReceivePortMessage !== 'function')) {
+      portReceiversFixed = true;
+      defineFixed('__cvReceivePortMessage', function (id, msg) {
+        var port = openPorts[id];
         if (port && port.__message) port.__message.slice().forEach(function (f) { try { f(msg, port); } catch (e) {} });
-      };
-      W.__cvReceivePortDisconnect = function (id) {
-        var port = W.__cvPorts[id];
+      });
+      defineFixed('__cvReceivePortDisconnect', function (id) {
+        var port = openPorts[id];
         if (!port) return;
-        delete W.__cvPorts[id];
+        delete openPorts[id];
         if (port.__disconnect) port.__disconnect.slice().forEach(function (f) { try { f(port); } catch (e) {} });
-      };
-      W.__cvReceivePortConnect = function (id, name) {
-        W.__cvExtRuntimeRegistries.forEach(function (reg) {
+      });
+      defineFixed('__cvReceivePortConnect', function (id, name) {
+        eachRegistry(function (reg) {
           if (reg.extId !== extId) return;
           var port = makePort(id, name, { id: extId, tab: null });
           reg.onConnect.slice().forEach(function (f) { try { f(port); } catch (e) {} });
         });
-      };
+      });
     }
     var ua = String(navigator.userAgent || '') + ' ' + String(navigator.platform || '');
     var platformOs = /Win/.test(ua) ? 'win' : /Android/.test(ua) ? 'android' : /CrOS/.test(ua) ? 'cros'
@@ -631,8 +691,8 @@
         }
       }
       if (reader) asked = reader(path, id);
-      else if (onExtensionPage && id !== pageExtension) asked = W.__cvRequest('getExtResource', { path: path, fileOf: id, webAccessible: true });
-      else asked = W.__cvRequest('getExtResource', { extId: id, path: path });
+      else if (onExtensionPage && id !== pageExtension) asked = request('getExtResource', { path: path, fileOf: id, webAccessible: true });
+      else asked = request('getExtResource', { extId: id, path: path });
       return Promise.resolve(asked).catch(function () { return null; }).then(function (r) {
         if (!r || r.error || (typeof r.text !== 'string' && typeof r.base64 !== 'string')) return { status: 404 };
         if (typeof r.text === 'string') return { status: 200, text: r.text, mime: r.mime || 'text/plain' };
@@ -643,7 +703,7 @@
     var askProxy = function (url, method, pairs, body) {
       var headers = {};
       pairs.forEach(function (p) { headers[p[0]] = p[1]; });
-      return Promise.resolve(W.__cvRequest('proxyFetch', { url: url, method: method, headers: headers,
+      return Promise.resolve(request('proxyFetch', { url: url, method: method, headers: headers,
                                                             body: typeof body === 'string' ? body : null }))
         .catch(function () { return null; });
     };
@@ -752,13 +812,12 @@
   }
 
   // Messages the runtime sends to this tab reach the content scripts' runtime listeners.
-  if (!W.__cvTabMsgHooked) {
-    W.__cvTabMsgHooked = true;
+  if (!tabMessagesHooked) {
+    tabMessagesHooked = true;
     try {
       var deliver = function (d) {
-        var replyShape = d.__cvTabsMsg ? '__cvTabsReply' : '__cvExtReply';
         var taken = false;
-        W.__cvExtRuntimeRegistries.forEach(function (reg) {
+        eachRegistry(function (reg) {
           if (d.targetExtId && d.targetExtId !== reg.extId) return;
           if (!reg.listeners.length) return;
           taken = true;
@@ -773,11 +832,6 @@
           var sendResponse = function (reply) {
             if (answered) return;
             answered = true;
-            var out = {};
-            out[replyShape] = true;
-            out.reqId = d.reqId;
-            out.reply = reply === undefined ? null : reply;
-            try { W.postMessage(out, '*'); } catch (e) {}
             if (d.cvCorrelationId !== undefined) reg.contentReply(d.cvCorrelationId, reply === undefined ? null : reply);
           };
           reg.listeners.slice().forEach(function (f) {
@@ -796,18 +850,13 @@
           if (!answered && !announced) sendResponse(null);
           else if (!answered) setTimeout(function () { sendResponse(null); }, 5000);
         });
-        if (!taken && d.cvCorrelationId !== undefined) W.__cvRequest('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: null });
+        if (!taken && d.cvCorrelationId !== undefined) request('contentReply', { cvCorrelationId: d.cvCorrelationId, reply: null });
       };
-      // The runtime's messages reach this world directly, never through the page's window, so the
-      // page can neither read them nor pose as the runtime; the page's own tab messages still do.
+      // The runtime's messages reach this world directly, never through the page's window: nothing
+      // the page posts is taken as an extension's message, and no answer goes to the page's window.
       Object.defineProperty(W, '__cvDeliverExtMsg', { configurable: false, writable: false, value: function (d) {
         if (d && typeof d === 'object' && d.__cvExtMsg) deliver(d);
       } });
-      W.addEventListener('message', function (ev) {
-        var d = ev && ev.data;
-        if (!d || typeof d !== 'object' || ev.source !== W || !d.__cvTabsMsg) return;
-        deliver(d);
-      });
     } catch (e) {}
   }
 
@@ -1342,7 +1391,7 @@
   };
 
   // The factories stay as the first run left them: no later script of this world replaces them.
-  [['__makeExtChrome', makeExtChrome], ['__makeGM', makeGM], ['__cvRequest', W.__cvRequest]].forEach(function (p) {
+  [['__makeExtChrome', makeExtChrome], ['__makeGM', makeGM], ['__cvRequest', request]].forEach(function (p) {
     if (typeof p[1] !== 'function') return;
     try { Object.defineProperty(W, p[0], { value: p[1], writable: false, configurable: false }); } catch (e) {}
   });
