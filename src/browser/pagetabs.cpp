@@ -103,6 +103,9 @@ BrowserTab *PageTabs::addNewTab(const QString &initialUrl, bool isIncognito)
         emit m_signals.ordinaryTabsChanged();
     else
         emit m_signals.privateTabAdded();
+    // A blank tab is opened to type an address into.
+    if (url == QLatin1StringView("about:blank"))
+        emit m_signals.focusAddressRequested();
     return tab;
 }
 

@@ -3,6 +3,7 @@
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "webview/urlrules.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -221,8 +222,8 @@ QString submitTarget(const QString &query, const std::function<QString(const QSt
 {
     if (query.startsWith(QLatin1StringView("http://")) || query.startsWith(QLatin1StringView("https://")))
         return query;
-    if (query.contains(u'.') && !query.contains(u' '))
-        return QStringLiteral("https://") + query;
+    if (const QString web = webview::UrlRules::typedAddress(query); !web.isEmpty())
+        return web;
     return searchUrl(query);
 }
 

@@ -78,7 +78,7 @@ QList<Suggestion> merge(const QList<Suggestion> &current, const QStringList &ite
 QUrl suggestUrl(const QString &engineId, const QString &query, const QString &lang);
 // The locale as "en-us" (or "de"); appLanguageCode, then "en", when that is shorter than 2 characters.
 QString languageCode(const i18n::AppLocale &locale, const QString &appLanguageCode);
-// Where a submitted text goes: an address as typed, "https://" + a dotted word, else a search.
+// Where a submitted text goes: an address as typed, the address a typed host stands for, else a search.
 QString submitTarget(const QString &query, const std::function<QString(const QString &)> &searchUrl);
 // The 3 most visited hosts, most visits first (ties in the order first met); Google's home and result
 // pages left out, and with excludeShortcutHosts the hosts of the shortcuts too.

@@ -23,7 +23,97 @@ bool hasHost(const QString &text)
     return url.isValid() && !url.host().isEmpty();
 }
 
+bool isLocalNetworkAddress(const QHostAddress &address)
+{
+    if (address.isLoopback() || address.isLinkLocal())
+        return true;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return address.isUniqueLocalUnicast() || address.isSiteLocal();
+    static const std::pair<QHostAddress, int> privateRanges[] = {
+        {QHostAddress(QStringLiteral("10.0.0.0")), 8},
+        {QHostAddress(QStringLiteral("172.16.0.0")), 12},
+        {QHostAddress(QStringLiteral("192.168.0.0")), 16},
+    };
+    return std::any_of(std::begin(privateRanges), std::end(privateRanges),
+                       [&address](const auto &range) { return address.isInSubnet(range.first, range.second); });
+}
+
 } // namespace
+
+QString typedAddress(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char(' ')))
+        return {};
+    static const QRegularExpression afterAuthority(QStringLiteral("[/?#]"));
+    const qsizetype end = t.indexOf(afterAuthority);
+    const QString authority = end < 0 ? t : t.left(end);
+    QString host = authority;
+    QString port;
+    bool hasPort = false;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return {};
+        const QString rest = host.mid(close + 1);
+        host = host.mid(1, close - 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return {};
+            hasPort = true;
+            port = rest.mid(1);
+        }
+        if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+            return {};
+    } else if (const qsizetype colon = host.indexOf(QLatin1Char(':')); colon >= 0) {
+        hasPort = true;
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    if (hasPort) {
+        // "mailto:x", "note:later" and the like are not addresses.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535)
+            return {};
+    }
+    host = host.toLower();
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?$|^[a-z0-9]$"));
+    bool local = false;
+    if (authority.startsWith(QLatin1Char('['))) {
+        local = isLocalNetworkAddress(QHostAddress(host));
+    } else if (ipv4.match(host).hasMatch()) {
+        const QHostAddress address(host);
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            return {};
+        local = isLocalNetworkAddress(address);
+    } else {
+        const QStringList labels = host.split(QLatin1Char('.'));
+        for (const QString &part : labels) {
+            if (!label.match(part).hasMatch())
+                return {};
+        }
+        static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+        const QString &last = labels.constLast();
+        if (host == QLatin1StringView("localhost") || last == QLatin1StringView("localhost")
+            || last == QLatin1StringView("local")) {
+            local = true;
+        } else if (labels.size() == 1) {
+            // One label is a word to search for, unless a port makes it a server on the network.
+            if (!hasPort)
+                return {};
+            local = true;
+        } else if (number.match(last).hasMatch()) {
+            // "1.5", "10.0.0": a number, not a host.
+            return {};
+        }
+    }
+    const QString web = (local ? QStringLiteral("http://") : QStringLiteral("https://")) + t;
+    const QUrl url(web, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return web;
+}
 
 QString searchUrlFor(const QString &query, const SearchEngineRef &engine)
 {
@@ -73,14 +163,8 @@ QString toNavigableUrl(const QString &text, const SearchEngineRef &engine)
         const QString web = QStringLiteral("https://") + t.mid(9);
         return hasHost(web) ? web : searchUrlFor(t, engine);
     }
-    static const QRegularExpression dotted(QStringLiteral(
-        "^[A-Za-z0-9][A-Za-z0-9-]*(\\.[A-Za-z0-9][A-Za-z0-9-]*)+([/?#].*)?$"));
-    if (!t.contains(QLatin1Char(' ')) && dotted.match(t).hasMatch()) {
-        const QString web = QStringLiteral("https://") + t;
-        const QUrl url(web, QUrl::StrictMode);
-        if (url.isValid() && url.host().contains(QLatin1Char('.')))
-            return web;
-    }
+    if (const QString web = typedAddress(t); !web.isEmpty())
+        return web;
     return searchUrlFor(t, engine);
 }
 
@@ -100,6 +184,8 @@ QString normaliseTypedAddress(const QString &address)
         if (startsWithNoCase(a, prefix))
             return a;
     }
+    if (const QString web = typedAddress(a); !web.isEmpty())
+        return web;
     return QStringLiteral("https://") + a;
 }
 

@@ -21,11 +21,19 @@ namespace UrlRules {
 // Turns submitted text into the address to load; never fails (anything unrecognised becomes a search).
 QString toNavigableUrl(const QString &text, const SearchEngineRef &engine = {});
 
+// The web address that typed text stands for, when it is one: a dotted host name, localhost, or an
+// IP address (IPv6 in brackets), each with an optional port, path, query and fragment. Hosts on this
+// machine or a private network (loopback, 10/8, 172.16/12, 192.168/16, link-local, ".local",
+// ".localhost", a one-label host with a port) are tried over http, as their servers seldom speak
+// TLS; every other host over https. Empty when the text is not such an address (a search).
+QString typedAddress(const QString &text);
+
 // The search address for a query: the engine's prefix followed by the query as a URI component.
 QString searchUrlFor(const QString &query, const SearchEngineRef &engine);
 
 // The address of an address handed to the current tab (toolbar, tab store, links): trims, drops
-// the advertising fragments some sites append, and puts https:// before a bare address.
+// the advertising fragments some sites append, and puts the scheme typedAddress gives (https:// where
+// it finds no address) before a bare address.
 QString normaliseTypedAddress(const QString &address);
 
 // A social app's deep link ("instagram://…") gives that site's web address; anything else is empty.

@@ -39,6 +39,7 @@ private slots:
     void addressBarVoiceHearsOnceAndSubmits();
     void addressBarMarksAnExtensionPageWithItsIcon_data();
     void addressBarMarksAnExtensionPageWithItsIcon();
+    void aNewTabTakesTheAddressAndALoopbackAddressLoadsOverHttp();
 };
 
 void AddressBarTest::initTestCase()
@@ -133,6 +134,35 @@ void AddressBarTest::addressBarVoiceHearsOnceAndSubmits()
     QVERIFY(voice->isEnabled());
     QVERIFY(!bar->property("editing").toBool());
     QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
+}
+
+// The new-tab button gives the address field the focus; what is typed there next, a loopback host
+// and port with no scheme, loads from the loopback server over http.
+void AddressBarTest::aNewTabTakesTheAddressAndALoopbackAddressLoadsOverHttp()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QVERIFY(!bar->property("editing").toBool());
+    QQuickItem *newTab = nullptr;
+    QTRY_VERIFY((newTab = visibleItem(QStringLiteral("newTabButton"))));
+    click(newTab);
+    QTRY_COMPARE(page()->tabs()->count(), 2);
+    auto *field = bar->findChild<QQuickItem *>(QStringLiteral("addressField"));
+    QVERIFY(field);
+    QTRY_VERIFY(bar->property("editing").toBool());
+    QTRY_VERIFY(field->hasActiveFocus());
+
+    const QString typed = one.mid(QStringLiteral("http://").size());
+    QVERIFY(!typed.startsWith(QLatin1StringView("http")));
+    for (const QChar c : typed)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+    QTRY_COMPARE(field->property("text").toString(), typed);
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QTRY_COMPARE(page()->activeTab()->url(), one);
+    QVERIFY(waitForLoad(one));
 }
 
 void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon_data()

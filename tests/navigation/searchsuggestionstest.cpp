@@ -101,6 +101,9 @@ void SearchSuggestionsTest::submitTargets_data()
     QTest::addRow("dotted word") << QStringLiteral("example.test/page") << QStringLiteral("https://example.test/page");
     QTest::addRow("dot and space") << QStringLiteral("v1.2 notes") << QStringLiteral("search:v1.2 notes");
     QTest::addRow("word") << QStringLiteral("weather") << QStringLiteral("search:weather");
+    QTest::addRow("loopback with port") << QStringLiteral("127.0.0.1:8000/path") << QStringLiteral("http://127.0.0.1:8000/path");
+    QTest::addRow("localhost with port") << QStringLiteral("localhost:8000/path") << QStringLiteral("http://localhost:8000/path");
+    QTest::addRow("file name with a dot") << QStringLiteral("notes.v2_final") << QStringLiteral("search:notes.v2_final");
 }
 
 void SearchSuggestionsTest::submitTargets()

@@ -52,7 +52,22 @@ void UrlRulesTest::toNavigableUrl_data()
     QTest::addRow("bare domain") << QStringLiteral("example.com") << QStringLiteral("https://example.com");
     QTest::addRow("domain with path") << QStringLiteral("a.example.co.uk/p?q=1#f") << QStringLiteral("https://a.example.co.uk/p?q=1#f");
     QTest::addRow("two words search") << QStringLiteral("cute cats") << s + QStringLiteral("cute%20cats");
-    QTest::addRow("one word search") << QStringLiteral("localhost") << s + QStringLiteral("localhost");
+    QTest::addRow("one word search") << QStringLiteral("weather") << s + QStringLiteral("weather");
+    QTest::addRow("loopback with port over http") << QStringLiteral("127.0.0.1:8000/path") << QStringLiteral("http://127.0.0.1:8000/path");
+    QTest::addRow("localhost with port over http") << QStringLiteral("localhost:8000/path") << QStringLiteral("http://localhost:8000/path");
+    QTest::addRow("localhost alone") << QStringLiteral("localhost") << QStringLiteral("http://localhost");
+    QTest::addRow("private network over http") << QStringLiteral("192.168.1.20/admin") << QStringLiteral("http://192.168.1.20/admin");
+    QTest::addRow("172.16/12 is private") << QStringLiteral("172.31.0.1") << QStringLiteral("http://172.31.0.1");
+    QTest::addRow("172.32 is public") << QStringLiteral("172.32.0.1") << QStringLiteral("https://172.32.0.1");
+    QTest::addRow("public address over https") << QStringLiteral("8.8.8.8") << QStringLiteral("https://8.8.8.8");
+    QTest::addRow("ipv6 loopback") << QStringLiteral("[::1]:8080/x") << QStringLiteral("http://[::1]:8080/x");
+    QTest::addRow("dot-local host") << QStringLiteral("printer.local") << QStringLiteral("http://printer.local");
+    QTest::addRow("intranet host with port") << QStringLiteral("nas:5000") << QStringLiteral("http://nas:5000");
+    QTest::addRow("domain with port over https") << QStringLiteral("example.com:8443/x") << QStringLiteral("https://example.com:8443/x");
+    QTest::addRow("scheme-like word searches") << QStringLiteral("note:later") << s + QStringLiteral("note%3Alater");
+    QTest::addRow("port out of range searches") << QStringLiteral("localhost:70000") << s + QStringLiteral("localhost%3A70000");
+    QTest::addRow("a number searches") << QStringLiteral("1.5") << s + QStringLiteral("1.5");
+    QTest::addRow("octet out of range searches") << QStringLiteral("300.1.1.1") << s + QStringLiteral("300.1.1.1");
     QTest::addRow("label starting with hyphen searches") << QStringLiteral("-a.com") << s + QStringLiteral("-a.com");
     QTest::addRow("double dot searches") << QStringLiteral("a..com") << s + QStringLiteral("a..com");
     QTest::addRow("unicode query") << QStringLiteral("café ü") << s + QStringLiteral("caf%C3%A9%20%C3%BC");
@@ -75,6 +90,8 @@ void UrlRulesTest::normaliseTypedAddress_data()
     QTest::addRow("sign-out fragment") << QStringLiteral("a.com#google_sigout") << QStringLiteral("https://a.com");
     QTest::addRow("file") << QStringLiteral("file:///x.html") << QStringLiteral("file:///x.html");
     QTest::addRow("about") << QStringLiteral("about:blank") << QStringLiteral("about:blank");
+    QTest::addRow("loopback over http") << QStringLiteral("127.0.0.1:8000/path") << QStringLiteral("http://127.0.0.1:8000/path");
+    QTest::addRow("not an address stays https") << QStringLiteral("odd_name") << QStringLiteral("https://odd_name");
 }
 
 void UrlRulesTest::normaliseTypedAddress()
