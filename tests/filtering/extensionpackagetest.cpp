@@ -643,6 +643,15 @@ void ExtensionPackageTest::bombsFailFastAndLeaveNothing_data()
             << handMadeZip(streams, records) << u"The package would unpack to more than 512 MiB."_s;
     }
     {
+        // More files than a package may hold, each record a few dozen bytes.
+        QList<Record> records{{"manifest.json", 0}, {"bg.js", 1}};
+        for (int i = 0; records.size() <= ExtensionArchive::kMaxEntries; ++i)
+            records.append({QByteArray::number(i), 1});
+        const QByteArray zip = handMadeZip({manifest, background}, records);
+        QVERIFY(zip.size() < 600 * 1024);
+        QTest::addRow("more files than the cap") << zip << u"The package holds more than 10000 files."_s;
+    }
+    {
         // A stream that says 1 KiB and inflates to 64 MiB: never inflated past what it says.
         Deflated liar = deflatedZeros(64);
         const QByteArray zip = handMadeZip({manifest, background, Stream{"data.bin", liar.data, 8, liar.crc, 1024}},
