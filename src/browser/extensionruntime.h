@@ -315,8 +315,11 @@ public:
     static bool isExtensionInternalFileUrl(const QUrl &url);
     static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
     static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
+    // Whether the extension may read the tab's address and title: with the "tabs" permission, host
+    // access to its address, or on its own page. Other tabs are listed without them.
+    static bool extensionSeesTabContents(const filtering::UserScript &entry, const BrowserTab *tab);
     int extensionActiveTabIndex() const;
-    QJsonObject extensionTabObject(int index, int activeIndex) const;
+    QJsonObject extensionTabObject(int index, int activeIndex, bool withContents = true) const;
     QJsonObject performQueryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
     QCoro::Task<QJsonObject> performExecInActiveTab(QJsonObject request, filtering::UserScript entry);
     // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.

@@ -75,9 +75,10 @@ QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
         if (rootPath.isEmpty() || !path.startsWith(rootPath + u'/'))
             return {};
         const QString inside = path.mid(rootPath.size() + 1);
-        if (inside.size() <= 33 || inside.at(32) != u'/' || !platform::isExtensionId(inside.left(32).toLower()))
+        const QString id = inside.section(u'/', 0, 0).toLower();
+        if (inside.size() <= id.size() + 1 || !platform::isExtensionId(id))
             return {};
-        return inside.left(32).toLower();
+        return id;
     }
     return {};
 }

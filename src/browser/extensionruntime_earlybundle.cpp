@@ -9,6 +9,7 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
@@ -36,13 +37,13 @@ QString guarded(const QString &body, const QStringList &hosts)
                "if(low.indexOf('http')!==0)return;\n"
                "try{var m=Number(localStorage.getItem('__corvane_cf_safe_until')||0);if(m>Date.now())return;"
                "if(m)localStorage.removeItem('__corvane_cf_safe_until');}catch(e){}\n"
-               "if(/^[a-p]{32}\\.localhost$/.test(h)||(h==='127.0.0.1'&&/^\\/[a-p]{32}(\\/|$)/.test(p)))return;\n"
+               "if(/^%2\\.localhost$/.test(h)||(h==='127.0.0.1'&&/^\\/%2(\\/|$)/.test(p)))return;\n"
                "if(/^(accounts|login|auth)\\./.test(h))return;\n"
                "var g=%1;for(var i=0;i<g.length;i++){var x=String(g[i]||'').toLowerCase();"
                "if(x&&(h===x||h.slice(-x.length-1)==='.'+x))return;}\n"
                "if(/\\/(login|logout|signin|sign-in|signup|oauth|sso)(\\/|\\?|#|$)/.test(low))return;\n"
                "if(/fedcm|accountchooser|servicelogin|\\/gsi\\//.test(low))return;\n")
-        .arg(jsonArray(hosts))
+        .arg(jsonArray(hosts), platform::kExtensionIdForm)
         + body + QStringLiteral("\n}catch(e){}})();\n");
 }
 

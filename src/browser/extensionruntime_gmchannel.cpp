@@ -1,11 +1,12 @@
 // The user-script request channel of every tab: GM values copied to the preferences, tabs opened
 // on a fresh user gesture, and cross-origin requests for the scripts allowed to make them. Each
 // request belongs to the script whose injection token it carries; its namespace and its connect
-// hosts decide, never another script of the page.
+// hosts decide (for every address a redirect leads to as well), never another script of the page.
 #include "browser/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
+#include "browser/extensionfetch.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "filtering/userscriptservice.h"
@@ -279,19 +280,20 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
     } else if (host != pageUrl.host().toLower() && !hostAllowed(host, sender.connectHosts)) {
         payload = gmFailure(QStringLiteral("host not allowed by @connect: ") + host);
     } else {
-        const qint64 timeoutMs = args->timeoutMs;
-        platform::HttpTransfer *transfer = platform::HttpClient::instance().start(gmHttpRequest(*args, url, pageUrl, view), this);
-        const QPointer<platform::HttpTransfer> live(transfer);
-        const platform::TimerHandle limit = platform::Clock::instance().singleShot(std::max<qint64>(timeoutMs, 0), transfer, [live] {
-            if (live)
-                live->cancel(QStringLiteral("timeout"));
-        });
-        const platform::HttpResult result = co_await transfer->waitForFinished();
-        if (live)
-            live->deleteLater();
+        // A redirect may lead only where the request itself could have gone.
+        const QString pageHost = pageUrl.host().toLower();
+        const auto mayReach = [pageHost, connectHosts = sender.connectHosts](const QUrl &next) -> std::optional<QString> {
+            const QString nextHost = next.host().toLower();
+            if (nextHost == pageHost || hostAllowed(nextHost, connectHosts))
+                return std::nullopt;
+            return QStringLiteral("redirect to a host not allowed by @connect: ") + nextHost;
+        };
+        const ExtensionFetchLimits limits{std::max<qint64>(args->timeoutMs, 0), QStringLiteral("timeout")};
+        auto fetching = fetchCheckingEachHop(gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
+        const ExtensionFetchResult fetched = co_await fetching;
         if (!self)
             co_return;
-        payload = gmResponsePayload(result, args->address);
+        payload = gmResponsePayload(fetched.result, args->address);
     }
     // Answered in the page that asked, wherever it is now, while the page and the tab are there.
     if (!self || !mounted() || !guard || !guard->controller())

@@ -1,10 +1,13 @@
 // Extensions' cookies, fetch proxy and file reads. Cookies are those of the requesting view's
 // profile (never the private one for an extension that does not run there) and only for addresses
-// the extension declared; the fetch carries no cookies, stops at 32 MiB and 30 s; a resource is read
+// the extension declared (and domains it reaches); the fetch carries no cookies, reaches declared
+// addresses only, redirects included, and stops at 32 MiB and 30 s; a resource is read
 // only from the calling extension's own folder.
 #include "browser/extensionruntime.h"
 
+#include "browser/extensionfetch.h"
 #include "browser/logging.h"
+#include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -171,10 +174,20 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
     const QJsonValue expiry = request.value(u"expirationDate");
     if (!expiry.isUndefined() && !expiry.isDouble())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("expirationDate must be a number")}};
+    // A cookie set for a domain is a domain cookie, which every host under the domain gets: the
+    // address must lie in the domain, and the extension must reach the domain itself, not only the
+    // address's host. Without a domain it belongs to the address's host.
+    const QString domain = withoutLeadingDot(request.value(u"domain").toString().trimmed().toLower());
+    if (!domain.isEmpty()) {
+        const QString host = target.host().toLower();
+        if (host != domain && !host.endsWith(u'.' + domain))
+            return {{QStringLiteral("ok"), false},
+                    {QStringLiteral("error"), QStringLiteral("The cookie domain %1 does not contain %2").arg(domain, host)}};
+        if (!filtering::HostPermissions::of(entry).grantsHost(target.scheme().toLower(), domain))
+            return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for cookie domain ") + domain}};
+    }
     cookie.setValue(request.value(u"value").toString().toUtf8());
-    // A cookie set for a domain is a domain cookie; without one it belongs to the address's host.
-    const QString domain = request.value(u"domain").toString();
-    cookie.setDomain(domain.isEmpty() ? target.host() : (domain.startsWith(u'.') ? domain : u'.' + domain));
+    cookie.setDomain(domain.isEmpty() ? target.host() : u'.' + domain);
     cookie.setPath(request.value(u"path").isString() ? request.value(u"path").toString() : QStringLiteral("/"));
     cookie.setSecure(request.value(u"secure").toBool(false) == true && request.value(u"secure").isBool());
     cookie.setHttpOnly(request.value(u"httpOnly").toBool(false) == true && request.value(u"httpOnly").isBool());
@@ -213,29 +226,20 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request
     }
     http.connectTimeoutMs = int(proxyFetchLimitMs);
     http.idleTimeoutMs = int(proxyFetchLimitMs);
-    platform::HttpTransfer *transfer = platform::HttpClient::instance().start(http, this);
-    const QPointer<platform::HttpTransfer> guard(transfer);
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer, tooLarge](qint64 received, qint64) {
-        // Stops reading past the limit instead of holding the whole body first.
-        if (received > proxyFetchMaxBytes && !*tooLarge) {
-            *tooLarge = true;
-            transfer->cancel(QStringLiteral("too-large"));
-        }
-    });
-    const platform::TimerHandle limit = platform::Clock::instance().singleShot(proxyFetchLimitMs, transfer, [guard] {
-        if (guard)
-            guard->cancel(QStringLiteral("timed out"));
-    });
-    const platform::HttpResult result = co_await transfer->waitForFinished();
-    if (guard) {
-        guard->deleteLater();
-    }
+    // Every address a redirect leads to needs the same host access as the first one.
+    const auto mayReach = [entry](const QUrl &next) -> std::optional<QString> {
+        if (extensionMayScript(entry, next))
+            return std::nullopt;
+        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
+    };
+    const ExtensionFetchLimits limits{proxyFetchLimitMs, QStringLiteral("timed out"), proxyFetchMaxBytes};
+    auto fetching = fetchCheckingEachHop(http, mayReach, limits);
+    const ExtensionFetchResult fetched = co_await fetching;
     if (!self)
         co_return QJsonObject();
-    if (*tooLarge)
-        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("too-large")},
-                              {QStringLiteral("status"), guard ? guard->response().status : 0}};
+    if (fetched.tooLarge)
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("too-large")}, {QStringLiteral("status"), fetched.tooLargeStatus}};
+    const platform::HttpResult &result = fetched.result;
     if (!result) {
         co_return QJsonObject{{QStringLiteral("error"), result.error().message}, {QStringLiteral("status"), 0}};
     }

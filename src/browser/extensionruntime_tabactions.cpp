@@ -8,6 +8,7 @@
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
+#include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
 #include "webview/browserauthpolicy.h"
@@ -69,18 +70,7 @@ bool ExtensionRuntime::extensionSeesTab(const UserScript &entry, const BrowserTa
 
 bool ExtensionRuntime::extensionMayScript(const UserScript &entry, const QUrl &url)
 {
-    const QString address = url.toString();
-    QStringList patterns = entry.hostPermissions;
-    // Manifest version 2 lists its hosts among the permissions.
-    for (const QString &p : entry.declaredPermissions) {
-        if (p == QLatin1StringView("<all_urls>") || p.contains(QLatin1StringView("://")))
-            patterns.append(p);
-    }
-    for (const QString &p : std::as_const(patterns)) {
-        if (p == QLatin1StringView("<all_urls>") || UserScriptService::matchChrome(p, address))
-            return true;
-    }
-    return false;
+    return filtering::HostPermissions::of(entry).grants(url);
 }
 
 int ExtensionRuntime::extensionActiveTabIndex() const
@@ -110,20 +100,34 @@ int ExtensionRuntime::extensionActiveTabIndex() const
     return -1;
 }
 
-QJsonObject ExtensionRuntime::extensionTabObject(int index, int activeIndex) const
+bool ExtensionRuntime::extensionSeesTabContents(const UserScript &entry, const BrowserTab *tab)
+{
+    if (!tab)
+        return false;
+    const QUrl url(tab->url());
+    if (extensionHasPermission(entry, QStringLiteral("tabs")) || extensionMayScript(entry, url))
+        return true;
+    const QString own = extensionKeyOf(entry).toLower();
+    return !own.isEmpty() && extensionIdOfPage(url) == own;
+}
+
+QJsonObject ExtensionRuntime::extensionTabObject(int index, int activeIndex, bool withContents) const
 {
     const BrowserTab *tab = tabs()->at(index);
     const bool active = index == activeIndex;
-    return QJsonObject{{QStringLiteral("id"), index + 1},
+    QJsonObject object{{QStringLiteral("id"), index + 1},
                        {QStringLiteral("index"), index},
-                       {QStringLiteral("url"), tab->url()},
-                       {QStringLiteral("title"), tab->title()},
                        {QStringLiteral("active"), active},
                        {QStringLiteral("highlighted"), active},
                        {QStringLiteral("incognito"), tab->isIncognito()},
                        {QStringLiteral("pinned"), tab->isPinned()},
                        {QStringLiteral("windowId"), 1},
                        {QStringLiteral("status"), tab->isLoading() ? QStringLiteral("loading") : QStringLiteral("complete")}};
+    if (withContents) {
+        object.insert(QStringLiteral("url"), tab->url());
+        object.insert(QStringLiteral("title"), tab->title());
+    }
+    return object;
 }
 
 QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const UserScript &entry) const
@@ -132,7 +136,7 @@ QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const
     QJsonArray list;
     if (const std::optional<int> n = requestedTabIndex(request.value(u"tabId"))) {
         if (*n >= 0 && *n < tabs()->count() && extensionSeesTab(entry, tabs()->at(*n)))
-            list.append(extensionTabObject(*n, active));
+            list.append(extensionTabObject(*n, active, extensionSeesTabContents(entry, tabs()->at(*n))));
         return {{QStringLiteral("tabs"), list}};
     }
     const QJsonObject query = request.value(u"query").toObject();
@@ -146,7 +150,7 @@ QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const
             continue;
         if (query.value(u"incognito").isBool() && query.value(u"incognito").toBool() != tab->isIncognito())
             continue;
-        list.append(extensionTabObject(i, active));
+        list.append(extensionTabObject(i, active, extensionSeesTabContents(entry, tab)));
     }
     return {{QStringLiteral("tabs"), list}};
 }

@@ -9,9 +9,19 @@ namespace corvane::extensions {
 
 namespace {
 
+// "<all_urls>", or any host of the web schemes ("*://*/*", "https://*/*", whatever the path or port).
 bool isAllSites(const QString &pattern)
 {
-    return pattern == QLatin1StringView("<all_urls>") || pattern == QLatin1StringView("*://*/*");
+    const QString lower = pattern.trimmed().toLower();
+    if (lower == QLatin1StringView("<all_urls>"))
+        return true;
+    const qsizetype sep = lower.indexOf(QLatin1StringView("://"));
+    if (sep < 0)
+        return false;
+    const QString scheme = lower.left(sep);
+    const QString host = lower.mid(sep + 3).section(u'/', 0, 0);
+    return (scheme == QLatin1StringView("*") || scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
+        && (host == QLatin1StringView("*") || host.startsWith(QLatin1StringView("*:")));
 }
 
 } // namespace

@@ -23,10 +23,21 @@ public:
         qint64 size = 0; // uncompressed, as the archive states it
     };
 
-    // No entry is read beyond this many bytes: a package that claims more is refused.
+    // The budget of one package, checked on the sizes the directory states before anything is
+    // inflated (and no entry is ever inflated past its stated size): no entry above kMaxEntryBytes,
+    // all of them together not above kMaxTotalBytes, at most kMaxEntries of them.
     static constexpr qint64 kMaxEntryBytes = 256 * 1024 * 1024;
+    static constexpr qint64 kMaxTotalBytes = 512 * 1024 * 1024;
+    static constexpr int kMaxEntries = 10000;
 
+    // Refuses, besides an unreadable archive, one over the budget, one whose entries share their
+    // bytes (a directory that names one compressed stream many times), and one with a name that
+    // is absolute or has a ".." segment.
     static platform::Result<ExtensionArchive, QString> open(const QByteArray &zipBytes);
+    // Whether a stored name stays inside the folder it is unpacked into: not absolute (no leading
+    // "/", no drive letter), no ".." segment ("my..notes.txt" is a name like any other). "\\"
+    // counts as "/".
+    static bool staysInside(const QString &name);
 
     const QList<Entry> &entries() const;
     int count() const { return int(entries().size()); }

@@ -393,7 +393,7 @@ std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<
             return package;
         }
         PreparedPackage::Block entry;
-        entry.matches = matches->isEmpty() ? QStringList{QStringLiteral("*://*/*")} : *matches;
+        entry.matches = matches->isEmpty() ? QStringList{QString::fromLatin1(ExtensionPermissionPreview::kEverySite)} : *matches;
         entry.excludes = *excludes;
         const QJsonValue runAt = block.value(QLatin1StringView("run_at"));
         entry.runAt = UserScriptService::normaliseRunAt(runAt.isString() ? runAt.toString() : QStringLiteral("document_idle"));

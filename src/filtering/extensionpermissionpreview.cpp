@@ -52,8 +52,11 @@ ExtensionPermissionPreview ExtensionPermissionPreview::fromManifest(const QJsonO
     QStringList patterns;
     if (const QJsonValue blocks = manifest.value(QLatin1StringView("content_scripts")); blocks.isArray()) {
         for (const QJsonValue &block : blocks.toArray()) {
-            if (block.isObject())
-                patterns += strings(block.toObject().value(QLatin1StringView("matches")));
+            if (!block.isObject())
+                continue;
+            // A block without patterns runs on every site (the installer gives it "*://*/*").
+            const QJsonValue matches = block.toObject().value(QLatin1StringView("matches"));
+            patterns += matches.toArray().isEmpty() ? QStringList{QString::fromLatin1(kEverySite)} : strings(matches);
         }
     }
     QStringList hostList;

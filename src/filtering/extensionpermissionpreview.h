@@ -9,9 +9,12 @@ namespace corvane::filtering {
 
 // What a package asks for, shown in the permission review before it is installed: the name handed
 // in, the manifest's version, and three sorted lists without duplicates (API permissions, host
-// permissions with every content-script pattern, optional permissions). The installer keeps the
-// first two lists on the extension's first entry.
+// permissions with every content-script pattern, optional permissions). A content-script block
+// without patterns runs everywhere and counts as kEverySite. The installer keeps the first two
+// lists on the extension's first entry.
 struct ExtensionPermissionPreview {
+    static constexpr const char *kEverySite = "*://*/*";
+
     QString name;
     QString version;
     QStringList permissions;

@@ -57,7 +57,8 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &error)
 // name, which is then taken as it is on disk) and it lies inside the folder.
 std::optional<QString> pageOnDisk(const QString &folder, const std::optional<QString> &path)
 {
-    if (!path || path->contains(QLatin1StringView("..")))
+    // The lookup refuses a ".." segment.
+    if (!path)
         return std::nullopt;
     const std::optional<QString> found = findPathIgnoringCase(folder, *path);
     if (!found || !QFileInfo(*found).isFile())
@@ -65,8 +66,10 @@ std::optional<QString> pageOnDisk(const QString &folder, const std::optional<QSt
     return found->mid(folder.size() + 1);
 }
 
-// Unpacks into the staging folder on a worker and loads the request rules from it. A failure of the
-// unpack as a whole leaves the package without folder, pages and rules.
+// Unpacks into the staging folder on a worker and loads the request rules from it. The archive was
+// checked when it was opened (names, sizes, no shared bytes), and no entry inflates past the size
+// it states, so the folder never outgrows the budget; any file that cannot be written fails the
+// whole unpack, which leaves no folder behind and the package with its error.
 void unpackPackage(Prepared package, QString staging)
 {
     const QString id = *package->extensionId;
@@ -80,27 +83,40 @@ void unpackPackage(Prepared package, QString staging)
     if (!archive || (QFileInfo::exists(staging) && !QDir(staging).removeRecursively()) || !QDir().mkpath(staging)) {
         qCWarning(lcExtensions).noquote() << "[UserScriptService] disk unpack failed:"
                                           << (archive ? QStringLiteral("cannot make %1").arg(staging) : archive.error());
+        package->error = archive ? QStringLiteral("Could not unpack \"%1\".").arg(package->displayName) : archive.error();
         dropFolder();
         return;
     }
     const QString root = QDir::cleanPath(staging);
+    qint64 written = 0;
     for (int i = 0; i < archive->count(); ++i) {
         const ExtensionArchive::Entry &entry = archive->entries().at(i);
         if (entry.isDir)
             continue;
         const QString path = QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.contains(QLatin1StringView("..")))
+        if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
             continue;
         // Checked extraction: no absolute path, no link, nothing that lands outside the folder.
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + path);
-        if (path.startsWith(QLatin1Char('/')) || entry.isSymLink || !target.startsWith(root + QLatin1Char('/'))) {
+        if (!ExtensionArchive::staysInside(path) || entry.isSymLink || !target.startsWith(root + QLatin1Char('/'))) {
             qCWarning(lcExtensions).noquote() << "[UserScriptService] skip" << path + QStringLiteral(": not a plain file inside the package");
             continue;
         }
         const platform::Result<QByteArray, QString> bytes = archive->read(i);
-        QString error = bytes ? QString() : bytes.error();
-        if (!bytes || !writeFile(target, *bytes, error))
-            qCWarning(lcExtensions).noquote() << "[UserScriptService] skip" << path + QLatin1Char(':') << error;
+        QString error;
+        if (!bytes)
+            error = bytes.error();
+        else if (written + bytes->size() > ExtensionArchive::kMaxTotalBytes)
+            error = QStringLiteral("The package would unpack to more than %1 MiB.").arg(ExtensionArchive::kMaxTotalBytes >> 20);
+        else if (QString why; !writeFile(target, *bytes, why))
+            error = QStringLiteral("Could not write %1 of \"%2\": %3").arg(path, package->displayName, why);
+        if (!error.isEmpty()) {
+            qCWarning(lcExtensions).noquote() << "[UserScriptService] unpack failed:" << error;
+            package->error = error;
+            dropFolder();
+            return;
+        }
+        written += bytes->size();
     }
     package->stagedDir = root;
     package->popupPath = pageOnDisk(root, package->popupPath);
@@ -120,7 +136,7 @@ void unpackPackage(Prepared package, QString staging)
         const QString path = settings::jsonValueAsText(object.value(QLatin1StringView("path")));
         if (path.isEmpty() || object.value(QLatin1StringView("path")).isNull())
             continue;
-        const std::optional<QString> file = path.contains(QLatin1StringView("..")) ? std::nullopt : findPathIgnoringCase(root, path);
+        const std::optional<QString> file = findPathIgnoringCase(root, path);
         if (!file || !QFileInfo(*file).isFile()) {
             qCWarning(lcExtensions).noquote() << "[DNR] rules file missing:" << path;
             continue;
@@ -216,6 +232,8 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
     if (unpack) {
         const QString staging = extensionsDir + QStringLiteral("/.staging-") + *package->extensionId;
         co_await QtConcurrent::run(&unpackPackage, package, staging);
+        if (!package->error.isEmpty())
+            co_return ExtensionInstallError::failed(package->error);
     } else {
         package->popupPath.reset();
         package->optionsPath.reset();

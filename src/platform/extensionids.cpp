@@ -4,7 +4,7 @@ namespace corvane::platform {
 
 bool isExtensionId(QStringView text)
 {
-    if (text.size() != 32)
+    if (text.size() != kExtensionIdLength)
         return false;
     for (const QChar c : text) {
         if (c < u'a' || c > u'p')
@@ -16,9 +16,9 @@ bool isExtensionId(QStringView text)
 std::optional<QString> extensionIdOfHost(QStringView host)
 {
     constexpr QLatin1StringView suffix(".localhost");
-    if (host.size() != 32 + suffix.size() || !host.endsWith(suffix, Qt::CaseInsensitive))
+    if (host.size() != kExtensionIdLength + suffix.size() || !host.endsWith(suffix, Qt::CaseInsensitive))
         return std::nullopt;
-    const QString id = host.left(32).toString().toLower();
+    const QString id = host.left(kExtensionIdLength).toString().toLower();
     if (!isExtensionId(id))
         return std::nullopt;
     return id;

@@ -11,7 +11,9 @@ class QUrl;
 namespace corvane::platform {
 
 // The shape of an extension id: 32 letters "a" to "p" (the hex digits of a key hash, each written
-// as a letter), lower case. The form, for patterns that find an id inside a longer text.
+// as a letter), lower case. Everything that recognises an id goes through these: isExtensionId for
+// a whole text, the form for patterns (C++ or page script) that find an id inside a longer text.
+inline constexpr int kExtensionIdLength = 32;
 inline constexpr QLatin1StringView kExtensionIdForm{"[a-p]{32}"};
 
 // Exactly an id, in lower case.

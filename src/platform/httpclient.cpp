@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 
 #include "platform/curlworker.h"
+#include "platform/httpredirect.h"
 #include "platform/logging.h"
 
 #include <QCoreApplication>
@@ -594,46 +595,20 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
         }
     }
 
-    const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
-        && !location.isEmpty();
-    if (redirect && m_request.maxRedirects > 0) {
+    if (isRedirect(status, location) && m_request.maxRedirects > 0) {
         if (m_response.redirects >= m_request.maxRedirects) {
             fail(HttpError::Code::TooManyRedirects,
                  QStringLiteral("More than %1 redirects").arg(m_request.maxRedirects));
             return;
         }
-        const QUrl from = m_currentUrl;
-        const QUrl to = from.resolved(QUrl::fromEncoded(location));
-        if (!isHttp(to) || (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))) {
+        const std::optional<RedirectHop> hop =
+            nextRedirectHop({m_currentUrl, m_currentMethod, m_currentBody, m_currentHeaders}, status, location);
+        if (!hop) {
             fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
             return;
         }
-        QByteArray method = m_currentMethod;
-        QByteArray body = m_currentBody;
-        // 303 always, and 301/302 after a POST, continue as GET without a body (what browsers do).
-        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
-            if (method != "HEAD")
-                method = "GET";
-            body.clear();
-        }
-        HttpHeaders headers;
-        // Credentials belong to the origin they were meant for: another scheme, host or port is
-        // another server (a second service on the same machine is not the first one).
-        const int fromPort = from.port(from.scheme() == QLatin1String("https") ? 443 : 80);
-        const int toPort = to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
-        const bool sameOrigin = from.scheme() == to.scheme()
-            && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && fromPort == toPort;
-        for (const auto &header : std::as_const(m_currentHeaders)) {
-            if (!sameOrigin
-                && (sameName(header.first, "Authorization") || sameName(header.first, "Cookie")
-                    || sameName(header.first, "Proxy-Authorization")))
-                continue;
-            if (body.isEmpty() && (sameName(header.first, "Content-Type") || sameName(header.first, "Content-Length")))
-                continue;
-            headers.append(header);
-        }
         ++m_response.redirects;
-        send(to, method, body, headers);
+        send(hop->url, hop->method, hop->body, hop->headers);
         return;
     }
 

@@ -186,12 +186,18 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void queryTabs();
     void queryTabsActiveWalk();
+    void queryTabsHideWhatTheExtensionMayNotSee_data();
+    void queryTabsHideWhatTheExtensionMayNotSee();
     void execInActiveTab();
     void openTabAndOptions();
     void cookies();
     void cookiesNeedPermissionAndStayOutOfPrivate();
+    void cookieDomainsNeedHostAccess_data();
+    void cookieDomainsNeedHostAccess();
     void proxyFetch();
     void proxyFetchLimits();
+    void proxyFetchRedirectsStayInTheGrantedHosts_data();
+    void proxyFetchRedirectsStayInTheGrantedHosts();
     void extensionResources_data();
     void extensionResources();
     void authFlowCompletesOnlyFromItsTab();
@@ -259,6 +265,49 @@ void ExtActionsTest::queryTabsActiveWalk()
     Fixture g;
     FakeWebViewController *only = g.extensionPage();
     QCOMPARE(ids(g.ask(only, active).value_or(QJsonObject{})), QStringList());
+}
+
+void ExtActionsTest::queryTabsHideWhatTheExtensionMayNotSee_data()
+{
+    QTest::addColumn<QStringList>("permissions");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QStringList>("seen"); // the tab ids whose address and title the extension gets
+    QTest::addRow("no tabs permission, no hosts") << QStringList() << QStringList() << QStringList{u"1"_s};
+    QTest::addRow("a host grant: that tab only") << QStringList() << QStringList{u"https://one.test/*"_s}
+                                                 << QStringList{u"1"_s, u"2"_s};
+    QTest::addRow("www grant is not the bare host") << QStringList() << QStringList{u"https://www.one.test/*"_s}
+                                                    << QStringList{u"1"_s};
+    QTest::addRow("tabs permission: every tab") << QStringList{u"tabs"_s} << QStringList() << QStringList{u"1"_s, u"2"_s, u"3"_s};
+    QTest::addRow("all sites") << QStringList() << QStringList{u"<all_urls>"_s} << QStringList{u"1"_s, u"2"_s, u"3"_s};
+}
+
+void ExtActionsTest::queryTabsHideWhatTheExtensionMayNotSee()
+{
+    QFETCH(QStringList, permissions);
+    QFETCH(QStringList, hosts);
+    QFETCH(QStringList, seen);
+    Fixture f(permissions, hosts);
+    FakeWebViewController *page = f.extensionPage();                 // 1: its own page
+    f.open(u"https://one.test/mail"_s);                              // 2
+    f.open(u"https://bank.test/account"_s);                          // 3
+    f.state->tabs()->at(2)->setTitle(u"Balance 1000"_s);
+    QStringList got;
+    for (int id = 1; id <= 3; ++id) {
+        const QJsonArray list = f.ask(page, {{u"action"_s, u"queryTabs"_s}, {u"tabId"_s, id}})->value(u"tabs"_s).toArray();
+        QCOMPARE(list.size(), 1);
+        const QJsonObject tab = list.first().toObject();
+        QCOMPARE(tab.value(u"id"_s).toInt(), id);
+        QCOMPARE(tab.contains(u"url"_s), tab.contains(u"title"_s));
+        if (tab.contains(u"url"_s))
+            got.append(QString::number(id));
+    }
+    QCOMPARE(got, seen);
+    // The whole list: every web tab is there, but what may not be seen is not in it.
+    const QJsonObject all = f.ask(page, {{u"action"_s, u"queryTabs"_s}}).value();
+    QCOMPARE(ids(all).size(), 2);
+    const QString text = QString::fromUtf8(QJsonDocument(all).toJson());
+    QCOMPARE(text.contains(u"bank.test"_s), seen.contains(u"3"_s));
+    QCOMPARE(text.contains(u"Balance"_s), seen.contains(u"3"_s));
 }
 
 void ExtActionsTest::execInActiveTab()
@@ -399,6 +448,53 @@ void ExtActionsTest::cookiesNeedPermissionAndStayOutOfPrivate()
     }
 }
 
+void ExtActionsTest::cookieDomainsNeedHostAccess_data()
+{
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("error"); // empty: set
+    const QStringList wide{u"https://*.allowed.test/*"_s};
+    const QStringList one{u"https://www.allowed.test/*"_s};
+    QTest::addRow("the address's own host") << wide << u"https://www.allowed.test/"_s << QString() << QString();
+    QTest::addRow("a granted parent domain") << wide << u"https://www.allowed.test/"_s << u".allowed.test"_s << QString();
+    QTest::addRow("another site's domain from a granted address")
+        << wide << u"https://www.allowed.test/"_s << u".bank.test"_s << u"The cookie domain bank.test does not contain www.allowed.test"_s;
+    QTest::addRow("another site's domain, address of that site")
+        << wide << u"https://www.bank.test/"_s << u".bank.test"_s << u"No host permission for www.bank.test"_s;
+    QTest::addRow("the top-level name") << wide << u"https://www.allowed.test/"_s << u"test"_s
+                                        << u"No host permission for cookie domain test"_s;
+    QTest::addRow("a parent of the one granted host") << one << u"https://www.allowed.test/"_s << u"allowed.test"_s
+                                                      << u"No host permission for cookie domain allowed.test"_s;
+    QTest::addRow("the one granted host as a domain") << one << u"https://www.allowed.test/"_s << u"www.allowed.test"_s << QString();
+}
+
+void ExtActionsTest::cookieDomainsNeedHostAccess()
+{
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, url);
+    QFETCH(QString, domain);
+    QFETCH(QString, error);
+    Fixture f({u"cookies"_s}, hosts);
+    FakeWebViewController *page = f.extensionPage();
+    QJsonObject request{{u"action"_s, u"cookiesSet"_s}, {u"url"_s, url}, {u"name"_s, u"planted"_s}, {u"value"_s, u"1"_s}};
+    if (!domain.isEmpty())
+        request.insert(u"domain"_s, domain);
+    const QJsonObject reply = f.ask(page, request).value();
+    const QString want = domain.isEmpty() ? QUrl(url).host() : u'.' + QString(domain).remove(0, domain.startsWith(u'.') ? 1 : 0);
+    const QString host = QString(want).remove(0, want.startsWith(u'.') ? 1 : 0);
+    if (error.isEmpty()) {
+        QCOMPARE(reply, (QJsonObject{{u"ok"_s, true}}));
+        QCOMPARE(f.cookies.cookiesForHost(host).size(), 1);
+        QCOMPARE(f.cookies.cookiesForHost(host).first().domain(), want);
+    } else {
+        QCOMPARE(reply.value(u"ok"_s).toBool(true), false);
+        QCOMPARE(reply.value(u"error"_s).toString(), error);
+        QVERIFY(f.cookies.cookiesForHost(host).isEmpty());
+        QVERIFY(f.cookies.cookiesForHost(u"bank.test"_s).isEmpty());
+    }
+}
+
 void ExtActionsTest::proxyFetch()
 {
     Fixture f;
@@ -467,6 +563,43 @@ void ExtActionsTest::proxyFetchLimits()
     Fixture narrow(QStringList{}, {u"https://only.test/*"_s});
     FakeWebViewController *p = narrow.extensionPage();
     QVERIFY(narrow.ask(p, {{u"action"_s, u"proxyFetch"_s}, {u"url"_s, u"http://127.0.0.1:9/huge"_s}}).value().contains(u"error"_s));
+}
+
+void ExtActionsTest::proxyFetchRedirectsStayInTheGrantedHosts_data()
+{
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("target"); // the host the redirect names
+    QTest::addColumn<bool>("followed");
+    QTest::addRow("to another loopback name") << QStringList{u"http://localhost/*"_s} << u"127.0.0.1"_s << false;
+    QTest::addRow("to a path the grant leaves out") << QStringList{u"http://localhost/r"_s} << u"localhost"_s << false;
+    QTest::addRow("within the granted host") << QStringList{u"http://localhost/*"_s} << u"localhost"_s << true;
+    QTest::addRow("to a second granted host") << QStringList{u"http://localhost/*"_s, u"http://127.0.0.1/*"_s} << u"127.0.0.1"_s
+                                              << true;
+}
+
+void ExtActionsTest::proxyFetchRedirectsStayInTheGrantedHosts()
+{
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    Fixture f(QStringList{}, hosts);
+    testsupport::ScriptedHttpServer web;
+    QVERIFY(web.listen());
+    const QByteArray secret = "http://" + target.toLatin1() + ':' + QByteArray::number(web.port()) + "/secret";
+    web.serve("/r", testsupport::ScriptedResponse::redirect(secret));
+    web.serve("/secret", testsupport::ScriptedResponse::ok("the secret", "text/plain"));
+    FakeWebViewController *page = f.extensionPage();
+    const QString start = u"http://localhost:%1/r"_s.arg(web.port());
+    const QJsonObject reply = f.askAndWait(page, {{u"action"_s, u"proxyFetch"_s}, {u"url"_s, start}}).value();
+    QCOMPARE(web.requestCount("/r"), 1);
+    if (followed) {
+        QCOMPARE(reply.value(u"text"_s).toString(), u"the secret"_s);
+        QCOMPARE(reply.value(u"finalUrl"_s).toString(), QString::fromLatin1(secret));
+        QCOMPARE(web.requestCount("/secret"), 1);
+    } else {
+        QCOMPARE(reply, (QJsonObject{{u"error"_s, u"No host permission for "_s + target + u" (redirect)"_s}, {u"status"_s, 0}}));
+        QCOMPARE(web.requestCount("/secret"), 0);
+    }
 }
 
 void ExtActionsTest::extensionResources_data()

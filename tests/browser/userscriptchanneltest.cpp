@@ -11,6 +11,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/scriptedhttpserver.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -124,6 +126,8 @@ private slots:
     void valuesStayInTheSendersNamespace();
     void tabsNeedAFreshGesture();
     void requestHostsAndHeaders();
+    void redirectsStayInTheConnectHosts_data();
+    void redirectsStayInTheConnectHosts();
     void requestTimesOutAndAnswersItsOwnPage();
     void enablingInjectsOnce();
     void removalOpensTheUninstallPageAndRestoresTheTheme();
@@ -227,6 +231,48 @@ void UserScriptChannelTest::requestHostsAndHeaders()
     QTRY_VERIFY(Fixture::answer(view, u"6"_s));
     QCOMPARE(api.requestCount("/data"), 2);
     QVERIFY(!Fixture::answer(view, u"5"_s));
+}
+
+void UserScriptChannelTest::redirectsStayInTheConnectHosts_data()
+{
+    QTest::addColumn<QStringList>("connect");
+    QTest::addColumn<QString>("target"); // the host the redirect names
+    QTest::addColumn<bool>("followed");
+    QTest::addRow("to another loopback name") << QStringList{u"localhost"_s} << u"127.0.0.1"_s << false;
+    QTest::addRow("within the connect host") << QStringList{u"localhost"_s} << u"localhost"_s << true;
+    QTest::addRow("to a second connect host") << QStringList{u"localhost"_s, u"127.0.0.1"_s} << u"127.0.0.1"_s << true;
+    QTest::addRow("back to the page's own host") << QStringList{u"localhost"_s} << u"site.test"_s << true;
+}
+
+void UserScriptChannelTest::redirectsStayInTheConnectHosts()
+{
+    QFETCH(QStringList, connect);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    ScriptedHttpServer web;
+    QVERIFY(web.listen());
+    // The page's own host reaches the same loopback server.
+    platform::HttpClient::mapTestHost(u"site.test"_s, web.port());
+    const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
+    const QByteArray secret = "http://" + target.toLatin1() + ':' + QByteArray::number(web.port()) + "/secret";
+    web.serve("/r", ScriptedResponse::redirect(secret));
+    web.serve("/secret", ScriptedResponse::ok("the secret", "text/plain"));
+    Fixture f({script(u"us_a"_s, connect)});
+    FakeWebViewController *view = f.open(u"http://site.test/page"_s);
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, u"http://localhost:%1/r"_s.arg(web.port())}});
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::answer(view, u"1"_s), 10000);
+    const QJsonObject answer = *Fixture::answer(view, u"1"_s);
+    QCOMPARE(web.requestCount("/r"), 1);
+    if (followed) {
+        QCOMPARE(answer.value(u"status"_s).toInt(), 200);
+        QCOMPARE(answer.value(u"body"_s).toString(), u"the secret"_s);
+        QCOMPARE(web.requestCount("/secret"), 1);
+    } else {
+        QCOMPARE(answer.value(u"status"_s).toInt(), 0);
+        QCOMPARE(answer.value(u"error"_s).toString(), u"redirect to a host not allowed by @connect: "_s + target);
+        QVERIFY(answer.value(u"body"_s).toString().isEmpty());
+        QCOMPARE(web.requestCount("/secret"), 0);
+    }
 }
 
 void UserScriptChannelTest::requestTimesOutAndAnswersItsOwnPage()

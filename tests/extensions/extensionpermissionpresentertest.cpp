@@ -2,6 +2,8 @@
 // most six hosts, one per domain), optional rows first-host then grey, and the catalog's English.
 #include "extensions/extensionpermissionpresenter.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace corvane;
@@ -17,6 +19,8 @@ private slots:
     void rows_data();
     void rows();
     void optionalRowsAreGreyWithTheHostFirst();
+    void sitesRowSaysAllSitesWhereAScriptRunsEverywhere_data();
+    void sitesRowSaysAllSitesWhereAScriptRunsEverywhere();
     void hostLabels_data();
     void hostLabels();
     void missingCatalogTextIsEmpty();
@@ -100,6 +104,34 @@ void ExtensionPermissionPresenterTest::optionalRowsAreGreyWithTheHostFirst()
     QCOMPARE(rows.at(2).icon, u"tab"_s);
     QCOMPARE(rows.at(1).color, ExtensionPermissionPresenter::kGrey);
     QCOMPARE(rows.at(2).color, ExtensionPermissionPresenter::kGrey);
+}
+
+void ExtensionPermissionPresenterTest::sitesRowSaysAllSitesWhereAScriptRunsEverywhere_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QString>("siteRow"); // the first row shown
+    const QString all = u"Read and change data on all websites you visit"_s;
+    QTest::addRow("a content script without matches") << QByteArray(R"({"content_scripts":[{"js":["a.js"]}]})") << all;
+    QTest::addRow("a content script with empty matches") << QByteArray(R"({"content_scripts":[{"matches":[],"js":["a.js"]}]})") << all;
+    QTest::addRow("one listed block and one without matches")
+        << QByteArray(R"({"content_scripts":[{"matches":["https://a.test/*"],"js":["a.js"]},{"js":["b.js"]}]})") << all;
+    QTest::addRow("all urls in matches") << QByteArray(R"({"content_scripts":[{"matches":["<all_urls>"],"js":["a.js"]}]})") << all;
+    QTest::addRow("any host in matches") << QByteArray(R"({"content_scripts":[{"matches":["*://*/*"],"js":["a.js"]}]})") << all;
+    QTest::addRow("any https host") << QByteArray(R"({"host_permissions":["https://*/*"]})") << all;
+    QTest::addRow("all urls in capitals") << QByteArray(R"({"permissions":["<ALL_URLS>"]})") << all;
+    QTest::addRow("a listed site only") << QByteArray(R"({"content_scripts":[{"matches":["https://a.test/*"],"js":["a.js"]}]})")
+                                        << u"Read and change data on specific websites: a.test"_s;
+}
+
+void ExtensionPermissionPresenterTest::sitesRowSaysAllSitesWhereAScriptRunsEverywhere()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, siteRow);
+    const ExtensionPermissionPreview preview = ExtensionPermissionPreview::fromManifest(QJsonDocument::fromJson(manifest).object(), u"E"_s);
+    const QList<PermissionReviewRow> rows = ExtensionPermissionPresenter::rows(preview);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first().text, siteRow);
+    QCOMPARE(rows.first().color, ExtensionPermissionPresenter::kOrange);
 }
 
 void ExtensionPermissionPresenterTest::hostLabels_data()

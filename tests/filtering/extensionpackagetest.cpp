@@ -13,7 +13,10 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThreadPool>
+#include <QElapsedTimer>
 #include <QtEndian>
+
+#include <zlib.h>
 
 using namespace corvane;
 using namespace corvane::filteringtest;
@@ -76,6 +79,93 @@ QStringList filesUnder(const QString &folder)
     return out;
 }
 
+QByteArray le16(quint16 value)
+{
+    QByteArray out(2, '\0');
+    qToLittleEndian<quint16>(value, out.data());
+    return out;
+}
+
+// Raw deflate of mib MiB of zero bytes, and their CRC: one megabyte deflated with a full flush (which
+// resets the window, so each copy stands alone) written mib times, then an empty final block. A
+// 250 MiB stream takes some 250 KB.
+struct Deflated {
+    QByteArray data;
+    quint32 crc = 0;
+    quint64 size = 0;
+};
+Deflated deflatedZeros(int mib)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2");
+    QByteArray out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FULL_FLUSH) != Z_OK || z.avail_in != 0)
+        qFatal("deflate");
+    const QByteArray chunk = out.left(qsizetype(z.total_out));
+    const uLong before = z.total_out;
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate finish");
+    const QByteArray tail = out.mid(qsizetype(before), qsizetype(z.total_out - before));
+    deflateEnd(&z);
+    Deflated d;
+    d.data = chunk.repeated(mib) + tail;
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < mib; ++i)
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    d.crc = quint32(crc);
+    d.size = quint64(mib) << 20;
+    return d;
+}
+
+// A ZIP archive written byte by byte, the way a hostile package is: each stored stream once (with its
+// local header), and a directory whose records may name one stream many times and state any size.
+struct Stream {
+    QByteArray name;
+    QByteArray data;
+    quint16 method = 8;
+    quint32 crc = 0;
+    quint64 size = 0; // uncompressed, as the headers state it
+};
+struct Record {
+    QByteArray name;
+    int stream = 0;
+};
+QByteArray handMadeZip(const QList<Stream> &streams, const QList<Record> &records)
+{
+    QByteArray zip;
+    QList<quint32> offsets;
+    for (const Stream &s : streams) {
+        offsets.append(quint32(zip.size()));
+        zip += le32(0x04034b50) + le16(20) + le16(0) + le16(s.method) + le16(0) + le16(0x21) + le32(s.crc)
+            + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(s.name.size())) + le16(0) + s.name + s.data;
+    }
+    const quint32 directory = quint32(zip.size());
+    for (const Record &r : records) {
+        const Stream &s = streams.at(r.stream);
+        zip += le32(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(s.method) + le16(0) + le16(0x21) + le32(s.crc)
+            + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(r.name.size())) + le16(0) + le16(0)
+            + le16(0) + le16(0) + le32(0) + le32(offsets.at(r.stream)) + r.name;
+    }
+    const quint32 directorySize = quint32(zip.size()) - directory;
+    zip += le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(records.size())) + le16(quint16(records.size()))
+        + le32(directorySize) + le32(directory) + le16(0);
+    return zip;
+}
+
+Stream stored(const QByteArray &name, const QByteArray &data)
+{
+    return Stream{name, data, 0, quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
+                  quint64(data.size())};
+}
+
+const QByteArray kBombManifest = R"({"name":"Bomb","version":"1","background":{"service_worker":"bg.js"}})";
+
 // A package with two content-script blocks, pages, an icon, request rules and locales.
 QByteArray fullPackage(const QString &version = u"1.0"_s, const QByteArray &script = "run();")
 {
@@ -109,8 +199,7 @@ QByteArray fullPackage(const QString &version = u"1.0"_s, const QByteArray &scri
                                 {u"rules/a.json"_s, R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^"}},7])"},
                                 {u"rules/b.json"_s, R"([{"id":2}])"},
                                 {u"rules/c.json"_s, R"([{"id":3}])"},
-                                {u"../outside.json"_s, R"([{"id":4}])"},
-                                {u"sub/../../escape.txt"_s, "no"},
+                                {u"my..notes.txt"_s, "two dots inside a name"},
                                 {u"win\\style\\path.txt"_s, "back"}});
 }
 
@@ -137,6 +226,8 @@ private slots:
     void sameVersionWritesNothingAndHigherReplaces();
     void failingUpdateLeavesTheOldOneWorking_data();
     void failingUpdateLeavesTheOldOneWorking();
+    void bombsFailFastAndLeaveNothing_data();
+    void bombsFailFastAndLeaveNothing();
     void rulesAreCappedHostBlocksFirst_data();
     void rulesAreCappedHostBlocksFirst();
 };
@@ -273,9 +364,12 @@ void ExtensionPackageTest::previewListsPermissions_data()
     QTest::addRow("patterns and file URLs whatever their case")
         << object("{'permissions':['*://*/*','FILE:///C:/x','tabs'],'host_permissions':['https://b.test/*']}")
         << QStringList{u"tabs"_s} << QStringList{u"*://*/*"_s, u"FILE:///C:/x"_s, u"https://b.test/*"_s} << QStringList() << "";
-    QTest::addRow("content-script patterns are hosts")
+    QTest::addRow("content-script patterns are hosts, a block without them runs everywhere")
         << object("{'content_scripts':[{'matches':['https://z.test/*','']},{'js':['a.js']},7]}") << QStringList()
-        << QStringList{u"https://z.test/*"_s} << QStringList() << "";
+        << QStringList{u"*://*/*"_s, u"https://z.test/*"_s} << QStringList() << "";
+    QTest::addRow("empty patterns run everywhere too")
+        << object("{'content_scripts':[{'matches':[],'js':['a.js']}]}") << QStringList() << QStringList{u"*://*/*"_s}
+        << QStringList() << "";
     QTest::addRow("odd types count as empty or as text")
         << object("{'permissions':{'a':1},'optional_permissions':[1,'',true],'optional_host_permissions':['*://o.test/*'],'version':2}")
         << QStringList() << QStringList() << QStringList{u"*://o.test/*"_s, u"1"_s, u"true"_s} << "2";
@@ -300,6 +394,15 @@ void ExtensionPackageTest::inspectionFails_data()
     QTest::addRow("manifest is a list") << zipOf({{u"manifest.json"_s, "[1]"}}) << "Invalid extension manifest.";
     QTest::addRow("manifest is not UTF-8") << zipOf({{u"manifest.json"_s, "{\"name\":\"\xc3\x28\"}"}})
                                            << "Invalid extension manifest: it is not valid UTF-8.";
+    // Archive names are judged by their segments: ".." inside a name is a name.
+    QTest::addRow("a name that climbs out") << zipOf({{u"manifest.json"_s, "{}"}, {u"../x"_s, "no"}})
+                                            << "The package holds a file outside its folder: ../x";
+    QTest::addRow("a name that climbs out further in") << zipOf({{u"manifest.json"_s, "{}"}, {u"a/../../x"_s, "no"}})
+                                                       << "The package holds a file outside its folder: a/../../x";
+    QTest::addRow("a climb written with backslashes") << zipOf({{u"manifest.json"_s, "{}"}, {u"a\\..\\..\\x"_s, "no"}})
+                                                      << "The package holds a file outside its folder: a\\..\\..\\x";
+    QTest::addRow("an absolute name") << zipOf({{u"manifest.json"_s, "{}"}, {u"/etc/x"_s, "no"}})
+                                      << "The package holds a file outside its folder: /etc/x";
     QTest::addRow("not a ZIP after the header") << QByteArray("Cr24") + le32(3) + le32(0) + QByteArray(40, 'z')
                                                 << "The package is not a readable ZIP archive.";
 }
@@ -358,24 +461,22 @@ void ExtensionPackageTest::installWritesEntriesAndFolder()
     QCOMPARE(head.iconBase64, std::optional<QString>(QString::fromLatin1(QByteArray("forty-eight").toBase64())));
     QCOMPARE(head.homepageUrl, std::optional<QString>(u"https://home.test/"_s));
     QCOMPARE(head.declaredPermissions, QStringList{u"storage"_s});
-    QCOMPARE(head.hostPermissions, (QStringList{u"<all_urls>"_s, u"https://a.test/*"_s, u"https://api.test/*"_s}));
+    // The second block has no patterns: it runs everywhere, and the grants say so.
+    QCOMPARE(head.hostPermissions, (QStringList{u"*://*/*"_s, u"<all_urls>"_s, u"https://a.test/*"_s, u"https://api.test/*"_s}));
     QCOMPARE(head.dnrRules.size(), 2); // a.json's object and c.json ("false" as text loads); not b, not outside
     QCOMPARE(head.dnrRules.at(1).value(u"id"_s).toInt(), 3);
     const UserScript &other = all.at(1);
     QVERIFY(!other.extensionDir && !other.popupPath && !other.iconBase64 && other.dnrRules.isEmpty()
             && other.hostPermissions.isEmpty());
 
-    // The folder holds the package's files byte for byte; ".." names never land anywhere.
+    // The folder holds the package's files byte for byte, a name with ".." inside it among them.
     QCOMPARE(filesUnder(folder),
              (QStringList{u"C2.JS"_s, u"_locales/en/messages.json"_s, u"bg.js"_s, u"big.png"_s, u"c1.js"_s, u"i16.png"_s,
-                          u"icons/i48.png"_s, u"manifest.json"_s, u"opts/index.html"_s, u"popup.html"_s, u"rules/a.json"_s,
-                          u"rules/b.json"_s, u"rules/c.json"_s, u"s.css"_s, u"win/style/path.txt"_s}));
+                          u"icons/i48.png"_s, u"manifest.json"_s, u"my..notes.txt"_s, u"opts/index.html"_s, u"popup.html"_s,
+                          u"rules/a.json"_s, u"rules/b.json"_s, u"rules/c.json"_s, u"s.css"_s, u"win/style/path.txt"_s}));
     QFile big(folder + u"/big.png"_s);
     QVERIFY(big.open(QIODevice::ReadOnly));
     QCOMPARE(big.readAll(), QByteArray(300000, 'x'));
-    QVERIFY(!QFileInfo::exists(f.extensionsDir() + u"/outside.json"_s));
-    QVERIFY(!QFileInfo::exists(f.root + u"/Documents/escape.txt"_s));
-    QVERIFY(!QFileInfo::exists(f.extensionsDir() + u"/escape.txt"_s));
 
     QCOMPARE(f.storedIds(), ids(all));
     QCOMPARE(f.events.size(), 1);
@@ -501,6 +602,77 @@ void ExtensionPackageTest::failingUpdateLeavesTheOldOneWorking()
     QVERIFY(f.events.isEmpty());
     QThreadPool::globalInstance()->waitForDone();
     QTRY_COMPARE(QDir(f.extensionsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{kId});
+}
+
+void ExtensionPackageTest::bombsFailFastAndLeaveNothing_data()
+{
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("error");
+    const Stream manifest = stored("manifest.json", kBombManifest);
+    const Stream background = stored("bg.js", "bg();");
+    {
+        // 40 records naming one 250 MiB stream: some 250 KB that would write 10,000 MiB.
+        Deflated big = deflatedZeros(250);
+        QList<Record> records{{"manifest.json", 0}, {"bg.js", 1}};
+        for (int i = 0; i < 40; ++i)
+            records.append({"f" + QByteArray::number(i) + ".bin", 2});
+        const QByteArray zip = handMadeZip({manifest, background, Stream{"f0.bin", big.data, 8, big.crc, big.size}}, records);
+        QVERIFY(zip.size() < 400 * 1024);
+        QTest::addRow("one stream named forty times, 10 GB")
+            << zip << u"The package would unpack to more than 512 MiB."_s;
+    }
+    {
+        // Under the budget in total, but three names share one stream.
+        Deflated mid = deflatedZeros(100);
+        const QByteArray zip = handMadeZip({manifest, background, Stream{"a.bin", mid.data, 8, mid.crc, mid.size}},
+                                           {{"manifest.json", 0}, {"bg.js", 1}, {"a.bin", 2}, {"b.bin", 2}, {"c.bin", 2}});
+        QTest::addRow("three names for one stream")
+            << zip << u"The package's files overlap in the archive (one stored stream named more than once)."_s;
+    }
+    {
+        // Three streams of their own whose stated sizes add up past the budget: judged before any inflating.
+        Deflated one = deflatedZeros(1);
+        QList<Stream> streams{manifest, background};
+        QList<Record> records{{"manifest.json", 0}, {"bg.js", 1}};
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray name = "p" + QByteArray::number(i) + ".bin";
+            streams.append(Stream{name, one.data, 8, one.crc, quint64(200) << 20});
+            records.append({name, 2 + i});
+        }
+        QTest::addRow("stated sizes past the budget")
+            << handMadeZip(streams, records) << u"The package would unpack to more than 512 MiB."_s;
+    }
+    {
+        // More files than a package may hold, each record a few dozen bytes.
+        QList<Record> records{{"manifest.json", 0}, {"bg.js", 1}};
+        for (int i = 0; records.size() <= ExtensionArchive::kMaxEntries; ++i)
+            records.append({QByteArray::number(i), 1});
+        const QByteArray zip = handMadeZip({manifest, background}, records);
+        QVERIFY(zip.size() < 600 * 1024);
+        QTest::addRow("more files than the cap") << zip << u"The package holds more than 10000 files."_s;
+    }
+    {
+        // A stream that says 1 KiB and inflates to 64 MiB: never inflated past what it says.
+        Deflated liar = deflatedZeros(64);
+        const QByteArray zip = handMadeZip({manifest, background, Stream{"data.bin", liar.data, 8, liar.crc, 1024}},
+                                           {{"manifest.json", 0}, {"bg.js", 1}, {"data.bin", 2}});
+        QTest::addRow("a stream larger than it says") << zip << u"The archive entry data.bin is damaged."_s;
+    }
+}
+
+void ExtensionPackageTest::bombsFailFastAndLeaveNothing()
+{
+    QFETCH(QByteArray, package);
+    QFETCH(QString, error);
+    ExtensionFixture f;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(installError(f, package), error);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QThreadPool::globalInstance()->waitForDone();
+    // Nothing of it on disk: no folder, no staging folder, no entries.
+    QCOMPARE(QDir(f.extensionsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(f.store->scripts().isEmpty());
 }
 
 void ExtensionPackageTest::rulesAreCappedHostBlocksFirst_data()
