@@ -4,6 +4,7 @@
 #include "accounts/logging.h"
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -498,6 +499,8 @@ QCoro::Task<> BrowserAccountService::deleteAllData()
     m_useAccountWebSignIn = true;
     m_lastSyncedAt.reset();
     qCInfo(lcAccounts).noquote() << "[BrowserAccount] All data deleted.";
+    // Every store holding personal data in memory drops it and reads its emptied copy again.
+    platform::DataWipe::instance().announce();
     emit allDataDeleted();
     setBusy(false);
 }

@@ -7,12 +7,14 @@
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
+#include "platform/datawipe.h"
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "platform/zone.h"
 #include "accounts/logging.h"
 #include "settings/browserprefs.h"
+#include "settings/sitesettingsservice.h"
 
 namespace corvane::accounts {
 
@@ -140,10 +142,11 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     if (services.library)
         followBrowsingLibrary(*services.library);
     SiteStoreService *siteStore = installed->siteStore.get();
-    QObject::connect(installed->account.get(), &BrowserAccountService::allDataDeleted, siteStore, [siteStore] {
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, siteStore, [siteStore] {
         settings::BrowserPrefs::instance().initialize();
         navigation::NavigationPrefs::instance().initialize();
         navigation::TabManagementService::instance().closeAllTabs();
+        settings::SiteSettingsService::instance().reload();
         siteStore->reload();
     });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
@@ -153,6 +156,9 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     DataTransferService::setInstance(installed->dataTransfer.get());
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
     PaymentMethodsService::setInstance(installed->paymentMethods.get());
+    // The deleted cards would otherwise be offered on pages and written back by the next save.
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, installed->paymentMethods.get(),
+                     &PaymentMethodsService::reload);
     if (services.launcher) {
         installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
         RatingDialogManager::setInstance(installed->rating.get());

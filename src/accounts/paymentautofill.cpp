@@ -5,6 +5,7 @@
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/catalogregistry.h"
 #include "platform/messagebarhost.h"
+#include "platform/origins.h"
 #include "platform/zone.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <QCoroFuture>
@@ -69,24 +71,84 @@ PaymentAutofill *PaymentAutofill::create(QQmlEngine *, QJSEngine *)
 
 QString PaymentAutofill::fieldScript(const QString &token)
 {
+    // DOC names this document: a new document runs the script afresh and draws a new one, so a
+    // fill meant for the document that asked never lands in the one that followed it. Only this
+    // world sees the filler it leaves on window; the page's own scripts cannot reach it.
     static const QString source = QStringLiteral(R"JS((function () {
   if (window.__cvCardFieldsV1) return;
-  window.__cvCardFieldsV1 = true;
   var TOKEN = __TOKEN__;
-  var asked = false;
+  var bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  var DOC = '';
+  for (var b = 0; b < bytes.length; b++) DOC += ('0' + bytes[b].toString(16)).slice(-2);
+  var asker = null;
+  var names = { 'cc-number': /card.?num|cc.?num|cardnumber/, 'cc-name': /card.?holder|cc.?name|name.?on.?card/,
+                'cc-exp-month': /exp.?month|cc.?month/, 'cc-exp-year': /exp.?year|cc.?year/,
+                'cc-exp': /expir|cc.?exp/, 'postal-code': /zip|postal/ };
   function isCardNumber(input) {
     if (!input || input.tagName !== 'INPUT') return false;
     var auto = (input.getAttribute('autocomplete') || '').toLowerCase();
     if (auto.indexOf('cc-number') >= 0) return true;
     var name = ((input.name || '') + ' ' + (input.id || '')).toLowerCase();
-    return /card.?num|cc.?num|cardnumber/.test(name);
+    return names['cc-number'].test(name);
   }
+  function here() {
+    return location.protocol + '//' + location.hostname.toLowerCase() + ':' +
+        (location.port || (location.protocol === 'https:' ? '443' : '80'));
+  }
+  function keyOf(input, card) {
+    var auto = (input.getAttribute('autocomplete') || '').toLowerCase().split(/\s+/);
+    for (var i = 0; i < auto.length; i++) if (card.hasOwnProperty(auto[i])) return auto[i];
+    var name = ((input.name || '') + ' ' + (input.id || '')).toLowerCase();
+    for (var key in names) if (names[key].test(name)) return key;
+    return null;
+  }
+  // What the user can see and type into: no hidden, disabled or read-only field, nothing without
+  // a box, transparent, tiny or pushed out of the page.
+  function visible(input) {
+    if (!input.isConnected || input.disabled || input.readOnly) return false;
+    if (input.tagName === 'INPUT' && (input.type || '').toLowerCase() === 'hidden') return false;
+    var rect = input.getBoundingClientRect();
+    if (rect.width < 4 || rect.height < 4) return false;
+    if (rect.right + window.scrollX <= 0 || rect.bottom + window.scrollY <= 0) return false;
+    var style = getComputedStyle(input);
+    if (style.visibility !== 'visible' || style.display === 'none') return false;
+    for (var node = input; node && node.nodeType === 1; node = node.parentElement) {
+      var own = getComputedStyle(node);
+      if (own.display === 'none' || Number(own.opacity) < 0.1) return false;
+    }
+    return true;
+  }
+  function set(input, value) {
+    input.value = value;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  function fill(doc, origin, card) {
+    if (doc !== DOC || origin !== here() || !asker || !asker.isConnected) return 0;
+    var form = asker.form;
+    var inputs = form ? form.elements : [asker];
+    var filled = 0;
+    for (var i = 0; i < inputs.length; i++) {
+      var input = inputs[i];
+      if (input.tagName !== 'INPUT' && input.tagName !== 'SELECT') continue;
+      var key = keyOf(input, card);
+      if (!key || !visible(input)) continue;
+      var value = card[key];
+      if (key === 'cc-exp-year' && input.maxLength === 2) value = card['cc-exp-year-2'];
+      if (!value) continue;
+      set(input, value);
+      filled++;
+    }
+    return filled;
+  }
+  Object.defineProperty(window, '__cvCardFieldsV1', { value: Object.freeze({ fill: fill }) });
   document.addEventListener('focusin', function (event) {
     try {
       var input = event.target;
-      if (asked || !isCardNumber(input) || input.value) return;
-      asked = true;
-      window.CorvanePayment.postMessage(JSON.stringify({ token: TOKEN, type: 'cardField' }));
+      if (asker || !isCardNumber(input) || input.value) return;
+      asker = input;
+      window.CorvanePayment.postMessage(JSON.stringify({ token: TOKEN, type: 'cardField', doc: DOC }));
     } catch (e) {}
   }, true);
 })();)JS");
@@ -95,42 +157,21 @@ QString PaymentAutofill::fieldScript(const QString &token)
     return script;
 }
 
-QString PaymentAutofill::fillScript(const QMap<QString, QString> &payload)
+QString PaymentAutofill::fillScript(const QString &document, const QString &origin, const QMap<QString, QString> &payload)
 {
+    // The field script checks the document and the origin again inside the page, in case the tab
+    // moved on after the checks on this side.
     static const QString source = QStringLiteral(R"JS((function () {
-  var CARD = __CARD__;
-  var names = { 'cc-number': /card.?num|cc.?num|cardnumber/, 'cc-name': /card.?holder|cc.?name|name.?on.?card/,
-                'cc-exp-month': /exp.?month|cc.?month/, 'cc-exp-year': /exp.?year|cc.?year/,
-                'cc-exp': /expir|cc.?exp/, 'postal-code': /zip|postal/ };
-  function keyOf(input) {
-    var auto = (input.getAttribute('autocomplete') || '').toLowerCase().split(/\s+/);
-    for (var i = 0; i < auto.length; i++) if (CARD.hasOwnProperty(auto[i])) return auto[i];
-    var name = ((input.name || '') + ' ' + (input.id || '')).toLowerCase();
-    for (var key in names) if (names[key].test(name)) return key;
-    return null;
-  }
-  function set(input, value) {
-    input.value = value;
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }
-  var filled = 0;
-  var inputs = document.querySelectorAll('input, select');
-  for (var i = 0; i < inputs.length; i++) {
-    var key = keyOf(inputs[i]);
-    if (!key) continue;
-    var value = CARD[key];
-    if (key === 'cc-exp-year' && inputs[i].maxLength === 2) value = CARD['cc-exp-year-2'];
-    if (!value) continue;
-    set(inputs[i], value);
-    filled++;
-  }
-  return filled;
+  var fields = window.__cvCardFieldsV1;
+  if (!fields || typeof fields.fill !== 'function') return 0;
+  return fields.fill(__DOC__, __ORIGIN__, __CARD__);
 })())JS");
     QJsonObject card;
     for (auto it = payload.begin(); it != payload.end(); ++it)
         card.insert(it.key(), it.value());
     QString script = source;
+    script.replace(u"__DOC__"_s, jsonText(document));
+    script.replace(u"__ORIGIN__"_s, jsonText(origin));
     script.replace(u"__CARD__"_s, QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact)));
     return script;
 }
@@ -141,43 +182,76 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
         return;
     const QPointer<webview::IWebViewController> view(controller);
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Every load the view starts makes what was asked before it belong to another document.
+    m_loads.insert(controller, 0);
+    connect(controller, &webview::IWebViewController::pageStarted, this, [this, controller] { ++m_loads[controller]; });
+    connect(controller, &QObject::destroyed, this, [this, controller] { m_loads.remove(controller); });
     controller->registerChannel(webview::PageChannels::Payment, [this, view, token](const webview::ChannelMessage &message) {
         if (!view)
             return;
         const QJsonObject payload = QJsonDocument::fromJson(message.payload.toUtf8()).object();
         // Only the card-field script knows the token; a page posting on the channel opens nothing.
-        if (payload.value(u"token"_s).toString() != token || payload.value(u"type"_s).toString() != u"cardField"_s) {
+        const QString document = payload.value(u"doc"_s).toString();
+        if (payload.value(u"token"_s).toString() != token || payload.value(u"type"_s).toString() != u"cardField"_s
+            || !isDocumentId(document)) {
             emit messageRefused();
             return;
         }
-        platform::Zone::spawn(showPaymentAutofillSheet(view));
+        // The ask belongs to the address the view showed when it arrived, whatever the message says.
+        const Asker asker{document, platform::originKey(message.pageUrl), m_loads.value(view.data())};
+        platform::Zone::spawn(showPaymentAutofillSheet(view, asker));
     });
     controller->addDocumentCreationScript(fieldScript(token), webview::ScriptWorld::Application, false);
 }
 
-QCoro::Task<> PaymentAutofill::showPaymentAutofillSheet(webview::IWebViewController *controller)
+bool PaymentAutofill::isDocumentId(const QString &text)
+{
+    static const QRegularExpression hex(u"^[0-9a-f]{32}$"_s);
+    return hex.match(text).hasMatch();
+}
+
+bool PaymentAutofill::stillHolds(webview::IWebViewController *controller, const Asker &asker) const
+{
+    if (!controller || asker.origin.isEmpty())
+        return false;
+    const QUrl page = controller->url();
+    if (page.scheme() != u"https"_s && page.scheme() != u"http"_s)
+        return false;
+    return platform::originKey(page) == asker.origin && m_loads.value(controller) == asker.loads;
+}
+
+QCoro::Task<> PaymentAutofill::showPaymentAutofillSheet(webview::IWebViewController *controller, Asker asker)
 {
     QPointer<PaymentAutofill> self(this);
     const QPointer<webview::IWebViewController> view(controller);
     co_await m_cards.load();
-    if (!self || !view)
+    if (!self || !view || !stillHolds(view, asker))
         co_return;
     m_pending = view;
+    m_asker = asker;
     QVariantList entries;
     for (const QVariantMap &entry : m_cards.safePickerEntries())
         entries.append(entry);
     emit pickerRequested(entries);
 }
 
-QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewController *controller, PaymentCard card)
+QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewController *controller, Asker asker, PaymentCard card)
 {
     const QPointer<webview::IWebViewController> view(controller);
-    if (!view)
+    if (!view || !stillHolds(view, asker)) {
+        qCWarning(lcPersonalData).noquote() << "[PaymentAutofill] the tab moved on; no card filled";
         co_return false;
-    const webview::ScriptResult result =
-        co_await view->runScript(fillScript(card.toAutofillPayload()), webview::ScriptWorld::Application);
+    }
+    const webview::ScriptResult result = co_await view->runScript(
+        fillScript(asker.document, asker.origin, card.toAutofillPayload()), webview::ScriptWorld::Application);
     if (!result.ok) {
         qCWarning(lcPersonalData).noquote() << "[PaymentAutofill] fill failed:" << result.error;
+        co_return false;
+    }
+    // The page script answers how many fields it filled: none when the document is not the one
+    // that asked.
+    if (result.json.toInt() <= 0) {
+        qCWarning(lcPersonalData).noquote() << "[PaymentAutofill] the page that asked is gone; no card filled";
         co_return false;
     }
     platform::MessageBarHost::instance().show(card.displayName() + u" — "_s + pm("pm_autofill_use"), 3000);
@@ -190,7 +264,9 @@ QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
 {
     QPointer<PaymentAutofill> self(this);
     const QPointer<webview::IWebViewController> view = m_pending;
+    const Asker asker = m_asker;
     m_pending.clear();
+    m_asker = {};
     if (!view)
         co_return false;
     // Filling shows the card to the page: the same check as viewing the saved cards.
@@ -200,7 +276,7 @@ QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
     const std::optional<PaymentCard> card = m_cards.byId(id);
     if (!card)
         co_return false;
-    const bool filled = co_await fillPaymentFormForTab(view, *card);
+    const bool filled = co_await fillPaymentFormForTab(view, asker, *card);
     if (filled && self)
         emit cardFilled(id);
     co_return filled;
@@ -209,9 +285,14 @@ QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
 void PaymentAutofill::manage()
 {
     m_pending.clear();
+    m_asker = {};
     m_gate.openGuarded(pm("pm_title"), kPaymentMethodsPage);
 }
 
-void PaymentAutofill::dismiss() { m_pending.clear(); }
+void PaymentAutofill::dismiss()
+{
+    m_pending.clear();
+    m_asker = {};
+}
 
 } // namespace corvane::accounts

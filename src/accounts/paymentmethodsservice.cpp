@@ -3,6 +3,7 @@
 #include "accounts/logging.h"
 #include "platform/clock.h"
 #include "platform/securestore.h"
+#include "platform/zone.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,14 +69,21 @@ QCoro::Task<> PaymentMethodsService::load()
         co_return;
     QPointer<PaymentMethodsService> self(this);
     if (m_loading) {
-        // One read per run: a second caller waits for the first.
+        // One read at a time: a second caller waits for the first.
         co_await qCoro(this, &PaymentMethodsService::loadFinished);
         co_return;
     }
     m_loading = true;
-    const auto text = co_await m_secrets.read(kCardsKey.toString());
-    if (!self)
-        co_return;
+    quint64 generation = 0;
+    platform::Result<std::optional<QString>> text;
+    do {
+        // A reload while the entry was being read: what came back may be the deleted cards.
+        generation = m_generation;
+        text = co_await m_secrets.read(kCardsKey.toString());
+        if (!self)
+            co_return;
+    } while (generation != m_generation);
+    m_cards.clear();
     if (!text.ok()) {
         qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] load failed:" << text.error().message;
     } else if (text.value() && !text.value()->isEmpty()) {
@@ -170,6 +178,17 @@ QCoro::Task<> PaymentMethodsService::clear()
         qCWarning(lcPersonalData).noquote() << "[PaymentMethodsService] clear failed:" << removed.error().message;
     if (self)
         emit changed();
+}
+
+void PaymentMethodsService::reload()
+{
+    ++m_generation;
+    m_cards.clear();
+    m_loaded = false;
+    emit changed();
+    // A read under way starts again by itself; otherwise the entry is read now.
+    if (!m_loading)
+        platform::Zone::spawn(load());
 }
 
 QList<QVariantMap> PaymentMethodsService::safePickerEntries() const

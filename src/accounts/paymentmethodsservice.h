@@ -19,7 +19,7 @@ class SecureStore;
 namespace corvane::accounts {
 
 // The user's saved payment cards: one secure-store entry holding the JSON list of the cards, read
-// once per run and rewritten whole after every change. The cards screen edits them; the page
+// once per run (and again after all data was deleted) and rewritten whole after every change. The cards screen edits them; the page
 // autofill offers them in a picker (without their numbers) and fills the chosen one. Card numbers
 // are never logged.
 class PaymentMethodsService : public QObject {
@@ -46,6 +46,9 @@ public:
     QCoro::Task<platform::Status> update(PaymentCard card);
     QCoro::Task<platform::Status> removeById(QString id);
     QCoro::Task<> clear();
+    // The stored entry was deleted behind the service's back (all data deleted): the cards in
+    // memory go, and the entry is read again before anything else is offered or saved.
+    void reload();
 
     // {id, label, subtitle, brand, last4} per card: nothing a page may not see.
     QList<QVariantMap> safePickerEntries() const;
@@ -63,6 +66,8 @@ private:
     QList<PaymentCard> m_cards;
     bool m_loaded = false;
     bool m_loading = false;
+    // Moves on with every reload, so a read begun before it is read again.
+    quint64 m_generation = 0;
 };
 
 } // namespace corvane::accounts

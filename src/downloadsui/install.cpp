@@ -10,6 +10,7 @@
 #include "downloadsui/savedlinksbookmarkpickerpagestate.h"
 #include "library/mediasyncservice.h"
 #include "platform/clockwait.h"
+#include "platform/datawipe.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 
@@ -74,6 +75,9 @@ void installVideoPlaylists(std::function<void()> push)
 {
     OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     store.setPushHook(std::move(push));
+    // After all data is deleted the next save writes back none of the deleted playlists.
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &store, &OnlineVideoPlaylistService::reload,
+                     Qt::UniqueConnection);
     // The gallery's playlists button opens the screen by this route.
     platform::AppNavigator::instance().registerRoute(QStringLiteral("/online-video-playlists"), kPlaylistsPage);
     browser::PlatformBrowserPageState::setVideoPlaylists({

@@ -132,6 +132,14 @@ void OnlineVideoPlaylistService::initialize()
             m_playlists.append(OnlineVideoPlaylist::fromJson(value.toObject()));
 }
 
+void OnlineVideoPlaylistService::reload()
+{
+    m_playlists.clear();
+    m_initialized = false;
+    initialize();
+    emit changed();
+}
+
 int OnlineVideoPlaylistService::indexOf(const QString &id) const
 {
     for (int i = 0; i < m_playlists.size(); ++i)

@@ -62,6 +62,9 @@ public:
     // Reads the stored copy once per run. Every operation below reads it first; each runs to its
     // end in one turn of the UI thread (the preferences answer from memory), so none interleave.
     void initialize();
+    // The stored copy was deleted behind the service's back (all data deleted): the playlists in
+    // memory go and the stored copy is read again, so the next save writes back nothing deleted.
+    void reload();
     QList<OnlineVideoPlaylist> playlists() const { return m_playlists; }
     // The new playlist's id ("pl_" and the creation time in epoch microseconds), or none for a name
     // that is blank once trimmed.

@@ -4,6 +4,7 @@
 #include "library/mediasyncservice.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/datawipe.h"
 #include "platform/paths.h"
 #include "storage/storageservice.h"
 #include "audio/audiourlservice.h"
@@ -42,6 +43,9 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
     }
     LibraryService::setInstance(&installed->library);
     PlayHistoryService::setInstance(&installed->history);
+    // After all data is deleted nothing held in memory is shown again or written back.
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->library, &LibraryService::reload);
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->history, &PlayHistoryService::reload);
     // Every save pushes its record to the signed-in user's documents (the services were made with the pushes).
     MediaSyncService::setServices({.prefs = &prefs,
                                    .library = &installed->library,

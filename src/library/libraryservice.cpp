@@ -78,6 +78,13 @@ void LibraryService::setInstance(LibraryService *service) { g_instance = service
 
 void LibraryService::initialize() { ensureLoaded(); }
 
+void LibraryService::reload()
+{
+    m_loaded = false;
+    // ensureLoaded() announces the list it read.
+    ensureLoaded();
+}
+
 void LibraryService::ensureLoaded()
 {
     if (m_loaded)

@@ -42,6 +42,9 @@ public:
     // Loads once; later calls return at once. Every operation below loads first when needed.
     void initialize();
     bool isLoaded() const { return m_loaded; }
+    // The stored library was deleted behind the service's back (all data deleted): what memory
+    // holds goes and the preferences are read again, so the next save writes back nothing deleted.
+    void reload();
 
     QList<audio::LibraryTrack> favourites() const;
     QList<audio::AudioPlaylist> playlists() const { return m_playlists; }

@@ -115,6 +115,13 @@ void PlayHistoryService::ensureLoaded()
     }
 }
 
+void PlayHistoryService::reload()
+{
+    m_loaded = false;
+    ensureLoaded();
+    emit changed();
+}
+
 QCoro::Task<> PlayHistoryService::bootstrap()
 {
     ensureLoaded();

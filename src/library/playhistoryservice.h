@@ -57,6 +57,9 @@ public:
     QCoro::Task<> bootstrap();
     void attach(audio::AudioManager &engine);
     void ensureLoaded();
+    // The stored history was deleted behind the service's back (all data deleted): what memory
+    // holds goes and the preferences are read again.
+    void reload();
 
     QList<PlayedEntry> recent() const { return m_recent; }
     QMap<QString, qint64> artists() const { return m_artists; }

@@ -107,6 +107,15 @@ qsizetype SiteSettingsService::indexOf(const QString &host) const
     return -1;
 }
 
+void SiteSettingsService::reload()
+{
+    m_sites.clear();
+    m_autoCleanupDays = kDefaultCleanupDays;
+    m_loaded = false;
+    load();
+    emit changed();
+}
+
 void SiteSettingsService::load()
 {
     if (m_loaded)

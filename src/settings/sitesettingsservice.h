@@ -61,6 +61,9 @@ public:
     // Reads the stored record; only the first call does anything.
     Q_INVOKABLE void load();
     bool isLoaded() const { return m_loaded; }
+    // The stored record was deleted behind the service's back (all data deleted): the sites in
+    // memory go and the record is read again.
+    void reload();
 
     int autoCleanupDays() const { return m_autoCleanupDays; }
     // Every site with overrides, most recently visited or changed first.

@@ -4,15 +4,20 @@
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "platform/clock.h"
+#include "platform/origins.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
+#include "webview/pagechannels.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 
 #include <QCoroFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -37,6 +42,23 @@ const QByteArray kCheckout = "<html><body><form>"
                              "<input id='m' autocomplete='cc-exp-month'><input id='y' autocomplete='cc-exp-year' maxlength='2'>"
                              "<input id='z' name='zip'></form></body></html>";
 
+// A checkout whose form also carries fields the user cannot see, and a second form that did not ask.
+const QByteArray kHiddenFields = "<html><body><form>"
+                                 "<input id='n' autocomplete='cc-number'><input id='h' name='cardholder'>"
+                                 "<input id='hid' type='hidden' autocomplete='cc-name'>"
+                                 "<input id='none' style='display:none' autocomplete='cc-exp-month'>"
+                                 "<div style='opacity:0'><input id='clear' autocomplete='cc-exp-year'></div>"
+                                 "<input id='away' style='position:absolute;left:-5000px' autocomplete='postal-code'>"
+                                 "<input id='tiny' style='width:1px;height:1px;border:0;padding:0' name='cc_exp'>"
+                                 "</form><form><input id='other' autocomplete='cc-number'></form></body></html>";
+
+// Another origin of the same loopback server: "localhost" instead of "127.0.0.1".
+QUrl otherOrigin(QUrl url)
+{
+    url.setHost(u"localhost"_s);
+    return url;
+}
+
 } // namespace
 
 // Saved cards offered on a checkout page served on loopback and filled behind the gate.
@@ -48,6 +70,12 @@ private slots:
     void forgedAskOpensNothing();
     void chosenCardFillsAfterThePin_data();
     void chosenCardFillsAfterThePin();
+    void onlyVisibleFieldsOfTheAskingFormAreFilled_data();
+    void onlyVisibleFieldsOfTheAskingFormAreFilled();
+    void fillAfterTheTabMovedOnIsRefused_data();
+    void fillAfterTheTabMovedOnIsRefused();
+    void pageScriptFillsOnlyTheAskingDocument_data();
+    void pageScriptFillsOnlyTheAskingDocument();
 
 private:
     void makeView();
@@ -55,6 +83,8 @@ private:
     QString run(const QString &script);
     // Focuses the card number and answers the picker with the first card; pin "" cancels.
     bool pickAndAnswer(const QString &pin, int *pinDialogs);
+    // Focuses the card number and waits for the picker (false: none came).
+    bool focusCardNumber();
 
     QTemporaryDir m_tmp;
     platform::FakeClock m_clock;
@@ -134,7 +164,7 @@ QString PaymentAutofillTest::run(const QString &script)
     return result.ok ? result.json : QString();
 }
 
-bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
+bool PaymentAutofillTest::focusCardNumber()
 {
     QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
     // The card number gets focus. The Xvfb window holds no keyboard focus, so the focus event is
@@ -146,8 +176,13 @@ bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
     if (picker.isEmpty() && !picker.wait(10000))
         return false;
     const QVariantList entries = picker.at(0).at(0).toList();
-    if (entries.size() != 1 || entries.at(0).toMap().value(u"id"_s).toString() != m_cardId
-        || entries.at(0).toMap().contains(u"number"_s))
+    return entries.size() == 1 && entries.at(0).toMap().value(u"id"_s).toString() == m_cardId
+        && !entries.at(0).toMap().contains(u"number"_s);
+}
+
+bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
+{
+    if (!focusCardNumber())
         return false;
     QObject context;
     QObject::connect(m_gate.get(), &SensitiveActionGate::pinRequested, &context, [&] {
@@ -218,6 +253,122 @@ void PaymentAutofillTest::chosenCardFillsAfterThePin()
         QCOMPARE(run(u"document.getElementById('y').value"_s), u"\"27\""_s);
         QCOMPARE(run(u"document.getElementById('z').value"_s), u"\"1000\""_s);
     }
+}
+
+void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value"); // what the field holds after the fill
+    QTest::addRow("the visible card number") << u"n"_s << u"4111111111111111"_s;
+    QTest::addRow("the visible holder") << u"h"_s << u"Ann \"The\" O'Neil </script>"_s;
+    QTest::addRow("a hidden input") << u"hid"_s << QString();
+    QTest::addRow("a field not displayed") << u"none"_s << QString();
+    QTest::addRow("a transparent field") << u"clear"_s << QString();
+    QTest::addRow("a field pushed off the page") << u"away"_s << QString();
+    QTest::addRow("a field one pixel wide") << u"tiny"_s << QString();
+    QTest::addRow("a field of another form") << u"other"_s << QString();
+}
+
+void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    m_clock.advance(SensitiveActionGate::kTrustMs + 1);
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kHiddenFields, "text/html"));
+    makeView();
+    QVERIFY(loadAndWait(site.url("/pay")));
+    int pinDialogs = 0;
+    QVERIFY(pickAndAnswer(u"1234"_s, &pinDialogs));
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    QCOMPARE(run(u"document.getElementById('%1').value === %2"_s.arg(field, literal)), u"true"_s);
+}
+
+void PaymentAutofillTest::fillAfterTheTabMovedOnIsRefused_data()
+{
+    QTest::addColumn<bool>("otherOrigin"); // the tab goes to another origin, else to a new document of the same
+    QTest::addColumn<bool>("duringThePin"); // it moves while the PIN is asked, else before the choice
+    QTest::addRow("another origin before the choice") << true << false;
+    QTest::addRow("another origin while the PIN is asked") << true << true;
+    QTest::addRow("a new document of the same origin") << false << false;
+    QTest::addRow("a new document of the same origin while the PIN is asked") << false << true;
+}
+
+void PaymentAutofillTest::fillAfterTheTabMovedOnIsRefused()
+{
+    QFETCH(bool, otherOrigin);
+    QFETCH(bool, duringThePin);
+    m_clock.advance(SensitiveActionGate::kTrustMs + 1);
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
+    // The page the tab moves to has the same checkout form, ready to take a card.
+    site.serve("/next", ScriptedResponse::ok(kCheckout, "text/html"));
+    makeView();
+    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(focusCardNumber());
+    const QUrl next = otherOrigin ? ::otherOrigin(site.url("/next")) : site.url("/next");
+    QSignalSpy filled(m_autofill.get(), &PaymentAutofill::cardFilled);
+    QSignalSpy asked(m_gate.get(), &SensitiveActionGate::pinRequested);
+    if (!duringThePin)
+        QVERIFY(loadAndWait(next));
+    QCoro::Task<bool> choosing = m_autofill->chooseTask(m_cardId);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+    if (duringThePin)
+        QVERIFY(loadAndWait(next));
+    QCOMPARE(m_view->url(), next);
+    m_gate->submitPin(u"1234"_s);
+    QVERIFY(!awaitTask(std::move(choosing)));
+    QCOMPARE(filled.size(), 0);
+    // The page the tab holds now received no card number.
+    QCOMPARE(run(u"document.getElementById('n').value"_s), u"\"\""_s);
+    QCOMPARE(run(u"document.getElementById('z').value"_s), u"\"\""_s);
+}
+
+void PaymentAutofillTest::pageScriptFillsOnlyTheAskingDocument_data()
+{
+    QTest::addColumn<bool>("sameDocument");
+    QTest::addColumn<bool>("sameOrigin");
+    QTest::addColumn<QString>("number");
+    QTest::addRow("the asking document") << true << true << u"4111111111111111"_s;
+    QTest::addRow("another document id") << false << true << QString();
+    QTest::addRow("another origin") << true << false << QString();
+}
+
+void PaymentAutofillTest::pageScriptFillsOnlyTheAskingDocument()
+{
+    QFETCH(bool, sameDocument);
+    QFETCH(bool, sameOrigin);
+    QFETCH(QString, number);
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
+    makeView();
+    QVERIFY(loadAndWait(site.url("/pay")));
+    QSignalSpy messages(m_view, &webview::IWebViewController::channelMessageReceived);
+    QVERIFY(focusCardNumber());
+    QString document;
+    for (const QList<QVariant> &args : messages) {
+        const auto message = args.at(0).value<webview::ChannelMessage>();
+        if (message.channel == webview::PageChannels::Payment)
+            document = QJsonDocument::fromJson(message.payload.toUtf8()).object().value(u"doc"_s).toString();
+    }
+    QVERIFY(PaymentAutofill::isDocumentId(document));
+    if (!sameDocument)
+        document = QString(32, u'0');
+    const QString origin = sameOrigin ? platform::originKey(site.url()) : platform::originKey(otherOrigin(site.url()));
+    const QMap<QString, QString> card{{u"cc-number"_s, u"4111111111111111"_s}};
+    QFuture<webview::ScriptResult> future =
+        m_view->runScript(PaymentAutofill::fillScript(document, origin, card), webview::ScriptWorld::Application);
+    const webview::ScriptResult result = awaitTask([](QFuture<webview::ScriptResult> f) -> QCoro::Task<webview::ScriptResult> {
+        co_return co_await f;
+    }(future));
+    QVERIFY(result.ok);
+    QCOMPARE(result.json, number.isEmpty() ? u"0"_s : u"1"_s);
+    QCOMPARE(run(u"document.getElementById('n').value"_s), u"\"%1\""_s.arg(number));
+    // The page's own world sees no filler it could call.
+    QCOMPARE(run(u"typeof window.__cvCardFieldsV1"_s), u"\"undefined\""_s);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PaymentAutofillTest)

@@ -1,0 +1,189 @@
+#include "accounts/install.h"
+#include "audio/nowplayingart.h"
+#include "browser/browsinglibrary.h"
+#include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
+#include "library/install.h"
+#include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
+#include "settings/sitesettingsservice.h"
+#include "support/awaittask.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+
+// "Delete all data" as the composition root installs the stores: every store that keeps personal
+// data in memory forgets it, so the next save through it writes back nothing deleted.
+class DataWipeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void saveAfterTheWipeKeepsNothingOld_data();
+    void saveAfterTheWipeKeepsNothingOld();
+};
+
+namespace {
+
+// One store: a save of an item named by the marker, what the store holds in memory (as texts), and
+// its stored copy (preferences or secure entry) as text.
+struct Store {
+    std::function<void(const QString &marker)> save;
+    std::function<QStringList()> held;
+    std::function<QString()> stored;
+};
+
+} // namespace
+
+void DataWipeTest::saveAfterTheWipeKeepsNothingOld_data()
+{
+    QTest::addColumn<QString>("store");
+    for (const char *name : {"cards", "video playlists", "site store", "audio library", "play history", "site settings",
+                             "saved links", "passwords"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name);
+}
+
+void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
+{
+    QFETCH(QString, store);
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    platform::HttpClient http;
+    platform::FakeSecureStore secrets;
+    platform::FakeLauncher launcher;
+    browser::BrowsingLibrary browsing(prefs);
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing,
+                                       .launcher = &launcher});
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync());
+    downloadsui::installVideoPlaylists([] {});
+
+    const auto prefsText = [&prefs](const QString &key) { return [&prefs, key] { return prefs.getString(key).value_or(QString()); }; };
+    const auto secretText = [&secrets](const QString &key) { return [&secrets, key] { return secrets.entries().value(key); }; };
+    accounts::PaymentMethodsService *cards = accounts->paymentMethods.get();
+    accounts::SiteStoreService *siteStore = accounts->siteStore.get();
+    accounts::DataTransferService *logins = accounts->dataTransfer.get();
+    downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
+    settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
+    const QHash<QString, Store> stores{
+        {u"cards"_s,
+         {[cards](const QString &marker) {
+              QVERIFY(awaitTask(cards->add({.holderName = marker, .number = u"4111111111111111"_s, .expMonth = u"8"_s,
+                                            .expYear = u"2031"_s}))
+                          .ok());
+          },
+          [cards] {
+              QStringList names;
+              for (const accounts::PaymentCard &card : cards->cards())
+                  names.append(card.holderName);
+              for (const QVariantMap &entry : cards->safePickerEntries())
+                  names.append(entry.value(u"label"_s).toString());
+              return names;
+          },
+          secretText(accounts::PaymentMethodsService::kCardsKey.toString())}},
+        {u"video playlists"_s,
+         {[&playlists](const QString &marker) { QVERIFY(playlists.createPlaylist(marker)); },
+          [&playlists] {
+              QStringList names;
+              for (const downloadsui::OnlineVideoPlaylist &playlist : playlists.playlists())
+                  names.append(playlist.name);
+              return names;
+          },
+          prefsText(downloadsui::OnlineVideoPlaylistService::prefsKey)}},
+        {u"site store"_s,
+         {[siteStore](const QString &marker) { awaitTask(siteStore->addCategory(marker)); },
+          [siteStore] {
+              QStringList names;
+              for (const accounts::SiteStoreCategory &category : siteStore->categories())
+                  names.append(category.name);
+              return names;
+          },
+          prefsText(accounts::SiteStoreService::storeKey)}},
+        {u"audio library"_s,
+         {[&library](const QString &marker) { library->library.createPlaylist(marker); },
+          [&library] {
+              QStringList names;
+              for (const audio::AudioPlaylist &playlist : library->library.playlists())
+                  names.append(playlist.name);
+              return names;
+          },
+          prefsText(library::LibraryService::kPlaylistsKey.toString())}},
+        {u"play history"_s,
+         {[&library](const QString &marker) {
+              library->history.handleMediaItem(
+                  audio::MediaItem{.id = u"url:https://tracks.test/"_s + marker + u".mp3"_s, .title = marker, .artist = marker});
+          },
+          [&library] {
+              QStringList titles;
+              for (const library::PlayedEntry &entry : library->history.recent())
+                  titles.append(entry.track.title.value_or(QString()));
+              titles.append(library->history.artists().keys());
+              return titles;
+          },
+          [&prefs] {
+              return prefs.getStringList(library::PlayHistoryService::kHistoryKey).value_or(QStringList()).join(u'\n')
+                     + prefs.getString(library::PlayHistoryService::kAffinityKey).value_or(QString());
+          }}},
+        {u"site settings"_s,
+         {[&sites](const QString &marker) {
+              sites.setPermission(marker + u".test"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+          },
+          [&sites] {
+              QStringList hosts;
+              for (const settings::SitePermissions &site : sites.sites())
+                  hosts.append(site.host);
+              return hosts;
+          },
+          prefsText(settings::SiteSettingsService::recordKey())}},
+        {u"saved links"_s,
+         {[](const QString &marker) {
+              QVERIFY(awaitTask(downloadsui::LinkStorageService::add(u"https://links.test/"_s + marker, marker)).ok());
+          },
+          [] {
+              QStringList titles;
+              for (const downloadsui::StoredLink &link : downloadsui::LinkStorageService::getAll().valueOr({}))
+                  titles.append(link.title);
+              return titles;
+          },
+          prefsText(downloadsui::LinkStorageService::prefsKey)}},
+        {u"passwords"_s,
+         {[logins](const QString &marker) {
+              QVERIFY(awaitTask(logins->saveCredential(marker + u".test"_s, marker, u"secret-"_s + marker)).ok());
+          },
+          [logins] { return awaitTask(logins->loadCredentials()).keys(); },
+          secretText(accounts::DataTransferService::kCredentialsKey.toString())}},
+    };
+    const Store &s = stores.value(store);
+    QVERIFY(s.save);
+
+    const QString old = u"oldentry"_s + QString(store).remove(u' ');
+    const QString fresh = u"freshentry"_s + QString(store).remove(u' ');
+    s.save(old);
+    QVERIFY(s.held().join(u' ').contains(old));
+    QVERIFY(s.stored().contains(old));
+
+    awaitTask(accounts->account->deleteAllData());
+    QTRY_VERIFY2(!s.held().join(u' ').contains(old), qPrintable(s.held().join(u' ')));
+    QVERIFY(!s.stored().contains(old));
+
+    // The next save through the store writes what is saved from then on, not what was deleted.
+    s.save(fresh);
+    QVERIFY(s.held().join(u' ').contains(fresh));
+    QVERIFY2(!s.held().join(u' ').contains(old), qPrintable(s.held().join(u' ')));
+    QVERIFY(s.stored().contains(fresh));
+    QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
+
+    library.reset();
+    accounts.reset();
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(DataWipeTest)
+#include "datawipetest.moc"
