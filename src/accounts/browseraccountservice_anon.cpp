@@ -201,6 +201,15 @@ QCoro::Task<bool> BrowserAccountService::restoreAnonymousCode(QString typed)
     co_return false;
 }
 
+std::optional<platform::SyncAccount> BrowserAccountService::syncAccount() const
+{
+    const platform::CloudAuth *cloud = auth();
+    const std::optional<platform::CloudUser> user = cloud ? cloud->currentUser() : std::nullopt;
+    if (!user)
+        return std::nullopt;
+    return platform::SyncAccount{user->uid, user->isAnonymous};
+}
+
 void BrowserAccountService::startCloudSync(const platform::CloudUser &user)
 {
     // An anonymous account's data stays on this device; sync begins with a provider account

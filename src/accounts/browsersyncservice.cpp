@@ -4,6 +4,7 @@
 #include "accounts/sitestoreservice.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
 
 #include <QHash>
@@ -55,15 +56,8 @@ CloudSyncPeers &storedPeers()
     return peers;
 }
 
-// The uid whose documents sync writes: a provider account's. Anonymous data stays on the device.
-std::optional<QString> syncUid()
-{
-    platform::CloudAuth *auth = platform::CloudAuth::instance();
-    const std::optional<platform::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
-    if (!user || user->isAnonymous || user->uid.isEmpty())
-        return std::nullopt;
-    return user->uid;
-}
+// The uid whose documents sync writes, as the sync policy allows it (anonymous data stays here).
+std::optional<QString> syncUid() { return platform::CloudSyncPolicy::syncUid(); }
 
 bool toggleOn(const char *key)
 {
