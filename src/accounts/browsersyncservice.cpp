@@ -163,6 +163,9 @@ struct ListSync {
 // copy on another device or in the cloud cannot bring the entry back.
 struct ListState {
     QString uid;
+    // The entries last synced with another provider account (the list was that account's before
+    // this one signed in); empty otherwise.
+    QSet<QString> foreign;
     QHash<QString, QString> base;
     QHash<QString, QString> deleted;
     QString clearedAt;
@@ -197,8 +200,15 @@ ListState readState(const QString &key, const QString &uid)
     const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
     ListState state;
     state.uid = uid;
-    if (object.value(QStringLiteral("uid")).toString() != uid)
+    const QString owner = object.value(QStringLiteral("uid")).toString();
+    if (owner != uid) {
+        if (!owner.isEmpty()) {
+            const QJsonObject base = object.value(QStringLiteral("base")).toObject();
+            for (auto it = base.begin(); it != base.end(); ++it)
+                state.foreign.insert(it.key());
+        }
         return state;
+    }
     state.base = objectToHash(object.value(QStringLiteral("base")).toObject());
     state.deleted = objectToHash(object.value(QStringLiteral("deleted")).toObject());
     state.clearedAt = object.value(QStringLiteral("clearedAt")).toString();
@@ -264,6 +274,25 @@ void rebase(ListState &state, const QJsonArray &list, const QString &timeField)
     }
 }
 
+// After an account switch the entries synced with the account before stay with it (in its cloud
+// copy): they leave this list before anything of it reaches the new account. Entries made since
+// that sync (while signed out, say) go on with the list.
+QJsonArray separateAccounts(const ListState &state, const QString &key, const QJsonArray &local)
+{
+    if (state.foreign.isEmpty())
+        return local;
+    QJsonArray own;
+    for (const QJsonValue &item : local) {
+        if (!state.foreign.contains(item.toObject().value(QStringLiteral("url")).toString()))
+            own.append(item);
+    }
+    if (own.size() != local.size()) {
+        qCInfo(lcSync).noquote() << "[Sync] Another account's" << key << "stay with it:" << local.size() - own.size();
+        writeLocalList(key, own);
+    }
+    return own;
+}
+
 // A URL as a field name of the cloud's map of deletions: plain letters and digits.
 QString deletionField(const QString &url)
 {
@@ -316,12 +345,13 @@ QCoro::Task<bool> pushList(ListSync list)
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
     QString error;
-    const std::optional<QJsonArray> local = localList(list.key, error);
+    std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
         qCWarning(lcSync).noquote() << list.pushError << error;
         co_return false;
     }
     ListState state = readState(list.key, *uid);
+    local = separateAccounts(state, list.key, *local);
     noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
     writeState(list.key, state);
     QJsonArray sent;
@@ -376,6 +406,7 @@ QCoro::Task<bool> pullList(ListSync list)
         local = localList(list.key, error);
     if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
         ListState state = readState(list.key, *uid);
+        local = separateAccounts(state, list.key, *local);
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
         QHash<QString, QString> deleted = deletionsFromCloud(fetched.data->value(QStringLiteral("deleted")).toObject());

@@ -7,6 +7,7 @@
 #include "platform/prefsstore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -112,6 +113,34 @@ LinkDeletions normalised(const LinkDeletions &all)
     if (out.size() > LinkStorageService::deletionLimit)
         out.resize(LinkStorageService::deletionLimit);
     return out;
+}
+
+// Which account the list was last synced with, and the ids it synced: after a switch to another
+// account those links stay with the one they were synced with.
+struct SyncedWith {
+    QString uid;
+    QSet<QString> ids;
+};
+
+SyncedWith syncedWith()
+{
+    const QString text = platform::PrefsStore::instance().getString(LinkStorageService::syncedKey).value_or(QString());
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    SyncedWith synced;
+    synced.uid = object.value(QStringLiteral("uid")).toString();
+    for (const QJsonValue &id : object.value(QStringLiteral("ids")).toArray())
+        synced.ids.insert(id.toString());
+    return synced;
+}
+
+void saveSyncedWith(const QString &uid, const StoredLinks &links)
+{
+    QJsonArray ids;
+    for (const StoredLink &link : links)
+        ids.append(link.id);
+    const QJsonObject object{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}};
+    platform::PrefsStore::instance().setString(LinkStorageService::syncedKey,
+                                               QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 QString nextId(const StoredLinks &links)
@@ -242,14 +271,28 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     platform::CloudDocs *docs = firestoreInstance();
     if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
         co_return;
+    // The list still holds another account's links: the pull for this one sorts them out first.
+    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid)
+        co_return;
     QJsonObject data{{QStringLiteral("links"), toArray(links)}, {QStringLiteral("updatedAt"), now().toText()}};
     // Only the records this device holds are named: the others in the document stay.
     if (const LinkDeletions deleted = deletions(); !deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deletionsToMap(deleted));
     const platform::CloudDocsStatus written =
         co_await docs->merge(collection + QLatin1Char('/') + uid, data, {}, cloudTimeoutMs);
-    if (!written)
+    if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
+        co_return;
+    }
+    SyncedWith synced = syncedWith();
+    for (const StoredLink &link : links)
+        synced.ids.insert(link.id);
+    QJsonArray ids;
+    for (const QString &id : std::as_const(synced.ids))
+        ids.append(id);
+    platform::PrefsStore::instance().setString(
+        syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
+                                         .toJson(QJsonDocument::Compact)));
 }
 
 MergedLinks LinkStorageService::merge(const StoredLinks &local, const LinkDeletions &localDeleted,
@@ -309,6 +352,17 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << local.error();
         co_return;
     }
+    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid) {
+        // Another account's links (and its deletion records) stay with it, in its own cloud copy;
+        // links saved since its last sync go on with this account.
+        StoredLinks own = local.value();
+        const qsizetype left = own.removeIf([&synced](const StoredLink &link) { return synced.ids.contains(link.id); });
+        qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
+        saveDeletions({});
+        save(own);
+        saveSyncedWith(uid, {});
+        local = own;
+    }
     const std::optional<QJsonObject> &doc = read.value();
     if (!doc || !doc->value(QStringLiteral("links")).isArray()) {
         co_await syncToFirestoreForUid(uid, local.value());
@@ -331,6 +385,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     const MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
     saveDeletions(merged.deleted);
     save(merged.links);
+    saveSyncedWith(uid, merged.links);
     co_await syncToFirestoreForUid(uid, merged.links);
 }
 

@@ -50,6 +50,9 @@ class LinkStorageService {
 public:
     static inline const QString prefsKey = QStringLiteral("stored_links");
     static inline const QString deletedKey = QStringLiteral("stored_links_deleted");
+    // The account the list was last synced with and the ids it holds there; after a switch to
+    // another account those links stay with theirs.
+    static inline const QString syncedKey = QStringLiteral("stored_links_synced");
     // The newest deletion records kept; older ones are dropped.
     static constexpr qsizetype deletionLimit = 1000;
     static inline const QString collection = QStringLiteral("userLinks");

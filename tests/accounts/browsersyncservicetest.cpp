@@ -59,6 +59,7 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void siteStoreRemovalReachesTheOtherDevice();
+    void accountSwitchPushesNothingOfTheOther();
 };
 
 void BrowserSyncServiceTest::historyMerges_data()
@@ -396,6 +397,41 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
     QCOMPARE(storeA.categories().size(), 1);
     QCOMPARE(storeA.categories().first().sites.size(), 1);
+}
+
+void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    library.addBookmark(u"https://alice.test/"_s, u"A"_s, false);
+    library.recordVisit(u"https://alice-visit.test/"_s, u"A"_s, false);
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://alice.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-visit.test/"_s});
+
+    // Signed out, then another account signs in on this device; its cloud copy has its own bookmark.
+    QCoro::waitFor(f.auth->signOut());
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    f.cloud.putDocument(u"userBookmarks/"_s + bob,
+                        QJsonObject{{u"bookmarks"_s, array("[{'url':'https://bob.test/','title':'B'}]")}});
+    QCOMPARE(f.signInWithGoogle(u"g-bob"_s), bob);
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + bob)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://bob.test/"_s});
+    QCOMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"), QStringList());
+    QCOMPARE(field(library.bookmarks(), "url"), QStringList{u"https://bob.test/"_s});
+    // Every document the second account wrote holds nothing of the first.
+    for (const QString &path : f.cloud.documentPaths()) {
+        if (path.contains(bob)) {
+            const QString text = QString::fromUtf8(QJsonDocument(*f.cloud.document(path)).toJson());
+            QVERIFY2(!text.contains(u"alice"_s), qPrintable(path));
+        }
+    }
+    // The first account's copy is as it left it.
+    QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+             QStringList{u"https://alice.test/"_s});
 }
 
 QTEST_GUILESS_MAIN(BrowserSyncServiceTest)

@@ -53,6 +53,7 @@ private slots:
     void changesDuringPullAreKept();
     void deletionOnOneDeviceIsHonouredOnAnother();
     void oldDocumentWithoutDeletionsLoads();
+    void accountSwitchKeepsEachAccountsLinks();
     void anonymousAccountSendsNothing_data();
     void anonymousAccountSendsNothing();
     void linksInOneMillisecondGetDistinctIds();
@@ -304,6 +305,33 @@ void LinkStorageServiceTest::oldDocumentWithoutDeletionsLoads()
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QCOMPARE(pushedLinkIds(), QStringLiteral("old"));
     QVERIFY(!doc->contains(QStringLiteral("deleted")));
+}
+
+void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
+{
+    const QString alice = m_uid;
+    const auto ofAlice = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://alice.test"), QStringLiteral("A")));
+    QTRY_COMPARE(pushedLinkIds(), ofAlice.value().id);
+
+    // Another account signs in on this device: a save before its first pull sends nothing yet.
+    m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
+    QVERIFY(!m_uid.isEmpty() && m_uid != alice);
+    m_clock->advance(10);
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const auto ofBob = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://bob.test"), QStringLiteral("B")));
+    testsupport::awaitTask(LinkStorageService::syncToFirestore(LinkStorageService::getAll().value()));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    // Nothing of the first account went into the second one's cloud copy, nor stays in its list.
+    QCOMPARE(pushedLinkIds(), ofBob.value().id);
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofBob.value().id});
+
+    // Back to the first account: its links come back from its own copy, and the second's stay there.
+    m_uid = m_loopback->signInWithProvider();
+    QCOMPARE(m_uid, alice);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofAlice.value().id});
+    QCOMPARE(pushedLinkIds(), ofAlice.value().id);
 }
 
 void LinkStorageServiceTest::anonymousAccountSendsNothing_data()
