@@ -27,6 +27,13 @@ using SyncStep = std::function<QCoro::Task<>()>;
 
 QCoro::Task<> quietly(QCoro::Task<bool> task) { co_await std::move(task); }
 
+using Step = QCoro::Task<bool> (*)();
+QCoro::Task<> pushThenPull(Step push, Step pull)
+{
+    co_await quietly(push());
+    co_await quietly(pull());
+}
+
 QString compact(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
 } // namespace
@@ -49,12 +56,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addColumn<SyncStep>("step");
     using accounts::BrowserSyncService;
     using library::MediaSyncService;
-    const auto both = [](auto push, auto pull) -> SyncStep {
-        return [push, pull]() -> QCoro::Task<> {
-            co_await quietly(push());
-            co_await quietly(pull());
-        };
-    };
+    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull] { return pushThenPull(push, pull); }; };
     QTest::addRow("bookmarks") << both(&BrowserSyncService::pushBookmarks, &BrowserSyncService::pullBookmarks);
     QTest::addRow("history") << both(&BrowserSyncService::pushHistory, &BrowserSyncService::pullHistory);
     QTest::addRow("site store") << both(&BrowserSyncService::pushSiteStore, &BrowserSyncService::pullSiteStore);
