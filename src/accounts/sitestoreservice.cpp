@@ -408,4 +408,32 @@ QCoro::Task<> SiteStoreService::mergeRemote(QJsonValue categories, QJsonValue de
     emit changed();
 }
 
+void SiteStoreService::separateFrom(const QString &uid)
+{
+    const QJsonObject synced = QJsonDocument::fromJson(store().getString(syncedKey).value_or(QString()).toUtf8()).object();
+    const QString owner = synced.value(QStringLiteral("uid")).toString();
+    if (owner.isEmpty() || owner == uid)
+        return;
+    QSet<QString> theirs;
+    for (const QJsonValue &id : synced.value(QStringLiteral("ids")).toArray())
+        theirs.insert(id.toString());
+    const qsizetype left = m_categories.removeIf([&theirs](const SiteStoreCategory &c) { return theirs.contains(c.id); });
+    qCInfo(lcAccounts).noquote() << "[SiteStore] Another account's categories stay with it:" << left;
+    writeDeletions({});
+    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}}).toJson(QJsonDocument::Compact)));
+    if (left > 0) {
+        persistOnly();
+        emit changed();
+    }
+}
+
+void SiteStoreService::markSynced(const QString &uid)
+{
+    QJsonArray ids;
+    for (const SiteStoreCategory &category : std::as_const(m_categories))
+        ids.append(category.id);
+    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
+                                                       .toJson(QJsonDocument::Compact)));
+}
+
 } // namespace corvane::accounts

@@ -49,6 +49,8 @@ class SiteStoreService : public QObject {
 public:
     static inline const QString storeKey = QStringLiteral("site_store_v1");
     static inline const QString deletedKey = QStringLiteral("site_store_deleted_v1");
+    // The account the catalogue last synced with and the categories it synced there.
+    static inline const QString syncedKey = QStringLiteral("site_store_synced_v1");
 
     // Set by start-up to the sync service's push; while null, changes stay on the device.
     static inline std::function<QCoro::Task<bool>()> cloudPushHook;
@@ -86,6 +88,13 @@ public:
     // The deletion records: {"categories": {id: true}, "sites": {key: {"category": id, "url": url,
     // "at": time, "removed": false once added again}}} (an empty part left out).
     QJsonObject deletedJson() const;
+
+    // Before anything of the catalogue goes to uid's cloud copy: when it last synced with another
+    // account, the categories synced there stay with that account (they leave the catalogue, with
+    // that account's deletion records); categories made since go on with this one.
+    void separateFrom(const QString &uid);
+    // The catalogue as it stands has synced with uid.
+    void markSynced(const QString &uid);
 
     // An array read tolerantly: non-objects skipped, missing ids made fresh, missing names "Category".
     static QList<SiteStoreCategory> parseList(const QJsonArray &array);

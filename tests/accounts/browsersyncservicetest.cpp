@@ -407,6 +407,8 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     const QString alice = signInWithGoogle(f);
     library.addBookmark(u"https://alice.test/"_s, u"A"_s, false);
     library.recordVisit(u"https://alice-visit.test/"_s, u"A"_s, false);
+    QCoro::waitFor(f.siteStore->addCategory(u"alice's sites"_s));
+    QTRY_COMPARE(f.cloud.document(u"users/%1/siteStore/data"_s.arg(alice))->value(u"categories"_s).toArray().size(), 1);
     QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
                  QStringList{u"https://alice.test/"_s});
     QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
@@ -422,6 +424,7 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
                  QStringList{u"https://bob.test/"_s});
     QCOMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"), QStringList());
     QCOMPARE(field(library.bookmarks(), "url"), QStringList{u"https://bob.test/"_s});
+    QVERIFY(f.siteStore->categories().isEmpty());
     // Every document the second account wrote holds nothing of the first.
     for (const QString &path : f.cloud.documentPaths()) {
         if (path.contains(bob)) {
