@@ -4,6 +4,7 @@
 #include "accounts/federatedsignin.h"
 #include "platform/cloudauth.h"
 #include "platform/cloudconfig.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/result.h"
 
 #include <QColor>
@@ -180,6 +181,8 @@ public:
     QCoro::Task<bool> restoreAnonymousCode(QString code);
 
     // Sync. syncNow answers whether every step succeeded.
+    // The signed-in account as the sync policy sees it (the install function hands it over).
+    std::optional<platform::SyncAccount> syncAccount() const;
     void startCloudSync(const platform::CloudUser &user);
     QCoro::Task<bool> syncNow();
     QCoro::Task<> setSyncToggle(QString key, bool value);

@@ -201,11 +201,20 @@ QCoro::Task<bool> BrowserAccountService::restoreAnonymousCode(QString typed)
     co_return false;
 }
 
+std::optional<platform::SyncAccount> BrowserAccountService::syncAccount() const
+{
+    const platform::CloudAuth *cloud = auth();
+    const std::optional<platform::CloudUser> user = cloud ? cloud->currentUser() : std::nullopt;
+    if (!user)
+        return std::nullopt;
+    return platform::SyncAccount{user->uid, user->isAnonymous};
+}
+
 void BrowserAccountService::startCloudSync(const platform::CloudUser &user)
 {
-    // An anonymous account's data stays on this device; sync begins with a provider account
-    // (linking one pushes the local data then).
-    if (user.isAnonymous) {
+    // An anonymous account's data stays on this device (the sync policy says so); sync begins with a
+    // provider account (linking one pushes the local data then).
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(user.uid)) {
         BrowserSyncService::peers().setExtensionSyncUid(QString());
         return;
     }
@@ -227,7 +236,7 @@ QCoro::Task<bool> BrowserAccountService::syncNow()
 {
     platform::CloudAuth *cloud = auth();
     const std::optional<platform::CloudUser> user = cloud ? cloud->currentUser() : std::nullopt;
-    if (!user || user->isAnonymous)
+    if (!user || !platform::CloudSyncPolicy::mayLeaveDevice(user->uid))
         co_return false;
     setBusy(true);
     CloudSyncPeers &peers = BrowserSyncService::peers();

@@ -2,14 +2,17 @@
 
 #include "accounts/logging.h"
 #include "accounts/sitestoreservice.h"
-#include "platform/cloudauth.h"
+#include "platform/clock.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -55,15 +58,8 @@ CloudSyncPeers &storedPeers()
     return peers;
 }
 
-// The uid whose documents sync writes: a provider account's. Anonymous data stays on the device.
-std::optional<QString> syncUid()
-{
-    platform::CloudAuth *auth = platform::CloudAuth::instance();
-    const std::optional<platform::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
-    if (!user || user->isAnonymous || user->uid.isEmpty())
-        return std::nullopt;
-    return user->uid;
-}
+// The uid whose documents sync writes, as the sync policy allows it (anonymous data stays here).
+std::optional<QString> syncUid() { return platform::CloudSyncPolicy::syncUid(); }
 
 bool toggleOn(const char *key)
 {
@@ -156,7 +152,192 @@ struct ListSync {
     const char *pushError;
     const char *pulled;
     const char *pullError;
+    QString timeField;       // each entry's own time: a deletion covers this entry and older ones
+    bool clearable;          // a removed preference key is a clear of the whole list
 };
+
+// What sync remembers of a list between runs, per account (under "sync_state_<key>"): the entries
+// as the last sync left them (url -> their time), the deletions seen since (url -> the time of
+// the entry that went) and the time of the last clear. A deletion is found as an entry of the last
+// sync that is no longer in the list; it travels with every push until the cloud has it, so that a
+// copy on another device or in the cloud cannot bring the entry back.
+struct ListState {
+    QString uid;
+    // The entries last synced with another provider account (the list was that account's before
+    // this one signed in); empty otherwise.
+    QSet<QString> foreign;
+    QHash<QString, QString> base;
+    QHash<QString, QString> deleted;
+    QString clearedAt;
+};
+
+constexpr qsizetype kDeletionLimit = 500;
+
+QString stateKey(const QString &key) { return QStringLiteral("sync_state_") + key; }
+
+QJsonObject hashToObject(const QHash<QString, QString> &hash)
+{
+    QJsonObject object;
+    for (auto it = hash.begin(); it != hash.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+QHash<QString, QString> objectToHash(const QJsonObject &object)
+{
+    QHash<QString, QString> hash;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            hash.insert(it.key(), it.value().toString());
+    }
+    return hash;
+}
+
+// Another account's state (or none) starts afresh: nothing of it counts as deleted here.
+ListState readState(const QString &key, const QString &uid)
+{
+    const QString text = platform::PrefsStore::instance().getString(stateKey(key)).value_or(QString());
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    ListState state;
+    state.uid = uid;
+    const QString owner = object.value(QStringLiteral("uid")).toString();
+    if (owner != uid) {
+        if (!owner.isEmpty()) {
+            const QJsonObject base = object.value(QStringLiteral("base")).toObject();
+            for (auto it = base.begin(); it != base.end(); ++it)
+                state.foreign.insert(it.key());
+        }
+        return state;
+    }
+    state.base = objectToHash(object.value(QStringLiteral("base")).toObject());
+    state.deleted = objectToHash(object.value(QStringLiteral("deleted")).toObject());
+    state.clearedAt = object.value(QStringLiteral("clearedAt")).toString();
+    return state;
+}
+
+void writeState(const QString &key, const ListState &state)
+{
+    QJsonObject object{{QStringLiteral("uid"), state.uid},
+                       {QStringLiteral("base"), hashToObject(state.base)},
+                       {QStringLiteral("deleted"), hashToObject(state.deleted)}};
+    if (!state.clearedAt.isEmpty())
+        object.insert(QStringLiteral("clearedAt"), state.clearedAt);
+    platform::PrefsStore::instance().setString(stateKey(key),
+                                               QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+QString laterOf(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return BrowserSyncService::parseTs(QJsonValue(b)) > BrowserSyncService::parseTs(QJsonValue(a)) ? b : a;
+}
+
+QString entryTime(const QJsonObject &entry, const QString &field)
+{
+    const QJsonValue value = entry.value(field);
+    return value.isString() ? value.toString() : QString();
+}
+
+// Entries of the last sync that the list lost are deletions; a removed key with entries then is a clear.
+void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, bool clearable)
+{
+    QSet<QString> urls;
+    for (const QJsonValue &item : local)
+        urls.insert(item.toObject().value(QStringLiteral("url")).toString());
+    for (auto it = state.base.begin(); it != state.base.end(); ++it) {
+        if (!urls.contains(it.key()))
+            state.deleted.insert(it.key(), laterOf(state.deleted.value(it.key()), it.value()));
+    }
+    if (clearable && !present && !state.base.isEmpty())
+        state.clearedAt = laterOf(state.clearedAt, platform::Clock::instance().now().toUTC().toString(Qt::ISODateWithMs));
+    if (state.deleted.size() > kDeletionLimit) {
+        QList<std::pair<QDateTime, QString>> byTime;
+        for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
+            byTime.append({BrowserSyncService::parseTs(QJsonValue(it.value())), it.key()});
+        std::sort(byTime.begin(), byTime.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype i = kDeletionLimit; i < byTime.size(); ++i)
+            state.deleted.remove(byTime.at(i).second);
+    }
+}
+
+void rebase(ListState &state, const QJsonArray &list, const QString &timeField)
+{
+    state.base.clear();
+    for (const QJsonValue &item : list) {
+        const QJsonObject entry = item.toObject();
+        const QString url = entry.value(QStringLiteral("url")).toString();
+        if (!url.isEmpty())
+            state.base.insert(url, entryTime(entry, timeField));
+    }
+}
+
+// After an account switch the entries synced with the account before stay with it (in its cloud
+// copy): they leave this list before anything of it reaches the new account. Entries made since
+// that sync (while signed out, say) go on with the list.
+QJsonArray separateAccounts(const ListState &state, const QString &key, const QJsonArray &local)
+{
+    if (state.foreign.isEmpty())
+        return local;
+    QJsonArray own;
+    for (const QJsonValue &item : local) {
+        if (!state.foreign.contains(item.toObject().value(QStringLiteral("url")).toString()))
+            own.append(item);
+    }
+    if (own.size() != local.size()) {
+        qCInfo(lcSync).noquote() << "[Sync] Another account's" << key << "stay with it:" << local.size() - own.size();
+        writeLocalList(key, own);
+    }
+    return own;
+}
+
+// A URL as a field name of the cloud's map of deletions: plain letters and digits.
+QString deletionField(const QString &url)
+{
+    return QLatin1Char('u') + QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QJsonObject deletionsForCloud(const QHash<QString, QString> &deleted)
+{
+    QJsonObject map;
+    for (auto it = deleted.begin(); it != deleted.end(); ++it)
+        map.insert(deletionField(it.key()), QJsonObject{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()}});
+    return map;
+}
+
+QHash<QString, QString> deletionsFromCloud(const QJsonObject &map)
+{
+    QHash<QString, QString> deleted;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        const QString url = record.value(QStringLiteral("url")).toString();
+        if (!url.isEmpty())
+            deleted.insert(url, laterOf(deleted.value(url), record.value(QStringLiteral("at")).toString()));
+    }
+    return deleted;
+}
+
+// Leaves out every entry a deletion of its URL, or the clear, covers (not later than either).
+QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> &deleted, const QString &clearedAt,
+                          const QString &timeField)
+{
+    const std::optional<QDateTime> cleared =
+        clearedAt.isEmpty() ? std::nullopt : std::optional<QDateTime>(BrowserSyncService::parseTs(QJsonValue(clearedAt)));
+    QJsonArray out;
+    for (const QJsonValue &item : list) {
+        const QJsonObject entry = item.toObject();
+        const QDateTime at = BrowserSyncService::parseTs(entry.value(timeField));
+        const auto gone = deleted.constFind(entry.value(QStringLiteral("url")).toString());
+        if (gone != deleted.constEnd() && at <= BrowserSyncService::parseTs(QJsonValue(*gone)))
+            continue;
+        if (cleared && at <= *cleared)
+            continue;
+        out.append(entry);
+    }
+    return out;
+}
 
 QCoro::Task<bool> pushList(ListSync list)
 {
@@ -164,21 +345,41 @@ QCoro::Task<bool> pushList(ListSync list)
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
     QString error;
-    const std::optional<QJsonArray> local = localList(list.key, error);
+    std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
         qCWarning(lcSync).noquote() << list.pushError << error;
         co_return false;
     }
+    ListState state = readState(list.key, *uid);
+    local = separateAccounts(state, list.key, *local);
+    noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
+    writeState(list.key, state);
     QJsonArray sent;
     for (qsizetype i = 0; i < local->size() && (list.pushLimit < 0 || i < list.pushLimit); ++i)
         sent.append(local->at(i));
     QJsonObject data;
     data.insert(list.key, sent);
+    // The deletions go as fields of a map, so that those of other devices stay beside them.
+    if (!state.deleted.isEmpty())
+        data.insert(QStringLiteral("deleted"), deletionsForCloud(state.deleted));
+    if (!state.clearedAt.isEmpty())
+        data.insert(QStringLiteral("clearedAt"), state.clearedAt);
     const auto written = co_await mergeWithTime(list.collection + QLatin1Char('/') + *uid, data);
     if (!written) {
         qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
         co_return false;
     }
+    // The state as it stands now (a pull may have run meanwhile), with what this push sent as synced.
+    ListState after = readState(list.key, *uid);
+    for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
+        after.base.remove(it.key());
+    for (const QJsonValue &item : std::as_const(sent)) {
+        const QJsonObject entry = item.toObject();
+        const QString url = entry.value(QStringLiteral("url")).toString();
+        if (!url.isEmpty())
+            after.base.insert(url, entryTime(entry, list.timeField));
+    }
+    writeState(list.key, after);
     qCInfo(lcSync).noquote() << "[Sync] Pushed" << sent.size() << list.pushed;
     co_return true;
 }
@@ -204,8 +405,23 @@ QCoro::Task<bool> pullList(ListSync list)
     if (error.isEmpty())
         local = localList(list.key, error);
     if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
-        const QJsonArray merged = list.merge(*local, remote);
-        writeLocalList(list.key, merged);
+        ListState state = readState(list.key, *uid);
+        local = separateAccounts(state, list.key, *local);
+        noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
+        // Deletions and clears of either side hold on both: documents without them have none.
+        QHash<QString, QString> deleted = deletionsFromCloud(fetched.data->value(QStringLiteral("deleted")).toObject());
+        for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
+            deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
+        state.clearedAt = laterOf(state.clearedAt, fetched.data->value(QStringLiteral("clearedAt")).toString());
+        const QJsonArray merged =
+            withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField);
+        if (merged.isEmpty() && !platform::PrefsStore::instance().contains(list.key)) {
+            // Still cleared: the key stays absent.
+        } else {
+            writeLocalList(list.key, merged);
+        }
+        rebase(state, merged, list.timeField);
+        writeState(list.key, state);
         qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";
         co_return true;
     }
@@ -217,14 +433,14 @@ ListSync bookmarksSync()
 {
     return {"sync_toggle_bookmarks", QStringLiteral("userBookmarks"), kBookmarks, -1, &BrowserSyncService::mergeBookmarks,
             "bookmarks to Firestore", "[Sync] Bookmark push error:", "[Sync] Pulled & merged bookmarks:",
-            "[Sync] Bookmark pull error:"};
+            "[Sync] Bookmark pull error:", QStringLiteral("added"), false};
 }
 
 ListSync historySync()
 {
     return {"sync_toggle_history", QStringLiteral("userHistory"), kHistory, BrowserSyncService::historyLimit,
             &BrowserSyncService::mergeHistory, "history items to Firestore", "[Sync] History push error:",
-            "[Sync] Pulled & merged history:", "[Sync] History pull error:"};
+            "[Sync] Pulled & merged history:", "[Sync] History pull error:", QStringLiteral("timestamp"), true};
 }
 } // namespace
 
@@ -320,14 +536,23 @@ QCoro::Task<bool> BrowserSyncService::pushSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    const QJsonArray categories = SiteStoreService::instance().toJsonList();
+    SiteStoreService &store = SiteStoreService::instance();
+    co_await store.load();
+    store.separateFrom(*uid);
+    const QJsonArray categories = store.toJsonList();
     QJsonObject data;
     data.insert(QStringLiteral("categories"), categories);
+    // The records go as map fields, beside those of other devices.
+    if (const QJsonObject deleted = store.deletedJson(); !deleted.isEmpty())
+        data.insert(QStringLiteral("deleted"), deleted);
     const auto written = co_await mergeWithTime(QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
     if (!written) {
         qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
         co_return false;
     }
+    // Synced are the categories this push sent (a change meanwhile starts its own push).
+    if (store.toJsonList() == categories)
+        store.markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pushed" << categories.size() << "site-store categories to Firestore";
     co_return true;
 }
@@ -377,7 +602,9 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
         co_return true;
     SiteStoreService &store = SiteStoreService::instance();
     co_await store.load();
-    co_await store.applyRemote(categories);
+    store.separateFrom(*uid);
+    co_await store.mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
+    store.markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
     co_return true;
 }

@@ -31,9 +31,14 @@ struct CloudSyncPeers {
 
 // Push and pull of the browsing data of the signed-in provider account: bookmarks
 // (userBookmarks/{uid}), history (userHistory/{uid}), the site store (users/{uid}/siteStore/data)
-// and, through their store, extensions. Anonymous accounts keep their data on the device, so every
-// operation does nothing for them, as for nobody signed in; a switched-off sync switch stops the
-// push and pull of its data. Stateless: the account service, the browsing library's change signals
+// and, through their store, extensions. Whether anything may leave the device is the sync policy's
+// (platform::CloudSyncPolicy) to say: anonymous accounts keep their data here, so every operation
+// does nothing for them, as for nobody signed in; a switched-off sync switch stops the push and pull
+// of its data. Bookmarks and history also carry their deletions: an entry that was there at the last
+// sync and is gone is recorded (the document's "deleted" map, URL and the entry's time), a removed
+// history is a clear ("clearedAt"), and a pull leaves out every entry, local or cloud, that a
+// deletion or the clear covers (not later than it), so nothing deleted on one device comes back
+// from another. Documents without these fields read as having no deletions. Stateless: the account service, the browsing library's change signals
 // and the site store call it. Each operation logs its own failure and answers whether it succeeded
 // (nothing to do counts as success); none waits longer than 8 s for the cloud.
 class BrowserSyncService {
@@ -53,7 +58,7 @@ public:
     static QCoro::Task<bool> pushAll();
     static QCoro::Task<bool> pullAll();
 
-    // The merges of a pull. Bookmarks: the local order, cloud-only entries after it, a cloud entry
+    // The merges of a pull (before deletions are applied). Bookmarks: the local order, cloud-only entries after it, a cloud entry
     // replacing the local one of the same URL in place. History: the later visit of a URL wins (the
     // local one on equal times), newest first, at most 200. Entries without a URL are dropped.
     static QJsonArray mergeBookmarks(const QJsonArray &local, const QJsonArray &remote);

@@ -7,6 +7,7 @@
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
@@ -68,6 +69,7 @@ Installed::~Installed()
     PaymentAutofill::setInstance(nullptr);
     RatingDialogManager::setInstance(nullptr);
     PaymentMethodsService::setInstance(nullptr);
+    platform::CloudSyncPolicy::setAccountSource(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
@@ -139,6 +141,8 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     accountServices.config = config;
     installed->account = std::make_unique<BrowserAccountService>(accountServices);
     BrowserAccountService::setInstance(installed->account.get());
+    // Whether the user's data may leave the device follows the account service's account.
+    platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
         followBrowsingLibrary(*services.library);
     SiteStoreService *siteStore = installed->siteStore.get();

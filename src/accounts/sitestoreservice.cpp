@@ -5,7 +5,12 @@
 #include "platform/prefsstore.h"
 #include "settings/orderedjson.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 namespace corvane::accounts {
 
@@ -203,7 +208,8 @@ QCoro::Task<> SiteStoreService::renameCategory(QString id, QString name)
 QCoro::Task<> SiteStoreService::removeCategory(QString id)
 {
     co_await load();
-    m_categories.removeIf([&id](const SiteStoreCategory &category) { return category.id == id; });
+    if (m_categories.removeIf([&id](const SiteStoreCategory &category) { return category.id == id; }) > 0)
+        recordDeletion(id, QString());
     co_await save();
 }
 
@@ -221,6 +227,8 @@ QCoro::Task<> SiteStoreService::addSite(QString categoryId, QString url, QString
     }
     const QString trimmedTitle = title.trimmed();
     sites.append({trimmedUrl, trimmedTitle.isEmpty() ? trimmedUrl : trimmedTitle});
+    // Added again after a removal: the record of that removal no longer holds.
+    forgetDeletion(categoryId, trimmedUrl);
     co_await save();
 }
 
@@ -230,7 +238,8 @@ QCoro::Task<> SiteStoreService::removeSite(QString categoryId, QString url)
     const auto index = byId(categoryId);
     if (!index)
         co_return;
-    m_categories[*index].sites.removeIf([&url](const SiteStoreEntry &site) { return site.url == url; });
+    if (m_categories[*index].sites.removeIf([&url](const SiteStoreEntry &site) { return site.url == url; }) > 0)
+        recordDeletion(categoryId, url);
     co_await save();
 }
 
@@ -241,6 +250,190 @@ QCoro::Task<> SiteStoreService::applyRemote(QJsonValue value)
     m_categories = parseList(value.toArray());
     persistOnly();
     emit changed();
+}
+
+namespace {
+
+QString siteKey(const QString &categoryId, const QString &url) { return categoryId + QLatin1Char('\n') + url; }
+
+// A site's record: removed, or added again after a removal; the later of two records of a site wins.
+struct SiteRecord {
+    QDateTime at;
+    bool removed = true;
+};
+
+struct Deletions {
+    QSet<QString> categories;
+    QHash<QString, SiteRecord> sites; // siteKey() -> record
+
+    bool removesSite(const QString &key) const
+    {
+        const auto it = sites.constFind(key);
+        return it != sites.constEnd() && it->removed;
+    }
+    void unite(const Deletions &other)
+    {
+        categories.unite(other.categories);
+        for (auto it = other.sites.begin(); it != other.sites.end(); ++it) {
+            const auto own = sites.constFind(it.key());
+            if (own == sites.constEnd() || it->at > own->at)
+                sites.insert(it.key(), *it);
+        }
+    }
+};
+
+// Kept as maps (category id -> true, a key of the site -> {category, url, at, removed}) so that a
+// push, a merge of the fields it names, adds its records to the cloud's without dropping another
+// device's.
+QString siteField(const QString &key)
+{
+    return QLatin1Char('s') + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+Deletions readDeletions(const QJsonObject &deleted)
+{
+    Deletions out;
+    const QJsonObject categories = deleted.value(QStringLiteral("categories")).toObject();
+    for (auto it = categories.begin(); it != categories.end(); ++it)
+        out.categories.insert(it.key());
+    const QJsonObject sites = deleted.value(QStringLiteral("sites")).toObject();
+    for (auto it = sites.begin(); it != sites.end(); ++it) {
+        const QJsonObject site = it.value().toObject();
+        const QString category = site.value(QStringLiteral("category")).toString();
+        const QString url = site.value(QStringLiteral("url")).toString();
+        if (category.isEmpty() || url.isEmpty())
+            continue;
+        SiteRecord record;
+        record.at = QDateTime::fromString(site.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+        record.removed = site.value(QStringLiteral("removed")).toBool(true);
+        Deletions one;
+        one.sites.insert(siteKey(category, url), record);
+        out.unite(one);
+    }
+    return out;
+}
+
+// Empty maps are left out: a merge would write them over the cloud's records.
+QJsonObject toJson(const Deletions &deletions)
+{
+    QJsonObject categories;
+    for (const QString &id : deletions.categories)
+        categories.insert(id, true);
+    QJsonObject sites;
+    for (auto it = deletions.sites.begin(); it != deletions.sites.end(); ++it)
+        sites.insert(siteField(it.key()), QJsonObject{{QStringLiteral("category"), it.key().section(QLatin1Char('\n'), 0, 0)},
+                                                      {QStringLiteral("url"), it.key().section(QLatin1Char('\n'), 1)},
+                                                      {QStringLiteral("at"), it->at.toUTC().toString(Qt::ISODateWithMs)},
+                                                      {QStringLiteral("removed"), it->removed}});
+    QJsonObject out;
+    if (!categories.isEmpty())
+        out.insert(QStringLiteral("categories"), categories);
+    if (!sites.isEmpty())
+        out.insert(QStringLiteral("sites"), sites);
+    return out;
+}
+
+} // namespace
+
+QJsonObject SiteStoreService::deletedJson() const
+{
+    const QString text = store().getString(deletedKey).value_or(QString());
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+void SiteStoreService::writeDeletions(const QJsonObject &deleted)
+{
+    store().setString(deletedKey, QString::fromUtf8(QJsonDocument(deleted).toJson(QJsonDocument::Compact)));
+}
+
+void SiteStoreService::recordDeletion(const QString &categoryId, const QString &url)
+{
+    Deletions deletions = readDeletions(deletedJson());
+    if (url.isEmpty())
+        deletions.categories.insert(categoryId);
+    else
+        deletions.sites.insert(siteKey(categoryId, url), SiteRecord{platform::Clock::instance().now(), true});
+    writeDeletions(toJson(deletions));
+}
+
+void SiteStoreService::forgetDeletion(const QString &categoryId, const QString &url)
+{
+    // Added again: the record says so (and, being later, outweighs the removal on every device).
+    Deletions deletions = readDeletions(deletedJson());
+    const QString key = siteKey(categoryId, url);
+    if (!deletions.sites.contains(key))
+        return;
+    deletions.sites.insert(key, SiteRecord{platform::Clock::instance().now(), false});
+    writeDeletions(toJson(deletions));
+}
+
+QCoro::Task<> SiteStoreService::mergeRemote(QJsonValue categories, QJsonValue deleted)
+{
+    if (!categories.isArray())
+        co_return;
+    co_await load();
+    Deletions deletions = readDeletions(deletedJson());
+    deletions.unite(readDeletions(deleted.toObject()));
+
+    QList<SiteStoreCategory> merged = m_categories;
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        at.insert(merged.at(i).id, i);
+    for (const SiteStoreCategory &remote : parseList(categories.toArray())) {
+        const auto found = at.constFind(remote.id);
+        if (found == at.constEnd()) {
+            at.insert(remote.id, merged.size());
+            merged.append(remote);
+            continue;
+        }
+        SiteStoreCategory &local = merged[*found];
+        local.name = remote.name;
+        for (const SiteStoreEntry &site : remote.sites) {
+            const bool held = std::any_of(local.sites.begin(), local.sites.end(),
+                                          [&site](const SiteStoreEntry &own) { return own.url == site.url; });
+            if (!held)
+                local.sites.append(site);
+        }
+    }
+    merged.removeIf([&deletions](const SiteStoreCategory &category) { return deletions.categories.contains(category.id); });
+    for (SiteStoreCategory &category : merged) {
+        category.sites.removeIf(
+            [&](const SiteStoreEntry &site) { return deletions.removesSite(siteKey(category.id, site.url)); });
+    }
+    writeDeletions(toJson(deletions));
+    if (merged == m_categories)
+        co_return;
+    m_categories = merged;
+    persistOnly();
+    emit changed();
+}
+
+void SiteStoreService::separateFrom(const QString &uid)
+{
+    const QJsonObject synced = QJsonDocument::fromJson(store().getString(syncedKey).value_or(QString()).toUtf8()).object();
+    const QString owner = synced.value(QStringLiteral("uid")).toString();
+    if (owner.isEmpty() || owner == uid)
+        return;
+    QSet<QString> theirs;
+    for (const QJsonValue &id : synced.value(QStringLiteral("ids")).toArray())
+        theirs.insert(id.toString());
+    const qsizetype left = m_categories.removeIf([&theirs](const SiteStoreCategory &c) { return theirs.contains(c.id); });
+    qCInfo(lcAccounts).noquote() << "[SiteStore] Another account's categories stay with it:" << left;
+    writeDeletions({});
+    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}}).toJson(QJsonDocument::Compact)));
+    if (left > 0) {
+        persistOnly();
+        emit changed();
+    }
+}
+
+void SiteStoreService::markSynced(const QString &uid)
+{
+    QJsonArray ids;
+    for (const SiteStoreCategory &category : std::as_const(m_categories))
+        ids.append(category.id);
+    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
+                                                       .toJson(QJsonDocument::Compact)));
 }
 
 } // namespace corvane::accounts

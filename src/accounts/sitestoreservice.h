@@ -40,11 +40,17 @@ struct SiteStoreCategory {
 
 // The user's catalogue of favourite sites in named categories, kept under "site_store_v1" and
 // handed to cloud sync: every change pushes the whole catalogue through cloudPushHook, and a pull
-// replaces it (applyRemote). The main navigation's site store section shows and edits it.
+// merges the cloud's copy into it (mergeRemote), so categories made here before the first sync
+// stay. Removed categories and sites are recorded under "site_store_deleted_v1" (and pushed beside
+// the catalogue), so that another device's copy does not bring them back. The main navigation's
+// site store section shows and edits it.
 class SiteStoreService : public QObject {
     Q_OBJECT
 public:
     static inline const QString storeKey = QStringLiteral("site_store_v1");
+    static inline const QString deletedKey = QStringLiteral("site_store_deleted_v1");
+    // The account the catalogue last synced with and the categories it synced there.
+    static inline const QString syncedKey = QStringLiteral("site_store_synced_v1");
 
     // Set by start-up to the sync service's push; while null, changes stay on the device.
     static inline std::function<QCoro::Task<bool>()> cloudPushHook;
@@ -75,6 +81,21 @@ public:
     // The stored catalogue read again, as after a restart (the stored data was deleted).
     void reload();
 
+    // The cloud copy merged in (not pushed back): categories by id, the cloud's name winning; sites
+    // by URL, local order first; whatever a deletion record of either side names is left out, and
+    // the records of both are kept. A categories value that is not an array changes nothing.
+    QCoro::Task<> mergeRemote(QJsonValue categories, QJsonValue deleted);
+    // The deletion records: {"categories": {id: true}, "sites": {key: {"category": id, "url": url,
+    // "at": time, "removed": false once added again}}} (an empty part left out).
+    QJsonObject deletedJson() const;
+
+    // Before anything of the catalogue goes to uid's cloud copy: when it last synced with another
+    // account, the categories synced there stay with that account (they leave the catalogue, with
+    // that account's deletion records); categories made since go on with this one.
+    void separateFrom(const QString &uid);
+    // The catalogue as it stands has synced with uid.
+    void markSynced(const QString &uid);
+
     // An array read tolerantly: non-objects skipped, missing ids made fresh, missing names "Category".
     static QList<SiteStoreCategory> parseList(const QJsonArray &array);
     static QString newCategoryId();
@@ -88,6 +109,9 @@ private:
     QCoro::Task<> save();
     void persistOnly();
     void pushToCloud();
+    void recordDeletion(const QString &categoryId, const QString &url);
+    void forgetDeletion(const QString &categoryId, const QString &url);
+    void writeDeletions(const QJsonObject &deleted);
 
     platform::PrefsStore *m_store;
     QList<SiteStoreCategory> m_categories;

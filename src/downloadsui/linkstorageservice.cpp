@@ -2,11 +2,12 @@
 
 #include "downloadsui/logging.h"
 #include "platform/clock.h"
-#include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -44,12 +45,112 @@ QJsonArray toArray(const StoredLinks &links)
     return array;
 }
 
+QJsonArray deletionsToArray(const LinkDeletions &deleted)
+{
+    QJsonArray array;
+    for (const LinkDeletion &d : deleted)
+        array.append(QJsonObject{{QStringLiteral("id"), d.id}, {QStringLiteral("deletedAt"), d.deletedAt.toText()}});
+    return array;
+}
+
+// The cloud keeps the records as a map from id to time, so that a push (a merge of the fields it
+// names) adds its own records without dropping those other devices wrote.
+QJsonObject deletionsToMap(const LinkDeletions &deleted)
+{
+    QJsonObject map;
+    for (const LinkDeletion &d : deleted)
+        map.insert(d.id, d.deletedAt.toText());
+    return map;
+}
+
+LinkDeletions deletionsFromMap(const QJsonObject &map)
+{
+    LinkDeletions deleted;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (const auto at = LinkTime::parse(it.value().toString()); at && !it.key().isEmpty())
+            deleted.append(LinkDeletion{it.key(), *at});
+    }
+    return deleted;
+}
+
+// Records without an id or a readable time are skipped: they cannot cover any link.
+LinkDeletions deletionsFromArray(const QJsonArray &array)
+{
+    LinkDeletions deleted;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        const QString id = object.value(QStringLiteral("id")).toString();
+        const auto at = LinkTime::parse(object.value(QStringLiteral("deletedAt")).toString());
+        if (!id.isEmpty() && at)
+            deleted.append(LinkDeletion{id, *at});
+    }
+    return deleted;
+}
+
+void saveDeletions(const LinkDeletions &deleted)
+{
+    platform::PrefsStore::instance().setString(
+        LinkStorageService::deletedKey,
+        QString::fromUtf8(QJsonDocument(deletionsToArray(deleted)).toJson(QJsonDocument::Compact)));
+}
+
+// One record per id (the later one), the newest first, at most deletionLimit of them.
+LinkDeletions normalised(const LinkDeletions &all)
+{
+    QHash<QString, qsizetype> at;
+    LinkDeletions out;
+    for (const LinkDeletion &d : all) {
+        if (const auto it = at.constFind(d.id); it != at.constEnd()) {
+            if (d.deletedAt.micros > out[*it].deletedAt.micros)
+                out[*it] = d;
+            continue;
+        }
+        at.insert(d.id, out.size());
+        out.append(d);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LinkDeletion &a, const LinkDeletion &b) { return a.deletedAt.micros > b.deletedAt.micros; });
+    if (out.size() > LinkStorageService::deletionLimit)
+        out.resize(LinkStorageService::deletionLimit);
+    return out;
+}
+
+// Which account the list was last synced with, and the ids it synced: after a switch to another
+// account those links stay with the one they were synced with.
+struct SyncedWith {
+    QString uid;
+    QSet<QString> ids;
+};
+
+SyncedWith syncedWith()
+{
+    const QString text = platform::PrefsStore::instance().getString(LinkStorageService::syncedKey).value_or(QString());
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    SyncedWith synced;
+    synced.uid = object.value(QStringLiteral("uid")).toString();
+    for (const QJsonValue &id : object.value(QStringLiteral("ids")).toArray())
+        synced.ids.insert(id.toString());
+    return synced;
+}
+
+void saveSyncedWith(const QString &uid, const StoredLinks &links)
+{
+    QJsonArray ids;
+    for (const StoredLink &link : links)
+        ids.append(link.id);
+    const QJsonObject object{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}};
+    platform::PrefsStore::instance().setString(LinkStorageService::syncedKey,
+                                               QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
 QString nextId(const StoredLinks &links)
 {
     qint64 id = std::max(platform::Clock::instance().now().toMSecsSinceEpoch(), g_lastId + 1);
-    const auto taken = [&links](qint64 candidate) {
+    const LinkDeletions deleted = LinkStorageService::deletions();
+    const auto taken = [&links, &deleted](qint64 candidate) {
         const QString text = QString::number(candidate);
-        return std::any_of(links.begin(), links.end(), [&text](const StoredLink &l) { return l.id == text; });
+        return std::any_of(links.begin(), links.end(), [&text](const StoredLink &l) { return l.id == text; })
+            || std::any_of(deleted.begin(), deleted.end(), [&text](const LinkDeletion &d) { return d.id == text; });
     };
     while (taken(id))
         ++id;
@@ -71,6 +172,12 @@ LinksResult LinkStorageService::getAll()
     if (!doc.isArray())
         return QStringLiteral("the saved links are not a list");
     return decodeArray(doc.array());
+}
+
+LinkDeletions LinkStorageService::deletions()
+{
+    const QString text = platform::PrefsStore::instance().getString(deletedKey).value_or(QString());
+    return deletionsFromArray(QJsonDocument::fromJson(text.toUtf8()).array());
 }
 
 QByteArray LinkStorageService::encode(const StoredLinks &links)
@@ -133,7 +240,12 @@ QCoro::Task<LinkStatus> LinkStorageService::remove(QString id)
     if (!read)
         co_return read.error();
     StoredLinks links = read.value();
-    links.removeIf([&id](const StoredLink &l) { return l.id == id; });
+    if (links.removeIf([&id](const StoredLink &l) { return l.id == id; }) > 0) {
+        // The record keeps the link from coming back from the cloud or another device.
+        LinkDeletions deleted = deletions();
+        deleted.prepend(LinkDeletion{id, now()});
+        saveDeletions(normalised(deleted));
+    }
     save(links);
     [[maybe_unused]] auto push = syncToFirestore(links);
     co_return LinkStatus();
@@ -144,14 +256,7 @@ platform::CloudDocs *LinkStorageService::firestoreInstance()
     return platform::CloudDocs::instance();
 }
 
-std::optional<QString> LinkStorageService::currentUid()
-{
-    platform::CloudAuth *auth = platform::CloudAuth::instance();
-    const auto user = auth ? auth->currentUser() : std::nullopt;
-    if (!user || user->uid.isEmpty())
-        return std::nullopt;
-    return user->uid;
-}
+std::optional<QString> LinkStorageService::currentUid() { return platform::CloudSyncPolicy::syncUid(); }
 
 QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links)
 {
@@ -164,42 +269,73 @@ QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links)
 QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks links)
 {
     platform::CloudDocs *docs = firestoreInstance();
-    if (!docs)
+    if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
         co_return;
-    const QJsonObject data{{QStringLiteral("links"), toArray(links)},
-                           {QStringLiteral("updatedAt"), now().toText()}};
+    // The list still holds another account's links: the pull for this one sorts them out first.
+    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid)
+        co_return;
+    QJsonObject data{{QStringLiteral("links"), toArray(links)}, {QStringLiteral("updatedAt"), now().toText()}};
+    // Only the records this device holds are named: the others in the document stay.
+    if (const LinkDeletions deleted = deletions(); !deleted.isEmpty())
+        data.insert(QStringLiteral("deleted"), deletionsToMap(deleted));
     const platform::CloudDocsStatus written =
-        co_await docs->set(collection + QLatin1Char('/') + uid, data, {}, cloudTimeoutMs);
-    if (!written)
+        co_await docs->merge(collection + QLatin1Char('/') + uid, data, {}, cloudTimeoutMs);
+    if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
+        co_return;
+    }
+    SyncedWith synced = syncedWith();
+    for (const StoredLink &link : links)
+        synced.ids.insert(link.id);
+    QJsonArray ids;
+    for (const QString &id : std::as_const(synced.ids))
+        ids.append(id);
+    platform::PrefsStore::instance().setString(
+        syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
+                                         .toJson(QJsonDocument::Compact)));
 }
 
-StoredLinks LinkStorageService::merge(const StoredLinks &local, const StoredLinks &remote)
+MergedLinks LinkStorageService::merge(const StoredLinks &local, const LinkDeletions &localDeleted,
+                                      const StoredLinks &remote, const LinkDeletions &remoteDeleted)
 {
+    MergedLinks out;
+    out.deleted = normalised(localDeleted + remoteDeleted);
+    QHash<QString, qint64> deletedAt;
+    for (const LinkDeletion &d : std::as_const(out.deleted))
+        deletedAt.insert(d.id, d.deletedAt.micros);
+
     StoredLinks merged;
     QHash<QString, qsizetype> index;
-    const auto put = [&](const StoredLink &link) {
+    const auto put = [&](const StoredLink &link, bool fromCloud) {
         const auto found = index.constFind(link.id);
         if (found != index.constEnd()) {
-            merged[*found] = link;
+            // The later change wins; the cloud's copy on equal times.
+            const qint64 held = merged.at(*found).updatedAt.micros;
+            if (link.updatedAt.micros > held || (fromCloud && link.updatedAt.micros == held))
+                merged[*found] = link;
             return;
         }
         index.insert(link.id, merged.size());
         merged.append(link);
     };
     for (const StoredLink &link : local)
-        put(link);
+        put(link, false);
     for (const StoredLink &link : remote)
-        put(link);
+        put(link, true);
+    merged.removeIf([&deletedAt](const StoredLink &link) {
+        const auto it = deletedAt.constFind(link.id);
+        return it != deletedAt.constEnd() && link.updatedAt.micros <= *it;
+    });
     std::stable_sort(merged.begin(), merged.end(),
                      [](const StoredLink &a, const StoredLink &b) { return a.createdAt.micros > b.createdAt.micros; });
-    return merged;
+    out.links = merged;
+    return out;
 }
 
 QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
 {
     platform::CloudDocs *docs = firestoreInstance();
-    if (!docs || uid.isEmpty())
+    if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
         co_return;
     if (LinksResult before = getAll(); !before) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
@@ -215,6 +351,17 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     if (!local) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << local.error();
         co_return;
+    }
+    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid) {
+        // Another account's links (and its deletion records) stay with it, in its own cloud copy;
+        // links saved since its last sync go on with this account.
+        StoredLinks own = local.value();
+        const qsizetype left = own.removeIf([&synced](const StoredLink &link) { return synced.ids.contains(link.id); });
+        qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
+        saveDeletions({});
+        save(own);
+        saveSyncedWith(uid, {});
+        local = own;
     }
     const std::optional<QJsonObject> &doc = read.value();
     if (!doc || !doc->value(QStringLiteral("links")).isArray()) {
@@ -233,9 +380,13 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << remote.error();
         co_return;
     }
-    const StoredLinks merged = merge(local.value(), remote.value());
-    save(merged);
-    co_await syncToFirestoreForUid(uid, merged);
+    // Deletion records written by older versions do not exist: none is as good as an empty list.
+    const LinkDeletions remoteDeleted = deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject());
+    const MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    saveDeletions(merged.deleted);
+    save(merged.links);
+    saveSyncedWith(uid, merged.links);
+    co_await syncToFirestoreForUid(uid, merged.links);
 }
 
 } // namespace corvane::downloadsui

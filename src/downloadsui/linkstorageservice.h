@@ -21,16 +21,40 @@ using LinksResult = platform::Result<StoredLinks, QString>;
 using LinkResult = platform::Result<StoredLink, QString>;
 using LinkStatus = platform::Result<void, QString>;
 
-// The user's saved links: a list under the preferences key "stored_links", mirrored whole to the
-// cloud document userLinks/{uid} while someone is signed in. No state of its own: each operation
-// reads the stored list, changes it and writes it back. The saved-links screen adds, edits and
-// deletes; the account service starts a pull each time cloud sync starts.
+// The record of a deleted link, kept so that a copy still held elsewhere (the cloud, another device)
+// does not bring it back: a link whose last change is not later than deletedAt stays deleted.
+struct LinkDeletion {
+    QString id;
+    LinkTime deletedAt;
+    friend bool operator==(const LinkDeletion &, const LinkDeletion &) = default;
+};
+using LinkDeletions = QList<LinkDeletion>;
+
+// Both lists of a pull's merge.
+struct MergedLinks {
+    QList<StoredLink> links;
+    LinkDeletions deleted;
+};
+
+// The user's saved links: a list under the preferences key "stored_links", with the records of deleted
+// links under "stored_links_deleted", both mirrored to the cloud document userLinks/{uid} ("links",
+// replaced whole, and "deleted", a map from id to time that every push adds to) while a provider account is signed in (the sync policy decides; an
+// anonymous account's links stay here). No state of its own: each operation reads the stored list,
+// changes it and writes it back. The saved-links screen adds, edits and deletes; the account service
+// starts a pull each time cloud sync starts.
 // The list is read and written in one turn of the UI thread, so local changes never interleave; a
-// pull merges with the list as it stands when the cloud has answered, so nothing added, edited or
-// deleted while it waited is lost.
+// pull merges with the list as it stands when the cloud has answered, by each link's updatedAt and
+// the deletion records, so nothing added, edited or deleted while it waited is lost, and a link
+// deleted on one device stays deleted on the others.
 class LinkStorageService {
 public:
     static inline const QString prefsKey = QStringLiteral("stored_links");
+    static inline const QString deletedKey = QStringLiteral("stored_links_deleted");
+    // The account the list was last synced with and the ids it holds there; after a switch to
+    // another account those links stay with theirs.
+    static inline const QString syncedKey = QStringLiteral("stored_links_synced");
+    // The newest deletion records kept; older ones are dropped.
+    static constexpr qsizetype deletionLimit = 1000;
     static inline const QString collection = QStringLiteral("userLinks");
     static constexpr int cloudTimeoutMs = 8000;
 
@@ -43,22 +67,29 @@ public:
     // Replaces the stored link with link's id (updatedAt set to now) and pushes; an unknown id
     // writes nothing.
     static QCoro::Task<LinkStatus> update(StoredLink link);
-    // Removes every link with that id, rewrites the list (also when nothing matched) and pushes.
+    // Removes every link with that id, rewrites the list (also when nothing matched), records the
+    // deletion when something matched, and pushes.
     static QCoro::Task<LinkStatus> remove(QString id);
-    // Pulls userLinks/{uid}: the union of both lists by id (the cloud's version wins), newest
-    // first, saved and pushed back. No document, or one without a "links" list: uploads the local
-    // list. Never fails; failures are logged.
+    // Pulls userLinks/{uid}: the union of both lists by id (the later updatedAt wins, the cloud's on
+    // equal times), less the links a deletion record of either side covers, newest first, saved and
+    // pushed back. No document, or one without a "links" list: uploads the local list. Nothing when
+    // uid is not the account the sync policy lets sync. Never fails; failures are logged.
     static QCoro::Task<> syncFromFirestore(QString uid);
 
+    // The deletion records; unreadable ones read as none.
+    static LinkDeletions deletions();
     static void save(const StoredLinks &links);
     static QCoro::Task<> syncToFirestore(StoredLinks links);
     static QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links);
     static platform::CloudDocs *firestoreInstance();
     static std::optional<QString> currentUid();
 
-    // The merge of a pull: local order, then cloud-only entries; a cloud entry replaces the local
-    // one with its id in place; then sorted by creation time, newest first.
-    static StoredLinks merge(const StoredLinks &local, const StoredLinks &remote);
+    // The merge of a pull: local order, then cloud-only entries; for an id on both sides the later
+    // updatedAt wins (the cloud's on equal times) in the local one's place; links no later than a
+    // deletion record of their id are left out; then sorted by creation time, newest first. The
+    // deletion records are the union (the later of an id), the newest deletionLimit of them.
+    static MergedLinks merge(const StoredLinks &local, const LinkDeletions &localDeleted, const StoredLinks &remote,
+                             const LinkDeletions &remoteDeleted);
     static QByteArray encode(const StoredLinks &links);
 };
 

@@ -2,8 +2,8 @@
 
 #include "library/logging.h"
 #include "library/mediasyncservice.h"
-#include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/paths.h"
 #include "storage/storageservice.h"
@@ -51,11 +51,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
                                    .library = &installed->library,
                                    .history = &installed->history,
                                    .docs = [] { return platform::CloudDocs::instance(); },
-                                   .uid = []() -> std::optional<QString> {
-                                       const platform::CloudAuth *auth = platform::CloudAuth::instance();
-                                       const std::optional<platform::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
-                                       return user ? std::optional<QString>(user->uid) : std::nullopt;
-                                   },
+                                   .uid = &platform::CloudSyncPolicy::syncUid,
                                    .videoPlaylists = std::move(videoPlaylists)});
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     return installed;

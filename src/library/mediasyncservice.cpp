@@ -4,6 +4,7 @@
 #include "library/logging.h"
 #include "library/playhistoryservice.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,8 @@ struct Target {
     QString path;
 };
 
-// The preconditions of every push and pull: the switch (absent: on), a store, a signed-in user.
+// The preconditions of every push and pull: the switch (absent: on), a store, and a user whose data
+// the sync policy lets leave the device (never an anonymous one).
 std::optional<Target> target(QLatin1StringView toggle, const char *collection)
 {
     MediaSyncService::Services &s = MediaSyncService::services();
@@ -29,7 +31,7 @@ std::optional<Target> target(QLatin1StringView toggle, const char *collection)
     if (!docs)
         return std::nullopt;
     const std::optional<QString> uid = s.uid ? s.uid() : std::nullopt;
-    if (!uid || uid->isEmpty())
+    if (!uid || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
         return std::nullopt;
     return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid};
 }

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace corvane;
 using namespace Qt::StringLiterals;
 using accounts::BrowserAccountService;
@@ -53,7 +55,11 @@ private slots:
     void anonymousDataStaysOnTheDevice();
     void switchedOffToggleStopsItsData();
     void syncNowCountsOnlyACompleteSync();
-    void siteStorePullReplacesWholesale();
+    void siteStoreFirstPullKeepsLocalCategories();
+    void deletionsReachTheOtherDevice_data();
+    void deletionsReachTheOtherDevice();
+    void siteStoreRemovalReachesTheOtherDevice();
+    void accountSwitchPushesNothingOfTheOther();
 };
 
 void BrowserSyncServiceTest::historyMerges_data()
@@ -257,25 +263,178 @@ void BrowserSyncServiceTest::syncNowCountsOnlyACompleteSync()
     QVERIFY(f.service->lastSyncedAt());
 }
 
-void BrowserSyncServiceTest::siteStorePullReplacesWholesale()
+void BrowserSyncServiceTest::siteStoreFirstPullKeepsLocalCategories()
 {
     AccountsFixture f;
-    const QString uid = signInWithGoogle(f);
+    // Made on this device before the account signed in; another device filled the cloud copy.
     accounts::SiteStoreService &store = *f.siteStore;
     QCoro::waitFor(store.addCategory(QStringLiteral("Local only")));
-    QTRY_COMPARE(f.cloud.document(QStringLiteral("users/%1/siteStore/data").arg(uid))->value(QStringLiteral("categories")).toArray().size(), 1);
+    const QString localId = store.categories().first().id;
+    const QString uid = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, QStringLiteral("g-sync"), {});
     f.cloud.putDocument(QStringLiteral("users/%1/siteStore/data").arg(uid),
                         QJsonObject{{QStringLiteral("categories"),
                                      array("[{'id':'cat_1','name':'Work','sites':[{'url':'https://w.test','title':'W'}]}]")}});
     const int commits = f.cloud.requestCount(QStringLiteral("commit"));
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
-    QCOMPARE(store.categories().size(), 1);
-    QCOMPARE(store.categories().first().name, QStringLiteral("Work"));
-    QCOMPARE(f.prefs.getString(accounts::SiteStoreService::storeKey),
-             std::optional<QString>(QStringLiteral("[{\"id\":\"cat_1\",\"name\":\"Work\",\"sites\":[{\"url\":\"https://w.test\",\"title\":\"W\"}]}]")));
-    // The cloud copy is not pushed back.
+    QCOMPARE(store.categories().size(), 1); // nobody signed in yet: nothing pulled
+    f.initialize();
+    f.signInWithGoogle(QStringLiteral("g-sync"));
+    QStringList names;
+    for (const accounts::SiteStoreCategory &category : store.categories())
+        names.append(category.name);
+    QCOMPARE(names, (QStringList{u"Local only"_s, u"Work"_s}));
+    QCOMPARE(store.categories().first().id, localId);
+    QCOMPARE(store.categories().last().sites.size(), 1);
+    // The first sync's push then carries both.
+    QTRY_COMPARE(f.cloud.document(QStringLiteral("users/%1/siteStore/data").arg(uid))->value(QStringLiteral("categories")).toArray().size(), 2);
+    // A pull by itself pushes nothing back.
+    const int after = f.cloud.requestCount(QStringLiteral("commit"));
+    QVERIFY(after > commits);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
     QCoreApplication::processEvents();
-    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
+    QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), after);
+}
+
+void BrowserSyncServiceTest::deletionsReachTheOtherDevice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("bookmark removed") << u"bookmark"_s;
+    QTest::addRow("history entry removed") << u"visit"_s;
+    QTest::addRow("history cleared") << u"clear"_s;
+}
+
+void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
+{
+    QFETCH(QString, kind);
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const bool bookmarks = kind == u"bookmark"_s;
+    const QString key = bookmarks ? u"bookmarks"_s : u"history"_s;
+    const auto push = [bookmarks] { return QCoro::waitFor(bookmarks ? BrowserSyncService::pushBookmarks() : BrowserSyncService::pushHistory()); };
+    const auto pull = [bookmarks] { return QCoro::waitFor(bookmarks ? BrowserSyncService::pullBookmarks() : BrowserSyncService::pullHistory()); };
+    // Two devices of the account: each its own preferences and browsing library, over one cloud.
+    platform::PrefsStore deviceB;
+    browser::BrowsingLibrary libraryA(f.prefs);
+    browser::BrowsingLibrary libraryB(deviceB);
+    const auto onDevice = [&](bool b) { platform::PrefsStore::setInstance(b ? &deviceB : &f.prefs); };
+
+    onDevice(false);
+    for (const QString &url : {u"https://gone.test/"_s, u"https://kept.test/"_s}) {
+        if (bookmarks)
+            libraryA.addBookmark(url, u"T"_s, false);
+        else
+            libraryA.recordVisit(url, u"T"_s, false);
+    }
+    QVERIFY(push());
+    onDevice(true);
+    QVERIFY(pull());
+    QCOMPARE(stored(deviceB, key).size(), 2);
+
+    onDevice(false);
+    if (kind == u"bookmark"_s) {
+        QVERIFY(libraryA.removeBookmark(u"https://gone.test/"_s));
+    } else if (kind == u"visit"_s) {
+        const QJsonArray history = libraryA.history();
+        const auto gone = std::find_if(history.begin(), history.end(), [](const QJsonValue &v) {
+            return v.toObject().value(u"url"_s).toString() == u"https://gone.test/"_s;
+        });
+        QVERIFY(libraryA.removeHistoryEntry(u"https://gone.test/"_s, u"T"_s, gone->toObject().value(u"timestamp"_s).toString()));
+    } else {
+        libraryA.clearHistory();
+    }
+    QVERIFY(push());
+    const QStringList left = kind == u"clear"_s ? QStringList() : QStringList{u"https://kept.test/"_s};
+
+    // Device B pushes its own list first (it still holds the entry), then pulls: the deletion holds.
+    onDevice(true);
+    QVERIFY(push());
+    QVERIFY(pull());
+    QCOMPARE(field(stored(deviceB, key), "url"), left);
+    QVERIFY(push());
+    // And back on device A nothing returns.
+    onDevice(false);
+    QVERIFY(pull());
+    QCOMPARE(field(stored(f.prefs, key), "url"), left);
+    QCOMPARE(field(f.cloud.document(QStringLiteral("user%1/").arg(bookmarks ? u"Bookmarks"_s : u"History"_s) + uid)
+                       ->value(key).toArray(), "url"),
+             left);
+}
+
+void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    // Each step pushes by hand, in order.
+    accounts::SiteStoreService::cloudPushHook = nullptr;
+    platform::PrefsStore deviceB;
+    accounts::SiteStoreService storeB(&deviceB);
+    accounts::SiteStoreService &storeA = *f.siteStore;
+    const auto onDevice = [&](bool b) { accounts::SiteStoreService::setInstance(b ? &storeB : &storeA); };
+
+    onDevice(false);
+    const accounts::SiteStoreCategory gone = QCoro::waitFor(storeA.addCategory(u"Gone"_s));
+    const accounts::SiteStoreCategory kept = QCoro::waitFor(storeA.addCategory(u"Kept"_s));
+    QCoro::waitFor(storeA.addSite(kept.id, u"https://a.test/"_s, u"A"_s));
+    QCoro::waitFor(storeA.addSite(kept.id, u"https://b.test/"_s, u"B"_s));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    onDevice(true);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(storeB.categories().size(), 2);
+
+    onDevice(false);
+    QCoro::waitFor(storeA.removeCategory(gone.id));
+    QCoro::waitFor(storeA.removeSite(kept.id, u"https://a.test/"_s));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    onDevice(true);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(storeB.categories().size(), 1);
+    QCOMPARE(storeB.categories().first().id, kept.id);
+    QCOMPARE(storeB.categories().first().sites.size(), 1);
+    QCOMPARE(storeB.categories().first().sites.first().url, u"https://b.test/"_s);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    onDevice(false);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(storeA.categories().size(), 1);
+    QCOMPARE(storeA.categories().first().sites.size(), 1);
+}
+
+void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    library.addBookmark(u"https://alice.test/"_s, u"A"_s, false);
+    library.recordVisit(u"https://alice-visit.test/"_s, u"A"_s, false);
+    QCoro::waitFor(f.siteStore->addCategory(u"alice's sites"_s));
+    QTRY_COMPARE(f.cloud.document(u"users/%1/siteStore/data"_s.arg(alice))->value(u"categories"_s).toArray().size(), 1);
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://alice.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-visit.test/"_s});
+
+    // Signed out, then another account signs in on this device; its cloud copy has its own bookmark.
+    QCoro::waitFor(f.auth->signOut());
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    f.cloud.putDocument(u"userBookmarks/"_s + bob,
+                        QJsonObject{{u"bookmarks"_s, array("[{'url':'https://bob.test/','title':'B'}]")}});
+    QCOMPARE(f.signInWithGoogle(u"g-bob"_s), bob);
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + bob)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://bob.test/"_s});
+    QCOMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"), QStringList());
+    QCOMPARE(field(library.bookmarks(), "url"), QStringList{u"https://bob.test/"_s});
+    QVERIFY(f.siteStore->categories().isEmpty());
+    // Every document the second account wrote holds nothing of the first.
+    for (const QString &path : f.cloud.documentPaths()) {
+        if (path.contains(bob)) {
+            const QString text = QString::fromUtf8(QJsonDocument(*f.cloud.document(path)).toJson());
+            QVERIFY2(!text.contains(u"alice"_s), qPrintable(path));
+        }
+    }
+    // The first account's copy is as it left it.
+    QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+             QStringList{u"https://alice.test/"_s});
 }
 
 QTEST_GUILESS_MAIN(BrowserSyncServiceTest)

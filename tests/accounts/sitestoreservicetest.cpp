@@ -1,4 +1,5 @@
 #include "accounts/sitestoreservice.h"
+#include "platform/clock.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -38,6 +39,7 @@ private slots:
     void changesWriteAndPush();
     void refusedChangesWriteNothing();
     void applyRemoteReplacesWholesale();
+    void mergeRemoteKeepsLocalAndHonoursRecords();
 };
 
 void SiteStoreServiceTest::storedValuesReadTolerantly_data()
@@ -151,6 +153,42 @@ void SiteStoreServiceTest::applyRemoteReplacesWholesale()
     QVERIFY(store.isEmpty());
     QCOMPARE(prefs.getString(SiteStoreService::storeKey), std::optional<QString>(QStringLiteral("[]")));
     QCOMPARE(counter.pushes, 1); // only the local change
+}
+
+void SiteStoreServiceTest::mergeRemoteKeepsLocalAndHonoursRecords()
+{
+    platform::PrefsStore prefs;
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime(QDate(2024, 6, 10), QTime(12, 0), Qt::UTC));
+    SiteStoreService store(&prefs);
+    const SiteStoreCategory local = QCoro::waitFor(store.addCategory(QStringLiteral("Local")));
+    QCoro::waitFor(store.addSite(local.id, QStringLiteral("https://back.test/"), QStringLiteral("Back")));
+    QCoro::waitFor(store.removeSite(local.id, QStringLiteral("https://back.test/")));
+    clock.advance(1000);
+    // Added again after its removal: a cloud record of that removal (earlier) does not take it.
+    QCoro::waitFor(store.addSite(local.id, QStringLiteral("https://back.test/"), QStringLiteral("Back")));
+    const QString earlier = QStringLiteral("2024-06-10T12:00:00.000Z");
+    const QString later = QStringLiteral("2024-06-10T13:00:00.000Z");
+    const auto record = [&local](const QString &url, const QString &at) {
+        return QJsonObject{{QStringLiteral("category"), local.id}, {QStringLiteral("url"), url},
+                           {QStringLiteral("at"), at}, {QStringLiteral("removed"), true}};
+    };
+    QCoro::waitFor(store.mergeRemote(
+        QJsonDocument::fromJson(json("[{'id':'cat_9','name':'Cloud'},{'id':'cat_gone','name':'Gone'}]").toUtf8()).array(),
+        QJsonObject{{QStringLiteral("categories"), QJsonObject{{QStringLiteral("cat_gone"), true}}},
+                    {QStringLiteral("sites"), QJsonObject{{QStringLiteral("a"), record(QStringLiteral("https://back.test/"), earlier)}}}}));
+    QCOMPARE(store.categories().size(), 2);
+    QCOMPARE(store.categories().first().id, local.id);
+    QCOMPARE(store.categories().first().sites.size(), 1);
+    QCOMPARE(store.categories().last().id, QStringLiteral("cat_9"));
+    // A later removal on another device holds here.
+    QCoro::waitFor(store.mergeRemote(
+        store.toJsonList(),
+        QJsonObject{{QStringLiteral("sites"), QJsonObject{{QStringLiteral("b"), record(QStringLiteral("https://back.test/"), later)}}}}));
+    QCOMPARE(store.categories().first().sites.size(), 0);
+    // A value that is not a list changes nothing.
+    QCoro::waitFor(store.mergeRemote(QJsonValue(QStringLiteral("no")), QJsonValue()));
+    QCOMPARE(store.categories().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(SiteStoreServiceTest)

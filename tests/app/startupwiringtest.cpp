@@ -76,7 +76,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     platform::PrefsStore::setInstance(&prefs);
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync());
-    const QString uid = cloud.signInAnonymously();
+    const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
     cloud.server.putDocument(u"userLibrary/"_s + uid,
                              {{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, u"v2"_s}}}}});

@@ -51,6 +51,11 @@ private slots:
     void pullWithoutDocumentUploads();
     void pullMergesCloudWinsNewestFirst();
     void changesDuringPullAreKept();
+    void deletionOnOneDeviceIsHonouredOnAnother();
+    void oldDocumentWithoutDeletionsLoads();
+    void accountSwitchKeepsEachAccountsLinks();
+    void anonymousAccountSendsNothing_data();
+    void anonymousAccountSendsNothing();
     void linksInOneMillisecondGetDistinctIds();
     void unreadableStoreFailsBeforeWriting();
 
@@ -71,7 +76,7 @@ void LinkStorageServiceTest::init()
     m_cloud = &m_loopback->server;
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_uid = m_loopback->signInAnonymously();
+    m_uid = m_loopback->signInWithProvider();
     QVERIFY(!m_uid.isEmpty());
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->setWallTime(QDateTime(QDate(2024, 6, 10), QTime(14, 3, 22, 123)));
@@ -214,21 +219,150 @@ void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
 void LinkStorageServiceTest::changesDuringPullAreKept()
 {
     const auto first = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
-    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 1);
-    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, QJsonObject{{QStringLiteral("links"), QJsonArray{
-        linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2020-01-03T00:00:00.000"))}}});
-    m_cloud->delayNext(QStringLiteral("get"), 300);
+    m_clock->advance(10);
+    const auto doomed = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://c.test"), QStringLiteral("C")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
+    QTRY_COMPARE(pushedLinkIds(), doomed.value().id + QLatin1Char(',') + first.value().id);
+    QJsonObject cloudDoc = *m_cloud->document(QStringLiteral("userLinks/") + m_uid);
+    QJsonArray cloudLinks = cloudDoc.value(QStringLiteral("links")).toArray();
+    cloudLinks.append(linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2020-01-03T00:00:00.000")));
+    cloudDoc.insert(QStringLiteral("links"), cloudLinks);
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, cloudDoc);
+    // The cloud's answer is made when the pull asks (with both links as they were), and held.
+    const auto gate = m_cloud->holdNext(QStringLiteral("get"));
     auto pull = LinkStorageService::syncFromFirestore(m_uid);
-    // While the pull waits for the cloud: an add and an edit.
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    // While the pull waits for the cloud: an add, an edit of a link the cloud holds, and a delete of another.
     m_clock->advance(10);
     const auto second = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://b.test"), QStringLiteral("B")));
     StoredLink edited = first.value();
     edited.title = QStringLiteral("edited");
     QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(doomed.value().id)).ok());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 5);
+    gate->open();
     testsupport::awaitTask(std::move(pull));
     const auto links = LinkStorageService::getAll().value();
     QCOMPARE(ids(links), (QStringList{second.value().id, first.value().id, QStringLiteral("cloudOnly")}));
     QCOMPARE(links.at(1).title, QStringLiteral("edited"));
+    // The cloud has what the pull pushed back: the edit, and not the deleted link.
+    QTRY_COMPARE(pushedLinkIds(), second.value().id + QLatin1Char(',') + first.value().id + QStringLiteral(",cloudOnly"));
+    const QJsonArray pushed = m_cloud->document(QStringLiteral("userLinks/") + m_uid)->value(QStringLiteral("links")).toArray();
+    QCOMPARE(pushed.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("edited"));
+}
+
+void LinkStorageServiceTest::deletionOnOneDeviceIsHonouredOnAnother()
+{
+    // Two devices of one account: each its own preferences, over the same cloud.
+    platform::PrefsStore deviceB;
+    const auto onDevice = [this, &deviceB](bool b) { platform::PrefsStore::setInstance(b ? &deviceB : m_prefs.get()); };
+
+    onDevice(false);
+    const auto kept = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://keep.test"), QStringLiteral("K")));
+    m_clock->advance(10);
+    const auto gone = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://gone.test"), QStringLiteral("G")));
+    QTRY_COMPARE(pushedLinkIds(), gone.value().id + QLatin1Char(',') + kept.value().id);
+
+    onDevice(true);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), (QStringList{gone.value().id, kept.value().id}));
+
+    onDevice(false);
+    m_clock->advance(1000);
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(gone.value().id)).ok());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    QTRY_COMPARE(pushedLinkIds(), kept.value().id);
+
+    // Device B still holds the link and pushes its whole list before it pulls again (an edit of
+    // another link): the deletion still wins on both devices.
+    onDevice(true);
+    m_clock->advance(1000);
+    StoredLink edited = LinkStorageService::getAll().value().last();
+    edited.title = QStringLiteral("edited on B");
+    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{kept.value().id});
+    QCOMPARE(LinkStorageService::getAll().value().first().title, QStringLiteral("edited on B"));
+
+    onDevice(false);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{kept.value().id});
+    QCOMPARE(LinkStorageService::getAll().value().first().title, QStringLiteral("edited on B"));
+    QCOMPARE(pushedLinkIds(), kept.value().id);
+    onDevice(false);
+}
+
+void LinkStorageServiceTest::oldDocumentWithoutDeletionsLoads()
+{
+    // A document as older versions wrote it: links and updatedAt, no deletion records.
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
+                         QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("old"), QStringLiteral("2023-01-01T00:00:00.000"))}},
+                                     {QStringLiteral("updatedAt"), QStringLiteral("2023-01-01T00:00:00.000")}});
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("old")});
+    const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
+    QCOMPARE(pushedLinkIds(), QStringLiteral("old"));
+    QVERIFY(!doc->contains(QStringLiteral("deleted")));
+}
+
+void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
+{
+    const QString alice = m_uid;
+    const auto ofAlice = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://alice.test"), QStringLiteral("A")));
+    QTRY_COMPARE(pushedLinkIds(), ofAlice.value().id);
+
+    // Another account signs in on this device: a save before its first pull sends nothing yet.
+    m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
+    QVERIFY(!m_uid.isEmpty() && m_uid != alice);
+    m_clock->advance(10);
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const auto ofBob = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://bob.test"), QStringLiteral("B")));
+    testsupport::awaitTask(LinkStorageService::syncToFirestore(LinkStorageService::getAll().value()));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    // Nothing of the first account went into the second one's cloud copy, nor stays in its list.
+    QCOMPARE(pushedLinkIds(), ofBob.value().id);
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofBob.value().id});
+
+    // Back to the first account: its links come back from its own copy, and the second's stay there.
+    m_uid = m_loopback->signInWithProvider();
+    QCOMPARE(m_uid, alice);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofAlice.value().id});
+    QCOMPARE(pushedLinkIds(), ofAlice.value().id);
+}
+
+void LinkStorageServiceTest::anonymousAccountSendsNothing_data()
+{
+    QTest::addColumn<bool>("anonymous");
+    QTest::addRow("anonymous account") << true;
+    QTest::addRow("nobody signed in") << false;
+}
+
+void LinkStorageServiceTest::anonymousAccountSendsNothing()
+{
+    QFETCH(bool, anonymous);
+    if (anonymous) {
+        m_uid = m_loopback->signInAnonymously();
+        QVERIFY(!m_uid.isEmpty());
+    } else {
+        testsupport::awaitTask(m_loopback->auth->signOut());
+    }
+    const int gets = m_cloud->requestCount(QStringLiteral("get"));
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
+    StoredLink edited = added.value();
+    edited.title = QStringLiteral("edited");
+    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(LinkStorageService::syncToFirestore(LinkStorageService::getAll().value()));
+    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(added.value().id)).ok());
+    testsupport::awaitTask(LinkStorageService::syncToFirestoreForUid(m_uid, {added.value()}));
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("get")), gets);
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+    QVERIFY(!m_cloud->document(QStringLiteral("userLinks/") + m_uid));
 }
 
 void LinkStorageServiceTest::linksInOneMillisecondGetDistinctIds()

@@ -49,10 +49,11 @@ private slots:
     void pullMergesTheCloudCopyWithoutPushing();
     void badDocumentsLeaveTheStore_data();
     void badDocumentsLeaveTheStore();
+    void nobodySignedInWritesNothing_data();
     void nobodySignedInWritesNothing();
 
 private:
-    QString signIn() { return m_cloud->signInAnonymously(); }
+    QString signIn() { return m_cloud->signInWithProvider(); }
     int commits() const { return m_cloud->server.requestCount(u"commit"_s); }
     OnlineVideoPlaylistService &store() const { return OnlineVideoPlaylistService::instance(); }
 
@@ -173,8 +174,19 @@ void VideoPlaylistSyncTest::badDocumentsLeaveTheStore()
     QCOMPARE(store().exportForSync(), local);
 }
 
+void VideoPlaylistSyncTest::nobodySignedInWritesNothing_data()
+{
+    QTest::addColumn<bool>("anonymous");
+    QTest::addRow("nobody signed in") << false;
+    // An anonymous account's playlists stay on the device as well.
+    QTest::addRow("anonymous account") << true;
+}
+
 void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
 {
+    QFETCH(bool, anonymous);
+    if (anonymous)
+        QVERIFY(!m_cloud->signInAnonymously().isEmpty());
     const int before = commits();
     QVERIFY(store().createPlaylist(u"Offline"_s));
     QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));

@@ -53,7 +53,12 @@ private slots:
     void pushAllGoesOnPastAFailedWrite();
 
 private:
-    QString signIn() { return QCoro::waitFor(m_auth->signInAnonymously())->uid; }
+    // A provider account: an anonymous one's data stays on the device.
+    QString signIn()
+    {
+        return QCoro::waitFor(m_auth->signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("google-user"), {}}))
+            ->uid;
+    }
     std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -125,15 +130,21 @@ void MediaSyncServiceTest::silentCases_data()
 {
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("switchOff");
-    QTest::addRow("signed out") << false << false;
-    QTest::addRow("switches off") << true << true;
+    QTest::addColumn<bool>("anonymous");
+    QTest::addRow("signed out") << false << false << false;
+    QTest::addRow("switches off") << true << true << false;
+    // Its screens say no data leaves the device: nothing is read or written for it.
+    QTest::addRow("anonymous account") << true << false << true;
 }
 
 void MediaSyncServiceTest::silentCases()
 {
     QFETCH(bool, signedIn);
     QFETCH(bool, switchOff);
-    if (signedIn)
+    QFETCH(bool, anonymous);
+    if (signedIn && anonymous)
+        QVERIFY(!QCoro::waitFor(m_auth->signInAnonymously())->uid.isEmpty());
+    else if (signedIn)
         signIn();
     if (switchOff) {
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);

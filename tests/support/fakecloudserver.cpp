@@ -143,6 +143,13 @@ void FakeCloudServer::failNext(const QString &endpoint, int status, const QStrin
 
 void FakeCloudServer::delayNext(const QString &endpoint, int ms) { m_delays.insert(endpoint, ms); }
 
+std::shared_ptr<ResponseGate> FakeCloudServer::holdNext(const QString &endpoint)
+{
+    auto gate = std::make_shared<ResponseGate>();
+    m_holds.insert(endpoint, gate);
+    return gate;
+}
+
 QJsonObject FakeCloudServer::session(const QString &uid)
 {
     const QString idToken = QStringLiteral("id.%1.%2").arg(uid).arg(m_nextToken);
@@ -194,6 +201,10 @@ std::optional<ScriptedResponse> FakeCloudServer::handle(const RecordedRequest &r
     if (const auto delay = m_delays.constFind(endpoint); delay != m_delays.constEnd()) {
         response.headerDelayMs = *delay;
         m_delays.erase(delay);
+    }
+    if (const auto hold = m_holds.constFind(endpoint); hold != m_holds.constEnd()) {
+        response.gate = *hold;
+        m_holds.erase(hold);
     }
     return response;
 }

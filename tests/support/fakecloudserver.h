@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace corvane::testsupport {
@@ -70,6 +71,8 @@ public:
     void failNext(const QString &endpoint, int status, const QString &error);
     // The next answer of endpoint comes after ms of real time (a long delay: a dead service).
     void delayNext(const QString &endpoint, int ms);
+    // The next answer of endpoint (made as the request arrives) waits until the test opens the gate.
+    std::shared_ptr<ResponseGate> holdNext(const QString &endpoint);
     int requestCount(const QString &endpoint) const { return m_counts.value(endpoint); }
     // The request bodies an endpoint received, in order.
     QList<QJsonObject> bodies(const QString &endpoint) const { return m_bodies.value(endpoint); }
@@ -103,6 +106,7 @@ private:
     QHash<QString, QJsonObject> m_docs;
     QHash<QString, std::pair<int, QString>> m_failures;
     QHash<QString, int> m_delays;
+    QHash<QString, std::shared_ptr<ResponseGate>> m_holds;
     QHash<QString, int> m_counts;
     QHash<QString, QList<QJsonObject>> m_bodies;
     int m_nextUid = 1;

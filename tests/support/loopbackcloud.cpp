@@ -24,6 +24,13 @@ QString LoopbackCloud::signInAnonymously()
     return user.ok() ? user.value().uid : QString();
 }
 
+QString LoopbackCloud::signInWithProvider(const QString &subject)
+{
+    const platform::CloudUserResult user = awaitTask(
+        auth->signInWithCredential({platform::CloudAuth::googleProviderId, subject, QString()}));
+    return user.ok() ? user.value().uid : QString();
+}
+
 LoopbackCloud::~LoopbackCloud()
 {
     if (platform::CloudDocs::instance() == docs.get())

@@ -28,6 +28,9 @@ public:
     bool start();
     // A new anonymous account, signed in; its uid (empty on failure).
     QString signInAnonymously();
+    // Signed in with a Google credential for subject (the account is made at its first sign-in); its uid
+    // (empty on failure).
+    QString signInWithProvider(const QString &subject = QStringLiteral("google-user"));
 
     FakeCloudServer server;
     platform::HttpClient http;

@@ -1,0 +1,133 @@
+#include "accounts/browsersyncservice.h"
+#include "accounts/sitestoreservice.h"
+#include "app/startupsteps.h"
+#include "downloadsui/linkstorageservice.h"
+#include "library/install.h"
+#include "platform/cloudsyncpolicy.h"
+#include "platform/prefsstore.h"
+#include "support/awaittask.h"
+#include "support/loopbackcloud.h"
+#include "support/videoplaylistsofatest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using testsupport::awaitTask;
+
+namespace {
+
+using SyncStep = std::function<QCoro::Task<>()>;
+
+QCoro::Task<> quietly(QCoro::Task<bool> task) { co_await std::move(task); }
+
+using Step = QCoro::Task<bool> (*)();
+QCoro::Task<> pushThenPull(Step push, Step pull)
+{
+    co_await quietly(push());
+    co_await quietly(pull());
+}
+
+QString compact(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(SyncStep)
+
+// Every sync path with the stores as the program installs them, over the loopback cloud: while the
+// account is anonymous none of them sends a single request (its screens say no data leaves the
+// device); the same step with a provider account does reach the cloud.
+class CloudSyncPrivacyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void anonymousAccountMakesNoRequest_data();
+    void anonymousAccountMakesNoRequest();
+};
+
+void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
+{
+    QTest::addColumn<SyncStep>("step");
+    using accounts::BrowserSyncService;
+    using library::MediaSyncService;
+    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull] { return pushThenPull(push, pull); }; };
+    QTest::addRow("bookmarks") << both(&BrowserSyncService::pushBookmarks, &BrowserSyncService::pullBookmarks);
+    QTest::addRow("history") << both(&BrowserSyncService::pushHistory, &BrowserSyncService::pullHistory);
+    QTest::addRow("site store") << both(&BrowserSyncService::pushSiteStore, &BrowserSyncService::pullSiteStore);
+    QTest::addRow("browsing data, all") << both(&BrowserSyncService::pushAll, &BrowserSyncService::pullAll);
+    QTest::addRow("saved link added") << SyncStep([]() -> QCoro::Task<> {
+        co_await downloadsui::LinkStorageService::add(u"https://saved.test/"_s, u"Saved"_s);
+        co_await downloadsui::LinkStorageService::syncToFirestore(downloadsui::LinkStorageService::getAll().value());
+    });
+    QTest::addRow("saved links pull") << SyncStep([]() -> QCoro::Task<> {
+        const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
+        co_await downloadsui::LinkStorageService::syncFromFirestore(uid);
+    });
+    QTest::addRow("playlists") << both(&MediaSyncService::pushVideoPlaylists, &MediaSyncService::pullVideoPlaylists);
+    QTest::addRow("audio library") << both(&MediaSyncService::pushLibrary, &MediaSyncService::pullLibrary);
+    QTest::addRow("play history") << both(&MediaSyncService::pushPlayHistory, &MediaSyncService::pullPlayHistory);
+    QTest::addRow("media sync, all") << both(&MediaSyncService::pushAll, &MediaSyncService::pullAll);
+    QTest::addRow("account sync peers") << SyncStep([]() -> QCoro::Task<> {
+        const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
+        accounts::CloudSyncPeers &peers = BrowserSyncService::peers();
+        co_await peers.syncSavedLinks(uid);
+        co_await quietly(peers.mediaPullAll());
+        co_await quietly(peers.mediaPushAll());
+        co_await peers.mediaPushLibrary();
+        co_await peers.mediaPushPlayHistory();
+    });
+}
+
+void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
+{
+    QFETCH(SyncStep, step);
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    // The extension store has a test of its own; here it stays out.
+    prefs.setBool(u"sync_toggle_extensions"_s, false);
+    // Something of every kind to send.
+    prefs.setString(u"bookmarks"_s, compact({QJsonObject{{u"url"_s, u"https://bookmark.test/"_s}, {u"title"_s, u"B"_s}}}));
+    prefs.setString(u"history"_s, compact({QJsonObject{{u"url"_s, u"https://visit.test/"_s},
+                                                       {u"timestamp"_s, u"2024-06-10T14:03:22.000"_s}}}));
+    accounts::SiteStoreService siteStore(&prefs);
+    accounts::SiteStoreService::setInstance(&siteStore);
+    awaitTask(siteStore.addCategory(u"News"_s));
+    testsupport::VideoPlaylistsOfATest playlists;
+    *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
+    const auto installed = library::install(prefs, playlists.sync());
+    installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
+    app::DefaultStartupSteps steps;
+    awaitTask(steps.initCloudApp());
+
+    const QString anonymous = cloud.signInAnonymously();
+    QVERIFY(!anonymous.isEmpty());
+    QVERIFY(!platform::CloudSyncPolicy::syncUid());
+    const auto documentRequests = [&cloud] {
+        return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
+            + cloud.server.requestCount(u"runQuery"_s);
+    };
+    awaitTask(step());
+    QCOMPARE(documentRequests(), 0);
+    QCOMPARE(cloud.server.documentPaths(), QStringList());
+
+    // The same step for a provider account does reach the cloud.
+    const QString provider = cloud.signInWithProvider();
+    QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
+    awaitTask(step());
+    QTRY_VERIFY(documentRequests() > 0);
+
+    accounts::BrowserSyncService::setPeers({});
+    accounts::SiteStoreService::setInstance(nullptr);
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+QTEST_GUILESS_MAIN(CloudSyncPrivacyTest)
+#include "cloudsyncprivacytest.moc"
