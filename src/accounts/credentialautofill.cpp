@@ -2,6 +2,8 @@
 
 #include "accounts/datatransferservice.h"
 #include "accounts/logging.h"
+#include "i18n/catalogregistry.h"
+#include "platform/messagebarhost.h"
 #include "platform/origins.h"
 #include "platform/zone.h"
 #include "settings/browserprefs.h"
@@ -75,6 +77,10 @@ QString CredentialAutofill::captureScript(const QString &token)
   }
   document.addEventListener('submit', function (event) {
     try {
+      // Only a submit after the user acted in this page: a script that submits on its own, before
+      // anyone touched the page, is not someone signing in.
+      var activation = navigator.userActivation;
+      if (!activation || !activation.hasBeenActive) return;
       var form = event.target;
       if (!form || !form.querySelector) return;
       var password = form.querySelector('input[type=password]');
@@ -180,6 +186,13 @@ void CredentialAutofill::handleMessage(webview::IWebViewController *controller, 
         emit messageRefused();
         return;
     }
+    // The page's word that the user was active is the page's; the press or key the window system
+    // delivered to this view is ours.
+    if (!controller->hadRecentUserGesture(submitGestureWindowMs)) {
+        qCInfo(lcPersonalData) << "A sign-in submitted without the user's input was not saved";
+        emit messageRefused();
+        return;
+    }
     const QJsonObject payload = QJsonDocument::fromJson(message.payload.toUtf8()).object();
     // Only the capture script knows the token; a page posting on the channel gets nothing stored.
     if (payload.value(u"token"_s).toString() != token) {
@@ -199,13 +212,66 @@ void CredentialAutofill::handleMessage(webview::IWebViewController *controller, 
     QPointer<CredentialAutofill> self(this);
     platform::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
                           QString password, QString origin) -> QCoro::Task<> {
-        const platform::Status saved = co_await store->saveCredential(host, username, password, origin);
+        const auto saved = co_await store->savePageLogin(host, username, password, origin);
+        if (!saved.ok()) {
+            qCWarning(lcPersonalData).noquote() << "Credential save error:" << saved.error().message;
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (saved.value() == DataTransferService::PageLogin::Saved)
+            emit self->credentialSaved(host);
+        else if (saved.value() == DataTransferService::PageLogin::Differs)
+            self->offerUpdate(host, username, password, origin);
+        if (self)
+            emit self->signInHandled(host);
+    }(self, &m_store, host, username, password, originOf(page)));
+}
+
+void CredentialAutofill::offerUpdate(const QString &host, const QString &username, const QString &password,
+                                     const QString &origin)
+{
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_update_login"_s, {{u"host"_s, host}});
+    const int id = bars.show(text, updateOfferMs, i18n::catalogText(u"data_transfer"_s, u"dt_update_login_action"_s));
+    m_offers.insert(host, Offer{username, password, origin, id});
+    // One answer per bar: its action is the yes, any other close a no.
+    auto answered = std::make_shared<QMetaObject::Connection>();
+    *answered = connect(&bars, &platform::MessageBarHost::closed, this,
+                        [this, host, id, answered](int closedId, platform::MessageBarHost::CloseReason reason) {
+                            if (closedId != id)
+                                return;
+                            disconnect(*answered);
+                            const auto it = m_offers.constFind(host);
+                            if (it == m_offers.constEnd() || it->barId != id)
+                                return;
+                            if (reason == platform::MessageBarHost::CloseReason::Action)
+                                acceptUpdate(host);
+                            else
+                                declineUpdate(host);
+                        });
+    emit updateOffered(host, username);
+}
+
+void CredentialAutofill::acceptUpdate(const QString &host)
+{
+    const auto it = m_offers.constFind(host);
+    if (it == m_offers.constEnd())
+        return;
+    const Offer offer = *it;
+    m_offers.erase(it);
+    QPointer<CredentialAutofill> self(this);
+    platform::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host,
+                             Offer offer) -> QCoro::Task<> {
+        const platform::Status saved = co_await store->saveCredential(host, offer.username, offer.password, offer.origin);
         if (!saved.ok())
             qCWarning(lcPersonalData).noquote() << "Credential save error:" << saved.error().message;
         else if (self)
             emit self->credentialSaved(host);
-    }(self, &m_store, host, username, password, originOf(page)));
+    }(self, &m_store, host, offer));
 }
+
+void CredentialAutofill::declineUpdate(const QString &host) { m_offers.remove(host); }
 
 void CredentialAutofill::fill(webview::IWebViewController *controller, const QUrl &url)
 {

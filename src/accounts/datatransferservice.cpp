@@ -224,6 +224,35 @@ QCoro::Task<platform::Status> DataTransferService::saveCredential(QString host, 
     co_return co_await writeMap(map);
 }
 
+QCoro::Task<platform::Result<DataTransferService::PageLogin>> DataTransferService::savePageLogin(QString host, QString username,
+                                                                                             QString password, QString origin)
+{
+    QPointer<DataTransferService> self(this);
+    storage::AsyncTurn::Held turn = co_await m_turn.acquire();
+    if (!self)
+        co_return platform::Error{platform::Error::Code::Cancelled, u"closed"_s};
+    auto read = co_await readMap();
+    if (!read.ok())
+        co_return read.error();
+    QJsonObject map = read.value();
+    const QJsonValue existing = map.value(host);
+    if (existing.isObject()) {
+        const QJsonObject old = existing.toObject();
+        const bool same = old.value(u"username"_s).toString() == username && old.value(u"password"_s).toString() == password;
+        co_return same ? PageLogin::Unchanged : PageLogin::Differs;
+    }
+    QJsonObject entry{{u"username"_s, username},
+                      {u"password"_s, password},
+                      {u"updatedAt"_s, platform::Clock::instance().now().toMSecsSinceEpoch()}};
+    if (!origin.isEmpty())
+        entry.insert(u"origin"_s, origin);
+    map.insert(host, entry);
+    const platform::Status written = co_await writeMap(map);
+    if (!written.ok())
+        co_return written.error();
+    co_return PageLogin::Saved;
+}
+
 QCoro::Task<> DataTransferService::deleteCredential(QString host)
 {
     QPointer<DataTransferService> self(this);

@@ -51,6 +51,11 @@ public:
     QCoro::Task<QJsonObject> loadCredentials();
     // Replaces the host's entry. origin ("https://host:port") is where the login was typed.
     QCoro::Task<platform::Status> saveCredential(QString host, QString username, QString password, QString origin = {});
+    // What a page's sign-in did to the store: saved (the host had no login), nothing (the same login
+    // is there already), or nothing yet because the host holds another login, which only the
+    // user's yes replaces (saveCredential then).
+    enum class PageLogin { Saved, Unchanged, Differs };
+    QCoro::Task<platform::Result<PageLogin>> savePageLogin(QString host, QString username, QString password, QString origin);
     QCoro::Task<> deleteCredential(QString host);
     QCoro::Task<> deleteAllCredentials();
     QCoro::Task<platform::Result<settings::PasswordImportSummary>> mergeCredentials(QList<ImportedCredential> records);

@@ -230,7 +230,9 @@ Parsed parsePasswordCsv(const QString &text)
             username = cell(row, user2).trimmed();
         if (username.isEmpty())
             username = cell(row, user3).trimmed();
-        records.append({address, username, cell(row, password), cell(row, name).trimmed()});
+        // Our own export marks values a spreadsheet would run as formulas; read them back as they were.
+        records.append({fromSpreadsheetSafe(address), fromSpreadsheetSafe(username), fromSpreadsheetSafe(cell(row, password)),
+                        fromSpreadsheetSafe(cell(row, name).trimmed())});
     }
     return records;
 }
@@ -315,6 +317,30 @@ QString csvField(const QString &value)
     return u'"' + quoted + u'"';
 }
 
+bool startsLikeFormula(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    const QChar first = value.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+QString spreadsheetSafe(const QString &value)
+{
+    // A spreadsheet reads a leading quote as "text follows" and shows the rest; a value that
+    // already starts with one gets another, so the one it shows is its own.
+    if (startsLikeFormula(value) || value.startsWith(u'\''))
+        return u'\'' + value;
+    return value;
+}
+
+QString fromSpreadsheetSafe(const QString &value)
+{
+    if (value.size() > 1 && value.front() == u'\'' && (startsLikeFormula(value.mid(1)) || value.at(1) == u'\''))
+        return value.mid(1);
+    return value;
+}
+
 QString exportCsv(const QJsonObject &credentials)
 {
     QString out = u"name,url,username,password,note\r\n"_s;
@@ -323,8 +349,9 @@ QString exportCsv(const QJsonObject &credentials)
     for (const QString &host : hosts) {
         const QJsonObject entry = credentials.value(host).toObject();
         const QString url = host.contains(u"://"_s) ? host : u"https://"_s + host;
-        const QStringList fields{csvField(host), csvField(url), csvField(entry.value(u"username"_s).toString()),
-                                 csvField(entry.value(u"password"_s).toString()), QString()};
+        const QStringList fields{csvField(spreadsheetSafe(host)), csvField(spreadsheetSafe(url)),
+                                 csvField(spreadsheetSafe(entry.value(u"username"_s).toString())),
+                                 csvField(spreadsheetSafe(entry.value(u"password"_s).toString())), QString()};
         out += fields.join(u',') + u"\r\n"_s;
     }
     return out;

@@ -44,8 +44,14 @@ int findColumn(const QStringList &headers, const QStringList &aliases,
 std::optional<QString> hostFromUrl(const QString &text);
 // Quoted when it holds a comma, a quote or a line break.
 QString csvField(const QString &value);
+// Whether a spreadsheet would take the cell for a formula: it starts with =, +, -, @, a tab or a CR.
+bool startsLikeFormula(const QString &value);
+// A cell a spreadsheet shows as the text it is: a leading quote before a formula start (or before
+// a quote the value begins with). fromSpreadsheetSafe undoes it.
+QString spreadsheetSafe(const QString &value);
+QString fromSpreadsheetSafe(const QString &value);
 
-// The exports of a saved-credential map (host -> entry object).
+// The exports of a saved-credential map (host -> entry object); every CSV cell spreadsheet-safe.
 QString exportCsv(const QJsonObject &credentials);
 QString exportJson(const QJsonObject &credentials, const QDateTime &exportedAt);
 

@@ -63,19 +63,23 @@ QString SavedPasswordsPageState::passwordText(const QString &host, bool revealed
     return revealed ? password : PasswordFiles::maskedPassword(password);
 }
 
-void SavedPasswordsPageState::copied(const QString &value)
+void SavedPasswordsPageState::copied(const QString &value, bool secret)
 {
-    platform::Clipboard::instance().setText(value);
+    if (secret)
+        platform::Clipboard::instance().setSecretText(value);
+    else
+        platform::Clipboard::instance().setText(value);
     const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_copied"_s);
     platform::MessageBarHost::instance().show(text);
     emit messageShown(text);
 }
 
-void SavedPasswordsPageState::copyUsername(const QString &host) { copied(username(host)); }
+void SavedPasswordsPageState::copyUsername(const QString &host) { copied(username(host), false); }
 
 void SavedPasswordsPageState::copyPassword(const QString &host)
 {
-    copied(m_map.value(host).toObject().value(u"password"_s).toString());
+    // The password does not stay on the clipboard for whatever the user pastes next.
+    copied(m_map.value(host).toObject().value(u"password"_s).toString(), true);
 }
 
 void SavedPasswordsPageState::deleteOne(const QString &host) { platform::Zone::spawn(deleteOneTask(host)); }

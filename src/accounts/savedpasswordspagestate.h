@@ -13,7 +13,8 @@ class DataTransferService;
 
 // The saved-passwords screen (opened only behind the sensitive-action gate): the hosts in code-unit
 // order with their user names, the detail with the password hidden as bullets until revealed, copy
-// through the clipboard layer, and deleting one login or all. Passwords reach the page only when
+// through the clipboard layer (a copied password leaves it again after Clipboard::secretLifetimeMs),
+// and deleting one login or all. Passwords reach the page only when
 // revealed; a load that finishes after the page closed changes nothing.
 class SavedPasswordsPageState : public QObject {
     Q_OBJECT
@@ -47,7 +48,7 @@ signals:
     void messageShown(const QString &text);
 
 private:
-    void copied(const QString &value);
+    void copied(const QString &value, bool secret);
 
     DataTransferService *m_service;
     QJsonObject m_map;

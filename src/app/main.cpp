@@ -243,7 +243,9 @@ int main(int argc, char *argv[])
                                                                webStorage + QStringLiteral("/Cookies-journal")}; },
              .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
              .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
-             .clearHistory = [library = &browsing->library] { library->clearHistory(); }});
+             .clearHistory = [library = &browsing->library] { library->clearHistory(); },
+             // The queue's partial files are not cache: a paused download must still resume.
+             .temporaryNamesInUse = [queue = downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
         // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }

@@ -385,10 +385,46 @@ void CentralDownloadManager::persist()
     m_services.records->setString(recordsKey(), records);
 }
 
-std::function<bool(const QString &name)> CentralDownloadManager::storedTemporaryNames(const platform::PrefsStore &records)
-{
+namespace {
+
+// A task's partial file, and the parts of its segmented run beside it.
+struct TemporaryNames {
     QStringList exact;
     QStringList prefixes;
+
+    void add(const QString &id, const QString &tempFileName)
+    {
+        exact << tempFileName;
+        prefixes << tempFileName + u'.' << QStringLiteral("corvane_") + id + QStringLiteral("_seg");
+    }
+    std::function<bool(const QString &name)> matcher() const
+    {
+        return [exact = exact, prefixes = prefixes](const QString &name) {
+            return exact.contains(name)
+                   || std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return name.startsWith(p); });
+        };
+    }
+};
+
+} // namespace
+
+std::function<bool(const QString &name)> CentralDownloadManager::temporaryNamesInUse() const
+{
+    TemporaryNames names;
+    for (const EntryPtr &entry : m_tasks) {
+        const QString temp = QFileInfo(entry->tempPath).fileName();
+        if (temp.isEmpty() || entry->task.id.isEmpty())
+            continue;
+        const DownloadStatus status = entry->task.status;
+        if (entry->task.isActive() || status == DownloadStatus::Paused || status == DownloadStatus::Queued)
+            names.add(entry->task.id, temp);
+    }
+    return names.matcher();
+}
+
+std::function<bool(const QString &name)> CentralDownloadManager::storedTemporaryNames(const platform::PrefsStore &records)
+{
+    TemporaryNames names;
     const QJsonArray list = QJsonDocument::fromJson(records.getString(recordsKey()).value_or(QString()).toUtf8()).array();
     for (const QJsonValue &value : list) {
         const QJsonObject r = value.toObject();
@@ -401,13 +437,9 @@ std::function<bool(const QString &name)> CentralDownloadManager::storedTemporary
                             || *status == DownloadStatus::Saving || *status == DownloadStatus::Paused;
         if (!mayRun)
             continue;
-        exact << temp;
-        prefixes << temp + u'.' << QStringLiteral("corvane_") + id + QStringLiteral("_seg");
+        names.add(id, temp);
     }
-    return [exact, prefixes](const QString &name) {
-        return exact.contains(name)
-               || std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return name.startsWith(p); });
-    };
+    return names.matcher();
 }
 
 void CentralDownloadManager::forgetSavedFile(const QString &path)

@@ -131,6 +131,9 @@ public:
     // Whether a name in the temporary folder belongs to a task the records keep for running again
     // (its partial file and the parts of its segmented run), for the start-up sweep.
     static std::function<bool(const QString &name)> storedTemporaryNames(const platform::PrefsStore &records);
+    // The same for the tasks in the queue now (also those it does not record): what a cache clear
+    // of the temporary folder leaves, so a paused or running download keeps its partial file.
+    std::function<bool(const QString &name)> temporaryNamesInUse() const;
 
 signals:
     void tasksChanged();

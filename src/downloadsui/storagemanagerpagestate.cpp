@@ -34,6 +34,27 @@ QStringList call(const std::function<QStringList()> &fn)
     return fn ? fn() : QStringList();
 }
 
+std::function<bool(const QString &name)> queueFiles()
+{
+    const auto &inUse = StorageManagerPageState::services().temporaryNamesInUse;
+    return inUse ? inUse() : std::function<bool(const QString &)>();
+}
+
+// The temporary root's entries that are cache: all but the download queue's.
+QStringList temporaryCache()
+{
+    const QString root = tempRoot();
+    if (root.isEmpty())
+        return {};
+    const std::function<bool(const QString &name)> keep = queueFiles();
+    QStringList out;
+    for (const QFileInfo &entry : QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!keep || !keep(entry.fileName()))
+            out << entry.absoluteFilePath();
+    }
+    return out;
+}
+
 } // namespace
 
 StorageManagerServices &StorageManagerPageState::services()
@@ -56,12 +77,8 @@ StorageManagerPageState::StorageManagerPageState(QObject *parent)
 QStringList StorageManagerPageState::pathsFor(Category category)
 {
     switch (category) {
-    case Category::Cache: {
-        QStringList out;
-        if (const QString root = tempRoot(); !root.isEmpty())
-            out << root;
-        return out + call(services().engineCacheFolders);
-    }
+    case Category::Cache:
+        return temporaryCache() + call(services().engineCacheFolders);
     case Category::Cookies:
         return call(services().cookieFiles);
     case Category::History:
@@ -160,7 +177,7 @@ void StorageManagerPageState::setAutoCleanOnExit(bool on)
     platform::PrefsStore::instance().setBool(autoCleanKey, on);
 }
 
-void StorageManagerPageState::clearChildren(const QString &folder)
+void StorageManagerPageState::clearChildren(const QString &folder, const std::function<bool(const QString &name)> &keep)
 {
     const QFileInfo top(folder);
     if (top.isSymLink() || !top.isDir())
@@ -168,6 +185,8 @@ void StorageManagerPageState::clearChildren(const QString &folder)
     const QFileInfoList children =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &child : children) {
+        if (keep && keep(child.fileName()))
+            continue;
         // A link goes itself; what it points to stays. QDir::removeRecursively does not follow
         // links inside the folder either.
         if (child.isSymLink() || !child.isDir()) {
@@ -199,8 +218,9 @@ void StorageManagerPageState::clearCategory(Category category)
     StorageManagerServices &s = services();
     switch (category) {
     case Category::Cache:
+        // The partial files of paused and running downloads stay, or they could not resume.
         if (const QString root = tempRoot(); !root.isEmpty())
-            clearChildren(root);
+            clearChildren(root, queueFiles());
         if (s.clearHttpCache)
             s.clearHttpCache();
         break;

@@ -29,12 +29,16 @@ struct StorageManagerServices {
     // is live, through pendingSiteDataClearMarker.
     std::function<QStringList()> siteDataFolders;
     std::function<void()> clearHistory;
+    // Which names in the private temporary folder the download queue still needs (the partial files
+    // of its paused and running tasks): no cache clear, by hand or on exit, touches them.
+    std::function<std::function<bool(const QString &name)>()> temporaryNamesInUse;
 };
 
 // The storage manager: how much the browser's data takes in five categories (cache, cookies,
 // history, downloads, site data), a Clear for each and the "Auto-clean on exit" switch. Every
 // delete stays inside the product's own folders: the private temporary root, the engine's folders
-// the profiles name, and the product's download folders (never the locked folder).
+// the profiles name, and the product's download folders (never the locked folder). The download
+// queue's partial files in the temporary root are not cache: they are neither counted nor cleared.
 class StorageManagerPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -67,8 +71,9 @@ public:
     static qint64 walkSize(const QString &path);
     static QString human(qint64 bytes);
     static QString labelKeyFor(Category category);
-    // Removes the children of folder (a link itself, never what it points to); the folder stays.
-    static void clearChildren(const QString &folder);
+    // Removes the children of folder (a link itself, never what it points to) but those keep
+    // takes; the folder stays.
+    static void clearChildren(const QString &folder, const std::function<bool(const QString &name)> &keep = {});
     // Empties one category; what is not the manager's own goes through the services.
     static void clearCategory(Category category);
     // The cache and site-data clean-up of "Auto-clean on exit", when the switch is on.

@@ -35,6 +35,18 @@ void Clipboard::setInstance(Clipboard *clipboard)
     g_installed = clipboard;
 }
 
+void Clipboard::setSecretText(const QString &text, qint64 lifetimeMs)
+{
+    m_secretExpiry.cancel();
+    setText(text);
+    if (text.isEmpty())
+        return;
+    m_secretExpiry = Clock::instance().singleShot(lifetimeMs, this, [this, text] {
+        if (this->text() == text)
+            setText(QString());
+    });
+}
+
 SystemClipboard::SystemClipboard(QObject *parent) : Clipboard(parent)
 {
     if (QClipboard *clipboard = systemClipboard())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -26,9 +28,18 @@ public:
     virtual QImage image() const = 0;
     virtual void setImage(const QImage &image) = 0;
 
+    // How long a copied secret stays on the clipboard.
+    static constexpr qint64 secretLifetimeMs = 30000;
+    // Copies a secret (a saved password): after lifetimeMs on the installed clock the clipboard is
+    // emptied, but only if it still holds that secret, so whatever was copied since stays.
+    void setSecretText(const QString &text, qint64 lifetimeMs = secretLifetimeMs);
+
 signals:
     // Something new is on the clipboard, from this program or another.
     void changed();
+
+private:
+    TimerHandle m_secretExpiry;
 };
 
 // QGuiApplication's clipboard (the X11 or Wayland clipboard, not the primary selection).

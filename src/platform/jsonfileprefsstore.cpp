@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 #include <QWaitCondition>
@@ -21,6 +22,27 @@ namespace {
 constexpr int kFormatVersion = 1;
 const QString kTypeKey = QStringLiteral("type");
 const QString kValueKey = QStringLiteral("value");
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// The temporary copies a save that never finished leaves beside the file: its name, a dot and the
+// six letters or digits QSaveFile adds.
+void removeStaleCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression stale(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!stale.match(name).hasMatch())
+            continue;
+        if (QFile::remove(dir.filePath(name)))
+            qCInfo(lcPlatform) << "Removed an unfinished save of the preferences:" << name;
+        else
+            qCWarning(lcPlatform) << "Cannot remove an unfinished save of the preferences:" << name;
+    }
+}
 
 QString typeName(const QVariant &value)
 {
@@ -74,6 +96,12 @@ Status writeFile(const QString &path, const QByteArray &data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Error{Error::Code::Io, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())};
+    // The file holds the account's restore code and other personal values: owner-only, set on the
+    // temporary file before anything is in it (QSaveFile would otherwise copy an older file's mode).
+    if (!file.setPermissions(kOwnerOnly)) {
+        file.cancelWriting();
+        return Error{Error::Code::Io, QStringLiteral("Cannot restrict %1: %2").arg(path, file.errorString())};
+    }
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return Error{Error::Code::Io, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())};
@@ -236,7 +264,11 @@ Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &dat
 
 Status JsonFilePrefsStore::load()
 {
+    removeStaleCopies(m_filePath);
     QFile file(m_filePath);
+    // A file an older version wrote readable by everyone is narrowed before it is read.
+    if (file.exists() && (file.permissions() & kOthers) && !file.setPermissions(kOwnerOnly))
+        qCWarning(lcPlatform) << "Cannot make the preferences file owner-only:" << file.errorString();
     if (!file.exists()) {
         replaceAll({});
         return {};
@@ -256,7 +288,7 @@ Status JsonFilePrefsStore::load()
     // Keep the damaged file for the user instead of overwriting it with the first change.
     const QString kept = m_filePath + QStringLiteral(".damaged");
     QFile::remove(kept);
-    const bool keptOk = QFile::copy(m_filePath, kept);
+    const bool keptOk = QFile::copy(m_filePath, kept) && QFile::setPermissions(kept, kOwnerOnly);
     qCCritical(lcPlatform) << "Preferences file damaged, starting empty:" << error.message
                            << (keptOk ? "(kept as .damaged)" : "(could not keep a copy)");
     replaceAll({});

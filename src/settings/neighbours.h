@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/textfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -122,7 +124,8 @@ public:
 struct PickedImportFile {
     QString name;
     QByteArray bytes;
-    QString asText() const { return QString::fromUtf8(bytes); }
+    // UTF-8 with or without its mark, or Windows-1252 when the bytes are not UTF-8.
+    QString asText() const { return platform::decodeTextFile(bytes); }
 };
 
 struct PasswordImportSummary {

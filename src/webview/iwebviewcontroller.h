@@ -134,6 +134,13 @@ public:
     void setCookieMirror(CookieMirror *mirror) { m_cookieMirror = mirror; }
     // Whether the view keeps nothing (a private tab's).
     virtual bool isOffTheRecord() const { return false; }
+    // Whether the user's own press or key reached this view within windowMs, by the web view host's
+    // gesture tracker; false for a view that reports to none.
+    virtual bool hadRecentUserGesture(qint64 windowMs) const
+    {
+        Q_UNUSED(windowMs);
+        return false;
+    }
 
     // While newWindowRequested is being handled: hands the window the engine made for the request
     // to target, whose view takes it over when it is made (so the new page keeps window.opener and

@@ -4,6 +4,7 @@
 #include "webview/navigationpolicy.h"
 #include "webview/pagechannels.h"
 #include "webview/urlrules.h"
+#include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
 
 #include <QFile>
@@ -485,6 +486,11 @@ bool QuickWebViewController::tookNewWindow()
 {
     m_newWindow = nullptr;
     return m_tookNewWindow;
+}
+
+bool QuickWebViewController::hadRecentUserGesture(qint64 windowMs) const
+{
+    return m_gestures && m_gestures->hadRecentUserGesture(tabId(), windowMs);
 }
 
 } // namespace corvane::webview

@@ -58,6 +58,7 @@ public:
     // The web view host's gesture tracker, which the view's input area reports to.
     UserGestureTracker *gestureTracker() const { return m_gestures; }
     void setGestureTracker(UserGestureTracker *tracker) { m_gestures = tracker; }
+    bool hadRecentUserGesture(qint64 windowMs) const override;
     // The engine's view item this controller drives (none before the view exists).
     QQuickItem *viewItem() const { return m_viewItem; }
     // When this view last let one of its frames go to url (fragment ignored; redirects count as

@@ -7,9 +7,12 @@
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
+#include "platform/messagebarhost.h"
 #include "webview/quickwebviewcontroller.h"
+#include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QCoroFuture>
 #include <QQmlComponent>
@@ -45,12 +48,18 @@ private slots:
     void submittedSignInIsSaved();
     void filledOnlyOnItsOrigin_data();
     void filledOnlyOnItsOrigin();
+    void anotherLoginIsOfferedNotReplaced_data();
+    void anotherLoginIsOfferedNotReplaced();
 
 private:
     webview::QuickWebViewController *makeView(bool offTheRecord);
     bool loadAndWait(const QUrl &url);
     QString run(const QString &script);
+    // A press and release of the mouse on the element, as the window system delivers it.
+    bool clickOn(const QString &selector);
+    QJsonObject storedLogins() const;
 
+    webview::UserGestureTracker m_gestures;
     QTemporaryDir m_tmp;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -84,6 +93,8 @@ void CredentialAutofillTest::cleanup()
         delete *it;
     m_made.clear();
     m_view = nullptr;
+    // Each case starts with no press of an earlier case on the tracker's record.
+    m_gestures.forgetTab(u"tab_1"_s);
     awaitTask(m_secrets.remove(DataTransferService::kCredentialsKey.toString()));
 }
 
@@ -91,6 +102,7 @@ webview::QuickWebViewController *CredentialAutofillTest::makeView(bool offTheRec
 {
     m_view = new webview::QuickWebViewController(u"tab_1"_s, offTheRecord ? m_profiles->offTheRecord() : m_profiles->ordinary());
     m_made.prepend(m_view);
+    m_view->setGestureTracker(&m_gestures);
     m_autofill->attach(m_view, offTheRecord);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n",
@@ -120,16 +132,47 @@ QString CredentialAutofillTest::run(const QString &script)
     return result.ok ? result.json : QString();
 }
 
+bool CredentialAutofillTest::clickOn(const QString &selector)
+{
+    // The engine drops input that arrives before the page's first frames are on screen: wait for
+    // two animation frames in the page, then for the window to show one.
+    run(u"window.__cvPainted = false; requestAnimationFrame(function () {"
+        " requestAnimationFrame(function () { window.__cvPainted = true; }); }); true"_s);
+    QTest::qWaitFor([this] { return run(u"window.__cvPainted"_s) == u"true"_s; }, 10000);
+    if (run(u"window.__cvPainted"_s) != u"true"_s)
+        return false;
+    QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
+    m_window->update();
+    if (!swapped.wait(10000))
+        return false;
+    const QString json = run(u"(function () { var r = document.querySelector('%1').getBoundingClientRect();"
+                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s.arg(selector));
+    const QJsonArray at = QJsonDocument::fromJson(json.toUtf8()).array();
+    if (at.size() != 2 || !m_view->viewItem())
+        return false;
+    const QPointF scene = m_view->viewItem()->mapToScene(QPointF(at[0].toDouble(), at[1].toDouble()));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scene.toPoint());
+    return true;
+}
+
+QJsonObject CredentialAutofillTest::storedLogins() const
+{
+    return QJsonDocument::fromJson(m_secrets.entries().value(DataTransferService::kCredentialsKey.toString()).toUtf8()).object();
+}
+
 void CredentialAutofillTest::submittedSignInIsSaved_data()
 {
     QTest::addColumn<bool>("privateTab");
     QTest::addColumn<bool>("saving");
     QTest::addColumn<bool>("forged");
+    QTest::addColumn<bool>("clicked");
     QTest::addColumn<bool>("saved");
-    QTest::addRow("ordinary tab") << false << true << false << true;
-    QTest::addRow("private tab") << true << true << false << false;
-    QTest::addRow("saving switched off") << false << false << false << false;
-    QTest::addRow("a page forging the message") << false << true << true << false;
+    QTest::addRow("the user clicks the page's button") << false << true << false << true << true;
+    // A page that submits its own form on load, with no one at it, must not become a saved login.
+    QTest::addRow("a script submits with no user input") << false << true << false << false << false;
+    QTest::addRow("private tab") << true << true << false << true << false;
+    QTest::addRow("saving switched off") << false << false << false << true << false;
+    QTest::addRow("a page forging the message") << false << true << true << false << false;
 }
 
 void CredentialAutofillTest::submittedSignInIsSaved()
@@ -137,6 +180,7 @@ void CredentialAutofillTest::submittedSignInIsSaved()
     QFETCH(bool, privateTab);
     QFETCH(bool, saving);
     QFETCH(bool, forged);
+    QFETCH(bool, clicked);
     QFETCH(bool, saved);
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     QVERIFY(prefs.set(settings::BrowserPrefs::Setting::PasswordManager, true));
@@ -156,7 +200,9 @@ void CredentialAutofillTest::submittedSignInIsSaved()
     QSignalSpy finished(m_view, &webview::IWebViewController::pageFinished);
     run(u"document.querySelector('[name=u]').value = ' ann ';"
         "document.querySelector('[name=p]').value = 'p\"w \\'1';"
-        "%1 true"_s.arg(forged ? QString() : u"document.getElementById('f').requestSubmit();"_s));
+        "%1 true"_s.arg(forged || clicked ? QString() : u"document.getElementById('f').requestSubmit();"_s));
+    if (clicked)
+        QVERIFY(clickOn(u"button"_s));
     if (forged)
         QTRY_COMPARE(refused.size(), 1);
     else
@@ -165,7 +211,7 @@ void CredentialAutofillTest::submittedSignInIsSaved()
         QTRY_COMPARE(stored.size(), 1);
     // Saving off and private tabs: the capture script is not there, so nothing is even posted.
     QCOMPARE(stored.size(), saved ? 1 : 0);
-    const QJsonObject map = QJsonDocument::fromJson(m_secrets.entries().value(DataTransferService::kCredentialsKey.toString()).toUtf8()).object();
+    const QJsonObject map = storedLogins();
     QCOMPARE(map.contains(u"127.0.0.1"_s), saved);
     if (saved) {
         const QJsonObject entry = map.value(u"127.0.0.1"_s).toObject();
@@ -220,6 +266,83 @@ void CredentialAutofillTest::filledOnlyOnItsOrigin()
     } else {
         QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"\""_s);
     }
+}
+
+void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("keptUser");
+    QTest::addColumn<QString>("keptPassword");
+    QTest::addRow("another password, the user takes the update") << u"ann"_s << u"new-pass"_s << u"update"_s << true
+                                                                   << u"ann"_s << u"new-pass"_s;
+    QTest::addRow("another user, the user lets the offer go") << u"bob"_s << u"bob-pass"_s << u"dismiss"_s << true
+                                                               << u"ann"_s << u"old-pass"_s;
+    QTest::addRow("the saved login again") << u"ann"_s << u"old-pass"_s << QString() << false << u"ann"_s << u"old-pass"_s;
+}
+
+void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, answer);
+    QFETCH(bool, offered);
+    QFETCH(QString, keptUser);
+    QFETCH(QString, keptPassword);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::PasswordManager, true));
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::SavePasswords, true));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/login", ScriptedResponse::ok(kSignIn, "text/html"));
+    site.serve("/done", ScriptedResponse::ok("<html>welcome</html>", "text/html"));
+    awaitTask(m_store->saveCredential(u"127.0.0.1"_s, u"ann"_s, u"old-pass"_s, CredentialAutofill::originOf(site.url())));
+    makeView(false);
+    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
+    QVERIFY(loadAndWait(site.url("/login")));
+    QTRY_COMPARE(checked.size(), 1);
+    QTRY_COMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"old-pass\""_s);
+    QSignalSpy offers(m_autofill.get(), &CredentialAutofill::updateOffered);
+    QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);
+    QSignalSpy finished(m_view, &webview::IWebViewController::pageFinished);
+    const auto quoted = [](const QString &text) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    QSignalSpy handled(m_autofill.get(), &CredentialAutofill::signInHandled);
+    run(u"document.querySelector('[name=u]').value = %1; document.querySelector('[name=p]').value = %2; true"_s.arg(
+        quoted(username), quoted(password)));
+    QVERIFY(clickOn(u"button"_s));
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE(handled.size(), 1);
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    if (offered) {
+        QCOMPARE(offers.size(), 1);
+        QCOMPARE(offers.first().at(0).toString(), u"127.0.0.1"_s);
+        QCOMPARE(offers.first().at(1).toString(), username);
+        // Asked, not done: the saved login is still the old one.
+        QCOMPARE(storedLogins().value(u"127.0.0.1"_s).toObject().value(u"password"_s).toString(), u"old-pass"_s);
+        QVERIFY(m_autofill->hasUpdateOffer(u"127.0.0.1"_s));
+        QVERIFY(bars.shown());
+        QCOMPARE(bars.text(), u"Update the saved password for 127.0.0.1?"_s);
+        QCOMPARE(bars.actionLabel(), u"Update"_s);
+        if (answer == u"update"_s) {
+            bars.triggerAction();
+            QTRY_COMPARE(stored.size(), 1);
+        } else {
+            bars.dismiss();
+        }
+        QVERIFY(!m_autofill->hasUpdateOffer(u"127.0.0.1"_s));
+    } else {
+        // The same login: nothing to ask and nothing written.
+        QVERIFY(!m_autofill->hasUpdateOffer(u"127.0.0.1"_s));
+        QCOMPARE(stored.size(), 0);
+    }
+    const QJsonObject entry = storedLogins().value(u"127.0.0.1"_s).toObject();
+    QCOMPARE(entry.value(u"username"_s).toString(), keptUser);
+    QCOMPARE(entry.value(u"password"_s).toString(), keptPassword);
+    QCOMPARE(offers.size(), offered ? 1 : 0);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(CredentialAutofillTest)

@@ -206,6 +206,63 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("lost on exit|not saved")));
     }
 
+    // The file keeps the restore code: nobody but its owner may read it, whether it is written new,
+    // over a file an older version left readable, or kept aside as damaged.
+    void savedFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("damaged");
+        QTest::addRow("a new file") << QByteArray() << false;
+        QTest::addRow("over a world-readable file") << JsonFilePrefsStore::serialise({{QStringLiteral("a"), true}}) << false;
+        QTest::addRow("a damaged file kept aside") << QByteArray("{broken") << true;
+    }
+
+    void savedFileIsOwnerOnly()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, damaged);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        if (!before.isEmpty()) {
+            writeRaw(path, before);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::ReadOther));
+        }
+        JsonFilePrefsStore store(path);
+        if (damaged)
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("damaged")));
+        QCOMPARE(bool(store.load()), !damaged);
+        store.setString(QStringLiteral("account.restoreCode"), QStringLiteral("RC-1234"));
+        QVERIFY(store.flush());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions mode = QFile::permissions(path);
+        QVERIFY(mode & QFileDevice::ReadOwner);
+        QVERIFY(mode & QFileDevice::WriteOwner);
+        QCOMPARE(mode & others, QFileDevice::Permissions());
+        if (damaged)
+            QCOMPARE(QFile::permissions(path + QStringLiteral(".damaged")) & others, QFileDevice::Permissions());
+    }
+
+    // A crash during a save leaves QSaveFile's temporary copy behind; the next start removes it and
+    // nothing else that shares the name.
+    void staleCopiesAreRemovedAtStart()
+    {
+        const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("prefs"));
+        const QString path = dir + QStringLiteral("/prefs.json");
+        writeRaw(path, JsonFilePrefsStore::serialise({{QStringLiteral("kept"), true}}));
+        writeRaw(path + QStringLiteral(".ABC123"), "{\"values\":{\"account.restoreCode\":1}}");
+        writeRaw(path + QStringLiteral(".x9Yz0q"), "{}");
+        writeRaw(path + QStringLiteral(".damaged"), "{broken");
+        writeRaw(dir + QStringLiteral("/other.json.ABC123"), "{}");
+        JsonFilePrefsStore store(path);
+        QVERIFY(store.load());
+        QVERIFY(store.getBool(QStringLiteral("kept")).value_or(false));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".ABC123")));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".x9Yz0q")));
+        QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
+        QVERIFY(QFile::exists(dir + QStringLiteral("/other.json.ABC123")));
+    }
+
     void killedWriterLeavesAWholeFile()
     {
         const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
