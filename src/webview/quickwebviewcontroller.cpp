@@ -345,6 +345,14 @@ void QuickWebViewController::setJavaScriptEnabled(bool enabled)
     emit javaScriptEnabledChanged();
 }
 
+void QuickWebViewController::setAutoLoadImages(bool on)
+{
+    if (m_autoLoadImages == on)
+        return;
+    m_autoLoadImages = on;
+    emit autoLoadImagesChanged();
+}
+
 void QuickWebViewController::setBackgroundColor(const QColor &color)
 {
     if (m_background == color)

@@ -36,6 +36,8 @@ class QuickWebViewController : public IWebViewController {
     Q_PROPERTY(int channelWorld READ channelWorld CONSTANT)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(bool javaScriptEnabled READ javaScriptEnabled NOTIFY javaScriptEnabledChanged)
+    // Whether the view fetches the pictures of its pages (the browser preference).
+    Q_PROPERTY(bool autoLoadImages READ autoLoadImages NOTIFY autoLoadImagesChanged)
     // While the view shows the app's own scanner page, the engine hands every link for another
     // program to the navigation handler, started by a gesture or not (the scanner follows an e-mail
     // result by itself); on every other page only those the user's own action started.
@@ -49,6 +51,8 @@ public:
     int channelWorld() const { return int(ScriptWorld::Application); }
     QColor backgroundColor() const { return m_background; }
     bool javaScriptEnabled() const { return m_jsEnabled; }
+    bool autoLoadImages() const { return m_autoLoadImages; }
+    void setAutoLoadImages(bool on);
     bool passesOtherProgramLinks() const { return m_passesOtherLinks; }
     // True once per load of the app's scanner page, for the mail link it follows: that link goes to
     // the mail program instead of the view. Any other page, or any other link, is refused.
@@ -134,6 +138,7 @@ signals:
     void userScriptsChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
+    void autoLoadImagesChanged();
     void passesOtherProgramLinksChanged();
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
@@ -186,6 +191,7 @@ private:
     std::vector<std::function<void()>> m_waiting;
     bool m_attached = false;
     bool m_jsEnabled = true;
+    bool m_autoLoadImages = true;
     QColor m_background = Qt::white;
     int m_nextRequestId = 1;
     int m_nextScriptId = 1;

@@ -211,7 +211,8 @@ void WebProfiles::registerSchemes()
 
 QByteArray WebProfiles::chromiumFlags()
 {
-    return {};
+    // Plain TCP for every site: the request hooks and the download paths see the same transport.
+    return QByteArrayLiteral("--disable-quic");
 }
 
 void WebProfiles::prepareEngine()

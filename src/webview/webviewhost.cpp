@@ -70,6 +70,13 @@ WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
             refreshPrivacyScripts();
     });
     connect(&SiteSettingsService::instance(), &SiteSettingsService::changed, this, &WebViewHost::refreshSitePermissions);
+    // The look of pages follows the display switches in the open views too.
+    connect(&prefs, &settings::BrowserPrefs::forceDarkChanged, this, &WebViewHost::refreshForceDark);
+    connect(&prefs, &settings::BrowserPrefs::forceDarkModeChanged, this, &WebViewHost::refreshForceDark);
+    connect(&prefs, &settings::BrowserPrefs::forceDarkDimMediaChanged, this, &WebViewHost::refreshForceDark);
+    connect(&prefs, &settings::BrowserPrefs::forceDarkExcludedSitesChanged, this, &WebViewHost::refreshForceDark);
+    connect(&prefs, &settings::BrowserPrefs::showImagesChanged, this, &WebViewHost::refreshEngineSettings);
+    connect(&prefs, &settings::BrowserPrefs::smoothScrollingChanged, this, &WebViewHost::refreshEngineSettings);
 }
 
 QuickWebViewController *WebViewHost::createController(const QString &tabId, bool isPrivate, QObject *parent)
@@ -83,6 +90,8 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
     connect(controller, &QObject::destroyed, this, [this, controller, tabId] {
         m_privacyScriptIds.remove(controller);
         m_autoplayScriptIds.remove(controller);
+        m_forceDarkScripts.remove(controller);
+        m_scrollingScriptIds.remove(controller);
         m_controllers.removeAll(nullptr);
         m_gestures.forgetTab(tabId);
     });
@@ -90,6 +99,9 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         if (!view || !isWebPage(url))
             return;
         applyPageStartPermissions(view, url);
+        // A document that came without a navigation request of its own (history) gets its style now.
+        if (const QString css = forceDarkStyleFor(url); css != m_forceDarkScripts.value(view).css)
+            applyForceDark(view, url, true);
         if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
     });
@@ -101,10 +113,118 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
             view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups)));
     });
     m_controllers.append(controller);
+    const auto &prefs = settings::BrowserPrefs::instance();
+    controller->setAutoLoadImages(prefs.showImages());
+    installScrollingScript(controller, false);
     installPrivacyScript(controller);
     installAutoplayScript(controller);
     installPageToolScripts(controller);
     return controller;
+}
+
+void WebViewHost::refreshEngineSettings()
+{
+    const auto &prefs = settings::BrowserPrefs::instance();
+    for (const auto &view : std::as_const(m_controllers)) {
+        if (!view)
+            continue;
+        view->setAutoLoadImages(prefs.showImages());
+        installScrollingScript(view, true);
+    }
+}
+
+QString WebViewHost::scrollingStyle(bool smooth)
+{
+    return smooth ? QStringLiteral(":where(html){scroll-behavior:smooth}") : QStringLiteral("html{scroll-behavior:auto!important}");
+}
+
+void WebViewHost::installScrollingScript(QuickWebViewController *controller, bool live)
+{
+    // The engine of this build offers its views no scroll animation switch; the page's own
+    // scrolling style is what follows the preference.
+    const QString script = pageStyleScript(QStringLiteral("corvane-scrolling"),
+                                           scrollingStyle(settings::BrowserPrefs::instance().smoothScrolling()));
+    if (const QString old = m_scrollingScriptIds.take(controller); !old.isEmpty())
+        controller->removeDocumentCreationScript(old);
+    const QString id = controller->addDocumentCreationScript(script, ScriptWorld::Application, false);
+    if (!id.isEmpty())
+        m_scrollingScriptIds.insert(controller, id);
+    if (live)
+        controller->runScript(script, ScriptWorld::Application);
+}
+
+QString WebViewHost::forceDarkStyle(const QString &mode, bool dimMedia)
+{
+    static const QString media = QStringLiteral("img,video,picture,canvas,embed,object,svg image");
+    const QString dim = dimMedia ? QStringLiteral(" brightness(0.7)") : QString();
+    if (mode == QLatin1StringView("native")) {
+        QString css = QStringLiteral(":root{color-scheme:dark!important}");
+        if (dimMedia)
+            css += media + QStringLiteral("{filter:brightness(0.7)!important}");
+        return css;
+    }
+    if (mode == QLatin1StringView("deep")) {
+        QString css = QStringLiteral(
+            ":root{color-scheme:dark!important}"
+            "html,body{background-color:#000!important;color:#ddd!important}"
+            "body *:not(img):not(video):not(picture):not(canvas):not(svg):not(iframe){"
+            "background-color:transparent!important;color:inherit!important;border-color:#333!important}"
+            "a,a *{color:#8ab4f8!important}");
+        if (dimMedia)
+            css += media + QStringLiteral("{filter:brightness(0.7)!important}");
+        return css;
+    }
+    // Balanced (and any other value): the whole page turned round, its pictures turned back.
+    return QStringLiteral(":where(html){background-color:#fff}"
+                          "html{filter:invert(1) hue-rotate(180deg) contrast(0.9)!important}")
+        + media + QStringLiteral("{filter:invert(1) hue-rotate(180deg)") + dim + QStringLiteral("!important}");
+}
+
+QString WebViewHost::pageStyleScript(const QString &elementId, const QString &css)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{css, elementId}).toJson(QJsonDocument::Compact));
+    return QStringLiteral(
+               "(function(){var css=%1[0];var id=%1[1];"
+               "var put=function(){var root=document.documentElement;if(!root)return false;"
+               "var el=document.getElementById(id);"
+               "if(!css){if(el)el.remove();return true;}"
+               "if(!el){el=document.createElement('style');el.id=id;root.appendChild(el);}"
+               "if(el.textContent!==css)el.textContent=css;return true;};"
+               "if(!put()){var o=new MutationObserver(function(){if(put())o.disconnect();});"
+               "o.observe(document,{childList:true});}})();")
+        .arg(text);
+}
+
+QString WebViewHost::forceDarkStyleFor(const QUrl &url)
+{
+    const auto &prefs = settings::BrowserPrefs::instance();
+    if (!prefs.forceDark() || !isWebPage(url) || prefs.isForceDarkExcluded(url.toString()))
+        return {};
+    return forceDarkStyle(prefs.forceDarkMode(), prefs.forceDarkDimMedia());
+}
+
+void WebViewHost::applyForceDark(QuickWebViewController *controller, const QUrl &url, bool live)
+{
+    const QString css = forceDarkStyleFor(url);
+    ForceDarkScript &installed = m_forceDarkScripts[controller];
+    if (installed.css != css || (installed.id.isEmpty() != css.isEmpty())) {
+        if (!installed.id.isEmpty())
+            controller->removeDocumentCreationScript(installed.id);
+        installed.id = css.isEmpty() ? QString() : controller->addDocumentCreationScript(forceDarkScript(css), ScriptWorld::Application, false);
+        installed.css = css;
+    }
+    // The isolated world shares the document, so its style reaches the page and no page script
+    // sees where it came from.
+    if (live)
+        controller->runScript(forceDarkScript(css), ScriptWorld::Application);
+}
+
+void WebViewHost::refreshForceDark()
+{
+    for (const auto &view : std::as_const(m_controllers)) {
+        if (view)
+            applyForceDark(view, view->url(), true);
+    }
 }
 
 void WebViewHost::installPageToolScripts(IWebViewController *controller)
@@ -171,6 +291,8 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
         // Before the request leaves, so that the new document already runs with it.
         controller->setJavaScriptEnabled(stateFor(r.url, SiteCapability::Javascript) != SitePermissionState::Block);
     }
+    if (go && r.isMainFrame)
+        applyForceDark(controller, r.url, false);
     return go;
 }
 

@@ -56,6 +56,21 @@ public:
     // The script that keeps media of the given sites (normalised hosts) from starting by itself.
     static QString autoplayBlockScript(const QStringList &hosts);
 
+    // The page style of the forced dark look: "native" asks the engine for its dark colours and
+    // keeps the site's own, "balanced" turns the page's colours round and media back, "deep" puts
+    // light text on black everywhere. Media are dimmed too when dimMedia. Empty for no style.
+    static QString forceDarkStyle(const QString &mode, bool dimMedia);
+    // The script that puts the given style into the document as the style element of the given
+    // id (or takes that element out when css is empty); it waits for the root element when the
+    // document has none yet.
+    static QString pageStyleScript(const QString &elementId, const QString &css);
+    static QString forceDarkScript(const QString &css) { return pageStyleScript(QStringLiteral("corvane-force-dark"), css); }
+    // The scrolling style of pages: scripted scrolls and jumps to anchors glide (unless the page
+    // asks otherwise) while on, and jump while off.
+    static QString scrollingStyle(bool smooth);
+    // The forced dark style a page at url gets from the browser preferences (empty: none).
+    static QString forceDarkStyleFor(const QUrl &url);
+
 signals:
     // A page ran with the fingerprint defence (for the safety centre's block audit).
     void fingerprintDefenceApplied(const QString &host);
@@ -63,6 +78,12 @@ signals:
 private:
     void installPrivacyScript(QuickWebViewController *controller);
     void installAutoplayScript(QuickWebViewController *controller);
+    // The forced dark style of the document the view loads next at url; with live, also the
+    // document it shows now.
+    void applyForceDark(QuickWebViewController *controller, const QUrl &url, bool live);
+    void refreshForceDark();
+    void refreshEngineSettings();
+    void installScrollingScript(QuickWebViewController *controller, bool live);
     bool decideNavigation(QuickWebViewController *controller, const NavigationRequest &request);
     void applyPageStartPermissions(QuickWebViewController *controller, const QUrl &url);
 
@@ -72,6 +93,12 @@ private:
     QList<QPointer<QuickWebViewController>> m_controllers;
     QHash<QuickWebViewController *, QString> m_privacyScriptIds;
     QHash<QuickWebViewController *, QString> m_autoplayScriptIds;
+    struct ForceDarkScript {
+        QString id;
+        QString css;
+    };
+    QHash<QuickWebViewController *, ForceDarkScript> m_forceDarkScripts;
+    QHash<QuickWebViewController *, QString> m_scrollingScriptIds;
     QStringList m_autoplayBlocked;
 };
 

@@ -22,6 +22,7 @@ WebInputArea {
         webChannelWorld: root.controller.channelWorld
         backgroundColor: root.controller.backgroundColor
         settings.javascriptEnabled: root.controller.javaScriptEnabled
+        settings.autoLoadImages: root.controller.autoLoadImages
         // Saved pages and other local files must not read other files or reach the network.
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false

@@ -1,0 +1,361 @@
+#include "pageserver.h"
+#include "webenginetestmain.h"
+
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "webview/quickwebviewcontroller.h"
+#include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
+
+#include <QFutureWatcher>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::webview;
+using settings::BrowserPrefs;
+
+// The display preferences as the web views see them: the engine settings of every view, the
+// forced dark page style and the engine's own flags.
+class DisplayPrefsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void preferenceReachesTheView_data();
+    void preferenceReachesTheView();
+    void imagesFollowTheSwitch_data();
+    void imagesFollowTheSwitch();
+    void imagesAndScrollingFollowTheSwitchesLive();
+    void forceDarkModes_data();
+    void forceDarkModes();
+    void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
+    void engineFlagsReachTheEngine();
+
+private:
+    QuickWebViewController *makeView(WebViewHost &host, bool isPrivate = false);
+    bool loadAndWait(QuickWebViewController *c, const QUrl &url);
+    QString evaluate(QuickWebViewController *c, const QString &expression);
+    static QVariant engineSetting(QuickWebViewController *c, const char *name);
+
+    std::unique_ptr<QTemporaryDir> m_storage;
+    std::unique_ptr<WebProfiles> m_profiles;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<platform::PrefsStore> m_store;
+    std::unique_ptr<PageServer> m_server;
+    QList<QObject *> m_made;
+};
+
+namespace {
+
+// A white page with one picture on it.
+const QByteArray page = "<html style=\"scroll-behavior:smooth\"><body style=\"background:#fff;color:#000\"><img src=\"/dot.png\" width=\"4\" height=\"4\">"
+                        "text</body></html>";
+
+QByteArray dotPng()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+}
+
+const QString bodyBackground = QStringLiteral("getComputedStyle(document.body).backgroundColor");
+const QString scrollBehavior = QStringLiteral("getComputedStyle(document.documentElement).scrollBehavior");
+const QString styled = QStringLiteral("!!document.getElementById('corvane-force-dark')");
+
+} // namespace
+
+void DisplayPrefsTest::initTestCase()
+{
+    m_storage = std::make_unique<QTemporaryDir>();
+    m_profiles = std::make_unique<WebProfiles>(m_storage->path());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_server = std::make_unique<PageServer>();
+    QVERIFY(m_server->start());
+    m_server->setPage("/page", page);
+    m_server->setPage("/dot.png", dotPng(), "image/png", {});
+}
+
+void DisplayPrefsTest::init()
+{
+    m_store = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_store.get());
+    BrowserPrefs::instance().initialize();
+    m_server->seenHeaders.clear();
+}
+
+void DisplayPrefsTest::cleanup()
+{
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        delete *it;
+    m_made.clear();
+    // Back to the defaults for the next case.
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    for (auto s : {BrowserPrefs::Setting::ForceDark, BrowserPrefs::Setting::ForceDarkMode, BrowserPrefs::Setting::ForceDarkDimMedia,
+                   BrowserPrefs::Setting::ForceDarkExcludedSites, BrowserPrefs::Setting::ShowImages,
+                   BrowserPrefs::Setting::SmoothScrolling})
+        prefs.assign(s, BrowserPrefs::defaultValue(s));
+    platform::PrefsStore::setInstance(nullptr);
+    m_store.reset();
+}
+
+QuickWebViewController *DisplayPrefsTest::makeView(WebViewHost &host, bool isPrivate)
+{
+    auto *controller = host.createController(QStringLiteral("tab_%1").arg(m_made.size()), isPrivate);
+    m_made.prepend(controller);
+    QQmlComponent component(m_engine.get());
+    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n"),
+                      QUrl(QStringLiteral("qrc:/test/TabWebView.qml")));
+    if (!component.isReady()) {
+        qWarning() << component.errors();
+        return controller;
+    }
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    if (!object)
+        qWarning() << component.errors();
+    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        item->setParentItem(m_window->contentItem());
+        m_made.append(item);
+    }
+    return controller;
+}
+
+bool DisplayPrefsTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
+{
+    QSignalSpy finished(c, &IWebViewController::pageFinished);
+    c->load(url);
+    return finished.wait(20000);
+}
+
+QString DisplayPrefsTest::evaluate(QuickWebViewController *c, const QString &expression)
+{
+    QFuture<ScriptResult> result = c->runScript(expression);
+    QFutureWatcher<ScriptResult> watcher;
+    QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(result);
+    if (!result.isFinished())
+        done.wait(10000);
+    return result.isFinished() && result.result().ok ? result.result().json : QStringLiteral("<no answer>");
+}
+
+QVariant DisplayPrefsTest::engineSetting(QuickWebViewController *c, const char *name)
+{
+    QQuickItem *view = c->viewItem();
+    if (!view)
+        return {};
+    auto *engineSettings = view->property("settings").value<QObject *>();
+    return engineSettings ? engineSettings->property(name) : QVariant();
+}
+
+void DisplayPrefsTest::preferenceReachesTheView_data()
+{
+    // Each display key, set before the view is made, and what its reader outside the settings
+    // makes of it: an engine setting of the view (WebViewHost::createController) or the page's
+    // style (WebViewHost::forceDarkStyleFor, read as the page loads; WebViewHost::installScrollingScript).
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("engineSetting"); // empty: the page is asked instead
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("showImages") << "showImages" << QVariant(false) << QByteArray("autoLoadImages") << QString() << "false";
+    // The page asks for gliding scrolls itself.
+    QTest::addRow("smoothScrolling") << "smoothScrolling" << QVariant(false) << QByteArray() << scrollBehavior << "\"auto\"";
+    QTest::addRow("forceDark") << "forceDark" << QVariant(true) << QByteArray() << styled << "true";
+    QTest::addRow("forceDarkMode") << "forceDarkMode" << QVariant(QStringLiteral("deep")) << QByteArray() << bodyBackground
+                                   << "\"rgb(0, 0, 0)\"";
+    QTest::addRow("forceDarkDimMedia") << "forceDarkDimMedia" << QVariant(true) << QByteArray()
+                                       << "getComputedStyle(document.images[0]).filter.indexOf('brightness(0.7)')>=0"
+                                       << "true";
+    QTest::addRow("forceDarkExcludedSites") << "forceDarkExcludedSites" << QVariant(QStringList{QStringLiteral("127.0.0.1")})
+                                            << QByteArray() << styled << "false";
+}
+
+void DisplayPrefsTest::preferenceReachesTheView()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, engineSetting);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    // The style keys act only while forced dark is on.
+    if (key.startsWith(QLatin1StringView("forceDark")) && key != QLatin1StringView("forceDark"))
+        QVERIFY(prefs.set(BrowserPrefs::Setting::ForceDark, true));
+    const auto setting = BrowserPrefs::settingForKey(key);
+    QVERIFY(setting);
+    QVERIFY(prefs.set(*setting, value));
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    if (!engineSetting.isEmpty())
+        QCOMPARE(QString::fromLatin1(this->engineSetting(c, engineSetting.constData()).toBool() ? "true" : "false"), expected);
+    else
+        QCOMPARE(evaluate(c, expression), expected);
+}
+
+void DisplayPrefsTest::imagesFollowTheSwitch_data()
+{
+    QTest::addColumn<bool>("showImages");
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addRow("on") << true << false;
+    QTest::addRow("off") << false << false;
+    QTest::addRow("off, private tab") << false << true;
+}
+
+void DisplayPrefsTest::imagesFollowTheSwitch()
+{
+    QFETCH(bool, showImages);
+    QFETCH(bool, isPrivate);
+    BrowserPrefs::instance().setShowImages(showImages);
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host, isPrivate);
+    // The page's load ends only after its pictures came, so the server has seen every one it gets.
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QCOMPARE(m_server->seenHeaders.contains("/page"), true);
+    QCOMPARE(m_server->seenHeaders.contains("/dot.png"), showImages);
+}
+
+void DisplayPrefsTest::imagesAndScrollingFollowTheSwitchesLive()
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    m_server->setPage("/plain", "<html><body>plain</body></html>");
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *ordinary = makeView(host);
+    QuickWebViewController *priv = makeView(host, true);
+    QVERIFY(loadAndWait(ordinary, m_server->url("/plain")));
+    QVERIFY(loadAndWait(priv, m_server->url("/plain")));
+    for (QuickWebViewController *c : {ordinary, priv}) {
+        QCOMPARE(engineSetting(c, "autoLoadImages"), QVariant(true));
+        QCOMPARE(evaluate(c, scrollBehavior), QStringLiteral("\"smooth\""));
+    }
+    prefs.setSmoothScrolling(false);
+    prefs.setShowImages(false);
+    for (QuickWebViewController *c : {ordinary, priv}) {
+        QCOMPARE(engineSetting(c, "autoLoadImages"), QVariant(false));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, scrollBehavior), QStringLiteral("\"auto\""), 10000);
+    }
+    // A picture the open page adds now is not fetched: the load event of a frame holding it comes
+    // without a request for it.
+    m_server->seenHeaders.clear();
+    m_server->setPage("/frame", "<html><body><img src=\"/dot.png?late\"></body></html>");
+    QCOMPARE(evaluate(ordinary,
+                      QStringLiteral("var f=document.createElement('iframe');f.onload=function(){window.__cvFrame=1};"
+                                     "f.src='/frame';document.body.appendChild(f);1")),
+             QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(ordinary, QStringLiteral("window.__cvFrame===1")), QStringLiteral("true"), 10000);
+    QVERIFY(m_server->seenHeaders.contains("/frame"));
+    QVERIFY(!m_server->seenHeaders.contains("/dot.png"));
+    // The next page keeps the setting from its start.
+    QVERIFY(loadAndWait(ordinary, m_server->url("/plain")));
+    QCOMPARE(evaluate(ordinary, scrollBehavior), QStringLiteral("\"auto\""));
+    prefs.setSmoothScrolling(true);
+    for (QuickWebViewController *c : {ordinary, priv})
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, scrollBehavior), QStringLiteral("\"smooth\""), 10000);
+}
+
+void DisplayPrefsTest::forceDarkModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("dimMedia");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    const QString rootFilter = QStringLiteral("getComputedStyle(document.documentElement).filter");
+    const QString imageFilter = QStringLiteral("getComputedStyle(document.images[0]).filter");
+    QTest::addRow("balanced turns the page round") << "balanced" << false << rootFilter + QStringLiteral(".indexOf('invert(1)')>=0") << "true";
+    QTest::addRow("balanced turns pictures back") << "balanced" << false << imageFilter + QStringLiteral(".indexOf('invert(1)')>=0") << "true";
+    QTest::addRow("balanced, media not dimmed") << "balanced" << false << imageFilter + QStringLiteral(".indexOf('brightness')>=0") << "false";
+    QTest::addRow("balanced, media dimmed") << "balanced" << true << imageFilter + QStringLiteral(".indexOf('brightness(0.7)')>=0") << "true";
+    QTest::addRow("deep darkens the background") << "deep" << false << bodyBackground << "\"rgb(0, 0, 0)\"";
+    QTest::addRow("deep lightens the text") << "deep" << false << "getComputedStyle(document.body).color" << "\"rgb(221, 221, 221)\"";
+    QTest::addRow("deep, media not dimmed") << "deep" << false << imageFilter << "\"none\"";
+    QTest::addRow("deep, media dimmed") << "deep" << true << imageFilter << "\"brightness(0.7)\"";
+    QTest::addRow("native asks for dark colours") << "native" << false
+                                                  << "getComputedStyle(document.documentElement).colorScheme" << "\"dark\"";
+    QTest::addRow("native keeps the site's colours") << "native" << false << bodyBackground << "\"rgb(255, 255, 255)\"";
+    QTest::addRow("native, media dimmed") << "native" << true << imageFilter << "\"brightness(0.7)\"";
+}
+
+void DisplayPrefsTest::forceDarkModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, dimMedia);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.setForceDark(true);
+    prefs.setForceDarkMode(mode);
+    prefs.setForceDarkDimMedia(dimMedia);
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QCOMPARE(evaluate(c, expression), expected);
+}
+
+void DisplayPrefsTest::forceDarkFollowsTheSwitchAndSkipsExcludedSites()
+{
+    const QString white = QStringLiteral("\"rgb(255, 255, 255)\"");
+    const QString black = QStringLiteral("\"rgb(0, 0, 0)\"");
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.setForceDarkMode(QStringLiteral("deep"));
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QuickWebViewController *priv = makeView(host, true);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QVERIFY(loadAndWait(priv, m_server->url("/page")));
+    QCOMPARE(evaluate(c, bodyBackground), white);
+
+    // On: the open pages of both profiles darken at once.
+    prefs.setForceDark(true);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), black, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(priv, bodyBackground), black, 10000);
+
+    // An excluded site leaves the dark style at once, and its next pages come without it.
+    QVERIFY(prefs.addForceDarkExcludedSite(QStringLiteral("http://127.0.0.1/")));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), white, 10000);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QCOMPARE(evaluate(c, styled), QStringLiteral("false"));
+    QCOMPARE(evaluate(c, bodyBackground), white);
+
+    // Back in: the next page is dark from its start.
+    prefs.removeForceDarkExcludedSite(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), black, 10000);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QCOMPARE(evaluate(c, bodyBackground), black);
+
+    // Another style reaches the open page too.
+    prefs.setForceDarkMode(QStringLiteral("native"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), white, 10000);
+    QCOMPARE(evaluate(c, QStringLiteral("getComputedStyle(document.documentElement).colorScheme")), QStringLiteral("\"dark\""));
+
+    // Off: the style leaves the open pages.
+    prefs.setForceDark(false);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, styled), QStringLiteral("false"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(priv, styled), QStringLiteral("false"), 10000);
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QCOMPARE(evaluate(c, styled), QStringLiteral("false"));
+}
+
+void DisplayPrefsTest::engineFlagsReachTheEngine()
+{
+    // QUIC stays off; the TLS versions are the engine's own (no cap below its newest).
+    const QByteArray flags = WebProfiles::chromiumFlags();
+    QCOMPARE(flags.split(' '), QList<QByteArray>{QByteArrayLiteral("--disable-quic")});
+    QVERIFY(!flags.contains("ssl-version"));
+    // The start-up path (prepareEngine, run by this program's main as by the app's, before the
+    // application object) leaves them where the engine reads its command line when it starts.
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(DisplayPrefsTest)
+#include "displayprefstest.moc"
