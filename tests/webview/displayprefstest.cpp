@@ -37,6 +37,7 @@ private slots:
     void forceDarkModes_data();
     void forceDarkModes();
     void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
+    void forceDarkStyleComesBeforePageScripts();
     void engineFlagsReachTheEngine();
 
 private:
@@ -344,6 +345,17 @@ void DisplayPrefsTest::forceDarkFollowsTheSwitchAndSkipsExcludedSites()
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(priv, styled), QStringLiteral("false"), 10000);
     QVERIFY(loadAndWait(c, m_server->url("/page")));
     QCOMPARE(evaluate(c, styled), QStringLiteral("false"));
+}
+
+void DisplayPrefsTest::forceDarkStyleComesBeforePageScripts()
+{
+    BrowserPrefs::instance().setForceDark(true);
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    m_server->setPage("/early", "<html><body><script>document.title = document.getElementById('corvane-force-dark')"
+                                " ? 'styled' : 'plain';</script></body></html>");
+    QVERIFY(loadAndWait(c, m_server->url("/early")));
+    QCOMPARE(c->title(), QStringLiteral("styled"));
 }
 
 void DisplayPrefsTest::engineFlagsReachTheEngine()
