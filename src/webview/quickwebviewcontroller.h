@@ -40,6 +40,8 @@ class QuickWebViewController : public IWebViewController {
     // program to the navigation handler, started by a gesture or not (the scanner follows an e-mail
     // result by itself); on every other page only those the user's own action started.
     Q_PROPERTY(bool passesOtherProgramLinks READ passesOtherProgramLinks NOTIFY passesOtherProgramLinksChanged)
+    // Whether https pages may run scripts and frames from plain http addresses (the profile's switch).
+    Q_PROPERTY(bool insecureContentAllowed READ insecureContentAllowed NOTIFY insecureContentAllowedChanged)
 public:
     QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
     ~QuickWebViewController() override;
@@ -50,6 +52,8 @@ public:
     QColor backgroundColor() const { return m_background; }
     bool javaScriptEnabled() const { return m_jsEnabled; }
     bool passesOtherProgramLinks() const { return m_passesOtherLinks; }
+    bool insecureContentAllowed() const;
+    void continueOverHttp() override;
     // True once per load of the app's scanner page, for the mail link it follows: that link goes to
     // the mail program instead of the view. Any other page, or any other link, is refused.
     bool takeScannerMailLink(const QUrl &url);
@@ -135,6 +139,7 @@ signals:
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
     void passesOtherProgramLinksChanged();
+    void insecureContentAllowedChanged();
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
     void savePageRequested();
