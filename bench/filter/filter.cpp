@@ -13,12 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace corvane::filtering;
@@ -92,6 +94,73 @@ QList<Request> makeRequests(const QStringList &texts)
         out.append({page, url, types[t]});
     }
     return out;
+}
+
+// List rules whose expressions backtrack without end on a crafted address, with such an address.
+struct HostileRule {
+    QString rule;
+    QString url;
+};
+
+QList<HostileRule> hostileRules()
+{
+    // Every literal an expression needs follows the run that makes it backtrack (so no engine can
+    // refuse the address on sight), just not where the expression needs it.
+    const QString base = QStringLiteral("https://x.example/");
+    return {
+        {QStringLiteral("/\\/(.*,){12}z/"), base + QString(QLatin1Char(',')).repeated(28) + QStringLiteral("!z")},
+        {QStringLiteral("/\\/(a+)+\\.js/"), base + QString(QLatin1Char('a')).repeated(28) + QStringLiteral("!.js")},
+        {QStringLiteral("/(x|xx)+\\.png$/"), base + QString(QLatin1Char('x')).repeated(40) + QStringLiteral("!.png")},
+        {QStringLiteral("/\\/(\\w*,)*\\w*q/"), base + QStringLiteral("ab,").repeated(14) + QStringLiteral("!q")},
+    };
+}
+
+double medianUs(const std::function<void()> &work, int runs)
+{
+    QList<double> us;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        us.append(timer.nsecsElapsed() / 1e3);
+    }
+    return median(us);
+}
+
+// The worst expression shapes: what one address costs a backtracking matcher (here PCRE2, which
+// gives up at its match limit; the page script's engine, where the rule ran before the parse-time
+// check, has no such limit), whether the rule is in the page script now, and what the request
+// interceptor's matcher spends on the address.
+void hostileRows(QTextStream &out)
+{
+    out << "worst expression shapes (per address):\n";
+    for (const HostileRule &h : hostileRules()) {
+        const IndexedFilters parsed = parseFilterTextsIndexed({h.rule});
+        if (parsed.parsed.network.isEmpty()) {
+            out << "  " << h.rule << ": not a network rule\n";
+            continue;
+        }
+        const QString pattern = DnrCompiler::urlFilterToRegex(parsed.parsed.network.first());
+        DnrCompiler::invalidate();
+        const QString script = DnrCompiler::buildInterceptorJs({}, parsed.parsed.network);
+        const bool inScript = script.contains(pattern) || script.contains(QString(pattern).replace(u'\\', QStringLiteral("\\\\")));
+        const QRegularExpression backtracking(pattern, QRegularExpression::CaseInsensitiveOption);
+        bool matched = false;
+        const double beforeUs = medianUs([&] { matched = backtracking.match(h.url).hasMatch(); }, 5);
+        const DnrMatcher matcher(DnrCompiler::compile({}, parsed.parsed.network));
+        const QUrl url(h.url);
+        bool blocked = false;
+        const double afterUs = medianUs(
+            [&] {
+                blocked = matcher.match(url, QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("x.example"))
+                    != DnrMatcher::Verdict::Allow;
+            },
+            5);
+        out << "  " << h.rule << " on " << h.url.size() << " chars: backtracking matcher (match limit) "
+            << QString::number(beforeUs, 'f', 1) << " us" << (matched ? ", matched" : "") << "; page script "
+            << (DnrCompiler::quickOnPage(pattern) || inScript ? "holds it" : "leaves it out") << "; request interceptor "
+            << QString::number(afterUs, 'f', 1) << " us" << (blocked ? ", blocked" : ", allowed") << "\n";
+    }
 }
 
 } // namespace
@@ -185,6 +254,7 @@ int main(int argc, char *argv[])
         << QString::number(perRequestUs.at(perRequestUs.size() / 2), 'f', 1) << " us, p99 "
         << QString::number(perRequestUs.at(perRequestUs.size() * 99 / 100), 'f', 1) << " us, blocked "
         << QString::number(100.0 * blocked / requests.size(), 'f', 1) << " %\n";
+    hostileRows(out);
     out << "COMPILE_MS " << QString::number(median(parseMs) + median(buildMs), 'f', 2) << "\n";
     out.flush();
     return 0;

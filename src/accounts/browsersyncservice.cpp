@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -536,23 +537,30 @@ QCoro::Task<bool> BrowserSyncService::pushSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    SiteStoreService &store = SiteStoreService::instance();
-    co_await store.load();
-    store.separateFrom(*uid);
-    const QJsonArray categories = store.toJsonList();
+    // The store may go while the cloud answers (the program quits): it is looked at again after
+    // every wait.
+    const QPointer<SiteStoreService> store = &SiteStoreService::instance();
+    auto loading = store->load();
+    co_await loading;
+    if (!store)
+        co_return false;
+    store->separateFrom(*uid);
+    const QJsonArray categories = store->toJsonList();
     QJsonObject data;
     data.insert(QStringLiteral("categories"), categories);
     // The records go as map fields, beside those of other devices.
-    if (const QJsonObject deleted = store.deletedJson(); !deleted.isEmpty())
+    if (const QJsonObject deleted = store->deletedJson(); !deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deleted);
     const auto written = co_await mergeWithTime(QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
     if (!written) {
         qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
         co_return false;
     }
+    if (!store)
+        co_return false;
     // Synced are the categories this push sent (a change meanwhile starts its own push).
-    if (store.toJsonList() == categories)
-        store.markSynced(*uid);
+    if (store->toJsonList() == categories)
+        store->markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pushed" << categories.size() << "site-store categories to Firestore";
     co_return true;
 }
@@ -600,11 +608,17 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
     if (!categories.isArray())
         co_return true;
-    SiteStoreService &store = SiteStoreService::instance();
-    co_await store.load();
-    store.separateFrom(*uid);
-    co_await store.mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
-    store.markSynced(*uid);
+    const QPointer<SiteStoreService> store = &SiteStoreService::instance();
+    auto loading = store->load();
+    co_await loading;
+    if (!store)
+        co_return false;
+    store->separateFrom(*uid);
+    auto merging = store->mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
+    co_await merging;
+    if (!store)
+        co_return false;
+    store->markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
     co_return true;
 }

@@ -130,6 +130,9 @@ void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *c
     const QPointer<BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
+        // A new document: its page scripts get tokens of their own.
+        if (view)
+            PageScriptTokens::of(view).documentStarted();
         // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
         // since the tab got it is registered now.
         if (guard && view && mounted() && !isVerificationSafeForTab(guard, url))
@@ -153,6 +156,9 @@ void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *c
         }
     });
     connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
+        // The document is in place; what the earlier ones were given is refused from now on.
+        if (view && ok)
+            PageScriptTokens::of(view).documentLoaded();
         if (guard && view && ok)
             injectAfterLoad(guard, view, url);
     });
@@ -163,6 +169,8 @@ void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
     IWebViewController *controller = tab->controller();
     if (!controller)
         return;
+    // The coming document's page scripts get tokens of their own.
+    PageScriptTokens::of(controller).beginNavigation();
     if (const QString old = m_documentStartScripts.take(tab->id()); !old.isEmpty())
         controller->removeDocumentCreationScript(old);
     if (!mounted() || !mayRunPageScripts(tab, url))

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace corvane::browser {
 
 PageScriptTokens::PageScriptTokens(QObject *parent)
@@ -38,8 +40,29 @@ QString PageScriptTokens::mint(const QString &entryId)
         return *it;
     const QString token = freshToken();
     m_byEntry.insert(entryId, token);
-    m_byToken.insert(token, entryId);
+    m_byToken.insert(token, Minted{entryId, m_generation});
     return token;
+}
+
+void PageScriptTokens::beginNavigation()
+{
+    ++m_generation;
+    m_byEntry.clear();
+    m_announced = true;
+}
+
+void PageScriptTokens::documentStarted()
+{
+    if (std::exchange(m_announced, false))
+        return;
+    ++m_generation;
+    m_byEntry.clear();
+}
+
+void PageScriptTokens::documentLoaded()
+{
+    const quint64 current = m_generation;
+    m_byToken.removeIf([current](const QHash<QString, Minted>::iterator it) { return it->generation < current; });
 }
 
 std::optional<QString> PageScriptTokens::entryFor(const QString &token) const
@@ -47,7 +70,7 @@ std::optional<QString> PageScriptTokens::entryFor(const QString &token) const
     if (token.isEmpty())
         return std::nullopt;
     const auto it = m_byToken.constFind(token);
-    return it == m_byToken.cend() ? std::nullopt : std::optional<QString>(*it);
+    return it == m_byToken.cend() ? std::nullopt : std::optional<QString>(it->entryId);
 }
 
 std::optional<QString> PageScriptTokens::senderOf(webview::IWebViewController *view, const webview::ChannelMessage &message)

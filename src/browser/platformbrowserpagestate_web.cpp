@@ -6,6 +6,7 @@
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
+#include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/iwebviewcontroller.h"
@@ -57,15 +58,17 @@ void PlatformBrowserPageState::handleNewWindowRequest(BrowserTab *opener, const 
         settings::SiteSettingsService::instance().permissionsFor(openerUrl.host()).stateFor(SiteCapability::Popups);
     // The engine's word alone is not enough (it trusts what it was sent), nor is a press the user
     // made elsewhere in the window: the press or key must have reached this tab's view.
-    const bool gesture = engineUserInitiated && hadRecentUserGesture(opener->id());
+    // With pop-up blocking turned off, a page may open windows without the user's action.
+    const bool mayOpen = !settings::BrowserPrefs::instance().blockPopups()
+        || (engineUserInitiated && hadRecentUserGesture(opener->id()));
     const bool empty = url.isEmpty() || url.toString() == QLatin1StringView("about:blank");
     bool allowed = false;
     if (permission == SitePermissionState::Block)
         allowed = false;
     else if (empty)
-        allowed = gesture; // a blank window is the page's to fill: only ever on the user's action
+        allowed = mayOpen; // a blank window is the page's to fill: only on the user's action, unless pop-ups are allowed
     else
-        allowed = gesture || permission == SitePermissionState::Grant;
+        allowed = mayOpen || permission == SitePermissionState::Grant;
     if (!allowed) {
         qCInfo(lcBrowser) << "a pop-up without the user's gesture was blocked";
         countBlockedPopup();

@@ -4,6 +4,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "platform/extensionids.h"
 #include "platform/prefsstore.h"
 
 #include <QFile>
@@ -154,12 +155,15 @@ QString replicatorText()
     return text;
 }
 
-// Both page-side runtimes name the sign-in redirect host of the setting.
-QString withIdentityRedirectDomain(const QString &text)
+// Both page-side runtimes name the sign-in redirect host of the setting and recognise extension ids
+// by the shape their one owner gives.
+QString withPageConstants(const QString &text)
 {
     QString out = text;
     // A host name holds only letters, digits, dots and hyphens: safe inside the script's quotes.
     out.replace(QLatin1StringView("__CV_IDENTITY_REDIRECT_DOMAIN__"), UserScriptService::identityRedirectDomain());
+    // The id's form is a fixed text of brackets, letters and braces: safe there too.
+    out.replace(QLatin1StringView("__CV_EXTENSION_ID_FORM__"), platform::kExtensionIdForm);
     return out;
 }
 
@@ -168,7 +172,7 @@ QString withIdentityRedirectDomain(const QString &text)
 QString UserScriptService::buildGMBridge()
 {
     static const QString text = pageBaseText() + u'\n' + scriptResource(QStringLiteral("gmbridge.js"));
-    return withIdentityRedirectDomain(text);
+    return withPageConstants(text);
 }
 
 QString UserScriptService::identityRedirectDomain()
@@ -193,7 +197,7 @@ QString UserScriptService::identityRedirectDomain()
 QString UserScriptService::kExtensionChromeShim()
 {
     static const QString text = pageBaseText() + u'\n' + scriptResource(QStringLiteral("extensionshim.js"));
-    return withIdentityRedirectDomain(text);
+    return withPageConstants(text);
 }
 
 QList<UserScript> UserScriptService::matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const

@@ -27,6 +27,24 @@ QString made(const QString &dir)
     return dir;
 }
 
+// The program's own data and cache: made owner-only, and narrowed to that where an older start
+// made it readable by others. Only a folder of this user that is no link is narrowed; anything
+// else is used as it stands (its files are written owner-only themselves where they hold secrets).
+QString madeOwnerOnly(const QString &dir)
+{
+    made(dir);
+    const QFileInfo info(dir);
+    if (!info.isDir() || info.isSymLink())
+        return dir;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != uint(::getuid()))
+        return dir;
+#endif
+    if ((info.permissions() & ~kOwnerOnly) != 0 && !QFile::setPermissions(dir, kOwnerOnly))
+        qCWarning(lcPlatform) << "could not make a data folder owner-only";
+    return dir;
+}
+
 Result<QString> madePrivate(const QString &dir)
 {
     const Status status = Paths::ensureDir(dir, true);
@@ -69,12 +87,12 @@ QString Paths::standardOrRoot(int location, const QString &underRoot) const
 
 QString Paths::appDataDir() const
 {
-    return made(standardOrRoot(QStandardPaths::AppDataLocation, QStringLiteral("data")));
+    return madeOwnerOnly(standardOrRoot(QStandardPaths::AppDataLocation, QStringLiteral("data")));
 }
 
 QString Paths::cacheDir() const
 {
-    return made(standardOrRoot(QStandardPaths::CacheLocation, QStringLiteral("cache")));
+    return madeOwnerOnly(standardOrRoot(QStandardPaths::CacheLocation, QStringLiteral("cache")));
 }
 
 QString Paths::productDir() const

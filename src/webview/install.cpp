@@ -3,6 +3,8 @@
 #include "i18n/applocale.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "platform/prefsstore.h"
+#include "webview/browsersettingsservice.h"
 
 namespace corvane::webview {
 
@@ -38,10 +40,39 @@ void followBrowserPreferences(WebProfiles &profiles)
     QObject::connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, &profiles, apply);
 }
 
+void followProtectionPreferences(WebProfiles &profiles)
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const auto apply = [&profiles, &prefs] {
+        for (WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
+            profile->interceptor()->setHttpsOnly(prefs.httpsOnly());
+            profile->setInsecureContentAllowed(!prefs.blockMixedContent());
+        }
+    };
+    const auto applyCookieMode = [&profiles] {
+        const qint64 stored = platform::PrefsStore::instance().getInt(BrowserSettingsService::cookieModeKey).value_or(0);
+        const auto mode = stored == 1 ? WebProfile::CookieMode::BlockThirdParty
+            : stored == 2             ? WebProfile::CookieMode::BlockAll
+                                      : WebProfile::CookieMode::AllowAll;
+        for (WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
+            profile->setCookieMode(mode);
+    };
+    apply();
+    applyCookieMode();
+    QObject::connect(&prefs, &settings::BrowserPrefs::httpsOnlyChanged, &profiles, apply);
+    QObject::connect(&prefs, &settings::BrowserPrefs::blockMixedContentChanged, &profiles, apply);
+    QObject::connect(&platform::PrefsStore::instance(), &platform::PrefsStore::valueChanged, &profiles,
+                     [applyCookieMode](const QString &key) {
+                         if (key == BrowserSettingsService::cookieModeKey)
+                             applyCookieMode();
+                     });
+}
+
 std::unique_ptr<Installed> install(const QString &appDataDir)
 {
     auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"));
     followBrowserPreferences(installed->profiles);
+    followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})
         profile->schemeHandler()->setPageProvider(internalPage);
     // A page that ran with the fingerprint defence is one block of its kind in the safety centre.

@@ -23,6 +23,9 @@ std::unique_ptr<Installed> install(const QString &appDataDir);
 // What the browser preferences and the app's language decide for both profiles, followed from
 // now on: Do Not Track, the user agent and Accept-Language. Part of install.
 void followBrowserPreferences(WebProfiles &profiles);
+// The protection switches both profiles follow as they change: HTTPS-only, mixed content and the
+// cookie mode.
+void followProtectionPreferences(WebProfiles &profiles);
 
 // The address the app's language asks pages for (Accept-Language of loads and of both profiles).
 QString acceptLanguage();

@@ -55,6 +55,8 @@ std::pair<QString, QString> errorKeys(PageErrorKind kind)
         return {QStringLiteral("err_certificate_title"), QStringLiteral("err_certificate_body")};
     case PageErrorKind::Blocked:
         return {QStringLiteral("err_blocked_title"), QStringLiteral("err_blocked_body")};
+    case PageErrorKind::HttpsUnavailable:
+        return {QStringLiteral("site_info_connection_insecure"), QStringLiteral("site_info_insecure_dialog")};
     case PageErrorKind::Generic:
         break;
     }

@@ -163,6 +163,9 @@ public:
 
     // For QML overlays: clears the recorded page error and loads the failed address again.
     Q_INVOKABLE void retryAfterError();
+    // After an HTTPS-only page failed over https: opens it over plain http, and lets that host
+    // through over http for the rest of the session.
+    Q_INVOKABLE virtual void continueOverHttp() {}
 
     // The next file chooser that a page of origin's opens is answered with files, once; a chooser
     // of any other page is the engine's own dialog.
@@ -208,6 +211,8 @@ protected:
     void noteLoadSucceeded(const QUrl &url);
     // A failed main-frame load; code is the engine's net error, domainIsNetwork false for HTTP statuses.
     void noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork);
+    // Records (or, with None, clears) the page error an implementation found out itself.
+    void notePageError(PageErrorKind kind, const QString &description, const QUrl &url) { setError(kind, description, url); }
     void deliverChannelMessage(const QString &channel, const QString &payload);
 
     void addChannelName(const QString &name);

@@ -60,6 +60,45 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
         addEndpoint(name);
     rebuildBootstrap();
     connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
+    if (profile)
+        connect(profile, &WebProfile::insecureContentAllowedChanged, this,
+                &QuickWebViewController::insecureContentAllowedChanged);
+}
+
+bool QuickWebViewController::insecureContentAllowed() const
+{
+    return m_profile && m_profile->insecureContentAllowed();
+}
+
+namespace {
+
+// The https:// address HTTPS-only sent a failed plain page to, given what the engine reported.
+std::optional<QUrl> upgradedAddress(const WebProfile *profile, const QUrl &url)
+{
+    if (!profile)
+        return std::nullopt;
+    QUrl secure = url;
+    if (url.scheme() == QLatin1StringView("http")) {
+        secure.setScheme(QStringLiteral("https"));
+        if (secure.port() == 80)
+            secure.setPort(-1);
+    }
+    if (!profile->interceptor()->wasUpgraded(secure))
+        return std::nullopt;
+    return secure;
+}
+
+} // namespace
+
+void QuickWebViewController::continueOverHttp()
+{
+    if (pageErrorKind() != PageErrorKind::HttpsUnavailable || !m_profile)
+        return;
+    QUrl plain = pageErrorUrl();
+    plain.setScheme(QStringLiteral("http"));
+    m_profile->interceptor()->allowHttpFor(plain.host());
+    notePageError(PageErrorKind::None, {}, {});
+    load(plain);
 }
 
 void QuickWebViewController::updateOtherProgramLinks()
@@ -423,6 +462,11 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
             || domain == QWebEngineLoadingInfo::DnsErrorDomain
             || domain == QWebEngineLoadingInfo::InternalErrorDomain;
         noteLoadFailed(url, errorCode, errorString, network);
+        // A plain page HTTPS-only sent to https:// that failed there: say so, and offer http.
+        if (network && hasPageError()) {
+            if (const std::optional<QUrl> secure = upgradedAddress(m_profile, url))
+                notePageError(PageErrorKind::HttpsUnavailable, errorString, *secure);
+        }
         break;
     }
     }

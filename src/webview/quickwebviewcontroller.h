@@ -42,6 +42,8 @@ class QuickWebViewController : public IWebViewController {
     // program to the navigation handler, started by a gesture or not (the scanner follows an e-mail
     // result by itself); on every other page only those the user's own action started.
     Q_PROPERTY(bool passesOtherProgramLinks READ passesOtherProgramLinks NOTIFY passesOtherProgramLinksChanged)
+    // Whether https pages may run scripts and frames from plain http addresses (the profile's switch).
+    Q_PROPERTY(bool insecureContentAllowed READ insecureContentAllowed NOTIFY insecureContentAllowedChanged)
 public:
     QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
     ~QuickWebViewController() override;
@@ -54,6 +56,8 @@ public:
     bool autoLoadImages() const { return m_autoLoadImages; }
     void setAutoLoadImages(bool on);
     bool passesOtherProgramLinks() const { return m_passesOtherLinks; }
+    bool insecureContentAllowed() const;
+    void continueOverHttp() override;
     // True once per load of the app's scanner page, for the mail link it follows: that link goes to
     // the mail program instead of the view. Any other page, or any other link, is refused.
     bool takeScannerMailLink(const QUrl &url);
@@ -140,6 +144,7 @@ signals:
     void javaScriptEnabledChanged();
     void autoLoadImagesChanged();
     void passesOtherProgramLinksChanged();
+    void insecureContentAllowedChanged();
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
     void savePageRequested();

@@ -6,7 +6,9 @@
 
 #include "settings/sitesettingsservice.h"
 
+#include <QAtomicInt>
 #include <QBuffer>
+#include <QHostAddress>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -33,6 +35,28 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
         info.block(true);
         return;
     }
+    if (m_httpsOnly && info.requestUrl().scheme() == QLatin1StringView("http")) {
+        const QString host = info.requestUrl().host();
+        if (!isLoopbackHost(host) && !isHttpAllowedFor(host)) {
+            QUrl secure = info.requestUrl();
+            secure.setScheme(QStringLiteral("https"));
+            if (secure.port() == 80)
+                secure.setPort(-1);
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+                if (m_upgraded.size() >= 64)
+                    m_upgraded.removeFirst();
+                m_upgraded.append(secure.adjusted(QUrl::RemoveFragment));
+                // The headers this load asked for go with it to its secure address.
+                const QUrl plain = info.requestUrl().adjusted(QUrl::RemoveFragment);
+                for (Pending &pending : m_pending) {
+                    if (pending.url == plain)
+                        pending.url = secure.adjusted(QUrl::RemoveFragment);
+                }
+            }
+            info.redirect(secure);
+            return;
+        }
+    }
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && !m_pending.isEmpty()) {
         const QUrl target = info.requestUrl().adjusted(QUrl::RemoveFragment);
         for (qsizetype i = 0; i < m_pending.size(); ++i) {
@@ -55,6 +79,33 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
         info.setHttpHeader(QByteArrayLiteral("DNT"), QByteArrayLiteral("1"));
     for (const auto &hook : m_hooks)
         hook(info);
+}
+
+bool RequestInterceptor::isLoopbackHost(const QString &host)
+{
+    const QString name = host.toLower();
+    if (name == QLatin1StringView("localhost") || name.endsWith(QLatin1StringView(".localhost")))
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(name.startsWith(QLatin1Char('[')) ? name.mid(1, name.size() - 2) : name))
+        return false;
+    return address.isLoopback();
+}
+
+void RequestInterceptor::allowHttpFor(const QString &host)
+{
+    if (!host.isEmpty())
+        m_httpAllowed.insert(host.toLower());
+}
+
+bool RequestInterceptor::isHttpAllowedFor(const QString &host) const
+{
+    return m_httpAllowed.contains(host.toLower());
+}
+
+bool RequestInterceptor::wasUpgraded(const QUrl &url) const
+{
+    return url.scheme() == QLatin1StringView("https") && m_upgraded.contains(url.adjusted(QUrl::RemoveFragment));
 }
 
 std::optional<QUrl> RequestInterceptor::pageOfFrameRequest(const QUrl &url) const
@@ -123,6 +174,17 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 struct WebProfile::CookieBlocks {
     mutable QMutex mutex;
     QSet<QString> hosts;
+    QAtomicInt mode = int(CookieMode::AllowAll);
+
+    bool accepts(const QWebEngineCookieStore::FilterRequest &r) const
+    {
+        const auto current = CookieMode(mode.loadRelaxed());
+        if (current == CookieMode::BlockAll)
+            return false;
+        if (current == CookieMode::BlockThirdParty && r.thirdParty)
+            return false;
+        return !blocks(r.firstPartyUrl) && !blocks(r.origin);
+    }
 
     bool blocks(const QUrl &url) const
     {
@@ -164,9 +226,10 @@ WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *p
     m_cookies = new CookieMirror(this);
     m_cookies->attach(m_profile->cookieStore());
     m_defaultUserAgent = m_profile->httpUserAgent();
-    // A site the user blocked cookies for gets none, in its own pages and in others'.
+    // A site the user blocked cookies for gets none, in its own pages and in others'; the cookie
+    // mode may refuse those of other sites, or all.
     m_profile->cookieStore()->setCookieFilter([blocks = m_cookieBlocks](const QWebEngineCookieStore::FilterRequest &r) {
-        return !blocks->blocks(r.firstPartyUrl) && !blocks->blocks(r.origin);
+        return blocks->accepts(r);
     });
 }
 
@@ -179,6 +242,24 @@ void WebProfile::setCookieBlockedSites(const QSet<QString> &hosts)
 bool WebProfile::cookiesBlockedFor(const QUrl &url) const
 {
     return m_cookieBlocks->blocks(url);
+}
+
+void WebProfile::setCookieMode(CookieMode mode)
+{
+    m_cookieBlocks->mode.storeRelaxed(int(mode));
+}
+
+WebProfile::CookieMode WebProfile::cookieMode() const
+{
+    return CookieMode(m_cookieBlocks->mode.loadRelaxed());
+}
+
+void WebProfile::setInsecureContentAllowed(bool allowed)
+{
+    if (allowed == m_insecureContentAllowed)
+        return;
+    m_insecureContentAllowed = allowed;
+    emit insecureContentAllowedChanged();
 }
 
 WebProfile::~WebProfile()

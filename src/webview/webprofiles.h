@@ -34,6 +34,16 @@ public:
     void addPendingHeaders(const QUrl &url, const Headers &headers);
     void addHook(Hook hook) { m_hooks.push_back(std::move(hook)); }
     void setDoNotTrack(bool on) { m_doNotTrack = on; }
+    // With HTTPS-only on, plain http:// requests (pages and what they load) go to https:// instead,
+    // except to this machine and to the hosts the user let through over http for the session.
+    void setHttpsOnly(bool on) { m_httpsOnly = on; }
+    bool httpsOnly() const { return m_httpsOnly; }
+    void allowHttpFor(const QString &host);
+    bool isHttpAllowedFor(const QString &host) const;
+    // Whether url is the https:// address a plain http:// page request was sent to instead.
+    bool wasUpgraded(const QUrl &url) const;
+    // This machine's names, never upgraded: 127.0.0.0/8, ::1 and localhost.
+    static bool isLoopbackHost(const QString &host);
     // The page (first-party address) of the newest frame request to url (fragment ignored) among the
     // last few hundred: a link with a download attribute or a navigation that becomes a download
     // passes here before the engine hands the download over.
@@ -52,6 +62,9 @@ private:
     QList<FrameRequest> m_frameRequests;
     std::vector<Hook> m_hooks;
     bool m_doNotTrack = false;
+    bool m_httpsOnly = false;
+    QSet<QString> m_httpAllowed;
+    QList<QUrl> m_upgraded;
 };
 
 // Serves corvane:// addresses from the pages other subsystems register; unknown ones fail as not found.
@@ -100,10 +113,21 @@ public:
     // as pages or as the requests of other pages.
     void setCookieBlockedSites(const QSet<QString> &hosts);
     bool cookiesBlockedFor(const QUrl &url) const;
+    // Which cookies pages get at all: every one, none from other sites than the page's, or none.
+    enum class CookieMode { AllowAll = 0, BlockThirdParty = 1, BlockAll = 2 };
+    void setCookieMode(CookieMode mode);
+    CookieMode cookieMode() const;
+    // Whether pages served over https may run scripts and frames from plain http addresses.
+    void setInsecureContentAllowed(bool allowed);
+    bool insecureContentAllowed() const { return m_insecureContentAllowed; }
+
+signals:
+    void insecureContentAllowedChanged();
 
 private:
     struct CookieBlocks;
     bool m_offTheRecord;
+    bool m_insecureContentAllowed = false;
     QString m_defaultUserAgent;
     std::shared_ptr<CookieBlocks> m_cookieBlocks;
     QQuickWebEngineProfile *m_profile = nullptr;

@@ -21,7 +21,9 @@ enum class EngineFeature { Notifications, Geolocation, Microphone, Camera, Camer
 Q_ENUM_NS(EngineFeature)
 
 // What kind of failure the page error overlay shows.
-enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic };
+// HttpsUnavailable: HTTPS-only sent a plain http:// page to https://, and that failed; the page may
+// still be opened over http (continueOverHttp).
+enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic, HttpsUnavailable };
 Q_ENUM_NS(PageErrorKind)
 
 // The answer of a script run with result: the JSON text of the script's value.

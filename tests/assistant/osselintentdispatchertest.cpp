@@ -12,6 +12,7 @@
 #include "webview/browsersettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane;
@@ -68,6 +69,7 @@ private slots:
     void normaliseAddress();
     void goToUrlOpensTheAddress();
     void adBlockWritesAllThreeStores();
+    void httpsOnlyWritesTheSwitchTheWebViewFollows();
     void hostBridgeWaitsThenGivesUp();
     void hostBridgeWithCallbacks();
     void navigatorNeverReady();
@@ -232,6 +234,33 @@ void OsselIntentDispatcherTest::adBlockWritesAllThreeStores()
     QVERIFY(nav.adBlockEnabled());
     QVERIFY(prefs.adBlockEnabled());
     QCOMPARE(store.getBool(webview::BrowserSettingsService::adBlockKey), std::optional<bool>(true));
+}
+
+// The request hook of both web profiles follows the browser preference httpsOnly and its change
+// signal; the intent must change that one.
+void OsselIntentDispatcherTest::httpsOnlyWritesTheSwitchTheWebViewFollows()
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false);
+    QSignalSpy changed(&prefs, &settings::BrowserPrefs::httpsOnlyChanged);
+    OsselIntentDispatcherImpl dispatcher(services());
+
+    auto on = start(dispatcher, OsselIntent::toggleHttpsOnly);
+    QVERIFY(on->result);
+    QCOMPARE(on->result->message, catalog(u"ossel_done_https_on"_s));
+    QVERIFY(prefs.httpsOnly());
+    QCOMPARE(changed.size(), 1);
+
+    // Turning it off asks first.
+    auto asked = start(dispatcher, OsselIntent::toggleHttpsOnly);
+    QVERIFY(asked->result && asked->result->awaitsConfirmation());
+    QVERIFY(prefs.httpsOnly());
+    auto off = std::make_shared<Outcome>();
+    off->result = testsupport::awaitTask(asked->result->confirmation->run());
+    QVERIFY(off->result);
+    QCOMPARE(off->result->message, catalog(u"ossel_done_https_off"_s));
+    QVERIFY(!prefs.httpsOnly());
+    QCOMPARE(changed.size(), 2);
 }
 
 void OsselIntentDispatcherTest::hostBridgeWaitsThenGivesUp()

@@ -7,6 +7,7 @@
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
 #include "webview/cookiemirror.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -39,6 +40,8 @@ private slots:
     void refusedConnectionShowsTheOverlay();
     void privateTabsKeepNothing();
     void mediaLayerFollowsTheCoordinator();
+    void popupWithoutInputFollowsTheSwitch_data();
+    void popupWithoutInputFollowsTheSwitch();
 
 private:
     QQuickItem *overlay() const { return m_page->findChild<QQuickItem *>(QStringLiteral("pageErrorOverlay")); }
@@ -69,6 +72,10 @@ void BrowserPageTest::initTestCase()
     QVERIFY(m_server.start());
     m_server.setPage("/a", "<html><head><title>Page A</title></head><body>a</body></html>");
     m_server.setPage("/b", "<html><head><title>Page B</title></head><body>b</body></html>");
+    // Opens a window as it loads, with no press or key of the user's.
+    m_server.setPage("/opener", "<html><head><title>opener</title><script>"
+                                "window.addEventListener('load', () => { window.open('/b'); });"
+                                "</script></head><body>o</body></html>");
     m_server.setPage("/cookie", "<html><head><script>document.cookie='private_probe=1; path=/';"
                                 "document.title='set';</script></head></html>");
 }
@@ -193,6 +200,39 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     QCOMPARE(sheet->property("coordinator").value<media::PageDownloadCoordinator *>(), &coordinator);
     m_state->setMediaDownloads(nullptr);
     QTRY_VERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
+}
+
+void BrowserPageTest::popupWithoutInputFollowsTheSwitch_data()
+{
+    QTest::addColumn<bool>("blockPopups");
+    QTest::addColumn<bool>("privateTab");
+    QTest::addRow("allowed") << false << false;
+    QTest::addRow("allowed, private tab") << false << true;
+    QTest::addRow("blocked") << true << false;
+    QTest::addRow("blocked, private tab") << true << true;
+}
+
+void BrowserPageTest::popupWithoutInputFollowsTheSwitch()
+{
+    QFETCH(bool, blockPopups);
+    QFETCH(bool, privateTab);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.set(settings::BrowserPrefs::Setting::BlockPopups, blockPopups);
+    QSignalSpy blocked(m_state.get(), &PlatformBrowserPageState::popupBlocked);
+    BrowserTab *opener = m_state->addNewTab(m_server.url("/opener").toString(), privateTab);
+    QVERIFY(opener);
+    if (blockPopups) {
+        QVERIFY(blocked.wait(20000));
+        QCOMPARE(blocked.first().first().toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_state->tabs()->count(), 1);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_state->tabs()->count(), 2, 20000);
+        BrowserTab *child = m_state->activeTab();
+        QCOMPARE(child->openerTabId(), opener->id());
+        QTRY_COMPARE_WITH_TIMEOUT(child->title(), QStringLiteral("Page B"), 20000);
+        QCOMPARE(blocked.size(), 0);
+    }
+    prefs.set(settings::BrowserPrefs::Setting::BlockPopups, true);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

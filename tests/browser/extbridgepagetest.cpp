@@ -127,6 +127,8 @@ private slots:
     void extensionFilesAndProxying();
     void anotherExtensionsExposedFiles();
     void hostileReplyHeads();
+    void webPagesFramingExtensionFiles_data();
+    void webPagesFramingExtensionFiles();
 
 private:
     BrowserTab *openTab(const QUrl &url);
@@ -215,6 +217,10 @@ void ExtBridgePageTest::initTestCase()
     // The first extension lets every page load its "pub" folder.
     writeFile(folderOf(kExtA) + QStringLiteral("/manifest.json"), R"({"name": "A", "web_accessible_resources": ["pub/*"]})");
     writeFile(folderOf(kExtA) + QStringLiteral("/pub/p.txt"), "P");
+    // A script and a page that tell whoever framed them that they ran.
+    writeFile(folderOf(kExtA) + QStringLiteral("/pub/tell.js"), "top.postMessage('script ran', '*');");
+    writeFile(folderOf(kExtA) + QStringLiteral("/pub/tell.html"),
+              "<html><body><script>top.postMessage('page ran', '*');</script>tell</body></html>");
     writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/a.txt"), "A");
     writeFile(folderOf(kExtFiles) + QStringLiteral("/exposed/pic.png"), QByteArray("\x89PNG\x00\x01\xff", 7));
     writeFile(folderOf(kExtFiles) + QStringLiteral("/secret.txt"), "S");
@@ -598,6 +604,61 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
 // fetched: an extension page's fetch and XMLHttpRequest and a user script's cross-origin request.
 // Each settles (a hang fails the wait), nothing throws in the page, a good field after a broken one
 // is there, and a broken one never turns into a field of its own.
+void ExtBridgePageTest::webPagesFramingExtensionFiles_data()
+{
+    // %1: the extension's file; the frame reports how its loads ended to the page above it.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("reports");
+    const QByteArray report = "<script>window.addEventListener('message', function(e){ var d = document.documentElement;"
+                              " d.setAttribute('data-r', (d.getAttribute('data-r') || '') + e.data + ';'); });</script>";
+    QTest::addRow("script in a sandboxed frame")
+        << report + "<iframe sandbox='allow-scripts' srcdoc=\"<script src=&quot;%1&quot; onload=&quot;parent.postMessage('load', '*')&quot;"
+                    " onerror=&quot;parent.postMessage('error', '*')&quot;></script>\"></iframe>"
+        << QByteArray("/pub/tell.js") << "error;";
+    QTest::addRow("page in a sandboxed frame")
+        << report + "<iframe sandbox='allow-scripts' srcdoc=\"<iframe src=&quot;%1&quot;"
+                    " onload=&quot;parent.postMessage('frame loaded', '*')&quot;></iframe>\"></iframe>"
+        << QByteArray("/pub/tell.html") << "frame loaded;";
+    QTest::addRow("options page framed by the web page")
+        << report + "<iframe src='%1' onload=\"window.postMessage('frame loaded', '*')\"></iframe>" << QByteArray("/options.html")
+        << "frame loaded;";
+    QTest::addRow("page framed by the web page")
+        << report + "<iframe src='%1' onload=\"window.postMessage('frame loaded', '*')\"></iframe>" << QByteArray("/pub/tell.html")
+        << "frame loaded;";
+}
+
+// A web page, or a sandboxed frame of one (which names no origin), asking the extension server for
+// an extension's script or page: the request carries no token and gets nothing, the extension's
+// script and page never run there; the same files loaded by the program itself are served.
+void ExtBridgePageTest::webPagesFramingExtensionFiles()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, reports);
+    const QByteArray file = extensionPage(kExtA, path.constData()).toString().toUtf8();
+    m_server.setPage("/framing.html", "<html><body>" + QString::fromUtf8(body).arg(QString::fromUtf8(file)).toUtf8() + "</body></html>");
+    BrowserTab *tab = openTab(m_server.url("/framing.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-r') || ''"), ScriptWorld::Main),
+                              u'"' + reports + u'"', 15000);
+
+    // The program's own load of the same file is served.
+    BrowserTab *own = openTab(extensionPage(kExtA, path.constData()));
+    QVERIFY(own);
+    QVERIFY2(!eval(own->controller(), QStringLiteral("document.documentElement.textContent"), ScriptWorld::Main).contains(u"403"),
+             qPrintable(eval(own->controller(), QStringLiteral("document.documentElement.textContent"), ScriptWorld::Main)));
+    if (path.endsWith(".js"))
+        QCOMPARE(eval(own->controller(), QStringLiteral("document.body.textContent.trim()"), ScriptWorld::Main),
+                 QStringLiteral("\"top.postMessage('script ran', '*');\""));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(own->controller()->title() == QLatin1StringView("options")
+                                     || eval(own->controller(), QStringLiteral("document.body.textContent"), ScriptWorld::Main)
+                                            .contains(u"tell"),
+                                 10000);
+}
+
 void ExtBridgePageTest::hostileReplyHeads()
 {
     RawReplyServer raw;

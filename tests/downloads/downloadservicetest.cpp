@@ -71,6 +71,10 @@ struct Running {
 };
 } // namespace
 
+// A row's count of ranged requests that stands for "parts were asked for, refused, and the whole
+// came over one plain request".
+constexpr int kRefusedParts = -1;
+
 class DownloadServiceTest : public QObject {
     Q_OBJECT
 private:
@@ -225,12 +229,14 @@ private slots:
         using testing::PartialAnswer;
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("saved");
-        QTest::addColumn<int>("ranged"); // ranged requests the transfer made
+        // The ranged requests the transfer made; kRefusedParts: parts were asked for (as many as were
+        // under way when the first answer was refused) and the whole then came over one plain request.
+        QTest::addColumn<int>("ranged");
         QTest::addRow("probe answers a part") << int(PartialAnswer::ProbePart) << true << 0;
         QTest::addRow("probe answers a part with the whole's total") << int(PartialAnswer::ProbePartWithTotal) << true << 6;
         QTest::addRow("every plain answer a part") << int(PartialAnswer::EveryPlainAnswerPart) << false << 0;
-        QTest::addRow("parts of another total") << int(PartialAnswer::PartsOfAnotherTotal) << true << 6;
-        QTest::addRow("parts of an unknown total") << int(PartialAnswer::PartsOfUnknownTotal) << true << 6;
+        QTest::addRow("parts of another total") << int(PartialAnswer::PartsOfAnotherTotal) << true << kRefusedParts;
+        QTest::addRow("parts of an unknown total") << int(PartialAnswer::PartsOfUnknownTotal) << true << kRefusedParts;
     }
 
     void aPartIsNeverSavedAsTheWhole()
@@ -255,9 +261,17 @@ private slots:
             QVERIFY(QDir(m_paths->videosDir()).entryList(QDir::Files).isEmpty());
         }
         int asked = 0;
-        for (const RecordedRequest &request : m_server->requests("/half"))
+        int plain = 0;
+        for (const RecordedRequest &request : m_server->requests("/half")) {
             asked += request.method == "GET" && request.hasHeader("Range");
-        QCOMPARE(asked, ranged);
+            plain += request.method == "GET" && !request.hasHeader("Range");
+        }
+        if (ranged == kRefusedParts) {
+            QVERIFY2(asked >= 1 && asked <= 6, qPrintable(QString::number(asked)));
+            QCOMPARE(plain, 1);
+        } else {
+            QCOMPARE(asked, ranged);
+        }
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 

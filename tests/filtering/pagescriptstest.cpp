@@ -76,9 +76,12 @@ private slots:
     void pagesLeftAlone();
     void gmValuesRoundTrip();
     void sendersAreCheckedByToken();
+    void tokensLastOneDocument_data();
+    void tokensLastOneDocument();
     void gmRequests();
     void bridgeInstallsOnce();
     void allFramesReachesSameOriginFramesOnce();
+    void frameRefusingEvaluationGetsNothing();
     void contentScriptRequests();
     void contentScriptRuntime();
     void hostileNeighbourTakesNothing();
@@ -139,7 +142,9 @@ void PageScriptsTest::initTestCase()
                                      "window.__gmAfter = GM_getValue('k', 'dflt');"
                                      "window.__gmInfo = GM_info.scriptHandler + '/' + GM_info.script.name;"
                                      "window.__gm = { req: GM_xmlhttpRequest };"),
-                      {QStringLiteral("*://127.0.0.1/gm*")}),
+                      {QStringLiteral("*://127.0.0.1/gm.html*")}),
+               script(QStringLiteral("t_gmstart"), QStringLiteral("document-start"), QStringLiteral("GM_setValue('s', 1);"),
+                      {QStringLiteral("*://127.0.0.1/gmstart*")}),
                frames});
     m_scripts->load();
 
@@ -153,11 +158,12 @@ void PageScriptsTest::initTestCase()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_server.start());
-    for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html"})
+    for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})
         m_server.setPage(path, kPage);
     m_server.setPage("/data", "same-origin-body");
     m_server.setPage("/frames.html", "<html><body><iframe id='early' src='/child.html'></iframe></body></html>");
     m_server.setPage("/child.html", "<html><body>child</body></html>");
+    m_server.setPage("/frames-late.html", "<html><body>no frames yet</body></html>");
     m_server.setPage("/cdn-cgi/challenge-platform/frame", "<html><body>challenge</body></html>");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
@@ -322,6 +328,70 @@ void PageScriptsTest::sendersAreCheckedByToken()
     QCOMPARE(m_gmSenders, (QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
 }
 
+void PageScriptsTest::tokensLastOneDocument_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("how"); // reload, load (by the program), link (the page's own navigation)
+    for (const char *how : {"reload", "load", "link"}) {
+        QTest::addRow("document-end entry, %s", how) << "/gm.html" << "t_gm" << how;
+        QTest::addRow("document-start entry, %s", how) << "/gmstart.html" << "t_gmstart" << how;
+    }
+}
+
+// A token belongs to the document it was given to: the same document keeps it across a change of
+// its fragment, the next document gets another, and the earlier one's is refused there.
+void PageScriptsTest::tokensLastOneDocument()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, entry);
+    QFETCH(QString, how);
+    BrowserTab *tab = openTab(m_server.url(page.toUtf8()));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_gmMessages.isEmpty(), 10000);
+    const QString first = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object().value(u"t").toString();
+    QCOMPARE(first.size(), 32);
+    QCOMPARE(m_gmSenders.at(0), entry);
+    const QString send = QStringLiteral("GMChannel.postMessage(JSON.stringify({a: 'probe', t: '%1'})); true");
+
+    eval(c, QStringLiteral("location.hash = 'later'; true"), ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT(c->url().fragment() == QLatin1StringView("later"), 10000);
+    m_gmMessages.clear();
+    m_gmSenders.clear();
+    eval(c, send.arg(first));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmSenders, QStringList{entry}, 10000);
+
+    m_clock->advance(PlatformBrowserPageState::recentInjectionWindowMs);
+    m_gmMessages.clear();
+    m_gmSenders.clear();
+    if (how == QLatin1StringView("reload")) {
+        QVERIFY(reloadAndWait(c));
+    } else {
+        QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
+        const QUrl next = m_server.url(page.toUtf8() + "?second");
+        if (how == QLatin1StringView("load"))
+            c->load(next);
+        else
+            eval(c, QStringLiteral("location.href = '%1'; true").arg(next.toString()), ScriptWorld::Main);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(c->url(), next);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_gmMessages.isEmpty(), 10000);
+    const QString second = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object().value(u"t").toString();
+    QCOMPARE(second.size(), 32);
+    QVERIFY(second != first);
+    QCOMPARE(m_gmSenders.at(0), entry);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeGM")), QStringLiteral("\"function\""), 10000);
+    m_gmMessages.clear();
+    m_gmSenders.clear();
+    // The earlier document's token, sent from the new one, belongs to no entry; the new one's does.
+    eval(c, send.arg(first));
+    eval(c, send.arg(second));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
+    QCOMPARE(m_gmSenders, (QStringList{QStringLiteral("-"), entry}));
+}
+
 void PageScriptsTest::gmRequests()
 {
     BrowserTab *tab = openTab(m_server.url("/gm.html"));
@@ -407,6 +477,40 @@ void PageScriptsTest::allFramesReachesSameOriginFramesOnce()
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("early"))), QStringLiteral("\"1\""));
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("challenge"))), QStringLiteral("\"null\""));
     QCOMPARE(eval(c, frameMark.arg(QStringLiteral("foreign"))), QStringLiteral("\"unreadable\""));
+}
+
+// The replicator runs an entry in a frame through this world's evaluation only: a frame where it
+// is refused (here the frame's Function and eval of this world throw, as in a frame whose policies
+// lock them) gets no entry and no bridge, and nothing of the entry (its token least of all) shows in
+// the frame's own world.
+void PageScriptsTest::frameRefusingEvaluationGetsNothing()
+{
+    BrowserTab *tab = openTab(m_server.url("/frames-late.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-cv-frame')")), QStringLiteral("\"1\""),
+                              10000);
+    // The frame's evaluation is refused before the replicator's own wait for its document ends.
+    eval(c, QStringLiteral("(function(){var f=document.createElement('iframe');f.id='strict';f.src='/child.html';"
+                           "f.addEventListener('load', function(){ var w = f.contentWindow;"
+                           " ['Function', 'eval'].forEach(function(k){ Object.defineProperty(w, k, {configurable: true,"
+                           "  get: function(){ throw new Error('refused'); }}); }); w.__locked = true; });"
+                           "document.body.appendChild(f); return true;})()"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__locked)")),
+                              QStringLiteral("\"true\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__cvInj_t_frames)")),
+                              QStringLiteral("\"true\""), 10000);
+    const QString frame = QStringLiteral("(function(){var w=document.getElementById('strict').contentWindow;"
+                                         "return [String(w.document.documentElement.getAttribute('data-cv-frame')), typeof w.__cvPieceToken,"
+                                         " typeof w.__cvTok, typeof w.__makeGM, typeof w.__makeExtChrome,"
+                                         " w.document.documentElement.outerHTML.indexOf('__cvPieceToken') >= 0];})()");
+    // Nothing in the frame's page world, nor in its document...
+    QCOMPARE(eval(c, frame, ScriptWorld::Main),
+             QStringLiteral("[\"null\",\"undefined\",\"undefined\",\"undefined\",\"undefined\",false]"));
+    // ...and no bridge in this world's view of the frame either.
+    QCOMPARE(eval(c, QStringLiteral("(function(){var w=document.getElementById('strict').contentWindow;"
+                                    "return [typeof w.__makeGM, typeof w.__makeExtChrome, typeof w.__cvRequest];})()")),
+             QStringLiteral("[\"undefined\",\"undefined\",\"undefined\"]"));
 }
 
 void PageScriptsTest::contentScriptRequests()

@@ -2,6 +2,8 @@
 // the per-entry pieces and their cache, the size limit and direct user-script addresses.
 #include "extensionfixture.h"
 
+#include "platform/extensionids.h"
+
 #include <QStandardPaths>
 #include <QTest>
 
@@ -53,6 +55,8 @@ private slots:
     void patternCacheEmptiesAtItsBound();
     void directUserScriptUrls_data();
     void directUserScriptUrls();
+    void pageRuntimesTakeTheIdFormFromItsOwner_data();
+    void pageRuntimesTakeTheIdFormFromItsOwner();
 };
 
 void UserScriptInjectionTest::patternMatches_data()
@@ -230,6 +234,25 @@ void UserScriptInjectionTest::directUserScriptUrls()
     QFETCH(QString, url);
     QFETCH(bool, direct);
     QCOMPARE(UserScriptService::isDirectUserScriptUrl(url), direct);
+}
+
+void UserScriptInjectionTest::pageRuntimesTakeTheIdFormFromItsOwner_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("content scripts' bridge") << UserScriptService::buildGMBridge();
+    QTest::addRow("extension pages' shim") << UserScriptService::kExtensionChromeShim();
+}
+
+// The page-side runtimes recognise extension ids by the one form the app defines, filled in once
+// per runtime, and spell no form of their own.
+void UserScriptInjectionTest::pageRuntimesTakeTheIdFormFromItsOwner()
+{
+    QFETCH(QString, text);
+    QVERIFY(!text.isEmpty());
+    QVERIFY(!text.contains(QLatin1StringView("__CV_EXTENSION_ID_FORM__")));
+    QCOMPARE(text.count(QStringLiteral("var extensionIdForm = '%1';").arg(platform::kExtensionIdForm)), 1);
+    QCOMPARE(text.count(platform::kExtensionIdForm), 1);
+    QCOMPARE(text.count(QLatin1StringView("{32}")), 1);
 }
 
 QTEST_GUILESS_MAIN(UserScriptInjectionTest)

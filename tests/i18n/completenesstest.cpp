@@ -281,7 +281,7 @@ void CompletenessTest::statedCounts_data()
         QTest::addRow("%s/%s", catalog, table) << QString::fromLatin1(catalog) << QString::fromLatin1(table) << locales
                                                << QString::fromLatin1(histogram);
     };
-    row("settings", "main", 36, "375x1 369x14 353x21");
+    row("settings", "main", 36, "384x1 378x14 362x21");
     row("settings", "overlay", 36, "2x36");
     row("browser_extra", "main", 39, "541x1 531x17 530x5 525x11 79x2 42x1 33x2");
     row("browser_extra", "override", 1, "448x1");
@@ -332,7 +332,7 @@ void CompletenessTest::statedCounts_data()
     row("search_engine", "main", 35, "15x35");
     row("account", "main", 36, "82x35 77x1");
     row("ios_account", "main", 35, "5x35");
-    row("mcp", "main", 36, "32x36");
+    row("mcp", "main", 36, "33x36");
     row("site_settings", "main", 36, "50x36");
     row("data_transfer", "main", 36, "52x36");
     row("settings_search", "main", 36, "3x36");

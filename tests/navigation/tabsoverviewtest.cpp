@@ -1,6 +1,7 @@
 #include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
+#include "navigation/faviconservice.h"
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "navigation/tabsoverviewhosts.h"
@@ -14,6 +15,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -131,6 +133,7 @@ private slots:
     void gridColumnsFollowTheWindow();
     void draggingACardOntoAnotherMakesAGroup();
     void theTabsPageLeavesForTheBrowser();
+    void aPrivateTabsHostIsNeverLookedUp();
 };
 
 void TabsOverviewTest::gridColumnsFollowTheWindow()
@@ -197,6 +200,37 @@ void TabsOverviewTest::theTabsPageLeavesForTheBrowser()
     QCOMPARE(browsers.last().at(0).toString(), QStringLiteral("https://site2.test/"));
     QVERIFY(!browsers.last().at(1).toBool());
     session.detachNavigator();
+}
+
+// The overview shows a private tab without its site icon, and its host goes to no icon lookup;
+// the regular tab beside it is looked up.
+void TabsOverviewTest::aPrivateTabsHostIsNeverLookedUp()
+{
+    FaviconCacheService icons(testsupport::makeScratchDir(QStringLiteral("overview-icons")));
+    FaviconImageState::setService(&icons);
+    const auto restore = qScopeGuard([] { FaviconImageState::setService(nullptr); });
+    // The browser page's host gives its private tabs too; the tab store keeps none.
+    struct WithPrivateTab : StoreTabsHost {
+        using StoreTabsHost::StoreTabsHost;
+        QList<OverviewTab> overviewTabs() const override
+        {
+            QList<OverviewTab> tabs = StoreTabsHost::overviewTabs();
+            tabs.append(OverviewTab{QStringLiteral("private_1"), QStringLiteral("https://secret-private.test/"),
+                                    QStringLiteral("Secret"), false, true});
+            return tabs;
+        }
+    };
+    Window w;
+    WithPrivateTab host{&w.tabs, &w.groups, &w.library};
+    w.tabs.importTabsFromPlatformBrowser(records(1), 0);
+    QVERIFY(w.mount("import Corvane.Navigation\nChromeTabsView { dark: true }\n"));
+    w.view->setProperty("host", QVariant::fromValue<QObject *>(&host));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTRY_COMPARE(w.cards().size(), 2);
+    const QString regular = QStringLiteral("https://site0.test/");
+    QTRY_VERIFY(icons.knows(regular));
+    QVERIFY(!icons.knows(QStringLiteral("https://secret-private.test/")));
+    QVERIFY(!icons.isLoading(QStringLiteral("https://secret-private.test/")));
 }
 
 QTEST_MAIN(TabsOverviewTest)

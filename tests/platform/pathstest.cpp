@@ -81,6 +81,34 @@ private slots:
         QVERIFY(isOwnerOnly(*paths.lockedMediaDir()));
     }
 
+    // The program's data and cache (the preferences, the engine's cookies and history, the queue's
+    // partial files) are the user's alone: made so, and narrowed where an older start left them open.
+    void dataFoldersAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("existing");
+        for (const char *folder : {"data", "cache"}) {
+            QTest::addRow("%s, new", folder) << QString::fromLatin1(folder) << false;
+            QTest::addRow("%s, left readable", folder) << QString::fromLatin1(folder) << true;
+        }
+    }
+
+    void dataFoldersAreOwnerOnly()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, existing);
+        const QString root = corvane::testsupport::makeScratchDir(QStringLiteral("paths"));
+        const QString dir = root + QLatin1Char('/') + folder;
+        if (existing) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(QFile::setPermissions(dir, kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(!isOwnerOnly(dir));
+        }
+        const Paths paths(root);
+        QCOMPARE(folder == QLatin1String("data") ? paths.appDataDir() : paths.cacheDir(), dir);
+        QVERIFY(isOwnerOnly(dir));
+    }
+
     // A private folder found in a state that someone else could have used is refused, not repaired:
     // files may already have been read, planted or swapped.
     void unsafePrivateFoldersAreRefused_data()

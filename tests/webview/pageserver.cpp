@@ -18,6 +18,11 @@ QUrl PageServer::url(const QByteArray &path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QString::fromLatin1(path)));
 }
 
+QUrl PageServer::url(const QString &host, const QByteArray &path) const
+{
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(host).arg(serverPort()).arg(QString::fromLatin1(path)));
+}
+
 void PageServer::handleConnection()
 {
     while (QTcpSocket *socket = nextPendingConnection()) {
@@ -25,6 +30,15 @@ void PageServer::handleConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
+            // A TLS record starts with its content type, 0x16 for a handshake: no plain request.
+            if (!buffer->isEmpty() && buffer->at(0) == char(0x16)) {
+                buffer->clear();
+                ++tlsAttempts;
+                socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                emit tlsAttempted();
+                return;
+            }
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;

@@ -23,11 +23,16 @@ public:
         m_headers.insert(path, headers);
     }
     QUrl url(const QByteArray &path) const;
+    // The same page under another name of this machine ("localhost", or one the engine maps here).
+    QUrl url(const QString &host, const QByteArray &path) const;
+    // Connections that opened with a TLS handshake (an https:// load sent here); each is refused.
+    int tlsAttempts = 0;
     // Request headers by path, lower-cased names, the latest request of each path.
     QHash<QByteArray, QHash<QByteArray, QByteArray>> seenHeaders;
 
 signals:
     void served(const QByteArray &path);
+    void tlsAttempted();
 
 private:
     void handleConnection();

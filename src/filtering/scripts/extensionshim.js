@@ -2,6 +2,9 @@
   var W = window;
   function noop() {}
   function same(s) { return s; }
+  // The shape of an extension's id, filled in by the app from the one place that defines it.
+  var extensionIdForm = '__CV_EXTENSION_ID_FORM__';
+  function idPattern(before, after, flags) { return new RegExp(before + '(' + extensionIdForm + ')' + after, flags); }
 
   if (!W.__cvExtensionErrorReporterInstalled) {
     W.__cvExtensionErrorReporterInstalled = true;
@@ -165,8 +168,8 @@
 
   function pageUrl() { try { return String(location.href); } catch (e) { return ''; } }
   var idText = [W.__CORVANE_EXT_PAGE_URL__, W.__CORVANE_EXT_PAGE_BASE_URL__, W.__CORVANE_EXT_ROOT_BASE_URL__, pageUrl()].join(' ');
-  var idPatterns = [/corvane_extensions\/([a-p]{32})/i, /chrome-extension:\/\/([a-p]{32})/i, /\/\/([a-p]{32})\./i,
-                    /([a-p]{32})\.localhost/i, /\/([a-p]{32})(?:[\/?#]|$)/i];
+  var idPatterns = [idPattern('corvane_extensions/', '', 'i'), idPattern('chrome-extension://', '', 'i'), idPattern('//', '\\.', 'i'),
+                    idPattern('', '\\.localhost', 'i'), idPattern('/', '(?:[/?#]|$)', 'i')];
   var extId = 'corvaneextinlinexxxxxxxxxxxxxxxxx';
   for (var p = 0; p < idPatterns.length; p++) {
     var m = idPatterns[p].exec(idText);
@@ -271,7 +274,7 @@
 
   // Storage: a local copy per area, seeded by the page's wrapper, refreshed by changes from elsewhere.
   W.__cvaStorageAreaApply = W.__cvaStorageAreaApply || {};
-  var extensionDocument = /^[a-p]{32}\.localhost$/i.test(location.hostname) || location.protocol === 'chrome-extension:';
+  var extensionDocument = idPattern('^', '\\.localhost$', 'i').test(location.hostname) || location.protocol === 'chrome-extension:';
   function makeArea(name) {
     var copy = {}, hydrated = false, waiting = null;
     var onChanged = makeEvent();

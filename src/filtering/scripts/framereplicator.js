@@ -17,20 +17,25 @@
         var doc = child.document; // a cross-origin frame throws here
         if (!doc) return;
         child[marker] = true;
-        ['__makeExtChrome', '__makeGM', '__cvRequest'].forEach(function (k) {
-          if (!child[k] && top[k]) { try { child[k] = top[k]; } catch (e) {} }
-        });
         if (child.trustedTypes && child.trustedTypes.createPolicy && !child.__cvTpPolicy) {
           var same = { createHTML: function (s) { return s; }, createScript: function (s) { return s; },
                        createScriptURL: function (s) { return s; } };
           try { child.__cvTpPolicy = child.trustedTypes.createPolicy('corvane-shim', same); } catch (e) {}
           try { child.trustedTypes.createPolicy('default', same); } catch (e) {}
         }
-        var code = child.__cvTpPolicy ? child.__cvTpPolicy.createScript(body) : body;
+        var script = function (text) { return child.__cvTpPolicy ? child.__cvTpPolicy.createScript(text) : text; };
         // Only this world's own evaluation of the frame: a <script> element would run in the
-        // frame's page world with the token written in it, so a frame that refuses both goes without.
-        try { new child.Function(code)(); return; } catch (e) {}
-        try { (0, child.eval)(code); return; } catch (e) {}
+        // frame's page world with the token written in it. A frame that refuses both gets neither
+        // the entry nor the bridge.
+        var run = null;
+        try { new child.Function(script('')); run = function (c) { new child.Function(c)(); }; } catch (e) {}
+        if (!run) { try { (0, child.eval)(script('')); run = function (c) { (0, child.eval)(c); }; } catch (e) {} }
+        if (run) {
+          ['__makeExtChrome', '__makeGM', '__cvRequest'].forEach(function (k) {
+            if (!child[k] && top[k]) { try { child[k] = top[k]; } catch (e) {} }
+          });
+          try { run(script(body)); return; } catch (e) {}
+        }
         console.warn('[Corvane] iframe inject skipped (TT-locked) for ' + name);
       } catch (e) {}
     }

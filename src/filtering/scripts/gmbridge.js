@@ -12,6 +12,10 @@
 
   // The host of extensions' sign-in redirect addresses, filled in by the app from its setting.
   var identityRedirectDomain = '__CV_IDENTITY_REDIRECT_DOMAIN__';
+  // The shape of an extension's id, filled in by the app from the one place that defines it.
+  var extensionIdForm = '__CV_EXTENSION_ID_FORM__';
+  var extensionHostName = new RegExp('^' + extensionIdForm + '\\.localhost$', 'i');
+  var extensionIdOnly = new RegExp('^' + extensionIdForm + '$');
 
   function noop() {}
   function inertEvent() {
@@ -670,7 +674,7 @@
   if (W.__cvCrxFetchHooked !== true) {
     try { Object.defineProperty(W, '__cvCrxFetchHooked', { value: true, writable: false, configurable: false }); } catch (e) {}
     var onExtensionPage = false, pageExtension = '';
-    try { onExtensionPage = /^[a-p]{32}\.localhost$/i.test(String(location.hostname)); } catch (e) {}
+    try { onExtensionPage = extensionHostName.test(String(location.hostname)); } catch (e) {}
     if (onExtensionPage) pageExtension = String(location.hostname).slice(0, 32).toLowerCase();
     var needsProxy = function (u) {
       return onExtensionPage && !!u && (u.protocol === 'http:' || u.protocol === 'https:') && u.origin !== location.origin;
@@ -687,7 +691,7 @@
       if (!reader && !onExtensionPage) {
         // An installed extension's script asks (the built-in scripts are none).
         for (var k in exposedFileReaders) {
-          if (Object.prototype.hasOwnProperty.call(exposedFileReaders, k) && /^[a-p]{32}$/.test(k)) { reader = exposedFileReaders[k]; break; }
+          if (Object.prototype.hasOwnProperty.call(exposedFileReaders, k) && extensionIdOnly.test(k)) { reader = exposedFileReaders[k]; break; }
         }
       }
       if (reader) asked = reader(path, id);

@@ -63,7 +63,8 @@ Rectangle {
             TabFavIcon {
                 anchors.centerIn: parent
                 visible: !card.isPrivate
-                url: card.cell.url || ""
+                // A private tab's host is never looked up.
+                url: card.isPrivate ? "" : (card.cell.url || "")
                 size: 14
             }
         }

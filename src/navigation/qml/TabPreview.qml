@@ -91,7 +91,7 @@ Item {
                     anchors.centerIn: parent
                     width: 28
                     height: 28
-                    url: preview.cell.url || ""
+                    url: preview.isPrivate ? "" : (preview.cell.url || "")
                     visible: siteIcon.ready
                 }
                 GlyphIcon {

@@ -40,6 +40,12 @@ Rectangle {
                 onClicked: root.controller.retryAfterError()
             }
             Button {
+                objectName: "pageErrorContinueHttp"
+                text: Catalog.text("browser_extra", "site_store_open")
+                visible: root.controller !== null && root.controller.pageErrorKind === WebView.HttpsUnavailable
+                onClicked: root.controller.continueOverHttp()
+            }
+            Button {
                 text: Catalog.text("browser_extra", "err_btn_back")
                 visible: root.controller !== null && root.controller.canGoBack
                 onClicked: root.controller.goBack()

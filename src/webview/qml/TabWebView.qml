@@ -26,6 +26,8 @@ WebInputArea {
         // Saved pages and other local files must not read other files or reach the network.
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false
+        // Mixed content: https pages run scripts and frames from http addresses only when allowed.
+        settings.allowRunningInsecureContent: root.controller.insecureContentAllowed
         // Links for other programs reach the navigation handler only on the user's action, except
         // from the app's scanner page, whose result link the handler takes itself.
         settings.unknownUrlSchemePolicy: root.controller.passesOtherProgramLinks
