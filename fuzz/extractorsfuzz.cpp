@@ -1,10 +1,12 @@
 // Feeds a page or an answer a site serves to the extractors' readers, on the site client's body cap:
-// the generic extractor's scan of a page (media elements, the media addresses its text names, the
-// manifest it points to, the title and picture from its meta tags), an HLS master playlist read into
+// the generic extractor's scan of a page (the media the page names itself: cards, JSON-LD, media
+// elements, data attributes, inline scripts; the media addresses its text names, the manifest it
+// points to, the title and picture from its meta tags), an HLS master playlist read into
 // formats, and a JSON answer read through the helpers every extractor uses.
 #include "quietlog.h"
 
 #include "extractors/multiplatformdownloadservice.h"
+#include "extractors/pagemedia.h"
 #include "extractors/siteclient.h"
 #include "extractors/sitesupport.h"
 
@@ -27,6 +29,7 @@ const QString kPage = QStringLiteral("https://www.example.com/videos/1");
 void scanPage(const QString &body)
 {
     const corvane::platform::HtmlDocument document = corvane::platform::HtmlDocument::parse(body);
+    (void)findPageMedia(document);
     const MediaFormats harvested = Service::harvestFormats(body, kPage);
     (void)Service::findManifest(body);
     for (const QString &key : {QStringLiteral("og:title"), QStringLiteral("og:image"), QStringLiteral("og:video")})

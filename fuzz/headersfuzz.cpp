@@ -2,7 +2,9 @@
 // applies to an answer: the name the server sends, the extension of its type, the promotion of the
 // task's name and the web-page checks. The input is "<disposition>\n<content type>\n<current name>",
 // read as UTF-8 or, when its first byte is odd, as ISO-8859-1 (both reach the queue from servers).
+// Each line's bytes are also read as the HTTP client reads an answer's Content-Range.
 #include "downloads/contenttypes.h"
+#include "platform/contentrange.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)ContentTypes::looksLikeWebPage(bytes.left(64));
     (void)ContentTypes::hasMediaSignature(bytes.left(64));
+    for (const QByteArray &line : bytes.split('\n'))
+        (void)corvane::platform::parseContentRange(line);
     return 0;
 }

@@ -1,14 +1,21 @@
 // Time and peak memory of the parsers that read outside text, on hostile inputs at 1x, 4x and 16x
 // their base size, with the ratio to the 1x figure. Each size runs in a child process so its peak
 // resident size is its own. A linear parser shows time ratios near 4 and 16; capped ones stay flat.
+// The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
+// noise: twice the size's factor, and small figures count as flat).
 
+#include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/dnrmatcher.h"
 #include "platform/html.h"
 #include "video/youtubesubtitleservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
+#include <QUrl>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -37,6 +45,29 @@ void timedTextByPattern(const QString &xml)
         ++found;
     (void)found;
 }
+
+// The request hook's matcher with one list expression that a backtracking matcher takes
+// exponential time on for an address that almost matches it.
+const corvane::filtering::DnrMatcher &matcherWith(const QString &line)
+{
+    using namespace corvane::filtering;
+    static QHash<QString, std::shared_ptr<DnrMatcher>> made;
+    std::shared_ptr<DnrMatcher> &matcher = made[line];
+    if (!matcher) {
+        DnrCompiler::invalidate();
+        const QList<DnrRule> network = AdFilterService::parseLines({line}, 0).network;
+        matcher = std::make_shared<DnrMatcher>(DnrCompiler::compile({}, network));
+    }
+    return *matcher;
+}
+
+void matchAddress(const QString &line, const QString &address)
+{
+    (void)matcherWith(line).match(QUrl(address), QStringLiteral("image"), QStringLiteral("GET"), QStringLiteral("page.test"));
+}
+
+const QString kGroupOfRepeats = QStringLiteral("/\\/(.*,){12}z/");
+const QString kNestedRepeat = QStringLiteral("/(a+)+bz/");
 
 long peakKb()
 {
@@ -112,8 +143,24 @@ int main(int argc, char **argv)
         {"timed text: good cues", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
          [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+        // The matcher is made while the input is built, so only the match is timed.
+        {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
+         [](int units) {
+             (void)matcherWith(kGroupOfRepeats);
+             // The z up front lets the rule's plain-text check pass; none follows the commas.
+             return QStringLiteral("https://x.test/z/") + repeated(QStringLiteral("a,"), units);
+         },
+         [](const QString &input) { matchAddress(kGroupOfRepeats, input); }},
+        {"list regex /(a+)+bz/, address bz/aaa...b", 512,
+         [](int units) {
+             (void)matcherWith(kNestedRepeat);
+             // The bz up front lets the rule's plain-text check pass; the run of a ends in a lone b.
+             return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("b");
+         },
+         [](const QString &input) { matchAddress(kNestedRepeat, input); }},
     };
-    std::printf("%-44s %5s %10s %10s %10s %8s %8s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio");
+    std::printf("%-44s %5s %10s %10s %10s %8s %8s  %s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio",
+                "growth");
     for (const Case &item : cases) {
         double baseMs = 0;
         long baseKb = 0;
@@ -129,8 +176,13 @@ int main(int argc, char **argv)
                 baseMs = ms;
                 baseKb = kb;
             }
-            std::printf("%-44s %4dx %10lld %10.1f %10ld %8.2f %8.2f\n", item.name, factor, bytes, ms, kb,
-                        baseMs > 0 ? ms / baseMs : 0.0, baseKb > 0 ? double(kb) / double(baseKb) : 0.0);
+            const double timeRatio = baseMs > 0 ? ms / baseMs : 0.0;
+            const double memoryRatio = baseKb > 0 ? double(kb) / double(baseKb) : 0.0;
+            // Under a millisecond or a MiB a figure is noise: it counts as flat.
+            const bool linearTime = ms < 1.0 || timeRatio <= 2.0 * factor;
+            const bool linearMemory = kb < 1024 || memoryRatio <= 2.0 * factor;
+            std::printf("%-44s %4dx %10lld %10.1f %10ld %8.2f %8.2f  %s\n", item.name, factor, bytes, ms, kb, timeRatio,
+                        memoryRatio, factor == 1 ? "" : (linearTime && linearMemory ? "linear" : "SUPERLINEAR"));
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "assistant/logging.h"
 #include "platform/canceltoken.h"
+#include "platform/cappedfetch.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
@@ -264,8 +265,14 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         timedOut = true;
         token.cancel(u"Timed out after 20 s"_s);
     });
-    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
+    const platform::CappedFetch capped = co_await std::move(fetching);
     timer.cancel();
+    const platform::HttpResult &result = capped.result;
+    if (capped.tooLarge) {
+        out.message = u"The answer is larger than %1 MiB"_s.arg(kMaxAnswerBytes >> 20);
+        co_return out;
+    }
     if (!result.ok()) {
         out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
                 || result.error().code == platform::HttpError::Code::IdleTimeout
@@ -340,7 +347,9 @@ QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
     platform::TimerHandle timer = platform::Clock::instance().singleShot(kExchangeLimitMs, this, [token]() mutable {
         token.cancel(u"Timed out after 20 s"_s);
     });
-    co_await platform::HttpClient::instance().fetch(request);
+    // The answer to a notice is not read: none of it is kept.
+    auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
+    co_await std::move(fetching);
     timer.cancel();
 }
 

@@ -46,6 +46,8 @@ class OsselMcpService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kExchangeLimitMs = 20000;
+    // The most of one answer read (a tool list or a tool's result); a longer one fails the exchange.
+    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
 
     static OsselMcpService &instance();
     explicit OsselMcpService(QObject *parent = nullptr);

@@ -128,7 +128,8 @@ QCoro::Task<> UrlSuggestionsState::fetch(QString query)
                                                          QStringLiteral("complete/search"), items);
     QPointer<UrlSuggestionsState> self(this);
     const platform::HttpResult result =
-        co_await navigation::fetchWithin(platform::HttpClient::instance(), std::move(request), requestLimitMs);
+        co_await navigation::fetchWithin(platform::HttpClient::instance(), std::move(request), requestLimitMs,
+                                         navigation::SearchSuggestions::maxReplyBytes);
     // A closed field, a newer text, a failed or odd answer: nothing changes.
     if (!self || m_current != query || !result || result->status != 200)
         co_return;

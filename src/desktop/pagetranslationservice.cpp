@@ -2,6 +2,7 @@
 
 #include "desktop/jsontext.h"
 #include "desktop/logging.h"
+#include "platform/cappedfetch.h"
 #include "platform/httpclient.h"
 #include "platform/jsliteral.h"
 #include "platform/prefsstore.h"
@@ -27,6 +28,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMaxPieceBytes = 450;
+// The most of one answer read: the translation of a 450-byte piece is a few KiB.
+constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 constexpr int kWorkers = 4;
 constexpr int kBatchSize = 60;
 
@@ -202,7 +205,13 @@ QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QStrin
                            {"Accept", "application/json"}};
         request.connectTimeoutMs = 10000;
         request.idleTimeoutMs = 10000;
-        const platform::HttpResult reply = co_await http().fetch(request);
+        auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
+        const platform::CappedFetch capped = co_await std::move(fetching);
+        if (capped.tooLarge) {
+            qCWarning(lcDesktop) << "the translation service's answer passed" << (kMaxAnswerBytes >> 20) << "MiB; dropped";
+            co_return std::nullopt;
+        }
+        const platform::HttpResult &reply = capped.result;
         if (!reply.ok() || reply.value().status != 200)
             co_return std::nullopt;
         const QByteArray type = reply.value().header("Content-Type").toLower();

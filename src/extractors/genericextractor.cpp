@@ -2,6 +2,7 @@
 
 #include "extractors/logging.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "extractors/pagemedia.h"
 #include "extractors/sitesupport.h"
 
 #include "platform/httpbodytext.h"
@@ -150,6 +151,8 @@ std::optional<QString> jsonText(const Json &value)
     return QString::fromStdString(value.dump());
 }
 
+} // namespace
+
 std::optional<QString> findPageMedia(const platform::HtmlDocument &document)
 {
     using Service = MultiPlatformDownloadService;
@@ -201,6 +204,8 @@ std::optional<QString> findPageMedia(const platform::HtmlDocument &document)
     }
     return std::nullopt;
 }
+
+namespace {
 
 PageScan scanPage(const QString &body, const QString &pageUrl)
 {

@@ -1,23 +1,18 @@
 #include "media/mediadetectionservice.h"
 
 #include "media/logging.h"
+#include "media/mediamessage.h"
 
 #include "downloads/platformdownloadservice.h"
 #include "storage/filenaming.h"
 #include "webview/urlrules.h"
 #include "webview/webviewtypes.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 using namespace Qt::StringLiterals;
 
 namespace corvane::media {
 
 namespace {
-
-constexpr qsizetype kMaxUrlLength = 8192;
-constexpr qsizetype kMaxTextLength = 200;
 
 QString pathSuffix(const QUrl &url)
 {
@@ -28,11 +23,6 @@ QUrl withoutFragment(QUrl url)
 {
     url.setFragment(QString());
     return url;
-}
-
-QString boundedText(const QJsonValue &value)
-{
-    return value.isString() ? value.toString().left(kMaxTextLength) : QString();
 }
 
 } // namespace
@@ -113,11 +103,10 @@ bool MediaDetectionService::fromThisPage(const QUrl &messagePage) const
 
 bool MediaDetectionService::handleChannelMessage(const webview::ChannelMessage &message)
 {
-    if (message.payload.size() > 4 * kMaxUrlLength)
+    const std::optional<MediaMessage> decoded = decodeMediaMessage(message.payload, message.pageUrl);
+    if (!decoded)
         return false;
-    const QJsonObject json = QJsonDocument::fromJson(message.payload.toUtf8()).object();
-    const QString event = json.value(u"event"_s).toString();
-    if (event == "urlChanged"_L1) {
+    if (decoded->event == MediaMessage::Event::UrlChanged) {
         // The view's own address is what counts; the payload only says that it moved.
         const QUrl now = message.pageUrl;
         if (!now.isValid() || withoutFragment(now) == withoutFragment(m_pageUrl))
@@ -135,23 +124,17 @@ bool MediaDetectionService::handleChannelMessage(const webview::ChannelMessage &
     // The app's own scanner page shows the camera, never something to download.
     if (webview::UrlRules::isInternalScannerUrl(message.pageUrl.toString()))
         return false;
-    const QString raw = json.value(u"url"_s).toString();
-    if (raw.isEmpty() || raw.size() > kMaxUrlLength)
+    const QUrl &url = decoded->url;
+    if (url.isEmpty())
         return false;
-    const QUrl url = message.pageUrl.resolved(QUrl(raw));
-    if (!url.isValid() || !(url.scheme() == "http"_L1 || url.scheme() == "https"_L1 || url.scheme() == "blob"_L1))
-        return false;
-    const QString contentType = boundedText(json.value(u"contentType"_s));
-    if (event == "request"_L1) {
-        if (classify(url, contentType) == MediaKind::None || url.scheme() == "blob"_L1)
+    if (decoded->event == MediaMessage::Event::Request) {
+        if (classify(url, decoded->contentType) == MediaKind::None || url.scheme() == "blob"_L1)
             return false;
-        addRequest({url, contentType, boundedText(json.value(u"method"_s)).toUpper()});
-        return offer(url, QString(), false, QString(), contentType);
+        addRequest({url, decoded->contentType, decoded->method});
+        return offer(url, QString(), false, QString(), decoded->contentType);
     }
-    if (event == "mediaDetected"_L1) {
-        return offer(url, boundedText(json.value(u"type"_s)), url.scheme() == "blob"_L1,
-                     boundedText(json.value(u"mediaId"_s)), contentType);
-    }
+    if (decoded->event == MediaMessage::Event::MediaDetected)
+        return offer(url, decoded->type, url.scheme() == "blob"_L1, decoded->mediaId, decoded->contentType);
     return false;
 }
 

@@ -141,7 +141,8 @@ QCoro::Task<> MainNavControllerState::fetchAutoComplete(QString query)
     QPointer<MainNavControllerState> self(this);
     platform::HttpRequest request;
     request.url = suggestUrl(query);
-    const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request), SearchSuggestions::requestLimitMs);
+    const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request),
+                                                               SearchSuggestions::requestLimitMs, SearchSuggestions::maxReplyBytes);
     // A newer keystroke, a closed screen or a failed answer: nothing changes.
     if (!self || !m_mounted || m_searchText.trimmed() != query || !result || result->status != 200)
         co_return;

@@ -46,6 +46,8 @@ constexpr int minQueryLength = 2;
 constexpr int webTakeLimit = 3;
 constexpr int mergedLimit = 6;
 constexpr int requestLimitMs = 2000;
+// The most of an answer read: a list of a few suggestions is a few KiB.
+constexpr qint64 maxReplyBytes = 512 * 1024;
 constexpr int voiceSubmitDelayMs = 180;
 constexpr int mostVisitedLimit = 3;
 

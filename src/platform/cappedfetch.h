@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 namespace corvane::platform {
 
 // One exchange whose body may not pass maxBytes: a larger answer is cancelled as it arrives and
@@ -13,5 +15,10 @@ struct CappedFetch {
     bool tooLarge = false;
 };
 QCoro::Task<CappedFetch> fetchCapped(HttpRequest request, qint64 maxBytes);
+QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint64 maxBytes);
+
+// Cancels the transfer as soon as its body passes maxBytes (the reason says so); the flag turns
+// true when it did. For callers that run the transfer themselves.
+std::shared_ptr<bool> capBody(HttpTransfer *transfer, qint64 maxBytes);
 
 } // namespace corvane::platform

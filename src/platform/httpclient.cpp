@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -48,22 +47,6 @@ constexpr qint64 kStreamReadBuffer = 256 * 1024;
 constexpr qint64 kFileProgressMs = 100;
 
 bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-std::optional<HttpContentRange> parseContentRange(const QByteArray &value)
-{
-    static const QRegularExpression form(QStringLiteral("^bytes\\s+(?:(\\d+)-(\\d+)|\\*)/(\\d+|\\*)$"));
-    const auto match = form.match(QString::fromLatin1(value.trimmed()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    HttpContentRange range;
-    if (match.capturedLength(1)) {
-        range.first = match.captured(1).toLongLong();
-        range.last = match.captured(2).toLongLong();
-    }
-    if (match.captured(3) != QLatin1String("*"))
-        range.total = match.captured(3).toLongLong();
-    return range;
-}
 
 // Test host map: host (lower case) to a loopback port, or 0 for a lookup that fails.
 QHash<QString, quint16> &testHosts()

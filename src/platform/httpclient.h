@@ -2,6 +2,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/contentrange.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -74,12 +75,6 @@ struct HttpRequest {
     QString wholeBodyFile;
 
     CancelToken cancel;
-};
-
-struct HttpContentRange {
-    qint64 first = -1;
-    qint64 last = -1;
-    qint64 total = -1; // -1 for "*"
 };
 
 // The answer. Head fields are filled when headersReceived() is emitted, before any of the body.

@@ -118,6 +118,8 @@ private slots:
     void toolErrorAndStructuredContent();
     void batchesAnd202();
     void stallTimesOut();
+    void oversizedAnswerIsCut_data();
+    void oversizedAnswerIsCut();
     void invalidUrlSendsNothing();
     void primaryStringArg_data();
     void primaryStringArg();
@@ -277,6 +279,46 @@ void OsselMcpServiceTest::stallTimesOut()
     clock.advance(1);
     QTRY_VERIFY(outcome);
     QCOMPARE(*outcome, std::optional<QString>(u"Timed out after 20 s"_s));
+}
+
+void OsselMcpServiceTest::oversizedAnswerIsCut_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("stalls past the cap") << false << QByteArray("application/json");
+    QTest::newRow("endless event stream") << true << QByteArray("text/event-stream");
+}
+
+// A hostile tool server answers the handshake with more than any tool list: the exchange ends at the
+// cap with its own message while the server still has the rest to send (a closed gate, or a body of
+// a TiB). The clock stands still, so the time limit is not what ends it.
+void OsselMcpServiceTest::oversizedAnswerIsCut()
+{
+    QFETCH(bool, endless);
+    QFETCH(QByteArray, type);
+    platform::FakeClock clock;
+    ScriptedHttpServer http;
+    QVERIFY(http.listen());
+    const QByteArray start = type == "text/event-stream" ? QByteArray("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"x\":\"")
+                                                         : QByteArray("{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"x\":\"");
+    ScriptedResponse hostile;
+    if (endless) {
+        hostile = ScriptedResponse::ok(start + QByteArray(64 * 1024, 'x'), type);
+        hostile.repeatBodyTo = qint64(1) << 40;
+    } else {
+        hostile = ScriptedResponse::ok(start + QByteArray(OsselMcpService::kMaxAnswerBytes * 2, 'x') + "\"}}", type);
+        hostile.stallAfterBytes = OsselMcpService::kMaxAnswerBytes + 64 * 1024;
+        hostile.gate = std::make_shared<testsupport::ResponseGate>();
+    }
+    http.serve("/mcp", hostile);
+    const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
+    std::optional<std::optional<QString>> outcome;
+    auto task = OsselMcpService::instance().initialize(server).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QCOMPARE(*outcome, std::optional<QString>(u"The answer is larger than 8 MiB"_s));
+    QTRY_COMPARE(http.openConnections(), 0);
+    if (hostile.gate)
+        QVERIFY(!hostile.gate->isOpen());
 }
 
 void OsselMcpServiceTest::invalidUrlSendsNothing()

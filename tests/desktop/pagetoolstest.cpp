@@ -9,6 +9,7 @@
 #include "i18n/settingsstrings.h"
 #include "desktop/translatesheetstate.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -63,6 +64,8 @@ private slots:
     void splitsRequests_data();
     void splitsRequests();
     void decodes();
+    void oversizedAnswerIsCut_data();
+    void oversizedAnswerIsCut();
     void sheetKeepsRecentsAndRunsOneAtATime();
     void sheetStaysOpenWhenTranslatorIsDown();
     void translateActionOpensTheSheetOnlyForAPage();
@@ -293,6 +296,46 @@ void PageToolsTest::decodes()
     QCOMPARE(S::guessSourceLanguage({u"これは"_s, u"漢字"_s}), u"ja"_s);
     QCOMPARE(S::guessSourceLanguage({u"Привет"_s}), u"ru"_s);
     QCOMPARE(S::guessSourceLanguage({u"plain"_s}), u"en"_s);
+}
+
+void PageToolsTest::oversizedAnswerIsCut_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("stalls past the cap") << false;
+    QTest::newRow("endless") << true;
+}
+
+// A hostile translation service: an answer that starts as a translation and goes on past 4 MiB.
+// The piece fails at the cap while the server still has the rest to send (a closed gate, or a body
+// of a TiB); the clock stands still, so no time-out is what ends it.
+void PageToolsTest::oversizedAnswerIsCut()
+{
+    QFETCH(bool, endless);
+    constexpr qint64 cap = 4 * 1024 * 1024;
+    platform::FakeClock clock;
+    testsupport::ScriptedHttpServer hostileServer;
+    QVERIFY(hostileServer.listen());
+    const QByteArray start = R"({"responseStatus":200,"responseData":{"translatedText":")";
+    ScriptedResponse hostile;
+    if (endless) {
+        hostile = ScriptedResponse::ok(start + QByteArray(64 * 1024, 'x'), "application/json; charset=utf-8");
+        hostile.repeatBodyTo = qint64(1) << 40;
+    } else {
+        hostile = ScriptedResponse::ok(start + QByteArray(2 * cap, 'x') + "\"}}", "application/json; charset=utf-8");
+        hostile.stallAfterBytes = cap + 64 * 1024;
+        hostile.gate = std::make_shared<testsupport::ResponseGate>();
+    }
+    hostileServer.serve("/get", hostile);
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), hostileServer.url("/"));
+    PageTranslationService service;
+    std::optional<std::optional<QString>> outcome;
+    auto task = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+    QCOMPARE(*outcome, std::nullopt);
+    QTRY_COMPARE(hostileServer.openConnections(), 0);
+    if (hostile.gate)
+        QVERIFY(!hostile.gate->isOpen());
 }
 
 void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()

@@ -3,6 +3,7 @@
 #include "navigation/browsersession.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -38,6 +39,8 @@ private slots:
     void webSuggestionsPerEngine_data();
     void webSuggestionsPerEngine();
     void staleReplyIsDropped();
+    void oversizedReplyIsCut_data();
+    void oversizedReplyIsCut();
     void focusShowsRecentRowsInTheTopLayout();
     void submitGoesWhereTheTextSays();
     void voiceSearchSubmitsWhatItHeard();
@@ -172,6 +175,46 @@ void MainNavSearchTest::staleReplyIsDropped()
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 3);
     QTRY_COMPARE(m_server.openConnections(), 0);
     QCOMPARE(f.nav.suggestionList().size(), 1);
+}
+
+void MainNavSearchTest::oversizedReplyIsCut_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("stalls past the cap") << false;
+    QTest::newRow("endless") << true;
+}
+
+// A hostile suggestion service: an answer that starts well and goes on past any list of
+// suggestions. The transfer is cut at the cap while the server still has the rest to send (a closed
+// gate, or a body of a TiB), and the rows stay those of the typed text. The clock stands still, so
+// no time limit ends the exchange instead.
+void MainNavSearchTest::oversizedReplyIsCut()
+{
+    QFETCH(bool, endless);
+    platform::FakeClock clock;
+    const QByteArray start = R"(["big",["big one",")";
+    ScriptedResponse hostile;
+    if (endless) {
+        hostile = ScriptedResponse::ok(start + QByteArray(64 * 1024, 'x'), "application/json");
+        hostile.repeatBodyTo = qint64(1) << 40;
+    } else {
+        const qint64 size = navigation::SearchSuggestions::maxReplyBytes * 2;
+        hostile = ScriptedResponse::ok(start + QByteArray(size - start.size() - 3, 'x') + "\"]]", "application/json");
+        hostile.stallAfterBytes = navigation::SearchSuggestions::maxReplyBytes + 64 * 1024;
+        hostile.gate = std::make_shared<testsupport::ResponseGate>();
+    }
+    m_server.enqueue("/complete/search", hostile);
+    Fixture f;
+    startNav(f);
+    f.nav.setSearchText(QStringLiteral("big"));
+    const auto rows = f.nav.suggestionList();
+    QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 20000);
+    if (hostile.gate)
+        QVERIFY(!hostile.gate->isOpen());
+    QCOMPARE(f.nav.suggestionList().size(), rows.size());
+    for (const auto &row : f.nav.suggestionList())
+        QVERIFY(row.label != QStringLiteral("big one"));
 }
 
 void MainNavSearchTest::focusShowsRecentRowsInTheTopLayout()
