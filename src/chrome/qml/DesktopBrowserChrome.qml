@@ -181,6 +181,10 @@ Rectangle {
                     TapHandler {
                         onTapped: root.page.switchTab(tabItem.index)
                     }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: root.openTabMenu(tabItem.index, tabItem)
+                    }
                     // Dragged along the strip, the chip follows the pointer and takes the place of
                     // the tab it is dropped on (before the first or past the last: that end).
                     property real dragOffset: 0
@@ -191,6 +195,7 @@ Rectangle {
                         id: tabDrag
                         target: null
                         yAxis.enabled: false
+                        acceptedButtons: Qt.LeftButton
                         // The strip's own flick does not take the pointer from a dragged tab.
                         grabPermissions: PointerHandler.CanTakeOverFromAnything
                         onTranslationChanged: if (tabDrag.active) tabItem.dragOffset = tabDrag.activeTranslation.x
