@@ -24,6 +24,12 @@ SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService *service, Q
     : QObject(parent)
     , m_service(service)
 {
+    // A login captured from a page, imported, or deleted elsewhere shows in the open list.
+    if (m_service)
+        connect(m_service, &DataTransferService::credentialsChanged, this, [this] {
+            if (m_loaded)
+                load();
+        });
 }
 
 QVariantList SavedPasswordsPageState::rows() const
@@ -44,8 +50,10 @@ QCoro::Task<> SavedPasswordsPageState::reload()
         co_return;
     QPointer<SavedPasswordsPageState> self(this);
     DataTransferService *service = m_service;
+    const int generation = ++m_loadGeneration;
     const QJsonObject map = co_await service->loadCredentials();
-    if (!self)
+    // Closed, or a later load has been started: this one's answer may be older.
+    if (!self || generation != self->m_loadGeneration)
         co_return;
     m_map = map;
     m_loaded = true;

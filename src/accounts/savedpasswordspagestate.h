@@ -53,6 +53,7 @@ private:
     DataTransferService *m_service;
     QJsonObject m_map;
     bool m_loaded = false;
+    int m_loadGeneration = 0;
 };
 
 } // namespace corvane::accounts

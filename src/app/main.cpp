@@ -33,6 +33,7 @@
 #include "downloads/install.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/exitcleanup.h"
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
@@ -160,6 +161,14 @@ int main(int argc, char *argv[])
     // A site-data clear asked for in the last run: done before any profile uses the folders.
     const QString webStorage = appData + QStringLiteral("/web/storage");
     downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
+    // "Clear data on exit" and "Auto-clean on exit" on the quit; after a run that never quit, the
+    // switch's clear happens here, before any profile uses the folders.
+    // A detached tab window shares the folders with the running program: it leaves them alone.
+    std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
+    if (instanceChannel)
+        exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
+            platformLayers->prefs,
+            downloadsui::ProfileFolders{.siteData = {webStorage}, .cache = {appData + QStringLiteral("/web/cache")}});
     const auto web = webview::install(appData);
     filtering::install(web->profiles);
     extensions::install(web->profiles);
@@ -246,8 +255,6 @@ int main(int argc, char *argv[])
              .clearHistory = [library = &browsing->library] { library->clearHistory(); },
              // The queue's partial files are not cache: a paused download must still resume.
              .temporaryNamesInUse = [queue = downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
-        // "Auto-clean on exit": the cache and site-data clean-up when the app closes.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { downloadsui::StorageManagerPageState::cleanOnExit(); });
     }
     chrome::install(app::chromeNeighbours());
     app::useAssistant(assistant::install());

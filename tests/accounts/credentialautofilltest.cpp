@@ -2,6 +2,7 @@
 
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
+#include "accounts/savedpasswordspagestate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -193,6 +194,10 @@ void CredentialAutofillTest::submittedSignInIsSaved()
     QVERIFY(loadAndWait(site.url("/login")));
     QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);
     QSignalSpy refused(m_autofill.get(), &CredentialAutofill::messageRefused);
+    // The saved-passwords page, open while the user signs in.
+    accounts::SavedPasswordsPageState passwordsPage(m_store.get());
+    awaitTask(passwordsPage.reload());
+    QVERIFY(passwordsPage.rows().isEmpty());
     if (forged) {
         run(u"window.postMessage({__corvaneChannel: 'CorvaneCredentials', message: JSON.stringify("
             "{token: 'guess', username: 'eve', password: 'forged'})}, '*'); true"_s);
@@ -218,6 +223,12 @@ void CredentialAutofillTest::submittedSignInIsSaved()
         QCOMPARE(entry.value(u"username"_s).toString(), u"ann"_s);
         QCOMPARE(entry.value(u"password"_s).toString(), u"p\"w '1"_s);
         QCOMPARE(entry.value(u"origin"_s).toString(), CredentialAutofill::originOf(site.url()));
+        // The open page lists the captured login.
+        QTRY_COMPARE(passwordsPage.rows().size(), 1);
+        QCOMPARE(passwordsPage.rows().first().toMap().value(u"host"_s).toString(), u"127.0.0.1"_s);
+        QCOMPARE(passwordsPage.username(u"127.0.0.1"_s), u"ann"_s);
+    } else {
+        QVERIFY(passwordsPage.rows().isEmpty());
     }
 }
 

@@ -63,6 +63,8 @@ private slots:
     void importRacingAPageSaveKeepsBoth();
     void storeEdges();
     void pageListsSortedAndCopiesTheRealPassword();
+    void openPageFollowsTheStore_data();
+    void openPageFollowsTheStore();
     void csvExportKeepsFormulasInert_data();
     void csvExportKeepsFormulasInert();
     void importedFileEncodings_data();
@@ -343,6 +345,45 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
     QVERIFY(state.rows().isEmpty());
     QCOMPARE(s.stored(), QJsonObject());
     platform::Clipboard::setInstance(nullptr);
+}
+
+void DataTransferServiceTest::openPageFollowsTheStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addRow("a password file imported") << u"import"_s << QStringList{u"a.example"_s, u"b.example"_s};
+    QTest::addRow("a login saved from a page") << u"page"_s << QStringList{u"a.example"_s, u"c.example"_s};
+    QTest::addRow("a login deleted elsewhere") << u"delete"_s << QStringList();
+    QTest::addRow("everything deleted elsewhere") << u"deleteAll"_s << QStringList();
+}
+
+// The saved-passwords page, open while the logins change by another road, lists what is stored.
+void DataTransferServiceTest::openPageFollowsTheStore()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, hosts);
+    Store s;
+    awaitTask(s.service.saveCredential(u"a.example"_s, u"ann"_s, u"pa"_s));
+    accounts::SavedPasswordsPageState state(&s.service);
+    awaitTask(state.reload());
+    QCOMPARE(state.rows().size(), 1);
+    if (change == "import"_L1) {
+        const auto summary = awaitTask(s.service.importPasswords(u"url,username,password\r\nhttps://b.example,bob,pb\r\n"_s));
+        QCOMPARE(summary.added, 1);
+    } else if (change == "page"_L1) {
+        QVERIFY(awaitTask(s.service.savePageLogin(u"c.example"_s, u"cy"_s, u"pc"_s, u"https://c.example:443"_s)).ok());
+    } else if (change == "delete"_L1) {
+        awaitTask(s.service.deleteCredential(u"a.example"_s));
+    } else {
+        awaitTask(s.service.deleteAllCredentials());
+    }
+    auto listed = [&state] {
+        QStringList out;
+        for (const QVariant &row : state.rows())
+            out.append(row.toMap().value(u"host"_s).toString());
+        return out;
+    };
+    QTRY_COMPARE(listed(), hosts);
 }
 
 void DataTransferServiceTest::csvExportKeepsFormulasInert_data()

@@ -35,6 +35,8 @@ private slots:
     void cleanup();
     void toolbarRowDrawsAndRunsEveryTopBarId();
     void tabMenuDuplicatesAndSplits();
+    void draggedTabTakesItsPlace_data();
+    void draggedTabTakesItsPlace();
     void desktopSiteReloadsWithTheDesktopAgent();
     void printWritesThePickedPdf();
     void pagePrintGoesToThePdfSave();
@@ -247,6 +249,79 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QVERIFY(page()->splitPartnerOnLeft());
     page()->closeTab(1);
     QCOMPARE(page()->splitPartnerIndex(), -1);
+}
+
+void BrowserBarsTest::draggedTabTakesItsPlace_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("onto"); // the chip the drag ends on; -1: a short move on its own chip
+    QTest::addColumn<QList<int>>("order");
+    QTest::addRow("first onto the last") << 0 << 2 << QList<int>{1, 2, 0};
+    QTest::addRow("last onto the first") << 2 << 0 << QList<int>{2, 0, 1};
+    QTest::addRow("middle onto the last") << 1 << 2 << QList<int>{0, 2, 1};
+    QTest::addRow("a short move stays") << 1 << -1 << QList<int>{0, 1, 2};
+}
+
+// A tab chip dragged along the strip with the mouse takes the place of the tab it is dropped on.
+void BrowserBarsTest::draggedTabTakesItsPlace()
+{
+    QFETCH(int, from);
+    QFETCH(int, onto);
+    QFETCH(QList<int>, order);
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    page()->addNewTab(url("/two"));
+    page()->addNewTab(url("/plain"));
+    QCOMPARE(page()->tabs()->count(), 3);
+    QList<BrowserTab *> before;
+    for (int i = 0; i < 3; ++i)
+        before.append(page()->tabs()->at(i));
+    BrowserTab *active = page()->activeTab();
+
+    auto chips = [this] {
+        QList<QQuickItem *> out;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == "tabChip"_L1 && item->isVisible())
+                out.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+        return out;
+    };
+    QTRY_COMPARE(chips().size(), 3);
+    // The strip has brought the active tab into view; a press lands on the part of a chip it shows.
+    QQuickItem *strip = itemNamed(u"tabStrip"_s);
+    QVERIFY(strip);
+    auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QTRY_VERIFY(sceneRect(strip).contains(sceneRect(chips().last()).adjusted(1, 0, -1, 0)) && !strip->property("moving").toBool());
+    const QList<QQuickItem *> shown = chips();
+    auto point = [&](QQuickItem *chip, qreal dx) {
+        const QRectF visible = sceneRect(chip).intersected(sceneRect(strip));
+        // Left of the close button.
+        return QPointF(visible.left() + qMin(visible.width() / 2, 60.0) + dx, visible.center().y()).toPoint();
+    };
+    const QPoint start = point(shown.at(from), 0);
+    const QPoint end = onto >= 0 ? point(shown.at(onto), 0) : point(shown.at(from), 30);
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    const int steps = 12;
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(m_window.get(), start + (end - start) * step / steps, 10);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, end, 10);
+
+    QList<BrowserTab *> expected;
+    for (int i : order)
+        expected.append(before.at(i));
+    auto now = [this] {
+        QList<BrowserTab *> out;
+        for (int i = 0; i < page()->tabs()->count(); ++i)
+            out.append(page()->tabs()->at(i));
+        return out;
+    };
+    QTRY_COMPARE(now(), expected);
+    // The active tab stays the active one, wherever it went.
+    QCOMPARE(page()->activeTab(), active);
 }
 
 void BrowserBarsTest::desktopSiteReloadsWithTheDesktopAgent()

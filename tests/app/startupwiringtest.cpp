@@ -6,14 +6,20 @@
 #include "assistant/osselvoiceservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "desktop/install.h"
+#include "desktop/widgetrouterservice.h"
 #include "library/install.h"
+#include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
+#include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -30,6 +36,8 @@ private slots:
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
     void cloudSyncRunsTheMediaSync();
+    void launcherLinksOpenTheirScreens_data();
+    void launcherLinksOpenTheirScreens();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -94,6 +102,51 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     awaitTask(accounts::BrowserSyncService::peers().mediaPushPlayHistory());
     QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
     platform::PrefsStore::setInstance(nullptr);
+}
+
+void StartupWiringTest::launcherLinksOpenTheirScreens_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QUrl>("pushed"); // empty: back to the main navigation alone
+    QTest::addRow("bookmarks") << u"corvane://widget/bookmarks"_s << QUrl();
+    QTest::addRow("audio") << u"corvane://widget/audio"_s << library::audioLibraryPage();
+    QTest::addRow("audio-library") << u"corvane://widget/audio-library"_s << library::audioLibraryPage();
+    QTest::addRow("audio-now of a missing file") << u"corvane://widget/audio-now?path=%2Fgone.mp3"_s << library::audioLibraryPage();
+    QTest::addRow("audio-now of a file") << u"corvane://widget/audio-now?path="_s << library::audioPlayerScreenPage();
+}
+
+// The launcher links open their screens on the app navigator through the composition root's tables.
+void StartupWiringTest::launcherLinksOpenTheirScreens()
+{
+    QFETCH(QString, link);
+    QFETCH(QUrl, pushed);
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
+    navigator.registerRoute(platform::Routes::audioPlayer, library::audioPlayerScreenPage());
+    QString file;
+    if (link.endsWith(u"path="_s)) {
+        file = testsupport::makeScratchDir(u"launcherlinks"_s) + u"/song.mp3"_s;
+        QFile song(file);
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write("ID3");
+        song.close();
+        link += QString::fromLatin1(QUrl::toPercentEncoding(file));
+    }
+    desktop::InstallServices services = app::desktopServices([] { return true; }, {});
+    desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
+    QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
+    QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);
+    desktop::WidgetRouterService::instance().handleUri(QUrl(link));
+    if (pushed.isEmpty()) {
+        QTRY_COMPARE(toRoot.size(), 1);
+        QCOMPARE(pushes.size(), 0);
+    } else {
+        QTRY_COMPARE(pushes.size(), 1);
+        QCOMPARE(pushes.first().at(0).toUrl(), pushed);
+        QCOMPARE(toRoot.size(), 0);
+        if (!file.isEmpty())
+            QCOMPARE(pushes.first().at(1).toMap().value(u"file"_s).toString(), file);
+    }
+    desktop::WidgetRouterService::instance().setServices({}, {});
 }
 
 QTEST_GUILESS_MAIN(StartupWiringTest)

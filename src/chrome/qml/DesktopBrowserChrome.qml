@@ -185,6 +185,36 @@ Rectangle {
                         acceptedButtons: Qt.RightButton
                         onTapped: root.openTabMenu(tabItem.index, tabItem)
                     }
+                    // Dragged along the strip, the chip follows the pointer and takes the place of
+                    // the tab it is dropped on (before the first or past the last: that end).
+                    property real dragOffset: 0
+                    property real pressX: 0
+                    z: tabDrag.active ? 1 : 0
+                    transform: Translate { x: tabDrag.active ? tabItem.dragOffset : 0 }
+                    DragHandler {
+                        id: tabDrag
+                        target: null
+                        yAxis.enabled: false
+                        acceptedButtons: Qt.LeftButton
+                        // The strip's own flick does not take the pointer from a dragged tab.
+                        grabPermissions: PointerHandler.CanTakeOverFromAnything
+                        onTranslationChanged: if (tabDrag.active) tabItem.dragOffset = tabDrag.activeTranslation.x
+                        onActiveChanged: {
+                            if (tabDrag.active) {
+                                tabItem.pressX = tabDrag.centroid.pressPosition.x
+                                tabItem.dragOffset = 0
+                                return
+                            }
+                            // Where the pointer let go, along the strip's content.
+                            const at = tabItem.x + tabItem.pressX + tabItem.dragOffset
+                            tabItem.dragOffset = 0
+                            let to = strip.indexAt(at, tabItem.y + tabItem.height / 2)
+                            if (to < 0)
+                                to = at < 0 ? 0 : strip.count - 1
+                            if (to !== tabItem.index && root.page)
+                                root.page.reorderDesktopTab(tabItem.index, to)
+                        }
+                    }
 
                     RowLayout {
                         anchors.fill: parent

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::downloadsui {
+
+// The ordinary profile's folders, cleared directly at a start while no profile uses them.
+struct ProfileFolders {
+    QStringList siteData; // cookies, local storage, databases
+    QStringList cache;    // the engine's HTTP cache
+};
+
+// The clean-ups that follow the end of a run. "Clear data on exit" (the browser preference
+// clearOnExit) empties the history, the cache, the cookies and the site data when the app quits;
+// a run that never reached its quit (a crash, a kill) leaves its marker behind, and the next start
+// does the same clear before any profile exists. The storage manager's "Auto-clean on exit" (cache
+// and site data) runs on the same quit. The download queue's partial files are never touched.
+class ExitCleanUp : public QObject {
+    Q_OBJECT
+public:
+    // Made before any profile: clears what an unfinished last run left when the switch is on, then
+    // marks this run as running. Listens to the application's aboutToQuit.
+    ExitCleanUp(platform::PrefsStore &prefs, ProfileFolders folders, QObject *parent = nullptr);
+    ~ExitCleanUp() override;
+
+    // The file that says a run has started and not yet quit.
+    static QString runMarker();
+    // The quit: the clean-ups whose switches are on, then the marker goes.
+    void quit();
+
+private:
+    void recoverUnfinishedRun();
+
+    platform::PrefsStore &m_prefs;
+    ProfileFolders m_folders;
+};
+
+} // namespace corvane::downloadsui
