@@ -1296,10 +1296,19 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
         notify();
     };
     token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        run->partPaths.append(QFileInfo(output).path() + u'/'
-                              + storage::FileNaming::temporaryName(
-                                  QStringLiteral("corvane_") + t.id + QStringLiteral("_seg") + QString::number(i), output));
+    // The one file every part writes its range into, at the whole length from the start. Not the
+    // task's partial file: a run after this one (a resume, a restart) continues that from its end,
+    // and a file whose ranges are only partly written has no such end. It becomes the partial file
+    // by a rename once every range is in.
+    run->outputPath = QFileInfo(output).path() + u'/'
+                      + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"),
+                                                           output);
+    run->written = QList<qint64>(SegmentPlanner::kSegments, -1);
+    if (const QString made = makeWholeFile(run->outputPath, run->total); !made.isEmpty()) {
+        discardFile(run->outputPath);
+        failRun(entry, Failures::friendlyGenericError(made));
+        co_return;
+    }
 
     const auto refresh = [this, entry, run] {
         DownloadTask &task = entry->task;
@@ -1331,14 +1340,13 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
                                           || entry->task.status == DownloadStatus::Cancelled
                                           || entry->task.status == DownloadStatus::Paused;
                                }));
-    // Every part has stopped writing before its file is touched.
+    // Every part has stopped writing before the file is checked or removed.
     for (auto &worker : workers)
         co_await worker;
 
-    const auto removeParts = [run] {
-        for (const QString &path : run->partPaths)
-            discardFile(path);
-    };
+    // The ranges written in place go with every end but success; a whole body that came over one
+    // part is in the partial file, as a single connection's would be.
+    const auto removeParts = [run] { discardFile(run->outputPath); };
     if (isStale(entry, generation)) {
         removeParts();
         co_return;
@@ -1376,36 +1384,29 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     t.progress = 99;
     t.speed = 0;
     notify();
-    QString joinError;
     if (run->wholePart < 0) {
+        // Each range was written whole, by its own answer, at its own place.
         for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-            const QFileInfo part(run->partPaths[i]);
-            if (!part.exists() || part.size() != run->bounds[i].length()) {
+            if (run->written[i] != run->bounds[i].length()) {
                 removeParts();
                 failRun(entry, Failures::kRangeIgnored);
                 co_return;
             }
         }
-        joinError = co_await QtConcurrent::run(joinFiles, run->partPaths, output);
-    }
-    // (A run that fell back to the whole body has it in the output file already.)
-    removeParts();
-    if (isStale(entry, generation)) {
+        // A rename within the folder: no byte moves.
         discardFile(output);
-        co_return;
-    }
-    if (t.status == DownloadStatus::Cancelled) {
-        discardFile(output);
-        co_return;
-    }
-    if (!joinError.isEmpty()) {
-        discardFile(output);
-        failRun(entry, Failures::friendlyGenericError(joinError));
-        co_return;
+        if (!QFile::rename(run->outputPath, output)) {
+            removeParts();
+            failRun(entry, Failures::kGeneric);
+            co_return;
+        }
+    } else {
+        // (The whole body is in the partial file; the ranges before it are not wanted.)
+        removeParts();
     }
     const qint64 length = QFileInfo(output).exists() ? QFileInfo(output).size() : -1;
     if (length < kMinFileBytes || length != run->total) {
-        // A joined file of the wrong length is no base to resume from.
+        // A file of the wrong length is no base to resume from.
         discardFile(output);
         failRun(entry, length < kMinFileBytes ? Failures::kMergeEmpty : Failures::incomplete(length, run->total));
         co_return;

@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
 #include <memory>
 
 namespace corvane::downloads {
@@ -24,8 +21,11 @@ namespace {
 // The shared state of one download's six segments.
 struct Segments {
     qint64 total = 0;
-    QStringList paths;
+    // The one file every segment writes its range into, at its own offset.
+    QString path;
     QList<qint64> received;
+    // The bytes each segment's finished answer wrote at its range (-1: none finished).
+    QList<qint64> written;
     // Stops the other segments once one has failed for good; never the caller's token.
     CancelToken stop;
     std::optional<HttpError> failure;
@@ -44,7 +44,7 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
                              platform::HttpHeaders headers)
 {
     const SegmentBounds bounds = SegmentPlanner::boundsFor(index, segments->total);
-    const QString path = segments->paths[index];
+    const QString path = segments->path;
     const auto report = [segments, progress] {
         qint64 sum = 0;
         for (const qint64 r : segments->received)
@@ -69,6 +69,7 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
         request.idleTimeoutMs = 900000;
         request.saveToFile = path;
         request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.fileOffset = bounds.start;
         request.cancel = token;
         TransferPtr transfer(http.start(request));
         HttpTransfer *raw = transfer.get();
@@ -94,8 +95,12 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
             error = HttpError{HttpError::Code::Network,
                               QStringLiteral("HTTP %1 for segment %2").arg(result.value().status).arg(index),
                               result.value().status, 0};
-        if (!error)
-            co_return; // the size check judges what arrived
+        if (!error) {
+            // The size check judges what arrived; only a 2xx body reached the file.
+            if (result.value().isSuccess())
+                segments->written[index] = result.value().bodyBytes;
+            co_return;
+        }
         if (error->code == HttpError::Code::RangeIgnored || error->code == HttpError::Code::RangeMismatch) {
             // The server does not serve this range: the size checks will say which segment is wrong.
             segments->stop.cancel(QStringLiteral("range_ignored"));
@@ -108,9 +113,9 @@ QCoro::Task<void> runSegment(QString url, platform::HttpClient &http, CancelToke
             }
             co_return;
         }
+        // Another try writes the range again from its start.
         segments->received[index] = 0;
         report();
-        SegmentedDownloader::tryDelete(path);
         ClockDelay pause(attempt * 2000, &timerContext());
         co_await pause;
     }
@@ -182,14 +187,18 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
     auto segments = std::make_shared<Segments>();
     segments->total = *probed.contentLength;
     segments->received = QList<qint64>(SegmentPlanner::kSegments, 0);
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        segments->paths.append(destination + QStringLiteral(".part") + QString::number(i));
-    const auto cleanUp = [segments, destination](bool withDestination) {
-        for (const QString &path : segments->paths)
-            tryDelete(path);
+    segments->written = QList<qint64>(SegmentPlanner::kSegments, -1);
+    segments->path = destination;
+    const auto cleanUp = [destination](bool withDestination) {
         if (withDestination)
             tryDelete(destination);
     };
+    // The segments write in place: the destination is made at the whole length before any starts.
+    if (const QString made = makeWholeFile(destination, segments->total); !made.isEmpty()) {
+        cleanUp(true);
+        co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer,
+                                                 HttpError{HttpError::Code::File, made, 0, 0}, {}});
+    }
 
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < SegmentPlanner::kSegments; ++i)
@@ -214,8 +223,7 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
         co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer, *segments->failure, {}});
     }
     for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-        const QFileInfo part(segments->paths[i]);
-        const qint64 length = part.exists() ? part.size() : -1;
+        const qint64 length = segments->written[i];
         const qint64 expected = SegmentPlanner::boundsFor(i, segments->total).length();
         if (length != expected) {
             cleanUp(true);
@@ -223,12 +231,6 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
                 SegmentedDownloadError::Kind::SizeMismatch, {},
                 QStringLiteral("segment %1 size mismatch: got %2, expected %3").arg(i).arg(length).arg(expected)});
         }
-    }
-    const QString joinError = co_await QtConcurrent::run(joinFiles, segments->paths, destination);
-    if (!joinError.isEmpty()) {
-        cleanUp(true);
-        co_return Outcome(SegmentedDownloadError{SegmentedDownloadError::Kind::Transfer,
-                                                 HttpError{HttpError::Code::File, joinError, 0, 0}, {}});
     }
     const qint64 merged = QFileInfo(destination).size();
     if (merged != segments->total) {
@@ -238,7 +240,6 @@ QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString 
             QStringLiteral("merged size mismatch: got %1, expected %2").arg(merged).arg(segments->total)});
     }
     qCInfo(lcDownloads) << "[Segmented] 6× complete —" << merged << "bytes";
-    cleanUp(false);
     co_return Outcome(true);
 }
 

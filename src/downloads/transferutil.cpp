@@ -235,6 +235,14 @@ QString joinFiles(const QStringList &parts, const QString &output)
     return {};
 }
 
+QString makeWholeFile(const QString &path, qint64 length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || !file.resize(length))
+        return file.errorString();
+    return {};
+}
+
 void discardFile(const QString &path)
 {
 #ifdef Q_OS_LINUX
@@ -259,7 +267,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                                                 std::function<void()> refresh, std::function<bool()> shouldStop)
 {
     const SegmentBounds bounds = run->bounds[index];
-    const QString path = run->partPaths[index];
+    const QString path = run->outputPath;
     const auto failFor = [&run](const QString &message) {
         if (!run->failure) {
             run->failure = PartFailure{message};
@@ -279,7 +287,6 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
     });
     const auto stoppedForWholeBody = [&run, index] { return run->wholePart >= 0 && run->wholePart != index; };
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        discardFile(path);
         HttpRequest request;
         request.url = QUrl(url);
         request.headers = headers;
@@ -289,10 +296,11 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         request.identityEncoding = true;
         request.maxRedirects = 6;
         request.idleTimeoutMs = 600000;
+        // The range goes to its own place in the run's file; another try writes it again from its start.
         request.saveToFile = path;
-        // A 200 to a range fails at once instead of streaming the whole file into one part.
+        // A 200 to a range fails at once instead of streaming the whole file over the parts.
         request.fileMode = HttpRequest::FileMode::AtOffset;
-        request.fileOffset = 0;
+        request.fileOffset = bounds.start;
         request.wholeBodyFile = run->wholeBodyPath;
         if (const QByteArray ifRange = ifRangeFor(run->validator); !ifRange.isEmpty())
             request.headers.append({"If-Range", ifRange});
@@ -390,9 +398,10 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 co_return failFor(Failures::kRangeIgnored); // an error page in place of the range
             else if (whole != response.rangeIgnored)
                 co_return failFor(Failures::kRangeIgnored); // a range once, the whole file once
-            else if (response.bodyBytes == expected)
+            else if (response.bodyBytes == expected) {
+                run->written[index] = response.bodyBytes;
                 co_return std::nullopt;
-            else if (response.bodyBytes > expected)
+            } else if (response.bodyBytes > expected)
                 co_return failFor(Failures::kRangeIgnored);
             else
                 retryText = Failures::kNoInternet; // the connection ended early
@@ -402,7 +411,6 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
         run->received[index] = 0;
         refresh();
-        discardFile(path);
         // A sibling that fails for good ends this wait at once.
         ClockDelay pause(attempt * 2000, context, mine);
         co_await pause;

@@ -86,6 +86,10 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
 // yet joined are left to the caller.
 QString joinFiles(const QStringList &parts, const QString &output);
 
+// Makes path an empty file of length bytes (a sparse one: the parts that write into it reserve
+// their blocks as their answers come). The error text, empty on success.
+QString makeWholeFile(const QString &path, qint64 length);
+
 // Removes the file's name at once and leaves freeing its blocks to a worker thread. Dropping a
 // large file's pages (and waiting for those still being written out) takes a tenth of a second or
 // more per hundred MiB, which the caller's thread, often the UI's, does not wait for. A path that
@@ -101,7 +105,11 @@ struct SegmentRun {
     qint64 total = 0;
     QList<SegmentBounds> bounds;
     QList<qint64> received;
-    QStringList partPaths;
+    // Every part writes its range in place, at its own offset of this one file, which the run has
+    // made at the whole length before the first part starts: nothing is joined afterwards.
+    QString outputPath;
+    // The bytes each part's finished answer wrote at its range (-1: none finished).
+    QList<qint64> written;
     SpeedSample sample;
     qint64 publishMs = 0;
     // Stops every part: fed by the task's token, and fired by the first part that fails for good.

@@ -286,13 +286,14 @@ void CurlJob::setOwner(QObject *owner, std::function<void(JobEvent)> handler)
     m_handler = std::move(handler);
 }
 
-void CurlJob::resume(int fd, qint64 memoryLimit)
+void CurlJob::resume(int fd, qint64 memoryLimit, qint64 fileLimit)
 {
     {
         std::lock_guard lock(m_writeMutex);
         if (m_stopped || m_resumed)
             return;
         m_fd = fd;
+        m_fileLimit = fileLimit;
         m_memoryLimit = memoryLimit;
         m_toFile = fd >= 0;
         m_resumed = true;
@@ -521,6 +522,12 @@ bool CurlJob::writeToFile(const char *data, size_t length)
     // A stopped job's blocks are dropped: after stop() nothing reaches the file.
     if (m_stopped || m_fd < 0 || m_writeFailed)
         return false;
+    bool past = false;
+    if (m_fileLimit >= 0 && m_bytes.load() + qint64(length) > m_fileLimit) {
+        // Only what fits; the rest is another's, and the job ends here.
+        length = size_t(qMax<qint64>(0, m_fileLimit - m_bytes.load()));
+        past = true;
+    }
     size_t done = 0;
     while (done < length) {
         const ssize_t wrote = ::write(m_fd, data + done, length - done);
@@ -534,6 +541,11 @@ bool CurlJob::writeToFile(const char *data, size_t length)
         done += size_t(wrote);
     }
     m_bytes += qint64(length);
+    if (past) {
+        m_pastLimit = true;
+        m_writeFailed = true;
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     postProgressLocked(steadyMs());
     return true;

@@ -44,9 +44,10 @@ public:
         bool http2 = false;
     };
     Head head() const;
-    // The body from here on goes to fd (-1: the first memoryLimit bytes are kept in memory). Until
-    // this is called no body byte is taken from the connection.
-    void resume(int fd, qint64 memoryLimit);
+    // The body from here on goes to fd (-1: the first memoryLimit bytes are kept in memory), at most
+    // fileLimit bytes of it (-1: all): the first byte past that is written nowhere and ends the job
+    // (pastLimit). Until this is called no body byte is taken from the connection.
+    void resume(int fd, qint64 memoryLimit, qint64 fileLimit = -1);
     // When this returns, the worker writes nothing more for this job and posts no further event.
     void stop();
     qint64 bodyBytes() const { return m_bytes.load(); }
@@ -55,6 +56,7 @@ public:
     int resultCode() const { return m_result; }
     QByteArray errorText() const { return m_errorText; }
     int writeErrno() const { return m_writeErrno; }
+    bool pastLimit() const { return m_pastLimit.load(); }
 
     // Events go to handler, called on owner's thread while owner lives.
     void setOwner(QObject *owner, std::function<void(JobEvent)> handler);
@@ -127,6 +129,8 @@ private:
     std::atomic<bool> m_toFile{false};
     // With m_writeMutex held.
     int m_fd = -1;
+    qint64 m_fileLimit = -1;
+    std::atomic<bool> m_pastLimit{false};
     qint64 m_memoryLimit = 0;
     QByteArray m_memory;
     Head m_head;

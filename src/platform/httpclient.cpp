@@ -475,7 +475,7 @@ void HttpTransfer::handleCurlEvent(curl::JobEvent event)
         handleHead(head.status, head.reason, head.headers, head.http2);
         // Judged (and the caller told) before the first byte is taken: only now does the body flow.
         if (!m_finished && m_job == job)
-            job->resume(m_toFile ? m_file->handle() : -1, kErrorBodyLimit);
+            job->resume(m_toFile ? m_file->handle() : -1, kErrorBodyLimit, m_toFile ? m_fileLimit : -1);
         break;
     }
     case curl::JobEvent::Progress:
@@ -495,6 +495,10 @@ void HttpTransfer::handleCurlDone()
     m_response.bodyBytes = job->bodyBytes();
     if (m_hasHeaders && !m_toFile)
         m_response.body = job->memoryBody();
+    if (job->pastLimit()) {
+        failPastRange();
+        return;
+    }
     if (job->writeErrno() != 0) {
         fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2")
                                         .arg(m_request.saveToFile, QString::fromLocal8Bit(strerror(job->writeErrno()))));
@@ -661,11 +665,12 @@ bool HttpTransfer::openFile()
         return false;
     }
     // One part of many: the length the answer names, but never more than the range asked for,
-    // whatever a server claims.
-    if (mode == HttpRequest::FileMode::AtOffset && m_request.rangeStart >= 0 && m_request.rangeEnd >= m_request.rangeStart
-        && m_response.contentLength > 0)
-        reserveSpace(m_file->handle(), m_request.fileOffset,
-                     qMin(m_response.contentLength, m_request.rangeEnd - m_request.rangeStart + 1));
+    // whatever a server claims; and no byte past that range, which is another part's.
+    if (mode == HttpRequest::FileMode::AtOffset && m_request.rangeStart >= 0 && m_request.rangeEnd >= m_request.rangeStart) {
+        m_fileLimit = m_request.rangeEnd - m_request.rangeStart + 1;
+        if (m_response.contentLength > 0)
+            reserveSpace(m_file->handle(), m_request.fileOffset, qMin(m_response.contentLength, m_fileLimit));
+    }
     return true;
 }
 
@@ -673,6 +678,13 @@ bool HttpTransfer::consume(const QByteArray &data)
 {
     if (data.isEmpty())
         return true;
+    if (m_toFile && m_fileLimit >= 0 && m_response.bodyBytes + data.size() > m_fileLimit) {
+        const qint64 room = m_fileLimit - m_response.bodyBytes;
+        if (room > 0 && m_file->write(data.constData(), room) == room)
+            m_response.bodyBytes += room;
+        failPastRange();
+        return false;
+    }
     if (m_toFile) {
         if (m_file->write(data) != data.size()) {
             fail(HttpError::Code::File, QStringLiteral("Cannot write %1: %2").arg(m_request.saveToFile, m_file->errorString()));
@@ -752,6 +764,12 @@ void HttpTransfer::handleReplyFinished()
         m_file->close();
     }
     finish();
+}
+
+void HttpTransfer::failPastRange()
+{
+    fail(HttpError::Code::RangeMismatch,
+         QStringLiteral("The answer runs past bytes %1-%2").arg(m_request.rangeStart).arg(m_request.rangeEnd));
 }
 
 void HttpTransfer::fail(HttpError::Code code, const QString &message)

@@ -42,7 +42,9 @@ struct HttpRequest {
         Truncate, // the file is replaced by the body
         Append,   // the body goes after what the file holds (resume with rangeStart = file size)
         AtOffset, // the body is written from fileOffset on, the rest of the file kept (one part of many);
-                  // a 206's length, up to the range asked for, is reserved on disk before its first byte
+                  // a 206's length, up to the range asked for, is reserved on disk before its first byte,
+                  // and a body that runs past that range writes none of the bytes beyond it and fails
+                  // with RangeMismatch (the file's bytes after the range belong to other parts)
     };
 
     QUrl url;
@@ -106,7 +108,7 @@ struct HttpError {
         IdleTimeout,      // the body stopped moving for too long
         TooManyRedirects,
         InsecureRedirect, // https to http, or to another scheme
-        RangeMismatch,    // a 206 that does not start where asked
+        RangeMismatch,    // a 206 that does not start where asked, or (AtOffset) runs past the range
         RangeIgnored,     // a 200 to a range request in AtOffset mode
         Network,          // refused, reset, closed mid-body, TLS ...
         HostNotFound,     // the host name did not resolve
@@ -165,6 +167,8 @@ private:
     bool consume(const QByteArray &data);
     void reportProgress(bool force);
     void fail(HttpError::Code code, const QString &message);
+    // The body ran past the range of an AtOffset file (see HttpRequest::FileMode).
+    void failPastRange();
     void finish();
     void releaseReply();
     // The client is closing with the application: the transfer lets go of its connection and never
@@ -185,6 +189,8 @@ private:
     QByteArray m_currentBody;
     std::unique_ptr<QFile> m_file;
     bool m_toFile = false;
+    // The most body bytes the file takes (-1: no limit): one part of many never writes past its range.
+    qint64 m_fileLimit = -1;
     bool m_hasHeaders = false;
     bool m_finished = false;
     qint64 m_lastActivityMs = 0;

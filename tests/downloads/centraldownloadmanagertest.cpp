@@ -14,6 +14,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -128,6 +130,8 @@ private slots:
     void wrongRangeRestarts();
     void sixRangesJoin();
     void pausedSegmentedStartsOverOnOne();
+    void sixPartsWriteOneFileInPlace_data();
+    void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
     void justBelowTwoMiBTakesOneConnection();
     void serverErrorFourTimes();
@@ -409,6 +413,62 @@ void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
     QVERIFY(!requests.first().hasHeader("Range"));
     QVERIFY(!rig.task(id).segmented);
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addRow("held, then let go") << false;
+    QTest::addRow("held, paused and resumed") << true;
+}
+
+// Every part writes its range into the run's one file, made at the whole length before the first
+// byte: while the six are held the temporary folder holds that file only, and nothing is joined.
+void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace()
+{
+    QFETCH(bool, pause);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 16);
+    auto held = ScriptedResponse::ok(body, "video/mp4");
+    held.stallAfterBytes = 100 * 1000;
+    held.gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.serve("/ip/v.mp4", held);
+    const QString id = rig.manager->startDownload(QStringLiteral("ip.mp4"), QStringLiteral("video"),
+                                                  server.url("/ip/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 10, 20000);
+    QVERIFY(rig.task(id).segmented);
+    const QStringList files = QDir(rig.tempDir()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QFileInfo file(QDir(rig.tempDir()).absoluteFilePath(files.first()));
+    QCOMPARE(file.size(), qint64(body.size()));
+    // Each held part has its first bytes at its own place in it.
+    const auto everyPartInPlace = [&] {
+        QFile in(file.absoluteFilePath());
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const qint64 start = SegmentPlanner::boundsFor(i, body.size()).start;
+            if (!in.seek(start) || in.read(100 * 1000) != body.mid(start, 100 * 1000))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(everyPartInPlace(), 20000);
+    QCOMPARE(QDir(rig.tempDir()).entryList(QDir::Files), files);
+    if (pause) {
+        rig.manager->pauseTask(id);
+        QTRY_VERIFY(rig.tempEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+        server.serve("/ip/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+        rig.manager->resumeTask(id);
+    } else {
+        held.gate->open();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QVERIFY(rig.tempEmpty());
 }
 
 void CentralDownloadManagerTest::promisedLengthThatNeverCameStartsOver()

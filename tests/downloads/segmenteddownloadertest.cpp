@@ -28,6 +28,7 @@ private slots:
     void declines_data();
     void declines();
     void joinsSixRanges();
+    void sixRangesWriteTheOneFileInPlace();
     void wholeFileAnswerFailsSizeCheck();
     void planComesFromTheWholeOnly_data();
     void planComesFromTheWholeOnly();
@@ -102,6 +103,43 @@ void SegmentedDownloaderTest::joinsSixRanges()
     QVERIFY(ranges.contains("bytes=1747630-2097151"));
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
     QFile f(dir + QStringLiteral("/out.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == body);
+}
+
+// The six write their ranges into the destination itself, made at the whole length before the
+// first byte: while they are held the folder holds that one file, and nothing is joined.
+void SegmentedDownloaderTest::sixRangesWriteTheOneFileInPlace()
+{
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 9);
+    auto held = ScriptedResponse::ok(body);
+    held.stallAfterBytes = 100 * 1000;
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    server.serve("/f", held);
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    const QString dest = dir + QStringLiteral("/out.bin");
+    auto task = SegmentedDownloader::download(server.url("/f").toString(), dest, http, {}, nullptr);
+    const auto everyRangeInPlace = [&] {
+        QFile in(dest);
+        if (!in.open(QIODevice::ReadOnly) || in.size() != body.size())
+            return false;
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const qint64 start = SegmentPlanner::boundsFor(i, body.size()).start;
+            if (!in.seek(start) || in.read(100 * 1000) != body.mid(start, 100 * 1000))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(everyRangeInPlace(), 20000);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
+    held.gate->open();
+    const auto outcome = QCoro::waitFor(task);
+    QVERIFY2(outcome.ok() && outcome.value(), qPrintable(outcome.ok() ? QString() : outcome.error().toString()));
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("out.bin")});
+    QFile f(dest);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == body);
 }

@@ -511,6 +511,50 @@ private slots:
         QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
     }
 
+    // A part's answer that runs past its range (a length beyond it, or none and more bytes than it)
+    // writes the range and not one byte after it: those bytes are another part's.
+    void aPartNeverWritesPastItsRange_data()
+    {
+        QTest::addColumn<HttpClient::FileBackend>("backend");
+        QTest::addColumn<QByteArray>("lengthField");
+        for (const auto backend : {HttpClient::FileBackend::Qt, HttpClient::FileBackend::Curl}) {
+            const char *which = backend == HttpClient::FileBackend::Curl ? "curl" : "qt";
+            QTest::addRow("%s, a length beyond the range", which) << backend << QByteArray("Content-Length: 3000\r\n");
+            QTest::addRow("%s, no length", which) << backend << QByteArray();
+        }
+    }
+
+    void aPartNeverWritesPastItsRange()
+    {
+        QFETCH(HttpClient::FileBackend, backend);
+        QFETCH(QByteArray, lengthField);
+        m_client->setFileBackend(backend);
+        const QByteArray body = ScriptedHttpServer::makeBody(3000, 6);
+        ThreadedServer server("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2000-2099/5000\r\n" + lengthField
+                                  + "Connection: close\r\n\r\n" + body);
+        const QString file = scratchFile();
+        writeFile(file, QByteArray(5000, 'k'));
+        HttpRequest request;
+        request.url = server.url("/p");
+        request.rangeStart = 2000;
+        request.rangeEnd = 2099;
+        request.saveToFile = file;
+        request.fileMode = HttpRequest::FileMode::AtOffset;
+        request.fileOffset = 2000;
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::RangeMismatch);
+        QVERIFY(result.error().bodyBytes <= 100);
+        const QByteArray held = fileContents(file);
+        QCOMPARE(held.size(), 5000);
+        QCOMPARE(held.left(2000), QByteArray(2000, 'k'));
+        QCOMPARE(held.mid(2100), QByteArray(2900, 'k'));
+        // What was written of the range is the answer's own first bytes.
+        const qint64 wrote = result.error().bodyBytes;
+        QCOMPARE(held.mid(2000, wrote), body.left(wrote));
+        QCOMPARE(held.mid(2000 + wrote, 100 - wrote), QByteArray(100 - wrote, 'k'));
+    }
+
     // A part's range answered with 200: the whole body goes to wholeBodyFile from byte 0, and the
     // part's own file is left as it was.
     void wholeBodyOfAnIgnoredRangeGoesToItsFile()
