@@ -1,4 +1,5 @@
 #include "pageserver.h"
+#include "viewfixture.h"
 #include "webenginetestmain.h"
 
 #include "platform/prefsstore.h"
@@ -19,6 +20,7 @@
 
 using namespace corvane;
 using namespace corvane::webview;
+using corvane::webview::testing::loadAndWait;
 using settings::BrowserPrefs;
 
 // The display preferences as the web views see them: the engine settings of every view, the
@@ -42,7 +44,6 @@ private slots:
 
 private:
     QuickWebViewController *makeView(WebViewHost &host, bool isPrivate = false);
-    bool loadAndWait(QuickWebViewController *c, const QUrl &url);
     QString evaluate(QuickWebViewController *c, const QString &expression);
     static QVariant engineSetting(QuickWebViewController *c, const char *name);
 
@@ -115,28 +116,9 @@ QuickWebViewController *DisplayPrefsTest::makeView(WebViewHost &host, bool isPri
 {
     auto *controller = host.createController(QStringLiteral("tab_%1").arg(m_made.size()), isPrivate);
     m_made.prepend(controller);
-    QQmlComponent component(m_engine.get());
-    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n"),
-                      QUrl(QStringLiteral("qrc:/test/TabWebView.qml")));
-    if (!component.isReady()) {
-        qWarning() << component.errors();
-        return controller;
-    }
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    if (!object)
-        qWarning() << component.errors();
-    if (auto *item = qobject_cast<QQuickItem *>(object)) {
-        item->setParentItem(m_window->contentItem());
+    if (QQuickItem *item = testing::makeViewItem(*m_engine, *m_window, QStringLiteral("TabWebView"), controller))
         m_made.append(item);
-    }
     return controller;
-}
-
-bool DisplayPrefsTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
-{
-    QSignalSpy finished(c, &IWebViewController::pageFinished);
-    c->load(url);
-    return finished.wait(20000);
 }
 
 QString DisplayPrefsTest::evaluate(QuickWebViewController *c, const QString &expression)

@@ -1,4 +1,5 @@
 #include "pageserver.h"
+#include "viewfixture.h"
 
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -23,6 +24,7 @@
 
 using namespace corvane;
 using namespace corvane::webview;
+using corvane::webview::testing::loadAndWait;
 using Setting = settings::BrowserPrefs::Setting;
 
 // The engine maps this name to 127.0.0.1, so a page "elsewhere" is served by the loopback server.
@@ -46,7 +48,6 @@ private:
     QuickWebViewController *makeView(WebProfile *profile);
     QQuickItem *makeItem(const QString &type, QObject *controller);
     QObject *engineSettings(QuickWebViewController *c) const;
-    bool loadAndWait(QuickWebViewController *c, const QUrl &url);
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
@@ -81,17 +82,7 @@ void ProtectionPrefsTest::cleanup()
 
 QQuickItem *ProtectionPrefsTest::makeItem(const QString &type, QObject *controller)
 {
-    QQmlComponent component(m_engine.get());
-    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\n") + type.toUtf8()
-                          + QByteArrayLiteral(" { width: 800; height: 600 }\n"),
-                      QUrl(QStringLiteral("qrc:/test/") + type + QStringLiteral(".qml")));
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    if (!object)
-        qWarning() << component.errors();
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (item)
-        item->setParentItem(m_window->contentItem());
-    return item;
+    return testing::makeViewItem(*m_engine, *m_window, type, controller);
 }
 
 QuickWebViewController *ProtectionPrefsTest::makeView(WebProfile *profile)
@@ -108,13 +99,6 @@ QObject *ProtectionPrefsTest::engineSettings(QuickWebViewController *c) const
     if (!c->viewItem())
         return nullptr;
     return c->viewItem()->property("settings").value<QObject *>();
-}
-
-bool ProtectionPrefsTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
-{
-    QSignalSpy finished(c, &IWebViewController::pageFinished);
-    c->load(url);
-    return finished.wait(20000);
 }
 
 void ProtectionPrefsTest::readersOfTheSwitches_data()

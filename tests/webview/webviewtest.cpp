@@ -1,4 +1,5 @@
 #include "pageserver.h"
+#include "viewfixture.h"
 #include "webenginetestmain.h"
 
 #include "webview/quickwebviewcontroller.h"
@@ -25,6 +26,7 @@
 
 using namespace corvane;
 using namespace corvane::webview;
+using corvane::webview::testing::loadAndWait;
 
 class WebViewTest : public QObject {
     Q_OBJECT
@@ -47,7 +49,6 @@ private:
     QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
     void showView(QuickWebViewController *controller);
     QQuickItem *makeItem(const QString &type, QObject *controller);
-    bool loadAndWait(QuickWebViewController *c, const QUrl &url);
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
@@ -78,17 +79,7 @@ void WebViewTest::cleanup()
 
 QQuickItem *WebViewTest::makeItem(const QString &type, QObject *controller)
 {
-    QQmlComponent component(m_engine.get());
-    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\n") + type.toUtf8()
-                          + QByteArrayLiteral(" { width: 800; height: 600 }\n"),
-                      QUrl(QStringLiteral("qrc:/test/") + type + QStringLiteral(".qml")));
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    if (!object)
-        qWarning() << component.errors();
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (item)
-        item->setParentItem(m_window->contentItem());
-    return item;
+    return testing::makeViewItem(*m_engine, *m_window, type, controller);
 }
 
 QuickWebViewController *WebViewTest::makeView(const QString &tabId)
@@ -104,13 +95,6 @@ void WebViewTest::showView(QuickWebViewController *controller)
     QQuickItem *item = makeItem(QStringLiteral("TabWebView"), controller);
     if (item)
         m_made.append(item);
-}
-
-bool WebViewTest::loadAndWait(QuickWebViewController *c, const QUrl &url)
-{
-    QSignalSpy finished(c, &IWebViewController::pageFinished);
-    c->load(url);
-    return finished.wait(20000);
 }
 
 void WebViewTest::documentCreationScriptRunsBeforePageScripts()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "webview/iwebviewcontroller.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+namespace corvane::webview::testing {
+
+// One of the web view's QML types ("TabWebView", ...) over controller, 800 x 600 in window; null
+// (with the QML errors logged) when it cannot be made.
+inline QQuickItem *makeViewItem(QQmlEngine &engine, QQuickWindow &window, const QString &type, QObject *controller)
+{
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtQuick\nimport Corvane.Webview\n") + type.toUtf8()
+                          + QByteArrayLiteral(" { width: 800; height: 600 }\n"),
+                      QUrl(QStringLiteral("qrc:/test/") + type + QStringLiteral(".qml")));
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    if (!object)
+        qWarning() << component.errors();
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item)
+        item->setParentItem(window.contentItem());
+    return item;
+}
+
+// Loads url and waits for the page to finish; false when it does not within 20 s.
+inline bool loadAndWait(IWebViewController *c, const QUrl &url)
+{
+    QSignalSpy finished(c, &IWebViewController::pageFinished);
+    c->load(url);
+    return finished.wait(20000);
+}
+
+} // namespace corvane::webview::testing
