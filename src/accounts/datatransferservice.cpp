@@ -118,6 +118,17 @@ platform::Status writeOwnerOnly(const QString &path, const QByteArray &bytes)
     return platform::Status();
 }
 
+// A stored login as the keychain map holds it, stamped now.
+QJsonObject loginEntry(const QString &username, const QString &password, const QString &origin)
+{
+    QJsonObject entry{{u"username"_s, username},
+                      {u"password"_s, password},
+                      {u"updatedAt"_s, platform::Clock::instance().now().toMSecsSinceEpoch()}};
+    if (!origin.isEmpty())
+        entry.insert(u"origin"_s, origin);
+    return entry;
+}
+
 } // namespace
 
 DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent)
@@ -215,12 +226,7 @@ QCoro::Task<platform::Status> DataTransferService::saveCredential(QString host, 
     if (!read.ok())
         co_return read.error();
     QJsonObject map = read.value();
-    QJsonObject entry{{u"username"_s, username},
-                      {u"password"_s, password},
-                      {u"updatedAt"_s, platform::Clock::instance().now().toMSecsSinceEpoch()}};
-    if (!origin.isEmpty())
-        entry.insert(u"origin"_s, origin);
-    map.insert(host, entry);
+    map.insert(host, loginEntry(username, password, origin));
     co_return co_await writeMap(map);
 }
 
@@ -241,12 +247,7 @@ QCoro::Task<platform::Result<DataTransferService::PageLogin>> DataTransferServic
         const bool same = old.value(u"username"_s).toString() == username && old.value(u"password"_s).toString() == password;
         co_return same ? PageLogin::Unchanged : PageLogin::Differs;
     }
-    QJsonObject entry{{u"username"_s, username},
-                      {u"password"_s, password},
-                      {u"updatedAt"_s, platform::Clock::instance().now().toMSecsSinceEpoch()}};
-    if (!origin.isEmpty())
-        entry.insert(u"origin"_s, origin);
-    map.insert(host, entry);
+    map.insert(host, loginEntry(username, password, origin));
     const platform::Status written = co_await writeMap(map);
     if (!written.ok())
         co_return written.error();
