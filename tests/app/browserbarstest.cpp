@@ -47,6 +47,20 @@ private:
     {
         return m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
     }
+    // The strip's visible tab chips, left to right.
+    QList<QQuickItem *> visibleTabChips() const
+    {
+        QList<QQuickItem *> out;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == "tabChip"_L1 && item->isVisible())
+                out.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+        return out;
+    }
     QStringList m_calls;
     platform::FakeFilePicker m_picker;
 };
@@ -174,18 +188,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     BrowserTab *first = page()->activeTab();
 
     // A right click on a tab opens its menu; duplicate opens the same page beside it.
-    auto chips = [this] {
-        QList<QQuickItem *> out;
-        QList<QQuickItem *> queue{m_window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == "tabChip"_L1 && item->isVisible())
-                out.append(item);
-            queue.append(item->childItems());
-        }
-        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
-        return out;
-    };
+    auto chips = [this] { return visibleTabChips(); };
     QQuickItem *chip = nullptr;
     QTRY_VERIFY(!chips().isEmpty());
     chip = chips().first();
@@ -278,18 +281,7 @@ void BrowserBarsTest::draggedTabTakesItsPlace()
         before.append(page()->tabs()->at(i));
     BrowserTab *active = page()->activeTab();
 
-    auto chips = [this] {
-        QList<QQuickItem *> out;
-        QList<QQuickItem *> queue{m_window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == "tabChip"_L1 && item->isVisible())
-                out.append(item);
-            queue.append(item->childItems());
-        }
-        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
-        return out;
-    };
+    auto chips = [this] { return visibleTabChips(); };
     QTRY_COMPARE(chips().size(), 3);
     // The strip has brought the active tab into view; a press lands on the part of a chip it shows.
     QQuickItem *strip = itemNamed(u"tabStrip"_s);
