@@ -193,6 +193,54 @@ void trashFolder(const QString &folder, const QString &tag)
     [[maybe_unused]] QFuture<bool> removal = QtConcurrent::run([target] { return QDir(target).removeRecursively(); });
 }
 
+// The list entries a package installs as: one per content-script block, or a host entry when it has
+// none; the first carries what belongs to the extension as a whole.
+QList<UserScript> entriesOf(const detail::PreparedPackage &package, const std::optional<QString> &folder)
+{
+    const QString idPart = package.extensionId ? *package.extensionId
+                                                : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
+    const QString sourceType = package.sourceUrl.contains(QLatin1StringView("#firefox-xpi")) ? QStringLiteral("xpi")
+                                                                                              : QStringLiteral("crx");
+    QList<UserScript> created;
+    const auto base = [&](QString id, QString name) {
+        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package.description,
+                         .version = package.version};
+        entry.grants = extensionGrants();
+        entry.sourceType = sourceType;
+        entry.enabled = package.enabled;
+        entry.sourceUrl = package.sourceUrl;
+        entry.allowedInPrivate = package.allowedInPrivate;
+        entry.incognitoMode = package.incognitoMode;
+        return entry;
+    };
+    if (package.blocks.isEmpty()) {
+        UserScript host = base(QStringLiteral("crx_%1_host").arg(idPart), package.displayName);
+        host.content = kHostContent;
+        created.append(host);
+    }
+    for (qsizetype i = 0; i < package.blocks.size(); ++i) {
+        const detail::PreparedPackage::Block &block = package.blocks.at(i);
+        UserScript entry = base(QStringLiteral("crx_%1_%2").arg(idPart).arg(i),
+                                i == 0 ? package.displayName : QStringLiteral("%1 [%2]").arg(package.displayName).arg(i));
+        entry.content = block.content;
+        entry.matchPatterns = block.matches;
+        entry.excludePatterns = block.excludes;
+        entry.runAt = block.runAt;
+        entry.allFrames = block.allFrames;
+        created.append(entry);
+    }
+    UserScript &first = created.first();
+    first.iconBase64 = package.icon;
+    first.homepageUrl = package.homepage;
+    first.extensionDir = folder;
+    first.popupPath = folder ? package.popupPath : std::nullopt;
+    first.optionsPath = folder ? package.optionsPath : std::nullopt;
+    first.declaredPermissions = package.preview.permissions;
+    first.hostPermissions = package.preview.hostPermissions;
+    first.dnrRules = package.rules;
+    return created;
+}
+
 } // namespace
 
 QCoro::Task<InstallResult> UserScriptService::installFromCrxBytes(QByteArray bytes, std::optional<QString> name,
@@ -255,47 +303,8 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
     // The new entries first; the installed ones go only once the new folder is in place.
     const std::optional<QString> folder =
         package->stagedDir ? std::optional<QString>(extensionsDir + QLatin1Char('/') + *package->extensionId) : std::nullopt;
-    const QString idPart = package->extensionId ? *package->extensionId
-                                                : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
-    const QString sourceType = package->sourceUrl.contains(QLatin1StringView("#firefox-xpi")) ? QStringLiteral("xpi")
-                                                                                              : QStringLiteral("crx");
-    QList<UserScript> created;
-    const auto base = [&](QString id, QString name) {
-        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package->description,
-                         .version = package->version};
-        entry.grants = extensionGrants();
-        entry.sourceType = sourceType;
-        entry.enabled = package->enabled;
-        entry.sourceUrl = package->sourceUrl;
-        entry.allowedInPrivate = package->allowedInPrivate;
-        entry.incognitoMode = package->incognitoMode;
-        return entry;
-    };
-    if (package->blocks.isEmpty()) {
-        UserScript host = base(QStringLiteral("crx_%1_host").arg(idPart), package->displayName);
-        host.content = kHostContent;
-        created.append(host);
-    }
-    for (qsizetype i = 0; i < package->blocks.size(); ++i) {
-        const detail::PreparedPackage::Block &block = package->blocks.at(i);
-        UserScript entry = base(QStringLiteral("crx_%1_%2").arg(idPart).arg(i),
-                                i == 0 ? package->displayName : QStringLiteral("%1 [%2]").arg(package->displayName).arg(i));
-        entry.content = block.content;
-        entry.matchPatterns = block.matches;
-        entry.excludePatterns = block.excludes;
-        entry.runAt = block.runAt;
-        entry.allFrames = block.allFrames;
-        created.append(entry);
-    }
+    QList<UserScript> created = entriesOf(*package, folder);
     UserScript &first = created.first();
-    first.iconBase64 = package->icon;
-    first.homepageUrl = package->homepage;
-    first.extensionDir = folder;
-    first.popupPath = folder ? package->popupPath : std::nullopt;
-    first.optionsPath = folder ? package->optionsPath : std::nullopt;
-    first.declaredPermissions = package->preview.permissions;
-    first.hostPermissions = package->preview.hostPermissions;
-    first.dnrRules = package->rules;
 
     // The entries this install replaces (a load may have changed the list while the package was read).
     QList<UserScript> replaced;
