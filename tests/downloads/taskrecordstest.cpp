@@ -79,6 +79,7 @@ private slots:
     void recordsKeepWhatTheyNeed();
     void finishedTasksFollowTheDeleteRoad();
     void storedFinishedTasksAreCapped();
+    void startUpSweepKeepsWhatStoredTasksOwn_data();
     void startUpSweepKeepsWhatStoredTasksOwn();
     void pausedTaskResumesAfterARestart_data();
     void pausedTaskResumesAfterARestart();
@@ -130,11 +131,20 @@ void TaskRecordsTest::storedFinishedTasksAreCapped()
     QCOMPARE(q.queue->tasks().size(), CentralDownloadManager::kStoredFinishedTasks + 50);
 }
 
+void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::addRow("the program") << false;
+    QTest::addRow("a detached window beside it") << true;
+}
+
 // Start-up sweeps what a crash or an early quit left in the temporary folder (viewing, restore
 // and share copies, partial files nobody will continue) and keeps the partial files of a paused
-// task the records keep.
+// task the records keep. A detached tab window sweeps nothing: the running program may hold any of
+// those files.
 void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
 {
+    QFETCH(bool, detached);
     const QString root = testsupport::makeScratchDir(QStringLiteral("sweep"));
     platform::Paths paths(root);
     platform::Paths::setInstance(&paths);
@@ -143,6 +153,9 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
                            QStringLiteral("corvane_t1_seg2.mp4")};
     for (const QString &name : kept)
         plant(tmp + u'/' + name);
+    const QStringList leftOver{QStringLiteral("locked-view-1"), QStringLiteral("restore-2"), QStringLiteral("share-3"),
+                               QStringLiteral("blob_5_x.mp4"), QStringLiteral("corvane_t2.mp4"),
+                               QStringLiteral("corvane_t10.mp4"), QStringLiteral(".hidden")};
     for (const QString &name : {QStringLiteral("locked-view-1/secret.png"), QStringLiteral("restore-2"),
                                 QStringLiteral("share-3/a b.mp4"), QStringLiteral("blob_5_x.mp4"),
                                 QStringLiteral("corvane_t2.mp4"), QStringLiteral("corvane_t10.mp4"),
@@ -162,10 +175,13 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     platform::PrefsStore prefs;
     storage::StorageService storage(paths, prefs);
     platform::FakeLauncher launcher;
-    const auto installed = downloads::install(records, launcher, storage, paths);
+    const auto installed = downloads::install(records, launcher, storage, paths,
+                                              detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     QStringList expected = kept;
+    if (detached)
+        expected += leftOver;
     expected.sort();
     QCOMPARE(left, expected);
     installed->queue.reset();
@@ -244,7 +260,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, storage, paths);
+        const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
         QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= (sixParts ? 10 : 30), 20000);
@@ -266,7 +282,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     // The program starts again.
     second = true;
     server.clearRequests();
-    const auto restarted = downloads::install(records, launcher, storage, paths);
+    const auto restarted = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
     restarted->queue->restore();
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)
