@@ -95,8 +95,9 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
 {
     auto links = std::make_unique<LowerLayerLinks>();
     downloads::DownloadService::instance().setAudioExtractor(
-        [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        [](QString input, audio::AudioExtractorService::Progress progress, QString output, platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+                                                              std::move(cancel));
         });
     storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());

@@ -700,8 +700,14 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(prefixedComponent(shortUuid() + u"_"_s, baseOf(name) + u".m4a"_s));
         const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
-        auto extracting = m_extractAudio(temp, onExtract, extracted);
+        auto extracting = m_extractAudio(temp, onExtract, extracted, token);
         const auto output = co_await extracting;
+        if (token.isCancelled()) {
+            // Stopped while it extracted: neither the video nor any part of the audio is saved.
+            tryDelete(temp);
+            tryDelete(extracted);
+            co_return cancelledResult();
+        }
         if (output && QFileInfo(*output).size() > 1024) {
             progress(0.96);
             source = *output;

@@ -123,8 +123,10 @@ private slots:
         QDir().mkpath(m_root->filePath(u"tmp"_s));
         m_service = std::make_unique<DownloadService>(DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
         // The audio engine's extractor, as the composition root hands it in.
-        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output,
+                                        platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+                                                              std::move(cancel));
         });
     }
 
@@ -410,6 +412,40 @@ private slots:
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams.first().toObject().value(u"codec_type"_s).toString(), u"audio"_s);
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
+    // A cancel while the audio is taken out of the video stops ffmpeg; neither the video nor any
+    // part of the audio is saved or left in the temporary folder.
+    void cancelDuringTheExtractionSavesNothing()
+    {
+        const QString source = m_root->filePath(u"source.mp4"_s);
+        QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=320x240:rate=25"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"2"_s, u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"aac"_s,
+                                        u"-shortest"_s, source}));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_server->serve("/clip", ScriptedResponse::ok(file.readAll(), "video/mp4"));
+        file.close();
+        QFile::remove(source);
+        testsupport::StuckFfmpeg stuck;
+        QVERIFY(stuck.isValid());
+        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+        platform::FfmpegRunner::setInstance(&runner);
+        Running<QVariantMap> running(
+            m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+        const QString proc = stuck.processPath();
+        QVERIFY(!running.done());
+        m_service->cancelDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
+        platform::FfmpegRunner::setInstance(nullptr);
+        QVERIFY(running.state->value);
+        QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
+        QVERIFY(!running.state->value->value(u"success"_s).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 20000);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        for (const auto type : {storage::MediaType::Audio, storage::MediaType::Video})
+            QCOMPARE(QDir(m_storage->folderFor(type)).entryList(QDir::Files), QStringList());
     }
 
     // Without an extractor an audio-only download of a video fails and leaves no file behind.

@@ -512,27 +512,17 @@ private slots:
         f.close();
         QFile::remove(source);
         // An ffmpeg that writes part of its output and then never ends, until it is killed.
-        QTemporaryDir programs;
-        const QString pidFile = programs.filePath(u"pid"_s);
-        const QString script = programs.filePath(u"ffmpeg"_s);
-        QFile fake(script);
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\necho $$ > '" + QFile::encodeName(pidFile)
-                   + ".tmp'\nmv '" + QFile::encodeName(pidFile) + ".tmp' '" + QFile::encodeName(pidFile)
-                   + "'\nexec tail -f /dev/null\n");
-        fake.close();
-        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = script});
+        testsupport::StuckFfmpeg stuck;
+        QVERIFY(stuck.isValid());
+        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
         platform::FfmpegRunner::setInstance(&runner);
 
         QStringList statuses;
         Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s},
                                                                       {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
                                                            kId, [&](const QString &s) { statuses << s; }));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
-        QFile pidText(pidFile);
-        QVERIFY(pidText.open(QIODevice::ReadOnly));
-        const QString proc = u"/proc/"_s + QString::fromLatin1(pidText.readAll().trimmed());
+        QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+        const QString proc = stuck.processPath();
         QVERIFY(QFileInfo::exists(proc));
         QVERIFY(!running.done());
         m_service->cancelDownload();
