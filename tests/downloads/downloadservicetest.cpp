@@ -583,26 +583,40 @@ private slots:
     }
 
     // Four single attempts 2, 4 and 6 s apart, then the server's status; a cancel during a pause
-    // ends the download without another request.
+    // ends the download without another request. A failure that would come again (a refusal of the
+    // address, an unusable address) ends it at the first; a server that is busy or timed out is
+    // asked again.
     void fastAudioPathFailures_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path"); // empty: an address that is not http(s)
         QTest::addColumn<int>("cancelInPause"); // 0: never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("attempts");
-        QTest::addRow("four attempts") << 0 << u"HTTP 503"_s << 4;
-        QTest::addRow("cancel in the second pause") << 2 << u"Download cancelled"_s << 2;
+        QTest::addRow("four attempts") << 503 << u"/a"_s << 0 << u"HTTP 503"_s << 4;
+        QTest::addRow("cancel in the second pause") << 503 << u"/a"_s << 2 << u"Download cancelled"_s << 2;
+        QTest::addRow("not found: once") << 404 << u"/a"_s << 0 << u"HTTP 404"_s << 1;
+        QTest::addRow("forbidden: once") << 403 << u"/a"_s << 0 << u"HTTP 403"_s << 1;
+        QTest::addRow("request time-out: four") << 408 << u"/a"_s << 0 << u"HTTP 408"_s << 4;
+        QTest::addRow("too many requests: four") << 429 << u"/a"_s << 0 << u"HTTP 429"_s << 4;
+        QTest::addRow("a relative address: once") << 200 << QString() << 0 << u"Not an http or https URL"_s << 0;
     }
 
     void fastAudioPathFailures()
     {
+        QFETCH(int, status);
+        QFETCH(QString, path);
         QFETCH(int, cancelInPause);
         QFETCH(QString, message);
         QFETCH(int, attempts);
-        m_server->serve("/a", ScriptedResponse::withStatus(503, "busy"));
-        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, media(u"/a"_s)}}};
+        m_server->serve("/a", ScriptedResponse::withStatus(status, "busy"));
+        const QString address = path.isEmpty() ? u"/a.m4a"_s : media(path);
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, address}}};
         Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, formats}, {u"title"_s, u"t"_s}}, true, {}));
         int pause = 0;
         for (qint64 ms : {2000, 4000, 6000}) {
+            if (pause + 1 >= std::max(attempts, 1) && cancelInPause == 0)
+                break;
             ++pause;
             if (pause == cancelInPause) {
                 QTRY_VERIFY(m_clock->msToNextTimer() == ms);
