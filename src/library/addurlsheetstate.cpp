@@ -42,12 +42,16 @@ void AddUrlSheetState::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // A request still out was for the old text: its answer is dropped, and Preview is free again.
+    ++m_generation;
     emit textChanged();
     const AudioUrlKind kind = AudioUrlService::classify(text);
-    // Edits within the same kind keep what was previewed.
-    if (kind == m_kind)
+    // A preview stands for the text it was made from, so any edit drops it.
+    const bool hadPreview = m_resolved || m_playlist;
+    if (kind == m_kind && !hadPreview && !m_busy)
         return;
     m_kind = kind;
+    m_busy = false;
     m_resolved.reset();
     m_playlist.reset();
     m_entries.clear();
@@ -116,12 +120,14 @@ QCoro::Task<void> AddUrlSheetState::runResolve()
     emit changed();
     const QString link = m_text;
     const AudioUrlKind kind = m_kind;
+    const quint64 generation = ++m_generation;
+    const auto stale = [&] { return !self || !m_open || generation != m_generation; };
     std::optional<QString> error;
     try {
         if (kind == AudioUrlKind::YoutubePlaylist) {
             auto previewing = AudioUrlService::instance().previewPlaylist(link);
             const audio::YouTubePlaylistInfo info = co_await previewing;
-            if (!self || !m_open)
+            if (stale())
                 co_return;
             m_playlist = info;
             m_entries.clear();
@@ -130,7 +136,7 @@ QCoro::Task<void> AddUrlSheetState::runResolve()
         } else {
             auto resolving = AudioUrlService::instance().resolve(link);
             const audio::ResolvedAudio resolved = co_await resolving;
-            if (!self || !m_open)
+            if (stale())
                 co_return;
             m_resolved = resolved;
             m_playlist.reset();
@@ -145,7 +151,7 @@ QCoro::Task<void> AddUrlSheetState::runResolve()
     } catch (const std::exception &) {
         error = playerText("url_generic_error");
     }
-    if (!self || !m_open)
+    if (stale())
         co_return;
     m_busy = false;
     setError(error);
@@ -161,11 +167,13 @@ QCoro::Task<void> AddUrlSheetState::runListPlaylistTracks()
     m_busy = true;
     m_error.reset();
     emit changed();
+    const quint64 generation = ++m_generation;
+    const auto stale = [&] { return !self || !m_open || generation != m_generation; };
     std::optional<QString> error;
     try {
         auto listing = AudioUrlService::instance().resolvePlaylist(m_text);
         const QList<audio::ResolvedAudio> entries = co_await listing;
-        if (!self || !m_open)
+        if (stale())
             co_return;
         m_entries = entries;
         m_selection.clear();
@@ -179,7 +187,7 @@ QCoro::Task<void> AddUrlSheetState::runListPlaylistTracks()
     } catch (const std::exception &) {
         error = playerText("url_generic_error");
     }
-    if (!self || !m_open)
+    if (stale())
         co_return;
     m_busy = false;
     setError(error);
@@ -248,7 +256,9 @@ void AddUrlSheetState::confirmSingle()
     LibraryService &library = LibraryService::instance();
     library.initialize();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
-    library.toggleFavourite(track);
+    // Adds a missing favourite; a track that is one already stays one.
+    if (!library.isFavourite(track))
+        library.toggleFavourite(track);
     library.addToPlaylist(links.id, track);
     if (!m_open)
         return;

@@ -111,6 +111,8 @@ private:
     std::optional<audio::YouTubePlaylistInfo> m_playlist;
     QList<audio::ResolvedAudio> m_entries;
     QSet<QString> m_selection;
+    // Bumped by every edit and every request, so an answer for an older text changes nothing.
+    quint64 m_generation = 0;
 };
 
 } // namespace corvane::library

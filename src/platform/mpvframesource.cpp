@@ -10,13 +10,18 @@
 
 #include <mpv/render_gl.h>
 
+#include <utility>
+
 namespace corvane::platform {
 
 // What the render thread and the UI thread share; the player pointer is read on the UI thread only.
 struct MpvFrameSource::Shared {
+    const MpvLibrary *calls = nullptr;
     std::mutex lock;
     std::shared_ptr<mpv_handle> core;
     mpv_render_context *context = nullptr;
+    // An attach is making its context (outside the lock): a second one waits its turn by failing.
+    bool attaching = false;
     std::function<void()> frameReady;
     // Counts attaches, so that a late notice of an attach that has since ended changes nothing.
     quint64 attachment = 0;
@@ -24,9 +29,6 @@ struct MpvFrameSource::Shared {
 };
 
 namespace {
-
-// A frame source works on a player's core: the library is open by then.
-const MpvLibrary &mpv() { return MpvLibrary::loaded(); }
 
 // Runs fn on the UI thread (at once when already there).
 void onUiThread(std::function<void()> fn)
@@ -41,7 +43,7 @@ void onUiThread(std::function<void()> fn)
 
 void handleUpdate(void *data)
 {
-    // mpv's own thread; the callback may not call into mpv.
+    // mpv's own thread, under mpv's update lock; the callback may not call into mpv.
     auto *shared = static_cast<MpvFrameSource::Shared *>(data);
     std::function<void()> ready;
     {
@@ -54,26 +56,35 @@ void handleUpdate(void *data)
 
 } // namespace
 
+// A frame source works on a player's core: the library is open by then.
 MpvFrameSource::MpvFrameSource(MpvMediaPlayer &player)
+    : MpvFrameSource(player.core(), MpvLibrary::loaded(), &player)
+{
+}
+
+MpvFrameSource::MpvFrameSource(std::shared_ptr<mpv_handle> core, const MpvLibrary &calls, MpvMediaPlayer *player)
     : m_shared(std::make_shared<Shared>())
 {
-    m_shared->core = player.core();
-    m_shared->player = &player;
+    m_shared->calls = &calls;
+    m_shared->core = std::move(core);
+    m_shared->player = player;
 }
 
 MpvFrameSource::~MpvFrameSource()
 {
     // The last holder may be a surface's renderer on the render thread: the core ends on the UI thread.
     std::shared_ptr<mpv_handle> core;
+    mpv_render_context *context = nullptr;
     {
         std::lock_guard guard(m_shared->lock);
-        if (m_shared->context) {
-            // A surface that never detached (its window torn down): its context goes with it.
-            mpv().renderContextSetUpdateCallback(m_shared->context, nullptr, nullptr);
-            mpv().renderContextFree(m_shared->context);
-            m_shared->context = nullptr;
-        }
+        // A surface that never detached (its window torn down): its context goes with it.
+        context = std::exchange(m_shared->context, nullptr);
+        m_shared->frameReady = nullptr;
         core = std::move(m_shared->core);
+    }
+    if (context) {
+        m_shared->calls->renderContextSetUpdateCallback(context, nullptr, nullptr);
+        m_shared->calls->renderContextFree(context);
     }
     if (core)
         onUiThread([core = std::move(core)]() mutable { core.reset(); });
@@ -81,9 +92,15 @@ MpvFrameSource::~MpvFrameSource()
 
 bool MpvFrameSource::attach(ProcAddress resolve, void *resolveContext, std::function<void()> frameReady)
 {
-    std::unique_lock guard(m_shared->lock);
-    if (m_shared->context || !m_shared->core)
-        return false;
+    const MpvLibrary &mpv = *m_shared->calls;
+    std::shared_ptr<mpv_handle> core;
+    {
+        std::lock_guard guard(m_shared->lock);
+        if (m_shared->context || m_shared->attaching || !m_shared->core)
+            return false;
+        m_shared->attaching = true;
+        core = m_shared->core;
+    }
     mpv_opengl_init_params gl{resolve, resolveContext};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
@@ -91,16 +108,23 @@ bool MpvFrameSource::attach(ProcAddress resolve, void *resolveContext, std::func
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context *context = nullptr;
-    if (const int rc = mpv().renderContextCreate(&context, m_shared->core.get(), params); rc < 0) {
-        qCWarning(lcPlatform) << "video surface: no render context:" << mpv().errorString(rc);
+    const int rc = mpv.renderContextCreate(&context, core.get(), params);
+    quint64 attachment = 0;
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->attaching = false;
+        if (rc >= 0) {
+            m_shared->context = context;
+            m_shared->frameReady = std::move(frameReady);
+            attachment = ++m_shared->attachment;
+        }
+    }
+    if (rc < 0) {
+        qCWarning(lcPlatform) << "video surface: no render context:" << mpv.errorString(rc);
         return false;
     }
-    m_shared->context = context;
-    m_shared->frameReady = std::move(frameReady);
-    const quint64 attachment = ++m_shared->attachment;
     // Outside the lock: mpv may call the callback at once, and the callback takes the lock.
-    guard.unlock();
-    mpv().renderContextSetUpdateCallback(context, &handleUpdate, m_shared.get());
+    mpv.renderContextSetUpdateCallback(context, &handleUpdate, m_shared.get());
     // Pictures go to this context from now on; the switch is made on the UI thread.
     onUiThread([weak = std::weak_ptr<Shared>(m_shared), attachment] {
         const std::shared_ptr<Shared> shared = weak.lock();
@@ -133,19 +157,24 @@ void MpvFrameSource::render(quint32 framebuffer, QSize size)
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv().renderContextRender(context, params);
+    m_shared->calls->renderContextRender(context, params);
 }
 
 void MpvFrameSource::detach()
 {
-    std::lock_guard guard(m_shared->lock);
-    if (!m_shared->context)
-        return;
-    mpv().renderContextSetUpdateCallback(m_shared->context, nullptr, nullptr);
-    mpv().renderContextFree(m_shared->context);
-    m_shared->context = nullptr;
-    m_shared->frameReady = nullptr;
-    ++m_shared->attachment;
+    mpv_render_context *context = nullptr;
+    {
+        std::lock_guard guard(m_shared->lock);
+        context = std::exchange(m_shared->context, nullptr);
+        if (!context)
+            return;
+        m_shared->frameReady = nullptr;
+        ++m_shared->attachment;
+    }
+    // Unlocked: both calls wait for an update callback in flight, which takes the lock. detach()
+    // and render() run on the same render thread, so no frame is drawn into the freed context.
+    m_shared->calls->renderContextSetUpdateCallback(context, nullptr, nullptr);
+    m_shared->calls->renderContextFree(context);
 }
 
 void MpvFrameSource::releaseOutput()

@@ -22,8 +22,10 @@ void OnlineAudioSidecar::stop()
     m_timer.cancel();
     m_url.clear();
     m_stalled = false;
-    if (std::unique_ptr<platform::MediaPlayer> player = std::move(m_player))
+    if (std::unique_ptr<platform::MediaPlayer> player = std::move(m_player)) {
         player->pause();
+        emit playerChanged();
+    }
 }
 
 QCoro::Task<> OnlineAudioSidecar::ensureFor(StreamOption option, platform::VideoPlayer *video, double speed)
@@ -65,6 +67,7 @@ QCoro::Task<> OnlineAudioSidecar::ensureFor(StreamOption option, platform::Video
     m_lastVideoMs = m_video->positionMs();
     m_lastProgressAt = platform::Clock::instance().nowMs();
     m_video->setVolume(0);
+    emit playerChanged();
     scheduleSync();
 }
 

@@ -46,6 +46,10 @@ public:
     platform::MediaPlayer *player() const { return m_player.get(); }
     QString url() const { return m_url; }
 
+signals:
+    // player() now names another player, or none.
+    void playerChanged();
+
 private:
     void synchronise(qint64 videoMs, qint64 drift);
     void scheduleSync();

@@ -61,7 +61,10 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
             co_return std::make_pair(match->title, match->cues);
         };
     }
+    connect(m_sidecar.get(), &OnlineAudioSidecar::playerChanged, this, &OnlineVideoPageState::soundPlayerChanged);
 }
+
+platform::MediaPlayer *OnlineVideoPageState::soundPlayer() const { return m_sidecar ? m_sidecar->player() : nullptr; }
 
 OnlineVideoPageState::~OnlineVideoPageState()
 {

@@ -41,6 +41,8 @@ class OnlineVideoPageState : public QObject {
     Q_PROPERTY(QString sourceUrl READ sourceUrl CONSTANT)
     Q_PROPERTY(bool isYouTube READ isYouTube CONSTANT)
     Q_PROPERTY(corvane::platform::VideoPlayer *player READ player NOTIFY playerChanged)
+    // The separate audio player while a video-only stream plays (the one that is heard), else null.
+    Q_PROPERTY(corvane::platform::MediaPlayer *soundPlayer READ soundPlayer NOTIFY soundPlayerChanged)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY controlsChanged)
     Q_PROPERTY(bool lockHintVisible READ lockHintVisible NOTIFY controlsChanged)
@@ -116,6 +118,7 @@ public:
     QString streamUrl() const { return m_streamUrl; }
     bool isYouTube() const { return m_isYouTube; }
     platform::VideoPlayer *player() const { return m_active.get(); }
+    platform::MediaPlayer *soundPlayer() const;
     bool controlsVisible() const { return m_controlsVisible; }
     bool locked() const { return m_locked; }
     bool lockHintVisible() const { return m_lockHintVisible; }
@@ -201,6 +204,7 @@ public:
 
 signals:
     void playerChanged();
+    void soundPlayerChanged();
     void controlsChanged();
     void speedChanged();
     void aspectChanged();

@@ -73,6 +73,14 @@ void PlayerGestureState::setPlayer(platform::VideoPlayer *player)
     emit playerChanged();
 }
 
+void PlayerGestureState::setSoundPlayer(platform::MediaPlayer *player)
+{
+    if (player == m_soundPlayer)
+        return;
+    m_soundPlayer = player;
+    emit soundPlayerChanged();
+}
+
 void PlayerGestureState::setVideoPath(const QString &path)
 {
     if (path == m_videoPath)
@@ -276,7 +284,7 @@ void PlayerGestureState::onVerticalStart(double, double)
         return;
     }
     m_mode = DragMode::Volume;
-    m_levelAtStart = player->volume();
+    m_levelAtStart = m_soundPlayer ? m_soundPlayer->volume() : player->volume();
     m_dragAccumulated = 0;
     emit seekChanged();
 }
@@ -291,7 +299,9 @@ void PlayerGestureState::onVerticalUpdate(double dy, double windowHeight)
     m_levelIsBrightness = false;
     m_hudHideTimer.cancel();
     emit levelChanged();
-    if (m_player)
+    if (m_soundPlayer)
+        m_soundPlayer->setVolume(m_level);
+    else if (m_player)
         m_player->setVolume(m_level);
 }
 

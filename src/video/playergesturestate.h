@@ -27,6 +27,9 @@ class PlayerGestureState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(corvane::platform::VideoPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+    // The player that is heard when it is not the video's own (the online page's separate audio):
+    // the volume drag reads and sets it instead.
+    Q_PROPERTY(corvane::platform::MediaPlayer *soundPlayer READ soundPlayer WRITE setSoundPlayer NOTIFY soundPlayerChanged)
     Q_PROPERTY(QString videoPath READ videoPath WRITE setVideoPath NOTIFY videoPathChanged)
     Q_PROPERTY(double topDeadZone MEMBER m_topDeadZone NOTIFY deadZonesChanged)
     Q_PROPERTY(double bottomDeadZone MEMBER m_bottomDeadZone NOTIFY deadZonesChanged)
@@ -66,6 +69,8 @@ public:
     void setEnabled(bool enabled);
     platform::VideoPlayer *player() const { return m_player; }
     void setPlayer(platform::VideoPlayer *player);
+    platform::MediaPlayer *soundPlayer() const { return m_soundPlayer; }
+    void setSoundPlayer(platform::MediaPlayer *player);
     QString videoPath() const { return m_videoPath; }
     void setVideoPath(const QString &path);
 
@@ -115,6 +120,7 @@ public:
 signals:
     void enabledChanged();
     void playerChanged();
+    void soundPlayerChanged();
     void videoPathChanged();
     void deadZonesChanged();
     void screenSetsSpeedChanged();
@@ -140,6 +146,7 @@ private:
 
     bool m_enabled = true;
     QPointer<platform::VideoPlayer> m_player;
+    QPointer<platform::MediaPlayer> m_soundPlayer;
     QString m_videoPath;
     double m_topDeadZone = 72;
     double m_bottomDeadZone = 132;

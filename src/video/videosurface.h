@@ -18,6 +18,13 @@ struct VideoPlayerForeign {
     QML_UNCREATABLE("players are made by the screens")
 };
 
+// Lets QML pass the audio players of the screens along.
+struct MediaPlayerForeign {
+    Q_GADGET
+    QML_FOREIGN(corvane::platform::MediaPlayer)
+    QML_ANONYMOUS
+};
+
 // A Qt Quick item that draws a video player's pictures, stretched to the item, through the player's
 // render API (the scene graph must run on OpenGL). One surface draws a player at a time; the
 // viewer, the inline player of the downloads screen and other screens with video place it.

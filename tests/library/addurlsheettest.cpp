@@ -109,8 +109,8 @@ void AddUrlSheetTest::videoIds()
     QCOMPARE(AddUrlSheetState::extractYouTubeId(link).value_or(QString()), id);
 }
 
-// An empty field and a plain word are unsupported; an .mp3 link is direct audio. An edit within
-// the same kind keeps the preview; a change of kind clears it.
+// An empty field and a plain word are unsupported; an .mp3 link is direct audio. A preview stands
+// for the link it was made from: an edit, within the same kind or not, drops it.
 void AddUrlSheetTest::kindFollowsTheText()
 {
     std::unique_ptr<AddUrlSheetState> sheet = openSheet();
@@ -124,16 +124,23 @@ void AddUrlSheetTest::kindFollowsTheText()
     sheet->resolve();
     QTRY_VERIFY(sheet->hasResolved());
     QVERIFY(!sheet->busy());
+    QCOMPARE(sheet->resolvedTitle(), QStringLiteral("a"));
     sheet->setText(QStringLiteral("https://cdn.test/b.mp3"));
-    QVERIFY(sheet->hasResolved());
-    QCOMPARE(sheet->resolvedTitle(), QStringLiteral("a")); // the earlier preview, until Preview again
+    QCOMPARE(sheet->kind(), int(AddUrlSheetState::DirectAudio));
+    QVERIFY(!sheet->hasResolved());
+    QVERIFY(sheet->resolvedTitle().isEmpty());
+    sheet->confirm(); // nothing previewed for this link: nothing is added
+    QVERIFY(m_library->getOrCreateFromLinksPlaylist().tracks.isEmpty());
+    sheet->resolve();
+    QTRY_VERIFY(sheet->hasResolved());
+    QCOMPARE(sheet->resolvedTitle(), QStringLiteral("b"));
     sheet->setText(kPlaylistLink);
     QCOMPARE(sheet->kind(), int(AddUrlSheetState::YoutubePlaylist));
     QVERIFY(!sheet->hasResolved());
 }
 
 // Add and play: the track goes into "From Links" and the favourites, the sheet asks to close and
-// hands the track over; confirming the same link again takes it out of the favourites only.
+// hands the track over; confirming the same link again keeps it a favourite, and adds no second copy.
 void AddUrlSheetTest::directLinkIsAddedAndHandedOver()
 {
     std::unique_ptr<AddUrlSheetState> sheet = openSheet();
@@ -152,7 +159,8 @@ void AddUrlSheetTest::directLinkIsAddedAndHandedOver()
     QCOMPARE(inLinks.id(), track->id());
     QVERIFY(m_library->isFavourite(*track));
     sheet->confirm();
-    QVERIFY(!m_library->isFavourite(*track));
+    QVERIFY(m_library->isFavourite(*track));
+    QCOMPARE(m_library->favourites().size(), 1);
     QCOMPARE(m_library->getOrCreateFromLinksPlaylist().tracks.size(), 1);
 }
 
@@ -212,8 +220,8 @@ void AddUrlSheetTest::playlistEntriesArePicked()
     QCOMPARE(m_library->getOrCreateFromLinksPlaylist().tracks.size(), 1);
 }
 
-// A listing that fails shows only the error row; a preview that answers after the sheet closed
-// changes nothing.
+// A listing that fails shows only the error row; a preview that answers after the sheet closed,
+// or after the field took another link, changes nothing.
 void AddUrlSheetTest::failuresAndLateAnswers()
 {
     std::unique_ptr<AddUrlSheetState> sheet = openSheet();
@@ -233,6 +241,18 @@ void AddUrlSheetTest::failuresAndLateAnswers()
     closing->setOpen(false);
     m_playlists.preview.complete(QVariantMap{{QStringLiteral("title"), QStringLiteral("Late")}});
     QVERIFY(!closing->hasPlaylist());
+
+    m_playlists = FakePlaylists();
+    std::unique_ptr<AddUrlSheetState> edited = openSheet();
+    edited->setText(kPlaylistLink);
+    edited->resolve();
+    QVERIFY(edited->busy());
+    edited->setText(QStringLiteral("https://www.youtube.com/playlist?list=PL2"));
+    QVERIFY(!edited->busy()); // Preview is free for the new link
+    m_playlists.preview.complete(QVariantMap{{QStringLiteral("title"), QStringLiteral("For PL1")}});
+    QVERIFY(!edited->hasPlaylist());
+    QVERIFY(edited->playlistTitle().isEmpty());
+    QVERIFY(!edited->busy());
 }
 
 QTEST_GUILESS_MAIN(AddUrlSheetTest)

@@ -12,6 +12,7 @@
 #include "video/onlinestreams.h"
 #include "video/onlinevideopagestate.h"
 #include "video/onlinevideoresolver.h"
+#include "video/playergesturestate.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
 #include "videosite/streams.h"
@@ -170,6 +171,7 @@ private slots:
     void preferredQualityAppliesAfterStart();
     void sidecarFollowsAVideoOnlyStream();
     void sidecarWaitsForAStalledVideo();
+    void volumeDragSetsThePlayerThatIsHeard();
     void landscapeAndAutoRotate();
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
@@ -472,6 +474,49 @@ void OnlineVideoTest::sidecarWaitsForAStalledVideo()
     QVERIFY(!sound->playing());
     rig.clock.advance(3000);
     QVERIFY(!sound->playing());
+}
+
+// The page names the separate audio player while one plays, and the gesture layer's volume drag
+// (bound to it as OnlineVideoPage.qml binds it) sets that one; the muted video stays silent. Back on
+// a muxed stream the drag sets the video again.
+void OnlineVideoTest::volumeDragSetsThePlayerThatIsHeard()
+{
+    PageRig rig;
+    OnlineVideoPageState &page = rig.open({videoOnly(1280, 720, QStringLiteral("https://cdn.test/v720")),
+                                           audioStream(QStringLiteral("https://cdn.test/audio"), 128000),
+                                           muxed(320, 240, QStringLiteral("https://cdn.test/m240"))});
+    rig.clock.advance(0);
+    PlayerGestureState gestures;
+    gestures.setEnabled(true);
+    const auto bind = [&] {
+        gestures.setPlayer(page.player());
+        gestures.setSoundPlayer(page.soundPlayer());
+    };
+    bind();
+    QObject::connect(&page, &OnlineVideoPageState::playerChanged, &gestures, bind);
+    QObject::connect(&page, &OnlineVideoPageState::soundPlayerChanged, &gestures, bind);
+    QVERIFY(!page.soundPlayer());
+    page.chooseStream(1);
+    QTRY_VERIFY(page.soundPlayer());
+    QCOMPARE(page.soundPlayer(), page.sidecar()->player());
+    QCOMPARE(gestures.soundPlayer(), page.soundPlayer());
+    QPointer<platform::MediaPlayer> sound = page.soundPlayer();
+    sound->setVolume(0.8);
+    gestures.onVerticalStart(300, 600);
+    gestures.onVerticalUpdate(120, 600); // a quarter of the 0.8 * height range down
+    gestures.onVerticalEnd();
+    QCOMPARE(gestures.level(), 0.55);
+    QCOMPARE(sound->volume(), 0.55);
+    QCOMPARE(page.player()->volume(), 0.0);
+
+    page.chooseStream(0);
+    QTRY_VERIFY(!page.soundPlayer());
+    QVERIFY(!gestures.soundPlayer());
+    page.player()->setVolume(1.0);
+    gestures.onVerticalStart(300, 600);
+    gestures.onVerticalUpdate(240, 600);
+    gestures.onVerticalEnd();
+    QCOMPARE(page.player()->volume(), 0.5);
 }
 
 void OnlineVideoTest::landscapeAndAutoRotate()

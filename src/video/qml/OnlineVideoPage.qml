@@ -47,6 +47,7 @@ Page {
         objectName: "onlineGestureLayer"
         anchors.fill: parent
         player: page.player
+        soundPlayer: page.online.soundPlayer
         gesturesEnabled: !page.online.locked
         topDeadZone: 72
         bottomDeadZone: 132

@@ -12,6 +12,7 @@ Item {
     id: layer
     default property alias content: holder.data
     property alias player: gesture.player
+    property alias soundPlayer: gesture.soundPlayer
     property alias gesturesEnabled: gesture.enabled
     property alias videoPath: gesture.videoPath
     property alias topDeadZone: gesture.topDeadZone
