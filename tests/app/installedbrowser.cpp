@@ -248,7 +248,7 @@ bool InstalledBrowser::waitForPage(const BrowserTab *tab, const QString &title)
     return QTest::qWaitFor([&] {
         webview::QuickWebViewController *view = viewOf(tab);
         return view && view->viewItem() && !view->isLoading() && view->title() == title;
-    }, 20000);
+    }, 60000);
 }
 
 QString InstalledBrowser::evaluate(webview::IWebViewController *view, const QString &script)

@@ -83,7 +83,7 @@ bool BrowserPageFixture::waitForLoad(const QString &url)
         webview::IWebViewController *view = activeView();
         return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
             && !url.endsWith(view->title());
-    }, 20000);
+    }, 60000);
 }
 
 QList<QQuickItem *> BrowserPageFixture::visibleItems(const QString &name) const

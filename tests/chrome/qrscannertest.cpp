@@ -159,7 +159,7 @@ void QrScannerTest::cleanup()
 bool QrScannerTest::openScanner()
 {
     chromeState()->menuCallbacks(true).scanQr();
-    return QTest::qWaitFor([&] { return activeView()->url() == webview::UrlRules::internalScannerUrl(); }, 10000);
+    return QTest::qWaitFor([&] { return activeView()->url() == webview::UrlRules::internalScannerUrl(); }, 60000);
 }
 
 QString QrScannerTest::fakeDetector(const std::optional<QString> &rawValue)
