@@ -273,9 +273,11 @@ void BackgroundPlayTest::noHandoff_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("pauseFirst");
     QTest::addColumn<bool>("switchOff");
-    QTest::addRow("a paused video") << QStringList{QStringLiteral("v.mp4")} << true << false;
-    QTest::addRow("an image page") << QStringList{QStringLiteral("p.png"), QStringLiteral("v.mp4")} << false << false;
-    QTest::addRow("background play switched off") << QStringList{QStringLiteral("v.mp4")} << false << true;
+    QTest::addColumn<bool>("storedOff");
+    QTest::addRow("a paused video") << QStringList{QStringLiteral("v.mp4")} << true << false << false;
+    QTest::addRow("an image page") << QStringList{QStringLiteral("p.png"), QStringLiteral("v.mp4")} << false << false << false;
+    QTest::addRow("background play switched off") << QStringList{QStringLiteral("v.mp4")} << false << true << false;
+    QTest::addRow("background play off in the settings") << QStringList{QStringLiteral("v.mp4")} << false << false << true;
 }
 
 void BackgroundPlayTest::noHandoff()
@@ -283,7 +285,12 @@ void BackgroundPlayTest::noHandoff()
     QFETCH(QStringList, files);
     QFETCH(bool, pauseFirst);
     QFETCH(bool, switchOff);
+    QFETCH(bool, storedOff);
+    QVERIFY(m_browserPrefs->videoBackgroundContinue());
+    if (storedOff)
+        m_browserPrefs->setVideoBackgroundContinue(false);
     MediaPreviewScreenState &viewer = openViewer(files, 0);
+    QCOMPARE(viewer.backgroundPlayOn(), !storedOff);
     if (switchOff) {
         viewer.toggleBackgroundPlay();
         run(0);
