@@ -10,6 +10,7 @@
 #include "platform/logging.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -566,6 +567,12 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyricsInternal(QString t
                                                                        bool forceRefresh)
 {
     const QString key = cacheKey(title, artist);
+    // The music lookups switched off: what is kept is all there is, and nothing is stored, so the
+    // track is looked up once the switch is on again.
+    if (!settings::BrowserPrefs::instance().musicLookups()) {
+        std::optional<AudioLyricsResult> cached = readCache(key);
+        co_return cached ? *cached : AudioLyricsResult::empty(artist, AudioLyricsStatus::NotFound, title);
+    }
     if (!forceRefresh) {
         if (std::optional<AudioLyricsResult> cached = readCache(key))
             co_return *cached;
