@@ -416,7 +416,7 @@ void AudioArtworkServiceTest::lookupsFollowTheSwitch()
     QVERIFY(prefs.musicLookups()); // on unless the user turns it off
 
     prefs.set(settings::BrowserPrefs::Setting::MusicLookups, false);
-    QCOMPARE(lookUp(), QVariant());
+    QVERIFY(!lookUp().isValid());
     QCOMPARE(m_itunes->requests().size(), 0);
     QCOMPARE(m_deezer->requests().size(), 0);
 
