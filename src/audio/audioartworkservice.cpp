@@ -2,6 +2,7 @@
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
+#include "audio/musiclookups.h"
 #include "audio/lookuptext.h"
 
 #include "platform/checkednumbers.h"
@@ -10,7 +11,6 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
-#include "settings/browserprefs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -387,7 +387,7 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     const QString key = cacheKey(seed->title, seed->artist);
     // With the music lookups switched off, only what an earlier lookup left on disk; nothing is
     // remembered, so the lookup runs once the switch is on again.
-    if (!settings::BrowserPrefs::instance().musicLookups()) {
+    if (!MusicLookups::allowed()) {
         QFile file(cacheFileFor(key));
         if (file.size() > 0 && file.open(QIODevice::ReadOnly))
             co_return file.readAll();
@@ -423,7 +423,7 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     const QString key = cacheKey(seed->title, seed->artist);
     if (const auto hit = m_durationCache.constFind(key); hit != m_durationCache.constEnd())
         co_return *hit;
-    if (!settings::BrowserPrefs::instance().musicLookups())
+    if (!MusicLookups::allowed())
         co_return std::nullopt;
     QPointer<AudioArtworkService> self(this);
     const Seed asked = *seed;

@@ -1,6 +1,7 @@
 #include "audio/audiolyricsservice.h"
 
 #include "audio/logging.h"
+#include "audio/musiclookups.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
 
@@ -10,7 +11,6 @@
 #include "platform/logging.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
-#include "settings/browserprefs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -569,7 +569,7 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyricsInternal(QString t
     const QString key = cacheKey(title, artist);
     // The music lookups switched off: what is kept is all there is, and nothing is stored, so the
     // track is looked up once the switch is on again.
-    if (!settings::BrowserPrefs::instance().musicLookups()) {
+    if (!MusicLookups::allowed()) {
         std::optional<AudioLyricsResult> cached = readCache(key);
         co_return cached ? *cached : AudioLyricsResult::empty(artist, AudioLyricsStatus::NotFound, title);
     }

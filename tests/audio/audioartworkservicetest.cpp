@@ -1,4 +1,5 @@
 #include "audio/audioartworkservice.h"
+#include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -69,6 +70,7 @@ void AudioArtworkServiceTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();
+    audio::followMusicLookupsSetting();
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("artwork")));
     m_http = std::make_unique<platform::HttpClient>();
     m_itunes = std::make_unique<ScriptedHttpServer>();

@@ -1,4 +1,5 @@
 #include "audio/audiolyricsservice.h"
+#include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
@@ -59,6 +60,7 @@ void AudioLyricsServiceTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();
+    audio::followMusicLookupsSetting();
     m_http = std::make_unique<platform::HttpClient>();
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
