@@ -1,7 +1,5 @@
 #include "platform/clock.h"
 
-#include "platform/logging.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -97,7 +95,6 @@ const TimeScale &timeScale()
             made.factor = factor;
             made.steadyStart = steadyMs();
             made.wallStart = QDateTime::currentDateTimeUtc();
-            qCInfo(lcPlatform) << "the program's clock runs" << factor << "times faster than real time";
         }
         return made;
     }();
