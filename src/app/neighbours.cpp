@@ -5,6 +5,7 @@
 #include "assistant/install.h"
 #include "audio/audiomanager.h"
 #include "browser/platformbrowserpagestate.h"
+#include "chrome/chromeflags.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
@@ -199,6 +200,7 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *librar
     n.library = library;
     n.openMediaSaver = home.quickDownload;
     n.openAudioLibrary = home.audioLibrary;
+    n.privateTabActive = [] { return chrome::ChromeFlags::instance().privateTabActive(); };
     n.listen = &assistant::listenForSearch;
     n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
     n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };

@@ -2,6 +2,7 @@
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
+#include "audio/musiclookups.h"
 #include "audio/lookuptext.h"
 
 #include "platform/checkednumbers.h"
@@ -384,6 +385,14 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     if (!seed)
         co_return std::nullopt;
     const QString key = cacheKey(seed->title, seed->artist);
+    // With the music lookups switched off, only what an earlier lookup left on disk; nothing is
+    // remembered, so the lookup runs once the switch is on again.
+    if (!MusicLookups::allowed()) {
+        QFile file(cacheFileFor(key));
+        if (file.size() > 0 && file.open(QIODevice::ReadOnly))
+            co_return file.readAll();
+        co_return std::nullopt;
+    }
     if (const auto hit = m_memCache.constFind(key); hit != m_memCache.constEnd())
         co_return *hit;
     QPointer<AudioArtworkService> self(this);
@@ -414,6 +423,8 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     const QString key = cacheKey(seed->title, seed->artist);
     if (const auto hit = m_durationCache.constFind(key); hit != m_durationCache.constEnd())
         co_return *hit;
+    if (!MusicLookups::allowed())
+        co_return std::nullopt;
     QPointer<AudioArtworkService> self(this);
     const Seed asked = *seed;
     auto looking = m_durationLookups.run(key, [this, asked] { return fetchTrackDurationImpl(asked); });

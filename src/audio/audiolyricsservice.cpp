@@ -1,6 +1,7 @@
 #include "audio/audiolyricsservice.h"
 
 #include "audio/logging.h"
+#include "audio/musiclookups.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
 
@@ -566,6 +567,12 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyricsInternal(QString t
                                                                        bool forceRefresh)
 {
     const QString key = cacheKey(title, artist);
+    // The music lookups switched off: what is kept is all there is, and nothing is stored, so the
+    // track is looked up once the switch is on again.
+    if (!MusicLookups::allowed()) {
+        std::optional<AudioLyricsResult> cached = readCache(key);
+        co_return cached ? *cached : AudioLyricsResult::empty(artist, AudioLyricsStatus::NotFound, title);
+    }
     if (!forceRefresh) {
         if (std::optional<AudioLyricsResult> cached = readCache(key))
             co_return *cached;

@@ -1,4 +1,6 @@
 #include "audio/install.h"
+#include "audio/musiclookups.h"
+#include "settings/browserprefs.h"
 
 #include "audio/widgetaudiosyncservice.h"
 
@@ -28,7 +30,13 @@ std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsSt
     AudioLyricsService::setInstance(&installed->lyrics);
     AudioUrlService::setInstance(&installed->urls);
     WidgetAudioSyncService::instance().setPrefs(&prefs);
+    followMusicLookupsSetting();
     return installed;
+}
+
+void followMusicLookupsSetting()
+{
+    MusicLookups::setSource([] { return settings::BrowserPrefs::instance().musicLookups(); });
 }
 
 } // namespace corvane::audio

@@ -30,4 +30,8 @@ struct Installed {
 // services. The video-site downloads' playlist service is handed over by the start-up sequence.
 std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths);
 
+// The online lookups of a song (lyrics, artwork, length) follow the user's "musicLookups" setting
+// of the preferences record. Part of install.
+void followMusicLookupsSetting();
+
 } // namespace corvane::audio

@@ -3,6 +3,7 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/lockedprivatetabs.h"
+#include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
@@ -81,6 +82,7 @@ BrowserTab *PageTabs::insertTab(int index, BrowserTab *tab, bool makeCurrent)
         setCurrent(m_current + 1);
     if (tab->isIncognito())
         watchPrivateTab(tab);
+    qCDebug(lcBrowser) << "tab opened, private:" << tab->isIncognito();
     return tab;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/urlrules.h"
 
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace corvane::chrome::QrScanner {
 
@@ -24,6 +26,26 @@ QUrl serviceBase(const char *service, const char *fallback)
     platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(QLatin1String(service), QUrl(QLatin1String(fallback)));
     return hosts.baseUrl(QLatin1String(service));
+}
+
+// The user's search page for a scanned text, as the part before and the part after the encoded
+// text: the address bar's own search (the chosen engine, a custom one or the assistant's), and the
+// "search.web" service only when that is no web page.
+std::pair<QString, QString> searchParts()
+{
+    // Letters and digits only, so every engine's encoding leaves it as it is.
+    const QString marker = QStringLiteral("CorvaneScannedText7");
+    const QString page = settings::BrowserPrefs::instance().buildSearchUrl(marker);
+    const QUrl parsed(page, QUrl::StrictMode);
+    const qsizetype at = page.indexOf(marker);
+    const QString scheme = parsed.scheme().toLower();
+    if (parsed.isValid() && (scheme == QLatin1StringView("https") || scheme == QLatin1StringView("http")) && at >= 0
+        && page.indexOf(marker, at + 1) < 0)
+        return {page.left(at), page.mid(at + marker.size())};
+    QString search = serviceBase("search.web", "https://www.google.com").toString(QUrl::FullyEncoded);
+    while (search.endsWith(u'/'))
+        search.chop(1);
+    return {search + QStringLiteral("/search?q="), QString()};
 }
 
 } // namespace
@@ -40,12 +62,11 @@ QString pageHtml()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QString html = QString::fromUtf8(file.readAll());
-    QString search = serviceBase("search.web", "https://www.google.com").toString(QUrl::FullyEncoded);
-    while (search.endsWith(u'/'))
-        search.chop(1);
+    const auto [searchHead, searchTail] = searchParts();
     html.replace(QLatin1StringView("@DECODER_URL@"), platform::jsStringLiteral(decoderUrl().toString(QUrl::FullyEncoded)));
     html.replace(QLatin1StringView("@DECODER_INTEGRITY@"), platform::jsStringLiteral(QString::fromLatin1(decoderIntegrity)));
-    html.replace(QLatin1StringView("@SEARCH_BASE@"), platform::jsStringLiteral(search));
+    html.replace(QLatin1StringView("@SEARCH_HEAD@"), platform::jsStringLiteral(searchHead));
+    html.replace(QLatin1StringView("@SEARCH_TAIL@"), platform::jsStringLiteral(searchTail));
     return html;
 }
 

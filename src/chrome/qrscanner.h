@@ -19,7 +19,7 @@ inline constexpr char decoderIntegrity[] = "sha384-b5Ya4Bq3qCyz39m2ISh+4DxjAIljd
 QUrl decoderUrl();
 // The scanner page: the camera in a frame, the engine's barcode detector or the decoder, and the
 // result followed in the same tab (web links as they are, an e-mail address as a mail link,
-// anything else as a web search under the "search.web" service).
+// anything else as a search with the user's search engine).
 QString pageHtml();
 
 enum class Outcome { Loaded, Blocked, Denied, NoView };

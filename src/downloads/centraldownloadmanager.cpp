@@ -808,6 +808,10 @@ void CentralDownloadManager::maybeAutoOpenTask(const EntryPtr &entry)
 
 void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
 {
+    // A private tab's download leaves nothing of itself anywhere: not in the records, not in a
+    // report to the backend.
+    if (entry->unrecorded)
+        return;
     const DownloadTask &t = entry->task;
     const QString error = t.errorMessage.value_or(QString());
     if (!Failures::shouldReport(error))

@@ -173,6 +173,7 @@ void MainNavControllerState::dispose()
     if (g_active == this)
         g_active = nullptr;
     m_pillTimer.cancel();
+    m_suggestPause.cancel();
     disconnect(m_homeJumpFrame);
     if (m_quickDownloader)
         disconnect(m_quickDownloader, nullptr, this, nullptr);

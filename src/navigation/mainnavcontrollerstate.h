@@ -34,6 +34,9 @@ struct MainNavNeighbours {
     browser::BrowsingLibrary *library = nullptr;
     // The quick-download screen on a link.
     std::function<void(const QString &url)> openMediaSaver;
+    // Whether the browser's current tab is a private one: nothing typed then goes to a
+    // suggestion service. Unset: no private tab.
+    std::function<bool()> privateTabActive;
     // A typed or pasted link offered to the quick downloader's floating overlay.
     std::function<void(const QString &link)> offerLink;
     // One voice recognition; done gets the text (empty: nothing recognised, already explained).
@@ -363,6 +366,8 @@ private:
     QString m_pillUrl;
     bool m_pillVisible = false;
     platform::TimerHandle m_pillTimer;
+    // The typing pause before the web suggestions of the search field are asked for.
+    platform::TimerHandle m_suggestPause;
     // The check waiting for the first-use dialog: the trimmed text and its link.
     std::optional<std::pair<QString, QString>> m_promptPending;
     void continueClipboardCheck(const QString &text, const QString &link);

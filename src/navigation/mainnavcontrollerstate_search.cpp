@@ -107,9 +107,18 @@ void MainNavControllerState::onUrlChanged()
         m_searchIsMediaUrl = media;
         emit searchIsMediaUrlChanged();
     }
+    m_suggestPause.cancel();
     if (!text.isEmpty()) {
         setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix")));
-        home::detach(fetchAutoComplete(text), "fetching search suggestions");
+        const auto &privateTab = MainNavNeighbours::current().privateTabActive;
+        if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())) {
+            m_suggestPause = platform::Clock::instance().singleShot(SearchSuggestions::typingPauseMs, this, [this, text] {
+                // A private tab that became the current one while the typing rested keeps it too.
+                const auto &privateNow = MainNavNeighbours::current().privateTabActive;
+                if (m_mounted && m_searchText.trimmed() == text && !(privateNow && privateNow()))
+                    home::detach(fetchAutoComplete(text), "fetching search suggestions");
+            });
+        }
     } else if (!m_bottomLayout && m_searchFocused) {
         setSuggestions(recentSuggestions());
     } else {

@@ -46,6 +46,10 @@ constexpr int minQueryLength = 2;
 constexpr int webTakeLimit = 3;
 constexpr int mergedLimit = 6;
 constexpr int requestLimitMs = 2000;
+// How long the typing must rest before the typed text is asked of the suggestion service, as in
+// the other typed-suggestion fields (the add-shortcut and add-site sheets): one request for a word,
+// not one per keystroke.
+constexpr int typingPauseMs = 300;
 // The most of an answer read: a list of a few suggestions is a few KiB.
 constexpr qint64 maxReplyBytes = 512 * 1024;
 constexpr int voiceSubmitDelayMs = 180;

@@ -1,5 +1,7 @@
 #include "platform/appnavigator.h"
 
+#include "platform/logging.h"
+
 #include <QJSEngine>
 
 namespace corvane::platform {
@@ -68,6 +70,11 @@ void AppNavigator::closeWithResult(QObject *page, const QVariant &result)
     emit popRequested();
 }
 
-void AppNavigator::reportPushed(QObject *page) { m_pushed = page; }
+void AppNavigator::reportPushed(QObject *page)
+{
+    m_pushed = page;
+    if (page)
+        qCDebug(lcNavigator) << "screen shown:" << page->metaObject()->className();
+}
 
 } // namespace corvane::platform

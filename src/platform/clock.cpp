@@ -68,20 +68,62 @@ Clock &Clock::instance()
 
 void Clock::setInstance(Clock *clock) { g_clock = clock; }
 
-qint64 SteadyClock::nowMs() const
+namespace {
+
+qint64 steadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QDateTime SteadyClock::now() const { return QDateTime::currentDateTimeUtc(); }
+// How many times faster than real time the program's time runs: CORVANE_CLOCK_SCALE, a whole
+// number from 2 to 100000, lets a run of the built program live through hours of its timers in
+// seconds; 1 (real time) otherwise. Read once, with the moment it starts from.
+struct TimeScale {
+    qint64 factor = 1;
+    qint64 steadyStart = 0;
+    QDateTime wallStart;
+};
+
+const TimeScale &timeScale()
+{
+    static const TimeScale scale = [] {
+        TimeScale made;
+        bool ok = false;
+        const qint64 factor = qEnvironmentVariable("CORVANE_CLOCK_SCALE").toLongLong(&ok);
+        if (ok && factor >= 2 && factor <= 100000) {
+            made.factor = factor;
+            made.steadyStart = steadyMs();
+            made.wallStart = QDateTime::currentDateTimeUtc();
+        }
+        return made;
+    }();
+    return scale;
+}
+
+} // namespace
+
+qint64 SteadyClock::nowMs() const
+{
+    const TimeScale &scale = timeScale();
+    const qint64 real = steadyMs();
+    return scale.factor == 1 ? real : scale.steadyStart + (real - scale.steadyStart) * scale.factor;
+}
+
+QDateTime SteadyClock::now() const
+{
+    const TimeScale &scale = timeScale();
+    if (scale.factor == 1)
+        return QDateTime::currentDateTimeUtc();
+    return scale.wallStart.addMSecs((steadyMs() - scale.steadyStart) * scale.factor);
+}
 
 TimerHandle SteadyClock::singleShot(qint64 ms, QObject *context, std::function<void()> fn)
 {
     auto state = makeState(context, std::move(fn));
     // Without a context the timer lives on the application object, so it still needs an event loop.
     QObject *receiver = context ? context : static_cast<QObject *>(QCoreApplication::instance());
-    const int delay = int(qBound<qint64>(0, ms, qint64(std::numeric_limits<int>::max())));
+    const int delay = int(qBound<qint64>(0, ms / timeScale().factor, qint64(std::numeric_limits<int>::max())));
     // Precise timers: a coarse one may fire 5% late, which shows in second-long time-outs.
     QTimer::singleShot(delay, Qt::PreciseTimer, receiver, [state] { state->fire(); });
     return TimerHandle(state);

@@ -5,6 +5,7 @@
 Q_LOGGING_CATEGORY(lcPlatform, "corvane.platform", QtInfoMsg)
 // The guarded zone's lines keep the category logging rules already name them by.
 Q_LOGGING_CATEGORY(lcZone, "corvane.shell.zone", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcNavigator, "corvane.platform.navigator", QtInfoMsg)
 
 namespace corvane::platform {
 

@@ -6,6 +6,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcZone)
+Q_DECLARE_LOGGING_CATEGORY(lcNavigator)
 
 namespace corvane::platform {
 

@@ -92,6 +92,7 @@ const QList<SettingInfo> &settingTable()
         {QStringLiteral("menuPlacement"), Kind::Text, QVariant(QStringLiteral("bottom_sheet"))},
         {QStringLiteral("developerExtensionsEnabled"), Kind::Bool, QVariant(false)},
         {QStringLiteral("bottomNavSearchField"), Kind::Bool, QVariant(false)},
+        {QStringLiteral("musicLookups"), Kind::Bool, QVariant(true)},
     };
     Q_ASSERT(table.size() == BrowserPrefs::SettingCount);
     return table;
@@ -160,6 +161,7 @@ const NotifySignal kNotify[] = {
     &BrowserPrefs::menuPlacementChanged,
     &BrowserPrefs::developerExtensionsEnabledChanged,
     &BrowserPrefs::bottomNavSearchFieldChanged,
+    &BrowserPrefs::musicLookupsChanged,
 };
 static_assert(std::size(kNotify) == BrowserPrefs::SettingCount);
 

@@ -87,6 +87,7 @@ class BrowserPrefs : public QObject {
     Q_PROPERTY(QString menuPlacement READ menuPlacement WRITE setMenuPlacement NOTIFY menuPlacementChanged)
     Q_PROPERTY(bool developerExtensionsEnabled READ developerExtensionsEnabled WRITE setDeveloperExtensionsEnabled NOTIFY developerExtensionsEnabledChanged)
     Q_PROPERTY(bool bottomNavSearchField READ bottomNavSearchField WRITE setBottomNavSearchField NOTIFY bottomNavSearchFieldChanged)
+    Q_PROPERTY(bool musicLookups READ musicLookups WRITE setMusicLookups NOTIFY musicLookupsChanged)
     Q_PROPERTY(corvane::settings::SearchEngine searchEngine READ searchEngine NOTIFY searchEngineIdChanged)
     Q_PROPERTY(corvane::settings::AiProvider aiProvider READ aiProvider NOTIFY aiProviderIdChanged)
 public:
@@ -148,9 +149,12 @@ public:
         MenuPlacement,
         DeveloperExtensionsEnabled,
         BottomNavSearchField,
+        // The online lookups of the audio player: a song's title and artist go to the lyrics
+        // service and the music catalogues (artwork, a track's real length). On by default.
+        MusicLookups,
     };
     Q_ENUM(Setting)
-    static constexpr int SettingCount = int(Setting::BottomNavSearchField) + 1;
+    static constexpr int SettingCount = int(Setting::MusicLookups) + 1;
 
     static QString recordKey();          // "browser_prefs_v1"
     static QString hostPolicyKey();      // "corvane_dl_host_policy_v1"
@@ -277,6 +281,7 @@ public:
     QString menuPlacement() const { return m_values[int(Setting::MenuPlacement)].toString(); }
     bool developerExtensionsEnabled() const { return m_values[int(Setting::DeveloperExtensionsEnabled)].toBool(); }
     bool bottomNavSearchField() const { return m_values[int(Setting::BottomNavSearchField)].toBool(); }
+    bool musicLookups() const { return m_values[int(Setting::MusicLookups)].toBool(); }
 
     void setSearchEngineId(const QString &value) { set(Setting::SearchEngineId, QVariant::fromValue(value)); }
     void setAiEnabled(bool value) { set(Setting::AiEnabled, QVariant::fromValue(value)); }
@@ -334,6 +339,7 @@ public:
     void setMenuPlacement(const QString &value) { set(Setting::MenuPlacement, QVariant::fromValue(value)); }
     void setDeveloperExtensionsEnabled(bool value) { set(Setting::DeveloperExtensionsEnabled, QVariant::fromValue(value)); }
     void setBottomNavSearchField(bool value) { set(Setting::BottomNavSearchField, QVariant::fromValue(value)); }
+    void setMusicLookups(bool value) { set(Setting::MusicLookups, QVariant::fromValue(value)); }
 
 signals:
     void searchEngineIdChanged();
@@ -392,6 +398,7 @@ signals:
     void menuPlacementChanged();
     void developerExtensionsEnabledChanged();
     void bottomNavSearchFieldChanged();
+    void musicLookupsChanged();
     void settingChanged(corvane::settings::BrowserPrefs::Setting setting);
     void mcpServersChanged();
 

@@ -6,9 +6,11 @@
 #include "assistant/osselvoiceservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "chrome/chromeflags.h"
 #include "desktop/install.h"
 #include "desktop/widgetrouterservice.h"
 #include "library/install.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
@@ -35,6 +37,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
+    void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
@@ -56,6 +59,17 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     QVERIFY(assistant::OsselAssistantService::instance().enabled());
     QVERIFY(assistant::OsselVoiceService::instance().muted());
     QVERIFY(dynamic_cast<assistant::OsselIntentDispatcherImpl *>(assistant::OsselAssistantService::instance().dispatcher()));
+}
+
+// The start screen's search asks the browser page's private flag before it sends what is typed.
+void StartupWiringTest::homeSearchKnowsAPrivateTab()
+{
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, {});
+    QVERIFY(n.privateTabActive);
+    chrome::ChromeFlags::instance().setPrivateTabActive(true);
+    QVERIFY(n.privateTabActive());
+    chrome::ChromeFlags::instance().setPrivateTabActive(false);
+    QVERIFY(!n.privateTabActive());
 }
 
 void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()

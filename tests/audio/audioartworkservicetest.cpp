@@ -1,8 +1,11 @@
 #include "audio/audioartworkservice.h"
+#include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -44,12 +47,15 @@ private slots:
     void artworkHitIsWrittenToDisk();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
+    void lookupsFollowTheSwitch_data();
+    void lookupsFollowTheSwitch();
 
 private:
     // An iTunes reply of songs: (title, artist, album, milliseconds, art link).
     static QByteArray itunesReply(const QList<std::tuple<QString, QString, QString, qint64, QString>> &songs);
 
     std::unique_ptr<platform::FakeClock> m_clock;
+    std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::Paths> m_paths;
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<ScriptedHttpServer> m_itunes;
@@ -61,6 +67,10 @@ void AudioArtworkServiceTest::init()
 {
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->setWallTime(QDateTime::currentDateTimeUtc());
+    m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    settings::BrowserPrefs::instance().initialize();
+    audio::followMusicLookupsSetting();
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("artwork")));
     m_http = std::make_unique<platform::HttpClient>();
     m_itunes = std::make_unique<ScriptedHttpServer>();
@@ -78,6 +88,8 @@ void AudioArtworkServiceTest::cleanup()
     m_itunes.reset();
     m_deezer.reset();
     m_http.reset();
+    platform::PrefsStore::setInstance(nullptr);
+    m_prefs.reset();
     m_clock.reset();
 }
 
@@ -372,6 +384,53 @@ void AudioArtworkServiceTest::memoryCacheKeepsEighty()
     QVERIFY(!m_service->memCacheKeys().contains(firstKey));
     QCOMPARE(m_service->memCacheKeys().last(), AudioArtworkService::cacheKey(title(80), QStringLiteral("nova")));
     QCOMPARE(m_itunes->requests().size(), 0);
+}
+
+void AudioArtworkServiceTest::lookupsFollowTheSwitch_data()
+{
+    QTest::addColumn<bool>("artwork"); // else the track's length
+    QTest::addRow("artwork") << true;
+    QTest::addRow("track length") << false;
+}
+
+// With the music lookups switched off no catalogue hears of the song (its title and artist stay on
+// the machine) and nothing is remembered of the miss: switched on again, the lookup runs. Artwork
+// found earlier is still shown from the disk while the switch is off.
+void AudioArtworkServiceTest::lookupsFollowTheSwitch()
+{
+    QFETCH(bool, artwork);
+    const QByteArray image = ScriptedHttpServer::makeBody(3000);
+    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(image, "image/jpeg"));
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
+                                                                   qint64(215000), m_itunes->url("/art/100x100bb.jpg").toString()}}),
+                                                    "application/json"));
+    m_deezer->serve("/search", ScriptedResponse::ok(R"({"data":[]})", "application/json"));
+    const auto lookUp = [&]() -> QVariant {
+        if (artwork) {
+            const auto bytes = testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+            return bytes ? QVariant(*bytes) : QVariant();
+        }
+        const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+        return found ? QVariant(found->durationMs) : QVariant();
+    };
+    const QVariant expected = artwork ? QVariant(image) : QVariant(qint64(215000));
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.musicLookups()); // on unless the user turns it off
+
+    prefs.set(settings::BrowserPrefs::Setting::MusicLookups, false);
+    QVERIFY(!lookUp().isValid());
+    QCOMPARE(m_itunes->requests().size(), 0);
+    QCOMPARE(m_deezer->requests().size(), 0);
+
+    prefs.set(settings::BrowserPrefs::Setting::MusicLookups, true);
+    QCOMPARE(lookUp(), expected);
+    QVERIFY(m_itunes->requestCount("/search") >= 1);
+    if (artwork) {
+        m_itunes->clearRequests();
+        prefs.set(settings::BrowserPrefs::Setting::MusicLookups, false);
+        QCOMPARE(lookUp(), expected);
+        QCOMPARE(m_itunes->requests().size(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(AudioArtworkServiceTest)

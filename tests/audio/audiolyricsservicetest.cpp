@@ -1,8 +1,10 @@
 #include "audio/audiolyricsservice.h"
+#include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 
@@ -39,6 +41,7 @@ private slots:
     void rateLimitStopsAfterItsVariant();
     void foundLyricsExpireAfterThirtyDays();
     void concurrentCallsShareOneLookup();
+    void lookupsFollowTheSwitch();
 
 private:
     static QByteArray record(const QString &title, const QString &artist, int seconds, const QString &synced);
@@ -55,6 +58,9 @@ void AudioLyricsServiceTest::init()
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->setWallTime(QDateTime::currentDateTimeUtc());
     m_prefs = std::make_unique<platform::PrefsStore>();
+    platform::PrefsStore::setInstance(m_prefs.get());
+    settings::BrowserPrefs::instance().initialize();
+    audio::followMusicLookupsSetting();
     m_http = std::make_unique<platform::HttpClient>();
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
@@ -67,6 +73,7 @@ void AudioLyricsServiceTest::cleanup()
     m_service.reset();
     m_server.reset();
     m_http.reset();
+    platform::PrefsStore::setInstance(nullptr);
     m_prefs.reset();
     m_clock.reset();
 }
@@ -267,6 +274,36 @@ void AudioLyricsServiceTest::concurrentCallsShareOneLookup()
     QCOMPARE(testsupport::awaitTask(std::move(second)).status, AudioLyricsStatus::NotFound);
     // One lookup: only its seed variant carries an artist, so one request to /api/get.
     QCOMPARE(m_server->requestCount("/api/get"), 1);
+}
+
+// With the music lookups switched off the song's title and artist stay on the machine: no request,
+// and no miss kept, so the lookup runs as soon as the switch is on again. Lyrics found earlier are
+// still shown while the switch is off.
+void AudioLyricsServiceTest::lookupsFollowTheSwitch()
+{
+    m_server->serve("/api/get", ScriptedResponse::ok(record(QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), 200,
+                                                            QStringLiteral("[00:01.00]Hello")),
+                                                     "application/json"));
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    QVERIFY(prefs.musicLookups()); // on unless the user turns it off
+    const auto lookUp = [this] {
+        return testsupport::awaitTask(m_service->fetchLyrics(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"), 200000));
+    };
+
+    prefs.set(settings::BrowserPrefs::Setting::MusicLookups, false);
+    QCOMPARE(lookUp().status, AudioLyricsStatus::NotFound);
+    QCOMPARE(m_server->requests().size(), 0);
+
+    prefs.set(settings::BrowserPrefs::Setting::MusicLookups, true);
+    QCOMPARE(lookUp().status, AudioLyricsStatus::Loaded);
+    const qsizetype sent = m_server->requests().size();
+    QVERIFY(sent >= 1);
+
+    prefs.set(settings::BrowserPrefs::Setting::MusicLookups, false);
+    const AudioLyricsResult kept = lookUp();
+    QCOMPARE(kept.status, AudioLyricsStatus::Loaded);
+    QCOMPARE(kept.syncedLines, (QList<SyncedLyricLine>{{1000, QStringLiteral("Hello")}}));
+    QCOMPARE(m_server->requests().size(), sent);
 }
 
 QTEST_GUILESS_MAIN(AudioLyricsServiceTest)

@@ -7,6 +7,7 @@
 #include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
+#include "settings/neighbours.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 
@@ -75,6 +76,15 @@ QString jsLiteral(const QString &text)
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
+// The user's own search engines: one, on the loopback server, with a part after the query.
+class OneCustomEngine : public settings::CustomEngineList {
+public:
+    QList<settings::CustomEngineEntry> engines() const override { return {entry}; }
+    void add(const settings::CustomEngineEntry &) override {}
+    void remove(const QString &) override {}
+    settings::CustomEngineEntry entry;
+};
+
 } // namespace
 
 class QrScannerTest : public BrowserPageFixture {
@@ -117,6 +127,7 @@ private:
     platform::FakeCameraPermission m_camera;
     platform::FakeLauncher m_launcher;
     QList<QUrl> m_systemMail;
+    OneCustomEngine m_engines;
 };
 
 void QrScannerTest::initTestCase()
@@ -129,7 +140,15 @@ void QrScannerTest::initTestCase()
         });
     }
     m_server.setPage("/one", "<html><head><title>One</title></head><body>one</body></html>");
+    // The fixed web search the scanner used to take is a loopback page too, so that a scan going
+    // there stays on the machine and shows as the wrong page.
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("search.web"), m_server.url("/"));
+    m_engines.entry = {QStringLiteral("custom_find_1"), QStringLiteral("Find"),
+                       m_server.url("/find").toString() + QStringLiteral("?q=%s&from=qr"), std::nullopt};
+    settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
+    neighbours.customEngines = &m_engines;
+    settings::SettingsNeighbours::install(neighbours);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("custom_find_1"));
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "mailOpened");
 }
 
@@ -208,13 +227,15 @@ void QrScannerTest::resultStepFollowsOnlyWebLinks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
-    const QString search = m_server.url("/search").toString() + QStringLiteral("?q=");
+    // The search is the user's chosen engine's page (here their own engine, with a part after the
+    // query), never a fixed one.
+    const QString search = m_server.url("/find").toString() + QStringLiteral("?q=%1&from=qr");
     QTest::addRow("https link") << QStringLiteral("https://qr.test/page?a=1&b=2") << QStringLiteral("https://qr.test/page?a=1&b=2");
     QTest::addRow("http link in capitals") << QStringLiteral("HTTP://QR.TEST/Up") << QStringLiteral("http://qr.test/Up");
-    QTest::addRow("plain words") << QStringLiteral("harbour lights & more") << search + QStringLiteral("harbour%20lights%20%26%20more");
-    QTest::addRow("javascript scheme") << QStringLiteral("javascript://%0Aalert(1)") << search + QStringLiteral("javascript%3A%2F%2F%250Aalert(1)");
-    QTest::addRow("file scheme") << QStringLiteral("file:///etc/passwd") << search + QStringLiteral("file%3A%2F%2F%2Fetc%2Fpasswd");
-    QTest::addRow("address without a domain") << QStringLiteral("ann@localhost") << search + QStringLiteral("ann%40localhost");
+    QTest::addRow("plain words") << QStringLiteral("harbour lights & more") << search.arg(QStringLiteral("harbour%20lights%20%26%20more"));
+    QTest::addRow("javascript scheme") << QStringLiteral("javascript://%0Aalert(1)") << search.arg(QStringLiteral("javascript%3A%2F%2F%250Aalert(1)"));
+    QTest::addRow("file scheme") << QStringLiteral("file:///etc/passwd") << search.arg(QStringLiteral("file%3A%2F%2F%2Fetc%2Fpasswd"));
+    QTest::addRow("address without a domain") << QStringLiteral("ann@localhost") << search.arg(QStringLiteral("ann%40localhost"));
 }
 
 // A scan's text (here from a stand-in for the engine's barcode detector) opens in the tab:

@@ -134,6 +134,7 @@ private slots:
     void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
     void justBelowTwoMiBTakesOneConnection();
+    void serverErrorFourTimes_data();
     void serverErrorFourTimes();
     void stallBeyondIdleTimeoutRetries();
     void refusedStatuses_data();
@@ -516,20 +517,35 @@ void CentralDownloadManagerTest::justBelowTwoMiBTakesOneConnection()
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
 }
 
+void CentralDownloadManagerTest::serverErrorFourTimes_data()
+{
+    QTest::addColumn<bool>("privateTab");
+    QTest::addRow("ordinary tab's download") << false;
+    QTest::addRow("private tab's download") << true;
+}
+
+// A server that keeps failing: three retries, then a failed task, a failure notice and a report to
+// the backend; a private tab's download fails the same way but is never reported.
 void CentralDownloadManagerTest::serverErrorFourTimes()
 {
+    QFETCH(bool, privateTab);
     Rig rig;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.serve("/e/v.mp4", ScriptedResponse::withStatus(503, "busy"));
     const QString url = server.url("/e/v.mp4?sig=secret").toString();
-    const QString id = rig.manager->startDownload(QStringLiteral("e.mp4"), QStringLiteral("video"), url);
+    const QString id = rig.manager->startDownload(QStringLiteral("e.mp4"), QStringLiteral("video"), url, std::nullopt, privateTab);
     QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
     QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
     QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kServerError);
     QCOMPARE(gets(server, "/e").size(), 4);
-    QCOMPARE(rig.reporter.errors, QStringList{Failures::kServerError});
-    QVERIFY(!rig.reporter.urls.first().contains(QLatin1String("secret")));
+    if (privateTab) {
+        QCOMPARE(rig.reporter.errors, QStringList());
+        QCOMPARE(rig.reporter.urls, QStringList());
+    } else {
+        QCOMPARE(rig.reporter.errors, QStringList{Failures::kServerError});
+        QVERIFY(!rig.reporter.urls.first().contains(QLatin1String("secret")));
+    }
     QCOMPARE(rig.notifier.visible.value(BackgroundDownloadService::kFailedId).title, QStringLiteral("e.mp4"));
     QCOMPARE(rig.saver.calls, 0);
 }

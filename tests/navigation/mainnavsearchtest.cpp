@@ -39,6 +39,8 @@ private slots:
     void webSuggestionsPerEngine_data();
     void webSuggestionsPerEngine();
     void staleReplyIsDropped();
+    void typingRestsBeforeAsking_data();
+    void typingRestsBeforeAsking();
     void oversizedReplyIsCut_data();
     void oversizedReplyIsCut();
     void focusShowsRecentRowsInTheTopLayout();
@@ -165,16 +167,71 @@ void MainNavSearchTest::staleReplyIsDropped()
     m_server.enqueue("/complete/search", stale);
     m_server.enqueue("/complete/search", fresh);
     m_server.enqueue("/complete/search", ScriptedResponse::withStatus(500, R"(["catz",["broken"]])"));
+    platform::FakeClock clock;
     Fixture f;
     startNav(f);
     f.nav.setSearchText(QStringLiteral("ca"));
+    clock.advance(navigation::SearchSuggestions::typingPauseMs);
+    QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
     f.nav.setSearchText(QStringLiteral("cat"));
+    clock.advance(navigation::SearchSuggestions::typingPauseMs);
     QTRY_COMPARE(f.nav.suggestionList().size(), 2);
     QCOMPARE(f.nav.suggestionList().at(1).label, QStringLiteral("cat fresh"));
     f.nav.setSearchText(QStringLiteral("catz"));
+    clock.advance(navigation::SearchSuggestions::typingPauseMs);
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 3);
     QTRY_COMPARE(m_server.openConnections(), 0);
     QCOMPARE(f.nav.suggestionList().size(), 1);
+}
+
+void MainNavSearchTest::typingRestsBeforeAsking_data()
+{
+    QTest::addColumn<bool>("privateTab");
+    QTest::addRow("ordinary tab") << false;
+    QTest::addRow("private tab") << true;
+}
+
+// Quick typing asks the suggestion service once, for the text the field holds when the typing
+// rests; while the browser's current tab is private nothing typed is asked at all, and a tab that
+// turns private during the pause stops the request too.
+void MainNavSearchTest::typingRestsBeforeAsking()
+{
+    QFETCH(bool, privateTab);
+    m_server.serve("/complete/search", ScriptedResponse::ok(R"(["cats",["cats food"]])", "application/json"));
+    platform::FakeClock clock;
+    Fixture f;
+    startNav(f);
+    bool privateNow = privateTab;
+    MainNavNeighbours n = MainNavNeighbours::current();
+    n.privateTabActive = [&privateNow] { return privateNow; };
+    MainNavNeighbours::install(n);
+    const int pause = navigation::SearchSuggestions::typingPauseMs;
+
+    for (const char *text : {"ca", "cat", "cats"}) {
+        f.nav.setSearchText(QString::fromLatin1(text));
+        clock.advance(pause - 1);
+    }
+    clock.advance(1);
+    if (!privateTab) {
+        QTRY_COMPARE(f.nav.suggestionList().size(), 2);
+        QCOMPARE(m_server.requestCount("/complete/search"), 1);
+        QCOMPARE(m_server.requests("/complete/search").first().path, QByteArray("/complete/search?client=firefox&hl=en-us&q=cats"));
+        // The current tab turns private while the next word rests: that word is not asked either.
+        f.nav.setSearchText(QStringLiteral("cats and dogs"));
+        privateNow = true;
+        clock.advance(pause);
+    }
+    // Back to an ordinary tab: the next word goes out, and it is the only request since.
+    m_server.clearRequests();
+    privateNow = false;
+    f.nav.setSearchText(QStringLiteral("dogs"));
+    clock.advance(pause);
+    QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    const auto requests = m_server.requests("/complete/search");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().path, QByteArray("/complete/search?client=firefox&hl=en-us&q=dogs"));
+    m_server.serve("/complete/search", ScriptedResponse::withStatus(404));
 }
 
 void MainNavSearchTest::oversizedReplyIsCut_data()
@@ -207,6 +264,7 @@ void MainNavSearchTest::oversizedReplyIsCut()
     Fixture f;
     startNav(f);
     f.nav.setSearchText(QStringLiteral("big"));
+    clock.advance(navigation::SearchSuggestions::typingPauseMs);
     const auto rows = f.nav.suggestionList();
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 20000);

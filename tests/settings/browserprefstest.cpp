@@ -211,7 +211,7 @@ void BrowserPrefsTest::savedRecordKeepsKeyOrderAndForms()
     static const QRegularExpression member(QStringLiteral("[\"{,]\"(\\w+)\":"));
     for (auto it = member.globalMatch(text); it.hasNext();)
         keys.append(it.next().captured(1));
-    QCOMPARE(keys.size(), 58);
+    QCOMPARE(keys.size(), 59);
     QCOMPARE(keys.first(), QStringLiteral("searchEngineId"));
     QCOMPARE(keys.last(), QStringLiteral("topBarLayoutVersion"));
     QCOMPARE(keys.indexOf(QStringLiteral("showFullUrlDesktopChoiceSet")),
@@ -224,6 +224,7 @@ void BrowserPrefsTest::savedRecordKeepsKeyOrderAndForms()
              QStringLiteral("back,forward,app_home,url_bar,tabs,downloads,menu"));
     QVERIFY(record.value(QStringLiteral("customAdBlockFilters")).isArray());
     QVERIFY(record.value(QStringLiteral("forceDarkExcludedSites")).isArray());
+    QCOMPARE(record.value(QStringLiteral("musicLookups")), QJsonValue(true));
 }
 
 void BrowserPrefsTest::damagedField_data()

@@ -92,6 +92,11 @@ Page {
         color: "#9E9E9E"
     }
 
+    PrefSwitchState {
+        id: musicLookups
+        setting: "musicLookups"
+    }
+
     SafetyCenterPageState {
         id: safety
         onAppLockSetupAsked: appLockDialog.open()
@@ -403,6 +408,14 @@ Page {
                         }
                         SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark) }
                     }
+                }
+                SafetySwitch {
+                    objectName: "musicLookupsSwitch"
+                    iconName: "headphones_rounded"
+                    title: page.b("music_lookups_title")
+                    description: page.b("music_lookups_desc")
+                    isOn: musicLookups.value
+                    onToggled: value => musicLookups.flip(value)
                 }
                 SafetySwitch {
                     objectName: "lockedPrivateTabsSwitch"
