@@ -1,6 +1,7 @@
 #include "accounts/accountprofile.h"
 
 #include "i18n/accountstrings.h"
+#include "platform/checkednumbers.h"
 #include "settings/orderedjson.h"
 
 #include <QRegularExpression>
@@ -67,11 +68,19 @@ std::optional<AccountProfile> AccountProfile::fromJson(const QJsonObject &json, 
             *error = QStringLiteral("\"lastUsed\" is not a number");
         return std::nullopt;
     }
+    // Milliseconds since the epoch, so not below 0; a fraction of one is dropped.
+    const std::optional<qint64> lastUsedMs =
+        lastUsed.isDouble() ? platform::checked::jsonInt64(lastUsed, platform::checked::Fraction::TowardZero, 0) : 0;
+    if (!lastUsedMs) {
+        if (error)
+            *error = QStringLiteral("\"lastUsed\" is out of range");
+        return std::nullopt;
+    }
     if (!uid || uid->isEmpty() || !provider)
         return std::nullopt;
     profile.uid = *uid;
     profile.provider = *provider;
-    profile.lastUsed = lastUsed.isDouble() ? qint64(lastUsed.toDouble()) : 0;
+    profile.lastUsed = *lastUsedMs;
     return profile;
 }
 

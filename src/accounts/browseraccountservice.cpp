@@ -2,6 +2,7 @@
 
 #include "accounts/browsersyncservice.h"
 #include "accounts/logging.h"
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
@@ -142,13 +143,20 @@ QString BrowserAccountService::typeName(Type type)
     return QStringLiteral("anonymous");
 }
 
-BrowserAccountService::Type BrowserAccountService::typeFromName(const QString &name)
+std::optional<BrowserAccountService::Type> BrowserAccountService::typeFromName(const QString &name)
 {
-    if (name == QLatin1StringView("google"))
-        return Type::Google;
-    if (name == QLatin1StringView("apple"))
-        return Type::Apple;
-    return Type::Anonymous;
+    for (Type type : {Type::Anonymous, Type::Google, Type::Apple}) {
+        if (name == typeName(type))
+            return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> BrowserAccountService::colorFrom(const QVariant &value)
+{
+    const std::optional<qint64> color =
+        platform::checked::variantInt64(value, platform::checked::Fraction::Refuse, 0, qint64(0xFFFFFFFFu));
+    return color ? std::optional<quint32>(quint32(*color)) : std::nullopt;
 }
 
 QString BrowserAccountService::typeText(Type type) { return QStringLiteral("BrowserAccountType.") + typeName(type); }
@@ -187,11 +195,17 @@ QCoro::Task<> BrowserAccountService::loadCache()
 {
     platform::PrefsStore &store = prefs();
     if (store.contains(typeKey)) {
-        m_type = typeFromName(store.getString(typeKey).value_or(QString()));
+        const std::optional<Type> type = typeFromName(store.getString(typeKey).value_or(QString()));
+        if (!type) {
+            qCWarning(lcAccounts).noquote() << "[BrowserAccount] Cache ignored: unknown account type";
+            emit changed();
+            co_return;
+        }
+        m_type = *type;
         m_anonCode = store.getString(anonCodeKey);
         m_anonEmoji = store.getString(anonEmojiKey);
         const auto color = store.getInt(anonColorKey);
-        m_anonColor = color ? std::optional<quint32>(quint32(*color)) : std::nullopt;
+        m_anonColor = color ? colorFrom(QVariant(*color)) : std::nullopt;
         m_anonNick = store.getString(anonNickKey);
         m_providerName = store.getString(providerNameKey);
         m_providerEmail = store.getString(providerEmailKey);
@@ -211,11 +225,21 @@ QCoro::Task<> BrowserAccountService::loadCache()
         co_return;
     }
     const QJsonObject legacy = doc.object();
-    m_type = typeFromName(legacy.value(QStringLiteral("type")).toString());
+    // The old cache left the type out for an anonymous identity.
+    const QJsonValue typeValue = legacy.value(QStringLiteral("type"));
+    const std::optional<Type> type = typeValue.isUndefined() || typeValue.isNull()
+        ? std::optional<Type>(Type::Anonymous)
+        : typeFromName(typeValue.toString());
+    if (!type) {
+        qCWarning(lcAccounts).noquote() << "[BrowserAccount] Legacy cache ignored: unknown account type";
+        emit changed();
+        co_return;
+    }
+    m_type = *type;
     m_anonCode = optionalText(legacy, "anonCode");
     m_anonEmoji = optionalText(legacy, "anonEmoji");
     const QJsonValue color = legacy.value(QStringLiteral("anonColor"));
-    m_anonColor = color.isDouble() ? std::optional<quint32>(quint32(qint64(color.toDouble()))) : std::nullopt;
+    m_anonColor = color.isDouble() ? colorFrom(color.toVariant()) : std::nullopt;
     m_anonNick = optionalText(legacy, "anonNick");
     m_providerName = optionalText(legacy, "gName");
     m_providerEmail = optionalText(legacy, "gEmail");

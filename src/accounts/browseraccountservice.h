@@ -118,9 +118,12 @@ public:
     static void setInstance(BrowserAccountService *service);
     static BrowserAccountService *create(QQmlEngine *, QJSEngine *);
 
-    // "anonymous", "google", "apple"; any other stored text reads as anonymous.
+    // "anonymous", "google", "apple"; any other stored text is no type (the cache holding it is not
+    // read, rather than taken for an anonymous identity).
     static QString typeName(Type type);
-    static Type typeFromName(const QString &name);
+    static std::optional<Type> typeFromName(const QString &name);
+    // A stored or cloud colour: a whole number that fits 32 bits (ARGB), else none.
+    static std::optional<quint32> colorFrom(const QVariant &value);
     // "BrowserAccountType.google" and the like.
     static QString typeText(Type type);
 

@@ -159,7 +159,8 @@ QCoro::Task<bool> BrowserAccountService::restoreAnonymousCode(QString typed)
         qCInfo(lcAccounts).noquote() << "[BrowserAccount] Code matched in SharedPreferences:" << maskCode(code);
         m_anonCode = *stored;
         m_anonEmoji = store.getString(anonEmojiKey);
-        m_anonColor = quint32(store.getInt(anonColorKey).value_or(qint64(defaultAnonColor)));
+        const std::optional<qint64> color = store.getInt(anonColorKey);
+        m_anonColor = color ? colorFrom(QVariant(*color)).value_or(defaultAnonColor) : defaultAnonColor;
         m_anonNick = store.getString(anonNickKey).value_or(defaultNick(*stored));
         co_return co_await applyAnonRestore();
     }
@@ -186,9 +187,16 @@ QCoro::Task<bool> BrowserAccountService::restoreAnonymousCode(QString typed)
                 const QJsonValue emoji = doc.value(QStringLiteral("emoji"));
                 const QJsonValue color = doc.value(QStringLiteral("color"));
                 const QJsonValue nick = doc.value(QStringLiteral("nickname"));
+                // A colour that is a number no ARGB value holds marks a record this program did not write.
+                const std::optional<quint32> colorValue = color.isDouble() ? colorFrom(color.toVariant()) : defaultAnonColor;
+                if (!colorValue) {
+                    qCWarning(lcAccounts).noquote() << "[BrowserAccount] Firestore record refused: colour out of range for"
+                                                    << maskCode(code);
+                    co_return false;
+                }
                 m_anonCode = code;
                 m_anonEmoji = emoji.isString() ? emoji.toString() : anonEmojis().first();
-                m_anonColor = color.isDouble() ? quint32(qint64(color.toDouble())) : defaultAnonColor;
+                m_anonColor = *colorValue;
                 m_anonNick = nick.isString() ? nick.toString() : defaultNick(code);
                 qCInfo(lcAccounts).noquote() << "[BrowserAccount] Code found in Firestore:" << maskCode(code);
                 co_return co_await applyAnonRestore();

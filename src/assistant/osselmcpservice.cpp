@@ -3,6 +3,7 @@
 #include "assistant/logging.h"
 #include "platform/canceltoken.h"
 #include "platform/cappedfetch.h"
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
@@ -62,7 +63,11 @@ bool refusesToken(const settings::McpServer &server, const QUrl &url)
     return server.hasAuth() && !OsselMcpService::tokenMayTravelTo(url);
 }
 
-bool idMatches(const QJsonObject &o, qint64 id) { return o.value(u"id").isDouble() && qint64(o.value(u"id").toDouble()) == id; }
+// Our request ids are whole numbers; an answer's id that is a fraction or past 64 bits is no one's.
+bool idMatches(const QJsonObject &o, qint64 id)
+{
+    return platform::checked::jsonInt64(o.value(u"id"), platform::checked::Fraction::Refuse) == id;
+}
 bool answers(const QJsonObject &o) { return o.contains(u"result") || o.contains(u"error"); }
 
 QString textOf(const QJsonValue &v)
@@ -71,7 +76,8 @@ QString textOf(const QJsonValue &v)
         return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        const std::optional<qint64> whole = platform::checked::toInt64(d, platform::checked::Fraction::Refuse);
+        return whole ? QString::number(*whole) : QString::number(d);
     }
     if (v.isBool())
         return v.toBool() ? u"true"_s : u"false"_s;

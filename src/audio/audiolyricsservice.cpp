@@ -130,7 +130,7 @@ QJsonObject AudioLyricsResult::toJson(qint64 savedAtMs) const
     };
 }
 
-AudioLyricsResult AudioLyricsResult::fromJson(const QJsonObject &object)
+std::optional<AudioLyricsResult> AudioLyricsResult::fromJson(const QJsonObject &object)
 {
     AudioLyricsResult result;
     result.title = textOf(object.value(QLatin1String("title")));
@@ -144,13 +144,14 @@ AudioLyricsResult AudioLyricsResult::fromJson(const QJsonObject &object)
     if (isInteger(duration))
         result.durationMs = positiveMs(duration, 1);
     const QString status = textOf(object.value(QLatin1String("status")));
-    result.status = AudioLyricsStatus::NotFound;
     for (AudioLyricsStatus candidate : {AudioLyricsStatus::Loaded, AudioLyricsStatus::NotFound, AudioLyricsStatus::NetworkError,
                                         AudioLyricsStatus::MissingMetadata}) {
-        if (lyricsStatusName(candidate) == status)
+        if (lyricsStatusName(candidate) == status) {
             result.status = candidate;
+            return result;
+        }
     }
-    return result;
+    return std::nullopt;
 }
 
 AudioLyricsService::AudioLyricsService(platform::HttpClient *http, platform::PrefsStore *prefs, QObject *parent)
@@ -462,17 +463,22 @@ std::optional<AudioLyricsResult> AudioLyricsService::readCache(const QString &ke
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject record = document.object();
-    const QJsonValue savedAt = record.value(QLatin1String("savedAtMs"));
-    if (!isInteger(savedAt) || savedAt.toDouble() < 1)
-        return std::nullopt;
+    // A record with a time or a lifetime out of range, or an outcome this program does not write, is
+    // dropped and asked again; a record without a lifetime keeps the found one.
+    using platform::checked::Fraction;
+    const std::optional<qint64> savedAtMs =
+        platform::checked::jsonInt64(record.value(QLatin1String("savedAtMs")), Fraction::Refuse, 1);
     const QJsonValue ttl = record.value(QLatin1String("ttlMs"));
-    const qint64 ttlMs = isInteger(ttl) ? qint64(ttl.toDouble()) : kFoundTtlMs;
+    const std::optional<qint64> ttlMs = ttl.isUndefined() || ttl.isNull()
+        ? std::optional<qint64>(kFoundTtlMs)
+        : platform::checked::jsonInt64(ttl, Fraction::Refuse, 0, kFoundTtlMs);
+    std::optional<AudioLyricsResult> result = AudioLyricsResult::fromJson(record);
     const qint64 nowMs = platform::Clock::instance().now().toMSecsSinceEpoch();
-    if (nowMs - qint64(savedAt.toDouble()) > ttlMs) {
+    if (!savedAtMs || !ttlMs || !result || nowMs - *savedAtMs > *ttlMs) {
         prefs().remove(key);
         return std::nullopt;
     }
-    return AudioLyricsResult::fromJson(record);
+    return result;
 }
 
 void AudioLyricsService::writeCache(const QString &key, const AudioLyricsResult &result, qint64 ttlMs)

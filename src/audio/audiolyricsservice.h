@@ -48,7 +48,8 @@ struct AudioLyricsResult {
     static AudioLyricsResult empty(const QString &artist, AudioLyricsStatus status, const QString &title);
     // The stored record, stamped with savedAtMs (milliseconds since the epoch).
     QJsonObject toJson(qint64 savedAtMs) const;
-    static AudioLyricsResult fromJson(const QJsonObject &object);
+    // None for a status this program does not write: an unknown outcome is no "not found".
+    static std::optional<AudioLyricsResult> fromJson(const QJsonObject &object);
 };
 
 // Finds the lyrics of a track, time-synced where possible, in the public LRCLIB database: cleans the

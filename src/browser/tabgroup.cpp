@@ -1,5 +1,6 @@
 #include "browser/tabgroup.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
@@ -23,13 +24,26 @@ std::optional<TabGroup> TabGroup::fromJson(const QJsonObject &object)
     const QString id = object.value(QStringLiteral("id")).toString();
     if (id.isEmpty())
         return std::nullopt;
+    using platform::checked::Fraction;
+    // The colour is stored as its ARGB value; left out it reads as 0, as it always has. A colour or a
+    // tab index no int of that kind holds is no group this program wrote.
+    const QJsonValue color = object.value(QStringLiteral("color"));
+    const std::optional<qint64> rgba = color.isUndefined() || color.isNull()
+        ? std::optional<qint64>(0)
+        : platform::checked::jsonInt64(color, Fraction::Refuse, 0, qint64(0xFFFFFFFFu));
+    if (!rgba)
+        return std::nullopt;
     TabGroup group;
     group.id = id;
     group.name = object.value(QStringLiteral("name")).toString();
-    group.accent = QColor::fromRgba(QRgb(quint32(object.value(QStringLiteral("color")).toDouble())));
+    group.accent = QColor::fromRgba(QRgb(*rgba));
     for (const auto &v : object.value(QStringLiteral("indices")).toArray()) {
-        if (v.isDouble())
-            group.indices.append(v.toInt());
+        if (!v.isDouble())
+            continue;
+        const std::optional<int> index = platform::checked::toInt(v.toDouble(), Fraction::Refuse);
+        if (!index)
+            return std::nullopt;
+        group.indices.append(*index);
     }
     return group;
 }

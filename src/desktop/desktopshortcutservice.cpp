@@ -1,6 +1,7 @@
 #include "desktop/desktopshortcutservice.h"
 
 #include "desktop/logging.h"
+#include "platform/checkednumbers.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -76,8 +77,13 @@ std::optional<DesktopShortcutBinding> DesktopShortcutBinding::fromJson(const QJs
     const QJsonObject o = value.toObject();
     if (!o.value(u"keyId").isDouble())
         return fail(QStringLiteral("a binding has no numeric keyId"));
+    // Key codes are whole numbers up to Qt's last key (0x01ffffff); nothing past it names a key.
+    const std::optional<qint64> keyId =
+        platform::checked::jsonInt64(o.value(u"keyId"), platform::checked::Fraction::Refuse, 0, 0x01ffffff);
+    if (!keyId)
+        return fail(QStringLiteral("a binding's keyId is no key code"));
     DesktopShortcutBinding b;
-    b.keyId = qint64(o.value(u"keyId").toDouble());
+    b.keyId = *keyId;
     b.keyLabel = o.value(u"keyLabel").isString() ? o.value(u"keyLabel").toString() : QString();
     const auto flag = [&o](const char16_t *name) { return o.value(QStringView(name)) == QJsonValue(true); };
     b.control = flag(u"control");

@@ -2,6 +2,7 @@
 
 #include "desktop/jsontext.h"
 #include "desktop/tasks.h"
+#include "platform/checkednumbers.h"
 #include "platform/clipboard.h"
 
 #include <QCoroFuture>
@@ -34,11 +35,13 @@ QString textOr(const QJsonObject &object, const QString &key, const QString &fal
     return value.isUndefined() || value.isNull() ? fallback : jsonValueText(value);
 }
 
-int integerOf(const QJsonValue &value)
+// A status or a duration the page's hook wrote: absent or not a number reads as 0 (the hook leaves
+// them out before the answer arrives); a number below 0 or past an int is no status or duration.
+std::optional<int> countOf(const QJsonValue &value)
 {
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    if (!value.isDouble())
         return 0;
-    return int(std::clamp(std::trunc(value.toDouble()), -2.0e9, 2.0e9));
+    return platform::checked::toInt(value.toDouble(), platform::checked::Fraction::TowardZero, 0);
 }
 
 // The records as a list of objects; an error for anything else.
@@ -204,8 +207,12 @@ std::optional<QList<DevToolsPageState::NetEntry>> DevToolsPageState::decodeNet(c
     QList<NetEntry> out;
     for (qsizetype i = std::max<qsizetype>(0, list->size() - kMaxRequests); i < list->size(); ++i) {
         const QJsonObject record = list->at(i).toObject();
+        const std::optional<int> status = countOf(record.value(u"status"_s));
+        const std::optional<int> ms = countOf(record.value(u"ms"_s));
+        if (!status || !ms)
+            continue;
         NetEntry entry{textOr(record, u"kind"_s, u"?"_s), textOr(record, u"url"_s, QString()), textOr(record, u"method"_s, u"GET"_s),
-                       integerOf(record.value(u"status"_s)), integerOf(record.value(u"ms"_s)), std::nullopt};
+                       *status, *ms, std::nullopt};
         const QJsonValue err = record.value(u"err"_s);
         if (!err.isUndefined() && !err.isNull())
             entry.error = jsonValueText(err);

@@ -2,6 +2,7 @@
 
 #include "filtering/logging.h"
 #include "platform/cappedfetch.h"
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -27,11 +28,11 @@ namespace corvane::filtering {
 
 namespace {
 
-qint64 numberAsInt(const QJsonValue &value)
+std::optional<qint64> countOf(const QJsonValue &value)
 {
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    if (!value.isDouble())
         return 0;
-    return qint64(std::trunc(value.toDouble()));
+    return platform::checked::jsonInt64(value, platform::checked::Fraction::TowardZero, 0);
 }
 
 QString valueAsText(const QJsonValue &value)
@@ -63,14 +64,18 @@ QByteArray FilterSubscription::toJson() const
     return o.toJson();
 }
 
-FilterSubscription FilterSubscription::fromJson(const QJsonObject &object)
+std::optional<FilterSubscription> FilterSubscription::fromJson(const QJsonObject &object)
 {
+    const std::optional<qint64> ruleCount = countOf(object.value(QLatin1StringView("ruleCount")));
+    const std::optional<qint64> lastUpdatedMs = countOf(object.value(QLatin1StringView("lastUpdatedMs")));
+    if (!ruleCount || !lastUpdatedMs)
+        return std::nullopt;
     FilterSubscription s;
     s.url = valueAsText(object.value(QLatin1StringView("url")));
     s.enabled = object.value(QLatin1StringView("enabled")) == QJsonValue(true);
     s.title = valueAsText(object.value(QLatin1StringView("title")));
-    s.ruleCount = numberAsInt(object.value(QLatin1StringView("ruleCount")));
-    s.lastUpdatedMs = numberAsInt(object.value(QLatin1StringView("lastUpdatedMs")));
+    s.ruleCount = *ruleCount;
+    s.lastUpdatedMs = *lastUpdatedMs;
     return s;
 }
 
@@ -196,9 +201,13 @@ void AdFilterService::loadState()
             for (const QJsonValue &item : doc.array()) {
                 if (!item.isObject())
                     continue;
-                FilterSubscription sub = FilterSubscription::fromJson(item.toObject());
-                if (!sub.url.isEmpty())
-                    m_subscriptions.append(sub);
+                const std::optional<FilterSubscription> sub = FilterSubscription::fromJson(item.toObject());
+                if (!sub) {
+                    qCWarning(lcFiltering).noquote() << "[AdFilter] skipped a stored list with a count out of range";
+                    continue;
+                }
+                if (!sub->url.isEmpty())
+                    m_subscriptions.append(*sub);
             }
         }
     }

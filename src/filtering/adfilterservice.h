@@ -29,7 +29,9 @@ struct FilterSubscription {
     qint64 lastUpdatedMs = 0; // wall-clock ms since the epoch of the last good fetch; 0: never
 
     QByteArray toJson() const;
-    static FilterSubscription fromJson(const QJsonObject &object);
+    // None when a count or the time is a number out of range (below 0, past 64 bits, not finite);
+    // a fraction reads as its whole part, text or other non-numbers there as 0.
+    static std::optional<FilterSubscription> fromJson(const QJsonObject &object);
 };
 
 enum class AdFilterCategory { Ads, Privacy, Annoyances, Security };

@@ -830,6 +830,8 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
     auto out = std::make_shared<CompiledDnr>();
     QSet<QString> hostSet;
     auto take = [&](const DnrRule &rule) {
+        if (!rule.numbersFit)
+            return;
         const QString &type = rule.actionType;
         if (type == QLatin1StringView("modifyHeaders")) {
             if (!rule.hasCondition)

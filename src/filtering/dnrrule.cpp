@@ -1,10 +1,10 @@
 #include "filtering/dnrrule.h"
 
+#include "platform/checkednumbers.h"
 #include "settings/orderedjson.h"
 
 #include <QJsonArray>
 
-#include <cmath>
 
 namespace corvane::filtering {
 
@@ -32,11 +32,17 @@ QJsonArray jsonList(const QStringList &list)
 DnrRule DnrRule::fromJson(const QJsonObject &rule)
 {
     DnrRule out;
-    const QJsonValue id = rule.value(QLatin1StringView("id"));
-    if (id.isDouble() && std::isfinite(id.toDouble()))
-        out.id = int(std::trunc(id.toDouble()));
-    const QJsonValue priority = rule.value(QLatin1StringView("priority"));
-    out.priority = priority.isDouble() && std::isfinite(priority.toDouble()) ? int(std::trunc(priority.toDouble())) : 1;
+    const auto readInt = [&out](const QJsonValue &value, int &into) {
+        if (!value.isDouble())
+            return;
+        const std::optional<int> number = platform::checked::toInt(value.toDouble());
+        if (number)
+            into = *number;
+        else
+            out.numbersFit = false;
+    };
+    readInt(rule.value(QLatin1StringView("id")), out.id);
+    readInt(rule.value(QLatin1StringView("priority")), out.priority);
 
     const QJsonValue action = rule.value(QLatin1StringView("action"));
     out.actionType = QStringLiteral("block");

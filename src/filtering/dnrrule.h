@@ -27,6 +27,9 @@ struct DnrRule {
     QString actionType = QStringLiteral("block");
     // False when the rule's condition is not a map: the compiler skips such a rule.
     bool hasCondition = true;
+    // False when its id or priority is a number no int holds (1e300, NaN): the compiler skips it
+    // rather than rank it by a wrapped value.
+    bool numbersFit = true;
     QString regexFilter;
     QString urlFilter;
     bool hasUrlFilter = false;
@@ -39,7 +42,8 @@ struct DnrRule {
     bool hasResourceTypes = false; // the condition named "resourceTypes" (possibly empty)
     QList<DnrHeaderOperation> requestHeaders;
 
-    // Reads a rule map: a priority that is no number counts as 1, an action that is not a map or has
+    // Reads a rule map: a priority that is no number counts as 1 (one past an int's range marks the
+    // rule unfit), an action that is not a map or has
     // no type blocks, list elements are taken as text.
     static DnrRule fromJson(const QJsonObject &rule);
     // The rule map with its keys in the stored order: id, priority, action, condition (and in the

@@ -4,6 +4,7 @@
 #include "library/logging.h"
 #include "library/mediasyncservice.h"
 #include "audio/playhistorykeys.h"
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 
@@ -13,7 +14,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvane::library {
 
@@ -21,15 +21,23 @@ namespace {
 
 PlayHistoryService *g_instance = nullptr;
 
-// A number field: absent or null gives the default, a number its integer part, anything else none.
+// Counts and times are stored as JSON numbers, which hold whole numbers exactly up to 2^53; a
+// larger one (or one below 0) is no count or time this program wrote.
+constexpr qint64 kMaxStoredCount = qint64(1) << 53;
+
+std::optional<qint64> countOf(const QJsonValue &value)
+{
+    return platform::checked::jsonInt64(value, platform::checked::Fraction::TowardZero, 0, kMaxStoredCount);
+}
+
+// A number field: absent or null gives the default, a number in range its integer part, anything
+// else none.
 std::optional<qint64> readCount(const QJsonObject &object, const QString &key, qint64 absent)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return absent;
-    if (!value.isDouble())
-        return std::nullopt;
-    return qint64(std::trunc(value.toDouble()));
+    return countOf(value);
 }
 
 std::optional<QString> trimmedOrNone(const QString &text)
@@ -109,8 +117,8 @@ void PlayHistoryService::ensureLoaded()
         const QJsonDocument document = QJsonDocument::fromJson(affinity.toUtf8());
         const QJsonObject object = document.object();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.value().isDouble())
-                m_artists.insert(it.key(), qint64(std::trunc(it.value().toDouble())));
+            if (const std::optional<qint64> count = countOf(it.value()))
+                m_artists.insert(it.key(), *count);
         }
     }
 }
@@ -292,11 +300,11 @@ QCoro::Task<> PlayHistoryService::applyRemoteSync(QJsonObject remoteArtists, QJs
         merged.resize(kMaxRecent);
     m_recent = merged;
     for (auto it = remoteArtists.begin(); it != remoteArtists.end(); ++it) {
-        if (!it.value().isDouble())
+        const std::optional<qint64> count = countOf(it.value());
+        if (!count)
             continue;
-        const qint64 count = qint64(std::trunc(it.value().toDouble()));
-        if (count > m_artists.value(it.key(), 0)) {
-            m_artists.insert(it.key(), count);
+        if (*count > m_artists.value(it.key(), 0)) {
+            m_artists.insert(it.key(), *count);
             changedAny = true;
         }
     }

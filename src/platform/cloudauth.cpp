@@ -1,5 +1,6 @@
 #include "platform/cloudauth.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -49,12 +50,27 @@ CloudUser userFromJson(const QJsonObject &json)
     return user;
 }
 
-// "expiresIn" comes as text ("3600") from one endpoint and may come as a number from another.
-qint64 secondsOf(const QJsonValue &value)
+// A token lives an hour; nothing the service sends lives past a year.
+constexpr qint64 kMaxTokenSeconds = 366LL * 24 * 3600;
+
+// When a token with this lifetime ends, in wall milliseconds. "expiresIn" comes as text ("3600")
+// from one endpoint and may come as a number from another; left out, the token is refreshed before
+// its first use. A lifetime that is no whole count of seconds up to a year is refused.
+std::optional<qint64> expiryOf(const QJsonValue &value)
 {
+    std::optional<qint64> seconds = 0;
     if (value.isString())
-        return value.toString().toLongLong();
-    return qint64(value.toDouble());
+        seconds = checked::parseInt64(QStringView(value.toString()), 0, kMaxTokenSeconds);
+    else if (!value.isUndefined() && !value.isNull())
+        seconds = checked::jsonInt64(value, checked::Fraction::TowardZero, 0, kMaxTokenSeconds);
+    if (!seconds)
+        return std::nullopt;
+    return wallMs() + *seconds * 1000;
+}
+
+CloudAuthError badLifetime()
+{
+    return CloudAuthError{QStringLiteral("internal-error"), QStringLiteral("The reply's token lifetime is no count of seconds.")};
 }
 
 QString fieldText(const QJsonObject &json, const char *key) { return json.value(QLatin1StringView(key)).toString(); }
@@ -309,7 +325,10 @@ QCoro::Task<CloudUserResult> RestCloudAuth::signInAnonymously()
     session.user.isAnonymous = true;
     session.idToken = fieldText(reply.json, "idToken");
     session.refreshToken = fieldText(reply.json, "refreshToken");
-    session.expiresAtMs = wallMs() + secondsOf(reply.json.value(QStringLiteral("expiresIn"))) * 1000;
+    const std::optional<qint64> expiresAt = expiryOf(reply.json.value(QStringLiteral("expiresIn")));
+    if (!expiresAt)
+        co_return badLifetime();
+    session.expiresAtMs = *expiresAt;
     if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
         co_return CloudAuthError{QStringLiteral("internal-error"), QStringLiteral("The sign-up reply has no user.")};
     co_return co_await adopt(std::move(session));
@@ -340,7 +359,10 @@ QCoro::Task<CloudUserResult> RestCloudAuth::signInWithIdp(AuthCredential credent
     session.user.photoUrl = fieldText(reply.json, "photoUrl");
     session.idToken = fieldText(reply.json, "idToken");
     session.refreshToken = fieldText(reply.json, "refreshToken");
-    session.expiresAtMs = wallMs() + secondsOf(reply.json.value(QStringLiteral("expiresIn"))) * 1000;
+    const std::optional<qint64> expiresAt = expiryOf(reply.json.value(QStringLiteral("expiresIn")));
+    if (!expiresAt)
+        co_return badLifetime();
+    session.expiresAtMs = *expiresAt;
     if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
         co_return CloudAuthError{QStringLiteral("internal-error"), QStringLiteral("The sign-in reply has no user.")};
     // The account's own record names every linked provider; the sign-in reply only the one used.
@@ -424,8 +446,11 @@ QCoro::Task<Result<QString, CloudAuthError>> RestCloudAuth::idToken(bool forceRe
     const QString token = fieldText(reply.json, "id_token");
     if (token.isEmpty())
         co_return CloudAuthError{QStringLiteral("internal-error"), QStringLiteral("The token reply has no token.")};
+    const std::optional<qint64> expiresAt = expiryOf(reply.json.value(QStringLiteral("expires_in")));
+    if (!expiresAt)
+        co_return badLifetime();
     m_session->idToken = token;
-    m_session->expiresAtMs = wallMs() + secondsOf(reply.json.value(QStringLiteral("expires_in"))) * 1000;
+    m_session->expiresAtMs = *expiresAt;
     const QString refresh = fieldText(reply.json, "refresh_token");
     if (!refresh.isEmpty() && refresh != m_session->refreshToken) {
         m_session->refreshToken = refresh;

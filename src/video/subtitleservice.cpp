@@ -1,5 +1,6 @@
 #include "video/subtitleservice.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/httpclient.h"
 #include "video/cappedfetch.h"
 #include "platform/paths.h"
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cmath>
 #include <memory>
 
 namespace corvane::video {
@@ -107,10 +107,10 @@ std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteAr
         if (!filesOk)
             continue;
         const QJsonValue fileIdValue = files.toArray().first().toObject().value(QStringLiteral("file_id"));
-        if (!fileIdValue.isDouble() || !std::isfinite(fileIdValue.toDouble()))
-            continue;
-        const qint64 fileId = qint64(std::trunc(fileIdValue.toDouble()));
-        if (fileId == 0)
+        // A file id is positive (its whole part is taken); anything else names no file to fetch.
+        const std::optional<qint64> fileId =
+            platform::checked::jsonInt64(fileIdValue, platform::checked::Fraction::TowardZero, 1);
+        if (!fileId)
             continue;
         const auto optionalString = [](const QJsonValue &v, bool *wrong) {
             if (v.isUndefined() || v.isNull())
@@ -132,14 +132,16 @@ std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteAr
         const QJsonValue countValue = attributes.value(QStringLiteral("download_count"));
         qint64 count = 0;
         if (!countValue.isUndefined() && !countValue.isNull()) {
-            if (!countValue.isDouble() || !std::isfinite(countValue.toDouble()))
+            const std::optional<qint64> read =
+                platform::checked::jsonInt64(countValue, platform::checked::Fraction::TowardZero, 0);
+            if (!read)
                 wrong = true;
             else
-                count = qint64(std::trunc(countValue.toDouble()));
+                count = *read;
         }
         if (wrong)
             continue;
-        out.append({fileId, title, lang, count});
+        out.append({*fileId, title, lang, count});
     }
     return out;
 }

@@ -42,6 +42,11 @@ private slots:
     void profileLabels();
     void profilesLoadSortAndFilter_data();
     void profilesLoadSortAndFilter();
+    void profileTimesAreChecked_data();
+    void profileTimesAreChecked();
+    void coloursAreChecked_data();
+    void coloursAreChecked();
+    void unknownAccountTypeIsNotTakenForAnonymous();
     void restoreRefusesWrongLengths_data();
     void restoreRefusesWrongLengths();
     void restoringThisMachinesCodeKeepsItsAvatar();
@@ -136,6 +141,8 @@ void BrowserAccountServiceTest::gettersFollowTheAccount()
     for (auto it = cache.constBegin(); it != cache.constEnd(); ++it)
         f.prefs.setString(it.key(), it.value().toString());
     f.prefs.setBool(BrowserAccountService::webSignInKey, webSignIn);
+    if (type == u"email"_s)
+        QTest::ignoreMessage(QtWarningMsg, "[BrowserAccount] Cache ignored: unknown account type");
     f.initialize();
     QTEST(f.service->displayName(), "displayName");
     QTEST(f.service->initials(), "initials");
@@ -191,6 +198,118 @@ void BrowserAccountServiceTest::profilesLoadSortAndFilter()
     QCOMPARE(uidsOf(f.service->accounts()), accounts);
     if (accounts.contains(QStringLiteral("d")))
         QCOMPARE(f.service->accounts().first().lastUsed, qint64(1700000000000));
+}
+
+void BrowserAccountServiceTest::profileTimesAreChecked_data()
+{
+    QTest::addColumn<QString>("lastUsed");
+    QTest::addColumn<qint64>("read"); // -1: a clear error ends the list
+    QTest::addRow("1e300") << "1e300" << qint64(-1);
+    QTest::addRow("-1e300") << "-1e300" << qint64(-1);
+    QTest::addRow("2^63") << "9223372036854775808" << qint64(-1);
+    QTest::addRow("-1") << "-1" << qint64(-1);
+    QTest::addRow("2^31") << "2147483648" << qint64(2147483648LL);
+    QTest::addRow("a fraction of a millisecond") << "1700000000000.9" << qint64(1700000000000LL);
+}
+
+void BrowserAccountServiceTest::profileTimesAreChecked()
+{
+    QFETCH(QString, lastUsed);
+    QFETCH(qint64, read);
+    AccountsFixture f;
+    f.prefs.setString(BrowserAccountService::profilesKey,
+                      json("[{'uid':'a','provider':'google','lastUsed':%1},{'uid':'b','provider':'google','lastUsed':5}]").arg(lastUsed));
+    if (read < 0)
+        QTest::ignoreMessage(QtWarningMsg, "[BrowserAccount] _loadProfiles error: \"lastUsed\" is out of range");
+    f.initialize();
+    QCOMPARE(uidsOf(f.service->accounts()), (read < 0 ? QStringList{} : QStringList{u"a"_s, u"b"_s}));
+    if (read >= 0)
+        QCOMPARE(f.service->accounts().first().lastUsed, read);
+}
+
+void BrowserAccountServiceTest::coloursAreChecked_data()
+{
+    QTest::addColumn<QByteArray>("colour");
+    QTest::addColumn<qint64>("read"); // -1: no colour (refused)
+    QTest::addRow("1e300") << QByteArray("1e300") << qint64(-1);
+    QTest::addRow("-1e300") << QByteArray("-1e300") << qint64(-1);
+    QTest::addRow("2^63") << QByteArray("9223372036854775808") << qint64(-1);
+    QTest::addRow("2^32") << QByteArray("4294967296") << qint64(-1);
+    QTest::addRow("-1") << QByteArray("-1") << qint64(-1);
+    QTest::addRow("a fraction") << QByteArray("4283519206.5") << qint64(-1);
+    QTest::addRow("2^31") << QByteArray("2147483648") << qint64(0x80000000LL);
+    QTest::addRow("white") << QByteArray("4294967295") << qint64(0xFFFFFFFFLL);
+}
+
+// The avatar colour from the stored cache, the old cache and the cloud record: one no ARGB value
+// holds is no colour, never one cut to 32 bits.
+void BrowserAccountServiceTest::coloursAreChecked()
+{
+    QFETCH(QByteArray, colour);
+    QFETCH(qint64, read);
+    const std::optional<quint32> expected = read < 0 ? std::nullopt : std::optional<quint32>(quint32(read));
+    const QJsonValue value = QJsonDocument::fromJson("[" + colour + "]").array().first();
+    QVERIFY(value.isDouble());
+    bool whole = false;
+    const qint64 asInt = colour.toLongLong(&whole);
+    if (whole) {
+        AccountsFixture f;
+        f.prefs.setString(BrowserAccountService::typeKey, u"anonymous"_s);
+        f.prefs.setInt(BrowserAccountService::anonColorKey, asInt);
+        f.initialize();
+        QCOMPARE(f.service->anonColor(), expected);
+    }
+    {
+        AccountsFixture f;
+        f.prefs.setString(BrowserAccountService::legacyCacheKey,
+                          QString::fromUtf8(R"({"type":"anonymous","anonCode":"ZX7KQ2","anonColor":)" + colour + "}"));
+        f.initialize();
+        QCOMPARE(f.service->anonColor(), expected);
+        QCOMPARE(f.service->anonCode(), std::optional<QString>(u"ZX7KQ2"_s));
+    }
+    {
+        AccountsFixture f;
+        f.initialize();
+        f.cloud.putDocument(u"anonCodes/ZX7KQ2"_s, QJsonObject{{u"ownerUid"_s, u"elsewhere"_s}, {u"color"_s, value}});
+        if (!expected)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Firestore record refused: colour out of range"_s));
+        QCOMPARE(QCoro::waitFor(f.service->restoreAnonymousCode(u"ZX7KQ2"_s)), bool(expected));
+        QCOMPARE(f.service->anonColor(), expected);
+    }
+}
+
+// A stored type this program does not write leaves the cache unread; it is not an anonymous
+// identity with whatever else the cache holds.
+void BrowserAccountServiceTest::unknownAccountTypeIsNotTakenForAnonymous()
+{
+    {
+        AccountsFixture f;
+        f.prefs.setString(BrowserAccountService::typeKey, u"microsoft"_s);
+        f.prefs.setString(BrowserAccountService::anonCodeKey, u"ZX7KQ2"_s);
+        f.prefs.setString(BrowserAccountService::anonNickKey, u"Fox"_s);
+        QTest::ignoreMessage(QtWarningMsg, "[BrowserAccount] Cache ignored: unknown account type");
+        f.initialize();
+        QCOMPARE(f.service->anonCode(), std::nullopt);
+        QCOMPARE(f.service->displayName(), u"Anon"_s);
+    }
+    {
+        AccountsFixture f;
+        f.prefs.setString(BrowserAccountService::legacyCacheKey, json("{'type':'microsoft','anonCode':'ZX7KQ2','anonNick':'Fox'}"));
+        QTest::ignoreMessage(QtWarningMsg, "[BrowserAccount] Legacy cache ignored: unknown account type");
+        f.initialize();
+        QCOMPARE(f.service->anonCode(), std::nullopt);
+        QVERIFY(!f.prefs.contains(BrowserAccountService::typeKey));
+        QVERIFY(f.prefs.contains(BrowserAccountService::legacyCacheKey));
+    }
+    {
+        // The old cache left the type out for an anonymous identity: still read as one.
+        AccountsFixture f;
+        f.prefs.setString(BrowserAccountService::legacyCacheKey, json("{'anonCode':'ZX7KQ2','anonNick':'Fox'}"));
+        f.initialize();
+        QCOMPARE(f.service->type(), Type::Anonymous);
+        QCOMPARE(f.service->anonCode(), std::optional<QString>(u"ZX7KQ2"_s));
+        QCOMPARE(f.service->displayName(), u"Fox"_s);
+    }
 }
 
 void BrowserAccountServiceTest::restoreRefusesWrongLengths_data()

@@ -117,6 +117,8 @@ private slots:
     void authTexts();
     void toolErrorAndStructuredContent();
     void batchesAnd202();
+    void batchIdsAreWholeNumbers_data();
+    void batchIdsAreWholeNumbers();
     void stallTimesOut();
     void oversizedAnswerIsCut_data();
     void oversizedAnswerIsCut();
@@ -260,6 +262,34 @@ void OsselMcpServiceTest::batchesAnd202()
     const McpCallResult call = awaitTask(mcp.callTool(server, u"t"_s, {}));
     QVERIFY(!call.ok);
     QCOMPARE(call.text, u"Method not found (code -32601)"_s);
+}
+
+void OsselMcpServiceTest::batchIdsAreWholeNumbers_data()
+{
+    QTest::addColumn<QByteArray>("otherId"); // the id of the first answer in the batch
+    QTest::addColumn<qint64>("id");          // the request's, which the second answer carries
+    QTest::addColumn<QString>("picked");
+    const qint64 lowest = std::numeric_limits<qint64>::min();
+    QTest::addRow("a fraction") << QByteArray("9.5") << qint64(9) << u"second"_s;
+    QTest::addRow("1e300") << QByteArray("1e300") << lowest << u"second"_s;
+    QTest::addRow("-1e300") << QByteArray("-1e300") << lowest << u"second"_s;
+    QTest::addRow("2^63") << QByteArray("9223372036854775808") << lowest << u"second"_s;
+    QTest::addRow("-2^63, the same") << QByteArray("-9223372036854775808") << lowest << u"first"_s;
+    QTest::addRow("9.0, the same") << QByteArray("9.0") << qint64(9) << u"first"_s;
+}
+
+// An answer is the request's only when its id is the same whole number, never one wrapped or cut
+// down to it.
+void OsselMcpServiceTest::batchIdsAreWholeNumbers()
+{
+    QFETCH(QByteArray, otherId);
+    QFETCH(qint64, id);
+    QFETCH(QString, picked);
+    const QByteArray batch = R"([{"id":)" + otherId + R"(,"result":{"n":"first"}},{"id":)" + QByteArray::number(id)
+        + R"(,"result":{"n":"second"}}])";
+    const std::optional<QJsonObject> envelope = OsselMcpService::parseJsonEnvelope(batch, id);
+    QVERIFY(envelope);
+    QCOMPARE(envelope->value(u"result").toObject().value(u"n").toString(), picked);
 }
 
 void OsselMcpServiceTest::stallTimesOut()

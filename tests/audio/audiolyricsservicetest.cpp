@@ -42,6 +42,8 @@ private slots:
     void foundLyricsExpireAfterThirtyDays();
     void concurrentCallsShareOneLookup();
     void lookupsFollowTheSwitch();
+    void cachedRecordsOutOfRangeAreAskedAgain_data();
+    void cachedRecordsOutOfRangeAreAskedAgain();
 
 private:
     static QByteArray record(const QString &title, const QString &artist, int seconds, const QString &synced);
@@ -240,6 +242,48 @@ void AudioLyricsServiceTest::rateLimitStopsAfterItsVariant()
     QCOMPARE(result.status, AudioLyricsStatus::NetworkError);
     // The seed variant's three requests, then nothing more.
     QCOMPARE(m_server->requests().size(), 3);
+}
+
+void AudioLyricsServiceTest::cachedRecordsOutOfRangeAreAskedAgain_data()
+{
+    QTest::addColumn<QString>("savedAt"); // empty: now
+    QTest::addColumn<QString>("ttl");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("used");
+    QTest::addRow("saved 1e300") << "1e300" << "1000" << "\"loaded\"" << false;
+    QTest::addRow("saved 2^63") << "9223372036854775808" << "1000" << "\"loaded\"" << false;
+    QTest::addRow("saved -1") << "-1" << "1000" << "\"loaded\"" << false;
+    QTest::addRow("lifetime 1e300") << "" << "1e300" << "\"loaded\"" << false;
+    QTest::addRow("lifetime 1e15, past the found one") << "" << "1e15" << "\"loaded\"" << false;
+    QTest::addRow("lifetime 2^63") << "" << "9223372036854775808" << "\"loaded\"" << false;
+    QTest::addRow("lifetime -1") << "" << "-1" << "\"loaded\"" << false;
+    QTest::addRow("lifetime 2^31") << "" << "2147483648" << "\"loaded\"" << true;
+    QTest::addRow("unknown outcome") << "" << "1000" << "\"lost\"" << false;
+    QTest::addRow("outcome a number") << "" << "1000" << "1" << false;
+    QTest::addRow("found") << "" << "1000" << "\"loaded\"" << true;
+    QTest::addRow("found, no lifetime") << "" << "null" << "\"loaded\"" << true;
+}
+
+// A cached outcome whose time, lifetime or status this program did not write is dropped and the
+// lyrics are asked for again, never kept by a wrapped time nor taken for "not found".
+void AudioLyricsServiceTest::cachedRecordsOutOfRangeAreAskedAgain()
+{
+    QFETCH(QString, savedAt);
+    QFETCH(QString, ttl);
+    QFETCH(QString, status);
+    QFETCH(bool, used);
+    const QString key = AudioLyricsService::cacheKey(QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"));
+    const QString now = QString::number(m_clock->now().toMSecsSinceEpoch());
+    m_prefs->setString(key, QStringLiteral(R"({"savedAtMs":%1,"ttlMs":%2,"status":%3,"plainLyrics":"cached words"})")
+                                .arg(savedAt.isEmpty() ? now : savedAt, ttl, status));
+    m_server->serve("/api/get", ScriptedResponse::ok(record(QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), 200,
+                                                            QStringLiteral("[00:01.00]Hello")),
+                                                     "application/json"));
+    const AudioLyricsResult result =
+        testsupport::awaitTask(m_service->fetchLyrics(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"), 200000));
+    QCOMPARE(result.status, AudioLyricsStatus::Loaded);
+    QCOMPARE(result.plainLyrics, used ? QStringLiteral("cached words") : QStringLiteral("words"));
+    QCOMPARE(m_server->requests().isEmpty(), used);
 }
 
 void AudioLyricsServiceTest::foundLyricsExpireAfterThirtyDays()

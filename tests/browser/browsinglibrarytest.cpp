@@ -26,6 +26,8 @@ private slots:
     void eachClearKeepsTheOtherList();
     void unreadableListsReadAsEmpty();
     void tabGroupsRoundTripAndDropStaleIndices();
+    void storedTabGroupNumbersAreChecked_data();
+    void storedTabGroupNumbersAreChecked();
     void containerColours_data();
     void containerColours();
     void containerDefaults();
@@ -166,6 +168,47 @@ void BrowsingLibraryTest::tabGroupsRoundTripAndDropStaleIndices()
     QCOMPARE(loaded[0].name, QStringLiteral("Work"));
     QCOMPARE(loaded[0].accent.rgba(), 0xFF37ADFFu);
     QCOMPARE(loaded[0].indices, (QList<int>{0, 2}));
+}
+
+void BrowsingLibraryTest::storedTabGroupNumbersAreChecked_data()
+{
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("read");
+    QTest::addRow("colour 1e300") << "1e300" << "1" << false;
+    QTest::addRow("colour -1e300") << "-1e300" << "1" << false;
+    QTest::addRow("colour 2^63") << "9223372036854775808" << "1" << false;
+    QTest::addRow("colour 2^32") << "4294967296" << "1" << false;
+    QTest::addRow("colour -1") << "-1" << "1" << false;
+    QTest::addRow("colour 2^31") << "2147483648" << "1" << true;
+    QTest::addRow("index 1e300") << "4281839103" << "1e300" << false;
+    QTest::addRow("index 2^63") << "4281839103" << "9223372036854775808" << false;
+    QTest::addRow("index 2^31, not tab 0") << "4281839103" << "2147483648" << false;
+    QTest::addRow("index 1.5") << "4281839103" << "1.5" << false;
+    QTest::addRow("index -1, dropped as stale") << "4281839103" << "-1" << true;
+    QTest::addRow("whole") << "4281839103" << "1" << true;
+}
+
+// A stored group whose colour or a tab index no int of its kind holds is skipped; it is never
+// cut to 32 bits nor read as tab 0.
+void BrowsingLibraryTest::storedTabGroupNumbersAreChecked()
+{
+    QFETCH(QString, color);
+    QFETCH(QString, index);
+    QFETCH(bool, read);
+    platform::PrefsStore prefs;
+    prefs.setString(TabGroup::prefsKey, QStringLiteral(R"([{"id":"g1","name":"Work","color":%1,"indices":[%2,2]},)"
+                                                       R"({"id":"g2","name":"Play","indices":[0]}])")
+                                            .arg(color, index));
+    const QList<TabGroup> loaded = TabGroup::load(prefs, 3);
+    QCOMPARE(loaded.size(), read ? 2 : 1);
+    QCOMPARE(loaded.last().id, QStringLiteral("g2"));
+    QCOMPARE(loaded.last().accent.rgba(), 0u);
+    if (read) {
+        QCOMPARE(loaded.first().accent.rgba(), QRgb(color.toLongLong()));
+        QVERIFY(!loaded.first().indices.contains(0));
+        QVERIFY(loaded.first().indices.contains(2));
+    }
 }
 
 void BrowsingLibraryTest::containerColours_data()

@@ -44,6 +44,8 @@ private slots:
     void defaultLabels();
     void storedOverridesAreRead();
     void invalidStoreKeepsWhatCameBefore();
+    void storedKeyIdsAreChecked_data();
+    void storedKeyIdsAreChecked();
     void changesAreStoredAndResetAll();
     void conflictsNameTheOtherAction();
     void recorderRules_data();
@@ -138,6 +140,41 @@ void DesktopShortcutServiceTest::invalidStoreKeepsWhatCameBefore()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DesktopShortcutService: ignored invalid preferences: ")));
     fresh.initialize();
     QCOMPARE(fresh.bindingFor(QStringLiteral("history"))->keyId, 121);
+}
+
+void DesktopShortcutServiceTest::storedKeyIdsAreChecked_data()
+{
+    QTest::addColumn<QString>("keyId");
+    QTest::addColumn<qint64>("read"); // 0: refused, the default stays
+    QTest::addRow("1e300") << "1e300" << qint64(0);
+    QTest::addRow("1e999, past a double") << "1e999" << qint64(0);
+    QTest::addRow("2^63") << "9223372036854775808" << qint64(0);
+    QTest::addRow("-2^63") << "-9223372036854775808" << qint64(0);
+    QTest::addRow("2^31") << "2147483648" << qint64(0);
+    QTest::addRow("-1") << "-1" << qint64(0);
+    QTest::addRow("a fraction") << "103.5" << qint64(0);
+    QTest::addRow("g") << "103" << qint64(103);
+    QTest::addRow("F5") << "16777268" << qint64(Qt::Key_F5);
+}
+
+void DesktopShortcutServiceTest::storedKeyIdsAreChecked()
+{
+    QFETCH(QString, keyId);
+    QFETCH(qint64, read);
+    platform::PrefsStore prefs;
+    prefs.setString(DesktopShortcutService::prefsKey, QStringLiteral(R"({"gallery":{"keyId":%1,"alt":true}})").arg(keyId));
+    DesktopShortcutService service(&prefs);
+    if (!read)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DesktopShortcutService: ignored invalid preferences: ")));
+    service.initialize();
+    const auto binding = service.bindingFor(QStringLiteral("gallery"));
+    QVERIFY(binding);
+    if (read) {
+        QCOMPARE(binding->keyId, read);
+        QVERIFY(binding->alt);
+    } else {
+        QCOMPARE(binding->displayLabel(), QStringLiteral("Ctrl+Shift+2"));
+    }
 }
 
 void DesktopShortcutServiceTest::changesAreStoredAndResetAll()

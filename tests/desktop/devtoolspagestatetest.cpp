@@ -38,6 +38,8 @@ class DevToolsPageStateTest : public QObject {
 private slots:
     void repliesAreDecodedByTheParser();
     void recordsAsThePageHandsThemBack();
+    void requestNumbersAreChecked_data();
+    void requestNumbersAreChecked();
     void sourceIsCutWithANote();
     void requestRows_data();
     void requestRows();
@@ -92,6 +94,37 @@ void DevToolsPageStateTest::recordsAsThePageHandsThemBack()
     QCOMPARE(error, u"the records are not a list"_s);
     QVERIFY(!DevToolsPageState::decodeNet(uR"([{"kind":"fetch"},7])"_s, &error));
     QCOMPARE(error, u"a record is not an object"_s);
+}
+
+// A page writes its own request records: a status or a time no int holds drops that record.
+void DevToolsPageStateTest::requestNumbersAreChecked_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("read"); // -1: the record is dropped
+    for (const char *field : {"status", "ms"}) {
+        const QString name = QString::fromLatin1(field);
+        QTest::addRow("%s 1e300", field) << name << u"1e300"_s << -1;
+        QTest::addRow("%s -1e300", field) << name << u"-1e300"_s << -1;
+        QTest::addRow("%s 2^63", field) << name << u"9223372036854775808"_s << -1;
+        QTest::addRow("%s 2^31", field) << name << u"2147483648"_s << -1;
+        QTest::addRow("%s -1", field) << name << u"-1"_s << -1;
+        QTest::addRow("%s 2^31 - 1", field) << name << u"2147483647"_s << 2147483647;
+        QTest::addRow("%s 404.7", field) << name << u"404.7"_s << 404;
+    }
+}
+
+void DevToolsPageStateTest::requestNumbersAreChecked()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, number);
+    QFETCH(int, read);
+    const auto net = DevToolsPageState::decodeNet(uR"([{"url":"/a","%1":%2},{"url":"/b","status":200}])"_s.arg(field, number));
+    QVERIFY(net);
+    QCOMPARE(net->size(), read < 0 ? 1 : 2);
+    QCOMPARE(net->last().url, u"/b"_s);
+    if (read >= 0)
+        QCOMPARE(field == u"status"_s ? net->first().status : net->first().durationMs, read);
 }
 
 void DevToolsPageStateTest::sourceIsCutWithANote()

@@ -56,6 +56,8 @@ private slots:
     void weeklyUpdate();
     void requestsDuringAPassLeadToOneMore();
     void storedSubscriptionsReadLeniently();
+    void storedCountsOutOfRangeSkipTheList_data();
+    void storedCountsOutOfRangeSkipTheList();
     void addSubscriptionIgnores_data();
     void addSubscriptionIgnores();
     void allowlistNormalisesAndCoversSubdomains();
@@ -392,6 +394,43 @@ void AdFilterServiceTest::storedSubscriptionsReadLeniently()
     // The new one is fetched as missing (a 404 here) and, never fetched, as stale; the disabled ones never.
     QTRY_COMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->requests("/c.txt").size(), 2);
+}
+
+void AdFilterServiceTest::storedCountsOutOfRangeSkipTheList_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<qint64>("read"); // -1: the list is skipped
+    for (const char *field : {"ruleCount", "lastUpdatedMs"}) {
+        const QString name = QString::fromLatin1(field);
+        QTest::addRow("%s 1e300", field) << name << QStringLiteral("1e300") << qint64(-1);
+        QTest::addRow("%s -1e300", field) << name << QStringLiteral("-1e300") << qint64(-1);
+        QTest::addRow("%s 2^63", field) << name << QStringLiteral("9223372036854775808") << qint64(-1);
+        QTest::addRow("%s -1", field) << name << QStringLiteral("-1") << qint64(-1);
+        QTest::addRow("%s 2^31", field) << name << QStringLiteral("2147483648") << qint64(2147483648LL);
+        QTest::addRow("%s 2^62", field) << name << QStringLiteral("4611686018427387904") << qint64(4611686018427387904LL);
+    }
+}
+
+void AdFilterServiceTest::storedCountsOutOfRangeSkipTheList()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, number);
+    QFETCH(qint64, read);
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_store->setString(AdFilterService::subscriptionsKey(),
+                       QStringLiteral(R"([{"url":"https://a.test/l.txt","%1":%2},{"url":"https://b.test/l.txt","ruleCount":4}])")
+                           .arg(field, number));
+    if (read < 0)
+        QTest::ignoreMessage(QtWarningMsg, "[AdFilter] skipped a stored list with a count out of range");
+    auto service = makeService();
+    awaitTask(service->initialize());
+    const QList<FilterSubscription> subs = service->subscriptions();
+    QCOMPARE(subs.size(), read < 0 ? 1 : 2);
+    QCOMPARE(subs.last().url, QStringLiteral("https://b.test/l.txt"));
+    QCOMPARE(subs.last().ruleCount, 4);
+    if (read >= 0)
+        QCOMPARE(field == QLatin1StringView("ruleCount") ? subs.first().ruleCount : subs.first().lastUpdatedMs, read);
 }
 
 void AdFilterServiceTest::addSubscriptionIgnores_data()

@@ -43,6 +43,8 @@ private slots:
     void pureHostAnchor();
     void compilerClassifiesAndCaps();
     void compilerCacheAndInvalidate();
+    void ruleNumbersOutOfRangeSkipTheRule_data();
+    void ruleNumbersOutOfRangeSkipTheRule();
     void placeholdersInListTextStayData();
     void matcherAgreesWithTheRules_data();
     void matcherAgreesWithTheRules();
@@ -338,6 +340,44 @@ void FilterRulesTest::pureHostAnchor()
 static QJsonObject ruleJson(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// An extension's rule whose id or priority no int holds is skipped, not ranked by a wrapped value.
+void FilterRulesTest::ruleNumbersOutOfRangeSkipTheRule_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("priority"); // 0: skipped
+    for (const char *field : {"id", "priority"}) {
+        const QString name = QString::fromLatin1(field);
+        const bool isPriority = name == QLatin1StringView("priority");
+        QTest::addRow("%s 1e300", field) << name << QStringLiteral("1e300") << 0;
+        QTest::addRow("%s -1e300", field) << name << QStringLiteral("-1e300") << 0;
+        QTest::addRow("%s 2^63", field) << name << QStringLiteral("9223372036854775808") << 0;
+        QTest::addRow("%s 2^31", field) << name << QStringLiteral("2147483648") << 0;
+        QTest::addRow("%s -2^31 - 1", field) << name << QStringLiteral("-2147483649") << 0;
+        QTest::addRow("%s 2^31 - 1", field) << name << QStringLiteral("2147483647") << (isPriority ? 2147483647 : 3);
+        QTest::addRow("%s -1", field) << name << QStringLiteral("-1") << (isPriority ? -1 : 3);
+        QTest::addRow("%s 2.5", field) << name << QStringLiteral("2.5") << (isPriority ? 2 : 3);
+    }
+}
+
+void FilterRulesTest::ruleNumbersOutOfRangeSkipTheRule()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, number);
+    QFETCH(int, priority);
+    DnrCompiler::invalidate();
+    UserScript ext{.id = QStringLiteral("crx_n"), .name = QStringLiteral("Numbers")};
+    QJsonObject rule = ruleJson(R"({"id":1,"priority":3,"action":{"type":"block"},)"
+                                R"("condition":{"urlFilter":"/n/","resourceTypes":["script"]}})");
+    rule.insert(field, QJsonDocument::fromJson(QStringLiteral("[%1]").arg(number).toUtf8()).array().first());
+    ext.dnrRules = {rule};
+    const auto compiled = DnrCompiler::compile({ext}, {});
+    QCOMPARE(compiled->block.size(), priority ? 1 : 0);
+    if (priority)
+        QCOMPARE(compiled->block[0].priority, priority);
+    DnrCompiler::invalidate();
 }
 
 void FilterRulesTest::compilerClassifiesAndCaps()

@@ -63,6 +63,8 @@ private slots:
     void looseKeysAndNormalisedAffinity();
     void mergeKeepsLaterTimeAndLargerCount();
     void mergeSkipsBadElementsAndPushesNothing();
+    void timesAndCountsOutOfRangeAreSkipped_data();
+    void timesAndCountsOutOfRangeAreSkipped();
 
 private:
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -254,6 +256,56 @@ void PlayHistoryServiceTest::mergeSkipsBadElementsAndPushesNothing()
     // Nothing readable: nothing saved, nothing notified.
     testsupport::awaitTask(m_history->applyRemoteSync({}, jsonArray("[2]")));
     QCOMPARE(changed.size(), 1);
+}
+
+void PlayHistoryServiceTest::timesAndCountsOutOfRangeAreSkipped_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<qint64>("read"); // -1: the element is skipped
+    QTest::addRow("1e300") << "1e300" << qint64(-1);
+    QTest::addRow("-1e300") << "-1e300" << qint64(-1);
+    QTest::addRow("2^63") << "9223372036854775808" << qint64(-1);
+    QTest::addRow("2^53 + 2, past what a double holds whole") << "9007199254740994" << qint64(-1);
+    QTest::addRow("-1") << "-1" << qint64(-1);
+    QTest::addRow("2^31") << "2147483648" << qint64(2147483648LL);
+    QTest::addRow("2^53") << "9007199254740992" << qint64(9007199254740992LL);
+    QTest::addRow("7.9") << "7.9" << qint64(7);
+}
+
+// Stored and pulled times, play counts and artist counts: one no count holds is no element.
+void PlayHistoryServiceTest::timesAndCountsOutOfRangeAreSkipped()
+{
+    QFETCH(QString, number);
+    QFETCH(qint64, read);
+    const QString entryAt = QStringLiteral(R"({"track":{"kind":"youtube","ref":"A"},"at":%1,"n":2})").arg(number);
+    const QString entryN = QStringLiteral(R"({"track":{"kind":"youtube","ref":"B"},"at":5,"n":%1})").arg(number);
+    const QString affinity = QStringLiteral(R"({"x":%1,"y":3})").arg(number);
+    m_prefs->setStringList(PlayHistoryService::kHistoryKey, {entryAt, entryN});
+    m_prefs->setString(PlayHistoryService::kAffinityKey, affinity);
+    makeHistory();
+    const auto check = [&](const char *where) {
+        QStringList ids;
+        for (const PlayedEntry &entry : m_history->recent())
+            ids.append(entry.track.id());
+        if (read < 0) {
+            QVERIFY2(ids.isEmpty(), where);
+            QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("y"), 3}}));
+            return;
+        }
+        QCOMPARE(ids, (QStringList{QStringLiteral("yt:A"), QStringLiteral("yt:B")}));
+        QCOMPARE(m_history->recent().at(0).at, read);
+        QCOMPARE(m_history->recent().at(1).n, read);
+        QCOMPARE(m_history->artists().value(QStringLiteral("x")), read);
+    };
+    check("stored");
+    if (QTest::currentTestFailed())
+        return;
+    m_prefs->remove(PlayHistoryService::kHistoryKey);
+    m_prefs->remove(PlayHistoryService::kAffinityKey);
+    makeHistory();
+    testsupport::awaitTask(m_history->applyRemoteSync(QJsonDocument::fromJson(affinity.toUtf8()).object(),
+                                                      QJsonDocument::fromJson((u'[' + entryAt + u',' + entryN + u']').toUtf8()).array()));
+    check("pulled");
 }
 
 QTEST_GUILESS_MAIN(PlayHistoryServiceTest)

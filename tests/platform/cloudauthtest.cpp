@@ -183,6 +183,54 @@ private slots:
         QCOMPARE(m_cloud->http().requests().size(), 0);
     }
 
+    // A lifetime that is no count of seconds up to a year fails the sign-in and the refresh with a
+    // clear error instead of an expiry time wrapped past 64 bits.
+    void tokenLifetimesAreChecked_data()
+    {
+        QTest::addColumn<QJsonValue>("lifetime");
+        QTest::addColumn<bool>("taken");
+        const double twoTo63 = 9223372036854775808.0;
+        QTest::addRow("1e300") << QJsonValue(1e300) << false;
+        // JSON text carries no NaN or infinity as a number; as text they are no count either.
+        QTest::addRow("NaN as text") << QJsonValue(QStringLiteral("NaN")) << false;
+        QTest::addRow("infinity as text") << QJsonValue(QStringLiteral("Infinity")) << false;
+        QTest::addRow("left out: refreshed before first use") << QJsonValue(QJsonValue::Null) << true;
+        QTest::addRow("-1") << QJsonValue(-1) << false;
+        QTest::addRow("2^63") << QJsonValue(twoTo63) << false;
+        QTest::addRow("2^63 as text") << QJsonValue(QStringLiteral("9223372036854775808")) << false;
+        QTest::addRow("2^62 as text, overflows as ms") << QJsonValue(QStringLiteral("4611686018427387904")) << false;
+        QTest::addRow("not a number") << QJsonValue(QStringLiteral("soon")) << false;
+        QTest::addRow("2^31") << QJsonValue(2147483648.0) << false;
+        QTest::addRow("an hour as text") << QJsonValue(QStringLiteral("3600")) << true;
+        QTest::addRow("an hour") << QJsonValue(3600) << true;
+    }
+
+    void tokenLifetimesAreChecked()
+    {
+        QFETCH(QJsonValue, lifetime);
+        QFETCH(bool, taken);
+        QCoro::waitFor(m_auth->initialize());
+        m_cloud->setTokenLifetime(lifetime);
+        const CloudUserResult signedUp = QCoro::waitFor(m_auth->signInAnonymously());
+        QCOMPARE(bool(signedUp), taken);
+        if (!taken) {
+            QCOMPARE(signedUp.error().code, QStringLiteral("internal-error"));
+            QVERIFY(!m_auth->currentUser());
+        }
+        m_cloud->setTokenLifetime(QStringLiteral("3600"));
+        QVERIFY(QCoro::waitFor(m_auth->signInAnonymously()));
+        // The refresh's answer is read the same way; a refused one leaves the token as it was.
+        m_cloud->setTokenLifetime(lifetime);
+        const auto before = QCoro::waitFor(m_auth->idToken());
+        QVERIFY(before);
+        const auto refreshed = QCoro::waitFor(m_auth->idToken(true));
+        QCOMPARE(bool(refreshed), taken);
+        if (!taken) {
+            QCOMPARE(refreshed.error().code, QStringLiteral("internal-error"));
+            QCOMPARE(QCoro::waitFor(m_auth->idToken()).value(), before.value());
+        }
+    }
+
     void damagedStoredSessionStartsSignedOut()
     {
         QVERIFY(QCoro::waitFor(m_secrets->write(RestCloudAuth::sessionKey, QStringLiteral("{not json"))));

@@ -159,7 +159,7 @@ QJsonObject FakeCloudServer::session(const QString &uid)
     return {{QStringLiteral("localId"), uid},
             {QStringLiteral("idToken"), idToken},
             {QStringLiteral("refreshToken"), refreshToken},
-            {QStringLiteral("expiresIn"), QStringLiteral("3600")}};
+            {QStringLiteral("expiresIn"), m_tokenLifetime}};
 }
 
 std::optional<ScriptedResponse> FakeCloudServer::handle(const RecordedRequest &request)
@@ -326,7 +326,7 @@ ScriptedResponse FakeCloudServer::refresh(const QByteArray &form)
     m_idTokens.insert(idToken, uid);
     return json(200, QJsonObject{{QStringLiteral("id_token"), idToken},
                                  {QStringLiteral("refresh_token"), token},
-                                 {QStringLiteral("expires_in"), QStringLiteral("3600")},
+                                 {QStringLiteral("expires_in"), m_tokenLifetime},
                                  {QStringLiteral("user_id"), uid}});
 }
 

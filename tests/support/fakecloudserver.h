@@ -61,6 +61,8 @@ public:
     void expireIdTokens() { m_idTokens.clear(); }
     // Every refresh token stops working too: the session is over.
     void revokeSessions();
+    // The token lifetime sign-ins and refreshes answer with (the service sends "3600").
+    void setTokenLifetime(const QJsonValue &seconds) { m_tokenLifetime = seconds; }
 
     // Documents as plain JSON (server times as ISO-8601 text).
     std::optional<QJsonObject> document(const QString &path) const;
@@ -101,6 +103,7 @@ private:
     QHash<QString, User> m_users;
     QHash<QString, QString> m_federated; // "provider subject" -> uid
     QHash<QString, Identity> m_identities;
+    QJsonValue m_tokenLifetime = QStringLiteral("3600");
     QHash<QString, QString> m_idTokens;
     QHash<QString, QString> m_refreshTokens;
     QHash<QString, QJsonObject> m_docs;

@@ -62,6 +62,8 @@ private slots:
     void searchQuery_data();
     void searchQuery();
     void searchReadsEntries();
+    void searchNumbersOutOfRangeSkipTheEntry_data();
+    void searchNumbersOutOfRangeSkipTheEntry();
     void searchFailuresGiveNothing_data();
     void searchFailuresGiveNothing();
     void downloadFailures_data();
@@ -177,6 +179,43 @@ void SubtitleServiceTest::searchReadsEntries()
     QCOMPARE(results[1], (SubtitleResult{12, QStringLiteral("Named Film"), QStringLiteral("en"), 0}));
     QCOMPARE(results[2], (SubtitleResult{13, QStringLiteral("Film"), QStringLiteral("en"), 0}));
     QCOMPARE(results.last().fileId, 111);
+}
+
+void SubtitleServiceTest::searchNumbersOutOfRangeSkipTheEntry_data()
+{
+    QTest::addColumn<QByteArray>("fileId");
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<qint64>("readId"); // 0: the entry is skipped
+    QTest::addColumn<qint64>("readCount");
+    QTest::addRow("id 1e300") << QByteArray("1e300") << QByteArray("1") << qint64(0) << qint64(0);
+    QTest::addRow("id -1e300") << QByteArray("-1e300") << QByteArray("1") << qint64(0) << qint64(0);
+    QTest::addRow("id 2^63") << QByteArray("9223372036854775808") << QByteArray("1") << qint64(0) << qint64(0);
+    QTest::addRow("id -1") << QByteArray("-1") << QByteArray("1") << qint64(0) << qint64(0);
+    QTest::addRow("id 0.5") << QByteArray("0.5") << QByteArray("1") << qint64(0) << qint64(0);
+    QTest::addRow("id 2^31") << QByteArray("2147483648") << QByteArray("1") << qint64(2147483648LL) << qint64(1);
+    QTest::addRow("count 1e300") << QByteArray("7") << QByteArray("1e300") << qint64(0) << qint64(0);
+    QTest::addRow("count 2^63") << QByteArray("7") << QByteArray("9223372036854775808") << qint64(0) << qint64(0);
+    QTest::addRow("count -1") << QByteArray("7") << QByteArray("-1") << qint64(0) << qint64(0);
+    QTest::addRow("count 2^31") << QByteArray("7") << QByteArray("2147483648") << qint64(7) << qint64(2147483648LL);
+}
+
+// A file id or a download count no 64-bit count holds, or one below what it can be, is no entry.
+void SubtitleServiceTest::searchNumbersOutOfRangeSkipTheEntry()
+{
+    QFETCH(QByteArray, fileId);
+    QFETCH(QByteArray, count);
+    QFETCH(qint64, readId);
+    QFETCH(qint64, readCount);
+    const QList<QByteArray> entries{
+        entry(R"({"release":"A","download_count":)" + count + R"(,"files":[{"file_id":)" + fileId + "}]}"),
+        entry(R"({"release":"B","files":[{"file_id":99}]})"),
+    };
+    m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf(entries), "application/json"));
+    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(QStringLiteral("Film"), QStringLiteral("en")));
+    QCOMPARE(results.size(), readId ? 2 : 1);
+    QCOMPARE(results.last().fileId, 99);
+    if (readId)
+        QCOMPARE(results.first(), (SubtitleResult{readId, QStringLiteral("A"), QStringLiteral("en"), readCount}));
 }
 
 void SubtitleServiceTest::searchFailuresGiveNothing_data()
