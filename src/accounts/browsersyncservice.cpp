@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 
 #include <QCryptographicHash>
@@ -159,9 +160,10 @@ struct ListSync {
 
 // What sync remembers of a list between runs, per account (under "sync_state_<key>"): the entries
 // as the last sync left them (url -> their time), the deletions seen since (url -> the time of
-// the entry that went) and the time of the last clear. A deletion is found as an entry of the last
-// sync that is no longer in the list; it travels with every push until the cloud has it, so that a
-// copy on another device or in the cloud cannot bring the entry back.
+// the entry that went, and when it went) and the time of the last clear. A deletion is found as an
+// entry of the last sync that is no longer in the list; it travels with every push, so that a copy
+// on another device or in the cloud cannot bring the entry back, until it leaves the window of
+// platform::DeletionRecords (here and, trimmed by the pulls, in the cloud).
 struct ListState {
     QString uid;
     // The entries last synced with another provider account (the list was that account's before
@@ -169,10 +171,9 @@ struct ListState {
     QSet<QString> foreign;
     QHash<QString, QString> base;
     QHash<QString, QString> deleted;
+    QHash<QString, QString> deletedAt;
     QString clearedAt;
 };
-
-constexpr qsizetype kDeletionLimit = 500;
 
 QString stateKey(const QString &key) { return QStringLiteral("sync_state_") + key; }
 
@@ -212,6 +213,13 @@ ListState readState(const QString &key, const QString &uid)
     }
     state.base = objectToHash(object.value(QStringLiteral("base")).toObject());
     state.deleted = objectToHash(object.value(QStringLiteral("deleted")).toObject());
+    state.deletedAt = objectToHash(object.value(QStringLiteral("deletedAt")).toObject());
+    // Deletions stored before they carried their time count from now.
+    const QString now = platform::DeletionRecords::timeText(platform::Clock::instance().now());
+    for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it) {
+        if (!state.deletedAt.contains(it.key()))
+            state.deletedAt.insert(it.key(), now);
+    }
     state.clearedAt = object.value(QStringLiteral("clearedAt")).toString();
     return state;
 }
@@ -220,7 +228,8 @@ void writeState(const QString &key, const ListState &state)
 {
     QJsonObject object{{QStringLiteral("uid"), state.uid},
                        {QStringLiteral("base"), hashToObject(state.base)},
-                       {QStringLiteral("deleted"), hashToObject(state.deleted)}};
+                       {QStringLiteral("deleted"), hashToObject(state.deleted)},
+                       {QStringLiteral("deletedAt"), hashToObject(state.deletedAt)}};
     if (!state.clearedAt.isEmpty())
         object.insert(QStringLiteral("clearedAt"), state.clearedAt);
     platform::PrefsStore::instance().setString(stateKey(key),
@@ -248,19 +257,22 @@ void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, b
     QSet<QString> urls;
     for (const QJsonValue &item : local)
         urls.insert(item.toObject().value(QStringLiteral("url")).toString());
+    const QDateTime now = platform::Clock::instance().now();
     for (auto it = state.base.begin(); it != state.base.end(); ++it) {
-        if (!urls.contains(it.key()))
+        if (!urls.contains(it.key())) {
             state.deleted.insert(it.key(), laterOf(state.deleted.value(it.key()), it.value()));
+            state.deletedAt.insert(it.key(), platform::DeletionRecords::timeText(now));
+        }
     }
     if (clearable && !present && !state.base.isEmpty())
-        state.clearedAt = laterOf(state.clearedAt, platform::Clock::instance().now().toUTC().toString(Qt::ISODateWithMs));
-    if (state.deleted.size() > kDeletionLimit) {
-        QList<std::pair<QDateTime, QString>> byTime;
-        for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
-            byTime.append({BrowserSyncService::parseTs(QJsonValue(it.value())), it.key()});
-        std::sort(byTime.begin(), byTime.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (qsizetype i = kDeletionLimit; i < byTime.size(); ++i)
-            state.deleted.remove(byTime.at(i).second);
+        state.clearedAt = laterOf(state.clearedAt, now.toUTC().toString(Qt::ISODateWithMs));
+    // Deletions that left the window are no longer sent (the pulls trim the cloud's copy alike).
+    QHash<QString, QDateTime> times;
+    for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it)
+        times.insert(it.key(), platform::DeletionRecords::parseTime(state.deletedAt.value(it.key())));
+    for (const QString &url : platform::DeletionRecords::expired(times, now)) {
+        state.deleted.remove(url);
+        state.deletedAt.remove(url);
     }
 }
 
@@ -300,12 +312,35 @@ QString deletionField(const QString &url)
     return QLatin1Char('u') + QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QJsonObject deletionsForCloud(const QHash<QString, QString> &deleted)
+QJsonObject deletionsForCloud(const ListState &state)
 {
     QJsonObject map;
-    for (auto it = deleted.begin(); it != deleted.end(); ++it)
-        map.insert(deletionField(it.key()), QJsonObject{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()}});
+    for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it) {
+        QJsonObject record{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()}};
+        if (const QString at = state.deletedAt.value(it.key()); !at.isEmpty())
+            record.insert(platform::DeletionRecords::kDeletedAtField, at);
+        map.insert(deletionField(it.key()), record);
+    }
     return map;
+}
+
+// The fields of the cloud's map of deletions that have left the window.
+QStringList expiredCloudDeletions(const QJsonObject &map)
+{
+    QHash<QString, QDateTime> times;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        times.insert(it.key(), platform::DeletionRecords::parseTime(
+                                   it.value().toObject().value(platform::DeletionRecords::kDeletedAtField).toString()));
+    return platform::DeletionRecords::expired(times, platform::Clock::instance().now());
+}
+
+// Removes those fields from the document (the store keeps the rest, other devices' records too).
+QCoro::Task<platform::CloudDocsStatus> trimCloudDeletions(QString path, QStringList fields)
+{
+    platform::CloudWrite write{platform::CloudWrite::Kind::Merge, std::move(path), {}, {}};
+    for (const QString &field : std::as_const(fields))
+        write.removedFields.append(QStringList{QStringLiteral("deleted"), field});
+    return platform::CloudDocs::instance()->commit({write}, BrowserSyncService::timeoutMs);
 }
 
 QHash<QString, QString> deletionsFromCloud(const QJsonObject &map)
@@ -362,7 +397,7 @@ QCoro::Task<bool> pushList(ListSync list)
     data.insert(list.key, sent);
     // The deletions go as fields of a map, so that those of other devices stay beside them.
     if (!state.deleted.isEmpty())
-        data.insert(QStringLiteral("deleted"), deletionsForCloud(state.deleted));
+        data.insert(QStringLiteral("deleted"), deletionsForCloud(state));
     if (!state.clearedAt.isEmpty())
         data.insert(QStringLiteral("clearedAt"), state.clearedAt);
     const auto written = co_await mergeWithTime(list.collection + QLatin1Char('/') + *uid, data);
@@ -421,9 +456,25 @@ QCoro::Task<bool> pullList(ListSync list)
         } else {
             writeLocalList(list.key, merged);
         }
+        const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
+        const QStringList expired = expiredCloudDeletions(cloudDeleted);
+        // A record the cloud lets go is not sent again from here.
+        for (const QString &field : expired) {
+            const QString url = cloudDeleted.value(field).toObject().value(QStringLiteral("url")).toString();
+            state.deleted.remove(url);
+            state.deletedAt.remove(url);
+        }
         rebase(state, merged, list.timeField);
         writeState(list.key, state);
         qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";
+        if (!expired.isEmpty()) {
+            auto trimming = trimCloudDeletions(list.collection + QLatin1Char('/') + *uid, expired);
+            const platform::CloudDocsStatus trimmed = co_await trimming;
+            if (!trimmed)
+                qCWarning(lcSync).noquote() << list.pullError << errorText(trimmed.error());
+            else
+                qCInfo(lcSync).noquote() << "[Sync] Dropped" << expired.size() << "expired deletion records of" << list.key;
+        }
         co_return true;
     }
     qCWarning(lcSync).noquote() << list.pullError << error;
@@ -620,6 +671,35 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
         co_return false;
     store->markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
+    // The cloud's records the merge no longer keeps (they left the window) go from the document.
+    const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
+    const QJsonObject kept = store->deletedJson();
+    platform::CloudWrite trim{platform::CloudWrite::Kind::Merge, QStringLiteral("users/%1/siteStore/data").arg(*uid), {}, {}};
+    const QJsonObject ourCategories = kept.value(QStringLiteral("categories")).toObject();
+    const QJsonObject theirCategories = cloudDeleted.value(QStringLiteral("categories")).toObject();
+    for (auto it = theirCategories.begin(); it != theirCategories.end(); ++it) {
+        if (!ourCategories.contains(it.key()))
+            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("categories"), it.key()});
+    }
+    // A site's record is known by its category and address, whatever field holds it.
+    const auto siteOf = [](const QJsonValue &record) {
+        return record.toObject().value(QStringLiteral("category")).toString() + QLatin1Char('\n')
+               + record.toObject().value(QStringLiteral("url")).toString();
+    };
+    QSet<QString> ourSites;
+    for (const QJsonValue &record : kept.value(QStringLiteral("sites")).toObject())
+        ourSites.insert(siteOf(record));
+    const QJsonObject theirSites = cloudDeleted.value(QStringLiteral("sites")).toObject();
+    for (auto it = theirSites.begin(); it != theirSites.end(); ++it) {
+        if (!ourSites.contains(siteOf(it.value())))
+            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("sites"), it.key()});
+    }
+    if (!trim.removedFields.isEmpty()) {
+        auto trimming = platform::CloudDocs::instance()->commit({trim}, timeoutMs);
+        const platform::CloudDocsStatus trimmed = co_await trimming;
+        if (!trimmed)
+            qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << errorText(trimmed.error());
+    }
     co_return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/logging.h"
 #include "platform/clock.h"
+#include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 #include "settings/orderedjson.h"
 
@@ -263,7 +264,7 @@ struct SiteRecord {
 };
 
 struct Deletions {
-    QSet<QString> categories;
+    QHash<QString, QDateTime> categories; // id -> when it went (invalid: stored without a time)
     QHash<QString, SiteRecord> sites; // siteKey() -> record
 
     bool removesSite(const QString &key) const
@@ -273,7 +274,11 @@ struct Deletions {
     }
     void unite(const Deletions &other)
     {
-        categories.unite(other.categories);
+        for (auto it = other.categories.begin(); it != other.categories.end(); ++it) {
+            const auto own = categories.constFind(it.key());
+            if (own == categories.constEnd() || it.value() > *own)
+                categories.insert(it.key(), it.value());
+        }
         for (auto it = other.sites.begin(); it != other.sites.end(); ++it) {
             const auto own = sites.constFind(it.key());
             if (own == sites.constEnd() || it->at > own->at)
@@ -294,8 +299,9 @@ Deletions readDeletions(const QJsonObject &deleted)
 {
     Deletions out;
     const QJsonObject categories = deleted.value(QStringLiteral("categories")).toObject();
+    // A category's record holds the time it went; older ones hold true.
     for (auto it = categories.begin(); it != categories.end(); ++it)
-        out.categories.insert(it.key());
+        out.categories.insert(it.key(), platform::DeletionRecords::parseTime(it.value().toString()));
     const QJsonObject sites = deleted.value(QStringLiteral("sites")).toObject();
     for (auto it = sites.begin(); it != sites.end(); ++it) {
         const QJsonObject site = it.value().toObject();
@@ -317,8 +323,8 @@ Deletions readDeletions(const QJsonObject &deleted)
 QJsonObject toJson(const Deletions &deletions)
 {
     QJsonObject categories;
-    for (const QString &id : deletions.categories)
-        categories.insert(id, true);
+    for (auto it = deletions.categories.begin(); it != deletions.categories.end(); ++it)
+        categories.insert(it.key(), it.value().isValid() ? QJsonValue(platform::DeletionRecords::timeText(it.value())) : QJsonValue(true));
     QJsonObject sites;
     for (auto it = deletions.sites.begin(); it != deletions.sites.end(); ++it)
         sites.insert(siteField(it.key()), QJsonObject{{QStringLiteral("category"), it.key().section(QLatin1Char('\n'), 0, 0)},
@@ -331,6 +337,22 @@ QJsonObject toJson(const Deletions &deletions)
     if (!sites.isEmpty())
         out.insert(QStringLiteral("sites"), sites);
     return out;
+}
+
+// The records that left the window of platform::DeletionRecords go.
+void trim(Deletions &deletions)
+{
+    QHash<QString, QDateTime> times;
+    for (auto it = deletions.categories.cbegin(); it != deletions.categories.cend(); ++it)
+        times.insert(QLatin1Char('c') + it.key(), it.value());
+    for (auto it = deletions.sites.cbegin(); it != deletions.sites.cend(); ++it)
+        times.insert(QLatin1Char('s') + it.key(), it->at);
+    for (const QString &key : platform::DeletionRecords::expired(times, platform::Clock::instance().now())) {
+        if (key.startsWith(QLatin1Char('c')))
+            deletions.categories.remove(key.mid(1));
+        else
+            deletions.sites.remove(key.mid(1));
+    }
 }
 
 } // namespace
@@ -350,9 +372,10 @@ void SiteStoreService::recordDeletion(const QString &categoryId, const QString &
 {
     Deletions deletions = readDeletions(deletedJson());
     if (url.isEmpty())
-        deletions.categories.insert(categoryId);
+        deletions.categories.insert(categoryId, platform::Clock::instance().now());
     else
         deletions.sites.insert(siteKey(categoryId, url), SiteRecord{platform::Clock::instance().now(), true});
+    trim(deletions);
     writeDeletions(toJson(deletions));
 }
 
@@ -374,6 +397,7 @@ QCoro::Task<> SiteStoreService::mergeRemote(QJsonValue categories, QJsonValue de
     co_await load();
     Deletions deletions = readDeletions(deletedJson());
     deletions.unite(readDeletions(deleted.toObject()));
+    trim(deletions);
 
     QList<SiteStoreCategory> merged = m_categories;
     QHash<QString, qsizetype> at;

@@ -3,6 +3,7 @@
 #include "filtering/userscript.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
+#include "platform/httpclient.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroTask>
@@ -315,6 +316,9 @@ public:
     static bool isExtensionInternalFileUrl(const QUrl &url);
     static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
     static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
+    // The check every address a request of the extension is redirected to must pass: the same host
+    // access as the first address (an extension's fetches and downloads).
+    static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
     // Whether the extension may read the tab's address and title: with the "tabs" permission, host
     // access to its address, or on its own page. Other tabs are listed without them.
     static bool extensionSeesTabContents(const filtering::UserScript &entry, const BrowserTab *tab);
@@ -349,8 +353,10 @@ public:
     QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
                                          const filtering::UserScript &entry);
     // Where extension downloads go: the central download queue unless set (tests).
+    // mayRedirectTo judges every redirect of the download's requests by the extension's host access.
     using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
-                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords)>;
+                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords,
+                                               platform::RedirectCheck mayRedirectTo)>;
     void setExtensionDownloadStarter(DownloadStarter starter) { m_downloadStarter = std::move(starter); }
     // Whether a view shows private browsing (a private tab's, or an off-the-record profile's).
     bool isPrivateView(const webview::IWebViewController *view) const;

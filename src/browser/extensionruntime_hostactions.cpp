@@ -132,6 +132,13 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     const bool privateView = isPrivateView(requester.view);
     if (privateView && !entry.runsInPrivate())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Not allowed in private tabs")}};
+    // A web address needs the extension's host access, and so does every address a redirect of the
+    // download leads to (the queue asks the same check at each hop before it sends anything there).
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && !extensionMayScript(entry, address))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
+    platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();
     if (name.isEmpty()) {
         const QUrl parsed(url);
@@ -156,9 +163,10 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     }
     const std::optional<QMap<QString, QString>> givenHeaders = headers.isEmpty() ? std::nullopt : std::optional(headers);
     if (m_downloadStarter)
-        m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView);
+        m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView, std::move(mayRedirectTo));
     else
-        downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView);
+        downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
+                                                                    std::move(mayRedirectTo));
     if (mounted())
         emit m_signals.successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};

@@ -231,11 +231,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request
     http.connectTimeoutMs = int(proxyFetchLimitMs);
     http.idleTimeoutMs = int(proxyFetchLimitMs);
     // Every address a redirect leads to needs the same host access as the first one.
-    const auto mayReach = [entry](const QUrl &next) -> std::optional<QString> {
-        if (extensionMayScript(entry, next))
-            return std::nullopt;
-        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
-    };
+    const platform::RedirectCheck mayReach = grantedHostsCheck(entry);
     const ExtensionFetchLimits limits{proxyFetchLimitMs, QStringLiteral("timed out"), proxyFetchMaxBytes};
     auto fetching = fetchCheckingEachHop(http, mayReach, limits);
     const ExtensionFetchResult fetched = co_await fetching;

@@ -62,6 +62,15 @@ bool ExtensionRuntime::extensionMayScript(const UserScript &entry, const QUrl &u
     return filtering::HostPermissions::of(entry).grants(url);
 }
 
+platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const UserScript &entry)
+{
+    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
+        if (permissions.grants(next))
+            return std::nullopt;
+        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
+    };
+}
+
 int ExtensionRuntime::extensionActiveTabIndex() const
 {
     int a = currentIndex();

@@ -107,6 +107,10 @@ struct CentralDownloadManager::Entry {
     QByteArray record;
     std::optional<DownloadStatus> recordStatus;
     bool unrecorded = false; // a private tab's: never in the stored records
+    // Judges each redirect of the task's requests (null: none); checksRedirects is kept in the
+    // records, so a task that had a judge never follows redirects freely after a restart.
+    platform::RedirectCheck mayRedirectTo;
+    bool checksRedirects = false;
     // Bumped by every new run; a run that finds another generation lets the newer one be.
     quint64 generation = 0;
 };
@@ -314,7 +318,7 @@ void CentralDownloadManager::emitNow()
 
 namespace {
 
-QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked)
+QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked, bool checksRedirects)
 {
     QJsonObject record{{QStringLiteral("id"), t.id},
                        {QStringLiteral("url"), t.url},
@@ -331,6 +335,8 @@ QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked
         }
         record.insert(QStringLiteral("headers"), headers);
         record.insert(QStringLiteral("tracked"), tracked);
+        if (checksRedirects)
+            record.insert(QStringLiteral("checksRedirects"), true);
     }
     if (t.isActive() || t.status == DownloadStatus::Paused) {
         record.insert(QStringLiteral("tempPath"), tempPath);
@@ -369,7 +375,7 @@ void CentralDownloadManager::persist()
             continue;
         // A finished task's record stays as it was made until its status changes.
         if (!done || entry->recordStatus != t.status || entry->record.isEmpty()) {
-            entry->record = recordOf(t, entry->tempPath, entry->tracked);
+            entry->record = recordOf(t, entry->tempPath, entry->tracked, entry->checksRedirects);
             entry->recordStatus = done ? std::optional<DownloadStatus>(t.status) : std::nullopt;
         }
         if (!first)
@@ -492,6 +498,16 @@ void CentralDownloadManager::restore()
         }
         entry->tempPath = r.value(QStringLiteral("tempPath")).toString();
         entry->tracked = r.value(QStringLiteral("tracked")).toBool();
+        if (r.value(QStringLiteral("checksRedirects")).toBool()) {
+            // The judge the task was started with went with the old process: its redirects stay on
+            // the host of its address.
+            entry->checksRedirects = true;
+            entry->mayRedirectTo = [host = QUrl(t.url).host().toLower()](const QUrl &next) -> std::optional<QString> {
+                if (next.host().toLower() == host)
+                    return std::nullopt;
+                return QStringLiteral("Redirect to ") + next.host() + QStringLiteral(" refused");
+            };
+        }
         if (t.isActive()) {
             if (entry->tracked) {
                 // The component that ran it is gone with the old process.
@@ -515,7 +531,7 @@ void CentralDownloadManager::restore()
 
 QString CentralDownloadManager::startDownload(const QString &fileName, const QString &mediaType, const QString &url,
                                               const std::optional<QMap<QString, QString>> &headers,
-                                              bool keepOutOfRecords)
+                                              bool keepOutOfRecords, platform::RedirectCheck mayRedirectTo)
 {
     const qint64 now = Clock::instance().nowMs();
     if (!url.isEmpty() && !url.startsWith(QLatin1String("data:"))) {
@@ -556,6 +572,8 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
     t.mediaType = mediaType;
     t.headers = headers ? *headers : defaultHeaders(url);
     entry->unrecorded = keepOutOfRecords;
+    entry->checksRedirects = bool(mayRedirectTo);
+    entry->mayRedirectTo = std::move(mayRedirectTo);
     insertFront(entry);
 
     const bool segmented = m_services.pathChoice != Services::PathChoice::SingleOnly && !url.isEmpty()
@@ -940,6 +958,7 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         request.headers = transferHeaders(t.headers);
         request.identityEncoding = true;
         request.maxRedirects = 6;
+        request.mayRedirectTo = entry->mayRedirectTo;
         request.idleTimeoutMs = 900000;
         request.saveToFile = temp;
         request.fileMode = have > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Truncate;
@@ -1034,6 +1053,10 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
             case HttpError::Code::File:
                 next = Next::RetryQuietly;
                 failText = Failures::friendlyGenericError(error.message);
+                break;
+            case HttpError::Code::RedirectRefused:
+                qCInfo(lcDownloads).noquote() << "[CDM] redirect refused:" << error.message;
+                failText = Failures::kRedirectRefused;
                 break;
             default:
                 failText = Failures::kGeneric;
@@ -1222,6 +1245,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
         probe.headers = transferHeaders(t.headers);
         probe.identityEncoding = true;
         probe.maxRedirects = 6;
+        probe.mayRedirectTo = entry->mayRedirectTo;
         probe.connectTimeoutMs = 15000;
         probe.idleTimeoutMs = 15000;
         probe.cancel = token;
@@ -1254,6 +1278,10 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
                     total = r.contentRange->total;
                 }
             }
+        } else if (!result.ok() && result.error().code == HttpError::Code::RedirectRefused) {
+            qCInfo(lcDownloads).noquote() << "[CDM·Seg] redirect refused:" << result.error().message;
+            failRun(entry, Failures::kRedirectRefused);
+            co_return;
         } else if (!result.ok() && result.error().code != HttpError::Code::Cancelled) {
             qCInfo(lcDownloads).noquote() << "[CDM·Seg] HEAD failed (" << result.error().message
                                           << ") — falling back to single connection";
@@ -1284,6 +1312,7 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     run->publishMs = Clock::instance().nowMs();
     run->validator = version;
     run->validator.total = *total;
+    run->mayRedirectTo = entry->mayRedirectTo;
     run->wholeBodyPath = output;
     run->onWholeBody = [this, entry, run] {
         DownloadTask &task = entry->task;

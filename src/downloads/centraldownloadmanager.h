@@ -4,6 +4,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/result.h"
 
 #include <QHash>
@@ -83,10 +84,13 @@ public:
     // Starts a download and gives its task id, or the id of the same request made moments ago
     // (same address within 3 s, same name and type within 12 s). No headers: browser-like defaults.
     // keepOutOfRecords (a private tab's download): the task lives in memory only, never in the
-    // stored task records.
+    // stored task records. mayRedirectTo (a download asked for by an extension): every redirect of
+    // the task's requests is judged by it before anything is sent to where it leads, and a refusal
+    // fails the task; after a restart, when the check is no longer at hand, such a task follows
+    // redirects within the host of its address only.
     QString startDownload(const QString &fileName, const QString &mediaType, const QString &url,
                           const std::optional<QMap<QString, QString>> &headers = std::nullopt,
-                          bool keepOutOfRecords = false);
+                          bool keepOutOfRecords = false, platform::RedirectCheck mayRedirectTo = {});
 
     QList<DownloadTask> tasks() const;
     QList<DownloadTask> activeTasks() const;

@@ -39,6 +39,8 @@ inline const QString kRangeIgnored =
 inline const QString kEncodedAnswer = QStringLiteral(
     "Download failed — the server sent the file compressed, so it cannot be saved as it is. Please try again later.");
 inline const QString kMergeEmpty = QStringLiteral("Segment merge failed — file is empty.");
+inline const QString kRedirectRefused =
+    QStringLiteral("Download stopped — the link redirected to a site this download may not reach.");
 inline const QString kWaitingForWifi = QStringLiteral("Waiting for WiFi…");
 
 // "Download is incomplete (got N of M bytes). Please try again."

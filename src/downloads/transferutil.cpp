@@ -226,6 +226,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         request.http2Allowed = false;
         request.identityEncoding = true;
         request.maxRedirects = 6;
+        request.mayRedirectTo = run->mayRedirectTo;
         request.idleTimeoutMs = 600000;
         // The range goes to its own place in the run's file; another try writes it again from its start.
         request.saveToFile = path;
@@ -309,6 +310,8 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                 co_return failFor(Failures::kRangeIgnored);
             case HttpError::Code::File:
                 co_return failFor(Failures::friendlyGenericError(error.message));
+            case HttpError::Code::RedirectRefused:
+                co_return failFor(Failures::kRedirectRefused);
             case HttpError::Code::ConnectTimeout:
             case HttpError::Code::IdleTimeout:
                 retryText = Failures::kTimedOut;

@@ -123,6 +123,8 @@ struct SegmentRun {
     std::function<void()> onWholeBody;
     // Stops the ranged parts only, never the one that carries the whole body.
     platform::CancelToken rangesToken;
+    // The task's judge of redirects (null: none), on every part's requests.
+    platform::RedirectCheck mayRedirectTo;
 };
 
 // One part of the queue's six-part transfer, up to four attempts. A part that fails for good

@@ -107,6 +107,7 @@ library::VideoPlaylistSync videoPlaylistSync()
                 return store.exportForSync();
             },
         .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
+        .dropPlaylists = [](const QSet<QString> &ids) { OnlineVideoPlaylistService::instance().dropSyncedPlaylists(ids); },
     };
 }
 

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 
 #include <QHash>
@@ -94,7 +95,8 @@ void saveDeletions(const LinkDeletions &deleted)
         QString::fromUtf8(QJsonDocument(deletionsToArray(deleted)).toJson(QJsonDocument::Compact)));
 }
 
-// One record per id (the later one), the newest first, at most deletionLimit of them.
+// One record per id (the later one), the newest first, at most deletionLimit of them, none older
+// than the deletion records' window.
 LinkDeletions normalised(const LinkDeletions &all)
 {
     QHash<QString, qsizetype> at;
@@ -110,8 +112,15 @@ LinkDeletions normalised(const LinkDeletions &all)
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const LinkDeletion &a, const LinkDeletion &b) { return a.deletedAt.micros > b.deletedAt.micros; });
-    if (out.size() > LinkStorageService::deletionLimit)
-        out.resize(LinkStorageService::deletionLimit);
+    QHash<QString, QDateTime> times;
+    for (const LinkDeletion &d : std::as_const(out))
+        times.insert(d.id, d.deletedAt.toDateTime());
+    const QStringList expired =
+        platform::DeletionRecords::expired(times, platform::Clock::instance().now(), LinkStorageService::deletionLimit);
+    if (!expired.isEmpty()) {
+        const QSet<QString> gone(expired.cbegin(), expired.cend());
+        out.removeIf([&gone](const LinkDeletion &d) { return gone.contains(d.id); });
+    }
     return out;
 }
 
@@ -266,7 +275,7 @@ QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links)
     co_await syncToFirestoreForUid(*uid, std::move(links));
 }
 
-QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks links)
+QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions)
 {
     platform::CloudDocs *docs = firestoreInstance();
     if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
@@ -278,8 +287,12 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     // Only the records this device holds are named: the others in the document stay.
     if (const LinkDeletions deleted = deletions(); !deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deletionsToMap(deleted));
-    const platform::CloudDocsStatus written =
-        co_await docs->merge(collection + QLatin1Char('/') + uid, data, {}, cloudTimeoutMs);
+    platform::CloudWrite write{platform::CloudWrite::Kind::Merge, collection + QLatin1Char('/') + uid, data, {}};
+    // Records that left the window go from the document (other devices' among them).
+    for (const QString &id : std::as_const(dropDeletions))
+        write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
+    auto writing = docs->commit({write}, cloudTimeoutMs);
+    const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
         co_return;
@@ -386,7 +399,17 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     saveDeletions(merged.deleted);
     save(merged.links);
     saveSyncedWith(uid, merged.links);
-    co_await syncToFirestoreForUid(uid, merged.links);
+    // The cloud's records the merge no longer keeps (past the window or the count, or unreadable).
+    QSet<QString> keptIds;
+    for (const LinkDeletion &d : merged.deleted)
+        keptIds.insert(d.id);
+    QStringList dropped;
+    const QJsonObject cloudDeleted = doc->value(QStringLiteral("deleted")).toObject();
+    for (auto it = cloudDeleted.begin(); it != cloudDeleted.end(); ++it) {
+        if (!keptIds.contains(it.key()))
+            dropped.append(it.key());
+    }
+    co_await syncToFirestoreForUid(uid, merged.links, dropped);
 }
 
 } // namespace corvane::downloadsui

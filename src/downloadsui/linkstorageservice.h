@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -53,7 +54,8 @@ public:
     // The account the list was last synced with and the ids it holds there; after a switch to
     // another account those links stay with theirs.
     static inline const QString syncedKey = QStringLiteral("stored_links_synced");
-    // The newest deletion records kept; older ones are dropped.
+    // The newest deletion records kept; older ones, and those past the window of
+    // platform::DeletionRecords, are dropped (here and from the cloud's copy by a pull).
     static constexpr qsizetype deletionLimit = 1000;
     static inline const QString collection = QStringLiteral("userLinks");
     static constexpr int cloudTimeoutMs = 8000;
@@ -80,7 +82,8 @@ public:
     static LinkDeletions deletions();
     static void save(const StoredLinks &links);
     static QCoro::Task<> syncToFirestore(StoredLinks links);
-    static QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links);
+    // dropDeletions: deletion records to remove from the document (they left the window).
+    static QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions = {});
     static platform::CloudDocs *firestoreInstance();
     static std::optional<QString> currentUid();
 

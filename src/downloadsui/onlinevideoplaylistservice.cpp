@@ -257,6 +257,17 @@ QCoro::Task<> OnlineVideoPlaylistService::applyRemoteSyncTask(QJsonArray remote)
     co_return;
 }
 
+void OnlineVideoPlaylistService::dropSyncedPlaylists(const QSet<QString> &ids)
+{
+    initialize();
+    if (m_playlists.removeIf([&ids](const OnlineVideoPlaylist &p) { return ids.contains(p.id); }) == 0)
+        return;
+    m_applyingRemote = true;
+    persist();
+    m_applyingRemote = false;
+    emit changed();
+}
+
 void OnlineVideoPlaylistService::persist()
 {
     prefs().setString(prefsKey, QString::fromUtf8(QJsonDocument(exportForSync()).toJson(QJsonDocument::Compact)));

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -80,6 +81,8 @@ public:
     void applyRemoteSync(QJsonArray remote);
     // The same on the process-wide store, in the form cloud sync awaits.
     static QCoro::Task<> applyRemoteSyncTask(QJsonArray remote);
+    // Removes the playlists of these ids (another account's, after a switch) without a push.
+    void dropSyncedPlaylists(const QSet<QString> &ids);
     void persist();
 
     // A playlist's count line: "1 video", "0 videos".

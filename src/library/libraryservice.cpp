@@ -440,4 +440,31 @@ void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const Q
         emit changed();
 }
 
+QStringList LibraryService::syncRecords()
+{
+    ensureLoaded();
+    QStringList records;
+    for (const audio::LibraryTrack &track : std::as_const(m_favourites))
+        records.append(QStringLiteral("favourite:") + track.id());
+    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
+        records.append(QStringLiteral("playlist:") + playlist.id);
+    return records;
+}
+
+void LibraryService::dropSyncRecords(const QSet<QString> &records)
+{
+    ensureLoaded();
+    const qsizetype favourites = m_favourites.removeIf(
+        [&records](const audio::LibraryTrack &track) { return records.contains(QStringLiteral("favourite:") + track.id()); });
+    const qsizetype playlists = m_playlists.removeIf(
+        [&records](const audio::AudioPlaylist &playlist) { return records.contains(QStringLiteral("playlist:") + playlist.id); });
+    if (favourites + playlists == 0)
+        return;
+    m_applyingRemote = true;
+    persistFavourites();
+    persistPlaylists();
+    m_applyingRemote = false;
+    emit changed();
+}
+
 } // namespace corvane::library

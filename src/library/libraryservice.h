@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -71,6 +72,10 @@ public:
     QJsonObject exportForSync() const;
     // Merges a pulled library: adds and updates, never removes, renames or reorders anything local.
     void applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+    // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
+    // the named ones (another account's, after a switch), which pushes nothing.
+    QStringList syncRecords();
+    void dropSyncRecords(const QSet<QString> &records);
 
     // The track a track path denotes ("yt:", "url:" or "local:" and a reference, else a file path).
     static audio::LibraryTrack trackFromPath(const QString &trackPath);

@@ -18,6 +18,7 @@ namespace {
 struct Target {
     platform::CloudDocs *docs = nullptr;
     QString path;
+    QString uid;
 };
 
 // The preconditions of every push and pull: the switch (absent: on), a store, and a user whose data
@@ -33,7 +34,64 @@ std::optional<Target> target(QLatin1StringView toggle, const char *collection)
     const std::optional<QString> uid = s.uid ? s.uid() : std::nullopt;
     if (!uid || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
         return std::nullopt;
-    return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid};
+    return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid, *uid};
+}
+
+platform::SyncedRecords syncedRecords(const char *collection)
+{
+    MediaSyncService::Services &s = MediaSyncService::services();
+    platform::PrefsStore &prefs = s.prefs ? *s.prefs : platform::PrefsStore::instance();
+    return platform::SyncedRecords(prefs, MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)));
+}
+
+// Before a document of uid is read or written: the records the store synced with another account
+// leave it (they stay in that account's cloud copy).
+void separateAccounts(const char *collection, const QString &uid, const std::function<void(const QSet<QString> &)> &drop)
+{
+    const QSet<QString> theirs = syncedRecords(collection).takeOver(uid);
+    if (theirs.isEmpty())
+        return;
+    qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(collection) << "stay with it:" << theirs.size();
+    if (drop)
+        drop(theirs);
+}
+
+QStringList libraryRecordsOf(const QJsonArray &favourites, const QJsonArray &playlists)
+{
+    QStringList records;
+    for (const QJsonValue &element : favourites) {
+        if (const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject()))
+            records.append(QStringLiteral("favourite:") + track->id());
+    }
+    for (const QJsonValue &element : playlists) {
+        const QString id = element.toObject().value(QStringLiteral("id")).toString();
+        if (!id.isEmpty())
+            records.append(QStringLiteral("playlist:") + id);
+    }
+    return records;
+}
+
+QStringList historyRecordsOf(const QJsonObject &artists, const QJsonArray &recent)
+{
+    QStringList records;
+    for (const QJsonValue &element : recent) {
+        if (const std::optional<PlayedEntry> entry = PlayedEntry::fromJson(element.toObject()))
+            records.append(QStringLiteral("recent:") + entry->track.id());
+    }
+    for (auto it = artists.begin(); it != artists.end(); ++it)
+        records.append(QStringLiteral("artist:") + it.key());
+    return records;
+}
+
+QStringList playlistIdsOf(const QJsonArray &playlists)
+{
+    QStringList ids;
+    for (const QJsonValue &element : playlists) {
+        const QString id = element.toObject().value(QStringLiteral("id")).toString();
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
 }
 
 QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
@@ -94,6 +152,11 @@ void startPush(QCoro::Task<bool> push)
 
 } // namespace
 
+QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
+{
+    return QStringLiteral("media_synced_") + collection;
+}
+
 MediaSyncService::Services &MediaSyncService::services()
 {
     static Services s;
@@ -111,9 +174,15 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
     if (!to || !services().library)
         co_return true;
-    services().library->initialize();
-    co_return co_await push(*to, services().library->exportForSync(), "[MediaSync] Pushed audio library",
-                            "[MediaSync] Library push error: ");
+    LibraryService *library = services().library;
+    library->initialize();
+    separateAccounts("userLibrary", to->uid, [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); });
+    const QStringList records = library->syncRecords();
+    QCoro::Task<bool> pushing = push(*to, library->exportForSync(), "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
+    const bool ok = co_await std::move(pushing);
+    if (ok)
+        syncedRecords("userLibrary").markSynced(to->uid, records);
+    co_return ok;
 }
 
 QCoro::Task<bool> MediaSyncService::pushPlayHistory()
@@ -121,9 +190,16 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
     if (!to || !services().history)
         co_return true;
-    services().history->ensureLoaded();
-    co_return co_await push(*to, services().history->exportForSync(), "[MediaSync] Pushed play history",
-                            "[MediaSync] Play-history push error: ");
+    PlayHistoryService *history = services().history;
+    history->ensureLoaded();
+    separateAccounts("userPlayHistory", to->uid, [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); });
+    const QStringList records = history->syncRecords();
+    QCoro::Task<bool> pushing =
+        push(*to, history->exportForSync(), "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
+    const bool ok = co_await std::move(pushing);
+    if (ok)
+        syncedRecords("userPlayHistory").markSynced(to->uid, records);
+    co_return ok;
 }
 
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
@@ -131,8 +207,14 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
-    const QJsonObject data{{QStringLiteral("playlists"), services().videoPlaylists.exportForSync()}};
-    co_return co_await push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
+    separateAccounts("userVideoPlaylists", to->uid, services().videoPlaylists.dropPlaylists);
+    const QJsonArray playlists = services().videoPlaylists.exportForSync();
+    const QJsonObject data{{QStringLiteral("playlists"), playlists}};
+    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
+    const bool ok = co_await std::move(pushing);
+    if (ok)
+        syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));
+    co_return ok;
 }
 
 QCoro::Task<bool> MediaSyncService::pullLibrary()
@@ -141,7 +223,9 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     const std::optional<Target> from = target(kLibrarySwitch, "userLibrary");
     if (!from || !services().library)
         co_return true;
-    services().library->initialize();
+    LibraryService *library = services().library;
+    library->initialize();
+    separateAccounts("userLibrary", from->uid, [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); });
     const Pulled pulled = co_await read(*from);
     if (!pulled.error.isEmpty()) {
         logFailure(failed, pulled.error);
@@ -156,6 +240,7 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         co_return false;
     }
     services().library->applyRemoteSync(*favourites, *playlists);
+    syncedRecords("userLibrary").markSynced(from->uid, libraryRecordsOf(*favourites, *playlists));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }
@@ -166,6 +251,8 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
     if (!from || !services().history)
         co_return true;
+    PlayHistoryService *history = services().history;
+    separateAccounts("userPlayHistory", from->uid, [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); });
     const Pulled pulled = co_await read(*from);
     if (!pulled.error.isEmpty()) {
         logFailure(failed, pulled.error);
@@ -185,6 +272,7 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
         logFailure(failed, QString::fromUtf8(e.what()));
         co_return false;
     }
+    syncedRecords("userPlayHistory").markSynced(from->uid, historyRecordsOf(*artists, *recent));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged play history";
     co_return true;
 }
@@ -195,6 +283,7 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     const std::optional<Target> from = target(kLibrarySwitch, "userVideoPlaylists");
     if (!from)
         co_return true;
+    separateAccounts("userVideoPlaylists", from->uid, services().videoPlaylists.dropPlaylists);
     const Pulled pulled = co_await read(*from);
     if (!pulled.error.isEmpty()) {
         logFailure(failed, pulled.error);
@@ -213,6 +302,7 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         logFailure(failed, QString::fromUtf8(e.what()));
         co_return false;
     }
+    syncedRecords("userVideoPlaylists").markSynced(from->uid, playlistIdsOf(*playlists));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
     co_return true;
 }

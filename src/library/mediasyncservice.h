@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,8 @@ class PlayHistoryService;
 struct VideoPlaylistSync {
     std::function<QJsonArray()> exportForSync;
     std::function<QCoro::Task<>(QJsonArray remote)> applyRemoteSync;
+    // Removes the playlists of these ids from the store, pushing nothing (null: nothing to remove).
+    std::function<void(const QSet<QString> &ids)> dropPlaylists;
 };
 
 // Copies the audio library, the play history and the online-video playlists between this machine
@@ -31,12 +34,16 @@ struct VideoPlaylistSync {
 // merges the local record into the document; a pull hands the document to the owning service's
 // merge. Every operation ends normally, with at most one console line; a switched-off sync switch,
 // no store or nobody signed in ends it silently. The services call the pushes after each save; the
-// account service runs the full sync.
+// account service runs the full sync. Each document keeps its records apart per account
+// (platform::SyncedRecords): after an account switch, what was synced with the account before
+// leaves this device's stores before anything reaches the new account's documents.
 class MediaSyncService {
 public:
     static constexpr QLatin1StringView kLibrarySwitch{"sync_toggle_library"};
     static constexpr QLatin1StringView kHistorySwitch{"sync_toggle_play_history"};
     static constexpr int kTimeoutMs = 8000;
+    // The preferences key of a document's records synced per account ("media_synced_<collection>").
+    static QString syncedRecordsKey(QLatin1StringView collection);
 
     struct Services {
         platform::PrefsStore *prefs = nullptr;

@@ -338,4 +338,36 @@ QString PlayHistoryService::normalizeArtist(const QString &artist)
     return name;
 }
 
+QStringList PlayHistoryService::syncRecords()
+{
+    ensureLoaded();
+    QStringList records;
+    for (const PlayedEntry &entry : std::as_const(m_recent))
+        records.append(QStringLiteral("recent:") + entry.track.id());
+    for (auto it = m_artists.cbegin(); it != m_artists.cend(); ++it)
+        records.append(QStringLiteral("artist:") + it.key());
+    return records;
+}
+
+void PlayHistoryService::dropSyncRecords(const QSet<QString> &records)
+{
+    ensureLoaded();
+    qsizetype dropped =
+        m_recent.removeIf([&records](const PlayedEntry &entry) { return records.contains(QStringLiteral("recent:") + entry.track.id()); });
+    for (auto it = m_artists.begin(); it != m_artists.end();) {
+        if (records.contains(QStringLiteral("artist:") + it.key())) {
+            it = m_artists.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped == 0)
+        return;
+    m_applyingRemote = true;
+    save();
+    m_applyingRemote = false;
+    emit changed();
+}
+
 } // namespace corvane::library

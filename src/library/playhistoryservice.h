@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -69,6 +70,10 @@ public:
     // Merges a pulled history without asking for a push; bad elements are skipped one by one.
     QCoro::Task<> applyRemoteSync(QJsonObject remoteArtists, QJsonArray remoteEntries);
     bool applyingRemote() const { return m_applyingRemote; }
+    // The records a sync sends, by name ("recent:<track id>", "artist:<name>"); and the removal of
+    // the named ones (another account's, after a switch), which pushes nothing.
+    QStringList syncRecords();
+    void dropSyncRecords(const QSet<QString> &records);
 
     // Records the item when it names a library track other than the one recorded last.
     void handleMediaItem(const std::optional<audio::MediaItem> &item);

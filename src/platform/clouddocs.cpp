@@ -329,8 +329,17 @@ QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int
         for (const QString &field : write.serverTimeFields)
             data.remove(field);
         QJsonObject entry{{str("update"), QJsonObject{{str("name"), name}, {str("fields"), CloudValues::encodeFields(data)}}}};
-        if (write.kind == CloudWrite::Kind::Merge)
-            entry.insert(str("updateMask"), QJsonObject{{str("fieldPaths"), QJsonArray::fromStringList(CloudValues::leafPaths(data))}});
+        if (write.kind == CloudWrite::Kind::Merge) {
+            // A field named in the mask but absent from the data is removed from the document.
+            QStringList mask = CloudValues::leafPaths(data);
+            for (const QStringList &names : write.removedFields) {
+                QStringList segments;
+                for (const QString &name : names)
+                    segments.append(CloudValues::quoteSegment(name));
+                mask.append(segments.join(QLatin1Char('.')));
+            }
+            entry.insert(str("updateMask"), QJsonObject{{str("fieldPaths"), QJsonArray::fromStringList(mask)}});
+        }
         if (write.kind == CloudWrite::Kind::Create)
             entry.insert(str("currentDocument"), QJsonObject{{str("exists"), false}});
         if (!write.serverTimeFields.isEmpty()) {

@@ -39,6 +39,9 @@ struct CloudWrite {
     QJsonObject data;
     // Fields set to the store's own time of the write (top-level names).
     QStringList serverTimeFields;
+    // Merge only: fields removed from the document, each named by its path of field names
+    // ({"deleted", "u12ab"}: that field of the "deleted" map).
+    QList<QStringList> removedFields;
 };
 
 // One document of a collection read.

@@ -1,6 +1,11 @@
 #include "platform/cloudsyncpolicy.h"
 
 #include "platform/cloudauth.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace corvane::platform {
 
@@ -39,5 +44,59 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 }
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
+
+namespace {
+
+struct Synced {
+    QString uid;
+    QSet<QString> ids;
+};
+
+Synced readSynced(const PrefsStore &prefs, const QString &key)
+{
+    const QJsonObject object = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
+    Synced synced;
+    synced.uid = object.value(QStringLiteral("uid")).toString();
+    for (const QJsonValue &id : object.value(QStringLiteral("ids")).toArray())
+        synced.ids.insert(id.toString());
+    return synced;
+}
+
+void writeSynced(PrefsStore &prefs, const QString &key, const Synced &synced)
+{
+    QStringList ids(synced.ids.cbegin(), synced.ids.cend());
+    ids.sort();
+    const QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+    prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+SyncedRecords::SyncedRecords(PrefsStore &prefs, QString key)
+    : m_prefs(prefs)
+    , m_key(std::move(key))
+{
+}
+
+QSet<QString> SyncedRecords::takeOver(const QString &uid)
+{
+    const Synced synced = readSynced(m_prefs, m_key);
+    if (synced.uid == uid)
+        return {};
+    writeSynced(m_prefs, m_key, Synced{uid, {}});
+    return synced.uid.isEmpty() ? QSet<QString>() : synced.ids;
+}
+
+void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
+{
+    Synced synced = readSynced(m_prefs, m_key);
+    if (synced.uid != uid)
+        synced = Synced{uid, {}};
+    for (const QString &record : records)
+        synced.ids.insert(record);
+    writeSynced(m_prefs, m_key, synced);
+}
+
+QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }
 
 } // namespace corvane::platform

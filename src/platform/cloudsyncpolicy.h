@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 namespace corvane::platform {
+
+class PrefsStore;
 
 // The account as cloud sync needs to know it: its uid and whether it is an anonymous one.
 struct SyncAccount {
@@ -33,6 +37,29 @@ public:
 
     // Null: back to the cloud authentication layer's current user.
     static void setAccountSource(AccountSource source);
+};
+
+// Which account one store on this device last synced with, and the records it synced there (kept
+// under a preferences key as {"uid": ..., "ids": [...]}). After another account signs in, the
+// records synced with the one before stay with it, in its own cloud copy: they leave the store
+// before anything of it reaches the new account's documents. Records made since (while signed
+// out, say) go on with the store. Every sync path that keeps its data apart per account asks this.
+class SyncedRecords {
+public:
+    SyncedRecords(PrefsStore &prefs, QString key);
+
+    // Before the store's records go to or come from uid's documents: the records synced with another
+    // account, which the store must drop now (empty: it never synced, or last synced with uid). The
+    // store is uid's from here on, with none of its records synced there yet.
+    QSet<QString> takeOver(const QString &uid);
+    // These records are now in uid's cloud copy too.
+    void markSynced(const QString &uid, const QStringList &records);
+
+    QString owner() const;
+
+private:
+    PrefsStore &m_prefs;
+    QString m_key;
 };
 
 } // namespace corvane::platform

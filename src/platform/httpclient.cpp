@@ -594,6 +594,12 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
             fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
             return;
         }
+        if (m_request.mayRedirectTo) {
+            if (const std::optional<QString> refusal = m_request.mayRedirectTo(hop->url)) {
+                fail(HttpError::Code::RedirectRefused, *refusal);
+                return;
+            }
+        }
         ++m_response.redirects;
         send(hop->url, hop->method, hop->body, hop->headers);
         return;

@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,6 +31,10 @@ enum class JobEvent;
 } // namespace curl
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// Asked before a redirect is followed, with the address it leads to: none to go on, or why that
+// address is refused.
+using RedirectCheck = std::function<std::optional<QString>(const QUrl &next)>;
 
 // What to ask for. Only http and https URLs are sent.
 //
@@ -62,6 +67,9 @@ struct HttpRequest {
     int idleTimeoutMs = 30000;
     // Redirects followed before giving up; 0: a redirect is handed back as the response.
     int maxRedirects = 5;
+    // Judges every address a redirect leads to before anything is sent there; a refusal ends the
+    // request with RedirectRefused and the refusal's words (null: the redirect rules alone decide).
+    RedirectCheck mayRedirectTo;
     bool http2Allowed = true;
     bool identityEncoding = false;
 
@@ -108,6 +116,7 @@ struct HttpError {
         IdleTimeout,      // the body stopped moving for too long
         TooManyRedirects,
         InsecureRedirect, // https to http, or to another scheme
+        RedirectRefused,  // the request's mayRedirectTo refused where a redirect led
         RangeMismatch,    // a 206 that does not start where asked, or (AtOffset) runs past the range
         RangeIgnored,     // a 200 to a range request in AtOffset mode
         Network,          // refused, reset, closed mid-body, TLS ...

@@ -4,6 +4,7 @@
 #include "accountsfixture.h"
 #include "browser/browsinglibrary.h"
 #include "platform/clock.h"
+#include "platform/deletionrecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +61,10 @@ private slots:
     void deletionsReachTheOtherDevice();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
+    void cloudDeletionRecordsLeaveAfterTheWindow_data();
+    void cloudDeletionRecordsLeaveAfterTheWindow();
+    void ownDeletionRecordsLeaveAfterTheWindow();
+    void siteStoreDeletionRecordsLeaveAfterTheWindow();
 };
 
 void BrowserSyncServiceTest::historyMerges_data()
@@ -435,6 +440,114 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     // The first account's copy is as it left it.
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
              QStringList{u"https://alice.test/"_s});
+}
+
+void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()
+{
+    QTest::addColumn<int>("daysAgo");   // when the record says the deletion was (-1: it says nothing)
+    QTest::addColumn<int>("fillers");   // newer records of other deletions beside it
+    QTest::addColumn<bool>("kept");
+    QTest::addRow("within the window") << 10 << 0 << true;
+    QTest::addRow("older than the window") << int(platform::DeletionRecords::kMaxAgeDays) + 10 << 0 << false;
+    QTest::addRow("stored without a deletion time") << -1 << 0 << true;
+    QTest::addRow("beyond the newest records") << 20 << int(platform::DeletionRecords::kMaxCount) << false;
+    QTest::addRow("without a time, beyond the newest records") << -1 << int(platform::DeletionRecords::kMaxCount) << false;
+}
+
+// The cloud's map of deletions does not grow for ever: a pull drops the records that left the window
+// (by age or count) from the document, and every record still in it is honoured on this device.
+void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow()
+{
+    QFETCH(int, daysAgo);
+    QFETCH(int, fillers);
+    QFETCH(bool, kept);
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    const QString uid = signInWithGoogle(f);
+    library.addBookmark(u"https://gone.test/"_s, u"G"_s, false);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto iso = [](const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); };
+    QJsonObject record{{u"url"_s, u"https://gone.test/"_s}, {u"at"_s, iso(now.addSecs(60))}};
+    if (daysAgo >= 0)
+        record.insert(u"deletedAt"_s, iso(now.addDays(-daysAgo)));
+    QJsonObject deleted{{u"record"_s, record}};
+    for (int i = 0; i < fillers; ++i)
+        deleted.insert(u"filler%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://filler%1.test/"_s.arg(i)},
+                                                         {u"at"_s, iso(now)},
+                                                         {u"deletedAt"_s, iso(now.addDays(-1))}});
+    f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, QJsonArray()}, {u"deleted"_s, deleted}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    // The deletion reached this device either way (it was in the document when it pulled).
+    QCOMPARE(field(library.bookmarks(), "url"), QStringList());
+    const QJsonObject left = f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject();
+    QCOMPARE(left.contains(u"record"_s), kept);
+    QCOMPARE(left.size(), fillers + (kept ? 1 : 0));
+}
+
+// What this device deleted travels with its pushes only within the window; a record it kept from
+// before deletions carried their time starts its window now.
+void BrowserSyncServiceTest::ownDeletionRecordsLeaveAfterTheWindow()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto iso = [](const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); };
+    const QString old = iso(now.addDays(-platform::DeletionRecords::kMaxAgeDays - 1));
+    const QString recent = iso(now.addDays(-3));
+    const QJsonObject state{{u"uid"_s, uid},
+                            {u"base"_s, QJsonObject()},
+                            {u"deleted"_s, QJsonObject{{u"https://old.test/"_s, old},
+                                                       {u"https://recent.test/"_s, recent},
+                                                       {u"https://untimed.test/"_s, old}}},
+                            {u"deletedAt"_s, QJsonObject{{u"https://old.test/"_s, old}, {u"https://recent.test/"_s, recent}}}};
+    f.prefs.setString(u"sync_state_bookmarks"_s, QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QStringList sent;
+    QString untimedAt;
+    const QJsonObject deleted = f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject();
+    for (const QJsonValue &value : deleted) {
+        sent.append(value.toObject().value(u"url"_s).toString());
+        if (value.toObject().value(u"url"_s).toString() == u"https://untimed.test/"_s)
+            untimedAt = value.toObject().value(u"deletedAt"_s).toString();
+    }
+    sent.sort();
+    QCOMPARE(sent, (QStringList{u"https://recent.test/"_s, u"https://untimed.test/"_s}));
+    QVERIFY(QDateTime::fromString(untimedAt, Qt::ISODateWithMs) >= now.addSecs(-5));
+    const QJsonObject kept = QJsonDocument::fromJson(f.prefs.getString(u"sync_state_bookmarks"_s)->toUtf8()).object();
+    QVERIFY(!kept.value(u"deleted"_s).toObject().contains(u"https://old.test/"_s));
+}
+
+// The site store's records alike: a pull keeps those within the window (and the categories' records
+// stored before they carried a time) and drops the others from the document.
+void BrowserSyncServiceTest::siteStoreDeletionRecordsLeaveAfterTheWindow()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto daysAgo = [&now](qint64 days) { return now.addDays(-days).toString(Qt::ISODateWithMs); };
+    const qint64 window = platform::DeletionRecords::kMaxAgeDays;
+    const auto site = [](const QString &url, const QString &at) {
+        return QJsonObject{{u"category"_s, u"c1"_s}, {u"url"_s, url}, {u"at"_s, at}, {u"removed"_s, true}};
+    };
+    const QJsonObject deleted{
+        {u"categories"_s, QJsonObject{{u"old"_s, daysAgo(window + 1)}, {u"recent"_s, daysAgo(2)}, {u"stored-as-true"_s, true}}},
+        {u"sites"_s, QJsonObject{{u"sOld"_s, site(u"https://old.test/"_s, daysAgo(window + 3))},
+                                 {u"sRecent"_s, site(u"https://recent.test/"_s, daysAgo(3))}}}};
+    f.cloud.putDocument(u"users/%1/siteStore/data"_s.arg(uid), QJsonObject{{u"categories"_s, QJsonArray()}, {u"deleted"_s, deleted}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    const QJsonObject left = f.cloud.document(u"users/%1/siteStore/data"_s.arg(uid))->value(u"deleted"_s).toObject();
+    QStringList categories = left.value(u"categories"_s).toObject().keys();
+    categories.sort();
+    QCOMPARE(categories, (QStringList{u"recent"_s, u"stored-as-true"_s}));
+    QStringList sites;
+    for (const QJsonValue &record : left.value(u"sites"_s).toObject())
+        sites.append(record.toObject().value(u"url"_s).toString());
+    QCOMPARE(sites, QStringList{u"https://recent.test/"_s});
+    // A category deleted here now carries its time.
+    const QString mine = QCoro::waitFor(f.siteStore->addCategory(u"mine"_s)).id;
+    QCoro::waitFor(f.siteStore->removeCategory(mine));
+    const QJsonValue stamp = f.siteStore->deletedJson().value(u"categories"_s).toObject().value(mine);
+    QVERIFY(QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs) >= now.addSecs(-5));
 }
 
 QTEST_GUILESS_MAIN(BrowserSyncServiceTest)

@@ -6,10 +6,16 @@
 #include "browser/containerstoreservice.h"
 #include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/failures.h"
+#include "downloads/services.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/scriptedhttpserver.h"
@@ -21,11 +27,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkCookie>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -200,6 +208,8 @@ private slots:
     void proxyFetchLimits();
     void proxyFetchRedirectsStayInTheGrantedHosts_data();
     void proxyFetchRedirectsStayInTheGrantedHosts();
+    void downloadsStayInTheGrantedHosts_data();
+    void downloadsStayInTheGrantedHosts();
     void extensionResources_data();
     void extensionResources();
     void authFlowCompletesOnlyFromItsTab();
@@ -647,6 +657,107 @@ void ExtActionsTest::proxyFetchRedirectsStayInTheGrantedHosts()
     }
 }
 
+namespace {
+
+// Keeps what the queue saves in one folder, as the storage service would.
+class SavedHere : public downloads::IFileSaver {
+public:
+    explicit SavedHere(QString dir) : m_dir(std::move(dir)) { QDir().mkpath(m_dir); }
+    bool isReady() const override { return true; }
+    QCoro::Task<void> initialize() override { co_return; }
+    QCoro::Task<std::optional<QString>> saveFile(QString source, QString wantedName, bool) override
+    {
+        const QString target = m_dir + u'/' + wantedName;
+        if (!QFile::copy(source, target))
+            co_return std::nullopt;
+        co_return target;
+    }
+
+private:
+    QString m_dir;
+};
+
+} // namespace
+
+void ExtActionsTest::downloadsStayInTheGrantedHosts_data()
+{
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("target"); // the host the redirect names
+    QTest::addColumn<QString>("outcome"); // "refused" (nothing queued), "failed" (refused at the redirect), "saved"
+    QTest::addRow("first address not granted") << QStringList{u"http://127.0.0.1/*"_s} << u"127.0.0.1"_s << u"refused"_s;
+    QTest::addRow("to another loopback name") << QStringList{u"http://localhost/*"_s} << u"127.0.0.1"_s << u"failed"_s;
+    QTest::addRow("to a path the grant leaves out") << QStringList{u"http://localhost/r"_s} << u"localhost"_s << u"failed"_s;
+    QTest::addRow("within the granted host") << QStringList{u"http://localhost/*"_s} << u"localhost"_s << u"saved"_s;
+    QTest::addRow("to a second granted host") << QStringList{u"http://localhost/*"_s, u"http://127.0.0.1/*"_s} << u"127.0.0.1"_s
+                                              << u"saved"_s;
+}
+
+// An extension's download goes through the real queue: every address a redirect leads to needs the
+// extension's host access before anything is asked of it, on each of the queue's requests.
+void ExtActionsTest::downloadsStayInTheGrantedHosts()
+{
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, target);
+    QFETCH(QString, outcome);
+    Fixture f(QStringList{u"downloads"_s}, hosts);
+    testsupport::ScriptedHttpServer web;
+    QVERIFY(web.listen());
+    const QByteArray secret = "http://" + target.toLatin1() + ':' + QByteArray::number(web.port()) + "/secret";
+    web.serve("/r", testsupport::ScriptedResponse::redirect(secret));
+    // Larger than the queue's smallest file.
+    const QByteArray body = QByteArray("the secret ").repeated(100);
+    web.serve("/secret", testsupport::ScriptedResponse::ok(body, "application/octet-stream"));
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    const QString root = testsupport::makeScratchDir(u"extdownloads"_s);
+    SavedHere saver(root + u"/saved"_s);
+    downloads::CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.downloadOnWifiOnly = [] { return false; };
+    services.autoOpenDownloads = [] { return false; };
+    services.tempDir = root + u"/tmp"_s;
+    QDir().mkpath(services.tempDir);
+    downloads::CentralDownloadManager queue(services);
+    downloads::CentralDownloadManager::setInstance(&queue);
+    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+
+    FakeWebViewController *page = f.extensionPage();
+    const QString start = u"http://localhost:%1/r"_s.arg(web.port());
+    const QJsonObject reply =
+        f.ask(page, {{u"action"_s, u"downloadsDownload"_s}, {u"url"_s, start}, {u"filename"_s, u"got.bin"_s}}).value();
+    if (outcome == u"refused"_s) {
+        QCOMPARE(reply, (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"No host permission for localhost"_s}}));
+        QVERIFY(queue.tasks().isEmpty());
+        QCOMPARE(web.requestCount("/r"), 0);
+        QCOMPARE(web.requestCount("/secret"), 0);
+        return;
+    }
+    QCOMPARE(reply.value(u"ok"_s).toBool(), true);
+    QCOMPARE(queue.tasks().size(), 1);
+    const QString id = queue.tasks().first().id;
+    const auto finished = [&queue, &id] {
+        const std::optional<downloads::DownloadTask> task = queue.taskById(id);
+        return task && (task->status == downloads::DownloadStatus::Complete || task->status == downloads::DownloadStatus::Failed);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 20000);
+    const downloads::DownloadTask task = *queue.taskById(id);
+    QVERIFY(web.requestCount("/r") >= 1);
+    if (outcome == u"saved"_s) {
+        QCOMPARE(task.status, downloads::DownloadStatus::Complete);
+        QFile saved(task.savedPath.value_or(QString()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), body);
+    } else {
+        QCOMPARE(task.status, downloads::DownloadStatus::Failed);
+        QCOMPARE(task.errorMessage, std::optional<QString>(downloads::Failures::kRedirectRefused));
+        QCOMPARE(web.requestCount("/secret"), 0);
+        QVERIFY(!QFileInfo::exists(root + u"/saved/got.bin"_s));
+    }
+}
+
 void ExtActionsTest::extensionResources_data()
 {
     QTest::addColumn<QString>("path");
@@ -807,7 +918,8 @@ void ExtActionsTest::downloads()
     };
     QList<Started> started;
     f.state->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
-                                                     const std::optional<QMap<QString, QString>> &h, bool) {
+                                                     const std::optional<QMap<QString, QString>> &h, bool,
+                                                     const platform::RedirectCheck &) {
         QStringList pairs;
         for (auto it = h.value_or(QMap<QString, QString>{}).cbegin(); it != h.value_or(QMap<QString, QString>{}).cend(); ++it)
             pairs.append(it.key() + u'=' + it.value());

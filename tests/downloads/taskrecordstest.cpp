@@ -1,5 +1,6 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/failures.h"
 #include "downloads/install.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -83,6 +84,8 @@ private slots:
     void startUpSweepKeepsWhatStoredTasksOwn();
     void pausedTaskResumesAfterARestart_data();
     void pausedTaskResumesAfterARestart();
+    void judgedRedirectsStayOnTheHostAfterARestart_data();
+    void judgedRedirectsStayOnTheHostAfterARestart();
 };
 
 void TaskRecordsTest::recordsKeepWhatTheyNeed()
@@ -311,6 +314,60 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QVERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
     restarted->queue.reset();
     platform::Paths::setInstance(nullptr);
+}
+
+void TaskRecordsTest::judgedRedirectsStayOnTheHostAfterARestart_data()
+{
+    QTest::addColumn<QString>("target"); // the host the redirect names
+    QTest::addColumn<bool>("followed");
+    QTest::addRow("to another host") << QStringLiteral("127.0.0.1") << false;
+    QTest::addRow("on the same host") << QStringLiteral("localhost") << true;
+}
+
+// A task started with a judge of its redirects (an extension's download) keeps a mark in its
+// record; continued after a restart, when the judge is gone, it follows redirects on its own host
+// only and asks nothing of another.
+void TaskRecordsTest::judgedRedirectsStayOnTheHostAfterARestart()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    testsupport::ScriptedHttpServer web;
+    QVERIFY(web.listen());
+    const QByteArray next = "http://" + target.toLatin1() + ':' + QByteArray::number(web.port()) + "/secret";
+    web.serve("/r", testsupport::ScriptedResponse::redirect(next));
+    web.serve("/secret", testsupport::ScriptedResponse::ok(QByteArray(4096, 'x'), "application/octet-stream"));
+    const QString url = QStringLiteral("http://localhost:%1/r").arg(web.port());
+    QString records;
+    {
+        Queue before;
+        before.queue->startDownload(QStringLiteral("got.bin"), QStringLiteral("document"), url, std::nullopt, false,
+                                    [](const QUrl &) { return std::optional<QString>(QStringLiteral("never")); });
+        const QJsonObject record = before.stored().at(0).toObject();
+        QCOMPARE(record.value(QStringLiteral("checksRedirects")).toBool(), true);
+        records = before.records.getString(CentralDownloadManager::recordsKey()).value();
+        // Gone before its first request: the task is left for the next start.
+    }
+    QCOMPARE(web.requestCount("/r"), 0);
+    Queue after;
+    after.records.setString(CentralDownloadManager::recordsKey(), records);
+    after.queue->restore();
+    QCOMPARE(after.queue->tasks().size(), 1);
+    const QString id = after.queue->tasks().first().id;
+    const auto ended = [&after, &id] {
+        const std::optional<downloads::DownloadTask> task = after.queue->taskById(id);
+        return task && !task->isActive();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+    const downloads::DownloadTask task = *after.queue->taskById(id);
+    QVERIFY(web.requestCount("/r") >= 1);
+    if (followed) {
+        QVERIFY(web.requestCount("/secret") >= 1);
+        QVERIFY(task.errorMessage != std::optional<QString>(downloads::Failures::kRedirectRefused));
+    } else {
+        QCOMPARE(web.requestCount("/secret"), 0);
+        QCOMPARE(task.status, downloads::DownloadStatus::Failed);
+        QCOMPARE(task.errorMessage, std::optional<QString>(downloads::Failures::kRedirectRefused));
+    }
 }
 
 QTEST_GUILESS_MAIN(TaskRecordsTest)

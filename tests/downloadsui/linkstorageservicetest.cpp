@@ -1,5 +1,6 @@
 #include "downloadsui/linkstorageservice.h"
 #include "platform/clock.h"
+#include "platform/deletionrecords.h"
 #include "platform/cloudauth.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
@@ -53,6 +54,7 @@ private slots:
     void changesDuringPullAreKept();
     void deletionOnOneDeviceIsHonouredOnAnother();
     void oldDocumentWithoutDeletionsLoads();
+    void deletionRecordsLeaveAfterTheWindow();
     void accountSwitchKeepsEachAccountsLinks();
     void anonymousAccountSendsNothing_data();
     void anonymousAccountSendsNothing();
@@ -305,6 +307,35 @@ void LinkStorageServiceTest::oldDocumentWithoutDeletionsLoads()
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QCOMPARE(pushedLinkIds(), QStringLiteral("old"));
     QVERIFY(!doc->contains(QStringLiteral("deleted")));
+}
+
+// The deletion records do not grow for ever, here or in the cloud: a pull keeps those within the
+// window and drops the others from the document, other devices' records and unreadable ones too.
+void LinkStorageServiceTest::deletionRecordsLeaveAfterTheWindow()
+{
+    const QDateTime now = platform::Clock::instance().now();
+    const auto daysAgo = [&now](qint64 days) { return LinkTime::fromDateTime(now.addDays(-days)).toText(); };
+    const qint64 window = platform::DeletionRecords::kMaxAgeDays;
+    m_prefs->setString(LinkStorageService::deletedKey,
+                       QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("mineOld")},
+                                                                              {QStringLiteral("deletedAt"), daysAgo(window + 5)}},
+                                                                  QJsonObject{{QStringLiteral("id"), QStringLiteral("mineRecent")},
+                                                                              {QStringLiteral("deletedAt"), daysAgo(5)}}})
+                                             .toJson(QJsonDocument::Compact)));
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
+                         QJsonObject{{QStringLiteral("links"), QJsonArray{}},
+                                     {QStringLiteral("deleted"), QJsonObject{{QStringLiteral("theirsOld"), daysAgo(window + 1)},
+                                                                             {QStringLiteral("theirsRecent"), daysAgo(window - 1)},
+                                                                             {QStringLiteral("unreadable"), QStringLiteral("soon")}}}});
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QStringList local;
+    for (const downloadsui::LinkDeletion &d : LinkStorageService::deletions())
+        local.append(d.id);
+    local.sort();
+    QCOMPARE(local, (QStringList{QStringLiteral("mineRecent"), QStringLiteral("theirsRecent")}));
+    QStringList cloud = m_cloud->document(QStringLiteral("userLinks/") + m_uid)->value(QStringLiteral("deleted")).toObject().keys();
+    cloud.sort();
+    QCOMPARE(cloud, (QStringList{QStringLiteral("mineRecent"), QStringLiteral("theirsRecent")}));
 }
 
 void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()

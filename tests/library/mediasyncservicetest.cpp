@@ -51,14 +51,20 @@ private slots:
     void slowReadFailsWithTheTimeOut();
     void badFieldFailsAndLeavesTheLibrary();
     void pushAllGoesOnPastAFailedWrite();
+    void accountSwitchPushesNothingOfTheOther();
 
 private:
     // A provider account: an anonymous one's data stays on the device.
-    QString signIn()
+    QString signIn(const QString &subject = QStringLiteral("google-user"))
     {
-        return QCoro::waitFor(m_auth->signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("google-user"), {}}))
-            ->uid;
+        return QCoro::waitFor(m_auth->signInWithCredential({platform::CloudAuth::googleProviderId, subject, {}}))->uid;
     }
+    QString documentText(const QString &path) const
+    {
+        const std::optional<QJsonObject> doc = m_cloud->document(path);
+        return doc ? QString::fromUtf8(QJsonDocument(*doc).toJson(QJsonDocument::Compact)) : QString();
+    }
+    testsupport::VideoPlaylistsOfATest m_videos;
     std::unique_ptr<testsupport::FakeCloudServer> m_cloud;
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -84,7 +90,8 @@ void MediaSyncServiceTest::init()
     m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
     platform::CloudDocs::setInstance(m_docs.get());
     QCoro::waitFor(m_auth->initialize());
-    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
+    m_videos = testsupport::VideoPlaylistsOfATest();
+    m_library = library::install(*m_prefs, m_videos.sync());
 }
 
 void MediaSyncServiceTest::cleanup()
@@ -227,6 +234,53 @@ void MediaSyncServiceTest::pushAllGoesOnPastAFailedWrite()
     QCOMPARE(int(library) + int(history) + int(videos), 2);
     QCOMPARE(library, g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     QCOMPARE(videos, g_lines.contains(QStringLiteral("[MediaSync] Pushed video playlists")));
+}
+
+void MediaSyncServiceTest::accountSwitchPushesNothingOfTheOther()
+{
+    // The first account's library, history and video playlists, synced with its documents.
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("aliceFav"), QStringLiteral("A")));
+    m_library->library.createPlaylist(QStringLiteral("aliceList"));
+    *m_videos.playlists = QJsonDocument::fromJson(R"([{"id":"aliceVideos","name":"aliceVideos","entries":[]}])").array();
+    m_cloud->putDocument(QStringLiteral("userPlayHistory/") + alice,
+                         object(R"({"recent":[{"track":{"kind":"youtube","ref":"aliceHeard"},"at":5,"n":3}],"artists":{"aliceArtist":4}})"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceFav")));
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceList")));
+    QVERIFY(documentText(QStringLiteral("userVideoPlaylists/") + alice).contains(QStringLiteral("aliceVideos")));
+    QCOMPARE(m_library->history.recent().size(), 1);
+    const QString aliceLibrary = documentText(QStringLiteral("userLibrary/") + alice);
+
+    // Signed out, a favourite is added here; then another account signs in, with its own copy.
+    QCoro::waitFor(m_auth->signOut());
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("madeSignedOut"), QStringLiteral("N")));
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    QVERIFY(bob != alice);
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + bob, object(R"({"favourites":[{"kind":"youtube","ref":"bobFav"}]})"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QTRY_VERIFY(!g_lines.filter(QStringLiteral("[MediaSync] Pushed audio library")).isEmpty());
+
+    // Nothing of the first account reached the second's documents; what was made since went on.
+    for (const char *collection : {"userLibrary/", "userPlayHistory/", "userVideoPlaylists/"}) {
+        const QString text = documentText(QLatin1String(collection) + bob);
+        QVERIFY2(!text.isEmpty(), collection);
+        QVERIFY2(!text.contains(QStringLiteral("alice")), qPrintable(text));
+    }
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("madeSignedOut")));
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("bobFav")));
+    QStringList favourites;
+    for (const LibraryTrack &track : m_library->library.favourites())
+        favourites.append(track.ref);
+    favourites.sort();
+    QCOMPARE(favourites, (QStringList{QStringLiteral("bobFav"), QStringLiteral("madeSignedOut")}));
+    QVERIFY(m_library->library.playlists().isEmpty());
+    QVERIFY(m_library->history.recent().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+    // The first account's copy is as it left it.
+    QCOMPARE(documentText(QStringLiteral("userLibrary/") + alice), aliceLibrary);
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)

@@ -3,6 +3,8 @@
 #include "library/mediasyncservice.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 
 #include <memory>
 
@@ -19,7 +21,16 @@ struct VideoPlaylistsOfATest {
                 .applyRemoteSync = [held = playlists](QJsonArray remote) -> QCoro::Task<> {
                     *held = std::move(remote);
                     co_return;
-                }};
+                },
+                .dropPlaylists =
+                    [held = playlists](const QSet<QString> &ids) {
+                        QJsonArray kept;
+                        for (const QJsonValue &playlist : std::as_const(*held)) {
+                            if (!ids.contains(playlist.toObject().value(QStringLiteral("id")).toString()))
+                                kept.append(playlist);
+                        }
+                        *held = kept;
+                    }};
     }
 };
 
