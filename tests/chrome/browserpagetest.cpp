@@ -1194,6 +1194,9 @@ void BrowserPageTest::readerModeKeepsTheArticleOnly()
     QVERIFY(!content.contains(QStringLiteral("Menu links")));
     QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_source').textContent")), QStringLiteral("\"") + url + QStringLiteral("\""));
     QCOMPARE(evaluate(QStringLiteral("document.querySelector('h1').textContent")), QStringLiteral("\"Story\""));
+    // The reading bar speaks the user's language: its texts come from the catalogs.
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_label').textContent")), QStringLiteral("\"Reader mode\""));
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_exit').textContent")), QStringLiteral("\"Close\""));
 }
 
 // The menu's extensions entry opens the extensions page, whose back arrow closes it with nothing;
