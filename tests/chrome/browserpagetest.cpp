@@ -93,6 +93,8 @@ private slots:
     void rightClicksOpenThePressSheets();
     void clipboardReadIsAnsweredByTheApp();
     void permissionRequestsAskOnceAndRemember();
+    void notificationPermissionReachesThePage_data();
+    void notificationPermissionReachesThePage();
     void readerModeKeepsTheArticleOnly();
     void menuOpensTheExtensionsPageAndAddToHome();
     void developerPanelRunsTheTypedScript();
@@ -1177,6 +1179,73 @@ void BrowserPageTest::permissionRequestsAskOnceAndRemember()
         ".then(function(){window.__perm2='ok'},function(e){window.__perm2=e.name}),1"));
     QCOMPARE(evaluate(QStringLiteral("window.__perm2")), QStringLiteral("\"NotAllowedError\""));
     sites.clearAll();
+}
+
+void BrowserPageTest::notificationPermissionReachesThePage_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("stored");
+    QTest::addRow("allowed") << QStringLiteral("sitePermissionAllow") << QStringLiteral("granted")
+                             << int(settings::SitePermissionState::Grant);
+    QTest::addRow("blocked") << QStringLiteral("sitePermissionBlock") << QStringLiteral("denied")
+                             << int(settings::SitePermissionState::Block);
+}
+
+// A page asking for notifications gets the prompt's answer as its permission; the answer is kept for
+// the site, so asking again, or another load of the page, gets it without a prompt; once nothing is
+// remembered the next request asks again.
+void BrowserPageTest::notificationPermissionReachesThePage()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(int, stored);
+    auto &sites = settings::SiteSettingsService::instance();
+    sites.clearAll();
+    const auto restore = qScopeGuard([&sites] { sites.clearAll(); });
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    QCOMPARE(evaluate(QStringLiteral("Notification.permission")), QStringLiteral("\"default\""));
+    const QString ask = QStringLiteral(
+        "window.__asked=undefined;Notification.requestPermission().then(function(p){window.__asked=p}),1");
+    const auto askAndAnswer = [&]() -> QObject * {
+        activeView()->runScript(ask);
+        QObject *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                dialog = m_page->findChild<QObject *>(QStringLiteral("sitePermissionDialog"));
+                return dialog && dialog->property("opened").toBool();
+            }, 10000))
+            return nullptr;
+        return dialog;
+    };
+    QObject *dialog = askAndAnswer();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("capabilities").toStringList(), QStringList{QStringLiteral("notifications")});
+    auto *choice = dialog->findChild<QObject *>(button);
+    QVERIFY(choice);
+    QMetaObject::invokeMethod(choice, "clicked");
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("String(window.__asked)")), QStringLiteral("\"") + answer + u'"', 10000);
+    QCOMPARE(evaluate(QStringLiteral("Notification.permission")), QStringLiteral("\"") + answer + u'"');
+    QCOMPARE(int(sites.permissionsFor(QStringLiteral("127.0.0.1")).stateFor(settings::SiteCapability::Notifications)), stored);
+    QTRY_VERIFY(!dialog->property("opened").toBool());
+
+    // Asked again: the remembered answer, and no prompt.
+    activeView()->runScript(ask);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("String(window.__asked)")), QStringLiteral("\"") + answer + u'"', 10000);
+    QVERIFY(!dialog->property("opened").toBool());
+
+    // Another load of the page starts from the remembered answer.
+    activeView()->reload();
+    QVERIFY(waitForLoad(url));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("Notification.permission")), QStringLiteral("\"") + answer + u'"', 10000);
+
+    // Forgotten: the page's next request asks once more.
+    sites.clearAll();
+    dialog = askAndAnswer();
+    QVERIFY(dialog);
+    QMetaObject::invokeMethod(dialog->findChild<QObject *>(QStringLiteral("sitePermissionBlock")), "clicked");
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("String(window.__asked)")), QStringLiteral("\"denied\""), 10000);
 }
 
 // Reader mode rebuilds the page around its article, without the clutter, with the page's address.

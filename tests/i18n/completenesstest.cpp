@@ -297,7 +297,7 @@ void CompletenessTest::statedCounts_data()
     row("chrome_settings", "main", 36, "201x1 235x35");
     row("main_nav", "main", 36, "99x2 96x17 92x16 72x1");
     row("home", "main", 36, "66x35 63x1");
-    row("tabs_nav", "localized", 36, "50x3 42x33");
+    row("tabs_nav", "localized", 36, "50x3 44x33");
     row("tabs_nav", "selection", 36, "10x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "66x36");

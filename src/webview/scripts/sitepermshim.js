@@ -87,8 +87,12 @@
     if (window.Notification && typeof Notification.requestPermission === 'function') {
       var requestPermission = Notification.requestPermission.bind(Notification);
       Notification.requestPermission = function (callback) {
+        // The engine's own request follows the app's answer, which the app has stored by then: so
+        // Notification.permission itself reads "granted" or "denied", not only this promise.
         var answer = ask('notifications', ['notifications']).then(function (ok) {
-          return ok ? requestPermission() : 'denied';
+          return Promise.resolve(requestPermission()).then(function (engine) {
+            return ok ? engine : 'denied';
+          }, function () { return ok ? 'default' : 'denied'; });
         });
         if (typeof callback === 'function') answer.then(callback);
         return answer;
