@@ -12,6 +12,7 @@ class SelfTestTest : public QObject {
 private slots:
     void initTestCase();
     void passesInAHomeOfItsOwn();
+    void startsWithoutBindingLoops_data();
     void startsWithoutBindingLoops();
     void brokenRootEndsWithOne_data();
     void brokenRootEndsWithOne();
@@ -87,10 +88,21 @@ void SelfTestTest::passesInAHomeOfItsOwn()
 
 // The start-up screens and the dialogs the main window holds lay themselves out without a binding
 // loop: the engine reports each one on the error channel.
+void SelfTestTest::startsWithoutBindingLoops_data()
+{
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addRow("first start") << QByteArray();
+    // Past the first-launch screens the main navigation and the gate's dialogs are made at start.
+    QTest::addRow("a later start") << QByteArray(R"("corvane_first_launch_v1":{"type":"bool","value":false})");
+}
+
 void SelfTestTest::startsWithoutBindingLoops()
 {
+    QFETCH(QByteArray, prefs);
     ProgramHome home;
     QVERIFY(home.isValid());
+    if (!prefs.isEmpty())
+        QVERIFY(home.writePrefs(prefs));
     const Run run = runProgram(home.environment(), {QStringLiteral("--self-test")}, true);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
