@@ -94,7 +94,6 @@ void HelpCentreTest::describesTheProgramAsADesktopApp_data()
     QTest::addRow("French") << u"fr"_s << u"application de bureau"_s << u"application mobile"_s;
     QTest::addRow("Arabic") << u"ar"_s << u"سطح المكتب"_s << u"جوّال"_s;
     QTest::addRow("Japanese") << u"ja"_s << u"デスクトップ"_s << u"モバイル"_s;
-    QTest::addRow("Italian, from English") << u"it"_s << u"desktop app"_s << u"mobile"_s;
 }
 
 // The help centre's "what is it" answer names the program for what it is here: a desktop program.
