@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "webview/cookiemirror.h"
 #include "webview/iwebviewcontroller.h"
@@ -342,6 +343,14 @@ QString PageTools::sitePermReplyScript(const QJsonValue &reqId, bool allowed)
         + (allowed ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");");
 }
 
+QString PageTools::sitePermUndecidedReplyScript(const QJsonValue &reqId)
+{
+    // The same reply with "nothing decided" in place of the answer.
+    QString script = sitePermReplyScript(reqId, false);
+    script.replace(script.lastIndexOf(QStringLiteral("false")), 5, QStringLiteral("'default'"));
+    return script;
+}
+
 QFuture<void> PageTools::handleSitePermRequest(IWebViewController *controller, const QString &message)
 {
     QString error;
@@ -376,7 +385,26 @@ QFuture<void> PageTools::handleSitePermRequest(IWebViewController *controller, c
         if (tabs()->at(i)->controller() == controller)
             tab = tabs()->at(i);
     }
-    return decideSitePermission(tab, host, wanted).then(this, [reply, reqId](bool allowed) { reply(reqId, allowed); });
+    if (wanted != QList<SiteCapability>{SiteCapability::Notifications})
+        return decideSitePermission(tab, host, wanted).then(this, [reply, reqId](bool allowed) { reply(reqId, allowed); });
+
+    // Notifications. With the quiet prompts on, a site nobody decided for hears "nothing decided" and
+    // no prompt shows; a decision the site has, or the prompt's answer, is handed to the engine
+    // before the page's own request reaches it, so Notification.permission reads the same.
+    SiteSettingsService &sites = SiteSettingsService::instance();
+    if (!sites.isLoaded())
+        sites.load();
+    if (settings::BrowserPrefs::instance().blockNotificationPrompts()
+        && sites.permissionsFor(host).stateFor(SiteCapability::Notifications) == SitePermissionState::Ask) {
+        view->runScript(sitePermUndecidedReplyScript(reqId), webview::ScriptWorld::Main);
+        return QtFuture::makeReadyFuture();
+    }
+    QUrl origin = controller->url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return decideSitePermission(tab, host, wanted).then(this, [view, reply, reqId, origin](bool allowed) {
+        if (view)
+            view->answerEngineFeature(origin, webview::EngineFeature::Notifications, allowed);
+        reply(reqId, allowed);
+    });
 }
 
 QFuture<bool> PageTools::decideSitePermission(BrowserTab *tab, const QString &host,

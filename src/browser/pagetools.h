@@ -103,6 +103,8 @@ public:
     void answerSitePermissionDialog(int id, bool allowed);
     int openPermissionDialogs() const { return int(m_permissionDialogs.size()); }
     static QString sitePermReplyScript(const QJsonValue &reqId, bool allowed);
+    // The reply for a request that is neither allowed nor refused ("default").
+    static QString sitePermUndecidedReplyScript(const QJsonValue &reqId);
     // Deletes every cookie of the page's host from the view's profile (after each finished load of
     // a site whose cookies are blocked); the number deleted.
     int purgeCookiesForHost(webview::IWebViewController *controller, const QUrl &url);

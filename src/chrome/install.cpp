@@ -3,7 +3,9 @@
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/neighbours.h"
+#include "i18n/settingsstrings.h"
 #include "platform/appnavigator.h"
+#include "platform/jsliteral.h"
 
 #include <QFile>
 #include <QUrl>
@@ -16,7 +18,11 @@ QString readerModeScript()
         QFile file(QStringLiteral(":/corvane/chrome/readermode.js"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    return script;
+    // The reading bar's texts, in the language of the moment.
+    const QString labels = QStringLiteral("{title: %1, exit: %2}")
+                               .arg(platform::jsStringLiteral(i18n::SettingsStrings::get(QStringLiteral("reader_mode_title"))),
+                                    platform::jsStringLiteral(i18n::SettingsStrings::get(QStringLiteral("close"))));
+    return QString(script).replace(QStringLiteral("__CORVANE_READER_LABELS__"), labels);
 }
 
 QFuture<bool> enableReadMode(browser::PlatformBrowserPageState *page)

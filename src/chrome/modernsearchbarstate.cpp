@@ -1,6 +1,7 @@
 #include "chrome/modernsearchbarstate.h"
 
 #include "filtering/userscriptservice.h"
+#include "platform/displayhost.h"
 #include "platform/extensionids.h"
 #include "settings/browserprefs.h"
 
@@ -74,6 +75,11 @@ bool ModernSearchBarState::isSecure(const QString &address)
     return address.startsWith(QLatin1StringView("https://"));
 }
 
+bool ModernSearchBarState::isNotSecure(const QString &address)
+{
+    return address.startsWith(QLatin1StringView("http://"), Qt::CaseInsensitive);
+}
+
 QString ModernSearchBarState::pillLabel(const QString &address)
 {
     if (address.isEmpty() || address.startsWith(QLatin1StringView("about:")))
@@ -85,7 +91,7 @@ QString ModernSearchBarState::pillLabel(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
         return {};
-    QString host = url.host();
+    QString host = platform::displayHost(url.host(QUrl::FullyEncoded));
     if (host.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
         host.remove(0, 4);
     return host;
@@ -101,12 +107,22 @@ QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAdd
             return extension->name;
         return QStringLiteral("Extension");
     }
-    if (showFullAddress)
-        return address;
     const QUrl url(address);
     if (!url.isValid())
         return address;
-    QString host = url.host();
+    const QString shownHost = url.host();
+    QString host = platform::displayHost(url.host(QUrl::FullyEncoded));
+    if (showFullAddress) {
+        // The address as the page gave it, with the host written as the rules allow.
+        if (shownHost.isEmpty() || shownHost == host)
+            return address;
+        const qsizetype at = address.indexOf(shownHost, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            return QString(address).replace(at, shownHost.size(), host);
+        const QString ace = url.host(QUrl::FullyEncoded);
+        const qsizetype aceAt = address.indexOf(ace, 0, Qt::CaseInsensitive);
+        return aceAt >= 0 ? QString(address).replace(aceAt, ace.size(), host) : url.toString(QUrl::EncodeUnicode);
+    }
     if (host.isEmpty())
         return address;
     // Only a leading "www." goes: "pwww.aypal.com" must not read as "paypal.com".

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSysInfo>
 
 namespace corvane::settingsui {
 
@@ -144,6 +145,12 @@ double settingsMaxContentWidth(double w)
 double responsiveListSidePadding(double w)
 {
     return std::clamp((w - settingsMaxContentWidth(w)) / 2, 24.0, 280.0);
+}
+
+QString SettingsKit::platformName()
+{
+    const QString pretty = QSysInfo::prettyProductName();
+    return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
 }
 
 SettingsKit &SettingsKit::instance()

@@ -43,9 +43,11 @@ class SettingsKit : public QObject {
     Q_PROPERTY(corvane::settings::BrowserPrefs *prefs READ prefs CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
+    Q_PROPERTY(QString productName READ productName CONSTANT)
 public:
     static constexpr const char *kVersion = "1.5.7";
-    static constexpr const char *kPlatform = "Windows";
+    // The product's name, a brand that no language translates.
+    static constexpr const char *kProductName = "Corvane";
 
     static SettingsKit &instance();
     static SettingsKit *create(QQmlEngine *, QJSEngine *);
@@ -58,7 +60,10 @@ public:
 
     settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
     QString version() const { return QString::fromLatin1(kVersion); }
-    QString platformName() const { return QString::fromLatin1(kPlatform); }
+    // The operating system this build runs on, as the system names itself ("Debian GNU/Linux 12
+    // (bookworm)", "Windows 11 Version 23H2").
+    static QString platformName();
+    static QString productName() { return QString::fromLatin1(kProductName); }
 
     // The settings colours by the page's dark flag.
     Q_INVOKABLE static QColor pageBackground(bool dark) { return QColor::fromRgba(dark ? 0xFF0A0A0A : 0xFFF2F2F7); }

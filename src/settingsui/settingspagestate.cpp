@@ -352,7 +352,7 @@ void SettingsPageState::openTermsOfService() { emit browserPageRequested(termsPa
 void SettingsPageState::openContactSupport()
 {
     const QString text = i18n::catalogText(QStringLiteral("settings"), QStringLiteral("settings_support_template"),
-                                           {{QStringLiteral("platform"), QString::fromLatin1(SettingsKit::kPlatform)},
+                                           {{QStringLiteral("platform"), SettingsKit::platformName()},
                                             {QStringLiteral("version"), QString::fromLatin1(SettingsKit::kVersion)}});
     emit pageRequested(settingsPageUrl(QStringLiteral("SupportRequestPage")),
                        {{QStringLiteral("category"), settingsText("settings_support_category")},

@@ -52,7 +52,10 @@ try{if(navigator.getBattery){var st={charging:true,chargingTime:0,dischargingTim
 
 QString PrivacyScriptsService::quietPromptsPiece()
 {
-    return QStringLiteral(R"JS((function(){try{if(window.Notification){Notification.requestPermission=function(cb){try{if(typeof cb==='function')cb('default');}catch(e){}return Promise.resolve('default');};}}catch(e){}})();)JS");
+    // Where the site permission shim already stands, its request asks the app, which applies the quiet
+    // prompts itself (a decision the site has still reaches it); the stand-in keeps the engine's own
+    // request for a shim that comes after it.
+    return QStringLiteral(R"JS((function(){try{if(window.Notification){var own=Notification.requestPermission;if(own&&own.__cvAsksApp)return;var quiet=function(cb){try{if(typeof cb==='function')cb('default');}catch(e){}return Promise.resolve('default');};Object.defineProperty(quiet,'__cvEngine',{value:own});Notification.requestPermission=quiet;}}catch(e){}})();)JS");
 }
 
 QString PrivacyScriptsService::privacySignalPiece()

@@ -12,6 +12,8 @@ class SelfTestTest : public QObject {
 private slots:
     void initTestCase();
     void passesInAHomeOfItsOwn();
+    void startsWithoutBindingLoops_data();
+    void startsWithoutBindingLoops();
     void brokenRootEndsWithOne_data();
     void brokenRootEndsWithOne();
     void cleanupTestCase();
@@ -28,13 +30,14 @@ struct Run {
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
     bool finished = false;
+    QByteArray errors;
 };
 
-Run runProgram(const QProcessEnvironment &env, const QStringList &arguments)
+Run runProgram(const QProcessEnvironment &env, const QStringList &arguments, bool keepErrors = false)
 {
     QProcess program;
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
     Run run;
     if (!program.waitForStarted())
@@ -47,6 +50,8 @@ Run runProgram(const QProcessEnvironment &env, const QStringList &arguments)
     }
     run.exitCode = program.exitCode();
     run.status = program.exitStatus();
+    if (keepErrors)
+        run.errors = program.readAllStandardError();
     return run;
 }
 
@@ -79,6 +84,29 @@ void SelfTestTest::passesInAHomeOfItsOwn()
     // It kept its files in its own home, and nothing in the runner's.
     QVERIFY(!home.prefsText().isEmpty());
     QCOMPARE(entriesOf(m_runnersHome.path()), QStringList());
+}
+
+// The start-up screens and the dialogs the main window holds lay themselves out without a binding
+// loop: the engine reports each one on the error channel.
+void SelfTestTest::startsWithoutBindingLoops_data()
+{
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addRow("first start") << QByteArray();
+    // Past the first-launch screens the main navigation and the gate's dialogs are made at start.
+    QTest::addRow("a later start") << QByteArray(R"("corvane_first_launch_v1":{"type":"bool","value":false})");
+}
+
+void SelfTestTest::startsWithoutBindingLoops()
+{
+    QFETCH(QByteArray, prefs);
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    if (!prefs.isEmpty())
+        QVERIFY(home.writePrefs(prefs));
+    const Run run = runProgram(home.environment(), {QStringLiteral("--self-test")}, true);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.errors.contains("Binding loop detected"), run.errors.constData());
 }
 
 void SelfTestTest::brokenRootEndsWithOne_data()

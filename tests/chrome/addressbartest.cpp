@@ -40,6 +40,9 @@ private slots:
     void addressBarMarksAnExtensionPageWithItsIcon_data();
     void addressBarMarksAnExtensionPageWithItsIcon();
     void aNewTabTakesTheAddressAndALoopbackAddressLoadsOverHttp();
+    void anHttpPageSaysNotSecureInTheBar();
+    void theBarShowsHostsAsTheyCanBeTrusted_data();
+    void theBarShowsHostsAsTheyCanBeTrusted();
 };
 
 void AddressBarTest::initTestCase()
@@ -214,6 +217,56 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
         QTRY_VERIFY(visibleItem(QStringLiteral("addressShield")));
         QVERIFY(!visibleItem(QStringLiteral("addressExtensionIcon")));
     }
+}
+
+// A page from the plain-http loopback server: the bar itself says "Not secure" beside its host and
+// draws no lock, open or closed.
+void AddressBarTest::anHttpPageSaysNotSecureInTheBar()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(one.startsWith(QLatin1StringView("http://")));
+    QVERIFY(openPage(one));
+    QVERIFY(waitForLoad(one));
+    QQuickItem *warning = nullptr;
+    QTRY_VERIFY((warning = visibleItem(QStringLiteral("addressNotSecure"))));
+    QCOMPARE(warning->property("text").toString(), i18n::BrowserExtraStrings::get(QStringLiteral("not_secure_site")));
+    QCOMPARE(warning->property("text").toString(), QStringLiteral("Not secure"));
+    QVERIFY(visibleItem(QStringLiteral("addressNotSecureIcon")));
+    QVERIFY(!visibleItem(QStringLiteral("addressShield")));
+}
+
+void AddressBarTest::theBarShowsHostsAsTheyCanBeTrusted_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("notSecure");
+    QTest::addRow("look-alike of a Latin name") << QStringLiteral("https://xn--80ak6aa92e.com/") << QStringLiteral("xn--80ak6aa92e.com")
+                                                << false;
+    QTest::addRow("the look-alike given in Unicode") << QStringLiteral("https://\u0430\u0440\u0440\u04CF\u0435.com/")
+                                                     << QStringLiteral("xn--80ak6aa92e.com") << false;
+    QTest::addRow("a name in one script") << QStringLiteral("https://xn--bcher-kva.de/") << QStringLiteral("b\u00FCcher.de") << false;
+    QTest::addRow("a look-alike over http") << QStringLiteral("http://xn--80ak6aa92e.com/") << QStringLiteral("xn--80ak6aa92e.com")
+                                            << true;
+}
+
+// The host at rest is in Unicode only when it passes the look-alike rules; the marker before it is a
+// lock for https and the "Not secure" warning for http.
+void AddressBarTest::theBarShowsHostsAsTheyCanBeTrusted()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, text);
+    QFETCH(bool, notSecure);
+    const bool full = settings::BrowserPrefs::instance().showFullUrl();
+    const auto restore = qScopeGuard([full] { settings::BrowserPrefs::instance().setShowFullUrl(full); });
+    settings::BrowserPrefs::instance().setShowFullUrl(false);
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("address"), address}})));
+    QVERIFY2(bar, qPrintable(component.errorString()));
+    bar->setParentItem(m_window->contentItem());
+    QTRY_COMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), text);
+    QCOMPARE(visibleItem(QStringLiteral("addressNotSecure")) != nullptr, notSecure);
+    QCOMPARE(visibleItem(QStringLiteral("addressShield")) != nullptr, !notSecure);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(AddressBarTest)

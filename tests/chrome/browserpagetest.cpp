@@ -93,6 +93,8 @@ private slots:
     void rightClicksOpenThePressSheets();
     void clipboardReadIsAnsweredByTheApp();
     void permissionRequestsAskOnceAndRemember();
+    void notificationPermissionReachesThePage_data();
+    void notificationPermissionReachesThePage();
     void readerModeKeepsTheArticleOnly();
     void menuOpensTheExtensionsPageAndAddToHome();
     void developerPanelRunsTheTypedScript();
@@ -1179,6 +1181,99 @@ void BrowserPageTest::permissionRequestsAskOnceAndRemember()
     sites.clearAll();
 }
 
+void BrowserPageTest::notificationPermissionReachesThePage_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("after");
+    const int ask = int(settings::SitePermissionState::Ask);
+    const int grant = int(settings::SitePermissionState::Grant);
+    const int block = int(settings::SitePermissionState::Block);
+    QTest::addRow("allowed at the prompt") << false << ask << QStringLiteral("sitePermissionAllow") << QStringLiteral("granted") << grant;
+    QTest::addRow("blocked at the prompt") << false << ask << QStringLiteral("sitePermissionBlock") << QStringLiteral("denied") << block;
+    QTest::addRow("quiet prompts, nothing decided") << true << ask << QString() << QStringLiteral("default") << ask;
+    QTest::addRow("quiet prompts, allowed in the site's settings") << true << grant << QString() << QStringLiteral("granted") << grant;
+    QTest::addRow("quiet prompts, blocked in the site's settings") << true << block << QString() << QStringLiteral("denied") << block;
+}
+
+// A page asking for notifications gets the prompt's answer as its permission, and the answer is kept
+// for the site: asking again, or another load of the page, gets it without a prompt. With the quiet
+// prompts on, a site nobody decided for hears "default" and sees no prompt, while a decision the site
+// has still reaches it. Once nothing is remembered, the next request asks again.
+void BrowserPageTest::notificationPermissionReachesThePage()
+{
+    QFETCH(bool, quiet);
+    QFETCH(int, before);
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(int, after);
+    auto &prefs = settings::BrowserPrefs::instance();
+    const bool wasQuiet = prefs.blockNotificationPrompts();
+    auto &sites = settings::SiteSettingsService::instance();
+    const auto restore = qScopeGuard([&sites, &prefs, wasQuiet] {
+        sites.clearAll();
+        prefs.setBlockNotificationPrompts(wasQuiet);
+    });
+    sites.clearAll();
+    prefs.setBlockNotificationPrompts(quiet);
+    const QString host = QStringLiteral("127.0.0.1");
+    if (before != int(settings::SitePermissionState::Ask))
+        sites.setPermission(host, settings::SiteCapability::Notifications, settings::SitePermissionState(before));
+    const QString url = m_server.url("/one").toString();
+    QVERIFY(openPage(url));
+    QVERIFY(waitForLoad(url));
+    const QString request = QStringLiteral(
+        "window.__asked=undefined;Notification.requestPermission().then(function(p){window.__asked=p}),1");
+    const QString asked = QStringLiteral("String(window.__asked)");
+    const QString quoted = QStringLiteral("\"") + answer + u'"';
+    const auto dialog = [this]() { return m_page->findChild<QObject *>(QStringLiteral("sitePermissionDialog")); };
+    const auto prompted = [&]() {
+        return QTest::qWaitFor([&] { return dialog() && dialog()->property("opened").toBool(); }, 10000);
+    };
+
+    activeView()->runScript(request);
+    if (!button.isEmpty()) {
+        QVERIFY(prompted());
+        QCOMPARE(dialog()->property("capabilities").toStringList(), QStringList{QStringLiteral("notifications")});
+        auto *choice = dialog()->findChild<QObject *>(button);
+        QVERIFY(choice);
+        QMetaObject::invokeMethod(choice, "clicked");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(asked), quoted, 10000);
+    QVERIFY(!dialog() || !dialog()->property("opened").toBool());
+    if (answer != QLatin1String("default"))
+        QCOMPARE(evaluate(QStringLiteral("Notification.permission")), quoted);
+    QCOMPARE(int(sites.permissionsFor(host).stateFor(settings::SiteCapability::Notifications)), after);
+
+    // Asked again: the same answer, and no prompt.
+    activeView()->runScript(request);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(asked), quoted, 10000);
+    QVERIFY(!dialog() || !dialog()->property("opened").toBool());
+
+    // Another load of the page starts from the remembered answer.
+    if (answer != QLatin1String("default")) {
+        activeView()->reload();
+        QVERIFY(waitForLoad(url));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("Notification.permission")), quoted, 10000);
+    }
+
+    // Nothing remembered and the prompts not quiet: the page's next request asks once more, and the
+    // new answer is the one the engine keeps.
+    sites.clearAll();
+    prefs.setBlockNotificationPrompts(false);
+    const bool wasGranted = answer == QLatin1String("granted");
+    activeView()->runScript(request);
+    QVERIFY(prompted());
+    QMetaObject::invokeMethod(dialog()->findChild<QObject *>(wasGranted ? QStringLiteral("sitePermissionBlock")
+                                                                          : QStringLiteral("sitePermissionAllow")),
+                              "clicked");
+    const QString now = wasGranted ? QStringLiteral("\"denied\"") : QStringLiteral("\"granted\"");
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(asked), now, 10000);
+    QCOMPARE(evaluate(QStringLiteral("Notification.permission")), now);
+}
+
 // Reader mode rebuilds the page around its article, without the clutter, with the page's address.
 void BrowserPageTest::readerModeKeepsTheArticleOnly()
 {
@@ -1194,6 +1289,9 @@ void BrowserPageTest::readerModeKeepsTheArticleOnly()
     QVERIFY(!content.contains(QStringLiteral("Menu links")));
     QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_source').textContent")), QStringLiteral("\"") + url + QStringLiteral("\""));
     QCOMPARE(evaluate(QStringLiteral("document.querySelector('h1').textContent")), QStringLiteral("\"Story\""));
+    // The reading bar speaks the user's language: its texts come from the catalogs.
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_label').textContent")), QStringLiteral("\"Reader mode\""));
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('_cv_exit').textContent")), QStringLiteral("\"Close\""));
 }
 
 // The menu's extensions entry opens the extensions page, whose back arrow closes it with nothing;

@@ -57,6 +57,11 @@ void ChromeRulesTest::formatUrl_data()
     QTest::addRow("host without www") << "https://www.example.com/a?b" << false << "example.com";
     QTest::addRow("www inside the host stays") << "https://pwww.aypal.com/" << false << "pwww.aypal.com";
     QTest::addRow("full address") << "https://www.example.com/a?b" << true << "https://www.example.com/a?b";
+    QTest::addRow("look-alike host stays in A-labels") << "https://xn--80ak6aa92e.com/" << false << "xn--80ak6aa92e.com";
+    QTest::addRow("look-alike host in the full address") << "https://xn--80ak6aa92e.com/x" << true << "https://xn--80ak6aa92e.com/x";
+    QTest::addRow("look-alike typed in Unicode") << QStringLiteral("https://\u0430\u0440\u0440\u04CF\u0435.com/x") << true
+                                                 << "https://xn--80ak6aa92e.com/x";
+    QTest::addRow("trustworthy international host") << "https://xn--bcher-kva.de/" << false << QStringLiteral("b\u00FCcher.de");
     QTest::addRow("extension page") << "chrome-extension://abcdefghijklmnopabcdefghijklmnop/popup.html" << false << "Extension";
     QTest::addRow("file in an extension folder") << "file:///x/abcdefghijklmnopabcdefghijklmnop/a.html" << false << "Extension";
     QTest::addRow("plain file") << "file:///home/u/page.html" << false << "file:///home/u/page.html";

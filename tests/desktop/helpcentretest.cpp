@@ -1,5 +1,6 @@
 #include "desktop/helpcentrestate.h"
 #include "i18n/accountstrings.h"
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 
 #include "support/quickitems.h"
@@ -31,6 +32,8 @@ private slots:
     void answers();
     void chatWaitsThenAnswers();
     void pageSearchesAndSwitchesToTheChat();
+    void describesTheProgramAsADesktopApp_data();
+    void describesTheProgramAsADesktopApp();
 };
 
 void HelpCentreTest::filters_data()
@@ -79,6 +82,29 @@ void HelpCentreTest::answers()
     QFETCH(QString, input);
     QFETCH(QString, answerKey);
     QCOMPARE(AIChatBotState::getResponse(input), i18n::FAQStrings::get(answerKey));
+}
+
+void HelpCentreTest::describesTheProgramAsADesktopApp_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("mobile");
+    QTest::addRow("English") << u"en"_s << u"desktop app"_s << u"mobile"_s;
+    QTest::addRow("German") << u"de"_s << u"Desktop-App"_s << u"mobile App"_s;
+    QTest::addRow("French") << u"fr"_s << u"application de bureau"_s << u"application mobile"_s;
+    QTest::addRow("Arabic") << u"ar"_s << u"سطح المكتب"_s << u"جوّال"_s;
+    QTest::addRow("Japanese") << u"ja"_s << u"デスクトップ"_s << u"モバイル"_s;
+}
+
+// The help centre's "what is it" answer names the program for what it is here: a desktop program.
+void HelpCentreTest::describesTheProgramAsADesktopApp()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, desktop);
+    QFETCH(QString, mobile);
+    const QString answer = i18n::FAQStrings::getForLocale(i18n::AppLocale(language), u"faq_answer_what_is_corvane"_s);
+    QVERIFY2(answer.contains(desktop), qPrintable(answer));
+    QVERIFY2(!answer.contains(mobile), qPrintable(answer));
 }
 
 void HelpCentreTest::chatWaitsThenAnswers()

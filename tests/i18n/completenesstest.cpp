@@ -283,7 +283,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "384x1 378x14 362x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "543x1 531x17 530x5 525x11 79x2 42x1 33x2");
+    row("browser_extra", "main", 39, "544x1 532x17 531x5 526x11 80x2 42x1 33x2");
     row("browser_extra", "override", 1, "448x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -297,7 +297,7 @@ void CompletenessTest::statedCounts_data()
     row("chrome_settings", "main", 36, "201x1 235x35");
     row("main_nav", "main", 36, "99x2 96x17 92x16 72x1");
     row("home", "main", 36, "66x35 63x1");
-    row("tabs_nav", "localized", 36, "50x3 42x33");
+    row("tabs_nav", "localized", 36, "50x3 44x33");
     row("tabs_nav", "selection", 36, "10x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "66x36");

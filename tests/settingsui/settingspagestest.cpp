@@ -41,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 
 
@@ -146,6 +147,7 @@ private slots:
     void hubClearsBrowsingData();
     void appearanceTileReadsTheModeOnReturn();
     void productCardWordMarkBesideTheLogo();
+    void productCardNamesTheProgramAndItsSystem();
     void aboutDialogShowsTheBuildAndOpensChannels();
     void colourSheetQuickPressesApplyOnce();
     void customiseHomeTileShowsTheBackground();
@@ -822,6 +824,20 @@ void SettingsPagesTest::productCardWordMarkBesideTheLogo()
     const qreal logoRight = logo->mapToScene(QPointF(logo->width(), 0)).x();
     const qreal versionLeft = version->mapToScene(QPointF(0, 0)).x();
     QVERIFY2(qAbs(versionLeft - (logoRight + 14)) < 1, qPrintable(QStringLiteral("logo ends at %1, version starts at %2").arg(logoRight).arg(versionLeft)));
+}
+
+// The product card names this program and the system it runs on, as the system names itself.
+void SettingsPagesTest::productCardNamesTheProgramAndItsSystem()
+{
+    QQuickItem *name = item("productName");
+    QQuickItem *version = item("versionPlatform");
+    QVERIFY(name && version);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("Corvane"));
+    const QString line = version->property("text").toString();
+    QVERIFY2(line.contains(QSysInfo::prettyProductName()), qPrintable(line));
+#ifdef Q_OS_LINUX
+    QVERIFY2(!line.contains(QStringLiteral("Windows")), qPrintable(line));
+#endif
 }
 
 // The about tile opens the dialog with the build's version; a channel chip hands the build's address

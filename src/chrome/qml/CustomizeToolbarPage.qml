@@ -329,7 +329,7 @@ Page {
                 objectName: "remove-" + row.surface + "-" + row.actionId
                 enabled: !row.modelData.required
                 opacity: row.modelData.required ? 0.45 : 1
-                ToolTip.text: row.modelData.required ? page.t("qa_menu") : page.t("customize_remove")
+                ToolTip.text: row.modelData.required ? page.t("customize_required") : page.t("customize_remove")
                 ToolTip.visible: hovered
                 contentItem: GlyphIcon {
                     glyph: page.glyph(row.modelData.required ? "lock" : "close")

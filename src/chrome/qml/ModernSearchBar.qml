@@ -17,7 +17,10 @@ Rectangle {
     objectName: "modernSearchBar"
 
     property string address
-    property bool secure: address.startsWith("https://")
+    property bool secure: bar.isSecure(root.address)
+    // A plain http page says so in the bar, where a lock would otherwise stand.
+    readonly property bool notSecure: bar.isNotSecure(root.address)
+    readonly property color warningColor: root.dark ? "#F28B82" : "#C5221F"
     property bool bookmarked: false
     property bool dark: false
     // The page's history, newest first, for the suggestions panel.
@@ -241,13 +244,21 @@ Rectangle {
             }
             ShieldLock {
                 objectName: "addressShield"
-                visible: !extensionIcon.visible
+                visible: !extensionIcon.visible && !root.notSecure
                 anchors.centerIn: parent
                 size: 17
                 secure: root.secure
                 shieldColor: root.secure ? (root.dark ? "#69F0AE" : "#34C759")
                                          : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.55)
                 glyphColor: root.dark ? "black" : "white"
+            }
+            GlyphIcon {
+                objectName: "addressNotSecureIcon"
+                visible: !extensionIcon.visible && root.notSecure
+                anchors.centerIn: parent
+                glyph: PlatformGlyphs.stock("info_outline")
+                size: 17
+                color: root.warningColor
             }
             HoverHandler { id: shieldHover; enabled: root.shieldTappable; cursorShape: Qt.PointingHandCursor }
             MouseArea {
@@ -272,6 +283,21 @@ Rectangle {
             layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
         }
 
+        Label {
+            objectName: "addressNotSecure"
+            visible: !root.editing && !root.voiceBusy && root.notSecure
+            text: Catalog.text("browser_extra", "not_secure_site")
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: root.warningColor
+        }
+        Rectangle {
+            visible: !root.editing && !root.voiceBusy && root.notSecure
+            Layout.preferredWidth: 1
+            Layout.preferredHeight: 16
+            color: Qt.rgba(root.glyphTint.r, root.glyphTint.g, root.glyphTint.b, 0.25)
+        }
         Label {
             objectName: "addressText"
             visible: !root.editing

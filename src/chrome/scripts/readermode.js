@@ -1,6 +1,7 @@
 // Reader mode: the element that most looks like the article, cleaned of navigation, adverts and
-// media clutter, in a plain document of its own. Runs once in the page's main document.
-(function () {
+// media clutter, in a plain document of its own. Runs once in the page's main document; the app
+// hands in the bar's two texts in the user's language.
+(function (labels) {
   var candidates = Array.prototype.slice.call(document.querySelectorAll(
     'article, main, section, [role="main"], .post, .entry, .article, .content'));
   var good = /article|content|post|entry|story|body-text|article-body/;
@@ -59,14 +60,16 @@
   document.open();
   document.write('<!DOCTYPE html><html><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width, initial-scale=1"><style>' + css + '</style></head><body>'
-    + '<div id="_cv_reader_bar"><div><div id="_cv_label">Reader Mode</div><div id="_cv_source"></div></div>'
-    + '<button id="_cv_exit">Exit</button></div><h1 id="_cv_title"></h1><div id="_cv_content"></div></body></html>');
+    + '<div id="_cv_reader_bar"><div><div id="_cv_label"></div><div id="_cv_source"></div></div>'
+    + '<button id="_cv_exit"></button></div><h1 id="_cv_title"></h1><div id="_cv_content"></div></body></html>');
   document.close();
   // Page texts go in as text; only the cleaned copy of the page's own markup goes in as markup.
+  document.getElementById('_cv_label').textContent = labels.title;
+  document.getElementById('_cv_exit').textContent = labels.exit;
   document.getElementById('_cv_source').textContent = source;
   document.getElementById('_cv_title').textContent = title;
   document.title = title;
   document.getElementById('_cv_content').innerHTML = content;
   document.getElementById('_cv_exit').addEventListener('click', function () { history.back(); });
   return true;
-})();
+})(__CORVANE_READER_LABELS__);

@@ -76,7 +76,7 @@ Page {
                 visible: reader.url.toString() !== ""
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.share; size: 22; color: page.ink }
                 ToolTip.visible: hovered
-                ToolTip.text: Catalog.text("settings", "share")
+                ToolTip.text: Catalog.text("browser_ui", "share")
                 onClicked: reader.share()
             }
         }

@@ -668,13 +668,13 @@ Page {
                             Label {
                                 objectName: "carouselCount"
                                 Layout.fillWidth: true
-                                text: carousel.chosen + " / " + carousel.count + " selected"
+                                text: Catalog.text("downloads", "items_selected", {count: carousel.chosen + " / " + carousel.count})
                                 color: root.textColor
                             }
                             Button {
                                 objectName: "carouselSelectAll"
                                 flat: true
-                                text: carousel.chosen === carousel.count ? "Deselect all" : "Select all"
+                                text: Catalog.text("downloads", carousel.chosen === carousel.count ? "deselect_all_tooltip" : "select_all_tooltip")
                                 onClicked: quick.selectAllItems(carousel.chosen !== carousel.count)
                             }
                         }

@@ -53,23 +53,14 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 3
-                Row {
+                Label {
+                    objectName: "productName"
                     Layout.alignment: Qt.AlignLeft
-                    spacing: 0
-                    Label {
-                        text: Catalog.text("settings", "brand_web")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 20
-                        font.weight: Font.ExtraBold
-                        color: card.accent
-                    }
-                    Label {
-                        text: Catalog.text("settings", "brand_ossel")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 20
-                        font.weight: Font.ExtraBold
-                        color: "#888888"
-                    }
+                    text: SettingsKit.productName
+                    textFormat: Text.PlainText
+                    font.pixelSize: 20
+                    font.weight: Font.ExtraBold
+                    color: card.accent
                 }
                 Label {
                     objectName: "versionPlatform"

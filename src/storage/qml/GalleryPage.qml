@@ -103,7 +103,7 @@ Page {
         }
 
         Label {
-            text: gallery.count + " " + page.t("items")
+            text: Catalog.text("links_urls", "item_count", {n: gallery.count})
         }
 
         // The grid's place; with nothing to show, the empty state sits in its middle.

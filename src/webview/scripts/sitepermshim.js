@@ -1,6 +1,7 @@
 // Camera, microphone, location and notification requests of the page ask the app first: each is
 // posted (through the application world) on the site permission channel, and the app answers with
-// window.__cvSitePermReply(id, allowed). No answer within 10 s, or a failed post, is a refusal.
+// window.__cvSitePermReply(id, allowed). No answer within 10 s, or a failed post, is a refusal. A
+// notification request may also hear 'default': nothing decided, and no prompt was shown.
 // The app sets window.__cvSitePermPopups ("block", "allow" or "ask") from the stored pop-up
 // permission; window.open itself is left alone, so the app's pop-up rules decide every pop-up
 // (and count the blocked ones).
@@ -15,12 +16,12 @@
     if (!p) return;
     delete pending[id];
     clearTimeout(p.timer);
-    p.resolve(allowed === true);
+    p.resolve(allowed === true ? true : (p.undecided && allowed === 'default') ? 'default' : false);
   };
   function ask(kind, caps) {
     return new Promise(function (resolve) {
       var id = nextId++;
-      var p = { resolve: resolve };
+      var p = { resolve: resolve, undecided: kind === 'notifications' };
       pending[id] = p;
       p.timer = setTimeout(function () { if (pending[id]) { delete pending[id]; resolve(false); } }, 10000);
       try {
@@ -85,14 +86,24 @@
 
   try {
     if (window.Notification && typeof Notification.requestPermission === 'function') {
-      var requestPermission = Notification.requestPermission.bind(Notification);
-      Notification.requestPermission = function (callback) {
+      // The quiet prompts piece, when it ran first, keeps the engine's own request beside its stand-in.
+      var own = Notification.requestPermission;
+      var requestPermission = (typeof own.__cvEngine === 'function' ? own.__cvEngine : own).bind(Notification);
+      var asksApp = function (callback) {
+        // The engine's own request follows the app's answer, which the app has stored by then: so
+        // Notification.permission itself reads "granted" or "denied", not only this promise.
         var answer = ask('notifications', ['notifications']).then(function (ok) {
-          return ok ? requestPermission() : 'denied';
+          if (ok === 'default') return 'default';
+          return Promise.resolve(requestPermission()).then(function (engine) {
+            return ok ? engine : 'denied';
+          }, function () { return ok ? 'default' : 'denied'; });
         });
         if (typeof callback === 'function') answer.then(callback);
         return answer;
       };
+      // The quiet prompts piece leaves a request that asks the app in place: the app applies it.
+      Object.defineProperty(asksApp, '__cvAsksApp', { value: true });
+      Notification.requestPermission = asksApp;
     }
   } catch (e) {}
 
