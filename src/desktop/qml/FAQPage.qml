@@ -15,7 +15,7 @@ Page {
 
     readonly property alias state: faq
     readonly property color accent: ThemeColorService.accent
-    readonly property bool dark: page.palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     function f(key) { return Catalog.text("faq", key) }
     function close() {
         if (page.StackView.view && page.StackView.view.currentItem === page)
@@ -32,7 +32,7 @@ Page {
     header: ColumnLayout {
         spacing: 8
         RowLayout {
-            Layout.topMargin: Insets.top + 8
+            Layout.topMargin: 8
             Layout.leftMargin: 8
             Layout.rightMargin: 16
             ToolButton {

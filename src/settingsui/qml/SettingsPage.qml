@@ -79,14 +79,14 @@ Page {
     header: Rectangle {
         objectName: "hubAppBar"
         readonly property real collapse: Math.min(1, Math.max(0, list.contentY / 30))
-        implicitHeight: Insets.top + 86 - 30 * collapse
+        implicitHeight: 86 - 30 * collapse
         color: SettingsKit.pageBackground(page.dark)
 
         ToolButton {
             objectName: "hubBack"
             visible: page.canGoBack
             x: 4
-            y: Insets.top + (56 - height) / 2
+            y: (56 - height) / 2
             Accessible.name: page.s("close")
             contentItem: SettingsIcon { name: "arrow_back_rounded"; size: 22; color: page.accent }
             onClicked: page.close()
