@@ -11,6 +11,7 @@ Rectangle {
     id: root
     required property WebViewController controller
 
+    objectName: "pageErrorOverlay"
     visible: root.controller !== null && root.controller.hasPageError
     // The theme's own page colour, as its labels take the theme's text colour.
     color: Material.background
