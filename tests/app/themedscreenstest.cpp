@@ -10,8 +10,10 @@
 #include "chrome/install.h"
 #include "desktop/install.h"
 #include "platform/appnavigator.h"
+#include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
+#include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -72,8 +74,21 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
 
 struct Measured {
     QString text;
+    // Glyphs of the icon fonts are controls' symbols, not text: they need 3:1, text 4.5:1.
+    bool icon = false;
     double ratio = 0;
+    QRgb text_ = 0, background = 0;
+    QRect rect;
 };
+
+// The item's nearest named ancestor, to tell in a failure which one it is.
+QString nameOf(QQuickItem *item)
+{
+    for (QQuickItem *up = item; up; up = up->parentItem())
+        if (!up->objectName().isEmpty())
+            return up->objectName();
+    return {};
+}
 
 // For each text item under root that the shot shows: the background is the rectangle's most
 // common colour, the text the pixel that stands out most from it.
@@ -100,9 +115,16 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
             if (it.value() > most)
                 most = it.value(), background = it.key();
         double best = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            best = std::max(best, contrast(it.key(), background));
-        out.append({item->property("text").toString().left(40), best});
+        QRgb fg = background;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (contrast(it.key(), background) > best)
+                best = contrast(it.key(), background), fg = it.key();
+        }
+        QString text = item->property("text").toString().left(40);
+        const bool icon = text.at(0).category() == QChar::Other_PrivateUse;
+        if (icon)
+            text = u"icon U+%1"_s.arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'));
+        out.append({text + u" in "_s + nameOf(item), icon, best, fg, background, rect});
     }
     return out;
 }
@@ -154,6 +176,9 @@ private:
 
 void ThemedScreensTest::initTestCase()
 {
+    // The controls in the program's own style, chosen before any of them is made.
+    qunsetenv("QT_QUICK_CONTROLS_STYLE");
+    shell::useControlsStyle();
     setUp();
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     // An address where nothing answers: the page's load fails.
@@ -168,6 +193,7 @@ void ThemedScreensTest::initTestCase()
             r.success();
         });
     chrome::install(app::chromeNeighbours());
+    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
     m_services = app::makeDefaultBootstrapServices(nullptr);
@@ -194,6 +220,8 @@ void ThemedScreensTest::init()
 {
     reset();
     m_chromeCalls.clear();
+    // The pointer rests in a corner where no control is, so nothing is drawn hovered.
+    QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
 }
 
 void ThemedScreensTest::cleanup()
@@ -201,6 +229,10 @@ void ThemedScreensTest::cleanup()
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
     QTRY_VERIFY(!navigator()->property("busy").toBool());
+    if (m_state->localeNotifier()->layoutDirection() != Qt::LeftToRight) {
+        m_state->localeNotifier()->setLocaleCode(u"en"_s);
+        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), Qt::LeftToRight);
+    }
 }
 
 void ThemedScreensTest::cleanupTestCase()
@@ -268,6 +300,7 @@ void ThemedScreensTest::textsKeepContrast_data()
     QTest::addRow("tab overview") << u"tabs"_s;
     QTest::addRow("error page") << u"error"_s;
     QTest::addRow("browser menu") << u"menu"_s;
+    QTest::addRow("settings hub in Arabic") << u"hub"_s;
 }
 
 void ThemedScreensTest::textsKeepContrast()
@@ -276,6 +309,20 @@ void ThemedScreensTest::textsKeepContrast()
     QQuickItem *scanned = nullptr;
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+    } else if (screen == "hub"_L1) {
+        shell::LocaleNotifier *locale = m_state->localeNotifier();
+        locale->setLocaleCode(u"ar"_s);
+        QTRY_COMPARE(locale->layoutDirection(), Qt::RightToLeft);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(scanned);
+        // The hub's title in Arabic, at the right end of its bar.
+        QQuickItem *title = itemNamed(u"hubTitle"_s);
+        QVERIFY(title);
+        QTRY_VERIFY(!title->property("text").toString().isEmpty() && title->property("text").toString().at(0).script() == QChar::Script_Arabic);
+        QTRY_VERIFY(title->mapToScene(QPointF(0, 0)).x() > scanned->width() / 2);
+        QQuickItem *back = itemNamed(u"hubBack"_s);
+        QVERIFY(back);
+        QVERIFY(back->mapToScene(QPointF(0, 0)).x() > title->mapToScene(QPointF(title->width(), 0)).x());
     } else {
         QQuickItem *page = pushBrowser(screen == "error"_L1 ? m_closedAddress : url("/article"));
         QVERIFY(page);
@@ -306,8 +353,10 @@ void ThemedScreensTest::textsKeepContrast()
     QVERIFY(!texts.isEmpty());
     QStringList weak;
     for (const Measured &m : texts)
-        if (m.ratio < 4.5)
-            weak << u"\"%1\" %2"_s.arg(m.text).arg(m.ratio, 0, 'f', 2);
+        if (m.ratio < (m.icon ? 3.0 : 4.5))
+            weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
+    if (!weak.isEmpty() && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
+        shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + u".png"_s);
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }
 
