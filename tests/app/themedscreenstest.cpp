@@ -72,6 +72,26 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
     return opacity < 0.3 ? QRectF() : rect;
 }
 
+QHash<QRgb, int> colourCounts(const QImage &shot, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000];
+    return counts;
+}
+
+QRgb mostCommonColour(const QImage &shot, const QRect &rect)
+{
+    const QHash<QRgb, int> counts = colourCounts(shot, rect);
+    QRgb colour = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), colour = it.key();
+    return colour;
+}
+
 struct Measured {
     QString text;
     // Glyphs of the icon fonts are controls' symbols, not text: they need 3:1, text 4.5:1.
@@ -105,15 +125,8 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
         const QRect rect = (shownRect(item, window).toAlignedRect()) & shot.rect();
         if (rect.width() < 6 || rect.height() < 6)
             continue;
-        QHash<QRgb, int> counts;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                ++counts[shot.pixel(x, y) | 0xFF000000];
-        QRgb background = 0;
-        int most = -1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > most)
-                most = it.value(), background = it.key();
+        const QHash<QRgb, int> counts = colourCounts(shot, rect);
+        const QRgb background = mostCommonColour(shot, rect);
         double best = 1;
         QRgb fg = background;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -274,15 +287,17 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
     QQuickItem *button = itemNamed(u"browserMenuButton"_s);
     QVERIFY(caption && button);
     const QRectF band = caption->mapRectToScene(QRectF(0, 0, caption->width(), caption->height()));
-    // The page starts below the caption band.
-    QCOMPARE(page->mapToScene(QPointF(0, 0)).y(), band.bottom());
 
-    // A real click where the window shows the menu button.
+    // A real click where the window shows the menu button: the menu opens, and nothing asks the
+    // window to close.
     const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at.toPoint());
     QObject *menu = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((menu = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((menu = popupNamed(page, u"browserMenuSidePanel"_s)) || !m_chromeCalls.isEmpty(), 10000);
     QVERIFY2(m_chromeCalls.isEmpty(), qPrintable(m_chromeCalls.join(u' ')));
+    QVERIFY(menu);
+    // The page starts below the caption band.
+    QCOMPARE(page->mapToScene(QPointF(0, 0)).y(), band.bottom());
     // The menu, in the window's overlay, keeps the caption buttons free too.
     QQuickItem *panel = popupItemOf(menu);
     QVERIFY(panel);
@@ -331,7 +346,7 @@ void ThemedScreensTest::textsKeepContrast()
             QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"pageErrorOverlay"_s)), 20000);
         } else {
             QVERIFY(waitForPage(tab, u"Article"_s));
-            scanned = page;
+            scanned = page->property("chrome").value<QQuickItem *>();
         }
         auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
         if (screen == "tabs"_L1) {
@@ -349,6 +364,10 @@ void ThemedScreensTest::textsKeepContrast()
     QVERIFY(scanned);
     // What the window has drawn once everything has settled.
     const QImage shot = m_window->grabWindow();
+    // The screen follows the dark theme: what it shows most is dark.
+    const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
+    const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
+    QVERIFY2(luminance(ground) < 0.1, qPrintable(QColor(ground).name()));
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
     QStringList weak;
