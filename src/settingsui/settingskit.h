@@ -70,7 +70,8 @@ public:
     Q_INVOKABLE static QColor cardFill(bool dark) { return QColor::fromRgba(dark ? 0xFF1C1C1E : 0xFFFFFFFF); }
     Q_INVOKABLE static QColor primaryText(bool dark) { return QColor::fromRgba(dark ? 0xFFFFFFFF : 0xFF0A0A0A); }
     Q_INVOKABLE static QColor secondaryText(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
-    Q_INVOKABLE static QColor chevron(bool dark) { return QColor::fromRgba(dark ? 0xFF757575 : 0xFFBDBDBD); }
+    // A symbol, not text: at least 3:1 on the cards of either theme.
+    Q_INVOKABLE static QColor chevron(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
     Q_INVOKABLE static QColor caption(bool dark) { return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF757575); }
 
     // The colour at this opacity (0..1).

@@ -31,6 +31,8 @@ class ThemeColorService : public QObject {
     Q_PROPERTY(QColor accentLight READ accentLightColor NOTIFY changed)
     Q_PROPERTY(QColor accentGlow READ accentGlowColor NOTIFY changed)
     Q_PROPERTY(QColor accentSoft READ accentSoftColor NOTIFY changed)
+    // The accent as the fill under onAccent text, moved until that text reads at 4.5:1 on it.
+    Q_PROPERTY(QColor accentFill READ accentFillColor NOTIFY changed)
 public:
     static ThemeColorService &instance();
     static ThemeColorService *create(QQmlEngine *, QJSEngine *);
@@ -62,6 +64,13 @@ public:
     QColor accentLightColor() const { return QColor::fromRgba(accentLight()); }
     QColor accentGlowColor() const { return QColor::fromRgba(accentGlow()); }
     QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
+    // A colour (the accent, a group's colour) as text or a symbol on background, its lightness
+    // moved until it reads at 4.5:1 there.
+    Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background) const
+    {
+        return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), 4.5));
+    }
+    QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 4.5)); }
 
     // For tests: back to the state of a fresh process.
     void resetForTest();

@@ -25,6 +25,21 @@ QRgb shiftLightness(QRgb accent, double delta)
     return QColor::fromHslF(h, s, shifted, a).rgba();
 }
 
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb readableAgainst(QRgb colour, QRgb background, double minRatio)
+{
+    const double step = relativeLuminance(colour) >= relativeLuminance(background) ? 0.02 : -0.02;
+    QRgb out = colour;
+    for (int i = 0; i < 50 && contrastRatio(out, background) < minRatio; ++i)
+        out = shiftLightness(out, step);
+    return out;
+}
+
 const QList<ThemePalette> &ThemePalettes::standard()
 {
     static const QList<ThemePalette> list = [] {

@@ -14,6 +14,12 @@ double relativeLuminance(QRgb colour);
 QRgb onAccentFor(QRgb accent);
 // The accent with its HSL lightness moved by delta and clamped to 0..1.
 QRgb shiftLightness(QRgb accent, double delta);
+// The contrast ratio of two opaque colours by their relative luminance (1 to 21).
+double contrastRatio(QRgb a, QRgb b);
+// The colour with its lightness moved away from background's, step by step, until it reaches
+// minRatio against background (or can go no further): an accent that stays readable as text or
+// as the fill under a text colour.
+QRgb readableAgainst(QRgb colour, QRgb background, double minRatio);
 
 // One named accent palette.
 struct ThemePalette {

@@ -728,6 +728,8 @@ QQuickItem *BrowserPageTest::openMenuSheet()
     QList<QQuickItem *> cards;
     if (!QTest::qWaitFor([&] { return !(cards = visibleItems(QStringLiteral("tile-customize_menu"))).isEmpty(); }, 5000))
         return nullptr;
+    // The menu keeps the caption band free, so the card may lie below its fold.
+    reveal(cards.first());
     click(cards.first());
     QQuickItem *shown = nullptr;
     QTest::qWaitFor([&] { return (shown = visibleItem(QStringLiteral("customizeMenuShown"))) && shown->height() > 0; }, 5000);

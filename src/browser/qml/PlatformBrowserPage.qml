@@ -10,10 +10,10 @@ import Corvane.Media
 Item {
     id: root
     required property PlatformBrowserPageState state
-    // The app's accent (the extension theme's while one sets it) and the theme's brightness, from
-    // the chrome around the page.
+    // The app's accent (the extension theme's while one sets it) and the theme's brightness, handed
+    // down by the chrome around the page, which reads them from the theme.
     property color accent: palette.highlight
-    property bool dark: palette.window.hslLightness < 0.5
+    property bool dark: false
 
     Item {
         id: webArea
@@ -103,7 +103,7 @@ Item {
         objectName: "edgeSwipeIndicator"
         readonly property real progress: root.state.swipeProgress
         readonly property bool fromLeft: root.state.swipeFromLeft
-        readonly property bool dark: palette.window.hslLightness < 0.5
+        readonly property bool dark: root.dark
         width: 44
         height: 44
         radius: 22

@@ -96,7 +96,7 @@ Rectangle {
                 Layout.preferredWidth: pill.implicitWidth + 20
                 Layout.preferredHeight: 28
                 radius: 14
-                color: tile.accent
+                color: ThemeColorService.accentFill
                 Label {
                     id: pill
                     anchors.centerIn: parent
@@ -104,7 +104,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 12
-                    color: "white"
+                    color: ThemeColorService.onAccent
                 }
             }
         }

@@ -41,7 +41,7 @@ Page {
     readonly property real navBottomInset: root.bottomNavEnabled ? 56 : 0
     readonly property alias chromeState: chromeState
     readonly property alias chrome: chrome
-    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property var activeController: root.page && root.page.activeTab ? root.page.activeTab.controller : null
 
     background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
@@ -102,8 +102,9 @@ Page {
             focus: true
             padding: 0
             x: (parent ? parent.width : root.width) - width - 8
-            y: 8
-            height: (parent ? parent.height : root.height) - 16
+            // The overlay spans the window: the panel starts below the caption band.
+            y: Insets.top + 8
+            height: (parent ? parent.height : root.height) - Insets.top - 16
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
             background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }

@@ -17,7 +17,7 @@ Page {
     objectName: "customizeToolbarPage"
 
     readonly property alias layoutState: layout
-    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color cardColor: page.dark ? "#1C1C1E" : "white"
     readonly property color borderColor: page.dark ? "#2C2C2E" : "#E0E0E6"
     readonly property color textColor: page.dark ? "white" : "#1A1A1A"
@@ -38,7 +38,6 @@ Page {
     background: Rectangle { color: page.dark ? "#0A0A0A" : "#F2F2F7" }
 
     header: ToolBar {
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton {

@@ -15,7 +15,7 @@ import Corvane.Ui
 Page {
     id: root
     objectName: "extensionsPage"
-    property bool dark: palette.window.hslLightness < 0.5
+    property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color textColour: root.dark ? "white" : "#0A0A0A"
     readonly property color subtle: root.dark ? "#AEAEB2" : "#6C6C70"
     readonly property alias pageState: extState

@@ -18,7 +18,7 @@ Page {
     readonly property alias state: tools
     // Elements 0, Console 1, Network 2.
     property alias currentTab: tabs.currentIndex
-    readonly property bool dark: page.palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color ink: page.dark ? "white" : "#1A1A1A"
     readonly property color muted: page.dark ? "#8E8E93" : "#6C6C70"
     readonly property color bar: page.dark ? "#1C1C1E" : "#F2F2F7"
@@ -57,7 +57,6 @@ Page {
     }
 
     header: ToolBar {
-        topPadding: Insets.top
         background: Rectangle { color: page.bar }
         ColumnLayout {
             anchors.fill: parent

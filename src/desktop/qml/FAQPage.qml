@@ -15,7 +15,10 @@ Page {
 
     readonly property alias state: faq
     readonly property color accent: ThemeColorService.accent
-    readonly property bool dark: page.palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    // The theme's text colours: the style's palette does not follow the dark theme.
+    readonly property color textColor: Holders.theme ? Holders.theme.theme.text : "black"
+    readonly property color secondaryTextColor: Holders.theme ? Holders.theme.theme.textSecondary : "#616161"
     function f(key) { return Catalog.text("faq", key) }
     function close() {
         if (page.StackView.view && page.StackView.view.currentItem === page)
@@ -32,12 +35,12 @@ Page {
     header: ColumnLayout {
         spacing: 8
         RowLayout {
-            Layout.topMargin: Insets.top + 8
+            Layout.topMargin: 8
             Layout.leftMargin: 8
             Layout.rightMargin: 16
             ToolButton {
                 objectName: "backButton"
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.palette.buttonText }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.textColor }
                 onClicked: page.close()
             }
             ColumnLayout {
@@ -51,6 +54,7 @@ Page {
             id: search
             objectName: "faqSearch"
             placeholderText: page.f("search_placeholder")
+            placeholderTextColor: page.secondaryTextColor
             leftPadding: 40
             rightPadding: 40
             implicitHeight: 50
@@ -67,14 +71,14 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.search
                 size: 20
-                opacity: 0.6
+                color: page.secondaryTextColor
             }
             ToolButton {
                 objectName: "faqSearchClear"
                 visible: search.text.length > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 18 }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 18; color: page.secondaryTextColor }
                 onClicked: {
                     search.clear()
                     search.focus = false
@@ -134,7 +138,7 @@ Page {
                                 }
                                 Label {
                                     text: card.expanded ? "\u25B2" : "\u25BC"
-                                    color: card.expanded ? page.accent : page.palette.text
+                                    color: card.expanded ? page.accent : page.textColor
                                 }
                             }
                         }

@@ -24,7 +24,6 @@ Page {
     KeyboardShortcutsPageState { id: editor }
 
     header: ToolBar {
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }

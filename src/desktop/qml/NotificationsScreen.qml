@@ -39,7 +39,6 @@ Page {
     }
 
     header: ToolBar {
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton {

@@ -31,7 +31,6 @@ Page {
     background: Rectangle { color: page.preset.background }
 
     header: ToolBar {
-        topPadding: Insets.top
         background: Rectangle { color: page.preset.background }
         RowLayout {
             anchors.fill: parent

@@ -16,7 +16,7 @@ ResponsiveBottomSheet {
 
     property alias controller: translate.controller
     readonly property alias state: translate
-    readonly property bool dark: sheet.palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     function b(key) { return Catalog.text("browser_extra", key) }
 
     backgroundColor: sheet.dark ? "#1C1C1E" : "white"

@@ -32,7 +32,6 @@ Page {
     })
 
     header: ToolBar {
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton {

@@ -29,7 +29,6 @@ Page {
     Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
 
     header: ToolBar {
-        topPadding: Insets.top
         background: Item {}
         ToolButton {
             objectName: "backButton"

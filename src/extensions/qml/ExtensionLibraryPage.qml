@@ -18,7 +18,7 @@ Page {
     // Pushed on the app navigator it closes itself; an opener with its own stack takes closeRequested.
     property bool closesItself: true
     signal closeRequested()
-    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property alias libraryState: libState
     // How far the list is pulled past its top before letting go searches again.
     readonly property int pullDistance: 72

@@ -37,7 +37,6 @@ Page {
     background: Rectangle { color: page.dark ? "#101010" : "#FAFAFA" }
 
     header: ToolBar {
-        topPadding: Insets.top
         background: Item {}
         RowLayout {
             anchors.fill: parent

@@ -128,8 +128,6 @@ Page {
 
     header: ToolBar {
         background: Item {}
-        // The window's caption band stays clear.
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             CtrlBtn {

@@ -32,7 +32,6 @@ Page {
     }
 
     header: ToolBar {
-        topPadding: Insets.top
         background: Item {}
         RowLayout {
             anchors.fill: parent

@@ -26,6 +26,7 @@ Item {
     readonly property color titleColor: view.dark ? "white" : "#141216"
     readonly property color mutedColor: view.dark ? "#9C97A1" : "#6E6873"
     readonly property color surfaceColor: view.dark ? "#1C1C1E" : "white"
+    readonly property color pageColor: view.dark ? "#111111" : "#F2F2F7"
     readonly property color outlineColor: view.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
     readonly property real contentWidth: Math.min(view.width, 1120)
     readonly property bool allTabsPage: overview.openGroupId === "" && !overview.showGroups
@@ -48,7 +49,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !view.withBackground
-        color: view.dark ? "#111111" : "#F2F2F7"
+        color: view.pageColor
     }
     TabsBgLayer {
         anchors.fill: parent
@@ -143,7 +144,7 @@ Item {
                     y: 3
                     x: overview.showGroups ? parent.width / 2 + 1 : 3
                     radius: height / 2
-                    color: view.accent
+                    color: ThemeColorService.accentFill
                     Behavior on x { NumberAnimation { duration: 200 } }
                 }
                 Row {
@@ -157,7 +158,7 @@ Item {
                             text: overview.tabCount
                             font.pixelSize: 14
                             font.bold: true
-                            color: !overview.showGroups ? "white" : view.titleColor
+                            color: !overview.showGroups ? ThemeColorService.onAccent : view.titleColor
                         }
                         TapHandler { onTapped: overview.showGroups = false }
                     }
@@ -169,7 +170,7 @@ Item {
                             anchors.centerIn: parent
                             glyph: PlatformGlyphs.stock("grid_view")
                             size: 18
-                            color: overview.showGroups ? "white" : view.titleColor
+                            color: overview.showGroups ? ThemeColorService.onAccent : view.titleColor
                         }
                         TapHandler { onTapped: overview.showGroups = true }
                     }
@@ -274,6 +275,9 @@ Item {
                     id: segment
                     required property var modelData
                     readonly property bool chosen: overview.privacyFilter === segment.modelData.value
+                    // The segment's colour as its text on its own tinted face.
+                    readonly property color ink: ThemeColorService.readableOn(segment.modelData.color,
+                                                                              Qt.tint(view.pageColor, view.tint(segment.modelData.color, 0.16)))
                     objectName: "filterSegment" + segment.modelData.value
                     width: parent.width / 3
                     height: 40
@@ -291,7 +295,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             glyph: PlatformGlyphs.stock(segment.modelData.glyph)
                             size: 16
-                            color: segment.chosen ? segment.modelData.color : view.mutedColor
+                            color: segment.chosen ? segment.ink : view.mutedColor
                         }
                         Text {
                             textFormat: Text.PlainText
@@ -299,7 +303,7 @@ Item {
                             text: segment.modelData.label + "  " + segment.modelData.count
                             font.pixelSize: 13
                             font.bold: segment.chosen
-                            color: segment.chosen ? segment.modelData.color : view.titleColor
+                            color: segment.chosen ? segment.ink : view.titleColor
                         }
                     }
                     TapHandler { onTapped: overview.privacyFilter = segment.modelData.value }

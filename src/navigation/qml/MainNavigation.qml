@@ -228,8 +228,6 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
-        // The window's caption band stays clear.
-        anchors.topMargin: Insets.top
         initialItem: shell
         // Screens opened from here fade in while sliding up from 2.5 % of their height, 250 ms.
         pushEnter: Transition {

@@ -26,6 +26,19 @@ Item {
     readonly property real cellWidth: (grid.width - 2 * grid.side - (grid.columns - 1) * 12) / grid.columns
     readonly property real cellHeight: grid.cellWidth / 0.82
     readonly property color labelColor: grid.overBackground ? Qt.rgba(1, 1, 1, 0.9) : (grid.dark ? "#AAAAAA" : "#555555")
+    // Over a picture the labels sit on a dark plate of their own: the picture may be light.
+    component LabelPlate: Rectangle {
+        id: plate
+        required property Text label
+        required property bool shown
+        visible: plate.shown && plate.label.visible && plate.label.text !== ""
+        x: plate.label.x + (plate.label.width - plate.label.contentWidth) / 2 - 5
+        y: plate.label.y - 1
+        width: plate.label.contentWidth + 10
+        height: plate.label.contentHeight + 2
+        radius: plate.height / 2
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
 
     implicitHeight: flow.implicitHeight
 
@@ -75,7 +88,9 @@ Item {
                         TapHandler { onTapped: grid.removeRequested(cell.index) }
                     }
                 }
+                LabelPlate { label: tileLabel; shown: grid.overBackground }
                 Text {
+                    id: tileLabel
                     anchors.top: tile.bottom
                     anchors.topMargin: 6
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -111,7 +126,9 @@ Item {
                 border.color: grid.labelColor
                 GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("add"); size: 24; color: grid.labelColor }
             }
+            LabelPlate { label: addLabel; shown: grid.overBackground }
             Text {
+                id: addLabel
                 anchors.top: addBox.bottom
                 anchors.topMargin: 6
                 anchors.horizontalCenter: parent.horizontalCenter

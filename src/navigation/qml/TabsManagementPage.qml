@@ -40,7 +40,6 @@ Item {
 
     CenteredContent {
         anchors.fill: parent
-        anchors.topMargin: Insets.top
         maxWidth: 920
         ChromeTabsView {
             id: tabsView

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // The hub's appearance entry: an "Aa" box in the palette's own accent, the theme mode and the
 // palette's name.
@@ -29,6 +30,7 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 14
         Rectangle {
+            id: sample
             implicitWidth: 38
             implicitHeight: 30
             radius: 8
@@ -39,7 +41,8 @@ ItemDelegate {
                 font.pixelSize: 14
                 font.weight: Font.ExtraBold
                 font.letterSpacing: -0.2
-                color: tile.paletteAccent
+                // The accent, as light or dark as it must be to read on its own tint.
+                color: ThemeColorService.readableOn(tile.paletteAccent, Qt.tint(tile.cardColor, sample.color))
             }
         }
         ColumnLayout {

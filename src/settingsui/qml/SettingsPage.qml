@@ -79,21 +79,24 @@ Page {
     header: Rectangle {
         objectName: "hubAppBar"
         readonly property real collapse: Math.min(1, Math.max(0, list.contentY / 30))
-        implicitHeight: Insets.top + 86 - 30 * collapse
+        implicitHeight: 86 - 30 * collapse
         color: SettingsKit.pageBackground(page.dark)
 
         ToolButton {
             objectName: "hubBack"
             visible: page.canGoBack
-            x: 4
-            y: Insets.top + (56 - height) / 2
+            // Anchored, not placed: a right-to-left layout puts it at the right end.
+            anchors.left: parent.left
+            anchors.leftMargin: 4
+            y: (56 - height) / 2
             Accessible.name: page.s("close")
             contentItem: SettingsIcon { name: "arrow_back_rounded"; size: 22; color: page.accent }
             onClicked: page.close()
         }
         Label {
             objectName: "hubTitle"
-            x: page.canGoBack ? 54 : 20
+            anchors.left: parent.left
+            anchors.leftMargin: page.canGoBack ? 54 : 20
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 14
             text: page.s("page_title_settings")
@@ -101,7 +104,7 @@ Page {
             font.pixelSize: 17
             font.weight: Font.Bold
             color: page.textColor
-            transformOrigin: Item.BottomLeft
+            transformOrigin: LayoutMirroring.enabled ? Item.BottomRight : Item.BottomLeft
             scale: 1.8 - 0.8 * parent.collapse
         }
     }

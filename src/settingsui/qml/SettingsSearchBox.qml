@@ -33,8 +33,12 @@ ColumnLayout {
         placeholderText: box.searchText("hint")
         Accessible.name: box.searchText("hint")
         font.pixelSize: 14
-        leftPadding: 40
-        rightPadding: clear.visible ? 40 : 12
+        // The search icon sits at the start and the clear button at the end; padding is not
+        // mirrored with the layout, so it follows the reading direction here.
+        readonly property real startPadding: 40
+        readonly property real endPadding: clear.visible ? 40 : 12
+        leftPadding: field.mirrored ? field.endPadding : field.startPadding
+        rightPadding: field.mirrored ? field.startPadding : field.endPadding
         color: SettingsKit.primaryText(box.dark)
         inputMethodHints: Qt.ImhNoPredictiveText
         background: Rectangle {

@@ -16,7 +16,6 @@ ToolBar {
     property alias actions: actionRow.data
     signal backRequested()
 
-    topPadding: Insets.top
     background: Rectangle { color: bar.backgroundColor }
 
     RowLayout {

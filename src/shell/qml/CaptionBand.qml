@@ -3,8 +3,10 @@ import QtQuick
 import Corvane.Shell
 import Corvane.Ui
 
-// The window's own caption band: 44 pixels at the top that screens keep clear (Insets.top), with
-// the minimise, maximise-or-restore and close buttons in its top-right corner.
+// The window's own caption band: 44 pixels at the top (Insets.top) with the minimise,
+// maximise-or-restore and close buttons in its top-right corner. The band keeps its strip for
+// itself: every screen lies below it, pushed or not, so nothing a screen draws can sit under the
+// caption buttons, whose presses the host answers before the screen sees them.
 Item {
     id: band
 
@@ -17,7 +19,9 @@ Item {
 
     Item {
         id: holder
+        objectName: "captionBandContent"
         anchors.fill: parent
+        anchors.topMargin: Insets.top
     }
 
     Row {

@@ -18,7 +18,6 @@ Page {
     readonly property color secondary: OsselColors.textSecondary(screen.dark)
 
     padding: 0
-    topPadding: Insets.top
     background: Rectangle { color: screen.dark ? "#0A0A0A" : "#F2F2F7" }
 
     LanguageSelectionState {

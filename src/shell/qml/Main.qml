@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Window
 import Corvane.Platform
 import Corvane.Shell
 import Corvane.Ui
@@ -19,16 +20,21 @@ Item {
     readonly property bool dark: root.theme.dark
     readonly property var appTheme: root.theme.theme
 
-    Material.theme: root.dark ? Material.Dark : Material.Light
-    Material.accent: ThemeColorService.accent
-    Material.primary: ThemeColorService.accent
-    Material.background: root.appTheme.scaffold
-    Material.foreground: root.appTheme.text
     LayoutMirroring.enabled: root.bootstrap.localeNotifier.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 
     // Changes between the themes fade over 200 ms.
-    Behavior on Material.background { ColorAnimation { duration: 200 } }
+    property color background: root.appTheme.scaffold
+    Behavior on background { ColorAnimation { duration: 200 } }
+
+    // The theme goes on the window itself: every item of the window inherits it from there, and
+    // so does everything drawn in the window's overlay (menus, dialogs, sheets), which has no
+    // item of this tree as its parent.
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.theme"; value: root.dark ? Material.Dark : Material.Light }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.accent"; value: ThemeColorService.accent }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.primary"; value: ThemeColorService.accent }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.background"; value: root.background }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.foreground"; value: root.appTheme.text }
 
     MyAppState {
         id: app

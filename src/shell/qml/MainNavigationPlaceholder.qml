@@ -7,7 +7,6 @@ import Corvane.Ui
 // Stands in for the main navigation until it is part of the build (ShellSlots.mainNavigation).
 Page {
     objectName: "mainNavigation"
-    topPadding: Insets.top
 
     Label {
         anchors.centerIn: parent

@@ -53,7 +53,6 @@ Page {
         ColumnLayout {
             id: content
             anchors.fill: parent
-            anchors.topMargin: Insets.top
             anchors.bottomMargin: 16
             spacing: 12
             opacity: 0

@@ -13,8 +13,6 @@ Page {
     signal closeRequested()
 
     background: Rectangle { color: "black" }
-    // A full page: the picture and its close button stay below the window's caption band.
-    topPadding: Insets.top
 
     Flickable {
         id: flick

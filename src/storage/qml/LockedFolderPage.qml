@@ -39,7 +39,6 @@ Page {
     // A full page: the header starts below the window's caption band, whose buttons stay free.
     header: ToolBar {
         objectName: "pageHeader"
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }

@@ -20,7 +20,7 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        anchors.topMargin: 48 + Insets.top
+        anchors.topMargin: 48
         anchors.bottomMargin: 32
         spacing: 0
         Item { Layout.fillHeight: true }

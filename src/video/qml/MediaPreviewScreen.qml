@@ -72,7 +72,6 @@ Page {
     header: ToolBar {
         objectName: "viewerAppBar"
         visible: screen.appBarShown
-        topPadding: Insets.top
         background: Item {}
         RowLayout {
             anchors.fill: parent
@@ -241,7 +240,7 @@ Page {
         objectName: "swipeDots"
         visible: viewer.count > 1 && !viewer.inPip
         anchors.horizontalCenter: parent.horizontalCenter
-        y: screen.appBarShown ? 8 : Insets.top + 8
+        y: 8
         count: viewer.dotCount
         current: viewer.currentIndex
     }
@@ -270,7 +269,7 @@ Page {
         visible: viewer.currentKind === "video" && !viewer.inPip
         anchors.right: parent.right
         anchors.rightMargin: 12
-        y: screen.appBarShown ? 8 : Insets.top + 8
+        y: 8
         locked: viewer.locked
         hintVisible: viewer.lockHintVisible
         accent: screen.accent

@@ -213,7 +213,6 @@ Page {
         visible: page.barsShown
         anchors.left: parent.left
         anchors.right: parent.right
-        topPadding: Insets.top
         background: Item {}
         RowLayout {
             anchors.fill: parent
@@ -287,7 +286,7 @@ Page {
         objectName: "onlineLock"
         anchors.right: parent.right
         anchors.rightMargin: 12
-        y: Insets.top + (page.barsShown ? 60 : 8)
+        y: page.barsShown ? 60 : 8
         locked: page.online.locked
         hintVisible: page.online.lockHintVisible
         accent: page.accent

@@ -34,7 +34,6 @@ Page {
     Keys.onBackPressed: page.hub.close()
 
     header: ToolBar {
-        topPadding: Insets.top
         RowLayout {
             anchors.fill: parent
             ToolButton {

@@ -24,7 +24,7 @@ Item {
         width: overlay.width - 2 * overlay.sideInset
         height: plate.height
         y: !overlay.subtitleStyle ? 0
-           : overlay.subtitleStyle.position === 2 ? Insets.top + 24
+           : overlay.subtitleStyle.position === 2 ? 24
            : overlay.subtitleStyle.position === 1 ? (overlay.height - column.height) / 2
            : overlay.height - column.height - overlay.subtitleStyle.bottomOffset(overlay.controlsVisible)
 

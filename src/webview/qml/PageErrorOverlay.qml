@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Webview
@@ -10,8 +11,10 @@ Rectangle {
     id: root
     required property WebViewController controller
 
+    objectName: "pageErrorOverlay"
     visible: root.controller !== null && root.controller.hasPageError
-    color: palette.window
+    // The theme's own page colour, as its labels take the theme's text colour.
+    color: Material.background
 
     ColumnLayout {
         anchors.centerIn: parent

@@ -1,0 +1,383 @@
+#include "installedbrowser.h"
+#include "webview/webenginetestmain.h"
+
+#include "app/neighbours.h"
+#include "app/startupsteps.h"
+#include "browser/platformbrowserpagestate.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/install.h"
+#include "desktop/install.h"
+#include "platform/appnavigator.h"
+#include "settingsui/install.h"
+#include "shell/applockgate.h"
+#include "shell/bootstrapstate.h"
+#include "shell/install.h"
+#include "shell/localenotifier.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "webview/quickwebviewcontroller.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QTcpServer>
+
+#include <cmath>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb)
+        std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+bool isTextItem(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// What of the item the window shows: its scene rectangle cut by every clipping ancestor and the
+// window; empty when something on the way hides or fades it out.
+QRectF shownRect(QQuickItem *item, const QRectF &window)
+{
+    if (!item->isVisible())
+        return {};
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) & window;
+    double opacity = 1;
+    for (QQuickItem *up = item; up; up = up->parentItem()) {
+        opacity *= up->opacity();
+        if (up != item && up->clip())
+            rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    }
+    return opacity < 0.3 ? QRectF() : rect;
+}
+
+QHash<QRgb, int> colourCounts(const QImage &shot, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000];
+    return counts;
+}
+
+QRgb mostCommonColour(const QImage &shot, const QRect &rect)
+{
+    const QHash<QRgb, int> counts = colourCounts(shot, rect);
+    QRgb colour = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), colour = it.key();
+    return colour;
+}
+
+struct Measured {
+    QString text;
+    // Glyphs of the icon fonts are controls' symbols, not text: they need 3:1, text 4.5:1.
+    bool icon = false;
+    double ratio = 0;
+    QRgb text_ = 0, background = 0;
+    QRect rect;
+};
+
+// The item's nearest named ancestor, to tell in a failure which one it is.
+QString nameOf(QQuickItem *item)
+{
+    for (QQuickItem *up = item; up; up = up->parentItem())
+        if (!up->objectName().isEmpty())
+            return up->objectName();
+    return {};
+}
+
+// For each text item under root that the shot shows: the background is the rectangle's most
+// common colour, the text the pixel that stands out most from it.
+QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
+{
+    QList<Measured> out;
+    const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
+            continue;
+        const QRect rect = (shownRect(item, window).toAlignedRect()) & shot.rect();
+        if (rect.width() < 6 || rect.height() < 6)
+            continue;
+        const QHash<QRgb, int> counts = colourCounts(shot, rect);
+        const QRgb background = mostCommonColour(shot, rect);
+        double best = 1;
+        QRgb fg = background;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (contrast(it.key(), background) > best)
+                best = contrast(it.key(), background), fg = it.key();
+        }
+        QString text = item->property("text").toString().left(40);
+        const bool icon = text.at(0).category() == QChar::Other_PrivateUse;
+        if (icon)
+            text = u"icon U+%1"_s.arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'));
+        out.append({text + u" in "_s + nameOf(item), icon, best, fg, background, rect});
+    }
+    return out;
+}
+
+QObject *popupNamed(QQuickItem *page, const QString &name)
+{
+    QObject *popup = page ? page->findChild<QObject *>(name) : nullptr;
+    return popup && popup->property("opened").toBool() ? popup : nullptr;
+}
+
+QQuickItem *popupItemOf(QObject *popup)
+{
+    auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+    return content ? content->parentItem() : nullptr;
+}
+
+} // namespace
+
+// The program's root element with its caption band and navigator, in dark mode with the Ocean
+// accent, over the browser page as the program installs it: a page pushed on the root navigator
+// (as the settings hub pushes its pages) lies below the caption band, its menu button opens the
+// menu instead of closing the window, pop-ups take the chosen theme and accent, and the texts of
+// the screens keep their contrast on what they are drawn on.
+class ThemedScreensTest : public InstalledBrowser {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void menuOfAPagePushedOnTheRootNavigatorOpens();
+    void textsKeepContrast_data();
+    void textsKeepContrast();
+
+private:
+    QQuickItem *navigator() const { return itemNamed(u"navigator"_s); }
+    QQuickItem *pushScreen(const QUrl &screen, const QVariantMap &properties, const QString &name);
+    QQuickItem *pushBrowser(const QString &address);
+    // The Material value of obj's attached properties, as QML reads it.
+    QVariant material(QObject *obj, const char *name) const;
+
+    std::unique_ptr<shell::BootstrapServices> m_services;
+    std::unique_ptr<shell::BootstrapState> m_state;
+    std::unique_ptr<QObject> m_materialReader;
+    QQuickItem *m_root = nullptr;
+    QStringList m_chromeCalls;
+    QString m_closedAddress;
+};
+
+void ThemedScreensTest::initTestCase()
+{
+    // The controls in the program's own style, chosen before any of them is made.
+    qunsetenv("QT_QUICK_CONTROLS_STYLE");
+    shell::useControlsStyle();
+    setUp();
+    m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
+    // An address where nothing answers: the page's load fails.
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        m_closedAddress = u"http://127.0.0.1:%1/gone"_s.arg(closed.serverPort());
+    }
+    channels::ChannelRegistry::instance().setHandler(
+        channels::kWindowChromeChannel, [this](const channels::MethodCall &call, const channels::Responder &r) {
+            m_chromeCalls << call.method;
+            r.success();
+        });
+    chrome::install(app::chromeNeighbours());
+    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
+    shell::AppLockServices::current().setting->setEnabled(false);
+    m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
+    m_services = app::makeDefaultBootstrapServices(nullptr);
+    m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
+    m_state->start();
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
+    uikit::ThemeColorService::instance().selectById(u"ocean"_s);
+
+    // The root element as the host loads it, filling the window.
+    QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
+    m_root = qobject_cast<QQuickItem *>(component.create());
+    QVERIFY2(m_root, qPrintable(component.errorString()));
+    m_root->setParentItem(m_window->contentItem());
+    m_root->setSize(m_window->size());
+    QTRY_VERIFY(navigator());
+
+    QQmlComponent reader(m_engine.get());
+    reader.setData("import QtQuick\nimport QtQuick.Controls.Material\nQtObject {}\n", QUrl(u"qrc:/test/MaterialReader.qml"_s));
+    m_materialReader.reset(reader.create());
+    QVERIFY(m_materialReader);
+}
+
+void ThemedScreensTest::init()
+{
+    reset();
+    m_chromeCalls.clear();
+    // The pointer rests in a corner where no control is, so nothing is drawn hovered.
+    QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
+}
+
+void ThemedScreensTest::cleanup()
+{
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    if (m_state->localeNotifier()->layoutDirection() != Qt::LeftToRight) {
+        m_state->localeNotifier()->setLocaleCode(u"en"_s);
+        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), Qt::LeftToRight);
+    }
+}
+
+void ThemedScreensTest::cleanupTestCase()
+{
+    delete m_root;
+    m_root = nullptr;
+    m_state.reset();
+    channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
+}
+
+QVariant ThemedScreensTest::material(QObject *obj, const char *name) const
+{
+    return QQmlProperty(obj, u"Material."_s + QLatin1StringView(name), qmlContext(m_materialReader.get())).read();
+}
+
+QQuickItem *ThemedScreensTest::pushScreen(const QUrl &screen, const QVariantMap &properties, const QString &name)
+{
+    platform::AppNavigator::instance().push(screen, properties);
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = itemNamed(name)) && !navigator()->property("busy").toBool(); }, 20000))
+        return nullptr;
+    return item;
+}
+
+QQuickItem *ThemedScreensTest::pushBrowser(const QString &address)
+{
+    QQuickItem *page = pushScreen(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s), {{u"initialUrl"_s, address}},
+                                  u"browserPage"_s);
+    m_page = page;
+    return page;
+}
+
+void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
+{
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    QQuickItem *caption = itemNamed(u"captionControls"_s);
+    QQuickItem *button = itemNamed(u"browserMenuButton"_s);
+    QVERIFY(caption && button);
+    const QRectF band = caption->mapRectToScene(QRectF(0, 0, caption->width(), caption->height()));
+
+    // A real click where the window shows the menu button: the menu opens, and nothing asks the
+    // window to close.
+    const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at.toPoint());
+    QObject *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = popupNamed(page, u"browserMenuSidePanel"_s)) || !m_chromeCalls.isEmpty(), 10000);
+    QVERIFY2(m_chromeCalls.isEmpty(), qPrintable(m_chromeCalls.join(u' ')));
+    QVERIFY(menu);
+    // The page starts below the caption band.
+    QCOMPARE(page->mapToScene(QPointF(0, 0)).y(), band.bottom());
+    // The menu, in the window's overlay, keeps the caption buttons free too.
+    QQuickItem *panel = popupItemOf(menu);
+    QVERIFY(panel);
+    QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).intersects(band));
+    // It is drawn in the chosen theme and accent.
+    QCOMPARE(material(menu, "accent").value<QColor>(), uikit::ThemeColorService::instance().accentColor());
+    QCOMPARE(material(menu, "theme").toInt(), 1);
+}
+
+void ThemedScreensTest::textsKeepContrast_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addRow("help centre") << u"faq"_s;
+    QTest::addRow("browser chrome") << u"chrome"_s;
+    QTest::addRow("tab overview") << u"tabs"_s;
+    QTest::addRow("error page") << u"error"_s;
+    QTest::addRow("browser menu") << u"menu"_s;
+    QTest::addRow("settings hub in Arabic") << u"hub"_s;
+}
+
+void ThemedScreensTest::textsKeepContrast()
+{
+    QFETCH(QString, screen);
+    QQuickItem *scanned = nullptr;
+    if (screen == "faq"_L1) {
+        scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+    } else if (screen == "hub"_L1) {
+        shell::LocaleNotifier *locale = m_state->localeNotifier();
+        locale->setLocaleCode(u"ar"_s);
+        QTRY_COMPARE(locale->layoutDirection(), Qt::RightToLeft);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(scanned);
+        // The hub's title in Arabic, at the right end of its bar.
+        QQuickItem *title = itemNamed(u"hubTitle"_s);
+        QVERIFY(title);
+        QTRY_VERIFY(!title->property("text").toString().isEmpty() && title->property("text").toString().at(0).script() == QChar::Script_Arabic);
+        QTRY_VERIFY(title->mapToScene(QPointF(0, 0)).x() > scanned->width() / 2);
+        QQuickItem *back = itemNamed(u"hubBack"_s);
+        QVERIFY(back);
+        QVERIFY(back->mapToScene(QPointF(0, 0)).x() > title->mapToScene(QPointF(title->width(), 0)).x());
+    } else {
+        QQuickItem *page = pushBrowser(screen == "error"_L1 ? m_closedAddress : url("/article"));
+        QVERIFY(page);
+        auto *tab = this->page()->activeTab();
+        if (screen == "error"_L1) {
+            QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"pageErrorOverlay"_s)), 20000);
+        } else {
+            QVERIFY(waitForPage(tab, u"Article"_s));
+            scanned = page->property("chrome").value<QQuickItem *>();
+        }
+        auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+        if (screen == "tabs"_L1) {
+            chrome->showTabsOverview();
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"tabsOverviewDialog"_s)), 10000);
+            scanned = popupItemOf(popup);
+        } else if (screen == "menu"_L1) {
+            chrome->showBrowserMenu();
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
+            scanned = popupItemOf(popup);
+        }
+    }
+    QVERIFY(scanned);
+    // What the window has drawn once everything has settled.
+    const QImage shot = m_window->grabWindow();
+    // The screen follows the dark theme: what it shows most is dark.
+    const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
+    const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
+    QVERIFY2(luminance(ground) < 0.1, qPrintable(QColor(ground).name()));
+    const QList<Measured> texts = measureTexts(scanned, shot);
+    QVERIFY(!texts.isEmpty());
+    QStringList weak;
+    for (const Measured &m : texts)
+        if (m.ratio < (m.icon ? 3.0 : 4.5))
+            weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
+    if (!weak.isEmpty() && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
+        shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + u".png"_s);
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)
+#include "themedscreenstest.moc"
