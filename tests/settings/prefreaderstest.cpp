@@ -95,6 +95,7 @@ const QList<Row> &rows()
         {"menuPlacement", {"chrome"}, "tests/chrome/browsermenutest.cpp:placement"},
         {"developerExtensionsEnabled", {"chrome"}, "", "no test yet reads the developer switch from the stored key"},
         {"bottomNavSearchField", {}, ""},
+        {"musicLookups", {"audio"}, "tests/audio/audiolyricsservicetest.cpp:lookupsFollowTheSwitch"},
     };
     return table;
 }
