@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +113,13 @@ public:
 
     QString cosmeticCssFor(const QString &host);
     QString cosmeticCssJsonFor(const QString &host);
+    // Element hiding as a page takes it, in two shares that together hide what cosmeticCssFor does:
+    // the style a document of the host gets with its first script (the host's own selectors, the
+    // generic ones with exclusions that apply to it and those no name finds, less the host's
+    // exceptions), and the generic selectors for names the document holds (keys as cosmeticKeyOf
+    // gives them), less the same exceptions, asked for as the names appear.
+    QString cosmeticHostCssFor(const QString &host);
+    QStringList cosmeticSelectorsFor(const QString &host, const QStringList &keys);
 
     static QList<AdFilterPreset> presets();
     static QStringList defaultSeedUrls();
@@ -183,6 +191,13 @@ private:
     bool m_rebuildPending = false;
     int m_passes = 0;
     CosmeticIndex m_index;
+    struct HostCosmetics {
+        QString css;
+        QSet<QString> exceptions;
+    };
+    HostCosmetics hostCosmetics(const QString &normalisedHost);
+    QHash<QString, HostCosmetics> m_hostCosmetics;
+    QList<QString> m_hostCosmeticsOrder;
     QHash<QString, QString> m_cssCache;
     QList<QString> m_cssCacheOrder;
     QHash<QString, QString> m_cssJsonCache;

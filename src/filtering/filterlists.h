@@ -27,6 +27,10 @@ struct ParsedFilters {
 struct CosmeticIndex {
     // Generic hiding selectors (no domains, no exclusions) minus the generic exceptions, in order.
     QStringList genericSelectors;
+    // Those selectors by the name an element must carry for them to match (cosmeticKeyOf), as
+    // indexes into genericSelectors; the few that no name finds are listed apart.
+    QHash<QString, QList<int>> genericByKey;
+    QList<int> genericUnkeyed;
     QList<CosmeticRule> genericWithExclusions;
     QList<CosmeticRule> genericExceptionsWithExclusions;
     // Rules with domains, each under every one of its domains (indexes into domainRuleList).
@@ -41,6 +45,11 @@ struct IndexedFilters {
     ParsedFilters parsed;
     CosmeticIndex index;
 };
+
+// The name an element must carry for the selector to match it, read from the selector's last
+// compound: ".name" for a class, "#name" for an id, else its tag name in lower case; empty when
+// the compound names none of them (or the selector is a list, or has escapes).
+QString cosmeticKeyOf(QStringView selector);
 
 // Sorts the rules into an index (runs on the rebuild's worker).
 CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules);
