@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace corvane::filtering {
 
@@ -39,6 +40,44 @@ QString list(const QStringList &items)
 
 } // namespace
 
+QString CosmeticScript::styleOf(const QStringList &selectors)
+{
+    // A selector list is dropped whole for one selector the engine cannot read, so only selectors
+    // of a form it reads for certain (names, plain attribute tests and combinators between them)
+    // share a rule; every other one has a rule of its own.
+    static const QString compound = QStringLiteral(
+        R"((?=[A-Za-z*.#\[])(?:[A-Za-z][A-Za-z0-9-]*|\*)?(?:[.#][A-Za-z_][A-Za-z0-9_-]*|\[[A-Za-z_][A-Za-z0-9_-]*(?:[*^$|~]?="[^"\\\n]*")?\])*)");
+    static const QRegularExpression plain(QStringLiteral("^") + compound + QStringLiteral("(?:(?:\\s*[>+~]\\s*| +)") + compound
+                                          + QStringLiteral(")*$"));
+    static const QString tail = QStringLiteral(" { display: none !important; }");
+    constexpr int kPerRule = 100;
+    QStringList alone;
+    QString out;
+    int inRule = 0;
+    for (const QString &selector : selectors) {
+        if (!plain.match(selector).hasMatch()) {
+            alone.append(selector);
+            continue;
+        }
+        if (inRule == kPerRule) {
+            out += tail + QLatin1Char('\n');
+            inRule = 0;
+        }
+        if (inRule > 0)
+            out += QLatin1Char(',');
+        out += selector;
+        ++inRule;
+    }
+    if (inRule > 0)
+        out += tail;
+    if (!alone.isEmpty()) {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        out += AdFilterService::cssBlock(alone);
+    }
+    return out;
+}
+
 QString CosmeticScript::build(const QString &hostCss, bool on, const QString &channel, const QString &key,
                               const QStringList &refused)
 {
@@ -52,7 +91,7 @@ QString CosmeticScript::build(const QString &hostCss, bool on, const QString &ch
 QString CosmeticScript::answer(const QStringList &selectors, int generation)
 {
     return QStringLiteral("(function(s){if(s&&typeof s.add==='function')s.add(%1,%2);})(window.__cvCosmeticV1);")
-        .arg(literal(AdFilterService::cssBlock(selectors)), QString::number(generation));
+        .arg(literal(styleOf(selectors)), QString::number(generation));
 }
 
 QString CosmeticScript::collapse(const QStringList &addresses)

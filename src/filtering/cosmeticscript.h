@@ -23,6 +23,9 @@ struct CosmeticScript {
     static QString answer(const QStringList &selectors, int generation);
     // Takes out the document's elements that load one of the addresses.
     static QString collapse(const QStringList &addresses);
+    // The style that hides the selectors: those of a form the engine surely reads share rules, each
+    // other one has its own (so that one it cannot read takes no other with it).
+    static QString styleOf(const QStringList &selectors);
     // Whether a name the page posted has the form the script gives names: ".class", "#id" or a tag.
     static bool isName(const QString &name);
 };

@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/boundedregex.h"
+#include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "support/testsupport.h"
@@ -41,6 +42,8 @@ private slots:
     void hidingSharesMakeTheWholeStyle_data();
     void hidingSharesMakeTheWholeStyle();
     void realListsHidingShares();
+    void answersShareRulesOnlyWhenSurelyRead_data();
+    void answersShareRulesOnlyWhenSurelyRead();
     void unsupportedSelectorVoidsOnlyItself();
     void urlFilterToRegex_data();
     void urlFilterToRegex();
@@ -407,6 +410,40 @@ void FilterRulesTest::realListsHidingShares()
         const QStringList answer = service.cosmeticSelectorsFor(host, keys);
         QCOMPARE(selectorsOfCss(hostCss) + QSet<QString>(answer.cbegin(), answer.cend()),
                  selectorsOfCss(service.cosmeticCssFor(host)));
+    }
+}
+
+void FilterRulesTest::answersShareRulesOnlyWhenSurelyRead_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("shares");
+    QTest::addRow("class") << ".ad-banner" << true;
+    QTest::addRow("tag, id, classes") << "div#top.a.b" << true;
+    QTest::addRow("combinators") << "#main > .wrap .ad + span ~ p" << true;
+    QTest::addRow("attribute with a quoted value") << "a[href*=\"ads.example.com/\"]" << true;
+    QTest::addRow("attribute present") << "div[data-ad]" << true;
+    QTest::addRow("pseudo-class") << "div:not(.keep)" << false;
+    QTest::addRow("unknown to the engine") << "li.s-item:has(span)" << false;
+    QTest::addRow("single-quoted value") << "a[href^='x']" << false;
+    QTest::addRow("name starting with a digit") << ".1ad" << false;
+    QTest::addRow("escape") << "#\\5f _mom" << false;
+    QTest::addRow("quote in the value") << "a[title=\"a\\\"b\"]" << false;
+    QTest::addRow("past ASCII") << ".réclame" << false;
+}
+
+// A selector the engine may not read has a rule of its own in an answer; one it surely reads
+// shares a rule with others of its kind.
+void FilterRulesTest::answersShareRulesOnlyWhenSurelyRead()
+{
+    QFETCH(QString, selector);
+    QFETCH(bool, shares);
+    const QStringList selectors = {QStringLiteral(".x1"), selector, QStringLiteral(".x2")};
+    const QStringList rules = CosmeticScript::styleOf(selectors).split(QLatin1Char('\n'));
+    const QString tail = QStringLiteral(" { display: none !important; }");
+    if (shares) {
+        QCOMPARE(rules, QStringList{QStringLiteral(".x1,") + selector + QStringLiteral(",.x2") + tail});
+    } else {
+        QCOMPARE(rules, (QStringList{QStringLiteral(".x1,.x2") + tail, selector + tail}));
     }
 }
 
