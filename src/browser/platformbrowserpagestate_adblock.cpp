@@ -75,8 +75,9 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     const QString host = url.host();
     QString script;
     QString headerRules = kNoHeaderRules;
+    QString hidingScript = kNoHiding;
     if (filters.isAllowlisted(host)) {
-        script = kClearRules + kNoHiding;
+        script = kClearRules;
     } else {
         // The ad filter's network rules stay out of the page: the request hook sees every request
         // the page makes (fetch, XMLHttpRequest and WebSocket among them) and refuses it there. What
@@ -101,12 +102,15 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
             hiding = filtering::CosmeticScript::build(on ? filters.cosmeticHostCssFor(host) : QString(), on,
                                                        webview::PageChannels::AdBlock, reports.key, reports.refused);
         }
-        script = (rules.isEmpty() ? kClearRules : rules) + QLatin1Char('\n') + hiding;
+        script = rules.isEmpty() ? kClearRules : rules;
+        hidingScript = hiding;
     }
     // The rules wrap the page's own fetch, XMLHttpRequest and WebSocket: the page's world, no channel.
     safeRunJS(controller, script + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"));
-    // The content scripts' fetch takes its header rules in its own world.
-    safeRunJS(controller, headerRules + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
+    // The content scripts' fetch takes its header rules in its own world, where the element hiding
+    // runs too.
+    safeRunJS(controller, headerRules + QLatin1Char('\n') + hidingScript + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"),
+              webview::ScriptWorld::Application);
 }
 
 void PlatformBrowserPageState::onAdBlockChanged()
@@ -207,7 +211,7 @@ void PlatformBrowserPageState::handleCosmeticNames(BrowserTab *tab, const webvie
     const QStringList selectors = filters.cosmeticSelectorsFor(host, keys);
     if (!selectors.isEmpty())
         safeRunJS(view, filtering::CosmeticScript::answer(selectors, generation.toInt()) + QStringLiteral("\ntrue;"),
-                  QStringLiteral("AdBlock"));
+                  QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
 }
 
 void PlatformBrowserPageState::noteRefusedAddress(const QUrl &url, const QUrl &pageUrl)
@@ -241,7 +245,7 @@ void PlatformBrowserPageState::sendRefusedAddresses()
             continue;
         safeRunJS(tab->controller(), filtering::CosmeticScript::collapse(std::exchange(reports->refusedToSend, {}))
                                          + QStringLiteral("\ntrue;"),
-                  QStringLiteral("AdBlock"));
+                  QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
     }
 }
 

@@ -318,6 +318,8 @@ void PageRulesTest::genericHidingFollowsTheDocumentsNames()
     QVERIFY(!eval(c, styleText).contains(QStringLiteral("ad-banner")));
     QVERIFY(!eval(c, styleText).contains(QStringLiteral("ad-late")));
 
+    // The names go to the app where the page cannot see them.
+    eval(c, QStringLiteral("window.__seen = 0; window.addEventListener('message', function () { window.__seen++; }); true"));
     eval(c, QStringLiteral("var b = document.createElement('div'); b.id = 'banner'; b.className = 'ad-banner';"
                            "document.body.appendChild(b); var k = document.createElement('div'); k.id = 'kept';"
                            "k.className = 'ad-bannerx'; document.body.appendChild(k); true"));
@@ -328,6 +330,7 @@ void PageRulesTest::genericHidingFollowsTheDocumentsNames()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('banner')).display")),
                               bannerDisplay, 10000);
     QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('keep')).display")), QStringLiteral("\"block\""));
+    QCOMPARE(eval(c, QStringLiteral("window.__seen")), QStringLiteral("0"));
 }
 
 void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
@@ -482,9 +485,9 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
 }
 
 // The page itself can post on the reporting channel. Without this document's key nothing counts;
-// with a key read from the page scripts' own message (the element hiding's names), an address the
-// rules let through still counts nothing, and blocked ones count only up to the document's share;
-// a key taken to the next document is worth nothing there, where a real block counts again.
+// with a key read from the rules' own message, an address the app's rules let through still counts
+// nothing, and blocked ones count only up to the document's share; a key taken to the next
+// document is worth nothing there, where a real block counts again.
 void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
 {
     BrowserTab *tab = openTab(m_server.url("/p.html"));
@@ -503,12 +506,12 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before);
 
-    // A listener of the page reads the key off the hiding script's message about a new name; the
-    // real block is the request hook's.
+    // A listener of the page reads the key off the rules' own report of a block in the page (an
+    // emulated entry's rule, which the app's own rules do not hold: it counts nothing); the real
+    // block is the request hook's.
     eval(c, QStringLiteral("window.addEventListener('message', function (e) { try { var m = JSON.parse(e.data.message);"
                            " if (m.t) { window.__key = m.t; sessionStorage.setItem('key', m.t); } } catch (x) {} }); "
-                           "var d = document.createElement('div'); d.className = 'fresh-name'; document.body.appendChild(d);"
-                           "probeFetch('/adx/real'); true"));
+                           "probeFetch('/inpage/real'); probeFetch('/adx/real'); true"));
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
     QTRY_VERIFY(eval(c, QStringLiteral("typeof window.__key")) == QStringLiteral("\"string\""));
     eval(c, QStringLiteral("forge(window.__key, '/plain.js', 50); forge(window.__key, '/adx/ok.js', 50);"

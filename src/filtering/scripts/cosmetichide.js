@@ -1,8 +1,9 @@
 // Element hiding in the page: the host's own style comes with this script; the generic selectors
 // are asked of the app for the tag, id and class names the document holds, as they appear, and
 // arrive through add(). Elements whose address the request hook refused are taken out (collapse()).
-// Runs in the page's world; what it posts is page data to the app. A second injection into the
-// same document only swaps the host's style and asks again.
+// Runs in the app's isolated world, which shares the document but not the page's objects, and posts
+// on the channel object of that world: the page sees neither the messages nor the key. A second
+// injection into the same document only swaps the host's style and asks again.
 (function (hostCss, on, channel, key, refused) {
   'use strict';
   var root = window, doc = document;
@@ -12,8 +13,8 @@
     return;
   }
   if (!on) return;
-  var post = null;
-  try { post = root.postMessage.bind(root); } catch (e) {}
+  var port = root[channel], post = null;
+  if (port && typeof port.postMessage === 'function') post = function (text) { port.postMessage(text); };
   var encode = JSON.stringify;
   var LIMIT = 20000, BATCH = 512;
   var sent = new Set(), pending = [], scheduled = false, generation = 1, active = true;
@@ -36,7 +37,7 @@
     while (pending.length && post) {
       var names = pending.splice(0, BATCH);
       try {
-        post({ __corvaneChannel: channel, message: encode({ t: key, g: generation, names: names }) }, '*');
+        post(encode({ t: key, g: generation, names: names }));
       } catch (e) {}
     }
   }
