@@ -46,8 +46,9 @@ struct AdFilterPreset {
 
 // The filter-list engine: keeps the subscriptions and the allowlist, fetches each list into a cache
 // file, merges the lists with the user's custom lines and turns them (on a worker) into network rules
-// and an element-hiding index. It blocks nothing itself: the browser page compiles its network rules
-// into page rules and asks it per host for the allowlist and the hiding style sheet; the ad-block
+// and an element-hiding index. It blocks nothing itself: the request filter matches its network
+// rules in the request hook, and the browser page asks it per host for the allowlist and the hiding
+// style (the host's share, and the generic selectors for the names a document holds); the ad-block
 // settings page lists and changes what it keeps. One per process (instance()); tests build their own
 // over their own stores.
 class AdFilterService : public QObject {
