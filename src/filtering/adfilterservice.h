@@ -118,7 +118,8 @@ public:
     // the style a document of the host gets with its first script (the host's own selectors, the
     // generic ones with exclusions that apply to it and those no name finds, less the host's
     // exceptions), and the generic selectors for names the document holds (keys as cosmeticKeyOf
-    // gives them), less the same exceptions, asked for as the names appear.
+    // gives them), less the same exceptions, asked for as the names appear. A host with a
+    // "generichide" exception gets no generic selectors, one with "elemhide" no hiding at all.
     QString cosmeticHostCssFor(const QString &host);
     QStringList cosmeticSelectorsFor(const QString &host, const QStringList &keys);
 
@@ -195,6 +196,7 @@ private:
     struct HostCosmetics {
         QString css;
         QSet<QString> exceptions;
+        bool generic = true; // false on a host with a "generichide" or "elemhide" exception
     };
     HostCosmetics hostCosmetics(const QString &normalisedHost);
     QHash<QString, HostCosmetics> m_hostCosmetics;

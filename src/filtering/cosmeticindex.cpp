@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace corvane::filtering {
 
 namespace {
@@ -336,6 +338,18 @@ AdFilterService::HostCosmetics AdFilterService::hostCosmetics(const QString &hos
     if (const auto it = m_hostCosmetics.constFind(host); it != m_hostCosmetics.constEnd())
         return *it;
     HostCosmetics answer;
+    auto named = [&host](const QStringList &hosts) {
+        return std::any_of(hosts.cbegin(), hosts.cend(), [&host](const QString &entry) {
+            return host == entry
+                || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
+        });
+    };
+    if (named(m_index.elemHideHosts)) {
+        answer.generic = false;
+        putBounded(m_hostCosmetics, m_hostCosmeticsOrder, host, answer, kCssCacheSize);
+        return answer;
+    }
+    answer.generic = !named(m_index.genericHideHosts);
     const QList<int> domainRules = domainRulesFor(host);
     for (int at : domainRules) {
         const CosmeticRule &rule = m_index.domainRuleList.at(at);
@@ -347,11 +361,13 @@ AdFilterService::HostCosmetics AdFilterService::hostCosmetics(const QString &hos
             answer.exceptions.insert(rule.selector);
     }
     SelectorSet hidden;
-    for (int at : std::as_const(m_index.genericUnkeyed))
-        hidden.add(m_index.genericSelectors.at(at));
-    for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions)) {
-        if (domainApplies(rule, host))
-            hidden.add(rule.selector);
+    if (answer.generic) {
+        for (int at : std::as_const(m_index.genericUnkeyed))
+            hidden.add(m_index.genericSelectors.at(at));
+        for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions)) {
+            if (domainApplies(rule, host))
+                hidden.add(rule.selector);
+        }
     }
     for (int at : domainRules) {
         const CosmeticRule &rule = m_index.domainRuleList.at(at);
@@ -378,6 +394,8 @@ QStringList AdFilterService::cosmeticSelectorsFor(const QString &rawHost, const 
     if (m_index.genericByKey.isEmpty())
         return out;
     const HostCosmetics host = hostCosmetics(normHost(rawHost));
+    if (!host.generic)
+        return out;
     QSet<int> seen;
     for (const QString &key : keys) {
         const auto it = m_index.genericByKey.constFind(key);

@@ -21,6 +21,10 @@ struct CosmeticRule {
 struct ParsedFilters {
     QList<DnrRule> network;
     QList<CosmeticRule> cosmetic;
+    // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
+    // "domain=" lists): their pages get no generic hiding, or no hiding at all.
+    QStringList genericHideHosts;
+    QStringList elemHideHosts;
 };
 
 // The cosmetic rules sorted for per-host answers, built once per rebuild.
@@ -38,6 +42,8 @@ struct CosmeticIndex {
     QList<CosmeticRule> domainRuleList;
     QString genericCss;
     int ruleCount = 0;
+    QStringList genericHideHosts;
+    QStringList elemHideHosts;
 };
 
 // The result of a rebuild's worker: the parsed rules and their cosmetic index.

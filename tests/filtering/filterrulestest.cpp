@@ -362,6 +362,13 @@ void FilterRulesTest::hidingSharesMakeTheWholeStyle_data()
                                                << sl({".ad", "div#top", ".wrap > iframe", ".other"});
     QTest::addRow("every name, host with rules") << lines << "shop.test" << sl({"*"}) << sl({"[data-ad]", ".g", ".s"})
                                                  << sl({"div#top", ".wrap > iframe", ".other"});
+    const QStringList hiding = sl({"##.ad", "##[data-ad]", "forum.test##.f", "@@||forum.test^$generichide",
+                                   "@@$generichide,domain=video.test|~x.video.test", "@@||quiet.test^$elemhide",
+                                   "quiet.test##.q", "@@||page.test/path$generichide"});
+    QTest::addRow("generichide keeps the host's own") << hiding << "www.forum.test" << sl({".ad"}) << sl({".f"}) << QStringList{};
+    QTest::addRow("generichide by its domain list") << hiding << "m.video.test" << sl({".ad"}) << QStringList{} << QStringList{};
+    QTest::addRow("elemhide takes all") << hiding << "quiet.test" << sl({".ad"}) << QStringList{} << QStringList{};
+    QTest::addRow("a path names no host") << hiding << "page.test" << sl({".ad"}) << sl({"[data-ad]"}) << sl({".ad"});
 }
 
 // The first script's share and the shares the names bring, for a document holding every name,
@@ -373,9 +380,10 @@ void FilterRulesTest::hidingSharesMakeTheWholeStyle()
     QFETCH(QStringList, names);
     QFETCH(QStringList, hostShare);
     QFETCH(QStringList, asked);
-    const QList<CosmeticRule> rules = AdFilterService::parseLines(lines, 0).cosmetic;
+    const IndexedFilters filters = parseFilterTextsIndexed({lines.join(QLatin1Char('\n'))});
+    const QList<CosmeticRule> &rules = filters.parsed.cosmetic;
     AdFilterService service;
-    service.applyCosmeticIndex(buildCosmeticIndex(rules));
+    service.applyCosmeticIndex(filters.index);
     const bool everyName = names == sl({"*"});
     const QStringList keys = everyName ? allKeys(rules) : names;
     const QSet<QString> first = selectorsOfCss(service.cosmeticHostCssFor(host));
