@@ -1,6 +1,7 @@
 // Filtering benchmark, the page's side of element hiding: each sample host's hiding script (written
 // by bench/filter) run in a document of 1,500 elements (a tag each, an id on one in ten, two classes
 // each): the time from the script's start until it has posted the names it found, median of five.
+// The document is a stand-in of plain objects, so this is the script's own work, not the DOM's.
 // What the engine spends on the style the answers bring is not measured here.
 import fs from 'node:fs';
 import vm from 'node:vm';
@@ -33,7 +34,8 @@ for (const name of files) {
     const timers = [];
     const context = { document: fakeDocument(1500), URL, JSON, Set, Array, String, Object,
       setTimeout: (fn) => timers.push(fn), MutationObserver: class { observe() {} },
-      postMessage: () => { posted++; } };
+      // The channel object of the app's world that the script posts on.
+      CorvaneAdBlock: { postMessage: () => { posted++; } } };
     context.window = context;
     vm.createContext(context);
     const t = performance.now();
