@@ -1,8 +1,10 @@
-// Filtering benchmark, our half: parse and index of the real lists, the page script build, and the
-// request interceptor's matcher over a fixed request file. Writes the page script and the request
-// file for bench/filter/peers.mjs, which measures the page script in node against two public
-// engines. Run through bench/filter/run.sh.
+// Filtering benchmark, our half: parse and index of the real lists, the matcher script build, what
+// each document gets for a sample of hosts, and the request interceptor's matcher over a fixed
+// request file. Writes the matcher script (which pages no longer get: it is the engine the peers
+// are measured against), each sample host's hiding script and the request file for
+// bench/filter/peers.mjs, which runs them in node. Run through bench/filter/run.sh.
 #include "filtering/adfilterservice.h"
+#include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 
@@ -163,6 +165,57 @@ void hostileRows(QTextStream &out)
     }
 }
 
+// The hosts whose documents are measured: one the lists know nothing of, and some they hold rules for.
+const QStringList kSampleHosts = {QStringLiteral("news0.example.org"), QStringLiteral("www.youtube.com"),
+                                  QStringLiteral("www.ebay.com"), QStringLiteral("www.reddit.com"),
+                                  QStringLiteral("www.amazon.com"), QStringLiteral("edition.cnn.com"),
+                                  QStringLiteral("github.com"), QStringLiteral("en.wikipedia.org")};
+
+// What a document of each sample host gets: before, the whole matcher script and the whole style
+// sheet; now, the hiding script with the host's share, and the answers to its names. A document's
+// names are its tags and a few hundred class and id names; here the tags of an ordinary page and
+// 300 names drawn from the lists' own keys (each one an ad name, so the answers are the most a
+// document of that size gets).
+void documentRows(QTextStream &out, const QString &outDir, const IndexedFilters &filters, qsizetype oldMatcherBytes)
+{
+    AdFilterService service;
+    service.applyCosmeticIndex(filters.index);
+    QStringList keys = filters.index.genericByKey.keys();
+    std::sort(keys.begin(), keys.end());
+    std::mt19937 rng(20261231);
+    QStringList names = {QStringLiteral("html"), QStringLiteral("body"), QStringLiteral("div"), QStringLiteral("span"),
+                         QStringLiteral("a"), QStringLiteral("img"), QStringLiteral("p"), QStringLiteral("ul"),
+                         QStringLiteral("li"), QStringLiteral("script"), QStringLiteral("iframe"), QStringLiteral("section"),
+                         QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("nav"), QStringLiteral("aside"),
+                         QStringLiteral("button"), QStringLiteral("ins"), QStringLiteral("article"), QStringLiteral("form")};
+    for (int i = 0; i < 300 && !keys.isEmpty(); ++i)
+        names.append(keys.at(int(rng() % keys.size())));
+    out << "per document (script bytes the page gets; before: matcher script and whole style sheet):\n";
+    const QStringList tags = names.mid(0, 20);
+    QList<double> answerUs;
+    for (const QString &host : kSampleHosts) {
+        const qsizetype before = oldMatcherBytes + service.cosmeticCssJsonFor(host).toUtf8().size();
+        const QString script = CosmeticScript::build(service.cosmeticHostCssFor(host), true, QStringLiteral("CorvaneAdBlock"),
+                                                     QString(32, u'k'), {});
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList selectors = service.cosmeticSelectorsFor(host, names);
+        const QString answer = CosmeticScript::answer(selectors, 1);
+        answerUs.append(timer.nsecsElapsed() / 1e3);
+        const QString tagAnswer = CosmeticScript::answer(service.cosmeticSelectorsFor(host, tags), 1);
+        QFile file(outDir + QStringLiteral("/hiding-") + host + QStringLiteral(".js"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(script.toUtf8());
+        out << "  " << host << ": before " << before / 1024 << " KiB; now first script "
+            << QString::number(script.toUtf8().size() / 1024.0, 'f', 1) << " KiB; answers for its tags "
+            << QString::number(tagAnswer.toUtf8().size() / 1024.0, 'f', 1) << " KiB, with 300 ad names "
+            << QString::number(answer.toUtf8().size() / 1024.0, 'f', 1) << " KiB (" << selectors.size() << " selectors)\n";
+    }
+    out << "  app side per names message: median " << QString::number(median(answerUs), 'f', 0) << " us\n";
+    const QString networkPart = DnrCompiler::buildInterceptorJs({}, {});
+    out << "  network rules in the page: " << networkPart.size() / 1024 << " KiB (the request hook holds them)\n";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -247,13 +300,14 @@ int main(int argc, char *argv[])
     out << "ours (C++): " << filters.parsed.network.size() << " network rules, " << filters.parsed.cosmetic.size()
         << " cosmetic rules\n";
     out << "  parse and index: median " << QString::number(median(parseMs), 'f', 1) << " ms\n";
-    out << "  page script build: median " << QString::number(median(buildMs), 'f', 1) << " ms, "
-        << script.size() / 1024 << " KiB\n";
+    out << "  matcher script build (no longer sent to pages): median " << QString::number(median(buildMs), 'f', 1)
+        << " ms, " << script.size() / 1024 << " KiB\n";
     out << "  peak memory (process): " << peakRssKb() / 1024 << " MiB\n";
     out << "  request interceptor matcher: median " << QString::number(median(rates), 'f', 0) << " requests/s, p50 "
         << QString::number(perRequestUs.at(perRequestUs.size() / 2), 'f', 1) << " us, p99 "
         << QString::number(perRequestUs.at(perRequestUs.size() * 99 / 100), 'f', 1) << " us, blocked "
         << QString::number(100.0 * blocked / requests.size(), 'f', 1) << " %\n";
+    documentRows(out, outDir, filters, script.toUtf8().size());
     hostileRows(out);
     out << "COMPILE_MS " << QString::number(median(parseMs) + median(buildMs), 'f', 2) << "\n";
     out.flush();

@@ -69,7 +69,9 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     static const QList<filtering::DnrRule> none;
     const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(forPrivate);
-    const QList<filtering::DnrRule> &extra = filters.blockingEnabled() ? filters.networkRules() : none;
+    // The ad filter's network rules are the request hook's alone (it sees every request of the page);
+    // the page gets the emulated entries' rules, for the header changes the hook cannot make.
+    const QList<filtering::DnrRule> &extra = none;
     const QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
     const QString allowlisted = QStringLiteral("var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
                                                "var a=String(allow[j]||'').toLowerCase();"

@@ -506,10 +506,19 @@ private:
     std::function<QString()> m_signInHint;
     bool m_adBlockEnabled = true;
     // By tab id: the key the page rules of the tab's document report with, and what was counted.
+    // By tab id as well: the names its element hiding asked about, and the addresses the request
+    // hook refused for it (handed to the hiding script, which takes their elements out).
     struct PageBlockReports {
         QString key;
         int counted = 0;
+        int namesAsked = 0;
+        QStringList refused;
+        QStringList refusedToSend;
     };
+    void handleCosmeticNames(BrowserTab *tab, const webview::ChannelMessage &message, const QJsonObject &body);
+    void noteRefusedAddress(const QUrl &url, const QUrl &pageUrl);
+    void sendRefusedAddresses();
+    bool m_refusedSendQueued = false;
     QHash<QString, PageBlockReports> m_pageBlockReports;
     class TabsPage;
     void makePageTabs();

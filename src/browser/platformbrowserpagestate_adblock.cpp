@@ -7,6 +7,7 @@
 #include "browser/pagescripttokens.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
+#include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
@@ -28,15 +29,11 @@ const QString kClearRules = QStringLiteral(
 
 const QString kNoHeaderRules = QStringLiteral("window.__cvHeaderRules=[];");
 
-QString styleScript(const QString &cssJson)
-{
-    if (cssJson.isEmpty())
-        return QStringLiteral("(function(){var el=document.getElementById('__cvAdblockCss');if(el)el.remove();})();");
-    return QStringLiteral("(function(css){var el=document.getElementById('__cvAdblockCss');if(!el){"
-                          "el=document.createElement('style');el.id='__cvAdblockCss';"
-                          "(document.head||document.documentElement).appendChild(el);}el.textContent=css;})(")
-        + cssJson + QStringLiteral(");");
-}
+// What a document whose hiding is off keeps: nothing hidden, nothing asked (and, from before the
+// hiding script, no style of an older build).
+const QString kNoHiding = QStringLiteral(
+    "(function(){var s=window.__cvCosmeticV1;if(s&&typeof s.reset==='function'){s.reset('',false,[]);return;}"
+    "var el=document.getElementById('__cvAdblockCss');if(el)el.remove();})();");
 
 } // namespace
 
@@ -47,7 +44,10 @@ void PlatformBrowserPageState::connectContentFiltering()
     connect(&filters, &filtering::AdFilterService::revisionChanged, this, &PlatformBrowserPageState::handleFilterRevision);
     connect(&filters, &filtering::AdFilterService::blockingEnabledChanged, this, &PlatformBrowserPageState::onAdBlockChanged);
     connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, this,
-            [this](const QUrl &, const QUrl &pageUrl, bool) { handleBlockedRequest(pageUrl); });
+            [this](const QUrl &url, const QUrl &pageUrl, bool) {
+                handleBlockedRequest(pageUrl);
+                noteRefusedAddress(url, pageUrl);
+            });
 }
 
 bool PlatformBrowserPageState::isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
@@ -75,30 +75,42 @@ void PlatformBrowserPageState::applyAdBlocking(webview::IWebViewController *cont
     const QString host = url.host();
     QString script;
     QString headerRules = kNoHeaderRules;
+    QString hidingScript = kNoHiding;
     if (filters.isAllowlisted(host)) {
-        script = kClearRules + styleScript({});
+        script = kClearRules;
     } else {
+        // The ad filter's network rules stay out of the page: the request hook sees every request
+        // the page makes (fetch, XMLHttpRequest and WebSocket among them) and refuses it there. What
+        // the page holds are the emulated entries' rules, for their header changes (the hook can set a
+        // header but not take one away) and the blocks that go with them.
         static const QList<filtering::DnrRule> none;
         const bool on = filters.blockingEnabled();
         const QList<filtering::UserScript> entries = m_ext->emulatedNetworkRuleScripts(m_ext->isPrivateView(controller));
-        const QList<filtering::DnrRule> &extra = on ? filters.networkRules() : none;
-        QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
-        headerRules = filtering::DnrCompiler::buildHeaderRulesJs(entries, extra);
-        if (!rules.isEmpty() && owner) {
+        QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, none);
+        headerRules = filtering::DnrCompiler::buildHeaderRulesJs(entries, none);
+        QString hiding = kNoHiding;
+        if (owner) {
             // One key per document: a later injection into it only swaps the rules and keeps the
             // reporter of the first.
             PageBlockReports &reports = m_pageBlockReports[owner->id()];
             if (reports.key.isEmpty())
                 reports.key = PageScriptTokens::freshToken();
-            rules = filtering::DnrCompiler::withBlockReports(rules, webview::PageChannels::AdBlock, reports.key);
+            if (!rules.isEmpty())
+                rules = filtering::DnrCompiler::withBlockReports(rules, webview::PageChannels::AdBlock, reports.key);
+            reports.refusedToSend.clear();
+            reports.namesAsked = 0;
+            hiding = filtering::CosmeticScript::build(on ? filters.cosmeticHostCssFor(host) : QString(), on,
+                                                       webview::PageChannels::AdBlock, reports.key, reports.refused);
         }
-        script = (rules.isEmpty() ? kClearRules : rules) + QLatin1Char('\n')
-            + styleScript(on ? filters.cosmeticCssJsonFor(host) : QString());
+        script = rules.isEmpty() ? kClearRules : rules;
+        hidingScript = hiding;
     }
     // The rules wrap the page's own fetch, XMLHttpRequest and WebSocket: the page's world, no channel.
     safeRunJS(controller, script + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"));
-    // The content scripts' fetch takes its header rules in its own world.
-    safeRunJS(controller, headerRules + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
+    // The content scripts' fetch takes its header rules in its own world, where the element hiding
+    // runs too.
+    safeRunJS(controller, headerRules + QLatin1Char('\n') + hidingScript + QStringLiteral("\ntrue;"), QStringLiteral("AdBlock"),
+              webview::ScriptWorld::Application);
 }
 
 void PlatformBrowserPageState::onAdBlockChanged()
@@ -143,11 +155,16 @@ void PlatformBrowserPageState::handlePageBlockReport(BrowserTab *tab, const webv
     if (!m_mounted || !view || message.tabId != view->tabId())
         return;
     const auto reports = m_pageBlockReports.find(tab->id());
-    if (reports == m_pageBlockReports.end() || reports->key.isEmpty()
-        || reports->counted >= pageBlockReportsPerDocument)
+    if (reports == m_pageBlockReports.end() || reports->key.isEmpty())
         return;
     const QJsonObject body = QJsonDocument::fromJson(message.payload.toUtf8()).object();
     if (body.value(QStringLiteral("t")).toString() != reports->key)
+        return;
+    if (body.contains(QStringLiteral("names"))) {
+        handleCosmeticNames(tab, message, body);
+        return;
+    }
+    if (reports->counted >= pageBlockReportsPerDocument)
         return;
     const QString type = body.value(QStringLiteral("type")).toString();
     if (type != QLatin1StringView("xmlhttprequest") && type != QLatin1StringView("websocket"))
@@ -164,6 +181,72 @@ void PlatformBrowserPageState::handlePageBlockReport(BrowserTab *tab, const webv
     // block audit.
     if (filtering::AdRequestFilter::instance().shouldBlock(url, type, method, message.pageUrl, tab->isIncognito()))
         ++reports->counted;
+}
+
+// The names the hiding script found in the document: the generic selectors for them, less the
+// host's exceptions, go back to it. The host is the one the view shows, whatever the page says.
+void PlatformBrowserPageState::handleCosmeticNames(BrowserTab *tab, const webview::ChannelMessage &message,
+                                                   const QJsonObject &body)
+{
+    webview::IWebViewController *view = tab->controller();
+    PageBlockReports &reports = m_pageBlockReports[tab->id()];
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    const QString host = message.pageUrl.host();
+    if (host.isEmpty() || host != view->url().host() || !filters.blockingEnabled() || filters.isAllowlisted(host))
+        return;
+    const QJsonValue generation = body.value(QStringLiteral("g"));
+    const QJsonArray names = body.value(QStringLiteral("names")).toArray();
+    if (!generation.isDouble() || names.isEmpty() || names.size() > filtering::CosmeticScript::kNamesPerMessage)
+        return;
+    QStringList keys;
+    for (const QJsonValue &name : names) {
+        if (reports.namesAsked >= filtering::CosmeticScript::kNamesPerDocument)
+            break;
+        const QString text = name.toString();
+        if (!filtering::CosmeticScript::isName(text))
+            continue;
+        ++reports.namesAsked;
+        keys.append(text);
+    }
+    const QStringList selectors = filters.cosmeticSelectorsFor(host, keys);
+    if (!selectors.isEmpty())
+        safeRunJS(view, filtering::CosmeticScript::answer(selectors, generation.toInt()) + QStringLiteral("\ntrue;"),
+                  QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
+}
+
+void PlatformBrowserPageState::noteRefusedAddress(const QUrl &url, const QUrl &pageUrl)
+{
+    if (!m_mounted)
+        return;
+    const QString host = pageUrl.host();
+    const QString address = url.toString(QUrl::FullyEncoded);
+    for (const BrowserTab *tab : tabs()->tabs()) {
+        if (QUrl(tab->url()).host() != host)
+            continue;
+        const auto reports = m_pageBlockReports.insert(tab->id(), m_pageBlockReports.value(tab->id()));
+        if (reports->refused.size() >= 256 || reports->refused.contains(address))
+            continue;
+        reports->refused.append(address);
+        reports->refusedToSend.append(address);
+        if (!m_refusedSendQueued) {
+            m_refusedSendQueued = true;
+            QMetaObject::invokeMethod(this, &PlatformBrowserPageState::sendRefusedAddresses, Qt::QueuedConnection);
+        }
+    }
+}
+
+// The addresses the hook refused since the last round go to each document's hiding script at once.
+void PlatformBrowserPageState::sendRefusedAddresses()
+{
+    m_refusedSendQueued = false;
+    for (BrowserTab *tab : tabs()->tabs()) {
+        const auto reports = m_pageBlockReports.find(tab->id());
+        if (reports == m_pageBlockReports.end() || reports->refusedToSend.isEmpty() || !tab->controller())
+            continue;
+        safeRunJS(tab->controller(), filtering::CosmeticScript::collapse(std::exchange(reports->refusedToSend, {}))
+                                         + QStringLiteral("\ntrue;"),
+                  QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
+    }
 }
 
 void PlatformBrowserPageState::handleBlockedRequest(const QUrl &pageUrl)

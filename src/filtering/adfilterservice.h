@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,8 +48,9 @@ struct AdFilterPreset {
 
 // The filter-list engine: keeps the subscriptions and the allowlist, fetches each list into a cache
 // file, merges the lists with the user's custom lines and turns them (on a worker) into network rules
-// and an element-hiding index. It blocks nothing itself: the browser page compiles its network rules
-// into page rules and asks it per host for the allowlist and the hiding style sheet; the ad-block
+// and an element-hiding index. It blocks nothing itself: the request filter matches its network
+// rules in the request hook, and the browser page asks it per host for the allowlist and the hiding
+// style (the host's share, and the generic selectors for the names a document holds); the ad-block
 // settings page lists and changes what it keeps. One per process (instance()); tests build their own
 // over their own stores.
 class AdFilterService : public QObject {
@@ -114,6 +116,14 @@ public:
 
     QString cosmeticCssFor(const QString &host);
     QString cosmeticCssJsonFor(const QString &host);
+    // Element hiding as a page takes it, in two shares that together hide what cosmeticCssFor does:
+    // the style a document of the host gets with its first script (the host's own selectors, the
+    // generic ones with exclusions that apply to it and those no name finds, less the host's
+    // exceptions), and the generic selectors for names the document holds (keys as cosmeticKeyOf
+    // gives them), less the same exceptions, asked for as the names appear. A host with a
+    // "generichide" exception gets no generic selectors, one with "elemhide" no hiding at all.
+    QString cosmeticHostCssFor(const QString &host);
+    QStringList cosmeticSelectorsFor(const QString &host, const QStringList &keys);
 
     static QList<AdFilterPreset> presets();
     static QStringList defaultSeedUrls();
@@ -185,6 +195,14 @@ private:
     bool m_rebuildPending = false;
     int m_passes = 0;
     CosmeticIndex m_index;
+    struct HostCosmetics {
+        QString css;
+        QSet<QString> exceptions;
+        bool generic = true; // false on a host with a "generichide" or "elemhide" exception
+    };
+    HostCosmetics hostCosmetics(const QString &normalisedHost);
+    QHash<QString, HostCosmetics> m_hostCosmetics;
+    QList<QString> m_hostCosmeticsOrder;
     QHash<QString, QString> m_cssCache;
     QList<QString> m_cssCacheOrder;
     QHash<QString, QString> m_cssJsonCache;

@@ -14,9 +14,9 @@ namespace corvane::filtering {
 class AdFilterService;
 
 // The page rules at the network: the profiles' request interceptor asks it about every request a
-// page makes, so what the page's own HTML asks for before the page rules run is blocked too. It
-// consults the same compiled rules the page script gets (the emulated entries' rules, plus the ad
-// filter's network rules while blocking is on) and the same allowlist.
+// page makes (its HTML's, its fetch, XMLHttpRequest and WebSocket alike). It consults the emulated
+// entries' rules, plus the ad filter's network rules while blocking is on, which no page script
+// holds, and the allowlist.
 class AdRequestFilter : public QObject {
     Q_OBJECT
 public:

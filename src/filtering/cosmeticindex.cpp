@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace corvane::filtering {
 
 namespace {
@@ -35,8 +37,14 @@ private:
     QStringList m_order;
 };
 
-template <typename Map, typename Order>
-void putBounded(Map &map, Order &order, const QString &key, const QString &value, int bound)
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_' || u >= 0x80;
+}
+
+template <typename Map, typename Order, typename Value>
+void putBounded(Map &map, Order &order, const QString &key, const Value &value, int bound)
 {
     if (map.contains(key))
         return;
@@ -47,6 +55,89 @@ void putBounded(Map &map, Order &order, const QString &key, const QString &value
 }
 
 } // namespace
+
+QString cosmeticKeyOf(QStringView selector)
+{
+    // Where the last compound starts: past the last combinator outside brackets, parentheses and quotes.
+    int brackets = 0;
+    int parens = 0;
+    QChar quote;
+    qsizetype start = 0;
+    const qsizetype n = selector.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = selector.at(i);
+        if (c == QLatin1Char('\\'))
+            return {};
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"': case '\'':
+            quote = c;
+            break;
+        case '[':
+            ++brackets;
+            break;
+        case ']':
+            --brackets;
+            break;
+        case '(':
+            ++parens;
+            break;
+        case ')':
+            --parens;
+            break;
+        case ',':
+            if (brackets == 0 && parens == 0)
+                return {};
+            break;
+        case ' ': case '\t': case '\n': case '>': case '+': case '~':
+            if (brackets == 0 && parens == 0)
+                start = i + 1;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!quote.isNull() || brackets != 0 || parens != 0)
+        return {};
+    // A class or an id of the compound itself (not one inside ":not(...)" or an attribute's value).
+    brackets = 0;
+    parens = 0;
+    for (qsizetype i = start; i < n; ++i) {
+        const QChar c = selector.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('['))
+            ++brackets;
+        else if (c == QLatin1Char(']'))
+            --brackets;
+        else if (c == QLatin1Char('('))
+            ++parens;
+        else if (c == QLatin1Char(')'))
+            --parens;
+        else if (brackets == 0 && parens == 0 && (c == QLatin1Char('.') || c == QLatin1Char('#'))) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(selector.at(end)))
+                ++end;
+            if (end > i + 1)
+                return selector.mid(i, end - i).toString();
+        }
+    }
+    qsizetype end = start;
+    while (end < n && isNameChar(selector.at(end)))
+        ++end;
+    if (end == start || !selector.at(start).isLetter())
+        return {};
+    return selector.mid(start, end - start).toString().toLower();
+}
 
 CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules)
 {
@@ -76,6 +167,13 @@ CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules)
     }
     hiding.removeAll(exceptions);
     index.genericSelectors = hiding.list();
+    for (int at = 0; at < int(index.genericSelectors.size()); ++at) {
+        const QString key = cosmeticKeyOf(index.genericSelectors.at(at));
+        if (key.isEmpty())
+            index.genericUnkeyed.append(at);
+        else
+            index.genericByKey[key].append(at);
+    }
     if (!index.genericSelectors.isEmpty())
         index.genericCss = AdFilterService::cssBlock(index.genericSelectors);
     return index;
@@ -151,6 +249,8 @@ void AdFilterService::applyCosmeticIndex(const CosmeticIndex &index)
     m_cssCacheOrder.clear();
     m_cssJsonCache.clear();
     m_cssJsonCacheOrder.clear();
+    m_hostCosmetics.clear();
+    m_hostCosmeticsOrder.clear();
 }
 
 QString AdFilterService::cosmeticCssFor(const QString &rawHost)
@@ -231,6 +331,86 @@ QString AdFilterService::cosmeticCssJsonFor(const QString &rawHost)
     const QString json = QString::fromUtf8(settings::encodeJsonValue(css));
     putBounded(m_cssJsonCache, m_cssJsonCacheOrder, host, json, kCssCacheSize);
     return json;
+}
+
+AdFilterService::HostCosmetics AdFilterService::hostCosmetics(const QString &host)
+{
+    if (const auto it = m_hostCosmetics.constFind(host); it != m_hostCosmetics.constEnd())
+        return *it;
+    HostCosmetics answer;
+    auto named = [&host](const QStringList &hosts) {
+        return std::any_of(hosts.cbegin(), hosts.cend(), [&host](const QString &entry) {
+            return host == entry
+                || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
+        });
+    };
+    if (named(m_index.elemHideHosts)) {
+        answer.generic = false;
+        putBounded(m_hostCosmetics, m_hostCosmeticsOrder, host, answer, kCssCacheSize);
+        return answer;
+    }
+    answer.generic = !named(m_index.genericHideHosts);
+    const QList<int> domainRules = domainRulesFor(host);
+    for (int at : domainRules) {
+        const CosmeticRule &rule = m_index.domainRuleList.at(at);
+        if (rule.isException && domainApplies(rule, host))
+            answer.exceptions.insert(rule.selector);
+    }
+    for (const CosmeticRule &rule : std::as_const(m_index.genericExceptionsWithExclusions)) {
+        if (domainApplies(rule, host))
+            answer.exceptions.insert(rule.selector);
+    }
+    SelectorSet hidden;
+    if (answer.generic) {
+        for (int at : std::as_const(m_index.genericUnkeyed))
+            hidden.add(m_index.genericSelectors.at(at));
+        for (const CosmeticRule &rule : std::as_const(m_index.genericWithExclusions)) {
+            if (domainApplies(rule, host))
+                hidden.add(rule.selector);
+        }
+    }
+    for (int at : domainRules) {
+        const CosmeticRule &rule = m_index.domainRuleList.at(at);
+        if (!rule.isException && domainApplies(rule, host))
+            hidden.add(rule.selector);
+    }
+    hidden.removeAll(answer.exceptions);
+    if (!hidden.isEmpty())
+        answer.css = cssBlock(hidden.list());
+    putBounded(m_hostCosmetics, m_hostCosmeticsOrder, host, answer, kCssCacheSize);
+    return answer;
+}
+
+QString AdFilterService::cosmeticHostCssFor(const QString &rawHost)
+{
+    if (m_index.ruleCount == 0)
+        return {};
+    return hostCosmetics(normHost(rawHost)).css;
+}
+
+QStringList AdFilterService::cosmeticSelectorsFor(const QString &rawHost, const QStringList &keys)
+{
+    QStringList out;
+    if (m_index.genericByKey.isEmpty())
+        return out;
+    const HostCosmetics host = hostCosmetics(normHost(rawHost));
+    if (!host.generic)
+        return out;
+    QSet<int> seen;
+    for (const QString &key : keys) {
+        const auto it = m_index.genericByKey.constFind(key);
+        if (it == m_index.genericByKey.constEnd())
+            continue;
+        for (int at : *it) {
+            if (seen.contains(at))
+                continue;
+            seen.insert(at);
+            const QString &selector = m_index.genericSelectors.at(at);
+            if (!host.exceptions.contains(selector))
+                out.append(selector);
+        }
+    }
+    return out;
 }
 
 } // namespace corvane::filtering

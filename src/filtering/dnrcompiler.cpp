@@ -28,11 +28,11 @@ struct CacheKey {
 
 struct Cache {
     int generation = 0;
-    std::shared_ptr<const CompiledDnr> compiled;
-    CacheKey compiledKey;
-    // The build before it: ordinary and private pages ask for different entries in turn.
-    std::shared_ptr<const CompiledDnr> previous;
-    CacheKey previousKey;
+    // The latest builds, the most recent first: ordinary and private pages ask for different entries in
+    // turn, and the page script (the entries' rules alone) and the request hook (with the ad filter's
+    // rules) for different rules.
+    static constexpr int kBuilds = 4;
+    QList<std::pair<CacheKey, std::shared_ptr<const CompiledDnr>>> builds;
     std::optional<QString> interceptorJs;
     CacheKey jsKey;
 };
@@ -320,8 +320,7 @@ void DnrCompiler::invalidate()
 {
     Cache &c = cache();
     ++c.generation;
-    c.compiled.reset();
-    c.previous.reset();
+    c.builds.clear();
     c.interceptorJs.reset();
 }
 
@@ -819,12 +818,12 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
 {
     Cache &c = cache();
     const CacheKey key = keyFor(entries, extraRules);
-    if (c.compiled && c.compiledKey == key)
-        return c.compiled;
-    if (c.previous && c.previousKey == key) {
-        std::swap(c.compiled, c.previous);
-        std::swap(c.compiledKey, c.previousKey);
-        return c.compiled;
+    for (qsizetype i = 0; i < c.builds.size(); ++i) {
+        if (c.builds.at(i).first == key) {
+            if (i > 0)
+                c.builds.move(i, 0);
+            return c.builds.first().second;
+        }
     }
 
     auto out = std::make_shared<CompiledDnr>();
@@ -897,8 +896,9 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
     assignTokens(out->allow);
     assignGrams(out->block);
     assignGrams(out->allow);
-    c.previous = std::exchange(c.compiled, out);
-    c.previousKey = std::exchange(c.compiledKey, key);
+    c.builds.prepend({key, out});
+    while (c.builds.size() > Cache::kBuilds)
+        c.builds.removeLast();
     return out;
 }
 

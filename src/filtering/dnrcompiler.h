@@ -46,9 +46,10 @@ struct CompiledDnr {
 };
 
 // Compiles declarative request rules (those of the installed entries whose rules are emulated, and
-// extra rules: the ad filter's network rules while blocking is on) into the page script that
-// enforces them. Static, with a cache per build that invalidate()
-// drops; the browser page invalidates on every filter change.
+// extra rules: the ad filter's network rules while blocking is on) into the lists the request hook
+// matches and the page script that enforces them in the page (which the browser builds from the
+// entries' rules alone). Static, with a cache per build that invalidate() drops; the browser page
+// invalidates on every filter change.
 class DnrCompiler {
 public:
     static constexpr int kBlockCap = 6000;

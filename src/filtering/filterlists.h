@@ -21,12 +21,20 @@ struct CosmeticRule {
 struct ParsedFilters {
     QList<DnrRule> network;
     QList<CosmeticRule> cosmetic;
+    // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
+    // "domain=" lists): their pages get no generic hiding, or no hiding at all.
+    QStringList genericHideHosts;
+    QStringList elemHideHosts;
 };
 
 // The cosmetic rules sorted for per-host answers, built once per rebuild.
 struct CosmeticIndex {
     // Generic hiding selectors (no domains, no exclusions) minus the generic exceptions, in order.
     QStringList genericSelectors;
+    // Those selectors by the name an element must carry for them to match (cosmeticKeyOf), as
+    // indexes into genericSelectors; the few that no name finds are listed apart.
+    QHash<QString, QList<int>> genericByKey;
+    QList<int> genericUnkeyed;
     QList<CosmeticRule> genericWithExclusions;
     QList<CosmeticRule> genericExceptionsWithExclusions;
     // Rules with domains, each under every one of its domains (indexes into domainRuleList).
@@ -34,6 +42,8 @@ struct CosmeticIndex {
     QList<CosmeticRule> domainRuleList;
     QString genericCss;
     int ruleCount = 0;
+    QStringList genericHideHosts;
+    QStringList elemHideHosts;
 };
 
 // The result of a rebuild's worker: the parsed rules and their cosmetic index.
@@ -41,6 +51,11 @@ struct IndexedFilters {
     ParsedFilters parsed;
     CosmeticIndex index;
 };
+
+// The name an element must carry for the selector to match it, read from the selector's last
+// compound: ".name" for a class, "#name" for an id, else its tag name in lower case; empty when
+// the compound names none of them (or the selector is a list, or has escapes).
+QString cosmeticKeyOf(QStringView selector);
 
 // Sorts the rules into an index (runs on the rebuild's worker).
 CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules);

@@ -245,6 +245,52 @@ std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &lin
     return rule;
 }
 
+namespace {
+
+// The hosts an exception's "generichide" or "elemhide" option names: its "domain=" list, else the
+// host of a pattern that is a host alone. A pattern with a path names pages, not a host: none.
+void noteHidingException(const QString &line, ParsedFilters &out)
+{
+    const qsizetype dollar = line.lastIndexOf(QLatin1Char('$'));
+    if (!line.startsWith(QLatin1StringView("@@")) || dollar < 2)
+        return;
+    bool generic = false;
+    bool all = false;
+    QStringList domains;
+    for (QStringView option : QStringView(line).mid(dollar + 1).split(QLatin1Char(','))) {
+        if (option == QLatin1StringView("generichide") || option == QLatin1StringView("ghide"))
+            generic = true;
+        else if (option == QLatin1StringView("elemhide") || option == QLatin1StringView("ehide"))
+            all = true;
+        else if (option.startsWith(QLatin1StringView("domain="))) {
+            for (QStringView entry : option.mid(7).split(QLatin1Char('|'))) {
+                if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('~')))
+                    domains.append(AdFilterService::normHost(entry.toString()));
+            }
+        }
+    }
+    if (!generic && !all)
+        return;
+    if (domains.isEmpty()) {
+        QStringView pattern = QStringView(line).mid(2, dollar - 2);
+        if (!pattern.startsWith(QLatin1StringView("||")))
+            return;
+        pattern = pattern.mid(2);
+        if (pattern.endsWith(QLatin1Char('^')))
+            pattern.chop(1);
+        for (QChar c : pattern) {
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
+                return;
+        }
+        if (pattern.isEmpty())
+            return;
+        domains.append(AdFilterService::normHost(pattern.toString()));
+    }
+    (all ? out.elemHideHosts : out.genericHideHosts).append(domains);
+}
+
+} // namespace
+
 ParsedFilters AdFilterService::parseLines(const QStringList &lines, int startingNumber)
 {
     ParsedFilters out;
@@ -258,6 +304,7 @@ ParsedFilters AdFilterService::parseLines(const QStringList &lines, int starting
                 out.cosmetic.append(std::move(*rule));
             continue;
         }
+        noteHidingException(line, out);
         if (std::optional<DnrRule> rule = tryParseNetwork(line, next)) {
             out.network.append(std::move(*rule));
             ++next;
@@ -292,8 +339,12 @@ IndexedFilters parseFilterTextsIndexed(const QStringList &texts)
         ParsedFilters parsed = AdFilterService::parseLines(splitListLines(text), int(out.parsed.network.size()));
         out.parsed.network.append(std::move(parsed.network));
         out.parsed.cosmetic.append(std::move(parsed.cosmetic));
+        out.parsed.genericHideHosts.append(std::move(parsed.genericHideHosts));
+        out.parsed.elemHideHosts.append(std::move(parsed.elemHideHosts));
     }
     out.index = buildCosmeticIndex(out.parsed.cosmetic);
+    out.index.genericHideHosts = out.parsed.genericHideHosts;
+    out.index.elemHideHosts = out.parsed.elemHideHosts;
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/boundedregex.h"
+#include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "support/testsupport.h"
@@ -36,6 +37,13 @@ private slots:
     void cssPerHost_data();
     void cssPerHost();
     void cssCachesAreBoundedFifo();
+    void cosmeticKeys_data();
+    void cosmeticKeys();
+    void hidingSharesMakeTheWholeStyle_data();
+    void hidingSharesMakeTheWholeStyle();
+    void realListsHidingShares();
+    void answersShareRulesOnlyWhenSurelyRead_data();
+    void answersShareRulesOnlyWhenSurelyRead();
     void unsupportedSelectorVoidsOnlyItself();
     void urlFilterToRegex_data();
     void urlFilterToRegex();
@@ -276,6 +284,177 @@ void FilterRulesTest::cssCachesAreBoundedFifo()
     service.applyCosmeticIndex(buildCosmeticIndex({}));
     QCOMPARE(service.cssCacheCount(), 0);
     QCOMPARE(service.cssJsonCacheCount(), 0);
+}
+
+void FilterRulesTest::cosmeticKeys_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("key");
+    QTest::addRow("class") << ".ad-banner" << ".ad-banner";
+    QTest::addRow("id") << "#ad_top" << "#ad_top";
+    QTest::addRow("tag and id") << "div#sponsor" << "#sponsor";
+    QTest::addRow("first of two classes") << ".a.b" << ".a";
+    QTest::addRow("last compound decides") << ".wrap > div.ad" << ".ad";
+    QTest::addRow("descendant") << "#main .promo" << ".promo";
+    QTest::addRow("sibling") << ".x ~ .y" << ".y";
+    QTest::addRow("tag of the last compound") << ".box > iframe" << "iframe";
+    QTest::addRow("tag with attribute") << "a[href*=\"ads.example.com/\"]" << "a";
+    QTest::addRow("dot inside an attribute") << "A[href^=\"http://x.test\"]" << "a";
+    QTest::addRow("class after an attribute") << "div[data-x=\"a b\"].ad" << ".ad";
+    QTest::addRow("name inside :not()") << "div:not(.keep)" << "div";
+    QTest::addRow("space inside :not()") << ".ad:not(.a .b)" << ".ad";
+    QTest::addRow("combinator inside an attribute") << "[class~=\"ad\"]" << "";
+    QTest::addRow("attribute alone") << "[id^=\"adframe_\"]" << "";
+    QTest::addRow("universal") << "*[data-ad]" << "";
+    QTest::addRow("escape") << "#\\5f _mom_ad_12" << "";
+    QTest::addRow("selector list") << ".a, .b" << "";
+    QTest::addRow("pseudo only") << ":root" << "";
+}
+
+void FilterRulesTest::cosmeticKeys()
+{
+    QFETCH(QString, selector);
+    QFETCH(QString, key);
+    QCOMPARE(cosmeticKeyOf(selector), key);
+}
+
+namespace {
+
+QSet<QString> selectorsOfCss(const QString &css)
+{
+    static const QString tail = QStringLiteral(" { display: none !important; }");
+    QSet<QString> out;
+    for (const QString &rule : css.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(rule.endsWith(tail) ? rule.chopped(tail.size()) : rule);
+    return out;
+}
+
+// Every key the index's generic selectors are filed under, as a document holding every name would ask.
+QStringList allKeys(const QList<CosmeticRule> &rules)
+{
+    QSet<QString> keys;
+    for (const CosmeticRule &rule : rules) {
+        const QString key = cosmeticKeyOf(rule.selector);
+        if (!key.isEmpty())
+            keys.insert(key);
+    }
+    return keys.values();
+}
+
+} // namespace
+
+void FilterRulesTest::hidingSharesMakeTheWholeStyle_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("names");    // the names the document holds; "*": every name
+    QTest::addColumn<QStringList>("hostShare"); // selectors of the first script's style
+    QTest::addColumn<QStringList>("asked");     // selectors the names bring
+    const QStringList lines = sl({"##.ad", "##div#top", "##.wrap > iframe", "##[data-ad]", "shop.test##.s",
+                                  "shop.test#@#.ad", "~blog.test##.g", "#@#.gone", "##.gone", "##.other"});
+    QTest::addRow("names bring their selectors only")
+        << lines << "news.test" << sl({".ad", "#top", "span"}) << sl({"[data-ad]", ".g"}) << sl({".ad", "div#top"});
+    QTest::addRow("a tag brings its selectors") << lines << "news.test" << sl({"iframe"}) << sl({"[data-ad]", ".g"})
+                                                << sl({".wrap > iframe"});
+    QTest::addRow("host exception holds back a generic selector")
+        << lines << "www.shop.test" << sl({".ad", ".other"}) << sl({"[data-ad]", ".g", ".s"}) << sl({".other"});
+    QTest::addRow("excluded host") << lines << "blog.test" << sl({".ad"}) << sl({"[data-ad]"}) << sl({".ad"});
+    QTest::addRow("generic exception") << lines << "news.test" << sl({".gone"}) << sl({"[data-ad]", ".g"}) << QStringList{};
+    QTest::addRow("every name, ordinary host") << lines << "news.test" << sl({"*"}) << sl({"[data-ad]", ".g"})
+                                               << sl({".ad", "div#top", ".wrap > iframe", ".other"});
+    QTest::addRow("every name, host with rules") << lines << "shop.test" << sl({"*"}) << sl({"[data-ad]", ".g", ".s"})
+                                                 << sl({"div#top", ".wrap > iframe", ".other"});
+    const QStringList hiding = sl({"##.ad", "##[data-ad]", "forum.test##.f", "@@||forum.test^$generichide",
+                                   "@@$generichide,domain=video.test|~x.video.test", "@@||quiet.test^$elemhide",
+                                   "quiet.test##.q", "@@||page.test/path$generichide"});
+    QTest::addRow("generichide keeps the host's own") << hiding << "www.forum.test" << sl({".ad"}) << sl({".f"}) << QStringList{};
+    QTest::addRow("generichide by its domain list") << hiding << "m.video.test" << sl({".ad"}) << QStringList{} << QStringList{};
+    QTest::addRow("elemhide takes all") << hiding << "quiet.test" << sl({".ad"}) << QStringList{} << QStringList{};
+    QTest::addRow("a path names no host") << hiding << "page.test" << sl({".ad"}) << sl({"[data-ad]"}) << sl({".ad"});
+}
+
+// The first script's share and the shares the names bring, for a document holding every name,
+// hide what the whole style sheet hid.
+void FilterRulesTest::hidingSharesMakeTheWholeStyle()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, host);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, hostShare);
+    QFETCH(QStringList, asked);
+    const IndexedFilters filters = parseFilterTextsIndexed({lines.join(QLatin1Char('\n'))});
+    const QList<CosmeticRule> &rules = filters.parsed.cosmetic;
+    AdFilterService service;
+    service.applyCosmeticIndex(filters.index);
+    const bool everyName = names == sl({"*"});
+    const QStringList keys = everyName ? allKeys(rules) : names;
+    const QSet<QString> first = selectorsOfCss(service.cosmeticHostCssFor(host));
+    QCOMPARE(first, QSet<QString>(hostShare.cbegin(), hostShare.cend()));
+    const QStringList answer = service.cosmeticSelectorsFor(host, keys);
+    QCOMPARE(QSet<QString>(answer.cbegin(), answer.cend()), QSet<QString>(asked.cbegin(), asked.cend()));
+    QCOMPARE(answer.size(), asked.size()); // each selector once
+    if (everyName)
+        QCOMPARE(first + QSet<QString>(answer.cbegin(), answer.cend()), selectorsOfCss(service.cosmeticCssFor(host)));
+}
+
+// On the real lists: the two shares of a document holding every name are the whole style sheet,
+// and the first script's share stays small.
+void FilterRulesTest::realListsHidingShares()
+{
+    if (!corvane::testsupport::requireTestData(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists")))
+        return;
+    QStringList texts;
+    for (const char *name : {"easylist.txt", "easyprivacy.txt"}) {
+        QFile file(QStringLiteral(CORVANE_SHARED_DATA_DIR "/filter-lists/") + QString::fromUtf8(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+    const IndexedFilters filters = parseFilterTextsIndexed(texts);
+    AdFilterService service;
+    service.applyCosmeticIndex(filters.index);
+    const QStringList keys = allKeys(filters.parsed.cosmetic);
+    for (const QString &host : {QStringLiteral("news.example.org"), QStringLiteral("youtube.com"), QStringLiteral("ebay.com"),
+                                QStringLiteral("reddit.com")}) {
+        const QString hostCss = service.cosmeticHostCssFor(host);
+        QVERIFY2(hostCss.toUtf8().size() < 50 * 1024, qPrintable(host));
+        const QStringList answer = service.cosmeticSelectorsFor(host, keys);
+        QCOMPARE(selectorsOfCss(hostCss) + QSet<QString>(answer.cbegin(), answer.cend()),
+                 selectorsOfCss(service.cosmeticCssFor(host)));
+    }
+}
+
+void FilterRulesTest::answersShareRulesOnlyWhenSurelyRead_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("shares");
+    QTest::addRow("class") << ".ad-banner" << true;
+    QTest::addRow("tag, id, classes") << "div#top.a.b" << true;
+    QTest::addRow("combinators") << "#main > .wrap .ad + span ~ p" << true;
+    QTest::addRow("attribute with a quoted value") << "a[href*=\"ads.example.com/\"]" << true;
+    QTest::addRow("attribute present") << "div[data-ad]" << true;
+    QTest::addRow("pseudo-class") << "div:not(.keep)" << false;
+    QTest::addRow("unknown to the engine") << "li.s-item:has(span)" << false;
+    QTest::addRow("single-quoted value") << "a[href^='x']" << false;
+    QTest::addRow("name starting with a digit") << ".1ad" << false;
+    QTest::addRow("escape") << "#\\5f _mom" << false;
+    QTest::addRow("quote in the value") << "a[title=\"a\\\"b\"]" << false;
+    QTest::addRow("past ASCII") << ".réclame" << false;
+}
+
+// A selector the engine may not read has a rule of its own in an answer; one it surely reads
+// shares a rule with others of its kind.
+void FilterRulesTest::answersShareRulesOnlyWhenSurelyRead()
+{
+    QFETCH(QString, selector);
+    QFETCH(bool, shares);
+    const QStringList selectors = {QStringLiteral(".x1"), selector, QStringLiteral(".x2")};
+    const QStringList rules = CosmeticScript::styleOf(selectors).split(QLatin1Char('\n'));
+    const QString tail = QStringLiteral(" { display: none !important; }");
+    if (shares) {
+        QCOMPARE(rules, QStringList{QStringLiteral(".x1,") + selector + QStringLiteral(",.x2") + tail});
+    } else {
+        QCOMPARE(rules, (QStringList{QStringLiteral(".x1,.x2") + tail, selector + tail}));
+    }
 }
 
 void FilterRulesTest::unsupportedSelectorVoidsOnlyItself()

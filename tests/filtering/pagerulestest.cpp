@@ -52,17 +52,23 @@ const QByteArray kPage =
     "  .then(function(t){ window.__r[path] = 'ok'; }, function(e){ window.__r[path] = String(e && e.message); }); }"
     "</script></body></html>";
 
-// An emulated extension with a header rule: set on the page's own fetch (private tabs too, so
-// that they always have page rules).
+// An emulated extension with a header rule, set on the page's own fetch, and a block rule that
+// the page rules enforce in the page (private tabs too, so that they always have page rules).
 QList<filtering::UserScript> headerRuleEntries()
 {
     filtering::UserScript extension{.id = QStringLiteral("crx_h"), .name = QStringLiteral("Headers")};
     extension.allowedInPrivate = true;
     extension.dnrRules = {QJsonDocument::fromJson(R"({"id":1,"priority":1,"action":{"type":"modifyHeaders",
         "requestHeaders":[{"header":"X-Cv-Test","operation":"set","value":"yes"}]},"condition":{"urlFilter":"/hdr"}})")
+                              .object(),
+                          QJsonDocument::fromJson(R"({"id":2,"priority":1,"action":{"type":"block"},
+        "condition":{"urlFilter":"/inpage/"}})")
                               .object()};
     return {extension};
 }
+
+// What a fetch the request hook refused rejects with: the engine's own network failure.
+const QString kRefusedAtTheNetwork = QStringLiteral("\"Failed to fetch\"");
 
 // A package of one block rule for the path's addresses of those types, with the manifest's
 // incognito mode.
@@ -99,6 +105,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void rulesActInTheLoadedPage();
+    void genericHidingFollowsTheDocumentsNames_data();
+    void genericHidingFollowsTheDocumentsNames();
     void ownHtmlRequestsAreBlockedAtTheNetwork();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
@@ -146,7 +154,8 @@ void PageRulesTest::initTestCase()
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
     testsupport::awaitTask(AdFilterService::instance().initialize());
     settings::BrowserPrefs::instance().setCustomAdBlockFilters(
-        {QStringLiteral("/adx/*"), QStringLiteral("@@/adx/ok*"), QStringLiteral("##.ad-box")});
+        {QStringLiteral("/adx/*"), QStringLiteral("@@/adx/ok*"), QStringLiteral("##.ad-box"), QStringLiteral("##.ad-banner"),
+         QStringLiteral("##div#ad-late"), QStringLiteral("localhost#@#.ad-banner")});
     QTRY_COMPARE(AdFilterService::instance().networkRules().size(), 2);
 
     m_engine = std::make_unique<QQmlEngine>();
@@ -243,21 +252,27 @@ void PageRulesTest::rulesActInTheLoadedPage()
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
-    const QString blockedUrl = QStringLiteral("/adx/a.js");
-    eval(c, QStringLiteral("probeFetch('/adx/a.js'); probeFetch('/adx/ok.js'); probeFetch('/hdr'); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
-                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    // The ad filter's rules act in the request hook alone: the page's fetch fails at the network.
+    eval(c, QStringLiteral("probeFetch('/adx/a.js'); probeFetch('/adx/ok.js'); probeFetch('/hdr'); probeFetch('/inpage/x'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), kRefusedAtTheNetwork, 10000);
     // The allow rule wins over the block rule; the header rule reaches the server on the page's fetch.
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/ok.js'] || ''")), QStringLiteral("\"ok\""), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/hdr'] || ''")), QStringLiteral("\"ok\""), 10000);
     QCOMPARE(m_server.seenHeaders.value("/hdr").value("x-cv-test"), QByteArray("yes"));
     QVERIFY(!m_server.seenHeaders.contains("/adx/a.js"));
+    // The emulated entry's rules still stop requests in the page.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/inpage/x'] || ''")),
+                              QStringLiteral("\"Blocked by Corvane DNR: /inpage/x\""), 10000);
+    // The page script holds none of the ad filter's rules.
+    QCOMPARE(eval(c, QStringLiteral("window.__cvDnrMatch('http://' + location.host + '/adx/a.js', 'xmlhttprequest', 'GET')")),
+             QStringLiteral("false"));
 
-    // A blocked XHR never sends; a blocked WebSocket throws.
+    // A blocked XHR never sends; a blocked WebSocket never reaches the server.
     eval(c, QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', '/adx/xhr'); x.send(); true"));
-    QCOMPARE(eval(c, QStringLiteral("(function(){try{new WebSocket('ws://127.0.0.1:1/adx/ws');return 'open';}"
-                                    "catch(e){return e.message;}})()")),
-             QStringLiteral("\"Blocked by Corvane DNR: ws://127.0.0.1:1/adx/ws\""));
+    eval(c, QStringLiteral("window.__ws = ''; var w = new WebSocket('ws://' + location.host + '/adx/ws');"
+                           "w.onerror = function () { window.__ws = 'error'; }; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__ws")), QStringLiteral("\"error\""), 10000);
+    QVERIFY(!m_server.seenHeaders.contains("/adx/ws"));
     // An image the page adds later is taken out of the page.
     eval(c, QStringLiteral("var i = document.createElement('img'); i.className = 'late'; i.src = '/adx/late.png';"
                            "document.body.appendChild(i); true"));
@@ -274,6 +289,48 @@ void PageRulesTest::rulesActInTheLoadedPage()
     m_state->applyAdBlocking(c);
     QTest::qWait(200);
     QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
+}
+
+void PageRulesTest::genericHidingFollowsTheDocumentsNames_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("bannerDisplay"); // of the element with the generic selector's class
+    QTest::addRow("generic selector hides") << QStringLiteral("127.0.0.1") << QStringLiteral("\"none\"");
+    QTest::addRow("host exception keeps it shown") << QStringLiteral("localhost") << QStringLiteral("\"block\"");
+}
+
+// The generic selectors are not in the document's first script: they come for the names the
+// document holds, also for elements added after the load, less the host's exceptions.
+void PageRulesTest::genericHidingFollowsTheDocumentsNames()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, bannerDisplay);
+    QUrl url = m_server.url("/p.html");
+    url.setHost(host);
+    BrowserTab *tab = openTab(url);
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    // The name the page holds from the start is answered.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
+                              QStringLiteral("\"none\""), 10000);
+    const QString styleText = QStringLiteral(
+        "Array.from(document.querySelectorAll('style')).map(function (s) { return s.textContent; }).join('\\n')");
+    QVERIFY(!eval(c, styleText).contains(QStringLiteral("ad-banner")));
+    QVERIFY(!eval(c, styleText).contains(QStringLiteral("ad-late")));
+
+    // The names go to the app where the page cannot see them.
+    eval(c, QStringLiteral("window.__seen = 0; window.addEventListener('message', function () { window.__seen++; }); true"));
+    eval(c, QStringLiteral("var b = document.createElement('div'); b.id = 'banner'; b.className = 'ad-banner';"
+                           "document.body.appendChild(b); var k = document.createElement('div'); k.id = 'kept';"
+                           "k.className = 'ad-bannerx'; document.body.appendChild(k); true"));
+    // An id set later is a new name too.
+    eval(c, QStringLiteral("document.getElementById('kept').id = 'ad-late'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad-late')).display")),
+                              QStringLiteral("\"none\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('banner')).display")),
+                              bannerDisplay, 10000);
+    QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('keep')).display")), QStringLiteral("\"block\""));
+    QCOMPARE(eval(c, QStringLiteral("window.__seen")), QStringLiteral("0"));
 }
 
 void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
@@ -315,8 +372,7 @@ void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
     eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
-                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), kRefusedAtTheNetwork, 10000);
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
     settle(c);
     eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
@@ -344,8 +400,7 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
                               QStringLiteral("\"none\""), 10000);
     eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")),
-                              QStringLiteral("\"Blocked by Corvane DNR: /adx/a.js\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), kRefusedAtTheNetwork, 10000);
     navigation::NavigationPrefs::instance().setAdBlock(false);
 }
 
@@ -393,18 +448,17 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     QCOMPARE(imageRequested(), std::optional<bool>(true));
 }
 
-// A fetch, an XHR and a WebSocket the page rules stop in the page never reach the network; each
-// reaches the blocked-ad counter and the block audit exactly once, those of a page still loading
-// too; a request the rules let through adds nothing.
+// A fetch, an XHR and a WebSocket the rules stop never reach the network; each reaches the
+// blocked-ad counter and the block audit exactly once, those of a page still loading too; a
+// request the rules let through adds nothing.
 void PageRulesTest::pageOnlyBlocksAreCountedOnce()
 {
-    // Stopped by the rules registered at document creation, reported once the reporter arrives.
+    // Refused by the request hook while the page loads.
     int before = m_state->blockedAdCount();
     BrowserTab *early = openTab(m_server.url("/early.html"));
     QVERIFY(early);
     waitForRules(early->controller());
-    QTRY_COMPARE(eval(early->controller(), QStringLiteral("window.__early")),
-                 QStringLiteral("\"Blocked by Corvane DNR: /adx/early\""));
+    QTRY_COMPARE(eval(early->controller(), QStringLiteral("window.__early")), kRefusedAtTheNetwork);
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
     settle(early->controller());
     QCOMPARE(m_state->blockedAdCount(), before + 1);
@@ -421,7 +475,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
                            "var x = new XMLHttpRequest(); x.open('POST', '/adx/xhr'); x.send('a');"
                            "try { new WebSocket('ws://127.0.0.1:1/adx/ws'); } catch (e) {} true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/plain.js'] || ''")), QStringLiteral("\"ok\""), 10000);
-    QCOMPARE(eval(c, QStringLiteral("window.__r['/adx/two'] || ''")), QStringLiteral("\"Blocked by Corvane DNR: /adx/two\""));
+    QTRY_COMPARE(eval(c, QStringLiteral("window.__r['/adx/two'] || ''")), kRefusedAtTheNetwork);
     QTRY_COMPARE(m_state->blockedAdCount(), before + 4);
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before + 4);
@@ -431,7 +485,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
 }
 
 // The page itself can post on the reporting channel. Without this document's key nothing counts;
-// with a key read from the rules' own message, an address the rules let through still counts
+// with a key read from the rules' own message, an address the app's rules let through still counts
 // nothing, and blocked ones count only up to the document's share; a key taken to the next
 // document is worth nothing there, where a real block counts again.
 void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
@@ -452,10 +506,12 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before);
 
-    // A listener of the page reads the key off the rules' own report of a real block.
+    // A listener of the page reads the key off the rules' own report of a block in the page (an
+    // emulated entry's rule, which the app's own rules do not hold: it counts nothing); the real
+    // block is the request hook's.
     eval(c, QStringLiteral("window.addEventListener('message', function (e) { try { var m = JSON.parse(e.data.message);"
                            " if (m.t) { window.__key = m.t; sessionStorage.setItem('key', m.t); } } catch (x) {} }); "
-                           "probeFetch('/adx/real'); true"));
+                           "probeFetch('/inpage/real'); probeFetch('/adx/real'); true"));
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
     QTRY_VERIFY(eval(c, QStringLiteral("typeof window.__key")) == QStringLiteral("\"string\""));
     eval(c, QStringLiteral("forge(window.__key, '/plain.js', 50); forge(window.__key, '/adx/ok.js', 50);"
@@ -463,9 +519,9 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before + 1);
     eval(c, QStringLiteral("forge(window.__key, '/adx/f', 500); true"));
-    QTRY_COMPARE(m_state->blockedAdCount(), before + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
     settle(c);
-    QCOMPARE(m_state->blockedAdCount(), before + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QCOMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
 
     // The next document: a new key and a new share.
     QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
