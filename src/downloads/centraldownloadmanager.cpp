@@ -751,6 +751,7 @@ void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<
     // A transfer that was cancelled may still report on its way out; the user's cancel stands.
     if (t.status == DownloadStatus::Cancelled)
         return;
+    const bool completeBefore = t.status == DownloadStatus::Complete;
     if (progress)
         t.progress = std::clamp(*progress, 0, 100);
     if (status)
@@ -773,6 +774,8 @@ void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<
         break;
     }
     notify();
+    if (t.status == DownloadStatus::Complete && !completeBefore && t.savedPath && !t.savedPath->isEmpty())
+        emit taskCompleted(id);
 }
 
 QString CentralDownloadManager::recordCompleted(const QString &fileName, const QString &mediaType,
@@ -1182,6 +1185,7 @@ QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint6
     notify();
     maybeAutoOpenTask(entry);
     m_services.notices->stopDownload(t.id, true, t.fileName);
+    emit taskCompleted(t.id);
 }
 
 // ---- the six-part transfer ------------------------------------------------------------------
