@@ -13,6 +13,7 @@
 #include "storage/storageservice.h"
 
 #include "platform/httpclient.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -769,6 +770,8 @@ void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<
     // A transfer that was cancelled may still report on its way out; the user's cancel stands.
     if (t.status == DownloadStatus::Cancelled)
         return;
+    const bool failedBefore = t.status == DownloadStatus::Failed;
+    const bool completeBefore = t.status == DownloadStatus::Complete;
     if (progress)
         t.progress = std::clamp(*progress, 0, 100);
     if (status)
@@ -791,6 +794,11 @@ void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<
         break;
     }
     notify();
+    // A mirrored transfer's failure is reported like the queue's own, once as it fails.
+    if (t.status == DownloadStatus::Failed && !failedBefore)
+        reportTaskFailure(entry);
+    if (t.status == DownloadStatus::Complete && !completeBefore && t.savedPath && !t.savedPath->isEmpty())
+        emit taskCompleted(id);
 }
 
 QString CentralDownloadManager::recordCompleted(const QString &fileName, const QString &mediaType,
@@ -831,11 +839,13 @@ void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
     if (entry->unrecorded)
         return;
     const DownloadTask &t = entry->task;
-    const QString error = t.errorMessage.value_or(QString());
+    // A mirrored transfer's text comes from another component and may carry its addresses.
+    const QString error = entry->tracked ? platform::redactUrlsInText(t.errorMessage.value_or(QString()))
+                                         : t.errorMessage.value_or(QString());
     if (!Failures::shouldReport(error))
         return;
     const QVariantMap meta{{QStringLiteral("mediaType"), t.mediaType},
-                           {QStringLiteral("source"), QStringLiteral("browser")},
+                           {QStringLiteral("source"), entry->tracked ? QStringLiteral("app") : QStringLiteral("browser")},
                            {QStringLiteral("segmented"), t.segmented},
                            {QStringLiteral("stage"), QStringLiteral("file_transfer")}};
     const QString url = Failures::reportableUrl(t.url);
@@ -1209,6 +1219,7 @@ QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint6
     notify();
     maybeAutoOpenTask(entry);
     m_services.notices->stopDownload(t.id, true, t.fileName);
+    emit taskCompleted(t.id);
 }
 
 // ---- the six-part transfer ------------------------------------------------------------------

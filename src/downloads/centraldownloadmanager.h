@@ -141,6 +141,9 @@ public:
 
 signals:
     void tasksChanged();
+    // A task that this run carried to its end, its own transfer or a mirrored one, now has its
+    // saved file. Tasks the stored records bring back and files listed as saved never say this.
+    void taskCompleted(const QString &id);
 
 private:
     struct Entry;

@@ -1451,7 +1451,8 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMe
                           {u"videoCount"_s, int(count)}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
 }
 
-QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString link)
+QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString link,
+                                                                         std::optional<platform::CancelToken> cancel)
 {
     co_await ensureInitialized();
     checkCircuitBreaker();
@@ -1461,7 +1462,7 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
     const std::optional<QString> id = extractPlaylistId(cleanYouTubeUrl(link));
     if (!id || id->isEmpty())
         co_return {};
-    const platform::CancelToken token;
+    const platform::CancelToken token = cancel.value_or(platform::CancelToken());
     Operation operation(this, token);
     QVariantList items;
     try {

@@ -116,8 +116,9 @@ public:
                                         Status onStatusUpdate = {},
                                         std::optional<platform::CancelToken> cancel = std::nullopt);
 
-    // Playlists: at most 100 items; the summary of one.
-    QCoro::Task<QVariantList> resolveYouTubePlaylist(QString link);
+    // Playlists: at most 100 items; the summary of one. cancel, when given, is the caller's token
+    // for the listing; else one is made.
+    QCoro::Task<QVariantList> resolveYouTubePlaylist(QString link, std::optional<platform::CancelToken> cancel = std::nullopt);
     QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link);
 
     void reset();

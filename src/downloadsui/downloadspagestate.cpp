@@ -682,22 +682,28 @@ QVariantMap DownloadsPageState::selectedDownload() const
 void DownloadsPageState::selectDownload(const QString &key)
 {
     const Entry *e = entryByKey(key);
-    if (!e)
+    // Only a finished entry with its file opens; the list never shows a second copy of a row.
+    if (!e || !e->item.isComplete || e->path.isEmpty())
         return;
-    if (!e->path.isEmpty())
-        m_probe->triggerIfNeeded(e->path);
-    if (m_selectedKey == key) {
+    const QString path = e->path;
+    m_probe->triggerIfNeeded(path);
+    // A second tap on the entry that plays inline lets the player go.
+    if (m_selectedKey == key && !m_playingFilePath.isEmpty() && m_playingFilePath == path) {
         collapse();
         stopPlayback();
         return;
     }
-    const QString path = e->path;
-    const bool finished = e->item.isComplete;
-    m_selectedKey = key;
-    emit selectedDownloadChanged();
-    // A finished audio or video file plays at once: audio in the audio player, a video inline.
-    if (finished && !path.isEmpty() && FileOpening::isMedia(path))
-        playMedia(path);
+    if (!FileOpening::isMedia(path)) {
+        collapse();
+        openFile(path);
+        return;
+    }
+    // An audio or video file plays at once: audio in the audio player, a video inline.
+    if (m_selectedKey != key) {
+        m_selectedKey = key;
+        emit selectedDownloadChanged();
+    }
+    playMedia(path);
 }
 
 void DownloadsPageState::collapse()

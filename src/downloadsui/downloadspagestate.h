@@ -164,7 +164,9 @@ public:
     Q_INVOKABLE void clearCompleted();
     Q_INVOKABLE void clearFailed();
 
-    // Expands an entry (a second call on it collapses it) and starts its media-facts probe.
+    // A tap on an entry: a finished file opens (audio and video play, the others open as
+    // openFile does; a second tap on the one playing inline stops it) and its media-facts probe
+    // starts. Unfinished and failed entries, and entries without a file, are left as they are.
     Q_INVOKABLE void selectDownload(const QString &key);
     Q_INVOKABLE void collapse();
 

@@ -1,6 +1,8 @@
 #include "downloadsui/downloadspopovermodel.h"
 
 #include "downloads/centraldownloadmanager.h"
+#include "platform/launcher.h"
+#include "storage/filenaming.h"
 
 #include <QFileInfo>
 
@@ -9,12 +11,13 @@ using corvane::downloads::DownloadStatus;
 namespace corvane::downloadsui {
 
 DownloadsPopoverModel::DownloadsPopoverModel(QObject *parent)
-    : DownloadsPopoverModel(downloads::CentralDownloadManager::instance(), parent)
+    : DownloadsPopoverModel(downloads::CentralDownloadManager::instance(), nullptr, parent)
 {
 }
 
-DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent)
-    : QAbstractListModel(parent), m_queue(queue)
+DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, platform::Launcher *launcher,
+                                             QObject *parent)
+    : QAbstractListModel(parent), m_queue(queue), m_launcher(launcher)
 {
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
     refresh();
@@ -74,6 +77,10 @@ QVariant DownloadsPopoverModel::data(const QModelIndex &index, int role) const
         return t.status == DownloadStatus::Failed || t.status == DownloadStatus::Cancelled;
     case CanCancelRole:
         return unfinished;
+    case SavedPathRole:
+        return t.savedPath.value_or(QString());
+    case CanOpenRole:
+        return t.status == DownloadStatus::Complete && t.savedPath && !t.savedPath->isEmpty();
     default:
         return {};
     }
@@ -84,13 +91,24 @@ QHash<int, QByteArray> DownloadsPopoverModel::roleNames() const
     return {{TaskIdRole, "taskId"},         {FileNameRole, "fileName"},       {MediaTypeRole, "mediaType"},
             {StatusLabelRole, "statusLabel"}, {ProgressRole, "progress"},     {ShowsProgressRole, "showsProgress"},
             {CanPauseRole, "canPause"},     {CanResumeRole, "canResume"},     {CanRetryRole, "canRetry"},
-            {CanCancelRole, "canCancel"}};
+            {CanCancelRole, "canCancel"},   {SavedPathRole, "savedPath"},     {CanOpenRole, "canOpen"}};
 }
 
 void DownloadsPopoverModel::pause(const QString &taskId) { m_queue.pauseTask(taskId); }
 void DownloadsPopoverModel::resume(const QString &taskId) { m_queue.resumeTask(taskId); }
 void DownloadsPopoverModel::retry(const QString &taskId) { m_queue.retryTask(taskId); }
 void DownloadsPopoverModel::cancel(const QString &taskId) { m_queue.cancelTask(taskId); }
+
+bool DownloadsPopoverModel::open(const QString &taskId)
+{
+    const std::optional<downloads::DownloadTask> task = m_queue.taskById(taskId);
+    if (!task || task->status != DownloadStatus::Complete || !task->savedPath || !fileExists(*task->savedPath))
+        return false;
+    if (storage::FileNaming::canRunCode(*task->savedPath))
+        return false;
+    platform::Launcher &launcher = m_launcher ? *m_launcher : platform::Launcher::instance();
+    return launcher.openFile(*task->savedPath);
+}
 
 bool DownloadsPopoverModel::fileExists(const QString &path)
 {

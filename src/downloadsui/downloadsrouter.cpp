@@ -32,10 +32,9 @@ void DownloadsRouter::watch(downloads::CentralDownloadManager &queue)
     if (m_queue)
         disconnect(m_queue, nullptr, this, nullptr);
     m_queue = &queue;
-    m_seenComplete.clear();
-    for (const DownloadTask &task : queue.completedTasks())
-        m_seenComplete.insert(task.id);
-    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsRouter::handleQueueChanged);
+    // Only a download that just finished announces itself: the queue says so for the tasks it
+    // carried to their end in this run, never for the complete ones its records bring back.
+    connect(m_queue, &downloads::CentralDownloadManager::taskCompleted, this, &DownloadsRouter::handleTaskCompleted);
 }
 
 void DownloadsRouter::setServices(storage::StorageService *storage, platform::Launcher *launcher,
@@ -46,19 +45,14 @@ void DownloadsRouter::setServices(storage::StorageService *storage, platform::La
     m_shareSheet = shareSheet;
 }
 
-void DownloadsRouter::handleQueueChanged()
+void DownloadsRouter::handleTaskCompleted(const QString &id)
 {
     if (!m_queue)
         return;
-    QSet<QString> complete;
-    for (const DownloadTask &task : m_queue->completedTasks()) {
-        complete.insert(task.id);
-        if (m_seenComplete.contains(task.id) || !task.savedPath || task.savedPath->isEmpty())
-            continue;
-        emit downloadCompleted(*task.savedPath, task.mediaType == QLatin1StringView("audio"));
-    }
-    // A task retried after it completed may announce itself again when it completes again.
-    m_seenComplete = complete;
+    const std::optional<DownloadTask> task = m_queue->taskById(id);
+    if (!task || task->status != DownloadStatus::Complete || !task->savedPath || task->savedPath->isEmpty())
+        return;
+    emit downloadCompleted(*task->savedPath, task->mediaType == QLatin1StringView("audio"));
 }
 
 void DownloadsRouter::setNavigatorReady(bool ready)

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -39,8 +38,9 @@ public:
     static DownloadsRouter &instance();
     static DownloadsRouter *create(QQmlEngine *, QJSEngine *);
 
-    // Follows the queue: each task that becomes complete with a saved file asks for the pop-up
-    // once. Tasks complete already when watching starts (restored ones) ask for nothing.
+    // Follows the queue: each task that it carries to its end with a saved file asks for the pop-up
+    // once (again after a retry). Tasks that come in complete (restored ones, files listed as
+    // saved) ask for nothing, also when they arrive after watching starts.
     void watch(downloads::CentralDownloadManager &queue);
     void setServices(storage::StorageService *storage, platform::Launcher *launcher, platform::ShareSheet *shareSheet);
 
@@ -77,7 +77,7 @@ signals:
 
 private:
     explicit DownloadsRouter(QObject *parent = nullptr) : QObject(parent) {}
-    void handleQueueChanged();
+    void handleTaskCompleted(const QString &id);
     void deliver();
 
     // Guarded: the queue may go before the router (a test, a shutdown).
@@ -85,7 +85,6 @@ private:
     storage::StorageService *m_storage = nullptr;
     platform::Launcher *m_launcher = nullptr;
     platform::ShareSheet *m_shareSheet = nullptr;
-    QSet<QString> m_seenComplete;
     bool m_navigatorReady = false;
     bool m_pending = false;
     bool m_screenShown = false;

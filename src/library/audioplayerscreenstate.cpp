@@ -750,6 +750,9 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
     QPointer<AudioPlayerScreenState> self(this);
     QPointer<audio::AudioManager> mgr = m_mgr;
     const QStringList queue = mgr->playlistSnapshot();
+    // Beside a track queue the files list holds only the local entries; the tracks keep the
+    // online items, which the move must hand back to the engine too.
+    const QList<audio::LibraryTrack> tracks = mgr->hasTrackQueue() ? mgr->trackQueue() : QList<audio::LibraryTrack>();
     const int queueIndex = mgr->currentIndex();
     const qint64 positionMs = mgr->position();
     const bool wasPlaying = mgr->playing();
@@ -766,9 +769,15 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
         if (!moved.ok()) {
             qCWarning(lcLibrary) << "move to the locked folder failed:" << moved.error().message;
             showSnack(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
-            // The same file takes up again where it was.
-            if (!queue.isEmpty()) {
-                co_await mgr->playPlaylist(queue, qBound(0, queueIndex, int(queue.size()) - 1));
+            // The same file takes up again where it was, in the whole queue it played in.
+            if (!tracks.isEmpty() || !queue.isEmpty()) {
+                if (!tracks.isEmpty()) {
+                    audio::AudioManager::TrackOptions options;
+                    options.forceQueueReload = true;
+                    co_await mgr->playTracks(tracks, qBound(0, queueIndex, int(tracks.size()) - 1), options);
+                } else {
+                    co_await mgr->playPlaylist(queue, qBound(0, queueIndex, int(queue.size()) - 1));
+                }
                 if (mgr) {
                     auto seek = mgr->seek(positionMs);
                     co_await seek;
@@ -781,12 +790,35 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
         m_workingList.removeAt(p);
         emit workingListChanged();
         const QString done = i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked"));
+        // The track queue goes on without the moved file only; its online items stay.
+        QList<audio::LibraryTrack> rest = tracks;
+        int gone = (queueIndex >= 0 && queueIndex < rest.size() && rest.at(queueIndex).isLocalFile()
+                     && rest.at(queueIndex).ref == path)
+                        ? queueIndex
+                        : -1;
+        for (int i = 0; gone < 0 && i < rest.size(); ++i) {
+            if (rest.at(i).isLocalFile() && rest.at(i).ref == path)
+                gone = i;
+        }
+        if (gone >= 0)
+            rest.removeAt(gone);
         if (m_workingList.isEmpty()) {
             showSnack(done, true);
             emit closeRequested();
+            if (gone >= 0 && !rest.isEmpty()) {
+                audio::AudioManager::TrackOptions options;
+                options.forceQueueReload = true;
+                co_await mgr->playTracks(rest, qMin(gone, int(rest.size()) - 1), options);
+            }
             co_return;
         }
-        co_await mgr->playPlaylist(m_workingList, qMin(p, int(m_workingList.size()) - 1));
+        if (gone >= 0 && !rest.isEmpty()) {
+            audio::AudioManager::TrackOptions options;
+            options.forceQueueReload = true;
+            co_await mgr->playTracks(rest, qMin(gone, int(rest.size()) - 1), options);
+        } else {
+            co_await mgr->playPlaylist(m_workingList, qMin(p, int(m_workingList.size()) - 1));
+        }
         if (self)
             showSnack(done, true);
     } catch (const std::exception &e) {

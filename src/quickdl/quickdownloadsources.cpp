@@ -121,7 +121,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeSource::previewPlaylist(QString l
 
 QCoro::Task<QVariantList> YoutubeSource::resolvePlaylist(QString link)
 {
-    co_return co_await service().resolveYouTubePlaylist(link);
+    co_return co_await service().resolveYouTubePlaylist(link, m_scope);
 }
 
 QCoro::Task<QString> IVideoSiteSource::downloadStream(bool, Progress, QVariantMap, QString, Status)
@@ -135,17 +135,23 @@ QCoro::Task<QString> YoutubeSource::downloadStream(bool audioOnly, Progress onPr
 {
     // Handed on as it stands, so no callback is copied inside an await.
     return service().downloadStream(audioOnly, std::move(onProgress), std::move(format), std::move(videoId),
-                                    std::move(onStatusUpdate));
+                                    std::move(onStatusUpdate), m_scope);
+}
+
+void YoutubeSource::endScope(const QString &reason)
+{
+    m_scope.cancel(reason);
+    m_scope = platform::CancelToken();
 }
 
 void YoutubeSource::cancelDownload()
 {
-    service().cancelDownload();
+    endScope(QStringLiteral("User cancelled"));
 }
 
 void YoutubeSource::reset()
 {
-    service().reset();
+    endScope(QStringLiteral("Reset"));
 }
 
 void YoutubeSource::warmUp() { service().warmUp(); }

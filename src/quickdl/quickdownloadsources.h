@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "platform/canceltoken.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -114,7 +116,12 @@ public:
 
 private:
     downloads::YoutubeDownloadService &service() const;
+    // Ends this screen's operations on the shared service and opens a new scope for the next.
+    void endScope(const QString &reason);
     downloads::YoutubeDownloadService *m_service;
+    // The token of the downloads and listings started through here: the service is shared with
+    // the other screens (home queue, playlists), whose operations a reset here leaves running.
+    platform::CancelToken m_scope;
 };
 
 class ServiceBackend : public IExtractionBackend {

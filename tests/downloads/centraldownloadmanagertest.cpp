@@ -122,6 +122,8 @@ private slots:
     void dedupWindows();
     void throttledNotices();
     void trackedAndRecorded();
+    void trackedFailureIsReported_data();
+    void trackedFailureIsReported();
     void cancelStopsATrackedTransfer();
     void pauseAt40ResumesByRange();
     void serverNameKeepsItsLetters_data();
@@ -515,6 +517,43 @@ void CentralDownloadManagerTest::justBelowTwoMiBTakesOneConnection()
     QVERIFY(!requests.first().hasHeader("Range"));
     QVERIFY(!rig.task(id).segmented);
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
+}
+
+void CentralDownloadManagerTest::trackedFailureIsReported_data()
+{
+    QTest::addColumn<QStringList>("errors"); // one failed update per text ("-": cancelled instead)
+    QTest::addColumn<QStringList>("reported");
+    QTest::addRow("a failure, once") << QStringList{QStringLiteral("Could not save the file")}
+                                     << QStringList{QStringLiteral("Could not save the file")};
+    QTest::addRow("a second failed update reports nothing more")
+        << QStringList{QStringLiteral("Server error (500)"), QStringLiteral("Server error (500)")}
+        << QStringList{QStringLiteral("Server error (500)")};
+    QTest::addRow("the address in the text is not sent")
+        << QStringList{QStringLiteral("Bad answer from http://127.0.0.1:9/v.mp4?sig=secret")}
+        << QStringList{QStringLiteral("Bad answer from http://127.0.0.1:9/v.mp4")};
+    QTest::addRow("a connection problem is not reported") << QStringList{QStringLiteral("Connection timed out")}
+                                                          << QStringList{};
+    QTest::addRow("a cancel is not reported") << QStringList{QStringLiteral("-")} << QStringList{};
+}
+
+// A transfer another component runs and mirrors into a task sends its failure to the same
+// reporter as the queue's own runs.
+void CentralDownloadManagerTest::trackedFailureIsReported()
+{
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, reported);
+    Rig rig;
+    const QString id = rig.manager->trackExternalDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"));
+    rig.manager->updateTrackedTask(id, 40, DownloadStatus::Downloading);
+    for (const QString &error : std::as_const(errors)) {
+        if (error == u"-")
+            rig.manager->updateTrackedTask(id, std::nullopt, DownloadStatus::Cancelled);
+        else
+            rig.manager->updateTrackedTask(id, std::nullopt, DownloadStatus::Failed, std::nullopt, error);
+    }
+    QCOMPARE(rig.reporter.errors, reported);
+    for (const QString &url : std::as_const(rig.reporter.urls))
+        QVERIFY(!url.contains(QLatin1String("secret")));
 }
 
 void CentralDownloadManagerTest::serverErrorFourTimes_data()

@@ -465,9 +465,16 @@ void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
     rig.videoScript->sources[broken].failAll = true;
     auto page = rig.page();
     rig.build(*page);
+    const qsizetype rows = page->completed()->rows().size();
+    // A tap on a finished document opens it; nothing expands and no row is added.
     page->selectDownload(doc);
-    QCOMPARE(page->selectedDownload().value(QStringLiteral("path")).toString(), doc);
-    QVERIFY(rig.opened().isEmpty());
+    QCOMPARE(rig.opened(), QStringList{doc});
+    QVERIFY(page->selectedDownload().isEmpty());
+    QCOMPARE(page->completed()->rows().size(), rows);
+    // A second tap opens it again.
+    page->selectDownload(doc);
+    QCOMPARE(rig.opened(), QStringList({doc, doc}));
+    rig.launcher.launched.clear();
     page->selectDownload(clip);
     QTRY_VERIFY(page->isVideoPlaying());
     QVERIFY(rig.opened().isEmpty());
@@ -484,6 +491,7 @@ void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
     QVERIFY(!page->isVideoPlaying());
     QVERIFY(!page->videoController() && !page->videoControlsController());
     QVERIFY(!player);
+    QCOMPARE(page->completed()->rows().size(), rows);
 
     // A player that cannot start: the message, then the choice of how to open the file.
     QSignalSpy choice(page.get(), &DownloadsPageState::openChoiceRequested);

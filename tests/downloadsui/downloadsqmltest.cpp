@@ -6,6 +6,7 @@
 #include "downloadsui/pages.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -13,6 +14,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModel>
@@ -22,6 +24,8 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 
@@ -50,6 +54,15 @@ QQuickItem *itemNamed(QQuickItem *under, const QString &name)
 
 } // namespace
 
+// A delegate under list whose property key holds value.
+QQuickItem *rowWith(QQuickItem *list, const QString &name, const char *key, const QString &value)
+{
+    for (QQuickItem *item : itemsUnder(list))
+        if (item->objectName() == name && item->property(key).toString() == value)
+            return item;
+    return nullptr;
+}
+
 // The views load under the test display over a scratch product folder and show what is there.
 class DownloadsQmlTest : public QObject {
     Q_OBJECT
@@ -67,6 +80,9 @@ private slots:
     void failedRowSaysWhy();
     void captionButtonsStayFree_data();
     void captionButtonsStayFree();
+    void rowTapOpensTheFile();
+    void popoverRowOpensItsFile_data();
+    void popoverRowOpensItsFile();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -344,6 +360,120 @@ void DownloadsQmlTest::captionButtonsStayFree()
     QTest::mouseClick(quickWindow, Qt::LeftButton, {}, minimise.toPoint());
     QTRY_COMPARE(calls, QStringList{QStringLiteral("minimize")});
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
+}
+
+// A tap on a finished row opens its file with the system's application, once per tap; the
+// screen shows no second copy of the row and the list keeps its rows.
+void DownloadsQmlTest::rowTapOpensTheFile()
+{
+    platform::FakeLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    QDir().mkpath(m_paths->documentsDir());
+    const QString path = m_paths->documentsDir() + QStringLiteral("/tapped notes.pdf");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 notes");
+    f.close();
+    m_storage->insertDownloadedFile(path);
+    const auto restore = qScopeGuard([this, path] {
+        m_storage->removeDownloadedFile(path);
+        QFile::remove(path);
+        platform::Launcher::setInstance(nullptr);
+    });
+    QQmlEngine engine;
+    auto window = loadDownloadsPage(engine);
+    QVERIFY(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+    auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+    auto *completed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList1"));
+    QVERIFY(quickWindow && state && completed);
+    QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+    state->setCurrentTabIndex(1);
+    testsupport::awaitTask(state->buildListFromStorage(false));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = rowWith(completed, QStringLiteral("downloadRow"), "name", QStringLiteral("tapped notes.pdf"))) != nullptr
+                && row->isVisible() && row->height() > 0);
+    const int before = completed->property("count").toInt();
+    const auto shownNames = [&] {
+        int shown = 0;
+        for (QQuickItem *item : itemsUnder(quickWindow->contentItem()))
+            if (item->isVisible() && item->property("text").toString() == QStringLiteral("tapped notes.pdf"))
+                ++shown;
+        return shown;
+    };
+    QCOMPARE(shownNames(), 1);
+    for (int tap = 1; tap <= 2; ++tap) {
+        testsupport::click(quickWindow, row);
+        QTRY_COMPARE(launcher.launched.size(), tap);
+        QCOMPARE(launcher.launched.last(), QUrl::fromLocalFile(path));
+        QVERIFY(testsupport::waitForFrame(quickWindow));
+        QCOMPARE(completed->property("count").toInt(), before);
+        QCOMPARE(shownNames(), 1);
+    }
+}
+
+void DownloadsQmlTest::popoverRowOpensItsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("opens");          // with the system's application
+    QTest::addColumn<bool>("showsDownloads"); // the downloads screen instead
+    QTest::addRow("a saved document opens") << "popover.pdf" << QByteArray("%PDF-1.4") << true << true << false;
+    QTest::addRow("a saved script goes to the screen that asks") << "popover.sh" << QByteArray("#!/bin/sh\necho\n")
+                                                                  << true << false << true;
+    QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false;
+}
+
+// The browser's downloads card: a finished row opens its file; a file that can run code is left
+// to the downloads screen, which asks first.
+void DownloadsQmlTest::popoverRowOpensItsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, complete);
+    QFETCH(bool, opens);
+    QFETCH(bool, showsDownloads);
+    platform::FakeLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    QDir().mkpath(m_paths->documentsDir());
+    const QString path = m_paths->documentsDir() + u'/' + name;
+    QString id;
+    if (complete) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        id = m_queue->recordCompleted(name, QStringLiteral("document"), path);
+    } else {
+        id = m_queue->trackExternalDownload(name, QStringLiteral("video"));
+    }
+    const auto restore = qScopeGuard([this, id, path] {
+        m_queue->removeTask(id);
+        QFile::remove(path);
+        platform::Launcher::setInstance(nullptr);
+    });
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport Corvane.Downloadsui\n"
+                               "Window { width: 420; height: 520; visible: true\n"
+                               "  DesktopDownloadsPopover { objectName: 'popover'; height: 500 } }\n");
+    QVERIFY(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+    QVERIFY(quickWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+    QQuickItem *popover = testsupport::findItem(quickWindow->contentItem(), QStringLiteral("popover"));
+    QVERIFY(popover);
+    QSignalSpy screen(popover, SIGNAL(openDownloads()));
+    QSignalSpy closes(popover, SIGNAL(closeRequested()));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = rowWith(popover, QStringLiteral("popoverRow"), "fileName", name)) != nullptr && row->isVisible()
+                && row->height() > 0);
+    QVERIFY(testsupport::waitForFrame(quickWindow));
+    testsupport::click(quickWindow, row);
+    QVERIFY(testsupport::waitForFrame(quickWindow));
+    QCOMPARE(launcher.launched, opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
+    QCOMPARE(screen.size(), showsDownloads ? 1 : 0);
+    QCOMPARE(closes.size(), complete ? 1 : 0);
 }
 
 QTEST_MAIN(DownloadsQmlTest)

@@ -643,10 +643,13 @@ void AudioPlayerScreenTest::moveToLocked_data()
     QTest::addColumn<int>("playing");
     QTest::addColumn<bool>("deleteFails");
     QTest::addColumn<int>("nextPlaying"); // -1: the player closes
-    QTest::addRow("the middle file: the next one plays") << 3 << 1 << false << 2;
-    QTest::addRow("the last position: the new last file plays") << 3 << 2 << false << 1;
-    QTest::addRow("the only file: the player closes") << 1 << 0 << false << -1;
-    QTest::addRow("the original cannot be deleted: the same file plays on") << 3 << 1 << true << 1;
+    QTest::addColumn<bool>("online"); // an online track waits at the end of the engine's queue
+    QTest::addRow("the middle file: the next one plays") << 3 << 1 << false << 2 << false;
+    QTest::addRow("the last position: the new last file plays") << 3 << 2 << false << 1 << false;
+    QTest::addRow("the only file: the player closes") << 1 << 0 << false << -1 << false;
+    QTest::addRow("the original cannot be deleted: the same file plays on") << 3 << 1 << true << 1 << false;
+    QTest::addRow("a mixed queue: the online track stays queued") << 3 << 1 << false << 2 << true;
+    QTest::addRow("a mixed queue, the move fails: the whole queue plays on") << 3 << 1 << true << 1 << true;
 }
 
 // The playing file goes into the locked folder; the player goes on with the files that are left,
@@ -657,6 +660,7 @@ void AudioPlayerScreenTest::moveToLocked()
     QFETCH(int, playing);
     QFETCH(bool, deleteFails);
     QFETCH(int, nextPlaying);
+    QFETCH(bool, online);
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, storage);
@@ -677,8 +681,24 @@ void AudioPlayerScreenTest::moveToLocked()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not delete the original")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("move to the locked folder failed")));
     }
+    // A closed port on this machine: the online track is only queued, never loaded.
+    const audio::LibraryTrack stream = audio::LibraryTrack::directUrl(QStringLiteral("http://127.0.0.1:9/stream.mp3"));
+    if (online) {
+        // The engine plays the files as tracks, so the online one can join the same queue.
+        QList<audio::LibraryTrack> tracks;
+        for (const QString &path : std::as_const(list))
+            tracks.append(audio::LibraryTrack::local(path));
+        m_manager->playTracks(tracks, playing);
+        QTRY_VERIFY((run(0), m_manager->playing()));
+        QVERIFY(m_manager->hasTrackQueue());
+    }
     auto state = open(list.at(playing), list, playing);
     QVERIFY(m_manager->playing());
+    if (online) {
+        m_manager->addTrackToQueue(stream);
+        run(0);
+        QCOMPARE(m_manager->playlistLength(), files + 1);
+    }
     main().jumpTo(42000);
     QSignalSpy closes(state.get(), &AudioPlayerScreenState::closeRequested);
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
@@ -693,6 +713,10 @@ void AudioPlayerScreenTest::moveToLocked()
         QCOMPARE(m_manager->currentFile().value_or(QString()), list.at(playing));
         QCOMPARE(m_manager->currentIndex(), playing);
         QCOMPARE(m_manager->position(), qint64(42000));
+        if (online) {
+            QCOMPARE(m_manager->trackQueue().size(), files + 1);
+            QCOMPARE(m_manager->trackQueue().last().id(), stream.id());
+        }
         storage::PrivateVaultStore::setInstance(nullptr);
         return;
     }
@@ -708,6 +732,14 @@ void AudioPlayerScreenTest::moveToLocked()
         QCOMPARE(closes.size(), 0);
         QTRY_VERIFY((run(0), m_manager->playing()));
         QCOMPARE(m_manager->currentFile().value_or(QString()), m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(nextPlaying));
+    }
+    if (online) {
+        // The moved file left the queue; the online track is still in it, after the files.
+        const QList<audio::LibraryTrack> queue = m_manager->trackQueue();
+        QCOMPARE(queue.size(), files);
+        QCOMPARE(queue.last().id(), stream.id());
+        for (const audio::LibraryTrack &track : queue)
+            QVERIFY(track.ref != m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(playing));
     }
     bars.dismiss();
     storage::PrivateVaultStore::setInstance(nullptr);

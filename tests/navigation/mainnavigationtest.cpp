@@ -44,7 +44,9 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +126,7 @@ struct Surfaces {
         s.http = &http;
         s.notices = &notices;
         s.storage = &storage;
+        s.records = &prefs;
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
         downloads::CentralDownloadManager::setInstance(queue.get());
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage,
@@ -227,9 +230,27 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     emit s.notifier.activated(tap);
     QTRY_COMPARE(s.depth(), 2);
 
-    // The popup is made by the first finished download, not with the screen.
+    // The popup is made by the first finished download, not with the screen, nor by the complete
+    // tasks that the stored records bring back at a restart.
     QVERIFY(!s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup")));
     QDir().mkpath(s.paths.videosDir());
+    const QString earlier = s.paths.videosDir() + QStringLiteral("/yesterday.mp4");
+    QFile old(earlier);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("video");
+    old.close();
+    QSignalSpy announced(&downloadsui::DownloadsRouter::instance(), &downloadsui::DownloadsRouter::downloadCompleted);
+    QJsonObject record{{QStringLiteral("id"), QStringLiteral("restored-1")},
+                       {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/yesterday.mp4")},
+                       {QStringLiteral("fileName"), QStringLiteral("yesterday.mp4")},
+                       {QStringLiteral("mediaType"), QStringLiteral("video")},
+                       {QStringLiteral("status"), QStringLiteral("complete")},
+                       {QStringLiteral("progress"), 100},
+                       {QStringLiteral("savedPath"), earlier}};
+    s.prefs.setString(downloads::CentralDownloadManager::recordsKey(),
+                      QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
+    s.queue->restore();
+    QTRY_VERIFY(s.queue->taskById(QStringLiteral("restored-1")).has_value());
     const QString saved = s.paths.videosDir() + QStringLiteral("/finished.mp4");
     QFile file(saved);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -241,6 +262,13 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QTRY_VERIFY((popup = s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup")))
                 && popup->property("opened").toBool());
     QCOMPARE(popup->property("message").toString(), QStringLiteral("Download completed! View in Downloads?"));
+    // Only the download that just finished announced itself.
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.first().first().toString(), saved);
+    // The bar names the file that was saved.
+    QQuickItem *name = Surfaces::findIn(popup->property("contentItem").value<QQuickItem *>(), QStringLiteral("fileNameText"));
+    QVERIFY(name && name->isVisible());
+    QCOMPARE(name->property("text").toString(), QStringLiteral("finished.mp4"));
     QVERIFY(popup->property("hasFile").toBool());
     QVERIFY(QMetaObject::invokeMethod(popup, "folderRequested"));
     QCOMPARE(s.launcher.launched, QList<QUrl>{QUrl::fromLocalFile(s.storage.baseFolder())});

@@ -53,7 +53,18 @@ Pane {
                 required property bool canResume
                 required property bool canRetry
                 required property bool canCancel
+                required property bool canOpen
+                objectName: "popoverRow"
                 width: list.width
+                // A finished row opens its file; what cannot open here (a file that can run code,
+                // one that has gone) is shown on the downloads screen, which asks or explains.
+                onClicked: {
+                    if (!taskRow.canOpen)
+                        return
+                    if (!tasks.open(taskRow.taskId))
+                        popover.openDownloads()
+                    popover.closeRequested()
+                }
                 height: Math.max(68, implicitHeight)
                 contentItem: RowLayout {
                     ColumnLayout {

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
 
-// The bar shown when a download has finished: its message, Share when the file is there, and the
-// downloads-folder button. show() replaces a bar already shown.
+// The bar shown when a download has finished: its message, the name of the file it saved, Share
+// when the file is there, and the downloads-folder button. show() replaces a bar already shown.
 Popup {
     id: popup
 
@@ -15,6 +15,7 @@ Popup {
     property color foreground: "white"
     property color backgroundColor: "#323232"
     readonly property bool hasFile: DownloadFiles.exists(filePath)
+    readonly property string fileName: filePath.substring(filePath.lastIndexOf("/") + 1)
     signal shareRequested(string path)
     signal folderRequested()
 
@@ -32,14 +33,30 @@ Popup {
 
     contentItem: RowLayout {
         Label { text: "\u2714"; color: popup.foreground }
-        Label {
+        ColumnLayout {
             Layout.fillWidth: true
-            text: popup.message
-            textFormat: Text.PlainText
-            color: popup.foreground
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            wrapMode: Text.Wrap
+            spacing: 2
+            Label {
+                objectName: "messageText"
+                Layout.fillWidth: true
+                text: popup.message
+                textFormat: Text.PlainText
+                color: popup.foreground
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "fileNameText"
+                visible: popup.fileName.length > 0
+                Layout.fillWidth: true
+                text: popup.fileName
+                textFormat: Text.PlainText
+                color: popup.foreground
+                opacity: 0.8
+                font.pixelSize: 12
+                elide: Text.ElideMiddle
+            }
         }
         ToolButton {
             objectName: "shareButton"

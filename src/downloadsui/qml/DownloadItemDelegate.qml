@@ -43,6 +43,7 @@ ItemDelegate {
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
 
+    objectName: "downloadRow"
     width: ListView.view ? ListView.view.width : 400
     highlighted: selected
     onClicked: selectionMode ? toggled() : expandRequested()

@@ -157,60 +157,6 @@ Page {
             }
         }
 
-        // The expanded entry (hidden while a video plays inline).
-        Frame {
-            id: details
-            Layout.fillWidth: true
-            visible: pageState.selectedDownload.key !== undefined && !pageState.isVideoPlaying
-            ColumnLayout {
-                anchors.fill: parent
-                RowLayout {
-                    Label {
-                        Layout.fillWidth: true
-                        text: pageState.selectedDownload.name || ""
-                        textFormat: Text.PlainText
-                        font.bold: true
-                        elide: Text.ElideRight
-                    }
-                    ToolButton { text: "\u2715"; ToolTip.text: page.t("close_tooltip"); onClicked: pageState.collapse() }
-                }
-                Label {
-                    text: pageState.selectedDownload.isComplete ? page.t("completed_status")
-                          : pageState.selectedDownload.isFailed ? page.t("failed_status")
-                          : page.t("download_progress", {progress: pageState.selectedDownload.progress})
-                }
-                Label {
-                    visible: text.length > 0
-                    text: pageState.selectedDownload.path ? pageState.factsLine(pageState.selectedDownload.path, false) : ""
-                    textFormat: Text.PlainText
-                }
-                Flow {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Button {
-                        visible: !!pageState.selectedDownload.isComplete && !!pageState.selectedDownload.path
-                        text: page.t("open_action")
-                        onClicked: pageState.openFile(pageState.selectedDownload.path)
-                    }
-                    Button {
-                        visible: !!pageState.selectedDownload.isComplete && !!pageState.selectedDownload.path
-                        text: page.t("share_action")
-                        onClicked: pageState.shareFile(pageState.selectedDownload.path)
-                    }
-                    Button {
-                        visible: !!pageState.selectedDownload.isFailed
-                        text: page.t("retry_action")
-                        onClicked: { pageState.retryTask(pageState.selectedDownload.taskId); pageState.collapse() }
-                    }
-                    Button {
-                        text: page.t("delete_action")
-                        onClicked: confirmDelete.ask(pageState.selectedDownload.key, pageState.selectedDownload.name,
-                                                     !!pageState.selectedDownload.isComplete)
-                    }
-                }
-            }
-        }
-
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true

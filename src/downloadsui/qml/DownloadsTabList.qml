@@ -22,7 +22,8 @@ ListView {
         onToggled: list.pageState.toggleItemSelection(key)
         onLongPressed: list.pageState.toggleItemSelection(key)
         onExpandRequested: {
-            if (tab === 0)
+            // A tap opens a finished file; other rows act through their own buttons.
+            if (tab !== 1 || !hasFile)
                 return
             // A file that opens a full-screen player brings the list back to this offset.
             list.pageState.saveScrollPosition(list.contentY)
