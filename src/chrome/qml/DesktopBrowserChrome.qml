@@ -134,7 +134,7 @@ Rectangle {
             DesktopApplicationMenuButton {
                 objectName: "desktopApplicationMenuButton"
                 glyphColor: root.iconColor
-                onCommandChosen: function(commandId) { root.page.handleDesktopCommand(commandId) }
+                onCommandChosen: function(commandId) { root.chromeState.runDesktopCommand(commandId) }
             }
 
             ListView {
