@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 
 using namespace corvane;
+using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
 using settings::BrowserPrefs;
 
@@ -188,7 +189,7 @@ void DesktopCommandsWindowTest::prepare(const QString &command)
         // One tab, with One behind Two in its history.
         p->closeTab(1);
         QTRY_COMPARE(p->tabs()->count(), 1);
-        p->activeTab()->controller()->loadUrl(QUrl(url("/two")));
+        p->activeTab()->controller()->load(QUrl(url("/two")));
         QVERIFY(waitForPage(p->activeTab(), u"Two"_s));
         if (command == u"go_forward"_s) {
             p->goBack();
