@@ -135,7 +135,7 @@ void DesktopCommandsTest::newestPageTakesCommands()
         DesktopBrowserCommandService::instance().detach(&stranger);
         QCOMPARE(dispatcher.registrationCount(), 2);
         // A command the page does not run answers false, and the page below is not asked.
-        QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("hard_reload"))));
+        QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("no_such_command"))));
     }
     // The upper page is disposed: the one below takes the commands again.
     QCOMPARE(dispatcher.registrationCount(), 1);
