@@ -235,7 +235,9 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     } else if (page && is(command, "tabs_overview")) {
         page->showTabsOverview();
     } else if (page && is(command, "extensions")) {
-        page->showInstalledExtensionsSheet();
+        // The extensions page, as the browser menu's entry opens it: the list with the ways to add
+        // one, also when nothing is installed yet.
+        emit page->extensionsPageRequested();
     } else if (page && is(command, "detach_current_tab")) {
         browser::BrowserTab *tab = page->activeTab();
         if (!tab)

@@ -81,6 +81,9 @@ private:
 void DesktopCommandsWindowTest::initTestCase()
 {
     setUp();
+    // The editing items go to the focused field of the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first</p>"), "text/html"));
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
@@ -169,7 +172,6 @@ void DesktopCommandsWindowTest::openTwoTabs()
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::downloadsPopoverRequested, this, note(u"downloads popover"_s)));
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::settingsRequested, this, note(u"settings"_s)));
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::tabsOverviewRequested, this, note(u"tabs overview"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::installedExtensionsSheetRequested, this, note(u"extensions"_s)));
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::leaveRequested, this, note(u"leave"_s)));
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::splitChooserRequested, this, note(u"split"_s)));
     m_connections.append(connect(p, &browser::PlatformBrowserPageState::splitChanged, this, note(u"split"_s)));
@@ -255,6 +257,9 @@ QString DesktopCommandsWindowTest::traces()
         out.append(u"bookmarked"_s);
     if (p->activeTab())
         out.append(u"title:"_s + p->activeTab()->title());
+    // The extensions page shown over the browser page, with its list.
+    if (QQuickItem *extensions = itemNamed(u"extensionsPage"_s); extensions && extensions->isVisible())
+        out.append(u"extensions page"_s);
     return out.join(u", "_s);
 }
 
@@ -294,7 +299,7 @@ QString effectOf(const QString &command)
         {u"select_last_tab"_s, u"current:8"_s},
         {u"go_back"_s, u"title:One"_s}, {u"go_forward"_s, u"title:Two"_s}, {u"app_home"_s, u"leave"_s},
         {u"tabs_overview"_s, u"tabs overview"_s}, {u"history"_s, u"screen:history"_s}, {u"bookmarks"_s, u"screen:bookmarks"_s},
-        {u"extensions"_s, u"extensions"_s}, {u"ossel_assistant"_s, u"screen:assistant"_s},
+        {u"extensions"_s, u"extensions page"_s}, {u"ossel_assistant"_s, u"screen:assistant"_s},
         {u"audio_library"_s, u"screen:audio_library"_s}, {u"gallery"_s, u"screen:gallery"_s},
         {u"link_storage"_s, u"screen:link_storage"_s}, {u"locked_folder"_s, u"screen:locked_folder"_s},
     };

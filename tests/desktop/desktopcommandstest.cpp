@@ -237,7 +237,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::tabsOverviewRequested,
                      [&log] { log.events.append(QStringLiteral("tabs overview")); });
-    QObject::connect(page.state.get(), &PlatformBrowserPageState::installedExtensionsSheetRequested,
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::extensionsPageRequested,
                      [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
@@ -366,7 +366,7 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::tabsOverviewRequested,
                      [&log] { log.events.append(QStringLiteral("tabs overview")); });
-    QObject::connect(page.state.get(), &PlatformBrowserPageState::installedExtensionsSheetRequested,
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::extensionsPageRequested,
                      [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
