@@ -281,6 +281,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
         QTRY_COMPARE(stack->property("depth").toInt(), was - 1);
     }
     QTRY_VERIFY(!find(u"browserPageOfTest"_s));
+    navigation::MainNavControllerState::active()->setSearchText(QString());
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 1));
     QTRY_COMPARE(pages->property("currentIndex").toInt(), 1);
 
