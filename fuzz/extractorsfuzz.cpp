@@ -29,7 +29,7 @@ const QString kPage = QStringLiteral("https://www.example.com/videos/1");
 void scanPage(const QString &body)
 {
     const corvane::platform::HtmlDocument document = corvane::platform::HtmlDocument::parse(body);
-    (void)findPageMedia(document);
+    (void)findPageMedia(document, QUrl(kPage));
     const MediaFormats harvested = Service::harvestFormats(body, kPage);
     (void)Service::findManifest(body);
     for (const QString &key : {QStringLiteral("og:title"), QStringLiteral("og:image"), QStringLiteral("og:video")})

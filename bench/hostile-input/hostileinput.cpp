@@ -66,6 +66,19 @@ void matchAddress(const QString &line, const QString &address)
     (void)matcherWith(line).match(QUrl(address), QStringLiteral("image"), QStringLiteral("GET"), QStringLiteral("page.test"));
 }
 
+// The same expression run as the matcher ran it before its matches had a step budget: the engine's
+// own limit of ten million steps, for the "before" rows.
+void matchUnbounded(const QString &line, const QString &address)
+{
+    static QHash<QString, QRegularExpression> made;
+    auto it = made.find(line);
+    if (it == made.end()) {
+        it = made.insert(line, QRegularExpression(line.mid(1, line.size() - 2), QRegularExpression::CaseInsensitiveOption));
+        it->optimize();
+    }
+    (void)it->match(QString::fromUtf8(QUrl(address).toEncoded())).hasMatch();
+}
+
 const QString kGroupOfRepeats = QStringLiteral("/\\/(.*,){12}z/");
 const QString kNestedRepeat = QStringLiteral("/(a+)+bz/");
 
@@ -151,13 +164,20 @@ int main(int argc, char **argv)
              return QStringLiteral("https://x.test/z/") + repeated(QStringLiteral("a,"), units);
          },
          [](const QString &input) { matchAddress(kGroupOfRepeats, input); }},
-        {"list regex /(a+)+bz/, address bz/aaa...b", 512,
+        {"list regex /(a+)+bz/, address bz/aaa...!z", 512,
          [](int units) {
              (void)matcherWith(kNestedRepeat);
-             // The bz up front lets the rule's plain-text check pass; the run of a ends in a lone b.
-             return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("b");
+             // The bz up front lets the rule's plain-text check pass and the z at the end the engine's
+             // own check for the last letter; the run of a ends in neither b nor z.
+             return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("!z");
          },
          [](const QString &input) { matchAddress(kNestedRepeat, input); }},
+        {"list regex /\\/(.*,){12}z/, unbounded (before)", 256,
+         [](int units) { return QStringLiteral("https://x.test/z/") + repeated(QStringLiteral("a,"), units); },
+         [](const QString &input) { matchUnbounded(kGroupOfRepeats, input); }},
+        {"list regex /(a+)+bz/, unbounded (before)", 512,
+         [](int units) { return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("!z"); },
+         [](const QString &input) { matchUnbounded(kNestedRepeat, input); }},
     };
     std::printf("%-44s %5s %10s %10s %10s %8s %8s  %s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio",
                 "growth");

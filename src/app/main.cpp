@@ -95,8 +95,9 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
 {
     auto links = std::make_unique<LowerLayerLinks>();
     downloads::DownloadService::instance().setAudioExtractor(
-        [](QString input, audio::AudioExtractorService::Progress progress, QString output) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        [](QString input, audio::AudioExtractorService::Progress progress, QString output, platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+                                                              std::move(cancel));
         });
     storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
@@ -148,8 +149,12 @@ int main(int argc, char *argv[])
     const auto storageParts = storage::install(platform::Paths::instance(), platformLayers->prefs, platformLayers->secureStore);
     // Failed downloads are reported to the product's backend.
     const auto failureReports = accounts::installFailureReports(platformLayers->http);
-    const auto downloadQueue = downloads::install(platformLayers->prefs, platformLayers->launcher, storageParts->service,
-                                                  platform::Paths::instance(), failureReports.get());
+    // A detached tab window shares the temporary folder with the running program: only the program
+    // that owns the profile sweeps it.
+    const bool detachedWindow = entryArguments.contains(QStringLiteral("--isolated-window"));
+    const auto downloadQueue = downloads::install(
+        platformLayers->prefs, platformLayers->launcher, storageParts->service, platform::Paths::instance(),
+        detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary, failureReports.get());
     downloadsui::install({.queue = downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &storageParts->service,

@@ -404,7 +404,6 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     }
     case OsselIntent::toggleHttpsOnly: {
         const bool next = flipSetting(Setting::HttpsOnly);
-        webview::BrowserSettingsService::setHttpsUpgrade(next);
         co_return done(t(next ? u"ossel_done_https_on"_s : u"ossel_done_https_off"_s));
     }
     case OsselIntent::toggleDoNotTrack: {

@@ -3,7 +3,10 @@
 #include "audio/logging.h"
 #include "platform/ffmpegrunner.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace corvane::audio {
 
@@ -23,16 +26,34 @@ QStringList extractionArguments(const QString &source, const QString &target, bo
     return arguments;
 }
 
+// One FFmpeg run that a cancel of token kills.
+QCoro::Task<platform::FfmpegResult> runStoppable(const platform::FfmpegRunner &runner, platform::FfmpegRequest request,
+                                                 platform::CancelToken token)
+{
+    const std::unique_ptr<platform::FfmpegJob> job = runner.start(std::move(request));
+    platform::FfmpegJob *running = job.get();
+    token.onCancelled(running, [running](const QString &) { running->cancel(); });
+    auto waiting = job->waitForFinished();
+    co_return co_await waiting;
+}
+
+platform::Error cancelled() { return platform::Error{platform::Error::Code::Cancelled, QStringLiteral("Cancelled")}; }
+
 } // namespace
 
-QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output)
+QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output,
+                                                                          platform::CancelToken cancel)
 {
-    co_return co_await extractAudio(std::move(input), std::move(progress), std::move(output), platform::FfmpegRunner::instance());
+    co_return co_await extractAudio(std::move(input), std::move(progress), std::move(output), platform::FfmpegRunner::instance(),
+                                    std::move(cancel));
 }
 
 QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output,
-                                                                          const platform::FfmpegRunner &runner)
+                                                                          const platform::FfmpegRunner &runner,
+                                                                          platform::CancelToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return cancelled();
     qCDebug(lcAudio).noquote() << "in:" << input << "out:" << output;
     const QFileInfo in(input);
     if (!in.isFile())
@@ -50,27 +71,34 @@ QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QStri
     const QString target = QFileInfo(output).absoluteFilePath();
     platform::FfmpegRequest copy;
     copy.arguments = extractionArguments(source, target, false);
-    const platform::FfmpegResult copied = co_await runner.run(copy);
+    const platform::FfmpegResult copied = co_await runStoppable(runner, copy, cancel);
+    // Nothing half-written stays behind a failed or cancelled run.
+    const auto drop = [&target](platform::Error error) {
+        QFile::remove(target);
+        return error;
+    };
+    if (cancel.isCancelled())
+        co_return drop(cancelled());
     if (!copied.ok()) {
         qCDebug(lcAudio).noquote() << "stream copy failed, re-encoding to AAC:" << copied.errorText;
         platform::FfmpegRequest encode;
         encode.arguments = extractionArguments(source, target, true);
-        const platform::FfmpegResult encoded = co_await runner.run(encode);
+        const platform::FfmpegResult encoded = co_await runStoppable(runner, encode, cancel);
+        if (cancel.isCancelled())
+            co_return drop(cancelled());
         if (!encoded.ok()) {
             qCWarning(lcAudio).noquote() << "audio extraction failed:" << encoded.errorText;
-            co_return failure(QStringLiteral("Audio extraction failed."));
+            co_return drop(failure(QStringLiteral("Audio extraction failed.")));
         }
     }
     const QFileInfo out(target);
     if (!out.isFile())
-        co_return failure(QStringLiteral("Audio extraction failed."));
+        co_return drop(failure(QStringLiteral("Audio extraction failed.")));
     if (out.size() < kMinOutputBytes)
-        co_return failure(QStringLiteral("Audio extraction produced an empty file."));
+        co_return drop(failure(QStringLiteral("Audio extraction produced an empty file.")));
     if (progress)
         progress(1.0, QStringLiteral("Done"));
     co_return output;
 }
-
-void AudioExtractorService::cancel() { qCInfo(lcAudio) << "cancel() called: a running extraction runs to its end"; }
 
 } // namespace corvane::audio

@@ -7,6 +7,7 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
+#include "browser/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
@@ -333,11 +334,11 @@ void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<Backg
 {
     if (!mounted() || !run->view)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8());
-    if (!doc.isObject())
+    const std::optional<extmessages::BridgeRequest> decoded = extmessages::decodeBridgeRequest(message.payload);
+    if (!decoded)
         return;
-    const QJsonObject request = doc.object();
-    const QString action = request.value(u"action").toString();
+    const QJsonObject &request = decoded->request;
+    const QString &action = decoded->action;
     // The channel of a background knows its extension: a claimed id that differs gets nothing.
     const QString claimed = request.value(u"extId").toString();
     if (!claimed.isEmpty() && claimed != run->extensionId && claimed != run->entry.id)
@@ -373,8 +374,7 @@ void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<Backg
         }
         return;
     }
-    const QJsonValue reqId = request.contains(u"reqId") ? request.value(u"reqId") : QJsonValue(QJsonValue::Null);
-    handleExtBridgeRequest(ExtRequester{run->view, ScriptWorld::Main}, action, request, reqId, run->entry);
+    handleExtBridgeRequest(ExtRequester{run->view, ScriptWorld::Main}, action, request, decoded->reqId, run->entry);
 }
 
 QCoro::Task<> ExtensionRuntime::waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration)

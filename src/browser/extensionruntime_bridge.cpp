@@ -5,6 +5,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
+#include "browser/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "browser/tablistmodel.h"
@@ -127,14 +128,13 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
 {
     if (!mounted() || !tab || !tab->controller())
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8(), &error);
     // Anything but a JSON object is no request: no reply, no log.
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<extmessages::BridgeRequest> decoded = extmessages::decodeBridgeRequest(message.payload);
+    if (!decoded)
         return;
-    const QJsonObject request = doc.object();
-    const QString action = request.value(u"action").toString();
-    const QJsonValue reqId = request.contains(u"reqId") ? request.value(u"reqId") : QJsonValue(QJsonValue::Null);
+    const QJsonObject &request = decoded->request;
+    const QString &action = decoded->action;
+    const QJsonValue &reqId = decoded->reqId;
     IWebViewController *view = tab->controller();
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
     // Content scripts live in the application world; an extension page's own scripts in the page's.
@@ -224,16 +224,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action,
     // A tab message without an extension goes to every extension's listeners in the page.
     const QString sender = toContent ? extensionKeyOf(entry) : (request.value(u"extId").isString() ? extensionKeyOf(entry) : QString());
     // Tab ids of the extension API are indexes + 1.
-    int index = currentIndex();
-    const QJsonValue tabId = request.value(u"tabId");
-    if (tabId.isDouble() && tabId.toDouble() == std::floor(tabId.toDouble())) {
-        index = int(tabId.toDouble()) - 1;
-    } else if (tabId.isString()) {
-        bool ok = false;
-        const int n = tabId.toString().toInt(&ok);
-        if (ok)
-            index = n - 1;
-    }
+    const int index = extmessages::tabIndexOf(request.value(u"tabId")).value_or(currentIndex());
     const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
     if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
         co_return undelivered;

@@ -7,6 +7,7 @@
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/extensionfetch.h"
+#include "browser/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "filtering/userscriptservice.h"
@@ -21,7 +22,6 @@
 #include <QStringDecoder>
 
 #include <memory>
-#include <stdexcept>
 
 namespace corvane::browser {
 
@@ -30,16 +30,6 @@ using filtering::UserScriptService;
 using extjson::jsonText;
 
 namespace {
-
-QString textField(const QJsonObject &request, QStringView key)
-{
-    const QJsonValue v = request.value(key);
-    if (v.isUndefined() || v.isNull())
-        return {};
-    if (!v.isString())
-        throw std::runtime_error(QStringLiteral("field %1 is not a text").arg(key).toStdString());
-    return v.toString();
-}
 
 bool hostAllowed(const QString &host, const QStringList &connectHosts)
 {
@@ -74,51 +64,11 @@ std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &cont
     return text;
 }
 
-// A user script's request as its channel message gives it.
-struct GmRequest {
-    QString id;
-    QString address;
-    QString method;
-    QJsonObject headers;
-    qint64 timeoutMs = ExtensionRuntime::gmRequestDefaultTimeoutMs;
-    bool anonymous = false;
-    QByteArray body;
-    bool hasBody = false;
-};
+using GmRequest = extmessages::UserScriptFetch;
 
-// None (and a warning) when a field has the wrong type.
-std::optional<GmRequest> parseGmRequest(const QJsonObject &request)
+qint64 timeoutOf(const GmRequest &args)
 {
-    GmRequest r;
-    try {
-        r.id = textField(request, u"id");
-        r.address = textField(request, u"url");
-        r.method = textField(request, u"method").toUpper();
-        if (r.method.isEmpty())
-            r.method = QStringLiteral("GET");
-        const QJsonValue h = request.value(u"headers");
-        if (!h.isUndefined() && !h.isNull() && !h.isObject())
-            throw std::runtime_error("field headers is not an object");
-        r.headers = h.toObject();
-        const QJsonValue b = request.value(u"body");
-        if (!b.isUndefined() && !b.isNull() && !b.isString())
-            throw std::runtime_error("field body is not a text");
-        r.hasBody = b.isString();
-        r.body = b.toString().toUtf8();
-        const QJsonValue a = request.value(u"anonymous");
-        if (!a.isUndefined() && !a.isNull() && !a.isBool())
-            throw std::runtime_error("field anonymous is not a boolean");
-        r.anonymous = a.toBool(false);
-        const QJsonValue t = request.value(u"timeout");
-        if (!t.isUndefined() && !t.isNull() && !t.isDouble())
-            throw std::runtime_error("field timeout is not a number");
-        if (t.isDouble())
-            r.timeoutMs = qint64(t.toDouble());
-    } catch (const std::exception &e) {
-        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
-        return std::nullopt;
-    }
-    return r;
+    return args.timeoutMs.value_or(ExtensionRuntime::gmRequestDefaultTimeoutMs);
 }
 
 QJsonObject gmFailure(const QString &error)
@@ -152,8 +102,8 @@ platform::HttpRequest gmHttpRequest(const GmRequest &args, const QUrl &url, cons
     } else {
         http.method = "GET";
     }
-    http.connectTimeoutMs = int(std::max<qint64>(args.timeoutMs, 1));
-    http.idleTimeoutMs = int(std::max<qint64>(args.timeoutMs, 1));
+    http.connectTimeoutMs = int(std::max<qint64>(timeoutOf(args), 1));
+    http.idleTimeoutMs = int(std::max<qint64>(timeoutOf(args), 1));
     return http;
 }
 
@@ -204,21 +154,17 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
 {
     const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
-    QJsonObject request;
-    QString kind, ns, key, value;
-    try {
-        const QJsonDocument doc = QJsonDocument::fromJson(message.payload.toUtf8());
-        if (!doc.isObject())
-            throw std::runtime_error("the message is not a JSON object");
-        request = doc.object();
-        kind = textField(request, u"a");
-        ns = textField(request, u"ns");
-        key = textField(request, u"k");
-        value = textField(request, u"v");
-    } catch (const std::exception &e) {
-        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+    QString error;
+    const std::optional<extmessages::UserScriptMessage> decoded = extmessages::decodeUserScriptMessage(message.payload, &error);
+    if (!decoded) {
+        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << error;
         co_return;
     }
+    const QJsonObject request = decoded->request;
+    const QString kind = decoded->kind;
+    const QString ns = decoded->ns;
+    const QString key = decoded->key;
+    const QString value = decoded->value;
     if (kind != QLatin1StringView("set") && kind != QLatin1StringView("del") && kind != QLatin1StringView("tab")
         && kind != QLatin1StringView("xhr"))
         co_return;
@@ -238,13 +184,12 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
         co_return;
     }
     if (kind == QLatin1StringView("tab")) {
-        QString url;
-        try {
-            url = textField(request, u"url");
-        } catch (const std::exception &e) {
-            qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << QString::fromStdString(e.what());
+        const std::optional<QString> address = extmessages::textField(request, u"url");
+        if (!address) {
+            qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw — field url is not a text";
             co_return;
         }
+        const QString url = *address;
         const bool gesture = hadRecentUserGesture(tab->id(), gmTabGestureWindowMs);
         if (url.isEmpty() || !mounted())
             co_return;
@@ -266,7 +211,10 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
 {
     const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
-    const std::optional<GmRequest> args = parseGmRequest(request);
+    QString error;
+    const std::optional<GmRequest> args = extmessages::decodeUserScriptFetch(request, &error);
+    if (!args)
+        qCWarning(lcBrowser).noquote() << "[GMChannel] handler threw —" << error;
     if (!args || args->id.isEmpty() || args->address.isEmpty())
         co_return;
     webview::IWebViewController *view = tab->controller();
@@ -288,7 +236,7 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
                 return std::nullopt;
             return QStringLiteral("redirect to a host not allowed by @connect: ") + nextHost;
         };
-        const ExtensionFetchLimits limits{std::max<qint64>(args->timeoutMs, 0), QStringLiteral("timeout")};
+        const ExtensionFetchLimits limits{timeoutOf(*args), QStringLiteral("timeout")};
         auto fetching = fetchCheckingEachHop(gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
         const ExtensionFetchResult fetched = co_await fetching;
         if (!self)

@@ -6,6 +6,7 @@
 #include "browser/extensionruntime.h"
 
 #include "browser/extensionfetch.h"
+#include "browser/extensionmessages.h"
 #include "browser/logging.h"
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
@@ -174,6 +175,9 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
     const QJsonValue expiry = request.value(u"expirationDate");
     if (!expiry.isUndefined() && !expiry.isDouble())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("expirationDate must be a number")}};
+    const std::optional<QDateTime> expires = extmessages::cookieExpiryOf(expiry);
+    if (expiry.isDouble() && !expires)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("expirationDate is out of range")}};
     // A cookie set for a domain is a domain cookie, which every host under the domain gets: the
     // address must lie in the domain, and the extension must reach the domain itself, not only the
     // address's host. Without a domain it belongs to the address's host.
@@ -191,8 +195,8 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
     cookie.setPath(request.value(u"path").isString() ? request.value(u"path").toString() : QStringLiteral("/"));
     cookie.setSecure(request.value(u"secure").toBool(false) == true && request.value(u"secure").isBool());
     cookie.setHttpOnly(request.value(u"httpOnly").toBool(false) == true && request.value(u"httpOnly").isBool());
-    if (expiry.isDouble())
-        cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(qint64(expiry.toDouble() * 1000), Qt::UTC));
+    if (expires)
+        cookie.setExpirationDate(*expires);
     mirror->setCookie(cookie);
     return {{QStringLiteral("ok"), true}};
 }

@@ -5,6 +5,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
+#include "browser/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
@@ -37,19 +38,7 @@ QString forLog(const QString &url) { return url.size() > 120 ? url.left(120) + Q
 
 std::optional<int> ExtensionRuntime::requestedTabIndex(const QJsonValue &tabId)
 {
-    if (tabId.isDouble()) {
-        const double n = tabId.toDouble();
-        if (n == std::floor(n) && std::abs(n) < 1e9)
-            return int(n) - 1;
-        return std::nullopt;
-    }
-    if (tabId.isString()) {
-        bool ok = false;
-        const int n = tabId.toString().trimmed().toInt(&ok);
-        if (ok)
-            return n - 1;
-    }
-    return std::nullopt;
+    return extmessages::tabIndexOf(tabId);
 }
 
 bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url)

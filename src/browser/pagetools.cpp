@@ -6,6 +6,7 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/logging.h"
+#include "browser/pagetoolsmessages.h"
 #include "browser/tablistmodel.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -37,54 +38,6 @@ using webview::IWebViewController;
 namespace {
 
 constexpr auto kImageSearchService = "image_search";
-
-// A message field as text: empty when missing or null.
-QString fieldText(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-bool isWebAddress(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("http://")) || address.startsWith(QLatin1StringView("https://"));
-}
-
-struct CapabilityWord {
-    const char *word;
-    SiteCapability capability;
-};
-constexpr CapabilityWord kRequestWords[] = {
-    {"camera", SiteCapability::Camera},
-    {"microphone", SiteCapability::Microphone},
-    {"location", SiteCapability::Location},
-    {"notifications", SiteCapability::Notifications},
-    {"popups", SiteCapability::Popups},
-};
-
-std::optional<SiteCapability> capabilityOf(const QString &word)
-{
-    for (const CapabilityWord &w : kRequestWords) {
-        if (word == QLatin1StringView(w.word))
-            return w.capability;
-    }
-    return std::nullopt;
-}
-
-QString wordOf(SiteCapability capability)
-{
-    for (const CapabilityWord &w : kRequestWords) {
-        if (w.capability == capability)
-            return QString::fromLatin1(w.word);
-    }
-    return {};
-}
 
 QList<SiteCapability> capabilitiesOf(webview::EngineFeature feature)
 {
@@ -228,14 +181,11 @@ void PageTools::handleLinkLongPress(BrowserTab *tab, const QString &payload)
 {
     if (!mounted())
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-    if (!doc.isObject())
+    // Only web addresses come back: a page must not get "javascript:" into a new tab.
+    const std::optional<pagetoolsmessages::LinkPress> press = pagetoolsmessages::decodeLinkPress(payload);
+    if (!press)
         return;
-    const QString url = fieldText(doc.object(), QStringLiteral("url"));
-    // Like the image sheet, only web addresses: a page must not get "javascript:" into a new tab.
-    if (url.isEmpty() || !isWebAddress(url))
-        return;
-    showLinkLongPressSheet(tab, url, fieldText(doc.object(), QStringLiteral("text")));
+    showLinkLongPressSheet(tab, press->url, press->text);
 }
 
 void PageTools::showLinkLongPressSheet(BrowserTab *tab, const QString &url, const QString &text)
@@ -256,14 +206,11 @@ void PageTools::handleImageLongPress(BrowserTab *tab, const QString &payload)
     // The held press and the context menu of one press both arrive: one sheet.
     if (now - m_lastImageSheetMs < imageSheetGapMs)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QString url = fieldText(doc.object(), QStringLiteral("url"));
-    if (!isWebAddress(url))
+    const std::optional<pagetoolsmessages::ImagePress> press = pagetoolsmessages::decodeImagePress(payload);
+    if (!press)
         return;
     m_lastImageSheetMs = now;
-    showImageLongPressSheet(tab, url, fieldText(doc.object(), QStringLiteral("title")));
+    showImageLongPressSheet(tab, press->url, press->title);
 }
 
 void PageTools::showImageLongPressSheet(BrowserTab *tab, const QString &url, const QString &title)
@@ -397,30 +344,17 @@ QString PageTools::sitePermReplyScript(const QJsonValue &reqId, bool allowed)
 
 QFuture<void> PageTools::handleSitePermRequest(IWebViewController *controller, const QString &message)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed:" << error.errorString();
+    QString error;
+    const std::optional<pagetoolsmessages::SitePermRequest> request = pagetoolsmessages::decodeSitePermRequest(message, &error);
+    if (!request) {
+        if (!error.isEmpty())
+            qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed:" << error;
         return QtFuture::makeReadyFuture();
     }
-    if (!doc.isObject() || !controller)
+    if (!controller)
         return QtFuture::makeReadyFuture();
-    const QJsonObject request = doc.object();
-    const QJsonValue reqId = request.value(QStringLiteral("reqId"));
-    const QJsonValue caps = request.value(QStringLiteral("caps"));
-    if (!caps.isUndefined() && !caps.isArray()) {
-        qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed: caps is not a list";
-        return QtFuture::makeReadyFuture();
-    }
-    QList<SiteCapability> wanted;
-    for (const QJsonValue &word : caps.toArray()) {
-        if (!word.isString()) {
-            qCWarning(lcBrowser).noquote() << "[SitePerm] channel handler failed: a capability is not a text";
-            return QtFuture::makeReadyFuture();
-        }
-        if (const auto capability = capabilityOf(word.toString()); capability && !wanted.contains(*capability))
-            wanted.append(*capability);
-    }
+    const QJsonValue reqId = request->reqId;
+    const QList<SiteCapability> &wanted = request->capabilities;
     // The site is the one the view shows, never the host the message names.
     const QString host = SiteSettingsService::normalizeHost(controller->url().host());
     const QPointer<IWebViewController> view(controller);
@@ -469,7 +403,7 @@ QFuture<bool> PageTools::decideSitePermission(BrowserTab *tab, const QString &ho
     // A private tab stores nothing; what its user allowed holds only for the engine's own request
     // that follows the page's (so one "Allow" is not asked twice).
     const auto grantKey = [tabId = tab ? tab->id() : QString(), host](SiteCapability capability) {
-        return tabId + QLatin1Char('\n') + host + QLatin1Char('\n') + wordOf(capability);
+        return tabId + QLatin1Char('\n') + host + QLatin1Char('\n') + pagetoolsmessages::wordOfCapability(capability);
     };
     if (isPrivate && tab) {
         bool allAllowed = true;
@@ -506,7 +440,7 @@ QFuture<bool> PageTools::showPerSitePermissionDialog(const QString &host,
     m_permissionDialogs.insert(id, promise);
     QStringList words;
     for (SiteCapability capability : capabilities)
-        words.append(wordOf(capability));
+        words.append(pagetoolsmessages::wordOfCapability(capability));
     emit m_signals.sitePermissionDialogRequested(id, host, words);
     return future;
 }

@@ -5,6 +5,7 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/logging.h"
+#include "browser/pagetoolsmessages.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/neighbours.h"
@@ -19,39 +20,6 @@ namespace corvane::browser {
 using webview::IWebViewController;
 
 namespace {
-
-// One JSON value as text: a string as itself, anything else as its JSON.
-std::optional<QString> decodeJsonValue(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        return std::nullopt;
-    const QJsonValue value = doc.array().first();
-    if (value.isString())
-        return value.toString();
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    return json.trimmed();
-}
-
-std::optional<QDateTime> visitTime(const QJsonValue &timestamp)
-{
-    if (timestamp.isString()) {
-        QDateTime at = QDateTime::fromString(timestamp.toString(), Qt::ISODateWithMs);
-        if (!at.isValid())
-            at = QDateTime::fromString(timestamp.toString(), Qt::ISODate);
-        if (at.isValid())
-            return at.toLocalTime();
-        return std::nullopt;
-    }
-    if (timestamp.isDouble()) {
-        const double ms = timestamp.toDouble();
-        if (ms == double(qint64(ms)))
-            return QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime();
-    }
-    return std::nullopt;
-}
 
 QString text(const char *key)
 {
@@ -77,33 +45,12 @@ QString PageTools::aboutTextFromProbe(const webview::ScriptResult &result)
 {
     if (!result.ok)
         return {};
-    std::optional<QString> value = decodeJsonValue(result.json);
-    if (!value)
-        return {};
-    QString about = *value;
-    // The probe answers JSON text: one more real decode, or the bare quotes dropped.
-    if (about.size() >= 2 && about.startsWith(QLatin1Char('"')) && about.endsWith(QLatin1Char('"'))) {
-        const std::optional<QString> inner = decodeJsonValue(about);
-        about = inner ? *inner : about.mid(1, about.size() - 2);
-    }
-    about.replace(QLatin1StringView("\\n"), QLatin1StringView(" "));
-    return about.trimmed();
+    return pagetoolsmessages::aboutTextFromProbeJson(result.json);
 }
 
-std::optional<QDateTime> PageTools::lastVisitIn(const QJsonArray &history, const QString &host,
-                                                              const QString &url)
+std::optional<QDateTime> PageTools::lastVisitIn(const QJsonArray &history, const QString &host, const QString &url)
 {
-    for (const QJsonValue &entry : history) {
-        const QJsonObject visit = entry.toObject();
-        const QString address = visit.value(QStringLiteral("url")).toString();
-        if (address.isEmpty())
-            continue;
-        if (QUrl(address).host() != host && address != url)
-            continue;
-        if (const std::optional<QDateTime> at = visitTime(visit.value(QStringLiteral("timestamp"))))
-            return at;
-    }
-    return std::nullopt;
+    return pagetoolsmessages::lastVisitIn(history, host, url);
 }
 
 QString PageTools::formatLastVisited(const QDateTime &visit, const QDateTime &now)

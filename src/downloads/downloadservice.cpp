@@ -133,6 +133,17 @@ bool isNotAnImage(const QString &contentType, const QString &path)
     return DownloadService::sniffMediaType(head.left(12)) != u"image"_s;
 }
 
+// A failure the same request meets again, so it is not tried again: a request refused before it
+// went (no http(s) address, a header it cannot carry), a redirect loop or a step down to http, or a
+// 4xx answer other than 408 (the server timed out) and 429 (asked to come back later).
+bool failsEveryTime(const platform::HttpError &error)
+{
+    using Code = platform::HttpError::Code;
+    if (error.code == Code::InvalidRequest || error.code == Code::TooManyRedirects || error.code == Code::InsecureRedirect)
+        return true;
+    return error.status >= 400 && error.status < 500 && error.status != 408 && error.status != 429;
+}
+
 // A body that ended before its Content-Length: the connection closed mid-way, and Qt does not
 // always say so. A compressed body's length says nothing about the file.
 std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &response, const QString &path)
@@ -668,7 +679,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
                     co_return cancelledResult();
                 continue; // the same attempt again
             }
-            if (attempt == kAttempts) {
+            if (attempt == kAttempts || failsEveryTime(*error)) {
                 tryDelete(temp);
                 co_return failure(error->message.isEmpty() ? u"Download failed. Please try again."_s : error->message);
             }
@@ -700,8 +711,14 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(prefixedComponent(shortUuid() + u"_"_s, baseOf(name) + u".m4a"_s));
         const auto onExtract = [progress](double p, const QString &) { progress(0.65 + 0.3 * p); };
-        auto extracting = m_extractAudio(temp, onExtract, extracted);
+        auto extracting = m_extractAudio(temp, onExtract, extracted, token);
         const auto output = co_await extracting;
+        if (token.isCancelled()) {
+            // Stopped while it extracted: neither the video nor any part of the audio is saved.
+            tryDelete(temp);
+            tryDelete(extracted);
+            co_return cancelledResult();
+        }
         if (output && QFileInfo(*output).size() > 1024) {
             progress(0.96);
             source = *output;
@@ -775,7 +792,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                     co_return cancelledResult();
                 }
                 tryDelete(temp);
-                if (attempt == kAttempts)
+                if (attempt == kAttempts || failsEveryTime(*error))
                     co_return failure(error->message.isEmpty() ? u"Download failed."_s : error->message);
                 platform::ClockDelay pause(attempt * 2000, this, token);
                 co_await pause;

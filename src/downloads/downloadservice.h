@@ -62,10 +62,12 @@ class DownloadService : public QObject {
 public:
     using Progress = std::function<void(double fraction)>;
     // Turns the downloaded video file input into an audio file at output, reporting the fraction done
-    // (0 to 1) and a status text; the answer is the output path, or why there is none. The audio-only
-    // downloads of a video call it; the audio engine's extractor is handed in by the composition root.
+    // (0 to 1) and a status text; the answer is the output path, or why there is none. A cancel of the
+    // token stops it and leaves no output. The audio-only downloads of a video call it; the audio
+    // engine's extractor is handed in by the composition root.
     using AudioExtractor = std::function<QCoro::Task<platform::Result<QString>>(
-        QString input, std::function<void(double fraction, const QString &status)> progress, QString output)>;
+        QString input, std::function<void(double fraction, const QString &status)> progress, QString output,
+        platform::CancelToken cancel)>;
 
     // The extraction API ("https://<host>/api") and the relay, ServiceHosts entries.
     static constexpr auto kApiService = "extraction.api";

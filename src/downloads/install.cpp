@@ -8,9 +8,10 @@ namespace corvane::downloads {
 
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
-                                   IFailureReporter *reporter)
+                                   ProgramRole role, IFailureReporter *reporter)
 {
-    paths.sweepTempRoot(CentralDownloadManager::storedTemporaryNames(records));
+    if (role == ProgramRole::Primary)
+        paths.sweepTempRoot(CentralDownloadManager::storedTemporaryNames(records));
     auto installed = std::make_unique<Installed>();
     CentralDownloadManager::Services services;
     services.records = &records;

@@ -22,14 +22,19 @@ struct Installed {
     std::unique_ptr<CentralDownloadManager> queue;
 };
 
+// Which program runs the queue: the one that owns the profile, or a detached tab window beside it,
+// which shares its folders and so its live temporary files.
+enum class ProgramRole { Primary, Detached };
+
 // The queue keeps its task records in records so that downloads outlive the process (the start-up
 // sequence restores them), waits for Wi-Fi through the system's network information, auto-opens
 // finished files through launcher (never those that can run code: the queue refuses them first)
 // and drops finished tasks whose file leaves storage. Before it starts, the private temporary root
 // is swept of everything a crash or an early quit left there but the partial files of the tasks
-// the records keep for running again. Failed downloads go to reporter (none: they are only logged).
+// the records keep for running again; a detached window sweeps nothing, since what lies there may
+// be held by the running program. Failed downloads go to reporter (none: they are only logged).
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
-                                   IFailureReporter *reporter = nullptr);
+                                   ProgramRole role, IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::downloads

@@ -12,9 +12,6 @@
 #include <QThreadPool>
 
 #ifdef Q_OS_LINUX
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -167,72 +164,6 @@ std::optional<QString> contentCheck(const QString &path, qint64 size, const QStr
         && !ct.startsWith(QLatin1String("audio/")) && size < 5 * 1024 * 1024 && !ContentTypes::hasMediaSignature(head))
         return Failures::kNotVideo;
     return std::nullopt;
-}
-
-QString joinFiles(const QStringList &parts, const QString &output)
-{
-    QFile out(output);
-    qsizetype first = 0;
-#ifdef Q_OS_UNIX
-    // The first part becomes the output itself: a rename within the folder moves no byte, and the
-    // file is the one emptying the output and appending that part would give.
-    if (!parts.isEmpty()
-        && ::rename(QFile::encodeName(parts.first()).constData(), QFile::encodeName(output).constData()) == 0)
-        first = 1;
-#endif
-    // Not opened for appending: the kernel copies into no file opened that way.
-    const bool opened = first ? out.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && out.seek(out.size())
-                              : out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    if (!opened)
-        return out.errorString();
-    QByteArray buffer;
-    for (const QString &path : parts.mid(first)) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return in.errorString();
-        const qint64 size = in.size();
-        qint64 copied = 0;
-#ifdef Q_OS_LINUX
-        // The kernel moves the bytes (and shares blocks where the file system can); a file system
-        // that refuses it before the first byte gets the copy through memory below.
-        while (copied < size) {
-            const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(size - copied), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-                break;
-            if (n < 0)
-                return QString::fromLocal8Bit(std::strerror(errno));
-            if (n == 0)
-                break;
-            copied += n;
-        }
-#endif
-        if (copied == 0 && size > 0) {
-            if (buffer.isEmpty())
-                buffer.resize(1 << 20);
-            for (;;) {
-                const qint64 n = in.read(buffer.data(), buffer.size());
-                if (n < 0)
-                    return in.errorString();
-                if (n == 0)
-                    break;
-                if (out.write(buffer.constData(), n) != n)
-                    return out.errorString();
-                copied += n;
-            }
-        }
-        if (copied != size)
-            return QStringLiteral("%1 changed while it was joined").arg(QFileInfo(path).fileName());
-        // Used up: its pages are dropped now, not written out later, and the disk holds the bytes
-        // about once instead of twice.
-        in.close();
-        discardFile(path);
-    }
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return out.errorString();
-    return {};
 }
 
 QString makeWholeFile(const QString &path, qint64 length)

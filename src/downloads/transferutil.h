@@ -81,11 +81,6 @@ AnswerFault answerFault(const platform::HttpRequest &request, const platform::Ht
 std::optional<QString> contentCheck(const QString &path, qint64 size, const QString &mediaType,
                                     const QString &contentType);
 
-// Makes output the files in order, streaming: the first is moved there (where it can be renamed),
-// the others appended, each removed once it is in. The error text, empty on success; the parts not
-// yet joined are left to the caller.
-QString joinFiles(const QStringList &parts, const QString &output);
-
 // Makes path an empty file of length bytes (a sparse one: the parts that write into it reserve
 // their blocks as their answers come). The error text, empty on success.
 QString makeWholeFile(const QString &path, qint64 length);

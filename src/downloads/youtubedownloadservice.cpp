@@ -164,13 +164,23 @@ QVariantList byQualityDescending(QVariantList formats)
     return formats;
 }
 
-// Arguments of one FFmpeg run, with the last lines of its log when it fails.
-QCoro::Task<platform::FfmpegResult> runFfmpeg(QStringList arguments)
+// Arguments of one FFmpeg run, with the last lines of its log when it fails. A cancel of the
+// operation's token kills the process at once.
+QCoro::Task<platform::FfmpegResult> runFfmpeg(QStringList arguments, platform::CancelToken token)
 {
     platform::FfmpegRequest request;
     request.arguments = std::move(arguments);
     request.timeout = std::chrono::minutes(30);
-    co_return co_await platform::FfmpegRunner::instance().run(request);
+    if (token.isCancelled()) {
+        platform::FfmpegResult none;
+        none.status = platform::FfmpegStatus::Cancelled;
+        co_return none;
+    }
+    const std::unique_ptr<platform::FfmpegJob> job = platform::FfmpegRunner::instance().start(request);
+    platform::FfmpegJob *running = job.get();
+    token.onCancelled(running, [running](const QString &) { running->cancel(); });
+    auto waiting = job->waitForFinished();
+    co_return co_await waiting;
 }
 
 QString lastLines(const QString &log, int count)
@@ -999,7 +1009,13 @@ QCoro::Task<QString> YoutubeDownloadService::downloadAudioDirect(platform::Cance
                       u"-movflags"_s, u"+faststart"_s, final}
         : QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
                       u"-movflags"_s, u"+faststart"_s, final};
-    const platform::FfmpegResult result = co_await runFfmpeg(arguments);
+    const platform::FfmpegResult result = co_await runFfmpeg(arguments, token);
+    if (token.isCancelled()) {
+        // Stopped while it rewrapped: neither the stream nor a half-written result is kept.
+        tryDelete(raw);
+        tryDelete(final);
+        throw DownloadCancelledException();
+    }
     recordSuccess();
     onStatus(status("audio_complete"));
     if (result.ok()) {
@@ -1109,7 +1125,7 @@ QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::Ca
     onStatus(status("merging_audio_video"));
     onProgress(0.9);
     try {
-        co_await muxVideoAudio(videoPath, audioPath, mergedPath);
+        co_await muxVideoAudio(videoPath, audioPath, mergedPath, token);
     } catch (...) {
         tryDelete(videoPath);
         tryDelete(audioPath);
@@ -1132,11 +1148,16 @@ QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::Ca
     co_return mergedPath;
 }
 
-QCoro::Task<void> YoutubeDownloadService::muxVideoAudio(QString video, QString audio, QString output)
+QCoro::Task<void> YoutubeDownloadService::muxVideoAudio(QString video, QString audio, QString output,
+                                                        platform::CancelToken token)
 {
     const QStringList arguments{u"-y"_s, u"-i"_s, video, u"-i"_s, audio, u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"copy"_s,
                                 u"-shortest"_s, u"-movflags"_s, u"+faststart"_s, output};
-    const platform::FfmpegResult result = co_await runFfmpeg(arguments);
+    const platform::FfmpegResult result = co_await runFfmpeg(arguments, token);
+    if (token.isCancelled()) {
+        tryDelete(output);
+        throw DownloadCancelledException();
+    }
     if (!result.ok())
         throw DownloadFailedException(u"FFmpeg mux failed (rc="_s + QString::number(result.exitCode) + u"): "_s
                                       + lastLines(result.errorText, 5));

@@ -200,7 +200,7 @@ private:
     QCoro::Task<void> downloadSingle(platform::CancelToken token, Progress onProgress, QString target, QString url);
     QCoro::Task<void> downloadSegmented(platform::CancelToken token, Progress onProgress, QString target,
                                         qint64 total, QString url);
-    QCoro::Task<void> muxVideoAudio(QString video, QString audio, QString output);
+    QCoro::Task<void> muxVideoAudio(QString video, QString audio, QString output, platform::CancelToken token);
     QCoro::Task<QVariantList> scrapePlaylistItems(QString playlistId);
     QCoro::Task<std::optional<QVariantMap>> scrapePlaylistMeta(QString playlistId);
     QCoro::Task<QByteArray> fetchPlaylistPage(QString playlistId);

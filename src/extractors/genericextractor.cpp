@@ -153,15 +153,72 @@ std::optional<QString> jsonText(const Json &value)
 
 } // namespace
 
-std::optional<QString> findPageMedia(const platform::HtmlDocument &document)
+namespace {
+
+// A media address as the page wrote it, made absolute against the page (relative paths, "//host"
+// forms); only an http(s) address with a host is of use to a download.
+std::optional<QString> usableMediaUrl(const std::optional<QString> &written, const QUrl &base)
+{
+    if (!written)
+        return std::nullopt;
+    const QString text = written->trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text);
+    const bool absolute = url.isValid() && !url.isRelative();
+    const QUrl resolved = absolute ? url
+                          : base.isValid() && !base.isRelative() ? base.resolved(url)
+                          : text.startsWith(QLatin1String("//")) ? QUrl(QStringLiteral("https:") + text)
+                                                                  : QUrl();
+    const QString scheme = resolved.scheme().toLower();
+    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || resolved.host().isEmpty())
+        return std::nullopt;
+    // An absolute address stays as written; a resolved one is written out in full.
+    return absolute ? text : resolved.toString(QUrl::FullyEncoded);
+}
+
+// The widest candidate of a srcset ("a.mp4 480w, b.mp4 1080w"), or the first without widths.
+std::optional<QString> widestOfSrcset(const QString &srcset)
+{
+    std::optional<QString> best;
+    double bestSize = -1;
+    for (const QString &candidate : srcset.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = candidate.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        double size = 0;
+        if (parts.size() > 1) {
+            const QString descriptor = parts.at(1);
+            size = descriptor.left(descriptor.size() - 1).toDouble();
+        }
+        if (size > bestSize) {
+            bestSize = size;
+            best = parts.first();
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<QString> findPageMedia(const platform::HtmlDocument &document, const QUrl &pageUrl)
 {
     using Service = MultiPlatformDownloadService;
+    // Relative addresses are the page's own, or its <base href>'s.
+    QUrl base = pageUrl;
+    if (const auto element = document.selectFirst(QStringLiteral("base[href]"))) {
+        const QUrl declared = pageUrl.resolved(QUrl(element->attribute(QStringLiteral("href")).trimmed()));
+        if (declared.isValid() && !declared.isRelative())
+            base = declared;
+    }
+    const auto usable = [&base](const std::optional<QString> &written) { return usableMediaUrl(written, base); };
     // Open Graph and Twitter cards.
     for (const char *key : {"og:video", "og:video:secure_url", "og:video:url"}) {
-        if (auto value = nonBlank(Service::ogMeta(document, QString::fromLatin1(key))))
+        if (auto value = usable(Service::ogMeta(document, QString::fromLatin1(key))))
             return value;
     }
-    if (auto value = nonBlank(Service::twitterMeta(document, QStringLiteral("twitter:player:stream"))))
+    if (auto value = usable(Service::twitterMeta(document, QStringLiteral("twitter:player:stream"))))
         return value;
     // JSON-LD.
     for (const platform::HtmlElement &script : document.select(QStringLiteral("script[type=\"application/ld+json\"]"))) {
@@ -171,23 +228,27 @@ std::optional<QString> findPageMedia(const platform::HtmlDocument &document)
         const auto contentUrl = value.find("contentUrl");
         if (contentUrl == value.end())
             continue;
-        if (auto text = nonBlank(jsonText(*contentUrl)))
+        if (auto text = usable(jsonText(*contentUrl)))
             return text;
     }
-    // The first video element.
+    // The first video element: its src, or its sources' src or srcset.
     if (const auto video = document.selectFirst(QStringLiteral("video"))) {
-        if (auto src = nonBlank(attributeIfPresent(*video, QStringLiteral("src"))))
+        if (auto src = usable(attributeIfPresent(*video, QStringLiteral("src"))))
             return src;
-        if (const auto source = video->selectFirst(QStringLiteral("source"))) {
-            if (auto src = nonBlank(attributeIfPresent(*source, QStringLiteral("src"))))
+        for (const platform::HtmlElement &source : video->select(QStringLiteral("source"))) {
+            if (auto src = usable(attributeIfPresent(source, QStringLiteral("src"))))
                 return src;
+            if (const auto srcset = attributeIfPresent(source, QStringLiteral("srcset"))) {
+                if (auto widest = usable(widestOfSrcset(*srcset)))
+                    return widest;
+            }
         }
     }
     // Data attributes that name a media file.
     for (const platform::HtmlElement &element : document.select(QStringLiteral("[data-video-src],[data-src],[data-url]"))) {
         std::optional<QString> value;
         for (const char *name : {"data-video-src", "data-src", "data-url"}) {
-            value = nonBlank(attributeIfPresent(element, QString::fromLatin1(name)));
+            value = usable(attributeIfPresent(element, QString::fromLatin1(name)));
             if (value)
                 break;
         }
@@ -212,7 +273,7 @@ PageScan scanPage(const QString &body, const QString &pageUrl)
     using Service = MultiPlatformDownloadService;
     PageScan scan;
     const platform::HtmlDocument document = platform::HtmlDocument::parse(body);
-    scan.media = findPageMedia(document);
+    scan.media = findPageMedia(document, QUrl(pageUrl));
     scan.harvested = Service::harvestFormats(body, pageUrl);
     if (!scan.media) {
         if (!scan.harvested.isEmpty())

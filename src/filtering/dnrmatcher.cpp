@@ -89,13 +89,14 @@ DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool 
 {
     Index index;
     for (const CompiledRule &rule : rules) {
-        QRegularExpression re(rule.pattern, QRegularExpression::CaseInsensitiveOption);
+        const BoundedRegex re(rule.pattern, true);
         if (!re.isValid())
             continue;
         if (!isAllow) {
+            // A block rule that matches a plain page, or cannot tell within its steps, is dropped.
             bool broad = false;
             for (const QString &control : controlAddresses()) {
-                if (re.match(control).hasMatch()) {
+                if (re.match(control) != BoundedRegex::Outcome::NoMatch) {
                     broad = true;
                     break;
                 }
@@ -103,7 +104,6 @@ DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool 
             if (broad)
                 continue;
         }
-        re.optimize();
         const int at = int(index.records.size());
         index.records.append({&rule, re});
         if (!rule.token.isEmpty())
@@ -118,7 +118,7 @@ DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool 
 }
 
 bool DnrMatcher::matches(const Index &index, const QString &url, const QString &type, const QString &method,
-                         const QString &pageHost)
+                         const QString &pageHost) const
 {
     if (index.size == 0)
         return false;
@@ -156,7 +156,16 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
             }
             return true;
         }
-        return record.re.match(url).hasMatch();
+        switch (record.re.match(url)) {
+        case BoundedRegex::Outcome::Match:
+            return true;
+        case BoundedRegex::Outcome::NoMatch:
+            return false;
+        case BoundedRegex::Outcome::OutOfSteps:
+            m_stoppedMatches.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        return false;
     };
     // The same give-up as the page: no answer past 4 ms.
     auto outOfTime = [&] { return (++visited & 63) == 0 && started.elapsed() >= 4; };

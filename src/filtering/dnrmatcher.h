@@ -1,13 +1,14 @@
 #pragma once
 
+#include "filtering/boundedregex.h"
 #include "filtering/dnrcompiler.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace corvane::filtering {
@@ -25,11 +26,13 @@ public:
     Verdict match(const QUrl &url, const QString &type, const QString &method, const QString &pageHost) const;
     bool isEmpty() const { return m_hostSet.isEmpty() && m_block.size == 0 && m_allow.size == 0; }
     const CompiledDnr &compiled() const { return *m_compiled; }
+    // Expression matches that ran out of their steps (BoundedRegex) and so counted as no match.
+    qint64 stoppedMatches() const { return m_stoppedMatches.load(std::memory_order_relaxed); }
 
 private:
     struct Record {
         const CompiledRule *rule;
-        QRegularExpression re;
+        BoundedRegex re;
     };
     struct Index {
         QHash<QString, QList<int>> words;
@@ -39,13 +42,14 @@ private:
         int size = 0;
     };
     static Index buildIndex(const QList<CompiledRule> &rules, bool isAllow);
-    static bool matches(const Index &index, const QString &url, const QString &type, const QString &method,
-                        const QString &pageHost);
+    bool matches(const Index &index, const QString &url, const QString &type, const QString &method,
+                 const QString &pageHost) const;
 
     std::shared_ptr<const CompiledDnr> m_compiled;
     Index m_block;
     Index m_allow;
     QSet<QString> m_hostSet;
+    mutable std::atomic<qint64> m_stoppedMatches{0};
 };
 
 // Whether a page host takes the video site's own exemptions, and whether it is a challenge page.

@@ -262,6 +262,101 @@ bool PreparedPackage::sameExtensionIdentity(const UserScript &entry) const
     return withoutSiblingNumber(entry.name) == lowerName;
 }
 
+namespace {
+
+// The archive's manifest.json as an object, or why it is not one.
+platform::Result<QJsonObject, QString> readManifest(const ExtensionArchive &archive)
+{
+    const std::optional<int> manifestIndex = UserScriptService::findFileCaseInsensitive(archive, QStringLiteral("manifest.json"));
+    if (!manifestIndex) {
+        qCWarning(lcExtensions).noquote() << "[CRX]   FAIL \u2014 no manifest.json in archive";
+        return QStringLiteral("Invalid extension: no manifest.json.");
+    }
+    const platform::Result<QByteArray, QString> manifestBytes = archive.read(*manifestIndex);
+    if (!manifestBytes)
+        return manifestBytes.error();
+    if (!UserScriptService::decodeStrictUtf8(*manifestBytes))
+        return manifestError(QStringLiteral("it is not valid UTF-8"));
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*manifestBytes, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject())
+        return parse.error != QJsonParseError::NoError ? manifestError(parse.errorString())
+                                                        : QStringLiteral("Invalid extension manifest.");
+    return doc.object();
+}
+
+// The extension's own pages (home, popup, options) and what kinds of part it has.
+void readPagesAndKinds(const QJsonObject &manifest, const ExtensionArchive &archive, PreparedPackage &package)
+{
+    if (const QJsonValue homepage = manifest.value(QLatin1StringView("homepage_url")); homepage.isString()) {
+        const QString url = homepage.toString();
+        if (url.startsWith(QLatin1StringView("http://")) || url.startsWith(QLatin1StringView("https://")))
+            package.homepage = url;
+    }
+    for (const char *key : {"action", "browser_action", "page_action"}) {
+        const QJsonValue action = manifest.value(QLatin1StringView(key));
+        if (action.isObject() && action.toObject().value(QLatin1StringView("default_popup")).isString()) {
+            package.popupPath = cleanPath(action.toObject().value(QLatin1StringView("default_popup")));
+            break;
+        }
+    }
+    if (const QJsonValue page = manifest.value(QLatin1StringView("options_page")); page.isString() && !page.toString().isEmpty())
+        package.optionsPath = cleanPath(page);
+    if (!package.optionsPath) {
+        const QJsonValue ui = manifest.value(QLatin1StringView("options_ui"));
+        if (ui.isObject() && ui.toObject().value(QLatin1StringView("page")).isString())
+            package.optionsPath = cleanPath(ui.toObject().value(QLatin1StringView("page")));
+    }
+    if (const QJsonValue background = manifest.value(QLatin1StringView("background")); background.isObject()) {
+        const QJsonObject b = background.toObject();
+        package.background = b.value(QLatin1StringView("service_worker")).isString()
+            || !b.value(QLatin1StringView("scripts")).toArray().isEmpty() || b.value(QLatin1StringView("page")).isString();
+    }
+    if (const QJsonValue dnr = manifest.value(QLatin1StringView("declarative_net_request")); dnr.isObject()) {
+        package.ruleResources = dnr.toObject().value(QLatin1StringView("rule_resources")).toArray();
+        package.requestRules = !package.ruleResources.isEmpty();
+    }
+    package.locales = std::any_of(archive.entries().cbegin(), archive.entries().cend(), [](const ExtensionArchive::Entry &entry) {
+        return entry.name.contains(QLatin1StringView("_locales/"));
+    });
+    const QJsonValue incognito = manifest.value(QLatin1StringView("incognito"));
+    package.incognitoMode = incognito.isString() ? incognito.toString() : QStringLiteral("spanning");
+}
+
+// Each content-script block with its files read; the first bad block sets the package's error.
+void readContentScripts(const QJsonArray &blocks, const PackageReader &reader, PreparedPackage &package)
+{
+    QString error;
+    qsizetype spent = 0;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const QJsonObject block = blocks.at(i).toObject();
+        const QString where = QStringLiteral("content_scripts[%1]").arg(i);
+        const std::optional<QStringList> matches = textList(block, "matches", where, error);
+        const std::optional<QStringList> excludes = textList(block, "exclude_matches", where, error);
+        const std::optional<QStringList> css = textList(block, "css", where, error);
+        const std::optional<QStringList> js = textList(block, "js", where, error);
+        if (!matches || !excludes || !css || !js) {
+            package.error = error;
+            return;
+        }
+        PreparedPackage::Block entry;
+        entry.matches = matches->isEmpty() ? QStringList{QString::fromLatin1(ExtensionPermissionPreview::kEverySite)} : *matches;
+        entry.excludes = *excludes;
+        const QJsonValue runAt = block.value(QLatin1StringView("run_at"));
+        entry.runAt = UserScriptService::normaliseRunAt(runAt.isString() ? runAt.toString() : QStringLiteral("document_idle"));
+        entry.allFrames = block.value(QLatin1StringView("all_frames")) == QJsonValue(true);
+        entry.content = blockContent(package, entry, *css, *js, reader, spent, error);
+        spent += entry.content.size();
+        if (!error.isEmpty()) {
+            package.error = error;
+            return;
+        }
+        package.blocks.append(entry);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<QString> name, QString sourceUrl)
 {
     auto package = std::make_shared<PreparedPackage>();
@@ -280,29 +375,12 @@ std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<
     const ExtensionArchive &archive = *opened;
     qCInfo(lcExtensions).noquote() << QStringLiteral("[CRX]   archive entries=") + QString::number(archive.count());
     const PackageReader reader(archive);
-    const std::optional<int> manifestIndex = UserScriptService::findFileCaseInsensitive(archive, QStringLiteral("manifest.json"));
-    if (!manifestIndex) {
-        qCWarning(lcExtensions).noquote() << "[CRX]   FAIL \u2014 no manifest.json in archive";
-        package->error = QStringLiteral("Invalid extension: no manifest.json.");
+    const platform::Result<QJsonObject, QString> read = readManifest(archive);
+    if (!read) {
+        package->error = read.error();
         return package;
     }
-    const platform::Result<QByteArray, QString> manifestBytes = archive.read(*manifestIndex);
-    if (!manifestBytes) {
-        package->error = manifestBytes.error();
-        return package;
-    }
-    if (!UserScriptService::decodeStrictUtf8(*manifestBytes)) {
-        package->error = manifestError(QStringLiteral("it is not valid UTF-8"));
-        return package;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*manifestBytes, &parse);
-    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-        package->error = parse.error != QJsonParseError::NoError ? manifestError(parse.errorString())
-                                                                  : QStringLiteral("Invalid extension manifest.");
-        return package;
-    }
-    const QJsonObject manifest = doc.object();
+    const QJsonObject &manifest = *read;
     QString error;
     const bool named = name && !name->trimmed().isEmpty();
     const std::optional<QString> manifestName = manifestText(manifest, "name", QStringLiteral("Extension"), error);
@@ -346,66 +424,8 @@ std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<
         : package->realSource               ? QStringLiteral("source:") + package->normalisedSource
                                             : QStringLiteral("name:") + package->lowerName;
 
-    if (const QJsonValue homepage = manifest.value(QLatin1StringView("homepage_url")); homepage.isString()) {
-        const QString url = homepage.toString();
-        if (url.startsWith(QLatin1StringView("http://")) || url.startsWith(QLatin1StringView("https://")))
-            package->homepage = url;
-    }
-    for (const char *key : {"action", "browser_action", "page_action"}) {
-        const QJsonValue action = manifest.value(QLatin1StringView(key));
-        if (action.isObject() && action.toObject().value(QLatin1StringView("default_popup")).isString()) {
-            package->popupPath = cleanPath(action.toObject().value(QLatin1StringView("default_popup")));
-            break;
-        }
-    }
-    if (const QJsonValue page = manifest.value(QLatin1StringView("options_page")); page.isString() && !page.toString().isEmpty())
-        package->optionsPath = cleanPath(page);
-    if (!package->optionsPath) {
-        const QJsonValue ui = manifest.value(QLatin1StringView("options_ui"));
-        if (ui.isObject() && ui.toObject().value(QLatin1StringView("page")).isString())
-            package->optionsPath = cleanPath(ui.toObject().value(QLatin1StringView("page")));
-    }
-    if (const QJsonValue background = manifest.value(QLatin1StringView("background")); background.isObject()) {
-        const QJsonObject b = background.toObject();
-        package->background = b.value(QLatin1StringView("service_worker")).isString()
-            || !b.value(QLatin1StringView("scripts")).toArray().isEmpty() || b.value(QLatin1StringView("page")).isString();
-    }
-    if (const QJsonValue dnr = manifest.value(QLatin1StringView("declarative_net_request")); dnr.isObject()) {
-        package->ruleResources = dnr.toObject().value(QLatin1StringView("rule_resources")).toArray();
-        package->requestRules = !package->ruleResources.isEmpty();
-    }
-    package->locales = std::any_of(archive.entries().cbegin(), archive.entries().cend(), [](const ExtensionArchive::Entry &entry) {
-        return entry.name.contains(QLatin1StringView("_locales/"));
-    });
-    const QJsonValue incognito = manifest.value(QLatin1StringView("incognito"));
-    package->incognitoMode = incognito.isString() ? incognito.toString() : QStringLiteral("spanning");
-
-    qsizetype spent = 0;
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const QJsonObject block = blocks.at(i).toObject();
-        const QString where = QStringLiteral("content_scripts[%1]").arg(i);
-        const std::optional<QStringList> matches = textList(block, "matches", where, error);
-        const std::optional<QStringList> excludes = textList(block, "exclude_matches", where, error);
-        const std::optional<QStringList> css = textList(block, "css", where, error);
-        const std::optional<QStringList> js = textList(block, "js", where, error);
-        if (!matches || !excludes || !css || !js) {
-            package->error = error;
-            return package;
-        }
-        PreparedPackage::Block entry;
-        entry.matches = matches->isEmpty() ? QStringList{QString::fromLatin1(ExtensionPermissionPreview::kEverySite)} : *matches;
-        entry.excludes = *excludes;
-        const QJsonValue runAt = block.value(QLatin1StringView("run_at"));
-        entry.runAt = UserScriptService::normaliseRunAt(runAt.isString() ? runAt.toString() : QStringLiteral("document_idle"));
-        entry.allFrames = block.value(QLatin1StringView("all_frames")) == QJsonValue(true);
-        entry.content = blockContent(*package, entry, *css, *js, reader, spent, error);
-        spent += entry.content.size();
-        if (!error.isEmpty()) {
-            package->error = error;
-            return package;
-        }
-        package->blocks.append(entry);
-    }
+    readPagesAndKinds(manifest, archive, *package);
+    readContentScripts(blocks, reader, *package);
     return package;
 }
 

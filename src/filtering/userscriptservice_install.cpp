@@ -66,6 +66,64 @@ std::optional<QString> pageOnDisk(const QString &folder, const std::optional<QSt
     return found->mid(folder.size() + 1);
 }
 
+// The package's declarative request rules, read only from inside its unpacked folder, capped with
+// the host blocks kept first.
+QList<QJsonObject> rulesFromFolder(const QString &root, const QJsonArray &resources, const QString &displayName)
+{
+    QList<QJsonObject> rules;
+    for (const QJsonValue &resource : resources) {
+        if (!resource.isObject())
+            continue;
+        const QJsonObject object = resource.toObject();
+        if (object.value(QLatin1StringView("enabled")) == QJsonValue(false))
+            continue;
+        const QString path = settings::jsonValueAsText(object.value(QLatin1StringView("path")));
+        if (path.isEmpty() || object.value(QLatin1StringView("path")).isNull())
+            continue;
+        const std::optional<QString> file = findPathIgnoringCase(root, path);
+        if (!file || !QFileInfo(*file).isFile()) {
+            qCWarning(lcExtensions).noquote() << "[DNR] rules file missing:" << path;
+            continue;
+        }
+        QFile in(*file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            qCWarning(lcExtensions).noquote() << "[DNR]" << path << "parse failed:" << in.errorString();
+            continue;
+        }
+        QJsonParseError parse{};
+        const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &parse);
+        if (parse.error != QJsonParseError::NoError) {
+            qCWarning(lcExtensions).noquote() << "[DNR]" << path << "parse failed:" << parse.errorString();
+            continue;
+        }
+        for (const QJsonValue &rule : doc.array()) {
+            if (rule.isObject())
+                rules.append(rule.toObject());
+        }
+    }
+    if (rules.size() > UserScriptService::kMaxRules) {
+        // Host-block rules first, then the others, so the cap keeps what blocks the most.
+        QList<QJsonObject> kept;
+        for (const QJsonObject &rule : std::as_const(rules)) {
+            if (kept.size() < UserScriptService::kMaxRules && isHostBlock(rule))
+                kept.append(rule);
+        }
+        for (const QJsonObject &rule : std::as_const(rules)) {
+            if (kept.size() < UserScriptService::kMaxRules && !isHostBlock(rule))
+                kept.append(rule);
+        }
+        qCInfo(lcExtensions).noquote()
+            << QStringLiteral("[DNR] rule cap: kept %1 of %2 for %3 (host-block-first; bounds memory)")
+                   .arg(kept.size())
+                   .arg(rules.size())
+                   .arg(displayName);
+        rules = kept;
+    }
+    if (!rules.isEmpty())
+        qCInfo(lcExtensions).noquote() << QStringLiteral("[DNR] loaded %1 rules for %2").arg(rules.size()).arg(displayName);
+    return rules;
+}
+
 // Unpacks into the staging folder on a worker and loads the request rules from it. The archive was
 // checked when it was opened (names, sizes, no shared bytes), and no entry inflates past the size
 // it states, so the folder never outgrows the budget; any file that cannot be written fails the
@@ -125,59 +183,7 @@ void unpackPackage(Prepared package, QString staging)
                                           .arg(id, root, package->popupPath ? QStringLiteral("true") : QStringLiteral("false"),
                                                package->optionsPath ? QStringLiteral("true") : QStringLiteral("false"));
 
-    // The declarative request rules, read only from inside the folder.
-    QList<QJsonObject> rules;
-    for (const QJsonValue &resource : std::as_const(package->ruleResources)) {
-        if (!resource.isObject())
-            continue;
-        const QJsonObject object = resource.toObject();
-        if (object.value(QLatin1StringView("enabled")) == QJsonValue(false))
-            continue;
-        const QString path = settings::jsonValueAsText(object.value(QLatin1StringView("path")));
-        if (path.isEmpty() || object.value(QLatin1StringView("path")).isNull())
-            continue;
-        const std::optional<QString> file = findPathIgnoringCase(root, path);
-        if (!file || !QFileInfo(*file).isFile()) {
-            qCWarning(lcExtensions).noquote() << "[DNR] rules file missing:" << path;
-            continue;
-        }
-        QFile in(*file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            qCWarning(lcExtensions).noquote() << "[DNR]" << path << "parse failed:" << in.errorString();
-            continue;
-        }
-        QJsonParseError parse{};
-        const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            qCWarning(lcExtensions).noquote() << "[DNR]" << path << "parse failed:" << parse.errorString();
-            continue;
-        }
-        for (const QJsonValue &rule : doc.array()) {
-            if (rule.isObject())
-                rules.append(rule.toObject());
-        }
-    }
-    if (rules.size() > UserScriptService::kMaxRules) {
-        // Host-block rules first, then the others, so the cap keeps what blocks the most.
-        QList<QJsonObject> kept;
-        for (const QJsonObject &rule : std::as_const(rules)) {
-            if (kept.size() < UserScriptService::kMaxRules && isHostBlock(rule))
-                kept.append(rule);
-        }
-        for (const QJsonObject &rule : std::as_const(rules)) {
-            if (kept.size() < UserScriptService::kMaxRules && !isHostBlock(rule))
-                kept.append(rule);
-        }
-        qCInfo(lcExtensions).noquote()
-            << QStringLiteral("[DNR] rule cap: kept %1 of %2 for %3 (host-block-first; bounds memory)")
-                   .arg(kept.size())
-                   .arg(rules.size())
-                   .arg(package->displayName);
-        rules = kept;
-    }
-    if (!rules.isEmpty())
-        qCInfo(lcExtensions).noquote() << QStringLiteral("[DNR] loaded %1 rules for %2").arg(rules.size()).arg(package->displayName);
-    package->rules = rules;
+    package->rules = rulesFromFolder(root, package->ruleResources, package->displayName);
 }
 
 // Moves a folder out of the way at once and deletes it on a worker, so a new folder of the same
@@ -191,6 +197,54 @@ void trashFolder(const QString &folder, const QString &tag)
                               .arg(platform::Clock::instance().now().toMSecsSinceEpoch());
     const QString target = QFile::rename(folder, aside) ? aside : folder;
     [[maybe_unused]] QFuture<bool> removal = QtConcurrent::run([target] { return QDir(target).removeRecursively(); });
+}
+
+// The list entries a package installs as: one per content-script block, or a host entry when it has
+// none; the first carries what belongs to the extension as a whole.
+QList<UserScript> entriesOf(const detail::PreparedPackage &package, const std::optional<QString> &folder)
+{
+    const QString idPart = package.extensionId ? *package.extensionId
+                                                : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
+    const QString sourceType = package.sourceUrl.contains(QLatin1StringView("#firefox-xpi")) ? QStringLiteral("xpi")
+                                                                                              : QStringLiteral("crx");
+    QList<UserScript> created;
+    const auto base = [&](QString id, QString name) {
+        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package.description,
+                         .version = package.version};
+        entry.grants = extensionGrants();
+        entry.sourceType = sourceType;
+        entry.enabled = package.enabled;
+        entry.sourceUrl = package.sourceUrl;
+        entry.allowedInPrivate = package.allowedInPrivate;
+        entry.incognitoMode = package.incognitoMode;
+        return entry;
+    };
+    if (package.blocks.isEmpty()) {
+        UserScript host = base(QStringLiteral("crx_%1_host").arg(idPart), package.displayName);
+        host.content = kHostContent;
+        created.append(host);
+    }
+    for (qsizetype i = 0; i < package.blocks.size(); ++i) {
+        const detail::PreparedPackage::Block &block = package.blocks.at(i);
+        UserScript entry = base(QStringLiteral("crx_%1_%2").arg(idPart).arg(i),
+                                i == 0 ? package.displayName : QStringLiteral("%1 [%2]").arg(package.displayName).arg(i));
+        entry.content = block.content;
+        entry.matchPatterns = block.matches;
+        entry.excludePatterns = block.excludes;
+        entry.runAt = block.runAt;
+        entry.allFrames = block.allFrames;
+        created.append(entry);
+    }
+    UserScript &first = created.first();
+    first.iconBase64 = package.icon;
+    first.homepageUrl = package.homepage;
+    first.extensionDir = folder;
+    first.popupPath = folder ? package.popupPath : std::nullopt;
+    first.optionsPath = folder ? package.optionsPath : std::nullopt;
+    first.declaredPermissions = package.preview.permissions;
+    first.hostPermissions = package.preview.hostPermissions;
+    first.dnrRules = package.rules;
+    return created;
 }
 
 } // namespace
@@ -255,47 +309,8 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
     // The new entries first; the installed ones go only once the new folder is in place.
     const std::optional<QString> folder =
         package->stagedDir ? std::optional<QString>(extensionsDir + QLatin1Char('/') + *package->extensionId) : std::nullopt;
-    const QString idPart = package->extensionId ? *package->extensionId
-                                                : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
-    const QString sourceType = package->sourceUrl.contains(QLatin1StringView("#firefox-xpi")) ? QStringLiteral("xpi")
-                                                                                              : QStringLiteral("crx");
-    QList<UserScript> created;
-    const auto base = [&](QString id, QString name) {
-        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package->description,
-                         .version = package->version};
-        entry.grants = extensionGrants();
-        entry.sourceType = sourceType;
-        entry.enabled = package->enabled;
-        entry.sourceUrl = package->sourceUrl;
-        entry.allowedInPrivate = package->allowedInPrivate;
-        entry.incognitoMode = package->incognitoMode;
-        return entry;
-    };
-    if (package->blocks.isEmpty()) {
-        UserScript host = base(QStringLiteral("crx_%1_host").arg(idPart), package->displayName);
-        host.content = kHostContent;
-        created.append(host);
-    }
-    for (qsizetype i = 0; i < package->blocks.size(); ++i) {
-        const detail::PreparedPackage::Block &block = package->blocks.at(i);
-        UserScript entry = base(QStringLiteral("crx_%1_%2").arg(idPart).arg(i),
-                                i == 0 ? package->displayName : QStringLiteral("%1 [%2]").arg(package->displayName).arg(i));
-        entry.content = block.content;
-        entry.matchPatterns = block.matches;
-        entry.excludePatterns = block.excludes;
-        entry.runAt = block.runAt;
-        entry.allFrames = block.allFrames;
-        created.append(entry);
-    }
+    QList<UserScript> created = entriesOf(*package, folder);
     UserScript &first = created.first();
-    first.iconBase64 = package->icon;
-    first.homepageUrl = package->homepage;
-    first.extensionDir = folder;
-    first.popupPath = folder ? package->popupPath : std::nullopt;
-    first.optionsPath = folder ? package->optionsPath : std::nullopt;
-    first.declaredPermissions = package->preview.permissions;
-    first.hostPermissions = package->preview.hostPermissions;
-    first.dnrRules = package->rules;
 
     // The entries this install replaces (a load may have changed the list while the package was read).
     QList<UserScript> replaced;

@@ -167,6 +167,68 @@ QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, co
     co_return co_await answer;
 }
 
+// A required library's text, or why it could not be had.
+struct Fetched {
+    QString text;
+    QString failure;
+};
+
+QCoro::Task<Fetched> fetchLibrary(QUrl address)
+{
+    Fetched out;
+    QString &failure = out.failure;
+    const QString scheme = address.scheme().toLower();
+    // Code runs in every matching page: it comes only over https, or from this machine.
+    if (!(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && isLoopbackHost(address.host())))) {
+        failure = QStringLiteral("libraries are loaded only over https");
+    } else {
+        const platform::HttpResult result =
+            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000));
+        if (!result) {
+            failure = failureText(result.error());
+        } else if (!result->isSuccess()) {
+            failure = QStringLiteral("HTTP %1").arg(result->status);
+        } else if (const std::optional<QByteArray> hash = expectedSha256(address);
+                   hash && QCryptographicHash::hash(result->body, QCryptographicHash::Sha256) != *hash) {
+            failure = QStringLiteral("its SHA-256 does not match the one the address names");
+        } else if (const std::optional<QString> body = decodeBody(*result, "ISO-8859-1", true)) {
+            out.text = *body + u'\n';
+        } else {
+            failure = QStringLiteral("the library is not valid UTF-8");
+        }
+    }
+    co_return out;
+}
+
+// The entry's name, texts, patterns and timing from the script's metadata block; a script without
+// a name is called after the last segment of the address it came from.
+void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
+{
+    const auto first = [&](const char *key, const QString &fallback) {
+        const QStringList values = meta.value(QString::fromLatin1(key));
+        return values.isEmpty() ? fallback : values.first();
+    };
+    QString fallbackName = QStringLiteral("Script");
+    if (sourceUrl) {
+        const QUrl source(*sourceUrl);
+        QString path = source.isValid() ? source.path(QUrl::FullyDecoded) : QString();
+        if (path.startsWith(QLatin1Char('/')))
+            path.remove(0, 1);
+        if (!path.isEmpty())
+            fallbackName = path.section(QLatin1Char('/'), -1);
+    }
+    entry.name = first("name", fallbackName);
+    entry.description = first("description", QString());
+    entry.version = first("version", QStringLiteral("1.0"));
+    entry.author = first("author", QString());
+    entry.scriptNamespace = first("namespace", QString());
+    entry.matchPatterns = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
+    entry.excludePatterns = meta.value(QStringLiteral("exclude")) + meta.value(QStringLiteral("exclude-match"));
+    const QStringList runAt = meta.value(QStringLiteral("run-at"));
+    entry.runAt = UserScriptService::normaliseRunAt(runAt.isEmpty() ? std::nullopt : std::optional<QString>(runAt.first()));
+    entry.sourceUrl = sourceUrl;
+}
+
 } // namespace
 
 QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, ScriptReview review)
@@ -208,37 +270,16 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
 {
     const MetaMap meta = parseMeta(text);
-    const auto first = [&](const char *key, const QString &fallback) {
-        const QStringList values = meta.value(QString::fromLatin1(key));
-        return values.isEmpty() ? fallback : values.first();
-    };
 
     QString libraries;
     for (const QString &value : meta.value(QStringLiteral("require"))) {
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
             co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
-        QString failure;
-        const QString scheme = address->scheme().toLower();
-        // Code runs in every matching page: it comes only over https, or from this machine.
-        if (!(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && isLoopbackHost(address->host())))) {
-            failure = QStringLiteral("libraries are loaded only over https");
-        } else {
-            const platform::HttpResult result =
-                co_await boundedFetch(scriptRequest(address->adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000));
-            if (!result) {
-                failure = failureText(result.error());
-            } else if (!result->isSuccess()) {
-                failure = QStringLiteral("HTTP %1").arg(result->status);
-            } else if (const std::optional<QByteArray> hash = expectedSha256(*address);
-                       hash && QCryptographicHash::hash(result->body, QCryptographicHash::Sha256) != *hash) {
-                failure = QStringLiteral("its SHA-256 does not match the one the address names");
-            } else if (const std::optional<QString> body = decodeBody(*result, "ISO-8859-1", true)) {
-                libraries += *body + u'\n';
-            } else {
-                failure = QStringLiteral("the library is not valid UTF-8");
-            }
-        }
+        QCoro::Task<Fetched> fetching = fetchLibrary(*address);
+        const Fetched library = co_await fetching;
+        const QString &failure = library.failure;
+        libraries += library.text;
         if (!failure.isEmpty()) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << failure;
             co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, failure));
@@ -276,25 +317,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
     }
     entry.connectHosts = meta.value(QStringLiteral("connect"));
 
-    QString fallbackName = QStringLiteral("Script");
-    if (sourceUrl) {
-        const QUrl source(*sourceUrl);
-        QString path = source.isValid() ? source.path(QUrl::FullyDecoded) : QString();
-        if (path.startsWith(QLatin1Char('/')))
-            path.remove(0, 1);
-        if (!path.isEmpty())
-            fallbackName = path.section(QLatin1Char('/'), -1);
-    }
-    entry.name = first("name", fallbackName);
-    entry.description = first("description", QString());
-    entry.version = first("version", QStringLiteral("1.0"));
-    entry.author = first("author", QString());
-    entry.scriptNamespace = first("namespace", QString());
-    entry.matchPatterns = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
-    entry.excludePatterns = meta.value(QStringLiteral("exclude")) + meta.value(QStringLiteral("exclude-match"));
-    const QStringList runAt = meta.value(QStringLiteral("run-at"));
-    entry.runAt = normaliseRunAt(runAt.isEmpty() ? std::nullopt : std::optional<QString>(runAt.first()));
-    entry.sourceUrl = sourceUrl;
+    describeFromMeta(entry, meta, sourceUrl);
 
     // The script of that name is replaced; extension entries and built-ins of the same name stay.
     QList<UserScript> kept;

@@ -624,8 +624,12 @@ void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name
 
 downloads::StreamCookies PageDownloadCoordinator::streamCookies(const Source &source)
 {
+    // The playlist, its keys and segments are requests the page makes: SameSite decides as it does
+    // for a file download, so a stream on another site gets only SameSite=None cookies.
     QPointer<webview::CookieMirror> mirror = source.view ? source.view->cookieMirror() : nullptr;
-    return [mirror](const QUrl &url) { return mirror ? mirror->cookiesForUrl(url) : QList<QNetworkCookie>(); };
+    return [mirror, initiator = source.pageUrl](const QUrl &url) {
+        return mirror ? mirror->cookiesForUrl(url, initiator) : QList<QNetworkCookie>();
+    };
 }
 
 QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString name, std::optional<int> variant,

@@ -88,7 +88,10 @@ QList<std::pair<QString, Glyph>> PlatformGlyphs::all()
     return out;
 }
 
-Glyph PlatformGlyphs::stock(const QString &iconName)
+namespace {
+
+// The stock icons by their names in the icon font.
+const QHash<QString, char32_t> &stockCodes()
 {
     static const QHash<QString, char32_t> codes = {
         {QStringLiteral("star_border"), 0xe83a}, {QStringLiteral("star"), 0xe838},
@@ -136,7 +139,7 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("translate"), 0xe8e2},         {QStringLiteral("settings"), 0xe8b8},
         {QStringLiteral("history"), 0xe889},
         // The extension screens: kinds of permission and the library's states.
-        {QStringLiteral("cookie"), 0xeaec},            {QStringLiteral("content_paste"), 0xe14f},
+        {QStringLiteral("cookie"), 0xeaac},            {QStringLiteral("content_paste"), 0xe14f},
         {QStringLiteral("storage"), 0xe1db},           {QStringLiteral("shield"), 0xe9e0},
         {QStringLiteral("notifications"), 0xe7f4},     {QStringLiteral("cloud_off"), 0xe2c1},
         {QStringLiteral("people_alt"), 0xea21},
@@ -154,7 +157,7 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("blur_on"), 0xe3a5},           {QStringLiteral("schedule"), 0xe8b5},
         {QStringLiteral("shuffle"), 0xe043},           {QStringLiteral("add_photo_alternate"), 0xe43e},
         {QStringLiteral("volume_off"), 0xe04f},        {QStringLiteral("repeat"), 0xe040},
-        {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23c},
+        {QStringLiteral("broken_image"), 0xe3ad},      {QStringLiteral("format_color_reset"), 0xe23b},
         // The quick-download screen's button while its download runs.
         {QStringLiteral("hourglass_empty"), 0xe88b},
         // The menu's quit tile and its dialog, the long-press sheets, the zoom bar, the address
@@ -164,6 +167,16 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
         {QStringLiteral("format_size"), 0xe245},        {QStringLiteral("keyboard_double_arrow_down"), 0xead0},
         {QStringLiteral("north_west"), 0xf1e2},         {QStringLiteral("play_arrow"), 0xe037},
     };
+    return codes;
+}
+
+} // namespace
+
+QStringList PlatformGlyphs::stockNames() { return stockCodes().keys(); }
+
+Glyph PlatformGlyphs::stock(const QString &iconName)
+{
+    const auto &codes = stockCodes();
     const auto it = codes.constFind(iconName);
     if (it == codes.constEnd())
         return {};

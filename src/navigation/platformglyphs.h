@@ -179,6 +179,7 @@ public:
     // A stock rounded icon outside the vocabulary that a control names itself (a filled lock, an
     // outlined star); an empty glyph for a name it does not know.
     Q_INVOKABLE static corvane::navigation::Glyph stock(const QString &iconName);
+    static QStringList stockNames();
 
 private:
     explicit PlatformGlyphs(QObject *parent) : QObject(parent) {}

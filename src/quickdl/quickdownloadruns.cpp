@@ -220,7 +220,6 @@ void QuickDownloadRuns::cancel(IPageExtractor *extractor)
         m_services.videoSite->cancelDownload();
         m_services.videoSite->reset();
     }
-    qCInfo(lcQuickdl) << "AudioExtractorService::cancel: nothing to stop on this platform";
     m_isDownloading = false;
     m_isPreparingDownload = false;
     m_statusText.clear();

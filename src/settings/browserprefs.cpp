@@ -247,6 +247,11 @@ QString BrowserPrefs::recordKey()
     return QStringLiteral("browser_prefs_v1");
 }
 
+QString BrowserPrefs::legacyHttpsOnlyKey()
+{
+    return QStringLiteral("bs_https_upgrade");
+}
+
 QString BrowserPrefs::hostPolicyKey()
 {
     return QStringLiteral("corvane_dl_host_policy_v1");
@@ -461,8 +466,10 @@ void BrowserPrefs::save()
 void BrowserPrefs::initialize()
 {
     const std::optional<QString> text = store().getString(recordKey());
+    bool recordHoldsHttpsOnly = false;
     if (text && !text->isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+        recordHoldsHttpsOnly = document.isObject() && document.object().value(keyOf(Setting::HttpsOnly)).isBool();
         if (document.isObject())
             loadRecord(document.object());
         else
@@ -473,6 +480,14 @@ void BrowserPrefs::initialize()
         for (int i = 0; i < SettingCount; ++i)
             assign(Setting(i), settingTable().at(i).defaultValue);
         m_showFullUrlDesktopChoiceSet = false;
+    }
+    // Earlier versions also kept the HTTPS-only switch under a key of its own. Its value counts
+    // once, where the record does not hold the switch; then only the record carries it.
+    if (const std::optional<bool> old = store().getBool(legacyHttpsOnlyKey())) {
+        if (!recordHoldsHttpsOnly)
+            assign(Setting::HttpsOnly, *old);
+        store().remove(legacyHttpsOnlyKey());
+        save();
     }
     loadHostPolicy();
     loadMcpServers();

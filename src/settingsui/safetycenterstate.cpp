@@ -109,7 +109,6 @@ void SafetyCenterPageState::setCleanLinks(bool on)
 void SafetyCenterPageState::setHttpsOnly(bool on)
 {
     setValue(m_values.httpsOnly, on);
-    BrowserSettingsService::setHttpsUpgrade(on);
     BrowserPrefs::instance().set(BrowserPrefs::Setting::HttpsOnly, on);
 }
 

@@ -154,8 +154,13 @@ QCoro::Task<> BootstrapState::initBackground()
     m_backend = m_services.createBackend();
     if (m_backend)
         m_backend->setParent(this);
-    if (const auto code = m_prefs.getString(kLanguageCode); code && !code->isEmpty())
+    if (const auto code = m_prefs.getString(kLanguageCode); code && !code->isEmpty()) {
         co_await m_localeNotifier->setLocale(appLocaleFromCode(*code));
+    } else {
+        auto prepared = m_localeNotifier->prepareWindow();
+        if (!co_await prepared)
+            qCDebug(lcShell) << "window not prepared at start";
+    }
     if (!self)
         co_return;
     rebuild();

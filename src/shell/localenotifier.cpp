@@ -45,26 +45,33 @@ QCoro::Task<> LocaleNotifier::setLocale(AppLocale locale)
         qCInfo(lcShell) << "locale" << locale.textForm() << "kept for this run only";
 }
 
+QCoro::Task<bool> LocaleNotifier::prepareWindow()
+{
+    if (!m_windowManager)
+        co_return true;
+    auto &prefs = platform::PrefsStore::instance();
+    if (!co_await m_windowManager->ensureInitialized())
+        co_return false;
+    if (!co_await m_windowManager->setTitleBarHidden(true))
+        co_return false;
+    if (!co_await m_windowManager->setMinimumSize(QSize(760, 520)))
+        co_return false;
+    if (prefs.getBool(kInitialSize) != true) {
+        if (!co_await m_windowManager->setSize(QSize(1280, 800)))
+            co_return false;
+        if (!co_await m_windowManager->center())
+            co_return false;
+        prefs.setBool(kInitialSize, true);
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> LocaleNotifier::prepareWindowAndStore()
 {
-    auto &prefs = platform::PrefsStore::instance();
     const AppLocale locale = m_locale;
-    if (m_windowManager) {
-        if (!co_await m_windowManager->ensureInitialized())
-            co_return false;
-        if (!co_await m_windowManager->setTitleBarHidden(true))
-            co_return false;
-        if (!co_await m_windowManager->setMinimumSize(QSize(760, 520)))
-            co_return false;
-        if (prefs.getBool(kInitialSize) != true) {
-            if (!co_await m_windowManager->setSize(QSize(1280, 800)))
-                co_return false;
-            if (!co_await m_windowManager->center())
-                co_return false;
-            prefs.setBool(kInitialSize, true);
-        }
-    }
-    prefs.setString(kLanguageCode, appLocaleCode(locale));
+    if (!co_await prepareWindow())
+        co_return false;
+    platform::PrefsStore::instance().setString(kLanguageCode, appLocaleCode(locale));
     co_return true;
 }
 

@@ -42,6 +42,10 @@ public:
     // Sets and reports the locale at once (also when unchanged), then prepares the window and
     // stores the code; a failure there keeps the locale for this run only.
     QCoro::Task<> setLocale(i18n::AppLocale locale);
+    // Gives the window its style and minimum size and, the first time in a profile, its initial
+    // size and place. Also run at start while no language is stored, so that the first language
+    // the user picks does not move or resize a window that is already on screen.
+    QCoro::Task<bool> prepareWindow();
     Q_INVOKABLE void setLocaleCode(const QString &code);
 
 signals:

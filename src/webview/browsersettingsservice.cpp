@@ -31,9 +31,4 @@ void BrowserSettingsService::setFingerprintBlock(bool on)
     platform::PrefsStore::instance().setBool(fingerprintKey, on);
 }
 
-void BrowserSettingsService::setHttpsUpgrade(bool on)
-{
-    platform::PrefsStore::instance().setBool(httpsUpgradeKey, on);
-}
-
 } // namespace corvane::webview

@@ -16,13 +16,11 @@ public:
     static inline const QString fingerprintKey = QStringLiteral("bs_fingerprint_block");
     static inline const QString cookieModeKey = QStringLiteral("bs_cookie_mgmt");
     static inline const QString adBlockKey = QStringLiteral("bs_ad_block");
-    static inline const QString httpsUpgradeKey = QStringLiteral("bs_https_upgrade");
 
     static QCoro::Task<BrowserSettings> load();
     static void setAdBlock(bool on);
     static void setCookieMgmt(int mode);
     static void setFingerprintBlock(bool on);
-    static void setHttpsUpgrade(bool on);
 };
 
 } // namespace corvane::webview

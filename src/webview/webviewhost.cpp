@@ -3,6 +3,7 @@
 #include "webview/downloadattribution.h"
 
 #include "platform/launcher.h"
+#include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QWebEngineCookieStore>
 #include <QWebEngineNavigationRequest>
@@ -77,6 +79,19 @@ WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
     connect(&prefs, &settings::BrowserPrefs::forceDarkExcludedSitesChanged, this, &WebViewHost::refreshForceDark);
     connect(&prefs, &settings::BrowserPrefs::showImagesChanged, this, &WebViewHost::refreshEngineSettings);
     connect(&prefs, &settings::BrowserPrefs::smoothScrollingChanged, this, &WebViewHost::refreshEngineSettings);
+    // The video site's pages follow the video switches while open.
+    connect(&prefs, &settings::BrowserPrefs::ytRemoveShortsChanged, this, &WebViewHost::refreshVideoSiteScripts);
+    connect(&prefs, &settings::BrowserPrefs::ytRemoveRecommendationsChanged, this, &WebViewHost::refreshVideoSiteScripts);
+    connect(&prefs, &settings::BrowserPrefs::youtubeAutoplayNextChanged, this, &WebViewHost::refreshVideoSiteScripts);
+    // Leaving the front stops the video site's playback unless background play is on.
+    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::suspended, this, [this] {
+        if (settings::BrowserPrefs::instance().backgroundAudioEnabled())
+            return;
+        for (const auto &view : std::as_const(m_controllers)) {
+            if (view)
+                view->runScript(videoSitePauseScript(), ScriptWorld::Application);
+        }
+    });
 }
 
 QuickWebViewController *WebViewHost::createController(const QString &tabId, bool isPrivate, QObject *parent)
@@ -92,6 +107,7 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         m_autoplayScriptIds.remove(controller);
         m_forceDarkScripts.remove(controller);
         m_scrollingScriptIds.remove(controller);
+        m_videoSiteScriptIds.remove(controller);
         m_controllers.removeAll(nullptr);
         m_gestures.forgetTab(tabId);
     });
@@ -116,6 +132,7 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
     const auto &prefs = settings::BrowserPrefs::instance();
     controller->setAutoLoadImages(prefs.showImages());
     installScrollingScript(controller, false);
+    installVideoSiteScript(controller, false);
     installPrivacyScript(controller);
     installAutoplayScript(controller);
     installPageToolScripts(controller);
@@ -130,6 +147,43 @@ void WebViewHost::refreshEngineSettings()
             continue;
         view->setAutoLoadImages(prefs.showImages());
         installScrollingScript(view, true);
+    }
+}
+
+QString WebViewHost::videoSiteScript(bool removeShorts, bool removeRecommendations, bool autoplayNext)
+{
+    static const QString body = scriptResource(QStringLiteral("videosite.js")).trimmed();
+    const QJsonObject config{{QStringLiteral("removeShorts"), removeShorts},
+                             {QStringLiteral("removeRecommendations"), removeRecommendations},
+                             {QStringLiteral("autoplayNext"), autoplayNext}};
+    return body + QLatin1Char('(') + QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
+}
+
+QString WebViewHost::videoSitePauseScript()
+{
+    return QStringLiteral("(function(){var h=String(location.hostname||'').toLowerCase();"
+                          "if(h!=='youtube.com'&&!/\\.youtube\\.com$/.test(h))return;"
+                          "document.querySelectorAll('video,audio').forEach(function(m){if(!m.paused)m.pause();});})();");
+}
+
+void WebViewHost::installVideoSiteScript(QuickWebViewController *controller, bool live)
+{
+    const auto &prefs = settings::BrowserPrefs::instance();
+    const QString script = videoSiteScript(prefs.ytRemoveShorts(), prefs.ytRemoveRecommendations(), prefs.youtubeAutoplayNext());
+    if (const QString old = m_videoSiteScriptIds.take(controller); !old.isEmpty())
+        controller->removeDocumentCreationScript(old);
+    const QString id = controller->addDocumentCreationScript(script, ScriptWorld::Application, false);
+    if (!id.isEmpty())
+        m_videoSiteScriptIds.insert(controller, id);
+    if (live)
+        controller->runScript(script, ScriptWorld::Application);
+}
+
+void WebViewHost::refreshVideoSiteScripts()
+{
+    for (const auto &view : std::as_const(m_controllers)) {
+        if (view)
+            installVideoSiteScript(view, true);
     }
 }
 

@@ -68,6 +68,12 @@ public:
     // The scrolling style of pages: scripted scrolls and jumps to anchors glide (unless the page
     // asks otherwise) while on, and jump while off.
     static QString scrollingStyle(bool smooth);
+    // The video site's page script with the given switches: Shorts off its lists, the up-next
+    // column and end cards off its watch pages, its own autoplay-next switch set to autoplayNext.
+    // Pages of other sites are left alone.
+    static QString videoSiteScript(bool removeShorts, bool removeRecommendations, bool autoplayNext);
+    // Pauses what plays on a page of the video site (the app left the front without background play).
+    static QString videoSitePauseScript();
     // The forced dark style a page at url gets from the browser preferences (empty: none).
     static QString forceDarkStyleFor(const QUrl &url);
 
@@ -84,6 +90,8 @@ private:
     void refreshForceDark();
     void refreshEngineSettings();
     void installScrollingScript(QuickWebViewController *controller, bool live);
+    void installVideoSiteScript(QuickWebViewController *controller, bool live);
+    void refreshVideoSiteScripts();
     bool decideNavigation(QuickWebViewController *controller, const NavigationRequest &request);
     void applyPageStartPermissions(QuickWebViewController *controller, const QUrl &url);
 
@@ -99,6 +107,7 @@ private:
     };
     QHash<QuickWebViewController *, ForceDarkScript> m_forceDarkScripts;
     QHash<QuickWebViewController *, QString> m_scrollingScriptIds;
+    QHash<QuickWebViewController *, QString> m_videoSiteScriptIds;
     QStringList m_autoplayBlocked;
 };
 

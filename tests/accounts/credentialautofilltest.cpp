@@ -139,8 +139,7 @@ bool CredentialAutofillTest::clickOn(const QString &selector)
     // two animation frames in the page, then for the window to show one.
     run(u"window.__cvPainted = false; requestAnimationFrame(function () {"
         " requestAnimationFrame(function () { window.__cvPainted = true; }); }); true"_s);
-    QTest::qWaitFor([this] { return run(u"window.__cvPainted"_s) == u"true"_s; }, 10000);
-    if (run(u"window.__cvPainted"_s) != u"true"_s)
+    if (!QTest::qWaitFor([this] { return run(u"window.__cvPainted"_s) == u"true"_s; }, 10000))
         return false;
     QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
     m_window->update();

@@ -37,6 +37,7 @@ private slots:
     void tabMenuDuplicatesAndSplits();
     void draggedTabTakesItsPlace_data();
     void draggedTabTakesItsPlace();
+    void theStripShowsEveryTabThatFits();
     void desktopSiteReloadsWithTheDesktopAgent();
     void printWritesThePickedPdf();
     void pagePrintGoesToThePdfSave();
@@ -46,6 +47,20 @@ private:
     chrome::BrowserPageChromeState *chromeState() const
     {
         return m_page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    }
+    // The strip's visible tab chips, left to right.
+    QList<QQuickItem *> visibleTabChips() const
+    {
+        QList<QQuickItem *> out;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == "tabChip"_L1 && item->isVisible())
+                out.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+        return out;
     }
     QStringList m_calls;
     platform::FakeFilePicker m_picker;
@@ -174,18 +189,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     BrowserTab *first = page()->activeTab();
 
     // A right click on a tab opens its menu; duplicate opens the same page beside it.
-    auto chips = [this] {
-        QList<QQuickItem *> out;
-        QList<QQuickItem *> queue{m_window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == "tabChip"_L1 && item->isVisible())
-                out.append(item);
-            queue.append(item->childItems());
-        }
-        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
-        return out;
-    };
+    auto chips = [this] { return visibleTabChips(); };
     QQuickItem *chip = nullptr;
     QTRY_VERIFY(!chips().isEmpty());
     chip = chips().first();
@@ -278,18 +282,7 @@ void BrowserBarsTest::draggedTabTakesItsPlace()
         before.append(page()->tabs()->at(i));
     BrowserTab *active = page()->activeTab();
 
-    auto chips = [this] {
-        QList<QQuickItem *> out;
-        QList<QQuickItem *> queue{m_window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == "tabChip"_L1 && item->isVisible())
-                out.append(item);
-            queue.append(item->childItems());
-        }
-        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
-        return out;
-    };
+    auto chips = [this] { return visibleTabChips(); };
     QTRY_COMPARE(chips().size(), 3);
     // The strip has brought the active tab into view; a press lands on the part of a chip it shows.
     QQuickItem *strip = itemNamed(u"tabStrip"_s);
@@ -322,6 +315,44 @@ void BrowserBarsTest::draggedTabTakesItsPlace()
     QTRY_COMPARE(now(), expected);
     // The active tab stays the active one, wherever it went.
     QCOMPARE(page()->activeTab(), active);
+}
+
+// Tabs share the row: as many as fit are shown whole, a tab opened behind the current one among
+// them; past that the strip fills the row, scrolls, and keeps the active tab whole in view.
+void BrowserBarsTest::theStripShowsEveryTabThatFits()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    for (int i = 0; i < 4; ++i)
+        page()->addNewTab(url("/two"));
+    QVERIFY(page()->openChildTab(url("/plain"), page()->activeTab(), false));
+    QCOMPARE(page()->tabs()->count(), 6);
+    QQuickItem *strip = itemNamed(u"tabStrip"_s);
+    QQuickItem *newTab = itemNamed(u"newTabButton"_s);
+    QVERIFY(strip && newTab);
+    auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    auto shownWhole = [&](QQuickItem *chip) { return sceneRect(strip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(chip)); };
+    auto allShown = [&] {
+        const QList<QQuickItem *> chips = visibleTabChips();
+        return chips.size() == 6 && std::all_of(chips.begin(), chips.end(), shownWhole);
+    };
+    QTRY_VERIFY(allShown());
+    // The new-tab button follows the last tab rather than the middle of the row.
+    QVERIFY(sceneRect(newTab).left() - sceneRect(visibleTabChips().last()).right() < 16);
+
+    for (int i = 0; i < 8; ++i)
+        page()->addNewTab(url("/two"));
+    QCOMPARE(page()->tabs()->count(), 14);
+    auto activeChip = [&]() -> QQuickItem * {
+        for (QQuickItem *chip : visibleTabChips())
+            if (chip->property("active").toBool())
+                return chip;
+        return nullptr;
+    };
+    QTRY_VERIFY(activeChip() && shownWhole(activeChip()) && !strip->property("moving").toBool());
+    // The strip now has the row, less its buttons.
+    QVERIFY(sceneRect(strip).width() > m_window->width() * 0.7);
+    QVERIFY(sceneRect(newTab).right() <= m_window->width());
 }
 
 void BrowserBarsTest::desktopSiteReloadsWithTheDesktopAgent()

@@ -73,6 +73,7 @@ private slots:
     void typedFileAddressIsTheUsersOwnRequest();
     void pageMadeFilesWaitInTurnAndGoWhenRefused();
     void allowedPageMadeFileReachesTheProductFolder();
+    void crossSitePillDownloadCarriesNoLaxOrStrictCookie_data();
     void crossSitePillDownloadCarriesNoLaxOrStrictCookie();
     void backgroundTabDownloadNamesItsOwnHost();
     void closedTabsDownloadGoesToNoOtherTab();
@@ -368,9 +369,20 @@ void PageDownloadsTest::privateTabDownloadLeavesNoRecord()
     QVERIFY2(!text.contains("secret-page"), text.constData());
 }
 
-// for cross-site use: not Strict, not Lax, not one set without the attribute (the server's log).
+void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addRow("a file") << false;
+    QTest::addRow("a stream: its playlist and segments") << true;
+}
+
+// A page on one site downloads media of another where the user is signed in: the download's
+// requests carry only the cookies the other site set for cross-site use: not Strict, not Lax, not
+// one set without the attribute (the server's log). A stream's playlist and segments follow the
+// same rule as a file.
 void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
 {
+    QFETCH(bool, stream);
     if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
         QSKIP("ffmpeg is not installed");
     QTemporaryDir fixtures;
@@ -383,8 +395,24 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "lax_sid=l; Path=/; SameSite=Lax"));
     login.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "plain_sid=p; Path=/"));
     media.serve("/login", login);
-    media.serve("/media/clip.mp4", ScriptedResponse::ok(clip, "video/mp4"));
-    m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='" + media.url("/media/clip.mp4").toEncoded()
+    QByteArray mediaPath = "/media/clip.mp4";
+    media.serve(mediaPath, ScriptedResponse::ok(clip, "video/mp4"));
+    if (stream) {
+        // A media playlist of one-second segments cut from a generated clip.
+        QVERIFY(runFfmpeg(fixtures.path(), {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=2"_s,
+                                            u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+                                            u"-f"_s, u"hls"_s, u"-hls_time"_s, u"1"_s, u"-hls_list_size"_s, u"0"_s,
+                                            u"-hls_segment_filename"_s, u"seg%d.ts"_s, u"live.m3u8"_s}));
+        for (const QString &name : QDir(fixtures.path()).entryList({u"*.ts"_s, u"*.m3u8"_s}, QDir::Files)) {
+            QFile file(fixtures.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const bool playlist = name.endsWith(u".m3u8"_s);
+            media.serve("/media/" + name.toUtf8(),
+                        ScriptedResponse::ok(file.readAll(), playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"));
+        }
+        mediaPath = "/media/live.m3u8";
+    }
+    m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='" + media.url(mediaPath).toEncoded()
                                                                      + "'></video>"),
                                                   "text/html"));
     QVERIFY(openPage(media.url("/login").toString()));
@@ -400,19 +428,25 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     QTRY_VERIFY(download && download->isVisible() && pillItem->property("pill").value<QQuickItem *>()->opacity() > 0.99);
     QVERIFY(clickItem(download));
     QTRY_COMPARE_WITH_TIMEOUT(downloads()->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready, 5000);
-    const int engineFetches = media.requestCount("/media/clip.mp4");
+    const qsizetype engineFetches = media.requests().size();
     QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
     QQuickItem *confirm = nullptr;
     QTRY_VERIFY((confirm = itemNamed(u"confirmButton"_s)) != nullptr);
     QVERIFY(clickItem(confirm));
     QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
     const QString id = started.first().first().toString();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 20000);
-    const QList<RecordedRequest> fetched = media.requests("/media/clip.mp4").mid(engineFetches);
-    QVERIFY(!fetched.isEmpty());
-    for (const RecordedRequest &r : fetched)
-        QVERIFY2(r.header("Cookie").isEmpty(), r.header("Cookie").constData());
-    QCOMPARE(fetched.first().header("Referer"), url("/video", u"localhost"_s).toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_queue->taskById(id)->isActive(), 30000);
+    const QList<RecordedRequest> fetched = media.requests().mid(engineFetches);
+    QStringList paths;
+    for (const RecordedRequest &r : fetched) {
+        paths.append(QString::fromUtf8(r.path));
+        QVERIFY2(r.header("Cookie").isEmpty(), r.path + ": " + r.header("Cookie"));
+    }
+    QVERIFY2(paths.contains(QString::fromUtf8(mediaPath)), qPrintable(paths.join(u' ')));
+    if (stream)
+        QVERIFY2(paths.contains(u"/media/seg0.ts"_s), qPrintable(paths.join(u' ')));
+    const auto first = std::find_if(fetched.begin(), fetched.end(), [&](const RecordedRequest &r) { return r.path == mediaPath; });
+    QCOMPARE(first->header("Referer"), url("/video", u"localhost"_s).toUtf8());
 }
 
 // The pill's add-to-playlist on a page playing an mp4: the chooser offers the playlists and a new

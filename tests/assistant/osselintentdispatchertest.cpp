@@ -250,6 +250,7 @@ void OsselIntentDispatcherTest::httpsOnlyWritesTheSwitchTheWebViewFollows()
     QCOMPARE(on->result->message, catalog(u"ossel_done_https_on"_s));
     QVERIFY(prefs.httpsOnly());
     QCOMPARE(changed.size(), 1);
+    QCOMPARE(platform::PrefsStore::instance().contains(settings::BrowserPrefs::legacyHttpsOnlyKey()), false);
 
     // Turning it off asks first.
     auto asked = start(dispatcher, OsselIntent::toggleHttpsOnly);

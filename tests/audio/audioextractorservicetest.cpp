@@ -127,11 +127,13 @@ void AudioExtractorServiceTest::tooSmallOutputFails()
     QFETCH(bool, ok);
     const QString program = writeProgram(QStringLiteral("writes-%1").arg(bytes), bytes);
     platform::FfmpegRunner runner(platform::FfmpegPrograms{program, program});
-    const auto result = testsupport::awaitTask(
-        AudioExtractorService::extractAudio(m_aacVideo, {}, m_dir + QStringLiteral("/small-%1.m4a").arg(bytes), runner));
+    const QString output = m_dir + QStringLiteral("/small-%1.m4a").arg(bytes);
+    const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(m_aacVideo, {}, output, runner));
     QCOMPARE(result.ok(), ok);
     if (!ok)
         QCOMPARE(result.error().message, QStringLiteral("Audio extraction produced an empty file."));
+    // What a failed run wrote is not left behind.
+    QCOMPARE(QFile::exists(output), ok);
 }
 
 void AudioExtractorServiceTest::awkwardFileNamesWork()

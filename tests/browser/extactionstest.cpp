@@ -194,6 +194,8 @@ private slots:
     void cookiesNeedPermissionAndStayOutOfPrivate();
     void cookieDomainsNeedHostAccess_data();
     void cookieDomainsNeedHostAccess();
+    void outsideNumbersAreChecked_data();
+    void outsideNumbersAreChecked();
     void proxyFetch();
     void proxyFetchLimits();
     void proxyFetchRedirectsStayInTheGrantedHosts_data();
@@ -445,6 +447,49 @@ void ExtActionsTest::cookiesNeedPermissionAndStayOutOfPrivate()
         QString all = tab->scripts.join(u'\n');
         QVERIFY(all.contains(u"__cvExtBridgeReply(1,"_s));
         QVERIFY(!all.contains(u"secret"_s));
+    }
+}
+
+// Numbers an extension sends (tab ids, a cookie's expiry) come back as what they say or not at
+// all: nothing past the range wraps into another tab or another time.
+void ExtActionsTest::outsideNumbersAreChecked_data()
+{
+    QTest::addColumn<QJsonValue>("number");
+    QTest::addColumn<int>("tabIndex");  // -100: no tab named
+    QTest::addColumn<bool>("expirySet"); // whether cookiesSet takes it as an expiry
+    const double twoTo63 = 9223372036854775808.0;
+    QTest::addRow("1e300") << QJsonValue(1e300) << -100 << false;
+    QTest::addRow("-1e300") << QJsonValue(-1e300) << -100 << false;
+    QTest::addRow("NaN") << QJsonValue(qQNaN()) << -100 << false;
+    QTest::addRow("infinity") << QJsonValue(qInf()) << -100 << false;
+    QTest::addRow("-1") << QJsonValue(-1) << -2 << true;
+    QTest::addRow("2^63") << QJsonValue(twoTo63) << -100 << false;
+    QTest::addRow("-2^63") << QJsonValue(-twoTo63) << -100 << false;
+    QTest::addRow("2^31 as text") << QJsonValue(u"2147483648"_s) << -100 << false;
+    QTest::addRow("-2^31 as text") << QJsonValue(u"-2147483648"_s) << -100 << false;
+    QTest::addRow("2") << QJsonValue(2) << 1 << true;
+    QTest::addRow("2 as text") << QJsonValue(u" 2 "_s) << 1 << false;
+    QTest::addRow("2.5") << QJsonValue(2.5) << -100 << true;
+}
+
+void ExtActionsTest::outsideNumbersAreChecked()
+{
+    QFETCH(QJsonValue, number);
+    QFETCH(int, tabIndex);
+    QFETCH(bool, expirySet);
+    const std::optional<int> index = ExtensionRuntime::requestedTabIndex(number);
+    QCOMPARE(index.value_or(-100), tabIndex);
+    Fixture f;
+    FakeWebViewController *page = f.extensionPage();
+    // The value travels as the channel carries it (JSON text, where NaN is no number).
+    const std::optional<QJsonObject> reply = f.ask(
+        page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u"n"_s},
+               {u"value"_s, u"1"_s}, {u"expirationDate"_s, number}});
+    QVERIFY(reply);
+    QCOMPARE(reply->value(u"ok"_s).toBool(), expirySet);
+    if (!expirySet) {
+        QVERIFY(f.cookies.cookiesForHost(u"set.test"_s).isEmpty());
+        QVERIFY(!reply->value(u"error"_s).toString().isEmpty());
     }
 }
 

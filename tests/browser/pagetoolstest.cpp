@@ -102,6 +102,8 @@ private slots:
     void lastVisitTexts_data();
     void lastVisitTexts();
     void lastVisitComesFromTheHistory();
+    void lastVisitTimesAreChecked_data();
+    void lastVisitTimesAreChecked();
     void siteInfoProbeAnswers_data();
     void siteInfoProbeAnswers();
     void siteInfoSheetGathersTheCurrentTab();
@@ -560,6 +562,44 @@ void PageToolsTest::lastVisitComesFromTheHistory()
              std::optional<QDateTime>(older.toLocalTime()));
     QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
              std::nullopt);
+}
+
+// A stored visit time is whole milliseconds in the range a date holds (about 270 000 years either
+// way): anything else is passed over for the next readable visit, never wrapped into another time.
+void PageToolsTest::lastVisitTimesAreChecked_data()
+{
+    QTest::addColumn<QJsonValue>("timestamp");
+    QTest::addColumn<bool>("read");
+    const double twoTo63 = 9223372036854775808.0;
+    QTest::addRow("1e300") << QJsonValue(1e300) << false;
+    QTest::addRow("NaN") << QJsonValue(qQNaN()) << false;
+    QTest::addRow("infinity") << QJsonValue(-qInf()) << false;
+    QTest::addRow("2^63") << QJsonValue(twoTo63) << false;
+    QTest::addRow("-2^63") << QJsonValue(-twoTo63) << false;
+    QTest::addRow("1e18, 30 million years on") << QJsonValue(1e18) << false;
+    QTest::addRow("a fraction") << QJsonValue(1.5) << false;
+    QTest::addRow("-1") << QJsonValue(-1) << true;
+    QTest::addRow("2024") << QJsonValue(1704164645000.0) << true;
+}
+
+void PageToolsTest::lastVisitTimesAreChecked()
+{
+    QFETCH(QJsonValue, timestamp);
+    QFETCH(bool, read);
+    const QDateTime older(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
+    const QJsonArray history{
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://page.test/a")}, {QStringLiteral("timestamp"), timestamp}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://page.test/b")},
+                    {QStringLiteral("timestamp"), double(older.toMSecsSinceEpoch())}},
+    };
+    const std::optional<QDateTime> visit =
+        PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/"));
+    QVERIFY(visit);
+    QVERIFY(visit->isValid());
+    if (read)
+        QCOMPARE(visit->toMSecsSinceEpoch(), qint64(timestamp.toDouble()));
+    else
+        QCOMPARE(*visit, older.toLocalTime());
 }
 
 void PageToolsTest::siteInfoProbeAnswers_data()

@@ -123,8 +123,10 @@ private slots:
         QDir().mkpath(m_root->filePath(u"tmp"_s));
         m_service = std::make_unique<DownloadService>(DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
         // The audio engine's extractor, as the composition root hands it in.
-        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output));
+        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output,
+                                        platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+                                                              std::move(cancel));
         });
     }
 
@@ -412,6 +414,40 @@ private slots:
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
+    // A cancel while the audio is taken out of the video stops ffmpeg; neither the video nor any
+    // part of the audio is saved or left in the temporary folder.
+    void cancelDuringTheExtractionSavesNothing()
+    {
+        const QString source = m_root->filePath(u"source.mp4"_s);
+        QVERIFY(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=320x240:rate=25"_s, u"-f"_s, u"lavfi"_s,
+                                        u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"2"_s, u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"aac"_s,
+                                        u"-shortest"_s, source}));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_server->serve("/clip", ScriptedResponse::ok(file.readAll(), "video/mp4"));
+        file.close();
+        QFile::remove(source);
+        testsupport::StuckFfmpeg stuck;
+        QVERIFY(stuck.isValid());
+        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+        platform::FfmpegRunner::setInstance(&runner);
+        Running<QVariantMap> running(
+            m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+        const QString proc = stuck.processPath();
+        QVERIFY(!running.done());
+        m_service->cancelDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
+        platform::FfmpegRunner::setInstance(nullptr);
+        QVERIFY(running.state->value);
+        QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
+        QVERIFY(!running.state->value->value(u"success"_s).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 20000);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+        for (const auto type : {storage::MediaType::Audio, storage::MediaType::Video})
+            QCOMPARE(QDir(m_storage->folderFor(type)).entryList(QDir::Files), QStringList());
+    }
+
     // Without an extractor an audio-only download of a video fails and leaves no file behind.
     void audioModeWithoutAnExtractorFails()
     {
@@ -547,26 +583,40 @@ private slots:
     }
 
     // Four single attempts 2, 4 and 6 s apart, then the server's status; a cancel during a pause
-    // ends the download without another request.
+    // ends the download without another request. A failure that would come again (a refusal of the
+    // address, an unusable address) ends it at the first; a server that is busy or timed out is
+    // asked again.
     void fastAudioPathFailures_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("path"); // empty: an address that is not http(s)
         QTest::addColumn<int>("cancelInPause"); // 0: never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("attempts");
-        QTest::addRow("four attempts") << 0 << u"HTTP 503"_s << 4;
-        QTest::addRow("cancel in the second pause") << 2 << u"Download cancelled"_s << 2;
+        QTest::addRow("four attempts") << 503 << u"/a"_s << 0 << u"HTTP 503"_s << 4;
+        QTest::addRow("cancel in the second pause") << 503 << u"/a"_s << 2 << u"Download cancelled"_s << 2;
+        QTest::addRow("not found: once") << 404 << u"/a"_s << 0 << u"HTTP 404"_s << 1;
+        QTest::addRow("forbidden: once") << 403 << u"/a"_s << 0 << u"HTTP 403"_s << 1;
+        QTest::addRow("request time-out: four") << 408 << u"/a"_s << 0 << u"HTTP 408"_s << 4;
+        QTest::addRow("too many requests: four") << 429 << u"/a"_s << 0 << u"HTTP 429"_s << 4;
+        QTest::addRow("a relative address: once") << 200 << QString() << 0 << u"Not an http or https URL"_s << 0;
     }
 
     void fastAudioPathFailures()
     {
+        QFETCH(int, status);
+        QFETCH(QString, path);
         QFETCH(int, cancelInPause);
         QFETCH(QString, message);
         QFETCH(int, attempts);
-        m_server->serve("/a", ScriptedResponse::withStatus(503, "busy"));
-        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, media(u"/a"_s)}}};
+        m_server->serve("/a", ScriptedResponse::withStatus(status, "busy"));
+        const QString address = path.isEmpty() ? u"/a.m4a"_s : media(path);
+        const QVariantList formats{QVariantMap{{u"extension"_s, u"m4a"_s}, {u"url"_s, address}}};
         Running<QVariantMap> running(m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, formats}, {u"title"_s, u"t"_s}}, true, {}));
         int pause = 0;
         for (qint64 ms : {2000, 4000, 6000}) {
+            if (pause + 1 >= std::max(attempts, 1) && cancelInPause == 0)
+                break;
             ++pause;
             if (pause == cancelInPause) {
                 QTRY_VERIFY(m_clock->msToNextTimer() == ms);

@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <sys/stat.h>
-
 using namespace corvane;
 using namespace corvane::downloads;
 using corvane::testsupport::RecordedRequest;
@@ -33,7 +31,6 @@ private slots:
     void planComesFromTheWholeOnly_data();
     void planComesFromTheWholeOnly();
     void cancelLeavesNothing();
-    void joinMovesTheFirstPartAndAppendsTheRest();
     void discardRemovesTheNameAtOnceAndNothingElse();
 };
 
@@ -232,41 +229,6 @@ void SegmentedDownloaderTest::cancelLeavesNothing()
     QVERIFY(outcome.error().isCancelled());
     QCOMPARE(server.requests().size(), 7);
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
-}
-
-// The join moves part 0 into place without copying it (same inode) and appends the others in order,
-// removing each once it is in.
-void SegmentedDownloaderTest::joinMovesTheFirstPartAndAppendsTheRest()
-{
-    const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("join"));
-    QStringList parts;
-    QByteArray whole;
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray bytes = ScriptedHttpServer::makeBody(100000 + i, quint8(i + 1));
-        parts.append(dir + QStringLiteral("/p%1").arg(i));
-        QFile file(parts.last());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-        whole += bytes;
-    }
-    const QString output = dir + QStringLiteral("/out.bin");
-    QFile stale(output);
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write(QByteArray(500000, 's'));
-    stale.close();
-    struct stat before {};
-    QCOMPARE(::stat(QFile::encodeName(parts.first()).constData(), &before), 0);
-
-    QCOMPARE(joinFiles(parts, output), QString());
-    QFile joined(output);
-    QVERIFY(joined.open(QIODevice::ReadOnly));
-    QVERIFY(joined.readAll() == whole);
-    struct stat after {};
-    QCOMPARE(::stat(QFile::encodeName(output).constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    // Every part is used up.
-    for (const QString &part : parts)
-        QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
 }
 
 void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()

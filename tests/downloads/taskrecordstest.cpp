@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "storage/storageservice.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -18,6 +19,10 @@
 
 using namespace corvane;
 using downloads::CentralDownloadManager;
+using downloads::DownloadStatus;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedHttpServer;
+using testsupport::ScriptedResponse;
 
 namespace {
 
@@ -74,7 +79,10 @@ private slots:
     void recordsKeepWhatTheyNeed();
     void finishedTasksFollowTheDeleteRoad();
     void storedFinishedTasksAreCapped();
+    void startUpSweepKeepsWhatStoredTasksOwn_data();
     void startUpSweepKeepsWhatStoredTasksOwn();
+    void pausedTaskResumesAfterARestart_data();
+    void pausedTaskResumesAfterARestart();
 };
 
 void TaskRecordsTest::recordsKeepWhatTheyNeed()
@@ -123,11 +131,20 @@ void TaskRecordsTest::storedFinishedTasksAreCapped()
     QCOMPARE(q.queue->tasks().size(), CentralDownloadManager::kStoredFinishedTasks + 50);
 }
 
+void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::addRow("the program") << false;
+    QTest::addRow("a detached window beside it") << true;
+}
+
 // Start-up sweeps what a crash or an early quit left in the temporary folder (viewing, restore
 // and share copies, partial files nobody will continue) and keeps the partial files of a paused
-// task the records keep.
+// task the records keep. A detached tab window sweeps nothing: the running program may hold any of
+// those files.
 void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
 {
+    QFETCH(bool, detached);
     const QString root = testsupport::makeScratchDir(QStringLiteral("sweep"));
     platform::Paths paths(root);
     platform::Paths::setInstance(&paths);
@@ -136,6 +153,9 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
                            QStringLiteral("corvane_t1_seg2.mp4")};
     for (const QString &name : kept)
         plant(tmp + u'/' + name);
+    const QStringList leftOver{QStringLiteral("locked-view-1"), QStringLiteral("restore-2"), QStringLiteral("share-3"),
+                               QStringLiteral("blob_5_x.mp4"), QStringLiteral("corvane_t2.mp4"),
+                               QStringLiteral("corvane_t10.mp4"), QStringLiteral(".hidden")};
     for (const QString &name : {QStringLiteral("locked-view-1/secret.png"), QStringLiteral("restore-2"),
                                 QStringLiteral("share-3/a b.mp4"), QStringLiteral("blob_5_x.mp4"),
                                 QStringLiteral("corvane_t2.mp4"), QStringLiteral("corvane_t10.mp4"),
@@ -155,13 +175,141 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     platform::PrefsStore prefs;
     storage::StorageService storage(paths, prefs);
     platform::FakeLauncher launcher;
-    const auto installed = downloads::install(records, launcher, storage, paths);
+    const auto installed = downloads::install(records, launcher, storage, paths,
+                                              detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     QStringList expected = kept;
+    if (detached)
+        expected += leftOver;
     expected.sort();
     QCOMPARE(left, expected);
     installed->queue.reset();
+    platform::Paths::setInstance(nullptr);
+}
+
+void TaskRecordsTest::pausedTaskResumesAfterARestart_data()
+{
+    QTest::addColumn<bool>("sixParts");
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+    // What the server holds when the task is resumed: the same version, or a new one.
+    QTest::addColumn<bool>("changed");
+    // A new version answered as a 206 of its own bytes (a server that ignores If-Range).
+    QTest::addColumn<bool>("ignoresIfRange");
+    QTest::addRow("same entity tag") << false << QByteArray("\"v1\"") << QByteArray() << false << false;
+    QTest::addRow("same date") << false << QByteArray() << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << false << false;
+    QTest::addRow("new version, whole answer") << false << QByteArray("\"v1\"") << QByteArray() << true << false;
+    QTest::addRow("new version, ranged answer") << false << QByteArray("\"v1\"") << QByteArray() << true << true;
+    QTest::addRow("six parts start over on one") << true << QByteArray("\"v1\"") << QByteArray() << false << false;
+}
+
+// A download paused, the program closed and started again over the same records and folders (the
+// start-up sweep, a fresh queue, its restore), then resumed: one connection continues from the
+// partial file by a range that names the version it holds, and the saved file is that version
+// byte for byte; another version on the server starts over; six parts leave no partial file.
+void TaskRecordsTest::pausedTaskResumesAfterARestart()
+{
+    QFETCH(bool, sixParts);
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(bool, changed);
+    QFETCH(bool, ignoresIfRange);
+    const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 31);
+    const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000 + 17, 32);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    bool second = false; // the version the server holds: v2 after the restart when changed
+    auto gate = std::make_shared<testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        const bool now2 = second && changed;
+        const QByteArray &body = now2 ? v2 : v1;
+        const QByteArray tag = now2 && !etag.isEmpty() ? QByteArray("\"v2\"") : etag;
+        const QByteArray date = now2 && !lastModified.isEmpty() ? QByteArray("Thu, 22 Oct 2026 07:28:00 GMT") : lastModified;
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        if (!tag.isEmpty())
+            response.headers.append({QByteArray("ETag"), tag});
+        if (!date.isEmpty())
+            response.headers.append({QByteArray("Last-Modified"), date});
+        if (r.method == "HEAD") {
+            response.rangesSupported = sixParts;
+            response.sendContentLength = sixParts;
+            return response;
+        }
+        const QByteArray ifRange = r.header("If-Range");
+        if (!ifRange.isEmpty() && ifRange != tag && ifRange != date && !ignoresIfRange)
+            response.rangesSupported = false; // not the version asked for: the whole new one
+        if (!second) {
+            // Held after a part of the body until the pause: the transfer is surely still on.
+            response.stallAfterBytes = sixParts ? 100 * 1000 : 1000 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString url = server.url("/clip.mp4").toString();
+
+    const QString root = testsupport::makeScratchDir(QStringLiteral("pauserestart"));
+    platform::Paths paths(root);
+    platform::Paths::setInstance(&paths);
+    const QString tmp = paths.tempRoot().value();
+    platform::PrefsStore records;
+    platform::PrefsStore prefs;
+    storage::StorageService storage(paths, prefs);
+    platform::FakeLauncher launcher;
+
+    QString id;
+    qint64 held = 0;
+    {
+        const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
+        running->queue->restore();
+        id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
+        QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= (sixParts ? 10 : 30), 20000);
+        QCOMPARE(running->queue->taskById(id)->segmented, sixParts);
+        running->queue->pauseTask(id);
+        QCOMPARE(running->queue->taskById(id)->status, DownloadStatus::Paused);
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+        const QStringList files = QDir(tmp).entryList(QDir::Files);
+        if (sixParts) {
+            QTRY_VERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
+        } else {
+            QCOMPARE(files.size(), 1);
+            held = QFileInfo(tmp + u'/' + files.first()).size();
+            QVERIFY(held > 0 && held < v1.size());
+        }
+    }
+
+    // The program starts again.
+    second = true;
+    server.clearRequests();
+    const auto restarted = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
+    restarted->queue->restore();
+    QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
+    if (!sixParts)
+        QCOMPARE(QFileInfo(QDir(tmp).absoluteFilePath(QDir(tmp).entryList(QDir::Files).value(0))).size(), held);
+    restarted->queue->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(restarted->queue->taskById(id)->status, DownloadStatus::Complete, 30000);
+
+    QList<QByteArray> asked;
+    for (const RecordedRequest &r : server.requests("/clip.mp4")) {
+        if (r.method == "GET")
+            asked.append(r.header("Range") + " if " + r.header("If-Range"));
+    }
+    const QByteArray validator = etag.isEmpty() ? lastModified : etag;
+    QList<QByteArray> expected;
+    if (sixParts)
+        expected = {" if "};
+    else if (changed && ignoresIfRange)
+        expected = {"bytes=" + QByteArray::number(held) + "- if " + validator, " if "};
+    else
+        expected = {"bytes=" + QByteArray::number(held) + "- if " + validator};
+    QCOMPARE(asked, expected);
+    QVERIFY(!restarted->queue->taskById(id)->segmented);
+    QFile saved(restarted->queue->taskById(id)->savedPath.value_or(QString()));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == (changed ? v2 : v1));
+    QVERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
+    restarted->queue.reset();
     platform::Paths::setInstance(nullptr);
 }
 

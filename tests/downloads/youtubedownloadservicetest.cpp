@@ -500,6 +500,41 @@ private slots:
         QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList{QFileInfo(*running.state->value).fileName()});
     }
 
+    // A cancel while ffmpeg rewraps the audio stream stops the process, and neither the stream
+    // nor a half-written result is left; no path comes back.
+    void cancelDuringTheRewrapKeepsNothing()
+    {
+        const QString source = m_temp->filePath(u"src.m4a"_s);
+        QVERIFY(testsupport::makeTone(source, 2, 440, {u"-c:a"_s, u"aac"_s}));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        m_fake->serve(kCdn, "/aac", ScriptedResponse::ok(f.readAll(), "audio/mp4"));
+        f.close();
+        QFile::remove(source);
+        // An ffmpeg that writes part of its output and then never ends, until it is killed.
+        testsupport::StuckFfmpeg stuck;
+        QVERIFY(stuck.isValid());
+        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+        platform::FfmpegRunner::setInstance(&runner);
+
+        QStringList statuses;
+        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s},
+                                                                      {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
+                                                           kId, [&](const QString &s) { statuses << s; }));
+        QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+        const QString proc = stuck.processPath();
+        QVERIFY(QFileInfo::exists(proc));
+        QVERIFY(!running.done());
+        m_service->cancelDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
+        platform::FfmpegRunner::setInstance(nullptr);
+        QVERIFY(!running.state->value);
+        QVERIFY(!running.state->failure.isEmpty());
+        QVERIFY(!statuses.contains(u"Audio download complete!"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 20000);
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList());
+    }
+
     void webmAudioBecomesAacInM4a()
     {
         const QString source = m_temp->filePath(u"src.webm"_s);

@@ -96,6 +96,8 @@ private slots:
     void genericDecidesOnTheHead();
     void genericPages_data();
     void genericPages();
+    void pageMediaResolvesAgainstThePage_data();
+    void pageMediaResolvesAgainstThePage();
     void bareHlsResultIsExpanded_data();
     void bareHlsResultIsExpanded();
     void disposeStopsEverything();
@@ -332,6 +334,63 @@ void ExtractionServiceTest::genericPages()
     // An HLS expansion asks for the playlist with the page as Referer.
     for (const SiteFake::Received &request : sites->requests(kCdnHost))
         QCOMPARE(request.header("Referer"), "https://video.example.test/watch/1");
+}
+
+void ExtractionServiceTest::pageMediaResolvesAgainstThePage_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("url"); // empty: the page has no media
+    const QString cdn = u"https://cdn.example.test/v/clip.mp4"_s;
+    QTest::addRow("video src from the root") << QByteArray("<video src=\"/clip.mp4\"></video>")
+                                             << u"https://video.example.test/clip.mp4"_s;
+    QTest::addRow("video src beside the page") << QByteArray("<video src=\"clips/a b.mp4\"></video>")
+                                               << u"https://video.example.test/watch/clips/a%20b.mp4"_s;
+    QTest::addRow("host without a scheme") << QByteArray("<video src=\"//cdn.example.test/v/clip.mp4\"></video>") << cdn;
+    QTest::addRow("source src") << QByteArray("<video><source src=\"../v/s.webm\"></video>")
+                                << u"https://video.example.test/v/s.webm"_s;
+    QTest::addRow("source srcset, widest") << QByteArray("<video><source srcset=\"/v/480.mp4 480w, /v/1080.mp4 1080w\"></video>")
+                                           << u"https://video.example.test/v/1080.mp4"_s;
+    QTest::addRow("data-src") << QByteArray("<div data-src=\"/media/x.mp4\"></div>") << u"https://video.example.test/media/x.mp4"_s;
+    QTest::addRow("JSON-LD contentUrl") << QByteArray("<script type=\"application/ld+json\">{\"contentUrl\":\"/ld/clip.mp4\"}</script>")
+                                        << u"https://video.example.test/ld/clip.mp4"_s;
+    QTest::addRow("og:video") << QByteArray("<meta property=\"og:video\" content=\"/og/clip.mp4\">")
+                              << u"https://video.example.test/og/clip.mp4"_s;
+    QTest::addRow("base href") << QByteArray("<base href=\"https://cdn.example.test/v/\"><video src=\"clip.mp4\"></video>") << cdn;
+    QTest::addRow("absolute stays as written") << QByteArray("<video src=\"https://cdn.example.test/v/clip.mp4?a=1&amp;b=2\"></video>")
+                                               << u"https://cdn.example.test/v/clip.mp4?a=1&b=2"_s;
+    QTest::addRow("unusable card, usable video")
+        << QByteArray("<meta property=\"og:video\" content=\"javascript:alert(1)\"><video src=\"/ok.mp4\"></video>")
+        << u"https://video.example.test/ok.mp4"_s;
+    QTest::addRow("only a script address") << QByteArray("<video src=\"javascript:void(0)\"></video>") << QString();
+    QTest::addRow("only a data address") << QByteArray("<video src=\"data:video/mp4;base64,AAAA\"></video>") << QString();
+    QTest::addRow("only a blob") << QByteArray("<video src=\"blob:https://video.example.test/1\"></video>") << QString();
+}
+
+// A page's own media addresses are made absolute against the page before anyone fetches them, and
+// one that gives no http(s) address counts as none.
+void ExtractionServiceTest::pageMediaResolvesAgainstThePage()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, url);
+    platform::FakeClock clock;
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serve({kPageHost, "/watch/1"},
+                 ScriptedResponse::ok("<html><head><title>Clip</title></head><body>" + body + "</body></html>", "text/html"));
+    Service service;
+    bool finished = false;
+    Extraction result;
+    auto continuation = service.generic(u"https://video.example.test/watch/1"_s).then([&](Extraction value) {
+        result = std::move(value);
+        finished = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return finished; }, 10000));
+    if (url.isEmpty()) {
+        QCOMPARE(result, Extraction());
+        return;
+    }
+    QVERIFY(result);
+    QCOMPARE(result->text(u"url"_s), url);
 }
 
 void ExtractionServiceTest::bareHlsResultIsExpanded_data()

@@ -1,6 +1,7 @@
 #include "corvane_config.h"
 
 #include "filtering/adfilterservice.h"
+#include "filtering/boundedregex.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "support/testsupport.h"
@@ -54,6 +55,8 @@ private slots:
     void requiredWordsKeepTheirNeighbours();
     void slowExpressionsStayOffThePage_data();
     void slowExpressionsStayOffThePage();
+    void slowExpressionsAreBoundedInTheRequestHook_data();
+    void slowExpressionsAreBoundedInTheRequestHook();
 };
 
 void FilterRulesTest::networkRuleMaps_data()
@@ -616,6 +619,53 @@ void FilterRulesTest::slowExpressionsStayOffThePage()
     const DnrMatcher matcher(compiled);
     QVERIFY(matcher.match(QUrl(url), QStringLiteral("image"), QStringLiteral("GET"), QStringLiteral("page.test"))
             != DnrMatcher::Verdict::Allow);
+}
+
+void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("matching");  // an address the rule matches
+    QTest::addColumn<QString>("hostile");   // one it almost matches, where backtracking explodes
+    const auto repeated = [](const QString &unit, int times) {
+        QString out;
+        for (int i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    // Tried in full, each hostile address takes the engine a few hundred thousand steps: inside its
+    // own limit of ten million, far past the request hook's budget.
+    QTest::addRow("nested repeat") << "/(a+)+bz/" << "https://x.test/aaabz"
+                                   << QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), 18)
+                                          + QStringLiteral("!z");
+    QTest::addRow("repeated group of wildcards") << "/\\/(.*,){12}z/" << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z"
+                                                 << QStringLiteral("https://x.test/z/") + repeated(QStringLiteral("a,"), 20);
+    QTest::addRow("repeated pair of repeats") << "/(x+x+)+yz/" << "https://x.test/xxyz"
+                                              << QStringLiteral("https://x.test/yz/") + repeated(QStringLiteral("x"), 18)
+                                                     + QStringLiteral("!z");
+}
+
+// The request hook runs every list expression with a budget of steps: an address that would keep a
+// backtracking matcher busy stops the match at its budget, counts as no match and leaves the rule
+// blocking what it matches.
+void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, matching);
+    QFETCH(QString, hostile);
+    DnrCompiler::invalidate();
+    const DnrMatcher matcher(DnrCompiler::compile({}, AdFilterService::parseLines({line}, 0).network));
+    const QString image = QStringLiteral("image");
+    const QString get = QStringLiteral("GET");
+    const QString page = QStringLiteral("page.test");
+    QCOMPARE(int(matcher.match(QUrl(matching), image, get, page)), int(DnrMatcher::Verdict::BlockedByRule));
+    QCOMPARE(matcher.stoppedMatches(), qint64(0));
+    QCOMPARE(int(matcher.match(QUrl(hostile), image, get, page)), int(DnrMatcher::Verdict::Allow));
+    QCOMPARE(matcher.stoppedMatches(), qint64(1));
+    // The expression itself stops in the same place, whoever runs it.
+    const BoundedRegex re(line.mid(1, line.size() - 2), true);
+    QVERIFY2(re.isValid(), qPrintable(re.errorString()));
+    QCOMPARE(int(re.match(QString::fromUtf8(QUrl(hostile).toEncoded()))), int(BoundedRegex::Outcome::OutOfSteps));
+    QCOMPARE(int(re.match(QString::fromUtf8(QUrl(matching).toEncoded()))), int(BoundedRegex::Outcome::Match));
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)

@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QSet>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void everyGlyphIsInItsFont();
     void namesKeepTheirIcons();
     void everyStockNameTheScreensUseExists();
+    void everyCodeDrawsTheIconOfItsName();
 };
 
 void PlatformGlyphsTest::initTestCase()
@@ -80,6 +83,42 @@ void PlatformGlyphsTest::everyStockNameTheScreensUseExists()
         const QFontMetrics metrics{QFont(glyph.family)};
         QVERIFY2(metrics.inFontUcs4(glyph.text.toUcs4().first()), qPrintable(name));
     }
+}
+
+// The icon fonts also draw an icon from its name spelled out. A code that draws another glyph than
+// its name does shows the wrong icon (a currency sign where a cookie was meant).
+void PlatformGlyphsTest::everyCodeDrawsTheIconOfItsName()
+{
+    auto shaped = [](const QFont &font, const QString &text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QList<quint32> out;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            out += run.glyphIndexes();
+        return out;
+    };
+    QList<Glyph> glyphs;
+    for (const auto &entry : PlatformGlyphs::all())
+        glyphs.append(entry.second);
+    for (const QString &name : PlatformGlyphs::stockNames())
+        glyphs.append(PlatformGlyphs::stock(name));
+    int checked = 0;
+    QStringList wrong;
+    for (const Glyph &glyph : std::as_const(glyphs)) {
+        QFont font(glyph.family);
+        font.setPixelSize(24);
+        const QList<quint32> byName = shaped(font, glyph.name);
+        if (byName.size() != 1)
+            continue; // a name the font has no ligature for
+        ++checked;
+        const QList<quint32> byCode = QRawFont::fromFont(font).glyphIndexesForString(glyph.text);
+        if (byCode != byName)
+            wrong.append(glyph.name);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", ")));
+    QVERIFY2(checked >= glyphs.size() * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(checked).arg(glyphs.size())));
 }
 
 QTEST_MAIN(PlatformGlyphsTest)

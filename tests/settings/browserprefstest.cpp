@@ -130,6 +130,8 @@ private slots:
     void migrations_data();
     void migrations();
     void migrationsRunOnce();
+    void olderHttpsOnlyKeyIsReadOnce_data();
+    void olderHttpsOnlyKeyIsReadOnce();
     void quickSetsKeepTheNewestValueOnDisk();
     void setNotifiesOnlyRealChanges();
     void setRefusesWrongTypes();
@@ -444,6 +446,44 @@ void BrowserPrefsTest::migrationsRunOnce()
     BrowserPrefs nextStart(&store);
     nextStart.initialize();
     QCOMPARE(nextStart.topBarActions(), split("forward,url_bar,menu"));
+}
+
+void BrowserPrefsTest::olderHttpsOnlyKeyIsReadOnce_data()
+{
+    QTest::addColumn<bool>("hasRecord");
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<bool>("expected");
+    QTest::addRow("no record, older key on") << false << QByteArray() << true << true;
+    QTest::addRow("no record, older key off") << false << QByteArray() << false << false;
+    QTest::addRow("record without the switch, older key on") << true << QByteArray(q("'doNotTrack':false")) << true << true;
+    QTest::addRow("the record's off wins") << true << QByteArray(q("'httpsOnly':false")) << true << false;
+    QTest::addRow("the record's on wins") << true << QByteArray(q("'httpsOnly':true")) << false << true;
+}
+
+void BrowserPrefsTest::olderHttpsOnlyKeyIsReadOnce()
+{
+    QFETCH(bool, hasRecord);
+    QFETCH(QByteArray, members);
+    QFETCH(bool, older);
+    QFETCH(bool, expected);
+    PrefsStore store;
+    if (hasRecord)
+        storePartialRecord(store, members);
+    store.setBool(BrowserPrefs::legacyHttpsOnlyKey(), older);
+    {
+        BrowserPrefs prefs(&store);
+        prefs.initialize();
+        QCOMPARE(prefs.httpsOnly(), expected);
+        // Only the record holds the switch now.
+        QVERIFY(!store.contains(BrowserPrefs::legacyHttpsOnlyKey()));
+        QCOMPARE(storedRecord(store).value(QStringLiteral("httpsOnly")).toBool(), expected);
+        // The user's later choice is what the next start sees.
+        prefs.set(Setting::HttpsOnly, !expected);
+    }
+    BrowserPrefs nextStart(&store);
+    nextStart.initialize();
+    QCOMPARE(nextStart.httpsOnly(), !expected);
 }
 
 void BrowserPrefsTest::quickSetsKeepTheNewestValueOnDisk()

@@ -353,7 +353,8 @@ void SettingsPagesTest::httpsOnlyRaisesScore()
     QCOMPARE(findItem(page, QLatin1StringView("scoreNumber"))->property("text").toString(), QString::number(before + 1));
     QVERIFY(BrowserPrefs::instance().httpsOnly());
     QCOMPARE(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(QLatin1StringView("\"httpsOnly\":true")), true);
-    QCOMPARE(m_prefs->getBool(QStringLiteral("bs_https_upgrade")), std::optional<bool>(true));
+    // The record is the one place the switch lives; the older key beside it is not written.
+    QCOMPARE(m_prefs->contains(BrowserPrefs::legacyHttpsOnlyKey()), false);
 }
 
 void SettingsPagesTest::auditFollowsBlocks()

@@ -1,4 +1,5 @@
 #include "desktop/shareintentcoordinator.h"
+#include "fakewindowmanager.h"
 #include "platform/prefsstore.h"
 #include "shell/bootstrapservices.h"
 #include "shell/bootstrapstate.h"
@@ -101,6 +102,7 @@ private slots:
     void storedLanguageApplies_data();
     void storedLanguageApplies();
     void deviceLocaleFollowedOnlyWithoutStoredLanguage();
+    void firstPickedLanguageLeavesTheWindowWhereItIs();
     void shareDuringOnboardingOpensHome();
     void launchArgsOnlyAfterFrameAndWhenPresent();
     void launchPageBeforeTheFirstScreen_data();
@@ -193,6 +195,25 @@ void BootstrapTest::deviceLocaleFollowedOnlyWithoutStoredLanguage()
     m_prefs.setString(u"languageCode"_s, u"fr"_s);
     QCoro::waitFor(state.maybeSetDeviceLocale(corvane::i18n::AppLocale(u"ja"_s)));
     QCOMPARE(state.localeNotifier()->code(), u"de"_s);
+}
+
+// A fresh profile's window gets its size and place at start; the language the user then picks
+// changes the texts, not where the window is.
+void BootstrapTest::firstPickedLanguageLeavesTheWindowWhereItIs()
+{
+    FakeServices services;
+    FakeWindowManager window;
+    BootstrapState state(m_prefs, {}, services);
+    state.setWindowManager(&window);
+    QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
+    state.start();
+    QVERIFY(done.wait());
+    QCOMPARE(window.calls, (QStringList{u"init"_s, u"titlebar"_s, u"min 760x520"_s, u"size 1280x800"_s, u"center"_s}));
+    QVERIFY(!m_prefs.contains(u"languageCode"_s));
+    window.calls.clear();
+    QCoro::waitFor(state.localeNotifier()->setLocale(corvane::i18n::AppLocale(u"de"_s)));
+    QCOMPARE(window.calls, (QStringList{u"init"_s, u"titlebar"_s, u"min 760x520"_s}));
+    QCOMPARE(m_prefs.getString(u"languageCode"_s), u"de"_s);
 }
 
 void BootstrapTest::shareDuringOnboardingOpensHome()

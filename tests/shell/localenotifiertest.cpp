@@ -2,7 +2,7 @@
 #include "i18n/applocale.h"
 #include "shell/localenotifier.h"
 #include "shell/toolkittranslations.h"
-#include "shell/windowmanager.h"
+#include "fakewindowmanager.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -15,30 +15,6 @@ using corvane::i18n::AppLocale;
 using corvane::i18n::appLocaleFromCode;
 using namespace Qt::StringLiterals;
 using corvane::platform::PrefsStore;
-
-namespace {
-
-// Records the window calls; a step can be made to fail.
-class FakeWindowManager : public WindowManager {
-public:
-    QStringList calls;
-    QString failAt;
-    QCoro::Task<bool> step(const QString &name)
-    {
-        calls << name;
-        co_return name != failAt;
-    }
-    QCoro::Task<bool> ensureInitialized() override { return step(QStringLiteral("init")); }
-    QCoro::Task<bool> setTitleBarHidden(bool) override { return step(QStringLiteral("titlebar")); }
-    QCoro::Task<bool> setMinimumSize(QSize s) override
-    {
-        return step(QStringLiteral("min %1x%2").arg(s.width()).arg(s.height()));
-    }
-    QCoro::Task<bool> setSize(QSize s) override { return step(QStringLiteral("size %1x%2").arg(s.width()).arg(s.height())); }
-    QCoro::Task<bool> center() override { return step(QStringLiteral("center")); }
-};
-
-} // namespace
 
 class LocaleNotifierTest : public QObject {
     Q_OBJECT

@@ -3,8 +3,12 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -99,6 +103,39 @@ QByteArray solidPng(QRgb colour, int size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+StuckFfmpeg::StuckFfmpeg()
+{
+    if (!m_dir.isValid())
+        return;
+    const QByteArray pid = QFile::encodeName(m_dir.filePath(QStringLiteral("pid")));
+    QFile script(program());
+    if (!script.open(QIODevice::WriteOnly))
+        return;
+    // The id is written under another name and moved, so a reader never sees half of it.
+    script.write("#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\necho $$ > '" + pid + ".new'\nmv '" + pid
+                 + ".new' '" + pid + "'\nexec tail -f /dev/null\n");
+    script.close();
+    m_valid = script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+StuckFfmpeg::~StuckFfmpeg()
+{
+    const QString path = processPath();
+    bool ok = false;
+    const qint64 pid = path.mid(6).toLongLong(&ok);
+    if (ok && pid > 1 && QFileInfo::exists(path))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+QString StuckFfmpeg::processPath() const
+{
+    QFile pid(m_dir.filePath(QStringLiteral("pid")));
+    if (!pid.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray id = pid.readAll().trimmed();
+    return id.isEmpty() ? QString() : QStringLiteral("/proc/") + QString::fromLatin1(id);
 }
 
 } // namespace corvane::testsupport

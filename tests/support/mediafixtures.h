@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QTemporaryDir>
+
 #include <optional>
 
 namespace corvane::testsupport {
@@ -26,5 +28,24 @@ struct TestTags {
 bool writeTags(const QString &path, const TestTags &tags);
 // A PNG of one colour.
 QByteArray solidPng(QRgb colour, int size = 64);
+
+// An ffmpeg that never finishes: it writes a few bytes to its last argument (the output), notes its
+// process id and runs until it is killed. Point an FfmpegRunner at program() to hold a run open.
+class StuckFfmpeg {
+public:
+    StuckFfmpeg();
+    // Ends a process that is still running (a test that failed before it was stopped).
+    ~StuckFfmpeg();
+    StuckFfmpeg(const StuckFfmpeg &) = delete;
+    StuckFfmpeg &operator=(const StuckFfmpeg &) = delete;
+    bool isValid() const { return m_valid; }
+    QString program() const { return m_dir.filePath(QStringLiteral("ffmpeg")); }
+    // Once it runs: "/proc/<pid>" of the process (gone when it has ended), else empty.
+    QString processPath() const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
 
 } // namespace corvane::testsupport

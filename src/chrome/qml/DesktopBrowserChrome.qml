@@ -125,6 +125,7 @@ Rectangle {
 
         // Tab strip row.
         RowLayout {
+            id: tabRow
             Layout.fillWidth: true
             Layout.preferredHeight: 40
             Layout.leftMargin: 8
@@ -132,6 +133,7 @@ Rectangle {
             spacing: 4
 
             DesktopApplicationMenuButton {
+                id: applicationMenuButton
                 objectName: "desktopApplicationMenuButton"
                 glyphColor: root.iconColor
                 onCommandChosen: function(commandId) { root.chromeState.runDesktopCommand(commandId) }
@@ -140,9 +142,17 @@ Rectangle {
             ListView {
                 id: strip
                 objectName: "tabStrip"
+                // The row's width less its buttons; the new-tab buttons follow the last tab.
+                readonly property real room: Math.max(1, tabRow.width - applicationMenuButton.width - newTabButton.width
+                    - newPrivateTabButton.width - browserMenuButton.width - tabRow.spacing * 5)
+                // Tabs share the room, each between a width a short title still reads in and the
+                // full width; past that the strip scrolls and keeps the active tab in view.
+                readonly property real chipWidth: strip.count > 0
+                    ? Math.max(120, Math.min(200, Math.floor((strip.room - strip.spacing * (strip.count - 1)) / strip.count)))
+                    : 200
                 Layout.fillWidth: true
-                // The new-tab buttons follow the last tab.
-                Layout.maximumWidth: Math.max(strip.contentWidth, 1)
+                Layout.preferredWidth: Math.min(Math.max(strip.contentWidth, 1), strip.room)
+                Layout.maximumWidth: Layout.preferredWidth
                 Layout.fillHeight: true
                 orientation: ListView.Horizontal
                 clip: true
@@ -153,13 +163,16 @@ Rectangle {
                 highlightFollowsCurrentItem: false
 
                 function revealActive() {
-                    const target = TabManagementService.activeTabScrollOffset(strip.currentIndex, strip.contentX, 0,
-                        Math.max(0, strip.contentWidth - strip.width), 0, 202, strip.width)
+                    // Offsets count from the first tab; the view's own origin moves as tabs change width.
+                    const target = TabManagementService.activeTabScrollOffset(strip.currentIndex, strip.contentX - strip.originX, 0,
+                        Math.max(0, strip.contentWidth - strip.width), 0, strip.chipWidth + strip.spacing, strip.width)
                     if (target !== undefined && target !== null)
-                        strip.contentX = target
+                        strip.contentX = target + strip.originX
                 }
                 onCurrentIndexChanged: Qt.callLater(strip.revealActive)
                 onCountChanged: Qt.callLater(strip.revealActive)
+                onWidthChanged: Qt.callLater(strip.revealActive)
+                onChipWidthChanged: Qt.callLater(strip.revealActive)
 
                 delegate: Rectangle {
                     id: tabItem
@@ -171,7 +184,7 @@ Rectangle {
                     readonly property bool active: root.page !== null && tabItem.index === root.page.currentIndex
 
                     objectName: "tabChip"
-                    width: 200
+                    width: strip.chipWidth
                     height: strip.height - 6
                     y: 6
                     radius: 8
@@ -253,6 +266,7 @@ Rectangle {
             }
 
             ToolButton {
+                id: newTabButton
                 objectName: "newTabButton"
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
@@ -262,6 +276,7 @@ Rectangle {
                 onClicked: root.page.addNewTab("about:blank", false)
             }
             ToolButton {
+                id: newPrivateTabButton
                 objectName: "newPrivateTabButton"
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
@@ -273,6 +288,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             // The browser menu, last in the row.
             ToolButton {
+                id: browserMenuButton
                 objectName: "browserMenuButton"
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 32
