@@ -16,6 +16,7 @@
 #include "host/acceleratorfilter.h"
 #include "platform/appnavigator.h"
 #include "settings/browserprefs.h"
+#include "support/quickitems.h"
 
 #include <QKeyEvent>
 #include <QMetaEnum>
@@ -51,11 +52,13 @@ protected:
 
 // Every command of the application menu and of the key bindings, taken the way the user gives it
 // (a menu item triggered in the window, a key pressed on it) over the browser page as the program
-// installs it, leaves a trace of its work.
+// installs it, leaves a trace of its work. One page of two loaded tabs serves every row: a row
+// looks at what its command did, and what it changed is put back after it.
 class DesktopCommandsWindowTest : public InstalledBrowser {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void everyMenuItemDoesItsWork_data();
@@ -64,9 +67,11 @@ private slots:
     void everyShortcutDoesItsWork();
 
 private:
-    void openTwoTabs();
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
     void prepare(const QString &command);
+    // Back to two tabs, One and Two, the second in front, with nothing open over the page.
+    void restore();
+    void closePopups();
     QObject *menuEntry(QObject *menu, const QString &name);
     QString traces();
     // The effect of a command, waited for.
@@ -75,17 +80,20 @@ private:
     std::unique_ptr<QObject> m_shortcuts;
     std::unique_ptr<host::AcceleratorFilter> m_accelerators;
     KeyRecorder *m_focus = nullptr;
-    QList<QMetaObject::Connection> m_connections;
+    // What a row connected for itself.
+    QList<QMetaObject::Connection> m_rowConnections;
 };
 
 void DesktopCommandsWindowTest::initTestCase()
 {
     setUp();
+    reset();
     // The editing items go to the focused field of the active window.
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first</p>"), "text/html"));
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
+    m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
     channels::ChannelRegistry::instance().setHandler(channels::kDesktopCommandsChannel,
         [](const channels::MethodCall &call, const channels::Responder &responder) {
@@ -108,13 +116,7 @@ void DesktopCommandsWindowTest::initTestCase()
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-}
 
-void DesktopCommandsWindowTest::init()
-{
-    reset();
-    m_log.clear();
-    BrowserPrefs::instance().setTextZoomPercent(100);
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
     chrome::install(app::chromeNeighbours());
@@ -143,16 +145,41 @@ void DesktopCommandsWindowTest::init()
         return true;
     });
     const auto &app = platform::AppNavigator::instance();
-    m_connections.append(connect(&app, &platform::AppNavigator::popToRootRequested, this, [this] { m_log.append(u"home"_s); }));
-    m_connections.append(connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested,
-                                 this, [this] { m_log.append(u"quit"_s); }));
+    connect(&app, &platform::AppNavigator::popToRootRequested, this, [this] { m_log.append(u"home"_s); });
+    connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, this,
+            [this] { m_log.append(u"quit"_s); });
+
+    // The page, its two tabs loaded from the server.
+    BrowserPrefs::instance().setTextZoomPercent(100);
+    QVERIFY(openPage(url("/one")));
+    QVERIFY(waitForPage(page()->activeTab(), u"One"_s));
+    page()->addNewTab(url("/two"));
+    QVERIFY(waitForPage(page()->activeTab(), u"Two"_s));
+    // A closed tab to reopen: the one a row reopens is closed again after it, so the list of
+    // closed tabs is never empty.
+    page()->addNewTab(url("/three"));
+    QVERIFY(waitForPage(page()->activeTab(), u"Three"_s));
+    page()->closeTab(2);
+    QCOMPARE(page()->recentlyClosedCount(), 1);
+    browser::PlatformBrowserPageState *p = page();
+    const auto note = [this](const QString &what) { return [this, what] { m_log.append(what); }; };
+    connect(p, &browser::PlatformBrowserPageState::focusAddressRequested, this, note(u"focus"_s));
+    connect(p, &browser::PlatformBrowserPageState::downloadsPopoverRequested, this, note(u"downloads popover"_s));
+    connect(p, &browser::PlatformBrowserPageState::settingsRequested, this, note(u"settings"_s));
+    connect(p, &browser::PlatformBrowserPageState::tabsOverviewRequested, this, note(u"tabs overview"_s));
+    connect(p, &browser::PlatformBrowserPageState::leaveRequested, this, note(u"leave"_s));
+    connect(p, &browser::PlatformBrowserPageState::splitChooserRequested, this, note(u"split"_s));
+    connect(p, &browser::PlatformBrowserPageState::splitChanged, this, note(u"split"_s));
+    // A field of the window has the focus, as a text field would.
+    m_focus = new KeyRecorder;
+    m_focus->log = &m_log;
+    m_focus->setParentItem(m_window->contentItem());
+    m_focus->setFocus(true);
 }
 
-void DesktopCommandsWindowTest::cleanup()
+void DesktopCommandsWindowTest::cleanupTestCase()
 {
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    qApp->removeEventFilter(m_accelerators.get());
     delete m_focus;
     m_focus = nullptr;
     closePage();
@@ -160,48 +187,108 @@ void DesktopCommandsWindowTest::cleanup()
     BrowserPrefs::instance().setTextZoomPercent(100);
 }
 
-void DesktopCommandsWindowTest::openTwoTabs()
+void DesktopCommandsWindowTest::init()
 {
-    QVERIFY(openPage(url("/one")));
-    QVERIFY(waitForPage(page()->activeTab(), u"One"_s));
-    page()->addNewTab(url("/two"));
-    QVERIFY(waitForPage(page()->activeTab(), u"Two"_s));
+    // After the last row of the tab keys, their blank tabs close.
     browser::PlatformBrowserPageState *p = page();
-    const auto note = [this](const QString &what) { return [this, what] { m_log.append(what); }; };
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::focusAddressRequested, this, note(u"focus"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::downloadsPopoverRequested, this, note(u"downloads popover"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::settingsRequested, this, note(u"settings"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::tabsOverviewRequested, this, note(u"tabs overview"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::leaveRequested, this, note(u"leave"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::splitChooserRequested, this, note(u"split"_s)));
-    m_connections.append(connect(p, &browser::PlatformBrowserPageState::splitChanged, this, note(u"split"_s)));
-    // A field of the window has the focus, as a text field would.
-    m_focus = new KeyRecorder;
-    m_focus->log = &m_log;
-    m_focus->setParentItem(m_window->contentItem());
-    m_focus->setFocus(true);
+    if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s) && p->tabs()->count() > 2) {
+        while (p->tabs()->count() > 2)
+            p->closeTab(p->tabs()->count() - 1);
+        QTRY_COMPARE(p->tabs()->count(), 2);
+        p->switchTab(1);
+        QTRY_COMPARE(p->currentIndex(), 1);
+    }
+    m_log.clear();
     m_focus->forceActiveFocus();
     QTRY_VERIFY(m_focus->hasActiveFocus());
+}
+
+void DesktopCommandsWindowTest::cleanup()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_rowConnections))
+        disconnect(c);
+    m_rowConnections.clear();
+    restore();
+}
+
+void DesktopCommandsWindowTest::closePopups()
+{
+    // Whatever opened over the page (a sheet, a popover, the tab chooser, the address suggestions)
+    // closes.
+    const auto openPopups = [this] {
+        QList<QObject *> open;
+        const QList<QObject *> objects = m_page->findChildren<QObject *>();
+        for (QObject *o : objects) {
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                open.append(o);
+        }
+        return open;
+    };
+    const QList<QObject *> open = openPopups();
+    for (QObject *popup : open)
+        QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(openPopups().isEmpty(), 10000);
+}
+
+void DesktopCommandsWindowTest::restore()
+{
+    browser::PlatformBrowserPageState *p = page();
+    QVERIFY(p);
+    closePopups();
+    p->setFindBarVisible(false);
+    if (p->splitPartnerIndex() >= 0)
+        p->closeSplitView();
+    if (p->currentBookmarked())
+        p->toggleCurrentBookmark();
+    QVERIFY(!p->currentBookmarked());
+    BrowserPrefs::instance().setTextZoomPercent(100);
+
+    // The tabs: the two of the page and none of a command's own (a blank one, a private one, one
+    // reopened, one with history).
+    // The blank tabs of the tab keys stay from one of their rows to the next: a run of rows that
+    // each opened and closed seven tabs would keep the engine busy making and ending their views.
+    const bool keepBlankTabs = QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s);
+    QTRY_VERIFY(p->tabs()->count() >= 2);
+    if (!keepBlankTabs) {
+        while (p->tabs()->count() > 2)
+            p->closeTab(p->tabs()->count() - 1);
+        QTRY_COMPARE(p->tabs()->count(), 2);
+    }
+    QVERIFY(p->recentlyClosedCount() > 0);
+    p->switchTab(1);
+    QTRY_COMPARE(p->currentIndex(), 1);
+    QVERIFY(waitForPage(p->tabs()->at(0), u"One"_s));
+    QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
+    QVERIFY(!p->privateTabActive());
 }
 
 void DesktopCommandsWindowTest::prepare(const QString &command)
 {
     browser::PlatformBrowserPageState *p = page();
     if (command == u"go_back"_s || command == u"go_forward"_s) {
-        // One tab, with One behind Two in its history.
-        p->closeTab(1);
-        QTRY_COMPARE(p->tabs()->count(), 1);
-        p->activeTab()->controller()->load(QUrl(url("/two")));
+        // A third tab in front with One behind Two in its history (One in front, Two ahead of it,
+        // for going forward).
+        p->addNewTab(url("/one"));
+        QVERIFY(waitForPage(p->activeTab(), u"One"_s));
+        p->navigateCurrentTab(url("/two"));
         QVERIFY(waitForPage(p->activeTab(), u"Two"_s));
+        QTRY_VERIFY(viewOf(p->activeTab())->canGoBack());
         if (command == u"go_forward"_s) {
             p->goBack();
             QVERIFY(waitForPage(p->activeTab(), u"One"_s));
+            QTRY_VERIFY(viewOf(p->activeTab())->canGoForward());
         }
-    } else if (command == u"reopen_closed_tab"_s) {
-        p->closeTab(0);
-        QTRY_COMPARE(p->tabs()->count(), 1);
-    } else if (command == u"zoom_out"_s) {
-        BrowserPrefs::instance().setTextZoomPercent(100);
+    } else if (command == u"close_tab"_s || command == u"detach_current_tab"_s) {
+        // A third tab in front, that the command closes.
+        p->addNewTab(u"about:blank"_s);
+        QTRY_COMPARE(p->tabs()->count(), 3);
+        QTRY_COMPARE(p->currentIndex(), 2);
+        // Once the new tab is shown and has settled, the focus is back on the field.
+        QTRY_VERIFY(viewOf(p->activeTab())->viewItem() && !viewOf(p->activeTab())->isLoading());
+        QVERIFY(testsupport::waitForFrame(m_window.get()));
+        closePopups();
+        m_focus->forceActiveFocus();
+        QTRY_VERIFY(m_focus->hasActiveFocus());
     } else if (command == u"zoom_reset"_s) {
         BrowserPrefs::instance().setTextZoomPercent(150);
         m_log.append(u"zoomed back"_s);
@@ -215,10 +302,10 @@ void DesktopCommandsWindowTest::prepare(const QString &command)
     } else if (command == u"reload_page"_s || command == u"hard_reload"_s) {
         const int before = m_server.requestCount("/two");
         auto *view = viewOf(p->activeTab());
-        connect(view, &webview::IWebViewController::pageFinished, this, [this, before] {
+        m_rowConnections.append(connect(view, &webview::IWebViewController::pageFinished, this, [this, before] {
             if (m_server.requestCount("/two") > before)
                 m_log.append(u"reload"_s);
-        });
+        }));
     }
 }
 
@@ -278,14 +365,15 @@ bool DesktopCommandsWindowTest::waitFor(const QString &effect)
 
 namespace {
 
-// The trace each command leaves over a page of two tabs, the second (titled Two) in front.
+// The trace each command leaves over a page of two tabs, the second (titled Two) in front, with
+// what prepare() added.
 QString effectOf(const QString &command)
 {
     static const QHash<QString, QString> effects = {
         {u"settings"_s, u"settings"_s}, {u"about"_s, u"screen:about"_s}, {u"quit_app"_s, u"quit"_s},
-        {u"new_tab"_s, u"tabs:3"_s}, {u"new_incognito_tab"_s, u"private"_s}, {u"reopen_closed_tab"_s, u"tabs:2"_s},
+        {u"new_tab"_s, u"tabs:3"_s}, {u"new_incognito_tab"_s, u"private"_s}, {u"reopen_closed_tab"_s, u"tabs:3"_s},
         {u"quick_downloader"_s, u"quick:"_s}, {u"downloads"_s, u"downloads popover"_s}, {u"save_page"_s, u"screen:save_page"_s},
-        {u"bookmark_page"_s, u"bookmarked"_s}, {u"add_bookmark"_s, u"bookmarked"_s}, {u"close_tab"_s, u"tabs:1"_s},
+        {u"bookmark_page"_s, u"bookmarked"_s}, {u"add_bookmark"_s, u"bookmarked"_s}, {u"close_tab"_s, u"tabs:2"_s},
         {u"close_window"_s, u"window:close"_s}, {u"edit_undo"_s, u"edit:Undo"_s}, {u"edit_redo"_s, u"edit:Redo"_s},
         {u"edit_cut"_s, u"edit:Cut"_s}, {u"edit_copy"_s, u"edit:Copy"_s}, {u"edit_paste"_s, u"edit:Paste"_s},
         {u"edit_select_all"_s, u"edit:SelectAll"_s}, {u"find_in_page"_s, u"find"_s}, {u"reload_page"_s, u"reload"_s},
@@ -293,7 +381,7 @@ QString effectOf(const QString &command)
         {u"zoom_out"_s, u"zoom:90"_s}, {u"zoom_reset"_s, u"zoom:100|zoomed back"_s},
         {u"toggle_fullscreen"_s, u"window:setFullScreen"_s}, {u"fullscreen"_s, u"window:setFullScreen"_s},
         {u"next_tab"_s, u"current:0"_s}, {u"previous_tab"_s, u"current:0"_s},
-        {u"detach_current_tab"_s, u"tabs:1"_s}, {u"split_with_next_tab"_s, u"split"_s},
+        {u"detach_current_tab"_s, u"tabs:2|started:about:blank"_s}, {u"split_with_next_tab"_s, u"split"_s},
         {u"minimize_window"_s, u"window:minimize"_s}, {u"toggle_maximize"_s, u"window:toggleMaximize"_s},
         {u"faq"_s, u"screen:help"_s}, {u"keyboard_shortcuts"_s, u"screen:keyboard_shortcuts"_s},
         {u"select_last_tab"_s, u"current:8"_s},
@@ -322,7 +410,6 @@ void DesktopCommandsWindowTest::everyMenuItemDoesItsWork()
     QFETCH(QString, command);
     const QString effect = effectOf(command);
     QVERIFY2(!effect.isEmpty(), "a menu command with no known effect");
-    openTwoTabs();
     prepare(command);
 
     // The menu opens, and the item is triggered as a click on it triggers it.
@@ -369,7 +456,6 @@ void DesktopCommandsWindowTest::everyShortcutDoesItsWork()
     QFETCH(int, modifiers);
     const QString effect = effectOf(command);
     QVERIFY2(!effect.isEmpty(), "a shortcut with no known effect");
-    openTwoTabs();
     prepare(command);
     m_focus->forceActiveFocus();
     QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
