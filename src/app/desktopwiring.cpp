@@ -5,6 +5,7 @@
 #include "desktop/install.h"
 #include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
+#include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "storage/storageservice.h"
@@ -73,6 +74,10 @@ void installDesktop(host::HostWindow &window)
         .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
     });
     desktop::install(std::move(d));
+    // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
+    QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [] {
+        app::quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); });
+    });
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
 }
 

@@ -30,6 +30,7 @@
 #include "shell/logging.h"
 #include "video/videoplaybacksettings.h"
 
+#include <QPointer>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -159,6 +160,13 @@ chrome::ChromeNeighbours chromeNeighbours()
         }(url), "sharing a link");
     };
     // The media button's switch is the quick downloader's floating button.
+    // The application menu's items take the road of every desktop command.
+    n.runCommand = [](browser::PlatformBrowserPageState *p, const QString &command) {
+        home::detach([](QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
+            if (p)
+                co_await desktop::DesktopPageCommands::instance().run(p.data(), command);
+        }(p, command), "a menu command");
+    };
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
     n.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
     return n;
@@ -225,15 +233,13 @@ desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, s
     d.routes.navigatorReady = navigatorReady;
     d.routes.afterFrame = afterFrame;
     d.routes.settings = push(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
-    d.routes.keyboardShortcuts = push(desktop::keyboardShortcutsPageView().toString());
-    d.routes.help = push(desktop::faqPageView().toString());
+    d.routes.appHome = [] { platform::AppNavigator::instance().popToRoot(); };
     d.routes.downloads = openDownloads;
     d.routes.gallery = push(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
     d.routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
     d.routes.lockedFolder = push(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
     d.routes.audioLibrary = openAudioLibrary;
     d.routes.assistant = &assistant::openChatSheet;
-    d.routes.quickDownloader = [] { quickdl::openQuickDownload({}); };
     d.routes.newBrowserPage = [] {
         navigation::BrowserSession::instance().openInNewTab(settings::BrowserPrefs::instance().searchEngine().homeUrl());
     };
@@ -254,7 +260,7 @@ desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, s
     d.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
     d.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
     d.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
-    d.pageCommands.quitApp = [] { QCoreApplication::quit(); };
+    // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
     d.pageCommands.quickDownloader = openQuickDownload;
     d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
 

@@ -231,7 +231,7 @@ public:
     Q_INVOKABLE void saveLinkForLater(const QString &url, const QString &text);
 
     // Desktop commands that the page serves itself; false for the ids it leaves to others.
-    Q_INVOKABLE bool handleDesktopCommand(const QString &commandId);
+    bool handleDesktopCommand(const QString &commandId);
     // The tab strip's context menu: "duplicate_tab", "split_left" and "split_right" (the tab beside
     // the active one on that side; the active tab's own menu pairs it with its neighbour) and
     // "close_split_view".

@@ -703,6 +703,17 @@ void BrowserPageChromeState::openCustomizeToolbar()
         afterFrame(open);
 }
 
+void BrowserPageChromeState::runDesktopCommand(const QString &commandId)
+{
+    browser::PlatformBrowserPageState *page = m_page;
+    if (!page || !page->isMounted())
+        return;
+    if (const auto &run = ChromeNeighbours::current().runCommand)
+        run(page, commandId);
+    else
+        qCWarning(lcChrome) << "no command road for" << commandId;
+}
+
 void BrowserPageChromeState::runToolbarAction(const QString &id)
 {
     browser::PlatformBrowserPageState *page = m_page;

@@ -58,6 +58,8 @@ public:
 
     // A control of the toolbar row by its quick-action id; ids the row does not draw do nothing.
     Q_INVOKABLE void runToolbarAction(const QString &id);
+    // An application menu item's command, on the road every desktop command takes.
+    Q_INVOKABLE void runDesktopCommand(const QString &commandId);
     int downloadsInProgress() const;
     // The icon (stock name) and label of a quick action, for the row's buttons.
     Q_INVOKABLE static QString actionIcon(const QString &id);

@@ -20,6 +20,8 @@ struct ChromeNeighbours {
     // Listens once and answers the trimmed transcript (empty: nothing heard).
     std::function<void(std::function<void(const QString &transcript)> done)> voiceSearch;
     std::function<void(const QString &url)> shareLink;
+    // The one road of desktop commands (the application menu's items): runs the command on the page.
+    std::function<void(browser::PlatformBrowserPageState *page, const QString &command)> runCommand;
     std::function<bool()> mediaButtonEnabled;
     std::function<void(bool enabled)> setMediaButtonEnabled;
 

@@ -37,9 +37,19 @@ QVariantList BrowserShortcutsState::activators() const
     QVariantList out;
     if (!m_service)
         return out;
+    const auto text = [](int modifiers, int key) {
+        return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))).toString(QKeySequence::PortableText);
+    };
     for (const DesktopShortcutService::Activator &a : m_service->activators()) {
-        const QKeyCombination combination(Qt::KeyboardModifiers(a.modifiers), Qt::Key(a.qtKey));
-        out.append(QVariantMap{{QStringLiteral("sequence"), QKeySequence(combination).toString(QKeySequence::PortableText)},
+        const QString sequence = text(a.modifiers, a.qtKey);
+        QStringList sequences{sequence};
+        // "=" and "+" share a key: with Shift held (or on a keypad) the key comes as "+".
+        if (a.qtKey == Qt::Key_Equal && !(a.modifiers & Qt::ShiftModifier)) {
+            sequences.append(text(a.modifiers, Qt::Key_Plus));
+            sequences.append(text(a.modifiers | Qt::ShiftModifier, Qt::Key_Plus));
+        }
+        out.append(QVariantMap{{QStringLiteral("sequence"), sequence},
+                               {QStringLiteral("sequences"), sequences},
                                {QStringLiteral("action"), a.actionId}});
     }
     return out;

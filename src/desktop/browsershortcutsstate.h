@@ -15,7 +15,8 @@ class DesktopShortcutService;
 class BrowserShortcutsState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // [{sequence: "Ctrl+T", action: "new_tab"}, ...]
+    // [{sequence: "Ctrl+T", sequences: ["Ctrl+T"], action: "new_tab"}, ...]; sequences holds every
+    // key that fires the action (the binding first).
     Q_PROPERTY(QVariantList activators READ activators NOTIFY activatorsChanged)
 public:
     explicit BrowserShortcutsState(QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "desktop/desktopcommanddispatcher.h"
 
+#include "desktop/desktoppagecommands.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
 
@@ -39,11 +40,12 @@ void DesktopCommandDispatcher::handleMethodCall(const channels::MethodCall &call
         responder.notImplemented();
         return;
     }
-    // The host does not wait: the answer goes at once, and a command no page takes is dropped.
+    // The host does not wait: the answer goes at once, and the command takes the road of every
+    // other (the page's, or the screen it names with no page open).
     responder.success();
     const QString command = call.arguments.toString();
     detach([](QString command) -> QCoro::Task<> {
-        const bool taken = co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
+        const bool taken = co_await DesktopPageCommands::instance().dispatch(command);
         if (!taken)
             qCDebug(lcDesktop) << "host command not taken:" << command;
     }(command), "a host command");

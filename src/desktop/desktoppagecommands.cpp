@@ -4,12 +4,15 @@
 #include "browser/platformbrowserpagestate.h"
 #include "desktop/desktoptabwindowservice.h"
 #include "desktop/logging.h"
+#include "desktop/macosappmenubridge.h"
+#include "desktop/tasks.h"
 #include "desktop/windowswindowchrome.h"
 #include "settings/browserprefs.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -76,21 +79,136 @@ void DesktopPageCommands::sendToFocusObject(QKeySequence::StandardKey key)
     QCoreApplication::sendEvent(target, &release);
 }
 
+QStringList DesktopPageCommands::commandIds()
+{
+    // The application menu's, the key bindings' and the host's accelerators' ids, in one list.
+    static const QStringList ids = {
+        QStringLiteral("settings"), QStringLiteral("about"), QStringLiteral("quit_app"), QStringLiteral("new_tab"),
+        QStringLiteral("new_incognito_tab"), QStringLiteral("reopen_closed_tab"), QStringLiteral("quick_downloader"),
+        QStringLiteral("downloads"), QStringLiteral("save_page"), QStringLiteral("bookmark_page"), QStringLiteral("close_tab"),
+        QStringLiteral("close_window"), QStringLiteral("edit_undo"), QStringLiteral("edit_redo"), QStringLiteral("edit_cut"),
+        QStringLiteral("edit_copy"), QStringLiteral("edit_paste"), QStringLiteral("edit_select_all"),
+        QStringLiteral("find_in_page"), QStringLiteral("reload_page"), QStringLiteral("focus_address"),
+        QStringLiteral("zoom_in"), QStringLiteral("zoom_out"), QStringLiteral("zoom_reset"), QStringLiteral("toggle_fullscreen"),
+        QStringLiteral("next_tab"), QStringLiteral("previous_tab"), QStringLiteral("detach_current_tab"),
+        QStringLiteral("split_with_next_tab"), QStringLiteral("minimize_window"), QStringLiteral("toggle_maximize"),
+        QStringLiteral("faq"), QStringLiteral("keyboard_shortcuts"),
+        QStringLiteral("select_tab_1"), QStringLiteral("select_tab_2"), QStringLiteral("select_tab_3"),
+        QStringLiteral("select_tab_4"), QStringLiteral("select_tab_5"), QStringLiteral("select_tab_6"),
+        QStringLiteral("select_tab_7"), QStringLiteral("select_tab_8"), QStringLiteral("select_last_tab"),
+        QStringLiteral("go_back"), QStringLiteral("go_forward"), QStringLiteral("back"), QStringLiteral("forward"),
+        QStringLiteral("hard_reload"), QStringLiteral("app_home"), QStringLiteral("fullscreen"), QStringLiteral("add_bookmark"),
+        QStringLiteral("tabs_overview"), QStringLiteral("history"), QStringLiteral("bookmarks"), QStringLiteral("extensions"),
+        QStringLiteral("ossel_assistant"), QStringLiteral("audio_library"), QStringLiteral("gallery"),
+        QStringLiteral("link_storage"), QStringLiteral("locked_folder"), QStringLiteral("close_split_view"),
+        QStringLiteral("show_tab_context_menu"),
+    };
+    return ids;
+}
+
+QString DesktopPageCommands::canonical(const QString &command)
+{
+    static const QHash<QString, QString> aliases = {
+        {QStringLiteral("go_back"), QStringLiteral("back")},
+        {QStringLiteral("go_forward"), QStringLiteral("forward")},
+        {QStringLiteral("add_bookmark"), QStringLiteral("bookmark_page")},
+        {QStringLiteral("hard_reload"), QStringLiteral("reload_page")},
+        {QStringLiteral("fullscreen"), QStringLiteral("toggle_fullscreen")},
+    };
+    return aliases.value(command, command);
+}
+
+namespace {
+
+// Commands that only a browser page serves: with none open, one is opened for them.
+bool needsPage(const QString &command)
+{
+    static const QStringList commands = {
+        QStringLiteral("history"),       QStringLiteral("bookmarks"),        QStringLiteral("find_in_page"),
+        QStringLiteral("reload_page"),   QStringLiteral("focus_address"),    QStringLiteral("back"),
+        QStringLiteral("forward"),       QStringLiteral("close_tab"),        QStringLiteral("reopen_closed_tab"),
+        QStringLiteral("next_tab"),      QStringLiteral("previous_tab"),     QStringLiteral("tabs_overview"),
+        QStringLiteral("save_page"),     QStringLiteral("bookmark_page"),    QStringLiteral("extensions"),
+        QStringLiteral("detach_current_tab"), QStringLiteral("split_with_next_tab"), QStringLiteral("close_split_view"),
+        QStringLiteral("show_tab_context_menu"),
+    };
+    return commands.contains(command);
+}
+
+QWindow *shownWindow()
+{
+    if (QWindow *focused = QGuiApplication::focusWindow())
+        return focused;
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (QWindow *w : windows) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<bool> DesktopPageCommands::dispatch(QString command)
+{
+    const MacOsAppMenuBridge::Routes &routes = MacOsAppMenuBridge::instance().routes();
+    if (routes.navigatorReady && !routes.navigatorReady())
+        co_return false;
+    if (DesktopCommandDispatcher::instance().activePage())
+        co_return co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(std::move(command));
+    co_return co_await run(nullptr, std::move(command));
+}
+
+bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBrowserPageState *page)
+{
+    // The page's own screens go with it; the rest are the same with and without a page.
+    if (page && (is(command, "settings") || is(command, "downloads") || is(command, "new_tab")
+                 || is(command, "new_incognito_tab")))
+        return false;
+    return MacOsAppMenuBridge::instance().openScreen(command);
+}
+
 QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *page, QString command)
 {
-    QPointer<browser::PlatformBrowserPageState> guard(page);
-    if (!page || !page->isMounted())
-        co_return false;
-    if (page->handleDesktopCommand(command))
+    if (page && !page->isMounted())
+        page = nullptr;
+    command = canonical(command);
+    if (page && page->handleDesktopCommand(command))
         co_return true;
     const Services &s = m_services;
+    if (!page && needsPage(command)) {
+        // A page that is pushed now registers two frames later: the command goes to it then.
+        const MacOsAppMenuBridge::Routes &routes = MacOsAppMenuBridge::instance().routes();
+        if (!routes.newBrowserPage) {
+            qCDebug(lcDesktop) << "no browser page for" << command;
+            co_return false;
+        }
+        routes.newBrowserPage();
+        const auto again = [command] {
+            detach([](QString command) -> QCoro::Task<> {
+                co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
+            }(command), "a command for a new page");
+        };
+        if (routes.afterFrame) {
+            const auto afterFrame = routes.afterFrame;
+            afterFrame([afterFrame, again] { afterFrame(again); });
+        } else {
+            again();
+        }
+        co_return true;
+    }
     if (is(command, "close_window")) {
         co_await windowCall(WindowsWindowChrome::close(), "closing the window");
     } else if (is(command, "minimize_window")) {
         co_await windowCall(WindowsWindowChrome::minimize(), "minimising the window");
-    } else if (is(command, "toggle_maximize") || is(command, "toggle_fullscreen")) {
+    } else if (is(command, "toggle_maximize")) {
         co_await windowCall(WindowsWindowChrome::toggleMaximize(), "maximising the window");
+    } else if (is(command, "toggle_fullscreen")) {
+        const QWindow *window = shownWindow();
+        const bool full = window && window->visibility() == QWindow::FullScreen;
+        co_await windowCall(WindowsWindowChrome::setFullScreen(!full), "switching full screen");
     } else if (is(command, "quit_app")) {
+        emit quitRequested();
         if (s.quitApp)
             s.quitApp();
     } else if (is(command, "zoom_in")) {
@@ -102,20 +220,6 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     } else if (const auto key = editKeyOf(command)) {
         if (s.editFocused)
             s.editFocused(*key);
-    } else if (is(command, "detach_current_tab")) {
-        browser::BrowserTab *tab = page->activeTab();
-        if (!tab)
-            co_return true;
-        if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
-            page->closeTab(page->currentIndex());
-        else
-            emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
-    } else if (is(command, "save_page")) {
-        call(s.savePage, page, "save_page");
-    } else if (is(command, "history")) {
-        call(s.showHistory, page, "history");
-    } else if (is(command, "bookmarks")) {
-        call(s.showBookmarks, page, "bookmarks");
     } else if (is(command, "about")) {
         call(s.showAbout, page, "about");
     } else if (is(command, "faq")) {
@@ -123,16 +227,40 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     } else if (is(command, "keyboard_shortcuts")) {
         call(s.showKeyboardShortcuts, page, "keyboard_shortcuts");
     } else if (is(command, "quick_downloader")) {
-        const browser::BrowserTab *tab = page->activeTab();
+        // The downloader opens empty: it looks at a link only when the user gives it one.
         if (s.quickDownloader)
-            s.quickDownloader(tab ? tab->url() : QString());
-    } else if (is(command, "split_with_next_tab")) {
+            s.quickDownloader(QString());
+    } else if (page && is(command, "app_home")) {
+        emit page->leaveRequested();
+    } else if (page && is(command, "tabs_overview")) {
+        page->showTabsOverview();
+    } else if (page && is(command, "extensions")) {
+        // The extensions page, as the browser menu's entry opens it: the list with the ways to add
+        // one, also when nothing is installed yet.
+        emit page->extensionsPageRequested();
+    } else if (page && is(command, "detach_current_tab")) {
+        browser::BrowserTab *tab = page->activeTab();
+        if (!tab)
+            co_return true;
+        if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
+            page->closeTab(page->currentIndex());
+        else
+            emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
+    } else if (page && is(command, "save_page")) {
+        call(s.savePage, page, "save_page");
+    } else if (page && is(command, "history")) {
+        call(s.showHistory, page, "history");
+    } else if (page && is(command, "bookmarks")) {
+        call(s.showBookmarks, page, "bookmarks");
+    } else if (page && is(command, "split_with_next_tab")) {
         call(s.splitWithNextTab, page, "split_with_next_tab");
-    } else if (is(command, "close_split_view")) {
+    } else if (page && is(command, "close_split_view")) {
         call(s.closeSplitView, page, "close_split_view");
-    } else if (is(command, "show_tab_context_menu")) {
+    } else if (page && is(command, "show_tab_context_menu")) {
         call(s.showTabContextMenu, page, "show_tab_context_menu");
-    } else {
+    } else if (!openScreen(command, page)) {
+        if (!page)
+            qCInfo(lcDesktop).noquote() << "MacOsAppMenuBridge: ignoring unknown route" << (QLatin1Char('"') + command + QLatin1Char('"'));
         co_return false;
     }
     co_return true;

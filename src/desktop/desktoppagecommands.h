@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QKeySequence>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -14,11 +15,13 @@ class PlatformBrowserPageState;
 
 namespace corvane::desktop {
 
-// The desktop commands a browser page answers beyond the tab and navigation commands the page
-// state runs itself: the window, zoom, editing, detaching a tab, and the screens the page opens.
-// The composition root hands in what the screens need; a page registers pageHandler(page) with the
-// dispatcher when its state starts.
-class DesktopPageCommands {
+// The one road of every desktop command: the application menu's items, the user's key bindings,
+// the host's accelerators and the assistant's key command all end in run(). The page's own tab
+// and navigation commands go to the page state; the window, zoom, editing, detaching a tab and the
+// screens a command names are run here. The composition root hands in what the screens need; a
+// page registers pageHandler(page) with the dispatcher when its state starts.
+class DesktopPageCommands : public QObject {
+    Q_OBJECT
 public:
     using PageAction = std::function<void(browser::PlatformBrowserPageState *page)>;
     struct Services {
@@ -34,6 +37,7 @@ public:
         PageAction splitWithNextTab;
         PageAction closeSplitView;
         PageAction showTabContextMenu;
+        // Extra work on quitting beyond quitRequested (tests record it).
         std::function<void()> quitApp;
         // An editing key (undo, cut, ...) to the focused field.
         std::function<void(QKeySequence::StandardKey key)> editFocused;
@@ -42,8 +46,17 @@ public:
     static DesktopPageCommands &instance();
     void setServices(Services services) { m_services = std::move(services); }
 
-    // Runs one command on the page; true when the page ran it.
+    // Every command id of the application menu, the key bindings and the host's accelerators.
+    static QStringList commandIds();
+    // The one name of a command that the key bindings spell differently (go_back is back).
+    static QString canonical(const QString &command);
+
+    // Runs one command, on the page when there is one (null or unmounted: no page is open); true
+    // when something ran it. A command that needs a page and has none opens a browser page and
+    // goes to it once it is there.
     QCoro::Task<bool> run(browser::PlatformBrowserPageState *page, QString command);
+    // Runs a command on the page that registered last, or with no page.
+    QCoro::Task<bool> dispatch(QString command);
     // The handler a page registers with the dispatcher.
     DesktopCommandDispatcher::Handler pageHandler(browser::PlatformBrowserPageState *page);
 
@@ -55,7 +68,12 @@ public:
     // Sends the key's first binding to the object that has the keyboard focus.
     static void sendToFocusObject(QKeySequence::StandardKey key);
 
+signals:
+    // The user asked to quit the program; the composition root ends it.
+    void quitRequested();
+
 private:
+    bool openScreen(const QString &command, browser::PlatformBrowserPageState *page);
     Services m_services;
 };
 

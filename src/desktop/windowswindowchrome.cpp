@@ -8,10 +8,10 @@ namespace corvane::desktop {
 
 namespace {
 
-QCoro::Task<> chromeCall(QString method)
+QCoro::Task<> chromeCall(QString method, QVariant arguments = {})
 {
     const channels::MethodReply reply =
-        co_await channels::ChannelRegistry::instance().call(channels::kWindowChromeChannel, method);
+        co_await channels::ChannelRegistry::instance().call(channels::kWindowChromeChannel, method, arguments);
     if (reply.kind == channels::MethodReply::Kind::NotImplemented)
         throw WindowChromeError(QStringLiteral("window chrome %1: not implemented").arg(method).toStdString());
     if (!reply.isSuccess())
@@ -22,6 +22,10 @@ QCoro::Task<> chromeCall(QString method)
 
 QCoro::Task<> WindowsWindowChrome::minimize() { return chromeCall(QStringLiteral("minimize")); }
 QCoro::Task<> WindowsWindowChrome::toggleMaximize() { return chromeCall(QStringLiteral("toggleMaximize")); }
+QCoro::Task<> WindowsWindowChrome::setFullScreen(bool on)
+{
+    return chromeCall(QStringLiteral("setFullScreen"), QVariantMap{{QStringLiteral("fullScreen"), on}});
+}
 QCoro::Task<> WindowsWindowChrome::close() { return chromeCall(QStringLiteral("close")); }
 
 DefaultBrowserService &DefaultBrowserService::instance()

@@ -19,6 +19,7 @@ class WindowsWindowChrome {
 public:
     static QCoro::Task<> minimize();
     static QCoro::Task<> toggleMaximize();
+    static QCoro::Task<> setFullScreen(bool on);
     static QCoro::Task<> close();
 };
 

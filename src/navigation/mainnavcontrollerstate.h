@@ -39,6 +39,8 @@ struct MainNavNeighbours {
     std::function<bool()> privateTabActive;
     // A typed or pasted link offered to the quick downloader's floating overlay.
     std::function<void(const QString &link)> offerLink;
+    // Takes back an offer made from typing whose text went on as a navigation or was replaced.
+    std::function<void(const QString &link)> withdrawOffer;
     // One voice recognition; done gets the text (empty: nothing recognised, already explained).
     std::function<void(std::function<void(const QString &text)> done)> listen;
     // The assistant's host bridge: attach at start-up, detach at dispose.
@@ -368,6 +370,12 @@ private:
     platform::TimerHandle m_pillTimer;
     // The typing pause before the web suggestions of the search field are asked for.
     platform::TimerHandle m_suggestPause;
+    // The typed link waiting for the field to be quiet, and the one last offered from typing.
+    QString m_pendingOffer;
+    platform::TimerHandle m_offerTimer;
+    QString m_offered;
+    void offerTyped(const QString &link);
+    void dropTypedOffer();
     // The check waiting for the first-use dialog: the trimmed text and its link.
     std::optional<std::pair<QString, QString>> m_promptPending;
     void continueClipboardCheck(const QString &text, const QString &link);

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace corvane::navigation {
 
 namespace {
@@ -125,11 +127,41 @@ void MainNavControllerState::onUrlChanged()
         setSuggestions({});
     }
     const bool scheme = text.startsWith(QLatin1StringView("http://")) || text.startsWith(QLatin1StringView("https://"));
-    if (!text.isEmpty() && (media || scheme)) {
-        const QString link = scheme ? text : QStringLiteral("https://") + text;
+    if (!text.isEmpty() && (media || scheme))
+        offerTyped(scheme ? text : QStringLiteral("https://") + text);
+    else
+        dropTypedOffer();
+}
+
+void MainNavControllerState::offerTyped(const QString &link)
+{
+    // A burst of keys makes one offer: the last text, once the field has been quiet a while.
+    if (!m_offered.isEmpty() && m_offered != link)
+        dropTypedOffer();
+    if (link == m_offered)
+        return;
+    m_pendingOffer = link;
+    m_offerTimer.cancel();
+    QPointer<MainNavControllerState> self(this);
+    m_offerTimer = platform::Clock::instance().singleShot(SearchSuggestions::typedOfferQuietMs, this, [self] {
+        if (!self || !self->m_mounted || self->m_pendingOffer.isEmpty())
+            return;
+        const QString link = std::exchange(self->m_pendingOffer, QString());
+        self->m_offered = link;
         if (const auto &offer = MainNavNeighbours::current().offerLink)
             offer(link);
-    }
+    });
+}
+
+void MainNavControllerState::dropTypedOffer()
+{
+    m_offerTimer.cancel();
+    m_pendingOffer.clear();
+    if (m_offered.isEmpty())
+        return;
+    const QString offered = std::exchange(m_offered, QString());
+    if (const auto &withdraw = MainNavNeighbours::current().withdrawOffer)
+        withdraw(offered);
 }
 
 QString MainNavControllerState::effectiveLangCode() const
@@ -166,6 +198,8 @@ void MainNavControllerState::onSearchSubmit(const QString &text)
     const QString q = text.trimmed();
     if (q.isEmpty())
         return;
+    // The text goes on as a navigation: an offer made or waiting for it is dropped.
+    dropTypedOffer();
     setSearchText(QString());
     releaseSearchFocus();
     if (m_searchIsMediaUrl) {
@@ -191,6 +225,7 @@ void MainNavControllerState::tapSuggestion(int index)
 
 void MainNavControllerState::tapSuggestionRow(const QString &value, bool isSearch)
 {
+    dropTypedOffer();
     setSearchText(QString());
     setSuggestions({});
     releaseSearchFocus();

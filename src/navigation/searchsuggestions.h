@@ -53,6 +53,8 @@ constexpr int typingPauseMs = 300;
 // The most of an answer read: a list of a few suggestions is a few KiB.
 constexpr qint64 maxReplyBytes = 512 * 1024;
 constexpr int voiceSubmitDelayMs = 180;
+// How long the field stays quiet before a typed link is offered to the quick downloader.
+constexpr int typedOfferQuietMs = 600;
 constexpr int mostVisitedLimit = 3;
 
 // Service names in platform::ServiceHosts, one per suggestion service, and the Google host whose

@@ -194,6 +194,10 @@ void serveMainNavigation(navigation::MainNavNeighbours &n)
         if (QuickDownloaderService *s = QuickDownloaderService::current())
             s->showDownloader(link, false, true, QStringLiteral("paste"));
     };
+    n.withdrawOffer = [](const QString &link) {
+        if (QuickDownloaderService *s = QuickDownloaderService::current())
+            s->withdrawOffer(link);
+    };
     n.clipboard.autoDetectEnabled = [] {
         QuickDownloaderService *s = QuickDownloaderService::current();
         return !s || s->clipboardAutoDetectEnabled();

@@ -177,6 +177,15 @@ void QuickDownloaderService::showDownloader(const QString &link, bool fromShare,
     notify();
 }
 
+void QuickDownloaderService::withdrawOffer(const QString &link)
+{
+    const QString cleaned = cleanSharedUrl(link);
+    if (cleaned.isEmpty() || !m_pendingUrl || *m_pendingUrl != cleaned || m_fromShare)
+        return;
+    qCInfo(lcQuickdl) << "[QuickDL] offer withdrawn";
+    hideDownloader(true);
+}
+
 void QuickDownloaderService::unlockTile()
 {
     if (m_tileUnlocked)

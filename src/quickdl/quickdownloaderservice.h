@@ -56,6 +56,9 @@ public:
     static QuickDownloaderService *current();
 
     void initialize();
+    // Takes back the card of a link offered from typing once that text went on as a navigation or
+    // was replaced; a card of any other link stays.
+    void withdrawOffer(const QString &link);
     Q_INVOKABLE void showDownloader(const QString &link, bool fromShare = false, bool isPaste = false,
                                     const QString &source = {});
     Q_INVOKABLE void hideDownloader(bool dismiss);

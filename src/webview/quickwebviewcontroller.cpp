@@ -121,6 +121,11 @@ bool QuickWebViewController::takeScannerMailLink(const QUrl &url)
 QuickWebViewController::~QuickWebViewController()
 {
     failPendingScripts();
+    // The view item goes later than its controller (a closed tab's view is deleted on the next
+    // turn of the event loop) and may still set itself up in between: the channel it was handed
+    // stays with it until then.
+    if (m_viewItem)
+        m_channel->setParent(m_viewItem);
 }
 
 QQuickWebEngineProfile *QuickWebViewController::profile() const

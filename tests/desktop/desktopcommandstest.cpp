@@ -135,7 +135,7 @@ void DesktopCommandsTest::newestPageTakesCommands()
         DesktopBrowserCommandService::instance().detach(&stranger);
         QCOMPARE(dispatcher.registrationCount(), 2);
         // A command the page does not run answers false, and the page below is not asked.
-        QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("hard_reload"))));
+        QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("no_such_command"))));
     }
     // The upper page is disposed: the one below takes the commands again.
     QCOMPARE(dispatcher.registrationCount(), 1);
@@ -199,13 +199,16 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost_data()
         {"back", "back"}, {"forward", "forward"}, {"faq", "faq"},
         // The application menu.
         {"settings", "settings"}, {"about", "about"}, {"quit_app", "quit"},
-        {"quick_downloader", "quick_downloader:https://b.test/"},
+        // The downloader opens empty: the page in front is not analysed unasked.
+        {"quick_downloader", "quick_downloader:"},
         {"edit_undo", "edit:Undo"}, {"edit_redo", "edit:Redo"}, {"edit_cut", "edit:Cut"}, {"edit_copy", "edit:Copy"},
         {"edit_paste", "edit:Paste"}, {"edit_select_all", "edit:SelectAll"},
         {"zoom_in", "zoom:110"}, {"zoom_out", "zoom:90"}, {"zoom_reset", "zoom:100"},
-        {"toggle_fullscreen", "window:toggleMaximize"}, {"toggle_maximize", "window:toggleMaximize"},
+        {"toggle_fullscreen", "window:setFullScreen"}, {"toggle_maximize", "window:toggleMaximize"},
         {"minimize_window", "window:minimize"}, {"detach_current_tab", "started:--isolated-window https://b.test/"},
         {"split_with_next_tab", "split"}, {"keyboard_shortcuts", "keyboard_shortcuts"},
+        // The key bindings' own.
+        {"app_home", "leave"}, {"tabs_overview", "tabs overview"}, {"extensions", "extensions"},
     };
     for (const auto &[command, effect] : rows)
         QTest::addRow("%s", command) << QString::fromLatin1(command) << QString::fromUtf8(effect);
@@ -231,6 +234,11 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     QObject::connect(page.state.get(), &PlatformBrowserPageState::downloadsPopoverRequested,
                      [&log] { log.events.append(QStringLiteral("downloads popover")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::tabsOverviewRequested,
+                     [&log] { log.events.append(QStringLiteral("tabs overview")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::extensionsPageRequested,
+                     [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     QVERIFY(testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command)));
@@ -329,11 +337,14 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive_data()
     QTest::addRow("go_back reaches the page as back") << "go_back" << "back";
     QTest::addRow("hard_reload reaches the page as reload") << "hard_reload" << "reload";
     QTest::addRow("add_bookmark as bookmark_page") << "add_bookmark" << "bookmarked";
-    QTest::addRow("fullscreen as toggle_fullscreen") << "fullscreen" << "window:toggleMaximize";
+    QTest::addRow("fullscreen as toggle_fullscreen") << "fullscreen" << "window:setFullScreen";
     QTest::addRow("gallery opens the gallery") << "gallery" << "route:gallery";
     QTest::addRow("locked_folder opens it") << "locked_folder" << "route:locked_folder";
     QTest::addRow("settings is the page's own") << "settings" << "settings";
-    QTest::addRow("tabs_overview pushes no second page") << "tabs_overview" << "";
+    QTest::addRow("tabs_overview opens the page's overview") << "tabs_overview" << "tabs overview";
+    QTest::addRow("extensions opens the page's extensions") << "extensions" << "extensions";
+    QTest::addRow("app_home leaves the page") << "app_home" << "leave";
+    QTest::addRow("ossel_assistant opens the assistant") << "ossel_assistant" << "route:assistant";
 }
 
 void DesktopCommandsTest::shortcutRoutesWithPageAlive()
@@ -347,10 +358,16 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     routes.lockedFolder = [&log] { log.events.append(QStringLiteral("route:locked_folder")); };
     routes.settings = [&log] { log.events.append(QStringLiteral("route:settings")); };
     routes.newBrowserPage = [&log] { log.events.append(QStringLiteral("push browser")); };
+    routes.assistant = [&log] { log.events.append(QStringLiteral("route:assistant")); };
     routes.afterFrame = [](std::function<void()> callback) { callback(); };
     MacOsAppMenuBridge::instance().setRoutes(routes);
     Page page;
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::tabsOverviewRequested,
+                     [&log] { log.events.append(QStringLiteral("tabs overview")); });
+    QObject::connect(page.state.get(), &PlatformBrowserPageState::extensionsPageRequested,
+                     [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     testsupport::awaitTask(MacOsAppMenuBridge::instance().dispatch(command));

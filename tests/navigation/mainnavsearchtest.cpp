@@ -45,6 +45,8 @@ private slots:
     void oversizedReplyIsCut();
     void focusShowsRecentRowsInTheTopLayout();
     void submitGoesWhereTheTextSays();
+    void typedLinkIsOfferedOnceQuiet_data();
+    void typedLinkIsOfferedOnceQuiet();
     void voiceSearchSubmitsWhatItHeard();
     void customEngines();
     void libraryChangesGoThroughTheLibrary();
@@ -306,8 +308,50 @@ void MainNavSearchTest::focusShowsRecentRowsInTheTopLayout()
     QVERIFY(f.nav.suggestionList().isEmpty());
 }
 
+void MainNavSearchTest::typedLinkIsOfferedOnceQuiet_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("quietAfterMs"); // -1: submitted before the field is quiet
+    QTest::addColumn<QStringList>("offers");
+    QTest::addColumn<QStringList>("withdrawn");
+    const QString url = QStringLiteral("http://0.0.0.1/page");
+    QTest::addRow("a burst makes one offer of the last text") << url << 0 << QStringList{url} << QStringList{};
+    QTest::addRow("submitted before quiet: no offer") << url << -1 << QStringList{} << QStringList{};
+    QTest::addRow("submitted after the offer: taken back") << url << 1 << QStringList{url} << QStringList{url};
+}
+
+// Each key of a typed address changes the field; the quick downloader hears of the link once the
+// field is quiet, and a link that goes on as a navigation takes its card with it.
+void MainNavSearchTest::typedLinkIsOfferedOnceQuiet()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, quietAfterMs);
+    QFETCH(QStringList, offers);
+    QFETCH(QStringList, withdrawn);
+    platform::FakeClock clock;
+    Fixture f;
+    startNav(f);
+    QStringList taken;
+    MainNavNeighbours n = MainNavNeighbours::current();
+    n.withdrawOffer = [&taken](const QString &link) { taken.append(link); };
+    MainNavNeighbours::install(n);
+    for (int i = 1; i <= typed.size(); ++i) {
+        f.nav.setSearchText(typed.left(i));
+        clock.advance(80);
+    }
+    QVERIFY(m_offers.isEmpty());
+    if (quietAfterMs >= 0)
+        clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
+    if (quietAfterMs != 0)
+        f.nav.onSearchSubmit(f.nav.searchText());
+    clock.advance(10 * navigation::SearchSuggestions::typedOfferQuietMs);
+    QCOMPARE(m_offers, offers);
+    QCOMPARE(taken, withdrawn);
+}
+
 void MainNavSearchTest::submitGoesWhereTheTextSays()
 {
+    platform::FakeClock clock;
     Fixture f;
     startNav(f);
     QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);
@@ -324,6 +368,7 @@ void MainNavSearchTest::submitGoesWhereTheTextSays()
     // An Instagram post goes to the quick-download screen; a typed address is offered to the quick downloader.
     f.nav.setSearchText(QStringLiteral("instagram.com/p/abc"));
     QVERIFY(f.nav.searchIsMediaUrl());
+    clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
     QCOMPARE(m_offers, QStringList{QStringLiteral("https://instagram.com/p/abc")});
     f.nav.onSearchSubmit(f.nav.searchText());
     QCOMPARE(m_mediaSaver, QStringList{QStringLiteral("https://instagram.com/p/abc")});
@@ -331,6 +376,7 @@ void MainNavSearchTest::submitGoesWhereTheTextSays()
     QCOMPARE(opened.size(), 2);
 
     f.nav.setSearchText(QStringLiteral("https://www.youtube.com/watch?v=1"));
+    clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
     QCOMPARE(m_offers.size(), 2);
     f.nav.tapSuggestion(0);
     QCOMPARE(opened.size(), 3);

@@ -6,6 +6,7 @@
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/searchsuggestions.h"
 #include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -19,7 +20,9 @@
 #include "shell/install.h"
 #include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
+#include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "platform/clock.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -65,6 +68,8 @@ private slots:
     void cleanupTestCase();
     void sharedLinkBringsTheStartScreenForward_data();
     void sharedLinkBringsTheStartScreenForward();
+    void typedAddressOpensWithNoCardOverIt_data();
+    void typedAddressOpensWithNoCardOverIt();
 
 private:
     QQuickItem *find(const QString &name) const { return testsupport::findItem(m_view->contentItem(), name); }
@@ -243,6 +248,93 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
     }
     QTRY_VERIFY(!find(u"browserPageOfTest"_s));
     QCOMPARE(pages->property("currentIndex").toInt(), 1);
+}
+
+void OpenHomeTest::typedAddressOpensWithNoCardOverIt_data()
+{
+    QTest::addColumn<bool>("pauseBeforeEnter");
+    QTest::addColumn<int>("offersBeforeEnter");
+    // Typed in one go and sent: the field was never quiet, nothing is offered.
+    QTest::newRow("typed and sent at once") << false << 0;
+    // A pause before Enter: the card of the whole address, once; Enter takes it back.
+    QTest::newRow("a pause before Enter") << true << 1;
+}
+
+// An address typed key by key into the start page's field and sent with Enter: the page opens in
+// front, and no card of the quick downloader lies over it, then or later.
+void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
+{
+    QFETCH(bool, pauseBeforeEnter);
+    QFETCH(int, offersBeforeEnter);
+    auto *service = quickdl::QuickDownloaderService::current();
+    QVERIFY(service);
+    service->hideDownloader(true);
+    platform::AppNavigator::instance().popToRoot();
+    QQuickItem *pages = find(u"mainNavPages"_s);
+    auto *mainNav = find(u"mainNavigation"_s);
+    QVERIFY(pages && mainNav);
+    QObject *stack = mainNav->property("stack").value<QObject *>();
+    QVERIFY(stack);
+    while (stack->property("depth").toInt() > 1) {
+        const int was = stack->property("depth").toInt();
+        QMetaObject::invokeMethod(stack->property("currentItem").value<QObject *>(), "leaveRequested");
+        QTRY_COMPARE(stack->property("depth").toInt(), was - 1);
+    }
+    QTRY_VERIFY(!find(u"browserPageOfTest"_s));
+    navigation::MainNavControllerState::active()->setSearchText(QString());
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 1));
+    QTRY_COMPARE(pages->property("currentIndex").toInt(), 1);
+
+    // The start screen's neighbours as the composition root makes them; the offers are counted on
+    // their way to the quick downloader.
+    const navigation::MainNavNeighbours before = navigation::MainNavNeighbours::current();
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, {});
+    QStringList offers;
+    n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
+        offers.append(link);
+        offer(link);
+    };
+    navigation::MainNavNeighbours::install(n);
+    // The field's quiet time runs on the program's clock, moved on by the test.
+    platform::FakeClock clock;
+
+    QQuickItem *field = testsupport::findItem(find(u"startPageSlot"_s), u"searchField"_s,
+                                              [](QQuickItem *item) { return item->isVisible(); });
+    QVERIFY(field);
+    testsupport::click(m_view.get(), field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    const QString address = u"http://127.0.0.1:9/typed/page"_s;
+    for (const QChar c : address) {
+        QTest::keyClick(m_view.get(), c.toLatin1());
+        clock.advance(120);
+    }
+    QTRY_COMPARE(field->property("text").toString(), address);
+    QVERIFY(offers.isEmpty());
+    if (pauseBeforeEnter) {
+        clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
+        QCOMPARE(offers, QStringList{address});
+        QTRY_VERIFY(find(u"floating_share_card"_s) && find(u"floating_share_card"_s)->isVisible());
+    }
+    QCOMPARE(offers.size(), offersBeforeEnter);
+    QTest::keyClick(m_view.get(), Qt::Key_Return);
+
+    // The page of the address in front, with no card over it, also once the field would have
+    // been quiet long enough.
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    auto *top = stack->property("currentItem").value<QQuickItem *>();
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), u"browserPageOfTest"_s);
+    QCOMPARE(top->property("initialUrl").toString(), address);
+    clock.advance(10 * navigation::SearchSuggestions::typedOfferQuietMs);
+    QVERIFY(testsupport::waitForFrame(m_view.get()));
+    QCOMPARE(offers.size(), offersBeforeEnter);
+    QVERIFY(!service->isVisible());
+    QQuickItem *card = find(u"floating_share_card"_s);
+    QVERIFY(!card || !card->isVisible());
+
+    QMetaObject::invokeMethod(top, "leaveRequested");
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    navigation::MainNavNeighbours::install(before);
 }
 
 QTEST_MAIN(OpenHomeTest)

@@ -136,7 +136,7 @@ Rectangle {
                 id: applicationMenuButton
                 objectName: "desktopApplicationMenuButton"
                 glyphColor: root.iconColor
-                onCommandChosen: function(commandId) { root.page.handleDesktopCommand(commandId) }
+                onCommandChosen: function(commandId) { root.chromeState.runDesktopCommand(commandId) }
             }
 
             ListView {

@@ -59,7 +59,7 @@ Item {
         model: layer.activators
         delegate: Shortcut {
             required property var modelData
-            sequences: [modelData.sequence]
+            sequences: modelData.sequences
             autoRepeat: false
             context: Qt.WindowShortcut
             onActivated: layer.trigger(modelData.action)

@@ -1,0 +1,467 @@
+#include "installedbrowser.h"
+#include "webview/webenginetestmain.h"
+
+#include "app/neighbours.h"
+#include "browser/tablistmodel.h"
+#include "channels/channelnames.h"
+#include "channels/methodchannel.h"
+#include "chrome/desktopapplicationmenu.h"
+#include "chrome/install.h"
+#include "chrome/neighbours.h"
+#include "desktop/desktopcommanddispatcher.h"
+#include "desktop/desktoppagecommands.h"
+#include "desktop/desktopshortcutservice.h"
+#include "desktop/desktoptabwindowservice.h"
+#include "desktop/install.h"
+#include "host/acceleratorfilter.h"
+#include "platform/appnavigator.h"
+#include "settings/browserprefs.h"
+#include "support/quickitems.h"
+
+#include <QKeyEvent>
+#include <QMetaEnum>
+#include <QQmlComponent>
+#include <QSignalSpy>
+
+using namespace corvane;
+using namespace corvane::testsupport;
+using namespace Qt::StringLiterals;
+using settings::BrowserPrefs;
+
+namespace {
+
+// The item with the keyboard focus while a command runs: it notes the editing keys it is sent.
+class KeyRecorder : public QQuickItem {
+public:
+    QStringList *log = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QMetaEnum keys = QMetaEnum::fromType<QKeySequence::StandardKey>();
+        for (int i = 0; i < keys.keyCount(); ++i) {
+            const auto key = QKeySequence::StandardKey(keys.value(i));
+            if (event->matches(key) && log)
+                log->append(u"edit:"_s + QString::fromLatin1(keys.key(i)));
+        }
+        event->accept();
+    }
+};
+
+} // namespace
+
+// Every command of the application menu and of the key bindings, taken the way the user gives it
+// (a menu item triggered in the window, a key pressed on it) over the browser page as the program
+// installs it, leaves a trace of its work. One page of two loaded tabs serves every row: a row
+// looks at what its command did, and what it changed is put back after it.
+class DesktopCommandsWindowTest : public InstalledBrowser {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void everyMenuItemDoesItsWork_data();
+    void everyMenuItemDoesItsWork();
+    void everyShortcutDoesItsWork_data();
+    void everyShortcutDoesItsWork();
+
+private:
+    // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
+    void prepare(const QString &command);
+    // Back to two tabs, One and Two, the second in front, with nothing open over the page.
+    void restore();
+    void closePopups();
+    QObject *menuEntry(QObject *menu, const QString &name);
+    QString traces();
+    // The effect of a command, waited for.
+    bool waitFor(const QString &effect);
+    QStringList m_log;
+    std::unique_ptr<QObject> m_shortcuts;
+    std::unique_ptr<host::AcceleratorFilter> m_accelerators;
+    KeyRecorder *m_focus = nullptr;
+    // What a row connected for itself.
+    QList<QMetaObject::Connection> m_rowConnections;
+};
+
+void DesktopCommandsWindowTest::initTestCase()
+{
+    setUp();
+    reset();
+    // The editing items go to the focused field of the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first</p>"), "text/html"));
+    m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
+    m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
+    // The host's accelerators, handed to the desktop-commands channel as the host hands them.
+    channels::ChannelRegistry::instance().setHandler(channels::kDesktopCommandsChannel,
+        [](const channels::MethodCall &call, const channels::Responder &responder) {
+            desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
+        });
+    m_accelerators = std::make_unique<host::AcceleratorFilter>(m_window.get(), [](QLatin1StringView command) {
+        channels::ChannelRegistry::instance().invoke(channels::kDesktopCommandsChannel, u"command"_s, QString(command),
+                                                     [](const channels::MethodReply &) {});
+    });
+    qApp->installEventFilter(m_accelerators.get());
+    // The window's own calls (close, minimise, maximise, full screen) are the host's: noted here.
+    channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel,
+        [this](const channels::MethodCall &call, const channels::Responder &responder) {
+            m_log.append(u"window:"_s + call.method);
+            responder.success();
+        });
+    // The key layer the shell lays over every screen.
+    QQmlComponent layer(m_engine.get(), desktop::shortcutHostView());
+    m_shortcuts.reset(layer.create());
+    auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
+    QVERIFY2(item, qPrintable(layer.errorString()));
+    item->setParentItem(m_window->contentItem());
+
+    // As the composition root installs the chrome and the commands, with recorders where another
+    // screen would open.
+    chrome::install(app::chromeNeighbours());
+    desktop::InstallServices d = app::desktopServices([] { return true; }, [](std::function<void()> callback) { callback(); });
+    auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };
+    auto pageScreen = [this](const QString &name) {
+        return [this, name](browser::PlatformBrowserPageState *) { m_log.append(u"screen:"_s + name); };
+    };
+    d.routes.settings = screen(u"settings"_s);
+    d.routes.downloads = screen(u"downloads"_s);
+    d.routes.audioLibrary = screen(u"audio_library"_s);
+    d.routes.gallery = screen(u"gallery"_s);
+    d.routes.linkStorage = screen(u"link_storage"_s);
+    d.routes.lockedFolder = screen(u"locked_folder"_s);
+    d.routes.assistant = screen(u"assistant"_s);
+    d.pageCommands.savePage = pageScreen(u"save_page"_s);
+    d.pageCommands.showHistory = pageScreen(u"history"_s);
+    d.pageCommands.showBookmarks = pageScreen(u"bookmarks"_s);
+    d.pageCommands.showAbout = pageScreen(u"about"_s);
+    d.pageCommands.showHelp = pageScreen(u"help"_s);
+    d.pageCommands.showKeyboardShortcuts = pageScreen(u"keyboard_shortcuts"_s);
+    d.pageCommands.quickDownloader = [this](const QString &url) { m_log.append(u"quick:"_s + url); };
+    desktop::install(std::move(d));
+    desktop::DesktopTabWindowService::instance().setStarter([this](const QString &, const QStringList &args) {
+        m_log.append(u"started:"_s + args.last());
+        return true;
+    });
+    const auto &app = platform::AppNavigator::instance();
+    connect(&app, &platform::AppNavigator::popToRootRequested, this, [this] { m_log.append(u"home"_s); });
+    connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, this,
+            [this] { m_log.append(u"quit"_s); });
+
+    // The page, its two tabs loaded from the server.
+    BrowserPrefs::instance().setTextZoomPercent(100);
+    QVERIFY(openPage(url("/one")));
+    QVERIFY(waitForPage(page()->activeTab(), u"One"_s));
+    page()->addNewTab(url("/two"));
+    QVERIFY(waitForPage(page()->activeTab(), u"Two"_s));
+    // A closed tab to reopen: the one a row reopens is closed again after it, so the list of
+    // closed tabs is never empty.
+    page()->addNewTab(url("/three"));
+    QVERIFY(waitForPage(page()->activeTab(), u"Three"_s));
+    page()->closeTab(2);
+    QCOMPARE(page()->recentlyClosedCount(), 1);
+    browser::PlatformBrowserPageState *p = page();
+    const auto note = [this](const QString &what) { return [this, what] { m_log.append(what); }; };
+    connect(p, &browser::PlatformBrowserPageState::focusAddressRequested, this, note(u"focus"_s));
+    connect(p, &browser::PlatformBrowserPageState::downloadsPopoverRequested, this, note(u"downloads popover"_s));
+    connect(p, &browser::PlatformBrowserPageState::settingsRequested, this, note(u"settings"_s));
+    connect(p, &browser::PlatformBrowserPageState::tabsOverviewRequested, this, note(u"tabs overview"_s));
+    connect(p, &browser::PlatformBrowserPageState::leaveRequested, this, note(u"leave"_s));
+    connect(p, &browser::PlatformBrowserPageState::splitChooserRequested, this, note(u"split"_s));
+    connect(p, &browser::PlatformBrowserPageState::splitChanged, this, note(u"split"_s));
+    // A field of the window has the focus, as a text field would.
+    m_focus = new KeyRecorder;
+    m_focus->log = &m_log;
+    m_focus->setParentItem(m_window->contentItem());
+    m_focus->setFocus(true);
+}
+
+void DesktopCommandsWindowTest::cleanupTestCase()
+{
+    qApp->removeEventFilter(m_accelerators.get());
+    delete m_focus;
+    m_focus = nullptr;
+    closePage();
+    desktop::DesktopPageCommands::instance().setServices({});
+    BrowserPrefs::instance().setTextZoomPercent(100);
+}
+
+void DesktopCommandsWindowTest::init()
+{
+    // After the last row of the tab keys, their blank tabs close.
+    browser::PlatformBrowserPageState *p = page();
+    if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s) && p->tabs()->count() > 2) {
+        while (p->tabs()->count() > 2)
+            p->closeTab(p->tabs()->count() - 1);
+        QTRY_COMPARE(p->tabs()->count(), 2);
+        p->switchTab(1);
+        QTRY_COMPARE(p->currentIndex(), 1);
+    }
+    m_log.clear();
+    m_focus->forceActiveFocus();
+    QTRY_VERIFY(m_focus->hasActiveFocus());
+}
+
+void DesktopCommandsWindowTest::cleanup()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_rowConnections))
+        disconnect(c);
+    m_rowConnections.clear();
+    restore();
+}
+
+void DesktopCommandsWindowTest::closePopups()
+{
+    // Whatever opened over the page (a sheet, a popover, the tab chooser, the address suggestions)
+    // closes.
+    const auto openPopups = [this] {
+        QList<QObject *> open;
+        const QList<QObject *> objects = m_page->findChildren<QObject *>();
+        for (QObject *o : objects) {
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                open.append(o);
+        }
+        return open;
+    };
+    const QList<QObject *> open = openPopups();
+    for (QObject *popup : open)
+        QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(openPopups().isEmpty(), 10000);
+}
+
+void DesktopCommandsWindowTest::restore()
+{
+    browser::PlatformBrowserPageState *p = page();
+    QVERIFY(p);
+    closePopups();
+    p->setFindBarVisible(false);
+    if (p->splitPartnerIndex() >= 0)
+        p->closeSplitView();
+    if (p->currentBookmarked())
+        p->toggleCurrentBookmark();
+    QVERIFY(!p->currentBookmarked());
+    BrowserPrefs::instance().setTextZoomPercent(100);
+
+    // The tabs: the two of the page and none of a command's own (a blank one, a private one, one
+    // reopened, one with history).
+    // The blank tabs of the tab keys stay from one of their rows to the next: a run of rows that
+    // each opened and closed seven tabs would keep the engine busy making and ending their views.
+    const bool keepBlankTabs = QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s);
+    QTRY_VERIFY(p->tabs()->count() >= 2);
+    if (!keepBlankTabs) {
+        while (p->tabs()->count() > 2)
+            p->closeTab(p->tabs()->count() - 1);
+        QTRY_COMPARE(p->tabs()->count(), 2);
+    }
+    QVERIFY(p->recentlyClosedCount() > 0);
+    p->switchTab(1);
+    QTRY_COMPARE(p->currentIndex(), 1);
+    QVERIFY(waitForPage(p->tabs()->at(0), u"One"_s));
+    QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
+    QVERIFY(!p->privateTabActive());
+}
+
+void DesktopCommandsWindowTest::prepare(const QString &command)
+{
+    browser::PlatformBrowserPageState *p = page();
+    if (command == u"go_back"_s || command == u"go_forward"_s) {
+        // A third tab in front with One behind Two in its history (One in front, Two ahead of it,
+        // for going forward).
+        p->addNewTab(url("/one"));
+        QVERIFY(waitForPage(p->activeTab(), u"One"_s));
+        p->navigateCurrentTab(url("/two"));
+        QVERIFY(waitForPage(p->activeTab(), u"Two"_s));
+        QTRY_VERIFY(viewOf(p->activeTab())->canGoBack());
+        if (command == u"go_forward"_s) {
+            p->goBack();
+            QVERIFY(waitForPage(p->activeTab(), u"One"_s));
+            QTRY_VERIFY(viewOf(p->activeTab())->canGoForward());
+        }
+    } else if (command == u"close_tab"_s || command == u"detach_current_tab"_s) {
+        // A third tab in front, that the command closes.
+        p->addNewTab(u"about:blank"_s);
+        QTRY_COMPARE(p->tabs()->count(), 3);
+        QTRY_COMPARE(p->currentIndex(), 2);
+        // Once the new tab is shown and has settled, the focus is back on the field.
+        QTRY_VERIFY(viewOf(p->activeTab())->viewItem() && !viewOf(p->activeTab())->isLoading());
+        QVERIFY(testsupport::waitForFrame(m_window.get()));
+        closePopups();
+        m_focus->forceActiveFocus();
+        QTRY_VERIFY(m_focus->hasActiveFocus());
+    } else if (command == u"zoom_reset"_s) {
+        BrowserPrefs::instance().setTextZoomPercent(150);
+        m_log.append(u"zoomed back"_s);
+    } else if (command.startsWith(u"select_"_s)) {
+        // Nine tabs, the first in front (the second for the first's key).
+        while (p->tabs()->count() < 9)
+            p->addNewTab(u"about:blank"_s);
+        const int front = command == u"select_tab_1"_s ? 1 : 0;
+        p->switchTab(front);
+        QTRY_COMPARE(p->currentIndex(), front);
+    } else if (command == u"reload_page"_s || command == u"hard_reload"_s) {
+        const int before = m_server.requestCount("/two");
+        auto *view = viewOf(p->activeTab());
+        m_rowConnections.append(connect(view, &webview::IWebViewController::pageFinished, this, [this, before] {
+            if (m_server.requestCount("/two") > before)
+                m_log.append(u"reload"_s);
+        }));
+    }
+}
+
+QObject *DesktopCommandsWindowTest::menuEntry(QObject *menu, const QString &name)
+{
+    // The submenus' items, as the menu holds them.
+    const QJSValue top = m_engine->toScriptValue(menu);
+    const int menus = menu->property("count").toInt();
+    for (int i = 0; i < menus; ++i) {
+        const QJSValue submenu = top.property(u"menuAt"_s).callWithInstance(top, {i});
+        QObject *object = submenu.toQObject();
+        if (!object)
+            continue;
+        const int items = object->property("count").toInt();
+        for (int j = 0; j < items; ++j) {
+            QObject *item = submenu.property(u"itemAt"_s).callWithInstance(submenu, {j}).toQObject();
+            if (item && item->objectName() == name)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+QString DesktopCommandsWindowTest::traces()
+{
+    QStringList out = m_log;
+    browser::PlatformBrowserPageState *p = page();
+    out.append(u"tabs:%1"_s.arg(p->tabs()->count()));
+    out.append(u"current:%1"_s.arg(p->currentIndex()));
+    out.append(u"zoom:%1"_s.arg(BrowserPrefs::instance().textZoomPercent()));
+    if (p->privateTabActive())
+        out.append(u"private"_s);
+    if (p->findBarVisible())
+        out.append(u"find"_s);
+    if (p->currentBookmarked())
+        out.append(u"bookmarked"_s);
+    if (p->activeTab())
+        out.append(u"title:"_s + p->activeTab()->title());
+    // The extensions page shown over the browser page, with its list.
+    if (QQuickItem *extensions = itemNamed(u"extensionsPage"_s); extensions && extensions->isVisible())
+        out.append(u"extensions page"_s);
+    return out.join(u", "_s);
+}
+
+bool DesktopCommandsWindowTest::waitFor(const QString &effect)
+{
+    const QStringList wanted = effect.split(u'|');
+    const auto seen = [&] {
+        const QStringList now = traces().split(u", "_s);
+        return std::all_of(wanted.cbegin(), wanted.cend(), [&now](const QString &w) { return now.contains(w); });
+    };
+    if (QTest::qWaitFor(seen, 15000))
+        return true;
+    qWarning().noquote() << "wanted" << effect << "seen:" << traces();
+    return false;
+}
+
+namespace {
+
+// The trace each command leaves over a page of two tabs, the second (titled Two) in front, with
+// what prepare() added.
+QString effectOf(const QString &command)
+{
+    static const QHash<QString, QString> effects = {
+        {u"settings"_s, u"settings"_s}, {u"about"_s, u"screen:about"_s}, {u"quit_app"_s, u"quit"_s},
+        {u"new_tab"_s, u"tabs:3"_s}, {u"new_incognito_tab"_s, u"private"_s}, {u"reopen_closed_tab"_s, u"tabs:3"_s},
+        {u"quick_downloader"_s, u"quick:"_s}, {u"downloads"_s, u"downloads popover"_s}, {u"save_page"_s, u"screen:save_page"_s},
+        {u"bookmark_page"_s, u"bookmarked"_s}, {u"add_bookmark"_s, u"bookmarked"_s}, {u"close_tab"_s, u"tabs:2"_s},
+        {u"close_window"_s, u"window:close"_s}, {u"edit_undo"_s, u"edit:Undo"_s}, {u"edit_redo"_s, u"edit:Redo"_s},
+        {u"edit_cut"_s, u"edit:Cut"_s}, {u"edit_copy"_s, u"edit:Copy"_s}, {u"edit_paste"_s, u"edit:Paste"_s},
+        {u"edit_select_all"_s, u"edit:SelectAll"_s}, {u"find_in_page"_s, u"find"_s}, {u"reload_page"_s, u"reload"_s},
+        {u"hard_reload"_s, u"reload"_s}, {u"focus_address"_s, u"focus"_s}, {u"zoom_in"_s, u"zoom:110"_s},
+        {u"zoom_out"_s, u"zoom:90"_s}, {u"zoom_reset"_s, u"zoom:100|zoomed back"_s},
+        {u"toggle_fullscreen"_s, u"window:setFullScreen"_s}, {u"fullscreen"_s, u"window:setFullScreen"_s},
+        {u"next_tab"_s, u"current:0"_s}, {u"previous_tab"_s, u"current:0"_s},
+        {u"detach_current_tab"_s, u"tabs:2|started:about:blank"_s}, {u"split_with_next_tab"_s, u"split"_s},
+        {u"minimize_window"_s, u"window:minimize"_s}, {u"toggle_maximize"_s, u"window:toggleMaximize"_s},
+        {u"faq"_s, u"screen:help"_s}, {u"keyboard_shortcuts"_s, u"screen:keyboard_shortcuts"_s},
+        {u"select_last_tab"_s, u"current:8"_s},
+        {u"go_back"_s, u"title:One"_s}, {u"go_forward"_s, u"title:Two"_s}, {u"app_home"_s, u"leave"_s},
+        {u"tabs_overview"_s, u"tabs overview"_s}, {u"history"_s, u"screen:history"_s}, {u"bookmarks"_s, u"screen:bookmarks"_s},
+        {u"extensions"_s, u"extensions page"_s}, {u"ossel_assistant"_s, u"screen:assistant"_s},
+        {u"audio_library"_s, u"screen:audio_library"_s}, {u"gallery"_s, u"screen:gallery"_s},
+        {u"link_storage"_s, u"screen:link_storage"_s}, {u"locked_folder"_s, u"screen:locked_folder"_s},
+    };
+    if (command.startsWith(u"select_tab_"_s))
+        return u"current:%1"_s.arg(command.mid(11).toInt() - 1);
+    return effects.value(command);
+}
+
+} // namespace
+
+void DesktopCommandsWindowTest::everyMenuItemDoesItsWork_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const QString &command : chrome::DesktopApplicationMenuState::commandIds())
+        QTest::addRow("%s", qPrintable(command)) << command;
+}
+
+void DesktopCommandsWindowTest::everyMenuItemDoesItsWork()
+{
+    QFETCH(QString, command);
+    const QString effect = effectOf(command);
+    QVERIFY2(!effect.isEmpty(), "a menu command with no known effect");
+    prepare(command);
+
+    // The menu opens, and the item is triggered as a click on it triggers it.
+    QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
+    QVERIFY(button);
+    QVERIFY(clickItem(button));
+    QObject *menu = button->property("menu").value<QObject *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QObject *entry = nullptr;
+    QTRY_VERIFY((entry = menuEntry(menu, u"appMenu-"_s + command)) != nullptr);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    m_focus->forceActiveFocus();
+    QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+    QVERIFY(waitFor(effect));
+}
+
+void DesktopCommandsWindowTest::everyShortcutDoesItsWork_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const desktop::DesktopShortcutDefinition &d : desktop::DesktopShortcutService::definitions()) {
+        const int key = *d.defaultBinding.logicalKey();
+        int modifiers = 0;
+        if (d.defaultBinding.control)
+            modifiers |= Qt::ControlModifier;
+        if (d.defaultBinding.shift)
+            modifiers |= Qt::ShiftModifier;
+        if (d.defaultBinding.alt)
+            modifiers |= Qt::AltModifier;
+        QTest::addRow("%s", qPrintable(d.id)) << d.id << key << modifiers;
+    }
+    // The zoom key with Shift, as "+" comes on most keyboards; the host's help key.
+    QTest::addRow("zoom_in with shift") << u"zoom_in"_s << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::addRow("faq on F1") << u"faq"_s << int(Qt::Key_F1) << 0;
+}
+
+void DesktopCommandsWindowTest::everyShortcutDoesItsWork()
+{
+    QFETCH(QString, command);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const QString effect = effectOf(command);
+    QVERIFY2(!effect.isEmpty(), "a shortcut with no known effect");
+    prepare(command);
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(waitFor(effect));
+}
+
+CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)
+
+#include "desktopcommandstest.moc"
