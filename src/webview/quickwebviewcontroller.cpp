@@ -123,9 +123,13 @@ QuickWebViewController::~QuickWebViewController()
     failPendingScripts();
     // The view item goes later than its controller (a closed tab's view is deleted on the next
     // turn of the event loop) and may still set itself up in between: the channel it was handed
-    // stays with it until then.
-    if (m_viewItem)
+    // stays with it until then, emptied of the objects that go with this controller.
+    if (m_viewItem) {
+        const QHash<QString, QObject *> registered = m_channel->QWebChannel::registeredObjects();
+        for (QObject *object : registered)
+            m_channel->deregisterObject(object);
         m_channel->setParent(m_viewItem);
+    }
 }
 
 QQuickWebEngineProfile *QuickWebViewController::profile() const

@@ -562,6 +562,13 @@ void BrowserPageTest::applicationMenuHandsEachCommandToThePage()
     QCOMPARE(menu->property("count").toInt(), 6);
     QSignalSpy chosen(button, SIGNAL(commandChosen(QString)));
     QStringList handed;
+    // The commands' one road, as the composition root wires it, records what reaches it.
+    QStringList ran;
+    const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
+    chrome::ChromeNeighbours::current().runCommand = [this, &ran](browser::PlatformBrowserPageState *on, const QString &id) {
+        if (on == page())
+            ran.append(id);
+    };
     const QStringList ids = chrome::DesktopApplicationMenuState::commandIds();
     QCOMPARE(ids.size(), 33);
     for (const QString &id : ids) {
@@ -578,8 +585,12 @@ void BrowserPageTest::applicationMenuHandsEachCommandToThePage()
         handed.append(chosen.last().at(0).toString());
     }
     QCOMPARE(handed, ids);
-    // The page ran them: the new-tab and private-tab items each added a tab.
-    QTRY_VERIFY(page()->tabs()->count() >= 2);
+    // Each chosen command went down the one road with this page.
+    QStringList expected = ids;
+    expected.removeAll(QStringLiteral("quit_app"));
+    expected.removeAll(QStringLiteral("close_window"));
+    QCOMPARE(ran, expected);
+    chrome::ChromeNeighbours::current() = saved;
 }
 
 // The counter shows the full number and its tap asks for the tab overview.
