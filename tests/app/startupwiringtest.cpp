@@ -13,6 +13,8 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "shell/applockgate.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/testsupport.h"
@@ -41,6 +43,7 @@ private slots:
     void cloudSyncRunsTheMediaSync();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
+    void appLockFollowsTheStoredSwitch();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -59,6 +62,26 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     QVERIFY(assistant::OsselAssistantService::instance().enabled());
     QVERIFY(assistant::OsselVoiceService::instance().muted());
     QVERIFY(dynamic_cast<assistant::OsselIntentDispatcherImpl *>(assistant::OsselAssistantService::instance().dispatcher()));
+}
+
+// The lock gate's switch is the browser preference appLockEnabled: read when the preferences are
+// loaded and followed while the program runs.
+void StartupWiringTest::appLockFollowsTheStoredSwitch()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    shell::AppLockSetting setting;
+    shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
+    settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
+    app::DefaultStartupSteps steps;
+    awaitTask(steps.initBrowserPrefs());
+    QCOMPARE(setting.enabled(), browser.appLockEnabled());
+    browser.setAppLockEnabled(true);
+    QVERIFY(setting.enabled());
+    browser.setAppLockEnabled(false);
+    QVERIFY(!setting.enabled());
+    shell::AppLockServices::current().setting = before;
+    platform::PrefsStore::setInstance(nullptr);
 }
 
 // The start screen's search asks the browser page's private flag before it sends what is typed.

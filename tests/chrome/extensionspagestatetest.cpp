@@ -54,6 +54,7 @@ private slots:
     void resultsLeaveOnlyForTheirOwnKinds();
     void packagesInstallOnlyAfterTheReview();
     void userScriptsAreReviewedToo();
+    void cardsFollowTheStoredPinsAndDeveloperSwitch();
 };
 
 void ExtensionsPageStateTest::initTestCase()
@@ -299,4 +300,43 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
 }
 
 QTEST_GUILESS_MAIN(ExtensionsPageStateTest)
+// The cards read the stored pins (pinnedExtensionIds) and the developer switch
+// (developerExtensionsEnabled), and the list follows either while the page is open.
+void ExtensionsPageStateTest::cardsFollowTheStoredPinsAndDeveloperSwitch()
+{
+    filteringtest::ExtensionFixture f;
+    QJsonArray stored;
+    stored.append(entry("a", "Alpha", "crx", true).toJsonObject());
+    f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
+                      QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.setPinnedExtensionIds({});
+    prefs.setDeveloperExtensionsEnabled(false);
+    ExtensionsPageState page;
+    page.reload();
+    auto alpha = [&page] {
+        for (const QVariant &card : page.cards())
+            if (card.toMap().value(QStringLiteral("id")) == QStringLiteral("a"))
+                return card.toMap();
+        return QVariantMap();
+    };
+    QCOMPARE(alpha().value(QStringLiteral("pinKey")).toString(), QStringLiteral("a"));
+    QVERIFY(!alpha().value(QStringLiteral("pinned")).toBool());
+    QVERIFY(!alpha().value(QStringLiteral("devLine")).toBool());
+    QVERIFY(!page.developerMode());
+
+    QSignalSpy changed(&page, &ExtensionsPageState::listChanged);
+    prefs.setPinnedExtensionIds({QStringLiteral("a")});
+    QCOMPARE(prefs.pinnedExtensionIds(), QStringList{QStringLiteral("a")});
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(alpha().value(QStringLiteral("pinned")).toBool());
+    prefs.setDeveloperExtensionsEnabled(true);
+    QVERIFY(prefs.developerExtensionsEnabled());
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(page.developerMode());
+    QVERIFY(alpha().value(QStringLiteral("devLine")).toBool());
+    prefs.setPinnedExtensionIds({});
+    prefs.setDeveloperExtensionsEnabled(false);
+}
+
 #include "extensionspagestatetest.moc"
