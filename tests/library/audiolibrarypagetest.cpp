@@ -156,6 +156,13 @@ private slots:
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    // Resizes the window and waits until its content has the new size: positions read before that
+    // belong to the old layout.
+    bool resized(QSize size) const
+    {
+        window()->resize(size);
+        return QTest::qWaitFor([this, size] { return window()->contentItem()->size() == QSizeF(size); }, 20000);
+    }
     QQuickItem *openLibrary(bool fromPlayer);
     // The for-you feed of two songs from the loopback chart ("Tune One" by Band with a picture,
     // "Solo" without artist or picture), rebuilt now.
@@ -730,7 +737,7 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
 void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
 {
     // Tall enough for the shelves above the fold.
-    window()->resize(900, 1000);
+    QVERIFY(resized(QSize(900, 1000)));
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
     fillFeed();
@@ -777,7 +784,7 @@ void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
 void AudioLibraryPageTest::searchSheetForYouRowAndIdleView()
 {
     // Tall enough for the shelves above the fold.
-    window()->resize(900, 1000);
+    QVERIFY(resized(QSize(900, 1000)));
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
     library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
@@ -861,7 +868,7 @@ void AudioLibraryPageTest::pullToRefreshRebuildsTheFeed()
 void AudioLibraryPageTest::onlineHitRows()
 {
     // Tall enough for the shelves above the fold.
-    window()->resize(900, 1000);
+    QVERIFY(resized(QSize(900, 1000)));
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
     m_web->serve("/thumb.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::yellow).rgb(), 8), "image/png"));
@@ -900,7 +907,7 @@ void AudioLibraryPageTest::onlineHitRows()
 void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
 {
     // Tall enough for the shelves above the fold.
-    window()->resize(900, 1000);
+    QVERIFY(resized(QSize(900, 1000)));
     const QString dir = m_root + QStringLiteral("/elsewhere");
     QDir().mkpath(dir);
     const QString tune = dir + QStringLiteral("/Band - Tune.mp3");
