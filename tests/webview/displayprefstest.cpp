@@ -123,13 +123,7 @@ QuickWebViewController *DisplayPrefsTest::makeView(WebViewHost &host, bool isPri
 
 QString DisplayPrefsTest::evaluate(QuickWebViewController *c, const QString &expression)
 {
-    QFuture<ScriptResult> result = c->runScript(expression);
-    QFutureWatcher<ScriptResult> watcher;
-    QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(result);
-    if (!result.isFinished())
-        done.wait(10000);
-    return result.isFinished() && result.result().ok ? result.result().json : QStringLiteral("<no answer>");
+    return testing::evaluateJson(c, expression);
 }
 
 QVariant DisplayPrefsTest::engineSetting(QuickWebViewController *c, const char *name)

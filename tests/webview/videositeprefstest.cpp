@@ -167,13 +167,7 @@ QuickWebViewController *VideoSitePrefsTest::makeView(WebViewHost &host, bool isP
 
 QString VideoSitePrefsTest::evaluate(QuickWebViewController *c, const QString &expression)
 {
-    QFuture<ScriptResult> result = c->runScript(expression);
-    QFutureWatcher<ScriptResult> watcher;
-    QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(result);
-    if (!result.isFinished())
-        done.wait(10000);
-    return result.isFinished() && result.result().ok ? result.result().json : QStringLiteral("<no answer>");
+    return testing::evaluateJson(c, expression);
 }
 
 // "shown" or "hidden" per element, in the order given, as the page itself computes them.

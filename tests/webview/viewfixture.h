@@ -2,6 +2,8 @@
 
 #include "webview/iwebviewcontroller.h"
 
+#include <QFutureWatcher>
+
 #include <QByteArray>
 #include <QDebug>
 #include <QQmlComponent>
@@ -38,6 +40,18 @@ inline bool loadAndWait(IWebViewController *c, const QUrl &url)
     QSignalSpy finished(c, &IWebViewController::pageFinished);
     c->load(url);
     return finished.wait(20000);
+}
+
+// The JSON of expression run in the page, or "<no answer>" when it fails or gives none within 10 s.
+inline QString evaluateJson(IWebViewController *c, const QString &expression)
+{
+    QFuture<ScriptResult> result = c->runScript(expression);
+    QFutureWatcher<ScriptResult> watcher;
+    QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(result);
+    if (!result.isFinished())
+        done.wait(10000);
+    return result.isFinished() && result.result().ok ? result.result().json : QStringLiteral("<no answer>");
 }
 
 } // namespace corvane::webview::testing
