@@ -36,7 +36,7 @@ void installDesktop(host::HostWindow &window)
     desktop::InstallServices d = app::desktopServices(navigatorReady, afterFrame);
     // Where tapped notices and notification items lead. A quick-download link opens the
     // quick-download screen, with no screen to wait for.
-    platform::AppNavigator::instance().registerRoute(desktop::notificationsRoute, desktop::notificationsScreenView());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::notifications, desktop::notificationsScreenView());
     desktop::NotificationService::Screens screens;
     screens.navigatorReady = [rootUp] { return *rootUp && downloadsui::DownloadsRouter::instance().navigatorReady(); };
     screens.afterFrame = afterFrame;

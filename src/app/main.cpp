@@ -17,6 +17,8 @@
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
 #include "assistant/install.h"
+#include "assistant/osselintentdispatcher.h"
+#include "platform/appnavigator.h"
 #include "audio/audioextractorservice.h"
 #include "audio/install.h"
 #include "browser/install.h"
@@ -66,10 +68,12 @@
 #include "shell/shellslots.h"
 #include "storage/install.h"
 #include "storage/lockedfoldercontroller.h"
+#include "storage/screens.h"
 #include "video/install.h"
 #include "webview/install.h"
 #include "webview/webprofiles.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
@@ -147,6 +151,7 @@ int main(int argc, char *argv[])
     const QString appData = platform::Paths::instance().appDataDir();
     const auto platformLayers = platform::install(appData);
     const auto storageParts = storage::install(platform::Paths::instance(), platformLayers->prefs, platformLayers->secureStore);
+    storage::registerScreens();
     // Failed downloads are reported to the product's backend.
     const auto failureReports = accounts::installFailureReports(platformLayers->http);
     // A detached tab window shares the temporary folder with the running program: only the program
@@ -310,6 +315,15 @@ int main(int argc, char *argv[])
         // closes the way the caption bar closes it, which ends the program with 0. A root that did
         // not load has ended it with 1 before that.
         QObject::connect(&window, &host::HostWindow::rootDrawn, &app, [] {
+            // Every screen the assistant opens by name has a page registered under that name.
+            for (const QString &route : assistant::OsselIntentDispatcherImpl::screenRoutes()) {
+                const QUrl page = platform::AppNavigator::instance().route(route);
+                if (page.scheme() != u"qrc" || !QFile::exists(u':' + page.path())) {
+                    qCCritical(lcHost).noquote() << "self-test: no screen is registered under" << route;
+                    QCoreApplication::exit(1);
+                    return;
+                }
+            }
             channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("close"), {},
                                                          [](const channels::MethodReply &) {});
         });

@@ -15,7 +15,7 @@
 #include "channels/methodchannel.h"
 #include "desktop/desktopshortcutservice.h"
 #include "desktop/applinks.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
@@ -504,7 +504,7 @@ QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     platform::AppNavigator::instance();
-    desktop::MacOsAppMenuBridge::instance();
+    desktop::CommandScreens::instance();
 }
 
 

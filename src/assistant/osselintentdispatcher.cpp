@@ -26,13 +26,10 @@ namespace {
 
 using Setting = settings::BrowserPrefs::Setting;
 
-// Reader mode of the desktop pages, opened by its address so the assistant needs none of its code.
-const QString kReaderModePage = u"qrc:/Corvane/Desktop/qml/ReaderModePage.qml"_s;
-const QString kDevToolsPage = u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s;
-
-const QString kAudioLibraryPage = u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s;
-const QString kFaqPage = u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s;
+// Every screen of another folder is named by its route; the folder that owns it registers it.
 const QString kQuickDownloadRoute = u"/quick-download"_s;
+
+QUrl routed(QLatin1StringView route) { return platform::AppNavigator::instance().route(QString(route)); }
 
 // How a screen goes onto the root navigator: inside the assistant's screen host (pages that ask
 // to be closed), as a page of its own (pages with their own back button), or by a named route.
@@ -50,25 +47,25 @@ struct ScreenRow {
 const QList<ScreenRow> &screenRows()
 {
     static const QList<ScreenRow> rows{
-        {OsselIntent::openDownloads, u"qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml"_s, u"ossel_done_open_downloads"_s, {}},
-        {OsselIntent::openSettings, u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s, u"ossel_done_open_settings"_s, {}},
-        {OsselIntent::openSafetyCenter, u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"ossel_done_open_safety_center"_s, {}},
-        {OsselIntent::openSavedLinks, u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s, u"ossel_done_open_saved_links"_s, {}},
-        {OsselIntent::openAudioLibrary, kAudioLibraryPage, u"ossel_done_open_audio"_s, {}, Hosting::ownPage},
-        {OsselIntent::openAudioPlayer, kAudioLibraryPage, u"ossel_done_open_audio_player"_s, {}, Hosting::ownPage},
-        {OsselIntent::openGallery, u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s, u"ossel_done_open_gallery"_s, {}},
-        {OsselIntent::openStorageManager, u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"ossel_done_open_storage"_s, {}},
+        {OsselIntent::openDownloads, QString(platform::Routes::downloads), u"ossel_done_open_downloads"_s, {}},
+        {OsselIntent::openSettings, QString(platform::Routes::settings), u"ossel_done_open_settings"_s, {}},
+        {OsselIntent::openSafetyCenter, QString(platform::Routes::safetyCenter), u"ossel_done_open_safety_center"_s, {}},
+        {OsselIntent::openSavedLinks, QString(platform::Routes::savedLinks), u"ossel_done_open_saved_links"_s, {}},
+        {OsselIntent::openAudioLibrary, QString(platform::Routes::audioLibrary), u"ossel_done_open_audio"_s, {}, Hosting::ownPage},
+        {OsselIntent::openAudioPlayer, QString(platform::Routes::audioLibrary), u"ossel_done_open_audio_player"_s, {}, Hosting::ownPage},
+        {OsselIntent::openGallery, QString(platform::Routes::gallery), u"ossel_done_open_gallery"_s, {}},
+        {OsselIntent::openStorageManager, QString(platform::Routes::storageManager), u"ossel_done_open_storage"_s, {}},
         {OsselIntent::openLanguageSettings, QString(platform::Routes::languageSelection), u"ossel_done_open_language"_s, {}},
-        {OsselIntent::openFaq, kFaqPage, u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
-        {OsselIntent::openLockedFolder, u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"ossel_done_open_locked"_s, {}},
-        {OsselIntent::openTabsManagement, u"qrc:/Corvane/Navigation/qml/TabsManagementPage.qml"_s, u"ossel_done_open_tabs"_s, {}},
+        {OsselIntent::openFaq, QString(platform::Routes::help), u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
+        {OsselIntent::openLockedFolder, QString(platform::Routes::lockedFolder), u"ossel_done_open_locked"_s, {}},
+        {OsselIntent::openTabsManagement, QString(platform::Routes::tabsManagement), u"ossel_done_open_tabs"_s, {}},
         {OsselIntent::openQuickDownloader, kQuickDownloadRoute, u"ossel_done_open_quick_downloader"_s, {}, Hosting::route,
          {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
-        {OsselIntent::openAccount, u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"ossel_done_open_account"_s, {}},
-        {OsselIntent::openSiteSettings, u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s, u"ossel_done_open_site_settings"_s, {}},
-        {OsselIntent::openOnlinePlaylists, u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"ossel_done_open_playlists"_s, {}},
+        {OsselIntent::openAccount, QString(platform::Routes::account), u"ossel_done_open_account"_s, {}},
+        {OsselIntent::openSiteSettings, QString(platform::Routes::siteSettings), u"ossel_done_open_site_settings"_s, {}},
+        {OsselIntent::openOnlinePlaylists, QString(platform::Routes::onlineVideoPlaylists), u"ossel_done_open_playlists"_s, {}},
         {OsselIntent::openExtensions, {}, u"ossel_done_open_extensions"_s, u"Opened browser extensions."_s, Hosting::extensions},
-        {OsselIntent::openNotifications, u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s, u"ossel_done_open_notifications"_s,
+        {OsselIntent::openNotifications, QString(platform::Routes::notifications), u"ossel_done_open_notifications"_s,
          u"Opened notifications."_s},
         {OsselIntent::openOsselDiagnostics, u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"ossel_done_open_diagnostics"_s,
          u"Opened Ossel diagnostics."_s},
@@ -134,6 +131,16 @@ QUrl OsselIntentDispatcherImpl::pageFor(OsselIntent intent)
     if (row->page.startsWith(u'/'))
         return platform::AppNavigator::instance().route(row->page);
     return QUrl(row->page);
+}
+
+QStringList OsselIntentDispatcherImpl::screenRoutes()
+{
+    QStringList routes{QString(platform::Routes::paymentMethods), QString(platform::Routes::readerMode),
+                       QString(platform::Routes::devTools)};
+    for (const ScreenRow &row : screenRows())
+        if (row.page.startsWith(u'/') && !routes.contains(row.page))
+            routes.append(row.page);
+    return routes;
 }
 
 int OsselIntentDispatcherImpl::nextTextSize(OsselIntent zoom, int current)
@@ -315,7 +322,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
             break;
         }
         case Hosting::ownPage: {
-            auto showing = showWhenReady([this, page = QUrl(row->page), properties] {
+            auto showing = showWhenReady([this, page = pageFor(intent), properties] {
                 return m_services.pushPage && m_services.pushPage(page, properties);
             });
             co_await showing;
@@ -448,7 +455,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         const bool allowed = co_await m_services.authenticate(u"pm_title"_s);
         if (!allowed)
             co_return failed(t(u"ossel_intent_failed"_s));
-        const QUrl cards(u"qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml"_s);
+        const QUrl cards = routed(platform::Routes::paymentMethods);
         auto pushing = push(cards);
         co_await pushing;
         co_return done(t(u"ossel_done_open_payment"_s));
@@ -478,7 +485,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     case OsselIntent::playMusic: {
         const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
         if (query.isEmpty()) {
-            auto showing = showWhenReady([this] { return m_services.pushPage && m_services.pushPage(QUrl(kAudioLibraryPage), {}); });
+            auto showing = showWhenReady([this] { return m_services.pushPage && m_services.pushPage(routed(platform::Routes::audioLibrary), {}); });
             co_await showing;
             co_return done(t(u"ossel_done_open_audio_player"_s));
         }
@@ -567,14 +574,14 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         if (!page.controller())
             co_return failed(t(noPage));
         const QVariantMap reader{{u"controller"_s, QVariant::fromValue(page.controller())}, {u"url"_s, QUrl(page.urlText())}};
-        co_await push(QUrl(kReaderModePage), reader);
+        co_await push(routed(platform::Routes::readerMode), reader);
         co_return done(t(u"ossel_done_reader_mode"_s));
     }
     case OsselIntent::openDevTools: {
         if (!page.controller() || !page.hasActivePage())
             co_return failed(t(noPage));
         const QVariantMap tools{{u"controller"_s, QVariant::fromValue(page.controller())}, {u"url"_s, QUrl(page.urlText())}};
-        co_await push(QUrl(kDevToolsPage), tools);
+        co_await push(routed(platform::Routes::devTools), tools);
         co_return done(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s));
     }
     case OsselIntent::browserBack:

@@ -122,6 +122,8 @@ public:
 
     // The page each screen intent opens (a route's name for the routed ones); none for an intent that opens no screen.
     static QUrl pageFor(OsselIntent intent);
+    // Every route name the intents open a screen by; the program registers a page under each.
+    static QStringList screenRoutes();
     static inline const QList<int> kTextSizeSteps{75, 90, 100, 110, 125, 150};
     static int nextTextSize(OsselIntent zoom, int current);
     // "https://" in front where no scheme is given, trailing punctuation removed; none for no

@@ -1,7 +1,7 @@
 #include "desktop/browsershortcutsstate.h"
 
 #include "desktop/desktopshortcutservice.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/tasks.h"
 
 #include <QKeySequence>
@@ -28,7 +28,7 @@ void BrowserShortcutsState::setService(DesktopShortcutService *service)
 
 void BrowserShortcutsState::handleBindingsChanged()
 {
-    MacOsAppMenuBridge::instance().syncShortcuts();
+    CommandScreens::instance().syncShortcuts();
     emit activatorsChanged();
 }
 
@@ -57,7 +57,7 @@ QVariantList BrowserShortcutsState::activators() const
 
 void BrowserShortcutsState::trigger(const QString &action)
 {
-    detach(MacOsAppMenuBridge::instance().dispatch(action), "a shortcut command");
+    detach(CommandScreens::instance().dispatch(action), "a shortcut command");
 }
 
 } // namespace corvane::desktop

@@ -4,7 +4,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "desktop/desktoptabwindowservice.h"
 #include "desktop/logging.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/tasks.h"
 #include "desktop/windowswindowchrome.h"
 #include "settings/browserprefs.h"
@@ -151,7 +151,7 @@ QWindow *shownWindow()
 
 QCoro::Task<bool> DesktopPageCommands::dispatch(QString command)
 {
-    const MacOsAppMenuBridge::Routes &routes = MacOsAppMenuBridge::instance().routes();
+    const CommandScreens::Routes &routes = CommandScreens::instance().routes();
     if (routes.navigatorReady && !routes.navigatorReady())
         co_return false;
     if (DesktopCommandDispatcher::instance().activePage())
@@ -165,7 +165,7 @@ bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBr
     if (page && (is(command, "settings") || is(command, "downloads") || is(command, "new_tab")
                  || is(command, "new_incognito_tab")))
         return false;
-    return MacOsAppMenuBridge::instance().openScreen(command);
+    return CommandScreens::instance().openScreen(command);
 }
 
 QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *page, QString command)
@@ -178,7 +178,7 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     const Services &s = m_services;
     if (!page && needsPage(command)) {
         // A page that is pushed now registers two frames later: the command goes to it then.
-        const MacOsAppMenuBridge::Routes &routes = MacOsAppMenuBridge::instance().routes();
+        const CommandScreens::Routes &routes = CommandScreens::instance().routes();
         if (!routes.newBrowserPage) {
             qCDebug(lcDesktop) << "no browser page for" << command;
             co_return false;
@@ -260,7 +260,7 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
         call(s.showTabContextMenu, page, "show_tab_context_menu");
     } else if (!openScreen(command, page)) {
         if (!page)
-            qCInfo(lcDesktop).noquote() << "MacOsAppMenuBridge: ignoring unknown route" << (QLatin1Char('"') + command + QLatin1Char('"'));
+            qCInfo(lcDesktop).noquote() << "CommandScreens: ignoring unknown route" << (QLatin1Char('"') + command + QLatin1Char('"'));
         co_return false;
     }
     co_return true;

@@ -4,11 +4,15 @@ namespace corvane::desktop {
 
 void install(InstallServices services)
 {
-    MacOsAppMenuBridge::instance().setRoutes(std::move(services.routes));
+    CommandScreens::instance().setRoutes(std::move(services.routes));
     DesktopPageCommands::instance().setServices(std::move(services.pageCommands));
     DesktopPageCommands::installPageRegistration();
     WidgetRouterService::instance().setServices(std::move(services.routerAudio), std::move(services.routerScreens));
     setWidgetScreenServices(std::move(services.widgetScreens));
+    auto &navigator = platform::AppNavigator::instance();
+    navigator.registerRoute(platform::Routes::readerMode, QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/ReaderModePage.qml")));
+    navigator.registerRoute(platform::Routes::devTools, QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")));
+    navigator.registerRoute(platform::Routes::help, faqPageView());
 }
 
 } // namespace corvane::desktop

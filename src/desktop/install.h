@@ -1,9 +1,10 @@
 #pragma once
 
 #include "desktop/desktoppagecommands.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/widgetquickscreens.h"
 #include "desktop/widgetrouterservice.h"
+#include "platform/appnavigator.h"
 
 #include <QUrl>
 
@@ -13,7 +14,7 @@ namespace corvane::desktop {
 inline QUrl shortcutHostView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/BrowserShortcuts.qml")); }
 inline QUrl keyboardShortcutsPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/KeyboardShortcutsPage.qml")); }
 // The in-app notification list, pushed under this route name.
-inline constexpr QLatin1StringView notificationsRoute{"/notifications"};
+inline constexpr QLatin1StringView notificationsRoute = platform::Routes::notifications;
 inline QUrl faqPageView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/FAQPage.qml")); }
 // The launcher links' quick screens (a "mode" property each).
 inline QUrl widgetSearchEntryView() { return QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/WidgetSearchEntryScreen.qml")); }
@@ -22,7 +23,7 @@ inline QUrl notificationsScreenView() { return QUrl(QStringLiteral("qrc:/Corvane
 
 struct InstallServices {
     // How the screens that shortcut commands name are opened when no page takes the command.
-    MacOsAppMenuBridge::Routes routes;
+    CommandScreens::Routes routes;
     // What a browser page's commands open beyond the page itself.
     DesktopPageCommands::Services pageCommands;
     // What the launcher links reach: the audio engine and the screens they open.

@@ -59,8 +59,10 @@ void install(const InstallServices &services)
     DownloadsRouter &router = DownloadsRouter::instance();
     router.setServices(services.storage, services.launcher, services.shareSheet);
     router.setQuickDownloader(services.quickDownload);
-    platform::AppNavigator::instance().registerRoute(QStringLiteral("/storage-manager"),
-                                                  QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
+    auto &navigator = platform::AppNavigator::instance();
+    navigator.registerRoute(platform::Routes::storageManager, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
+    navigator.registerRoute(platform::Routes::downloads, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml")));
+    navigator.registerRoute(platform::Routes::savedLinks, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml")));
     if (services.queue)
         router.watch(*services.queue);
     if (services.notices) {
@@ -79,7 +81,7 @@ void installVideoPlaylists(std::function<void()> push)
     QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &store, &OnlineVideoPlaylistService::reload,
                      Qt::UniqueConnection);
     // The gallery's playlists button opens the screen by this route.
-    platform::AppNavigator::instance().registerRoute(QStringLiteral("/online-video-playlists"), kPlaylistsPage);
+    platform::AppNavigator::instance().registerRoute(platform::Routes::onlineVideoPlaylists, kPlaylistsPage);
     browser::PlatformBrowserPageState::setVideoPlaylists({
         .playlists =
             [&store] {

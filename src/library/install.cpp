@@ -54,6 +54,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
                                    .uid = &platform::CloudSyncPolicy::syncUid,
                                    .videoPlaylists = std::move(videoPlaylists)});
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
+    platform::AppNavigator::instance().registerRoute(platform::Routes::audioLibrary, audioLibraryPage());
     return installed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/adfilterservice.h"
+#include "platform/appnavigator.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/browsersession.h"
 #include "navigation/platformglyphs.h"
@@ -21,6 +22,7 @@ void install(const InstallServices &services)
     installAdBlockSwitch();
     // The groups follow every change of the tab store from the start, whichever screen makes it.
     TabGroupStore::instance();
+    platform::AppNavigator::instance().registerRoute(platform::Routes::tabsManagement, tabsManagementPage());
     BrowserSession &session = BrowserSession::instance();
     webview::WebViewHost *webViews = services.webViews;
     // An engine download belongs to the tab whose view asked for it, in whichever page holds it.

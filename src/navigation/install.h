@@ -15,6 +15,9 @@ class WebViewHost;
 
 namespace corvane::navigation {
 
+// The tab management screen, registered under its route name.
+inline QUrl tabsManagementPage() { return QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/TabsManagementPage.qml")); }
+
 struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
     webview::WebProfiles *profiles = nullptr;

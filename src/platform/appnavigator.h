@@ -22,6 +22,26 @@ inline constexpr QLatin1StringView audioPlayer{"/audio-player"};
 inline constexpr QLatin1StringView mediaViewer{"/media-viewer"};
 // The language list the start-up shows, also opened from the settings and the assistant.
 inline constexpr QLatin1StringView languageSelection{"/language-selection"};
+// Screens the assistant and the desktop commands open by name; each is registered by the folder
+// that owns it.
+inline constexpr QLatin1StringView downloads{"/downloads"};
+inline constexpr QLatin1StringView savedLinks{"/saved-links"};
+inline constexpr QLatin1StringView storageManager{"/storage-manager"};
+inline constexpr QLatin1StringView onlineVideoPlaylists{"/online-video-playlists"};
+inline constexpr QLatin1StringView settings{"/settings"};
+inline constexpr QLatin1StringView safetyCenter{"/safety-center"};
+inline constexpr QLatin1StringView siteSettings{"/site-settings"};
+inline constexpr QLatin1StringView gallery{"/gallery"};
+inline constexpr QLatin1StringView lockedFolder{"/locked-folder"};
+inline constexpr QLatin1StringView tabsManagement{"/tabs-management"};
+inline constexpr QLatin1StringView account{"/account"};
+inline constexpr QLatin1StringView paymentMethods{"/payment-methods"};
+inline constexpr QLatin1StringView audioLibrary{"/audio-library"};
+// Reader mode and the developer tools take the page's controller and url.
+inline constexpr QLatin1StringView readerMode{"/reader-mode"};
+inline constexpr QLatin1StringView devTools{"/dev-tools"};
+inline constexpr QLatin1StringView help{"/help"};
+inline constexpr QLatin1StringView notifications{"/notifications"};
 } // namespace Routes
 
 // The app-wide navigator: lets services open screens without a screen of their own. The root

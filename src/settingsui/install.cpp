@@ -1,5 +1,6 @@
 #include "settingsui/install.h"
 
+#include "platform/appnavigator.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 
@@ -12,6 +13,10 @@ void install(const InstallServices &services)
     SettingsNeighbours::install(services.neighbours);
     SettingsKit::setLibrary(services.library);
     SettingsKit::loadBrandFont();
+    auto &navigator = platform::AppNavigator::instance();
+    navigator.registerRoute(platform::Routes::settings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")));
+    navigator.registerRoute(platform::Routes::safetyCenter, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")));
+    navigator.registerRoute(platform::Routes::siteSettings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SiteSettingsPage.qml")));
 }
 
 } // namespace corvane::settingsui

@@ -111,6 +111,10 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     auto &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
     navigator.registerRoute(u"/quick-download"_s, quickPage);
+    const QUrl helpPage(u"qrc:/test/Help.qml"_s);
+    const QUrl libraryPage(u"qrc:/test/AudioLibrary.qml"_s);
+    navigator.registerRoute(platform::Routes::help, helpPage);
+    navigator.registerRoute(platform::Routes::audioLibrary, libraryPage);
     QList<QUrl> shown;
     QList<QVariantMap> properties;
     std::vector<std::unique_ptr<QObject>> pages;
@@ -129,8 +133,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     QVERIFY(run(OsselIntent::openAudioLibrary));
     QVERIFY(run(OsselIntent::openQuickDownloader));
     QVERIFY(run(OsselIntent::openExtensions));
-    QCOMPARE(shown, (QList<QUrl>{QUrl(u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s), QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s),
-                                 quickPage, QUrl(u"qrc:/Corvane/Chrome/qml/ExtensionsPage.qml"_s)}));
+    QCOMPARE(shown, (QList<QUrl>{helpPage, libraryPage, quickPage, QUrl(u"qrc:/Corvane/Chrome/qml/ExtensionsPage.qml"_s)}));
     QCOMPARE(properties.at(2).value(u"url"_s).toString(), QString());
     QCOMPARE(properties.at(3).value(u"closesItself"_s).toBool(), true);
 

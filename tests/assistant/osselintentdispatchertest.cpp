@@ -24,6 +24,9 @@ namespace {
 const OsselContext english{i18n::AppLocale(u"en"_s)};
 QString catalog(const QString &key) { return i18n::SettingsStrings::getForLocale(english.locale, key); }
 
+// The page a test registers under a route, as the folder owning the screen does in the program.
+QUrl screenOf(QLatin1StringView route) { return QUrl(u"qrc:/screens"_s + QString(route) + u".qml"_s); }
+
 // The outcome of a dispatch that may wait in virtual time.
 struct Outcome {
     std::optional<OsselIntentResult> result;
@@ -108,6 +111,8 @@ void OsselIntentDispatcherTest::init()
     m_properties.clear();
     m_navigatorReady = true;
     m_pageAttempts = 0;
+    for (const QString &route : OsselIntentDispatcherImpl::screenRoutes())
+        platform::AppNavigator::instance().registerRoute(route, screenOf(QLatin1StringView(route.toLatin1())));
 }
 
 DispatcherServices OsselIntentDispatcherTest::services()
@@ -375,14 +380,14 @@ void OsselIntentDispatcherTest::pageToolsAndNotificationsOpenTheirScreens()
     OsselPageContext::instance().update(&view, u"Title"_s, u"https://site.test/a"_s);
     auto tools = start(dispatcher, OsselIntent::openDevTools);
     QVERIFY(tools->result && tools->result->success);
-    QCOMPARE(m_pages, QList<QUrl>{QUrl(u"qrc:/Corvane/Desktop/qml/DevToolsPage.qml"_s)});
+    QCOMPARE(m_pages, QList<QUrl>{screenOf(platform::Routes::devTools)});
     QCOMPARE(m_properties.first().value(u"controller"_s).value<webview::IWebViewController *>(), &view);
     QCOMPARE(m_properties.first().value(u"url"_s).toUrl(), QUrl(u"https://site.test/a"_s));
     OsselPageContext::instance().clear();
 
     auto notifications = start(dispatcher, OsselIntent::openNotifications);
     QVERIFY(notifications->result && notifications->result->success);
-    QCOMPARE(m_pages.last(), QUrl(u"qrc:/Corvane/Desktop/qml/NotificationsScreen.qml"_s));
+    QCOMPARE(m_pages.last(), screenOf(platform::Routes::notifications));
     QVERIFY(!m_properties.last().contains(u"message"_s));
 }
 
@@ -425,12 +430,12 @@ void OsselIntentDispatcherTest::screensOfTheirOwn_data()
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("reply");
-    const QString library = u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s;
+    const QString library = screenOf(platform::Routes::audioLibrary).toString();
     QTest::addRow("audio library") << int(OsselIntent::openAudioLibrary) << QVariantMap() << library << u"ossel_done_open_audio"_s;
     QTest::addRow("audio player") << int(OsselIntent::openAudioPlayer) << QVariantMap() << library << u"ossel_done_open_audio_player"_s;
     QTest::addRow("play without a query") << int(OsselIntent::playMusic) << QVariantMap{{u"query"_s, u"  "_s}} << library
                                           << u"ossel_done_open_audio_player"_s;
-    QTest::addRow("help") << int(OsselIntent::openFaq) << QVariantMap() << u"qrc:/Corvane/Desktop/qml/FAQPage.qml"_s
+    QTest::addRow("help") << int(OsselIntent::openFaq) << QVariantMap() << screenOf(platform::Routes::help).toString()
                           << u"ossel_done_open_faq"_s;
     QTest::addRow("quick downloader") << int(OsselIntent::openQuickDownloader) << QVariantMap() << u"route /quick-download"_s
                                       << u"ossel_done_open_quick_downloader"_s;
@@ -472,12 +477,12 @@ void OsselIntentDispatcherTest::savedLinksScreensOpen_data()
     QTest::addColumn<int>("intent");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("reply");
-    QTest::addRow("saved links") << int(OsselIntent::openSavedLinks) << u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s
+    QTest::addRow("saved links") << int(OsselIntent::openSavedLinks) << screenOf(platform::Routes::savedLinks).toString()
                                  << u"ossel_done_open_saved_links"_s;
     QTest::addRow("storage manager") << int(OsselIntent::openStorageManager)
-                                     << u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s << u"ossel_done_open_storage"_s;
+                                     << screenOf(platform::Routes::storageManager).toString() << u"ossel_done_open_storage"_s;
     QTest::addRow("video playlists") << int(OsselIntent::openOnlinePlaylists)
-                                     << u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s
+                                     << screenOf(platform::Routes::onlineVideoPlaylists).toString()
                                      << u"ossel_done_open_playlists"_s;
 }
 

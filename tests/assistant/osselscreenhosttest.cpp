@@ -1,7 +1,9 @@
 #include "assistant/osselintentdispatcher.h"
 #include "i18n/applocale.h"
 #include "i18n/settingsstrings.h"
+#include "navigation/install.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -67,6 +69,7 @@ void OsselScreenHostTest::openTabsShowsTheTabsPage()
         }
         return host != nullptr;
     };
+    platform::AppNavigator::instance().registerRoute(platform::Routes::tabsManagement, navigation::tabsManagementPage());
     OsselIntentDispatcherImpl dispatcher(services);
     std::optional<OsselIntentResult> result;
     [](OsselIntentDispatcher &d, IntentParams params, std::optional<OsselIntentResult> &out) -> QCoro::Task<> {

@@ -1,7 +1,7 @@
 #include "assistant/install.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselchatsheetstate.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "support/awaittask.h"
 #include "assistant/osselfloatinghoststate.h"
 #include "i18n/settingsstrings.h"
@@ -303,13 +303,13 @@ void OsselScreensQmlTest::keyCommandOpensTheSheet()
     QObject *sheet = launcher.sheet();
     QVERIFY(!sheet->property("opened").toBool());
     // The command bridge with the assistant's route, as the composition root gives it.
-    desktop::MacOsAppMenuBridge::Routes routes;
+    desktop::CommandScreens::Routes routes;
     routes.navigatorReady = [] { return true; };
     routes.assistant = &assistant::openChatSheet;
-    desktop::MacOsAppMenuBridge::instance().setRoutes(routes);
-    testsupport::awaitTask(desktop::MacOsAppMenuBridge::instance().dispatch(u"ossel_assistant"_s));
+    desktop::CommandScreens::instance().setRoutes(routes);
+    testsupport::awaitTask(desktop::CommandScreens::instance().dispatch(u"ossel_assistant"_s));
     QTRY_VERIFY(sheet->property("opened").toBool());
-    desktop::MacOsAppMenuBridge::instance().setRoutes({});
+    desktop::CommandScreens::instance().setRoutes({});
 }
 
 QTEST_MAIN(OsselScreensQmlTest)

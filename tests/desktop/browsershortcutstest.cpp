@@ -1,5 +1,5 @@
 #include "desktop/desktopshortcutservice.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/pagesaver.h"
 #include "i18n/applocale.h"
 #include "webview/fakewebviewcontroller.h"
@@ -75,11 +75,11 @@ private slots:
         platform::PrefsStore::instance().clear();
         DesktopShortcutService::instance().resetAll();
         m_fired.clear();
-        MacOsAppMenuBridge::Routes routes;
+        CommandScreens::Routes routes;
         routes.gallery = [this] { m_fired.append(QStringLiteral("gallery")); };
         routes.newBrowserPage = [this] { m_fired.append(QStringLiteral("browser page")); };
         routes.afterFrame = [](std::function<void()>) {};
-        MacOsAppMenuBridge::instance().setRoutes(routes);
+        CommandScreens::instance().setRoutes(routes);
     }
     void bindingFiresBesideTheFieldsOwnKeys();
     void recorderTakesKeysAwayFromTheLayer();

@@ -7,7 +7,7 @@
 #include "desktop/desktopcommanddispatcher.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/desktoptabwindowservice.h"
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 #include "desktop/windowswindowchrome.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -308,15 +308,15 @@ void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()
     DesktopPageCommands::instance().setServices(recordingServices(log));
     std::unique_ptr<Page> opened;
     QList<std::function<void()>> frames;
-    MacOsAppMenuBridge::Routes routes;
+    CommandScreens::Routes routes;
     routes.newBrowserPage = [&] {
         log.events.append(QStringLiteral("push browser"));
         opened = std::make_unique<Page>(QStringList{QStringLiteral("https://search.test/")});
     };
     routes.afterFrame = [&frames](std::function<void()> callback) { frames.append(std::move(callback)); };
-    MacOsAppMenuBridge::instance().setRoutes(routes);
+    CommandScreens::instance().setRoutes(routes);
 
-    testsupport::awaitTask(MacOsAppMenuBridge::instance().dispatch(QStringLiteral("history")));
+    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("history")));
     QCOMPARE(log.events, QStringList{QStringLiteral("push browser")});
     // One frame later nothing yet; the frame after, the history opens in the new page.
     QCOMPARE(frames.size(), 1);
@@ -325,7 +325,7 @@ void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()
     QCOMPARE(frames.size(), 1);
     frames.takeFirst()();
     QTRY_VERIFY(log.contains(QStringLiteral("history")));
-    MacOsAppMenuBridge::instance().setRoutes({});
+    CommandScreens::instance().setRoutes({});
     DesktopPageCommands::instance().setServices({});
 }
 
@@ -353,14 +353,14 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     QFETCH(QString, effect);
     Log log;
     serveWindowChrome(log);
-    MacOsAppMenuBridge::Routes routes;
+    CommandScreens::Routes routes;
     routes.gallery = [&log] { log.events.append(QStringLiteral("route:gallery")); };
     routes.lockedFolder = [&log] { log.events.append(QStringLiteral("route:locked_folder")); };
     routes.settings = [&log] { log.events.append(QStringLiteral("route:settings")); };
     routes.newBrowserPage = [&log] { log.events.append(QStringLiteral("push browser")); };
     routes.assistant = [&log] { log.events.append(QStringLiteral("route:assistant")); };
     routes.afterFrame = [](std::function<void()> callback) { callback(); };
-    MacOsAppMenuBridge::instance().setRoutes(routes);
+    CommandScreens::instance().setRoutes(routes);
     Page page;
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
@@ -370,7 +370,7 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
                      [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
-    testsupport::awaitTask(MacOsAppMenuBridge::instance().dispatch(command));
+    testsupport::awaitTask(CommandScreens::instance().dispatch(command));
     QTest::qWait(0);
     if (view && view->backs > 0)
         log.events.append(QStringLiteral("back"));
@@ -384,15 +384,15 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
         QVERIFY(log.events.isEmpty());
     else
         QVERIFY2(log.contains(effect), qPrintable(log.events.join(QStringLiteral(", "))));
-    MacOsAppMenuBridge::instance().setRoutes({});
+    CommandScreens::instance().setRoutes({});
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
 }
 
 void DesktopCommandsTest::unknownRouteIsLogged()
 {
-    MacOsAppMenuBridge::instance().setRoutes({});
-    QTest::ignoreMessage(QtInfoMsg, "MacOsAppMenuBridge: ignoring unknown route \"select_tab_3\"");
-    testsupport::awaitTask(MacOsAppMenuBridge::instance().dispatch(QStringLiteral("select_tab_3")));
+    CommandScreens::instance().setRoutes({});
+    QTest::ignoreMessage(QtInfoMsg, "CommandScreens: ignoring unknown route \"select_tab_3\"");
+    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("select_tab_3")));
 }
 
 void DesktopCommandsTest::defaultBrowserCalls_data()

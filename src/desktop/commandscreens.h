@@ -10,7 +10,7 @@ namespace corvane::desktop {
 // The door of the user's key bindings to the one command road (DesktopPageCommands::dispatch),
 // and the table of screens a command names. The composition root hands in how each screen opens;
 // a screen it has none for only names itself in the console.
-class MacOsAppMenuBridge {
+class CommandScreens {
 public:
     struct Routes {
         // The app's navigator is there (the root element is up).
@@ -31,7 +31,7 @@ public:
         std::function<void(std::function<void()>)> afterFrame;
     };
 
-    static MacOsAppMenuBridge &instance();
+    static CommandScreens &instance();
     void setRoutes(Routes routes) { m_routes = std::move(routes); }
     const Routes &routes() const { return m_routes; }
 

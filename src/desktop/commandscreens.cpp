@@ -1,4 +1,4 @@
-#include "desktop/macosappmenubridge.h"
+#include "desktop/commandscreens.h"
 
 #include "desktop/desktoppagecommands.h"
 #include "desktop/logging.h"
@@ -7,23 +7,23 @@
 
 namespace corvane::desktop {
 
-MacOsAppMenuBridge &MacOsAppMenuBridge::instance()
+CommandScreens &CommandScreens::instance()
 {
-    static MacOsAppMenuBridge bridge;
+    static CommandScreens bridge;
     return bridge;
 }
 
-QString MacOsAppMenuBridge::pageCommandFor(const QString &shortcutCommand)
+QString CommandScreens::pageCommandFor(const QString &shortcutCommand)
 {
     return DesktopPageCommands::canonical(shortcutCommand);
 }
 
-QCoro::Task<> MacOsAppMenuBridge::dispatch(QString command)
+QCoro::Task<> CommandScreens::dispatch(QString command)
 {
     co_await DesktopPageCommands::instance().dispatch(std::move(command));
 }
 
-bool MacOsAppMenuBridge::openScreen(const QString &command)
+bool CommandScreens::openScreen(const QString &command)
 {
     const Routes &r = m_routes;
     const QHash<QString, std::pair<const std::function<void()> *, const char *>> table = {
