@@ -9,9 +9,9 @@
 namespace corvane::accounts {
 
 namespace {
-navigation::Glyph glyphOf(char32_t code, const QString &family, const QString &name)
+uikit::Glyph glyphOf(char32_t code, const QString &family, const QString &name)
 {
-    navigation::Glyph glyph;
+    uikit::Glyph glyph;
     glyph.text = QString::fromUcs4(&code, 1);
     glyph.family = family;
     glyph.name = name;
@@ -37,7 +37,7 @@ AccountGlyphs *AccountGlyphs::create(QQmlEngine *, QJSEngine *)
     return &glyphs;
 }
 
-navigation::Glyph AccountGlyphs::glyph(const QString &name) const
+uikit::Glyph AccountGlyphs::glyph(const QString &name) const
 {
     static const QHash<QString, char32_t> rounded{
         {QStringLiteral("sync"), 0xe627},          {QStringLiteral("personAdd"), 0xe7fe},
@@ -53,8 +53,8 @@ navigation::Glyph AccountGlyphs::glyph(const QString &name) const
     if (const auto it = brands.constFind(name); it != brands.constEnd())
         return glyphOf(*it, m_brands, name);
     if (const auto it = rounded.constFind(name); it != rounded.constEnd())
-        return glyphOf(*it, navigation::PlatformGlyphs::roundedFamily(), name);
-    for (const auto &[shared, glyph] : navigation::PlatformGlyphs::all()) {
+        return glyphOf(*it, uikit::PlatformGlyphs::roundedFamily(), name);
+    for (const auto &[shared, glyph] : uikit::PlatformGlyphs::all()) {
         if (shared == name)
             return glyph;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -23,7 +23,7 @@ public:
     // By name: "sync", "personAdd", "manageAccounts", "logout", "restore", "shield", "person",
     // "bookmarks", "history", "tabs", "library", "playHistory", "privateBrowsing", "passwords",
     // "extensions", "webSignIn", "deleteForever", "google", "apple", and the shared set's names.
-    Q_INVOKABLE corvane::navigation::Glyph glyph(const QString &name) const;
+    Q_INVOKABLE corvane::uikit::Glyph glyph(const QString &name) const;
 
 private:
     explicit AccountGlyphs(QObject *parent = nullptr);

@@ -10,7 +10,7 @@
 #include "downloadsui/savedlinksbookmarkservice.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -165,8 +165,8 @@ QVariantMap LinkStoragePageState::siteOf(const QString &url) const
     return {{QStringLiteral("host"), LinkSites::hostLabel(url)},
             {QStringLiteral("color"), LinkSites::cardColor(url, m_accent, m_dark)},
             {QStringLiteral("glyph"), QString::fromUcs4(&glyph.codePoint, 1)},
-            {QStringLiteral("family"), glyph.brand ? navigation::PlatformGlyphs::brandsFamily()
-                                                    : navigation::PlatformGlyphs::solidFamily()},
+            {QStringLiteral("family"), glyph.brand ? uikit::PlatformGlyphs::brandsFamily()
+                                                    : uikit::PlatformGlyphs::solidFamily()},
             {QStringLiteral("quick"), LinkSites::isQuickDownloadable(url)}};
 }
 

@@ -5,7 +5,7 @@
 #include "platform/appnavigator.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/browsersession.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "navigation/tabgroupstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
@@ -18,7 +18,7 @@ namespace corvane::navigation {
 
 void install(const InstallServices &services)
 {
-    PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     installAdBlockSwitch();
     // The groups follow every change of the tab store from the start, whichever screen makes it.
     TabGroupStore::instance();

@@ -2,7 +2,7 @@
 
 #include "i18n/browserwindowstrings.h"
 #include "i18n/navigationstrings.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 
@@ -262,9 +262,9 @@ QVariantMap ShortcutIconsQml::iconFor(const QString &key) const
 {
     const ShortcutIconDef def = Shortcuts::iconForKey(key);
     QString glyph = def.glyph;
-    QString family = PlatformGlyphs::brandsFamily();
+    QString family = uikit::PlatformGlyphs::brandsFamily();
     if (!def.brand) {
-        const Glyph stock = PlatformGlyphs::stock(def.iconName);
+        const uikit::Glyph stock = uikit::PlatformGlyphs::stock(def.iconName);
         glyph = stock.text;
         family = stock.family;
     }

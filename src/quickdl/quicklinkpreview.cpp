@@ -2,7 +2,7 @@
 
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "quickdl/quicklinks.h"
 
 #include <QColor>
@@ -96,14 +96,14 @@ QString QuickLinkPreview::generateSimpleTitle(const QString &link)
 QVariant QuickLinkPreview::platformIcon(const QString &name)
 {
     const QuickLinks::Icon icon = QuickLinks::getIconForPlatform(name);
-    navigation::Glyph glyph;
+    uikit::Glyph glyph;
     if (icon.brand) {
         glyph.text = QString::fromUcs4(&icon.codePoint, 1);
-        glyph.family = navigation::PlatformGlyphs::brandsFamily();
+        glyph.family = uikit::PlatformGlyphs::brandsFamily();
     } else {
-        glyph = navigation::PlatformGlyphs::stock(icon.materialName);
+        glyph = uikit::PlatformGlyphs::stock(icon.materialName);
         if (glyph.text.isEmpty())
-            glyph = navigation::PlatformGlyphs::link();
+            glyph = uikit::PlatformGlyphs::link();
     }
     return QVariant::fromValue(glyph);
 }

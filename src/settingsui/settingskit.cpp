@@ -184,7 +184,7 @@ bool SettingsKit::loadBrandFont()
     return loaded;
 }
 
-navigation::Glyph SettingsKit::glyph(const QString &name)
+uikit::Glyph SettingsKit::glyph(const QString &name)
 {
     QString base = name;
     bool outlined = false;
@@ -197,16 +197,16 @@ navigation::Glyph SettingsKit::glyph(const QString &name)
     const auto it = glyphCodes().constFind(base);
     if (it == glyphCodes().constEnd())
         return {};
-    navigation::Glyph glyph;
+    uikit::Glyph glyph;
     const char32_t code = *it;
     glyph.text = QString::fromUcs4(&code, 1);
     glyph.outlined = outlined;
-    glyph.family = outlined ? navigation::PlatformGlyphs::outlinedFamily() : navigation::PlatformGlyphs::roundedFamily();
+    glyph.family = outlined ? uikit::PlatformGlyphs::outlinedFamily() : uikit::PlatformGlyphs::roundedFamily();
     glyph.name = name;
     return glyph;
 }
 
-navigation::Glyph SettingsKit::brand(const QString &name)
+uikit::Glyph SettingsKit::brand(const QString &name)
 {
     static const QHash<QString, char32_t> codes{
         {QStringLiteral("windows"), 0xF17A}, {QStringLiteral("telegram"), 0xF2C6}, {QStringLiteral("whatsapp"), 0xF232},
@@ -216,7 +216,7 @@ navigation::Glyph SettingsKit::brand(const QString &name)
     if (it == codes.constEnd())
         return {};
     loadBrandFont();
-    navigation::Glyph glyph;
+    uikit::Glyph glyph;
     const char32_t code = *it;
     glyph.text = QString::fromUcs4(&code, 1);
     glyph.family = g_brandFamily;

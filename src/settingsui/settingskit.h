@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "settings/browserprefs.h"
 
 #include <QColor>
@@ -87,9 +87,9 @@ public:
 
     // A stock icon by name ("shield_outlined", "key_rounded", "tune"): the outlined family for
     // "_outlined", else the rounded one; an empty glyph for a name the set lacks.
-    Q_INVOKABLE static corvane::navigation::Glyph glyph(const QString &name);
+    Q_INVOKABLE static corvane::uikit::Glyph glyph(const QString &name);
     // A brand glyph: "windows", "telegram", "whatsapp", "x", "youtube".
-    Q_INVOKABLE static corvane::navigation::Glyph brand(const QString &name);
+    Q_INVOKABLE static corvane::uikit::Glyph brand(const QString &name);
 
     // The qrc address of a screen of this module by its name ("SiteDetailPage").
     Q_INVOKABLE static QUrl pageUrl(const QString &name);

@@ -1,12 +1,14 @@
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 
-#include "navigation/logging.h"
+#include <QLoggingCategory>
 
 #include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
 
-namespace corvane::navigation {
+namespace corvane::uikit {
+
+Q_LOGGING_CATEGORY(lcGlyphs, "corvane.uikit.glyphs")
 
 namespace {
 
@@ -41,7 +43,7 @@ bool PlatformGlyphs::loadFonts()
         const int id = QFontDatabase::addApplicationFont(path);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
         if (families.isEmpty()) {
-            qCWarning(lcNavigation) << "icon font not loaded:" << path;
+            qCWarning(lcGlyphs) << "icon font not loaded:" << path;
             ok = false;
             return;
         }
@@ -185,4 +187,4 @@ Glyph PlatformGlyphs::stock(const QString &iconName)
     return glyph;
 }
 
-} // namespace corvane::navigation
+} // namespace corvane::uikit

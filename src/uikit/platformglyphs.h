@@ -8,7 +8,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::navigation {
+namespace corvane::uikit {
 
 // One glyph of the icon font: the character to draw and the font family that holds it.
 struct Glyph {
@@ -96,66 +96,66 @@ class PlatformGlyphs : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(corvane::navigation::Glyph account READ account CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph add READ add CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph addCircle READ addCircle CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph apps READ apps CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph audio READ audio CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph back READ back CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph block READ block CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph bookmark READ bookmark CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph check READ check CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph chevronRight READ chevronRight CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph close READ close CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph code READ code CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph copy READ copy CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph darkMode READ darkMode CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph deleteGlyph READ deleteGlyph CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph download READ download CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph error READ error CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph favorite READ favorite CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph favoriteFilled READ favoriteFilled CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph folder READ folder CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph forward READ forward CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph globe READ globe CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph headphones READ headphones CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph history READ history CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph home READ home CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph image READ image CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph info READ info CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph language READ language CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph lightMode READ lightMode CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph link READ link CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph lock READ lock CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph microphone READ microphone CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph more READ more CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph moreVertical READ moreVertical CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph next READ next CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph notifications READ notifications CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph openInNew READ openInNew CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph pause READ pause CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph play READ play CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph playCircle READ playCircle CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph playlist READ playlist CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph previous READ previous CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph refresh READ refresh CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph search READ search CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph settings READ settings CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph share READ share CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph shield READ shield CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph sidebarLeft READ sidebarLeft CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph sidebarRight READ sidebarRight CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph star READ star CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph success READ success CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph tabs READ tabs CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph translate READ translate CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph tune READ tune CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph unlock READ unlock CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph upload READ upload CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph video READ video CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph visibilityOff READ visibilityOff CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph volume READ volume CONSTANT)
-    Q_PROPERTY(corvane::navigation::Glyph warning READ warning CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph account READ account CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph add READ add CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph addCircle READ addCircle CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph apps READ apps CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph audio READ audio CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph back READ back CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph block READ block CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph bookmark READ bookmark CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph check READ check CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph chevronRight READ chevronRight CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph close READ close CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph code READ code CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph copy READ copy CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph darkMode READ darkMode CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph deleteGlyph READ deleteGlyph CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph download READ download CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph error READ error CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph favorite READ favorite CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph favoriteFilled READ favoriteFilled CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph folder READ folder CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph forward READ forward CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph globe READ globe CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph headphones READ headphones CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph history READ history CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph home READ home CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph image READ image CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph info READ info CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph language READ language CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph lightMode READ lightMode CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph link READ link CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph lock READ lock CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph microphone READ microphone CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph more READ more CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph moreVertical READ moreVertical CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph next READ next CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph notifications READ notifications CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph openInNew READ openInNew CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph pause READ pause CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph play READ play CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph playCircle READ playCircle CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph playlist READ playlist CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph previous READ previous CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph refresh READ refresh CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph search READ search CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph settings READ settings CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph share READ share CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph shield READ shield CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph sidebarLeft READ sidebarLeft CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph sidebarRight READ sidebarRight CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph star READ star CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph success READ success CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph tabs READ tabs CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph translate READ translate CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph tune READ tune CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph unlock READ unlock CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph upload READ upload CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph video READ video CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph visibilityOff READ visibilityOff CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph volume READ volume CONSTANT)
+    Q_PROPERTY(corvane::uikit::Glyph warning READ warning CONSTANT)
 public:
     enum class Style { Rounded, Outlined };
     static PlatformGlyphs *create(QQmlEngine *, QJSEngine *);
@@ -178,13 +178,13 @@ public:
     static QList<std::pair<QString, Glyph>> all();
     // A stock rounded icon outside the vocabulary that a control names itself (a filled lock, an
     // outlined star); an empty glyph for a name it does not know.
-    Q_INVOKABLE static corvane::navigation::Glyph stock(const QString &iconName);
+    Q_INVOKABLE static corvane::uikit::Glyph stock(const QString &iconName);
     static QStringList stockNames();
 
 private:
     explicit PlatformGlyphs(QObject *parent) : QObject(parent) {}
 };
 
-} // namespace corvane::navigation
+} // namespace corvane::uikit
 
-Q_DECLARE_METATYPE(corvane::navigation::Glyph)
+Q_DECLARE_METATYPE(corvane::uikit::Glyph)

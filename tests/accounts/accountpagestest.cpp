@@ -1,6 +1,6 @@
 #include "accountsfixture.h"
 #include "i18n/applocale.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -76,7 +76,7 @@ private:
 void AccountPagesTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
 }
 
 void AccountPagesTest::init()

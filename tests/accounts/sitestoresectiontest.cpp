@@ -1,7 +1,7 @@
 #include "accounts/sitestoresectionstate.h"
 #include "accounts/sitestoreservice.h"
 #include "i18n/applocale.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/quickitems.h"
@@ -99,7 +99,7 @@ void SiteStoreSectionTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     QVERIFY(m_autocomplete.listen());
     m_autocomplete.serve("/ac/", testsupport::ScriptedResponse::ok("[]", "application/json"));
     platform::ServiceHosts::instance().setBaseUrl(u"suggest.duckduckgo"_s, m_autocomplete.url("/"));

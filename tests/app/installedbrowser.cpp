@@ -8,7 +8,7 @@
 #include "media/install.h"
 #include "media/pagedownloadcoordinator.h"
 #include "navigation/install.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/shortcut.h"
 #include "navigation/tabmanagementservice.h"
@@ -87,7 +87,7 @@ void InstalledBrowser::setUp()
     m_paths = std::make_unique<platform::Paths>(m_root.filePath(u"home"_s));
     platform::Paths::setInstance(m_paths.get());
     settings::BrowserPrefs::instance().initialize();
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
 
     m_web = webview::install(m_root.filePath(u"data"_s));
     // Nothing leaves the machine: a request to any host but the loopback names is refused.

@@ -14,7 +14,7 @@
 #include "filtering/userscriptservice.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"

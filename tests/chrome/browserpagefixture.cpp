@@ -2,7 +2,7 @@
 
 #include "browser/browsertab.h"
 #include "navigation/browsersession.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
@@ -20,7 +20,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
 {
     platform::PrefsStore::setInstance(&m_store);
     settings::BrowserPrefs::instance().initialize();
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     for (webview::WebProfile *profile : {m_profiles->ordinary(), m_profiles->offTheRecord()}) {

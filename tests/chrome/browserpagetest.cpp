@@ -22,7 +22,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "navigation/tabmanagementservice.h"
 #include "navigation/shortcut.h"
 #include "platform/clipboard.h"

@@ -1,6 +1,6 @@
 #include "chrome/customizetoolbarpagestate.h"
 #include "i18n/browserwindowstrings.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
@@ -62,7 +62,7 @@ void CustomizeToolbarPageTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_window = std::make_unique<QQuickWindow>();

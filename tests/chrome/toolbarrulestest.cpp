@@ -3,7 +3,7 @@
 #include "chrome/quickactions.h"
 #include "chrome/reorderableliststate.h"
 #include "chrome/toolbarlayout.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
@@ -67,13 +67,13 @@ void ToolbarRulesTest::catalogues()
         QCOMPARE(a.labelKey, QStringLiteral("qa_") + a.id);
         if (!BrowserPrefs::defaultQuickActionIds().contains(a.id))
             missing.append(a.id);
-        QVERIFY2(!navigation::PlatformGlyphs::stock(a.icon).text.isEmpty(), qPrintable(a.icon));
+        QVERIFY2(!uikit::PlatformGlyphs::stock(a.icon).text.isEmpty(), qPrintable(a.icon));
     }
     QCOMPARE(missing, ids("url_bar,block_popups,debug"));
     QStringList tileIds;
     for (const MenuTile &t : kAllMenuTiles()) {
         tileIds.append(t.id);
-        QVERIFY2(!navigation::PlatformGlyphs::stock(t.icon).text.isEmpty(), qPrintable(t.icon));
+        QVERIFY2(!uikit::PlatformGlyphs::stock(t.icon).text.isEmpty(), qPrintable(t.icon));
         QCOMPARE(t.locked, t.id == QLatin1StringView("settings"));
         QCOMPARE(isMenuTileAvailable(t.id), t.id != QLatin1StringView("desktop_site"));
     }

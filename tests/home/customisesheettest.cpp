@@ -2,7 +2,7 @@
 #include "home/customisesheetstate.h"
 #include "home/homebackgroundnotifier.h"
 #include "i18n/applocale.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/scriptedhttpserver.h"
@@ -104,7 +104,7 @@ void CustomiseSheetTest::initTestCase()
                                             home::BgHosts::pinImages, home::BgHosts::pinVideos})
         platform::ServiceHosts::instance().setBaseUrl(QString(service), m_server.url("/"));
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
 }
 
 void CustomiseSheetTest::tappedTileIsSetAsTheBackground()

@@ -2,7 +2,7 @@
 
 #include "downloads/downloadtask.h"
 #include "downloadsui/linkstorageservice.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "downloads/youtubedownloadservice.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -99,7 +99,7 @@ QString text(QQuickItem *root, const QString &name)
 // The icon name of a screen button's glyph.
 QString glyphName(QQuickItem *button)
 {
-    return button ? button->property("glyph").value<navigation::Glyph>().name : QStringLiteral("<none>");
+    return button ? button->property("glyph").value<uikit::Glyph>().name : QStringLiteral("<none>");
 }
 
 // What the download area shows at one moment, read off the window's items.

@@ -8,7 +8,7 @@
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
@@ -138,7 +138,7 @@ void HubScreensTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     m_clock = std::make_unique<platform::FakeClock>();
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();

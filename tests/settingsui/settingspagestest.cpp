@@ -3,7 +3,7 @@
 
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
@@ -173,7 +173,7 @@ private:
 void SettingsPagesTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     SettingsKit::loadBrandFont();
 }
 

@@ -7,7 +7,7 @@
 #include "desktop/widgetrouterservice.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/applocale.h"
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 #include "platform/filepicker.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -120,7 +120,7 @@ void ExtensionScreensTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
-    navigation::PlatformGlyphs::loadFonts();
+    uikit::PlatformGlyphs::loadFonts();
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(u"extensionscreens"_s));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_prefs);

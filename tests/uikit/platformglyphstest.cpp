@@ -1,4 +1,4 @@
-#include "navigation/platformglyphs.h"
+#include "uikit/platformglyphs.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QTest>
 
-using namespace corvane::navigation;
+using namespace corvane::uikit;
 
 class PlatformGlyphsTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The remembered accounts as chips (the current one ringed and checked) and an add chip.
 Flow {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Accounts
 import Corvane.Navigation
+import Corvane.Ui
 
 // The anonymous restore code on a pill tinted with the account colour; a tap copies it.
 AbstractButton {

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The Google accounts seen signing in on pages, with "Use for Corvane sync" (the panel's action)
 // and forget. Nothing shows while the list is empty.

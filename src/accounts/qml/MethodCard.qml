@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // A sign-in method: icon box (or a spinner while busy), title with its badge, subtitle and a
 // chevron. Highlighted while hovered; shrinks a little while pressed; busy withdraws the tap.

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The account page's body for an anonymous session without a code: the three ways in (anonymous,
 // Google, Apple), the detected Google accounts, restore and delete.

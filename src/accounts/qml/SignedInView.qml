@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The account page's body for a provider account or an anonymous one with its code: profile,
 // remembered accounts, upgrade and restore (anonymous), sign-out (provider), sync switches, web

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Ui
 
 // One tile of a site store category: the site's icon on a rounded square with its label below, or
 // the add tile with a plus.

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Corvane.Accounts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The account switcher's content: the account in use, the other remembered accounts, and the
 // account actions. As a popover it has a close button; as a sheet a drag handle.

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // A rounded row with an icon box, a label over a subtitle and a chevron; a tap runs its action.
 ItemDelegate {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Chrome
 import Corvane.Navigation
+import Corvane.Ui
 
 // The dock that carries the navigation pill: a sideways drag moves the pill, a drop within 18 of
 // an edge parks it there as a small handle, and a tap (or a drag inwards) on the handle brings it

@@ -6,6 +6,7 @@ import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Webview
+import Corvane.Ui
 
 // Searches the text of the active tab's page: highlights every match, steps through them and
 // shows "current of total". Slides down from the top of the web area.

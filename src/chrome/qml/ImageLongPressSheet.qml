@@ -5,6 +5,7 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The sheet of a press on an image: open it here or in a new tab, download it, copy its address,
 // share it or search with it. Every row closes the sheet first and then acts.

@@ -5,6 +5,7 @@ import Corvane.Browser
 import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // The sheet of a press on a link: open it in a new or a background tab, copy, share or save it.
 // Every row closes the sheet first and then acts on the full address and text it opened with.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // One recent page: its title (else its host, else its address), the host below a title, a clock
 // in front and an open arrow behind. A tap hands on the address, never the title.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Chrome
 import Corvane.Navigation
+import Corvane.Ui
 
 // The security marker of the address bar: a shield with a closed lock (https) or an open one.
 Item {

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // The permission review before an extension package is installed: the name and version, one row

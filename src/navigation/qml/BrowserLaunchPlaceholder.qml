@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Ui
 
 // Page 2: shown only for the moment it takes the browser page to open.
 Page {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // One tab in the overview's grids: its icon, title and domain, the more and close buttons, and the
 // preview with the selection check, the group chip or the pin badge.

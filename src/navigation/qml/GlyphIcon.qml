@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // One glyph of the shared set (PlatformGlyphs.back, PlatformGlyphs.stock("star_border"), …).
 Text {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Ui
 
 // A group in the groups list: its mosaic, dot, name and age, and a more button.
 Rectangle {

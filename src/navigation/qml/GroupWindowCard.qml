@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A group in the all-tabs grid: its dot, name and count, and the previews of its first four tabs.
 Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // An engine's icon: the picture it was given, else the icon of its page from the shared favicon
 // cache; the search glyph while there is none. A tap runs tapped().

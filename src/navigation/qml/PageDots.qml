@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // The three page dots under the start page: each grows and takes the accent as its page comes into
 // view (weight 1 - |position - page|), and a tap moves the view to its page.

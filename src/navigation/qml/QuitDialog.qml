@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // "Quit app": closes the whole app (audio, downloads, background work) only on "Quit now".
 Dialog {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // In the top layout, while the field has focus: the suggestions over the whole start page body.
 // A tap on the empty area or the close button ends the search.

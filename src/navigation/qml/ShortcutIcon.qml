@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A tile's icon, by the kind the shortcut asks for: the extension library's own mark, the store
 // logo, a painted script-site mark, the site's favicon, or the glyph of its key.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A tab's small site icon: the shared favicon cache's icon of its host, else a grey globe.
 Item {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // A tab's page preview: the private placeholder for a private tab (never its thumbnail), else the
 // thumbnail cropped to the box, else a placeholder in the site's colour with its icon and domain.

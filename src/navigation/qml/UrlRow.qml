@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A card row of a page: the glyph, the title over the address's host, a chevron.
 Rectangle {

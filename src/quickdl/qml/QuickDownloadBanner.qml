@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Navigation
 import Corvane.Quickdl
+import Corvane.Ui
 
 // The in-app download banner across the top: the kind's glyph and colour, the heading above the
 // message, and a close button. The state decides when it shows and for how long.
