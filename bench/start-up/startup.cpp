@@ -6,8 +6,8 @@
 //   after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
 // - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
 //   onboarding beside Falkon's on a blank page;
-// then the medians and, last, the ratios. Falkon is installed with apt-get when missing; when that
-// cannot be done, Corvane's figures are printed alone and the bench says so.
+// then the medians and, last, the ratios. Falkon runs only where it is installed: the bench installs
+// nothing, and without it prints Corvane's figures alone and says so.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -470,24 +470,10 @@ QString range(const std::vector<double> &values, int decimals)
     return QStringLiteral("%1 to %2").arg(*lo, 0, 'f', decimals).arg(*hi, 0, 'f', decimals);
 }
 
-// Falkon's path, installed with apt-get when missing and the bench may; empty when it cannot be had.
-QString findOrInstallFalkon(bool install)
+// Falkon's path where it is installed; empty otherwise.
+QString installedFalkon()
 {
     const QStringList dirs {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")};
-    QString falkon = QStandardPaths::findExecutable(QStringLiteral("falkon"), dirs);
-    if (!falkon.isEmpty() || !install)
-        return falkon;
-    if (::geteuid() != 0) {
-        std::printf("falkon is missing and installing it needs root (apt-get install -y falkon)\n");
-        return {};
-    }
-    std::printf("falkon is missing: apt-get install -y falkon ...\n");
-    std::fflush(stdout);
-    const auto apt = [](const QString &arguments) {
-        return std::system(qPrintable(QStringLiteral("DEBIAN_FRONTEND=noninteractive apt-get %1 >/dev/null 2>&1").arg(arguments))) == 0;
-    };
-    if (!apt(QStringLiteral("install -y falkon")) && apt(QStringLiteral("update")))
-        apt(QStringLiteral("install -y falkon"));
     return QStandardPaths::findExecutable(QStringLiteral("falkon"), dirs);
 }
 
@@ -636,7 +622,6 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("display"), QStringLiteral("Use this X display instead of an Xvfb of the bench's own."),
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
-    parser.addOption({QStringLiteral("no-install"), QStringLiteral("Do not install Falkon when it is missing.")});
     parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
     parser.addOption({QStringLiteral("breakdown"),
@@ -660,11 +645,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no Corvane program at %s (build it first)\n", qPrintable(corvane));
         return 2;
     }
-    const QString falkon = parser.isSet(QStringLiteral("no-falkon"))
-                               ? QString()
-                               : findOrInstallFalkon(!parser.isSet(QStringLiteral("no-install")));
+    const QString falkon = parser.isSet(QStringLiteral("no-falkon")) ? QString() : installedFalkon();
     if (falkon.isEmpty() && !parser.isSet(QStringLiteral("no-falkon")))
-        std::printf("falkon is missing: Corvane's figures only\n");
+        std::printf("falkon is not installed here (the bench installs nothing): Corvane's figures only, no ratios\n");
 
     Launched xvfb;
     if (parser.isSet(QStringLiteral("display"))) {
