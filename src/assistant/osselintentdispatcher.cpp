@@ -304,46 +304,46 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::confirm
     co_return OsselIntentResult{false, tf(questionKey, question), std::move(confirmation)};
 }
 
-QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselIntent intent, IntentParams params)
+// The screen of a table row, on the navigator as the row says.
+QCoro::Task<> OsselIntentDispatcherImpl::openScreen(OsselIntent intent)
 {
-    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    const ScreenRow *row = screenRow(intent);
+    QVariantMap properties = row->properties;
+    switch (row->hosting) {
+    case Hosting::screenHost: {
+        auto pushing = push(pageFor(intent), properties);
+        co_await pushing;
+        break;
+    }
+    case Hosting::ownPage: {
+        auto showing = showWhenReady([this, page = pageFor(intent), properties] {
+            return m_services.pushPage && m_services.pushPage(page, properties);
+        });
+        co_await showing;
+        break;
+    }
+    case Hosting::route: {
+        auto showing = showWhenReady([this, route = row->page, properties] {
+            return m_services.pushRoute && m_services.pushRoute(route, properties);
+        });
+        co_await showing;
+        break;
+    }
+    case Hosting::extensions: {
+        auto showing = showWhenReady([this] { return m_services.openExtensions && m_services.openExtensions(); });
+        co_await showing;
+        break;
+    }
+    }
+}
+
+// The intents of the browser: history, bookmarks, tabs; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchBrowsing(OsselIntent intent)
+{
     auto &page = OsselPageContext::instance();
     auto &bridge = OsselHostBridge::instance();
     const QString homeMissing = u"ossel_home_not_available"_s;
     const QString noPage = u"ossel_no_active_page"_s;
-
-    if (const ScreenRow *row = screenRow(intent)) {
-        const QString reply = row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback);
-        QVariantMap properties = row->properties;
-        switch (row->hosting) {
-        case Hosting::screenHost: {
-            auto pushing = push(pageFor(intent), properties);
-            co_await pushing;
-            break;
-        }
-        case Hosting::ownPage: {
-            auto showing = showWhenReady([this, page = pageFor(intent), properties] {
-                return m_services.pushPage && m_services.pushPage(page, properties);
-            });
-            co_await showing;
-            break;
-        }
-        case Hosting::route: {
-            auto showing = showWhenReady([this, route = row->page, properties] {
-                return m_services.pushRoute && m_services.pushRoute(route, properties);
-            });
-            co_await showing;
-            break;
-        }
-        case Hosting::extensions: {
-            auto showing = showWhenReady([this] { return m_services.openExtensions && m_services.openExtensions(); });
-            co_await showing;
-            break;
-        }
-        }
-        co_return done(reply);
-    }
-
     const auto hostAction = [&](std::function<bool()> action, const QString &key) -> QCoro::Task<OsselIntentResult> {
         const bool ok = co_await runHostAction(std::move(action));
         co_return ok ? done(t(key)) : failed(t(homeMissing));
@@ -376,7 +376,18 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
             co_return done(t(u"ossel_bookmark_exists"_s));
         co_return failed(t(homeMissing));
     }
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
 
+// The intents of themes and the protection switches; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchSettings(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+
+    switch (intent) {
     case OsselIntent::switchThemeLight:
     case OsselIntent::switchThemeDark:
     case OsselIntent::switchThemeSystem: {
@@ -432,6 +443,18 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
             m_services.setCleanLinksEnabled(next);
         co_return done(t(next ? u"ossel_done_clean_links_on"_s : u"ossel_done_clean_links_off"_s));
     }
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+// The intents of browsing data, text size, the home lock and the payment methods; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchControls(OsselIntent intent)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+
+    switch (intent) {
     case OsselIntent::clearBrowsingData:
         if (m_services.clearBrowsingData)
             co_await m_services.clearBrowsingData();
@@ -460,7 +483,19 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         co_await pushing;
         co_return done(t(u"ossel_done_open_payment"_s));
     }
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
 
+// The intents of addresses, searches, music and translation; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchWeb(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    auto &page = OsselPageContext::instance();
+
+    switch (intent) {
     case OsselIntent::goToUrl: {
         const auto url = normaliseAddress(param(params, u"url"_s).value_or(QString()));
         if (!url)
@@ -513,6 +548,20 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
             openInPlatformBrowser(u"https://translate.google.com/"_s);
         co_return done(t(u"ossel_done_translate"_s));
     }
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+// The intents of answers of the assistant and reading aloud; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchAnswers(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    auto &page = OsselPageContext::instance();
+    const QString noPage = u"ossel_no_active_page"_s;
+
+    switch (intent) {
     case OsselIntent::freeform: {
         const QString prompt = param(params, u"prompt"_s).value_or(QString());
         const QString trimmed = prompt.trimmed();
@@ -568,6 +617,19 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         if (m_services.stopSpeaking)
             m_services.stopSpeaking();
         co_return done(t(u"ossel_done_stop"_s));
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+// The intents of the current page: reader mode, tools and history moves; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchPage(OsselIntent intent)
+{
+    auto &page = OsselPageContext::instance();
+    const QString noPage = u"ossel_no_active_page"_s;
+
+    switch (intent) {
     case OsselIntent::openSubtitleHub:
         co_return failed(t(u"ossel_subtitle_needs_video"_s));
     case OsselIntent::toggleReaderMode: {
@@ -600,6 +662,20 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
                          : intent == OsselIntent::browserForward ? u"ossel_done_forward"_s
                                                                  : u"ossel_done_refresh"_s));
     }
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+// The intents of the current page's text: scrolling, finding, printing, sharing; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchPageText(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    auto &page = OsselPageContext::instance();
+    const QString noPage = u"ossel_no_active_page"_s;
+
+    switch (intent) {
     case OsselIntent::scrollPage: {
         webview::IWebViewController *view = page.controller();
         if (!view)
@@ -675,6 +751,18 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
         if (m_services.copyText)
             m_services.copyText(page.urlText());
         co_return done(tf(u"ossel_done_copy_url"_s, u"Copied the page address."_s));
+    default:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+// The intents of the tool servers; none for another intent.
+QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchTools(OsselIntent intent, IntentParams params)
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+
+    switch (intent) {
     case OsselIntent::listMcpTools:
         if (!m_services.listMcpTools)
             throw std::runtime_error("no tool servers");
@@ -688,6 +776,39 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselInte
     default:
         break;
     }
+    co_return std::nullopt;
+}
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::dispatchOnce(OsselIntent intent, IntentParams params)
+{
+    if (const ScreenRow *row = screenRow(intent)) {
+        auto opening = openScreen(intent);
+        co_await opening;
+        co_return done(row->fallback.isEmpty() ? t(row->replyKey) : tf(row->replyKey, row->fallback));
+    }
+    auto browsing = dispatchBrowsing(intent);
+    if (std::optional<OsselIntentResult> result = co_await browsing)
+        co_return std::move(*result);
+    auto settings = dispatchSettings(intent, params);
+    if (std::optional<OsselIntentResult> result = co_await settings)
+        co_return std::move(*result);
+    auto controls = dispatchControls(intent);
+    if (std::optional<OsselIntentResult> result = co_await controls)
+        co_return std::move(*result);
+    auto web = dispatchWeb(intent, params);
+    if (std::optional<OsselIntentResult> result = co_await web)
+        co_return std::move(*result);
+    auto answers = dispatchAnswers(intent, params);
+    if (std::optional<OsselIntentResult> result = co_await answers)
+        co_return std::move(*result);
+    auto page = dispatchPage(intent);
+    if (std::optional<OsselIntentResult> result = co_await page)
+        co_return std::move(*result);
+    auto pageText = dispatchPageText(intent, params);
+    if (std::optional<OsselIntentResult> result = co_await pageText)
+        co_return std::move(*result);
+    auto tools = dispatchTools(intent, params);
+    if (std::optional<OsselIntentResult> result = co_await tools)
+        co_return std::move(*result);
     throw std::logic_error("an intent without a row: " + osselIntentName(intent).toStdString());
 }
 

@@ -140,6 +140,15 @@ private:
     void openInPlatformBrowser(const QString &url);
     QString resolveAiProviderUrl() const;
     QCoro::Task<OsselIntentResult> dispatchOnce(OsselIntent intent, IntentParams params);
+    QCoro::Task<> openScreen(OsselIntent intent);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchBrowsing(OsselIntent intent);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchSettings(OsselIntent intent, IntentParams params);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchControls(OsselIntent intent);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchWeb(OsselIntent intent, IntentParams params);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchAnswers(OsselIntent intent, IntentParams params);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchPage(OsselIntent intent);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchPageText(OsselIntent intent, IntentParams params);
+    QCoro::Task<std::optional<OsselIntentResult>> dispatchTools(OsselIntent intent, IntentParams params);
     // The question to ask before the intent runs, none when it may run at once.
     QCoro::Task<std::optional<OsselIntentResult>> confirmationFor(OsselIntent intent, IntentParams params);
     static QCoro::Task<OsselIntentResult> runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent, IntentParams params);
