@@ -919,6 +919,158 @@ QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
 
 // ---- the single-connection transfer ------------------------------------------------------------
 
+namespace {
+
+// How one attempt of the single-connection transfer ended.
+enum class AttemptEnd { HaveFile, Retry, RetryQuietly, Restart, Fail, Quit };
+struct AttemptVerdict {
+    AttemptEnd end = AttemptEnd::Fail;
+    QString failText;
+    // The answer that brought the file said it is empty (a 200 with Content-Length: 0).
+    bool saidEmpty = false;
+    // The file's answer named the file.
+    std::optional<QString> disposition;
+};
+
+// How a failed request of the single-connection transfer goes on.
+AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
+{
+    AttemptVerdict verdict;
+    switch (error.code) {
+    case HttpError::Code::Cancelled:
+        verdict.end = AttemptEnd::Quit;
+        break;
+    case HttpError::Code::RangeMismatch:
+        qCWarning(lcDownloads) << "[CDM] wrong range in the answer for" << t.fileName << "— restarting";
+        verdict.end = AttemptEnd::Restart;
+        break;
+    case HttpError::Code::ConnectTimeout:
+    case HttpError::Code::IdleTimeout:
+        verdict.end = AttemptEnd::Retry;
+        verdict.failText = Failures::kTimedOut;
+        break;
+    case HttpError::Code::Network:
+    case HttpError::Code::HostNotFound:
+        verdict.end = AttemptEnd::Retry;
+        verdict.failText = Failures::kNoInternet;
+        break;
+    case HttpError::Code::File:
+        verdict.end = AttemptEnd::RetryQuietly;
+        verdict.failText = Failures::friendlyGenericError(error.message);
+        break;
+    case HttpError::Code::RedirectRefused:
+        qCInfo(lcDownloads).noquote() << "[CDM] redirect refused:" << error.message;
+        verdict.failText = Failures::kRedirectRefused;
+        break;
+    default:
+        verdict.failText = Failures::kGeneric;
+        break;
+    }
+    return verdict;
+}
+
+// How an answer of the single-connection transfer goes on, from what it said and the file it left.
+AttemptVerdict judgeAnswer(const DownloadTask &t, const HttpResponse &response, const QString &temp, qint64 have)
+{
+    AttemptVerdict verdict;
+    const qint64 size = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
+    if (response.status >= 500) {
+        verdict.end = AttemptEnd::Retry;
+        verdict.failText = Failures::kServerError;
+    } else if (response.status == 416) {
+        // Nothing left to send: complete when the server's length is what we hold.
+        if (have > 0 && response.contentRange && response.contentRange->total == have
+            && (!t.validator || t.validator->total < 0 || t.validator->total == have)) {
+            verdict.end = AttemptEnd::HaveFile;
+        } else {
+            qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName
+                                   << "— restarting from the start";
+            verdict.end = AttemptEnd::Restart;
+        }
+    } else if (!response.isSuccess()) {
+        verdict.failText = Failures::textForStatus(response.status);
+    } else {
+        if (response.rangeIgnored)
+            qCInfo(lcDownloads) << "[CDM] server ignored Range (200 not 206) — restarting" << t.fileName
+                                << "from the start";
+        const qint64 start = response.status == 206 && !response.rangeIgnored ? have : 0;
+        qint64 expected = -1;
+        if (response.contentRange && response.contentRange->total >= 0)
+            expected = response.contentRange->total;
+        else if (response.contentLength >= 0)
+            expected = start + response.contentLength;
+        if (expected >= 0 && size < expected) {
+            qCWarning(lcDownloads) << "[CDM] short read of" << t.fileName << size << "of" << expected;
+            verdict.end = AttemptEnd::Retry;
+            verdict.failText = Failures::kNoInternet;
+        } else if (expected >= 0 && size > expected) {
+            verdict.end = AttemptEnd::Restart;
+        } else {
+            verdict.end = AttemptEnd::HaveFile;
+            verdict.saidEmpty = response.status == 200 && response.contentLength == 0;
+            verdict.disposition = optionalHeader(response, "Content-Disposition");
+        }
+    }
+    return verdict;
+}
+
+} // namespace
+
+namespace {
+
+// The verdict on an attempt from the refusal of its answer, its outcome and the file it left.
+AttemptVerdict judgeAttempt(const DownloadTask &t, AnswerFault fault, const HttpResult &result, const QString &temp,
+                            qint64 have)
+{
+    AttemptVerdict verdict;
+    if (fault == AnswerFault::Encoded) {
+        qCWarning(lcDownloads) << "[CDM] the server sent" << t.fileName << "in a content coding — refused";
+        if (QFileInfo(temp).size() == 0)
+            QFile::remove(temp);
+        verdict.failText = Failures::kEncodedAnswer;
+        return verdict;
+    }
+    if (fault == AnswerFault::Changed) {
+        qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName << "— restarting from the start";
+        verdict.end = AttemptEnd::Restart;
+        return verdict;
+    }
+    if (fault == AnswerFault::WrongRange) {
+        qCWarning(lcDownloads) << "[CDM] a range that was not asked for in the answer for" << t.fileName
+                               << "— restarting from the start";
+        verdict.end = AttemptEnd::Restart;
+        return verdict;
+    }
+    if (!result.ok())
+        return judgeError(t, result.error());
+    return judgeAnswer(t, result.value(), temp, have);
+}
+
+// The request of one attempt: the rest of what the temporary file holds, of the version it holds.
+HttpRequest singleRequest(const DownloadTask &t, const QUrl &url, const QString &temp, qint64 have,
+                          const platform::RedirectCheck &mayRedirectTo, const CancelToken &token)
+{
+    HttpRequest request;
+    request.url = url;
+    request.headers = transferHeaders(t.headers);
+    request.identityEncoding = true;
+    request.maxRedirects = 6;
+    request.mayRedirectTo = mayRedirectTo;
+    request.idleTimeoutMs = 900000;
+    request.saveToFile = temp;
+    request.fileMode = have > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Truncate;
+    if (have > 0) {
+        request.rangeStart = have;
+        // The rest of the version we hold, or (a 200) the whole new one.
+        if (t.validator && !ifRangeFor(*t.validator).isEmpty())
+            request.headers.append({"If-Range", ifRangeFor(*t.validator)});
+    }
+    request.cancel = token;
+    return request;
+}
+
+} // namespace
+
 QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback, quint64 generation)
 {
     DownloadTask &t = entry->task;
@@ -941,190 +1093,45 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
 
     const QUrl url(t.url);
     if (url.isLocalFile()) {
-        // A stream the browser page already muxed: taken over as the finished temporary file, but
-        // only from our own temporary folder.
-        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        const QString root = QFileInfo(tempDir().valueOr({})).canonicalFilePath();
-        if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))
-            || !QFileInfo(path).isFile()) {
-            qCWarning(lcDownloads) << "[CDM] refusing a local file outside the temporary folder";
-            failRun(entry, Failures::kGeneric);
-            co_return;
-        }
-        co_await saveAndComplete(entry, generation, path, false);
+        auto adopting = adoptMuxedFile(entry, generation, url);
+        co_await adopting;
         co_return;
     }
 
     std::optional<QString> contentType;
-    bool haveFile = false;
-    // The answer that brought the file said it is empty (a 200 with Content-Length: 0).
-    bool saidEmpty = false;
-    for (int attempt = 1; attempt <= kAttempts && !haveFile; ++attempt) {
+    AttemptVerdict verdict;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
         if (have == 0)
             t.validator.reset(); // nothing held, so no version to keep to
-        HttpRequest request;
-        request.url = url;
-        request.headers = transferHeaders(t.headers);
-        request.identityEncoding = true;
-        request.maxRedirects = 6;
-        request.mayRedirectTo = entry->mayRedirectTo;
-        request.idleTimeoutMs = 900000;
-        request.saveToFile = temp;
-        request.fileMode = have > 0 ? HttpRequest::FileMode::Append : HttpRequest::FileMode::Truncate;
-        if (have > 0) {
-            request.rangeStart = have;
-            // The rest of the version we hold, or (a 200) the whole new one.
-            if (t.validator && !ifRangeFor(*t.validator).isEmpty())
-                request.headers.append({"If-Range", ifRangeFor(*t.validator)});
-        }
-        request.cancel = token;
-
-        TransferPtr transfer(m_services.http->start(request));
-        SpeedSample sample;
-        qint64 publishMs = Clock::instance().nowMs();
+        TransferPtr transfer(m_services.http->start(singleRequest(t, url, temp, have, entry->mayRedirectTo, token)));
         HttpTransfer *raw = transfer.get();
         // Judged before a byte is written: an answer that does not fit what was asked is refused.
         AnswerFault fault = AnswerFault::None;
-        connect(raw, &HttpTransfer::headersReceived, raw, [this, entry, raw, have, &fault] {
-            DownloadTask &task = entry->task;
-            const HttpResponse &response = raw->response();
-            fault = answerFault(raw->request(), response, have > 0 ? task.validator : std::nullopt);
-            if (fault != AnswerFault::None) {
-                raw->cancel(QStringLiteral("answer_refused"));
-                return;
-            }
-            // This answer's first byte is byte 0 of the file: its version is the one we hold now.
-            const bool fromStart = response.isSuccess() && (have == 0 || response.rangeIgnored);
-            if (fromStart || (response.isSuccess() && !task.validator)) {
-                task.validator = validatorOf(response);
-                notify(); // stored with the task, so a resume after a restart keeps to it
-            }
-        });
-        connect(raw, &HttpTransfer::progress, this, [this, entry, raw, have, &sample, &publishMs](qint64 received, qint64 length) {
-            DownloadTask &task = entry->task;
-            if (!task.isActive())
-                return;
-            const qint64 now = Clock::instance().nowMs();
-            if (auto kbps = sample.update(now, received, 300))
-                task.speed = *kbps;
-            const qint64 offset = raw->response().rangeIgnored ? 0 : have;
-            if (length > 0)
-                task.progress = clampRound(double(received + offset) / double(length + offset) * 100, 0, 99);
-            if (now - publishMs > 300) {
-                publishMs = now;
-                notify();
-                m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
-            }
-        });
+        SpeedSample sample;
+        qint64 publishMs = Clock::instance().nowMs();
+        watchSingleTransfer(entry, raw, have, fault, sample, publishMs);
         const HttpResult result = co_await raw->waitForFinished();
         if (isStale(entry, generation))
             co_return;
         // The type of the bytes in the file, also when the answer that brought them broke off.
         if (raw->hasHeaders() && raw->response().isSuccess())
             contentType = optionalHeader(raw->response(), "Content-Type");
-
-        // How this attempt ended, when it did not bring the file.
-        enum class Next { Retry, RetryQuietly, Restart, Fail, Quit } next = Next::Fail;
-        QString failText;
-        if (fault == AnswerFault::Encoded) {
-            qCWarning(lcDownloads) << "[CDM] the server sent" << t.fileName << "in a content coding — refused";
-            if (QFileInfo(temp).size() == 0)
-                QFile::remove(temp);
-            failText = Failures::kEncodedAnswer;
-        } else if (fault == AnswerFault::Changed) {
-            qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName
-                                   << "— restarting from the start";
-            next = Next::Restart;
-        } else if (fault == AnswerFault::WrongRange) {
-            qCWarning(lcDownloads) << "[CDM] a range that was not asked for in the answer for" << t.fileName
-                                   << "— restarting from the start";
-            next = Next::Restart;
-        } else if (!result.ok()) {
-            const HttpError &error = result.error();
-            switch (error.code) {
-            case HttpError::Code::Cancelled:
-                next = Next::Quit;
-                break;
-            case HttpError::Code::RangeMismatch:
-                qCWarning(lcDownloads) << "[CDM] wrong range in the answer for" << t.fileName << "— restarting";
-                next = Next::Restart;
-                break;
-            case HttpError::Code::ConnectTimeout:
-            case HttpError::Code::IdleTimeout:
-                next = Next::Retry;
-                failText = Failures::kTimedOut;
-                break;
-            case HttpError::Code::Network:
-            case HttpError::Code::HostNotFound:
-                next = Next::Retry;
-                failText = Failures::kNoInternet;
-                break;
-            case HttpError::Code::File:
-                next = Next::RetryQuietly;
-                failText = Failures::friendlyGenericError(error.message);
-                break;
-            case HttpError::Code::RedirectRefused:
-                qCInfo(lcDownloads).noquote() << "[CDM] redirect refused:" << error.message;
-                failText = Failures::kRedirectRefused;
-                break;
-            default:
-                failText = Failures::kGeneric;
-                break;
-            }
-        } else {
-            const HttpResponse &response = result.value();
-            const qint64 size = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
-            if (response.status >= 500) {
-                next = Next::Retry;
-                failText = Failures::kServerError;
-            } else if (response.status == 416) {
-                // Nothing left to send: complete when the server's length is what we hold.
-                if (have > 0 && response.contentRange && response.contentRange->total == have
-                    && (!t.validator || t.validator->total < 0 || t.validator->total == have)) {
-                    haveFile = true;
-                } else {
-                    qCWarning(lcDownloads) << "[CDM] the file changed on the server for" << t.fileName
-                                           << "— restarting from the start";
-                    next = Next::Restart;
-                }
-            } else if (!response.isSuccess()) {
-                failText = Failures::textForStatus(response.status);
-            } else {
-                if (response.rangeIgnored)
-                    qCInfo(lcDownloads) << "[CDM] server ignored Range (200 not 206) — restarting" << t.fileName
-                                        << "from the start";
-                const qint64 start = response.status == 206 && !response.rangeIgnored ? have : 0;
-                qint64 expected = -1;
-                if (response.contentRange && response.contentRange->total >= 0)
-                    expected = response.contentRange->total;
-                else if (response.contentLength >= 0)
-                    expected = start + response.contentLength;
-                if (expected >= 0 && size < expected) {
-                    qCWarning(lcDownloads) << "[CDM] short read of" << t.fileName << size << "of" << expected;
-                    next = Next::Retry;
-                    failText = Failures::kNoInternet;
-                } else if (expected >= 0 && size > expected) {
-                    next = Next::Restart;
-                } else {
-                    haveFile = true;
-                    saidEmpty = response.status == 200 && response.contentLength == 0;
-                    maybePromoteFilenameFromResponse(entry, optionalHeader(response, "Content-Disposition"),
-                                                     std::nullopt);
-                }
-            }
-        }
-        if (haveFile)
+        verdict = judgeAttempt(t, fault, result, temp, have);
+        if (verdict.end == AttemptEnd::HaveFile) {
+            if (verdict.disposition)
+                maybePromoteFilenameFromResponse(entry, verdict.disposition, std::nullopt);
             break;
+        }
 
-        switch (next) {
-        case Next::Quit:
+        switch (verdict.end) {
+        case AttemptEnd::Quit:
             if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
                 t.status = DownloadStatus::Cancelled;
                 notify();
             }
             co_return;
-        case Next::Restart:
+        case AttemptEnd::Restart:
             discardFile(temp);
             t.validator.reset();
             if (attempt == kAttempts) {
@@ -1132,17 +1139,19 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                 co_return;
             }
             continue;
-        case Next::Fail:
-            failRun(entry, failText);
+        case AttemptEnd::Fail:
+            failRun(entry, verdict.failText);
             co_return;
-        case Next::Retry:
-        case Next::RetryQuietly:
+        case AttemptEnd::HaveFile:
+            break;
+        case AttemptEnd::Retry:
+        case AttemptEnd::RetryQuietly:
             if (attempt == kAttempts) {
-                failRun(entry, failText);
+                failRun(entry, verdict.failText);
                 co_return;
             }
             t.speed = 0;
-            if (next == Next::Retry) {
+            if (verdict.end == AttemptEnd::Retry) {
                 t.errorMessage = Failures::retrying(attempt);
                 notify();
             }
@@ -1153,9 +1162,70 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
             continue;
         }
     }
-    if (!haveFile)
+    if (verdict.end != AttemptEnd::HaveFile)
         co_return;
+    auto finishing = finishSingle(entry, generation, temp, verdict.saidEmpty, contentType);
+    co_await finishing;
+}
 
+// A stream the browser page already muxed: taken over as the finished temporary file, but only
+// from our own temporary folder.
+QCoro::Task<void> CentralDownloadManager::adoptMuxedFile(EntryPtr entry, quint64 generation, QUrl url)
+{
+    const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    const QString root = QFileInfo(tempDir().valueOr({})).canonicalFilePath();
+    if (path.isEmpty() || root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))
+        || !QFileInfo(path).isFile()) {
+        qCWarning(lcDownloads) << "[CDM] refusing a local file outside the temporary folder";
+        failRun(entry, Failures::kGeneric);
+        co_return;
+    }
+    co_await saveAndComplete(entry, generation, path, false);
+}
+
+// Follows one attempt's answer: refuses one that does not fit what was asked (fault), keeps the
+// version of the bytes it brings and publishes the progress.
+void CentralDownloadManager::watchSingleTransfer(const EntryPtr &entry, HttpTransfer *raw, qint64 have, AnswerFault &fault,
+                                                 SpeedSample &sample, qint64 &publishMs)
+{
+    connect(raw, &HttpTransfer::headersReceived, raw, [this, entry, raw, have, &fault] {
+        DownloadTask &task = entry->task;
+        const HttpResponse &response = raw->response();
+        fault = answerFault(raw->request(), response, have > 0 ? task.validator : std::nullopt);
+        if (fault != AnswerFault::None) {
+            raw->cancel(QStringLiteral("answer_refused"));
+            return;
+        }
+        // This answer's first byte is byte 0 of the file: its version is the one we hold now.
+        const bool fromStart = response.isSuccess() && (have == 0 || response.rangeIgnored);
+        if (fromStart || (response.isSuccess() && !task.validator)) {
+            task.validator = validatorOf(response);
+            notify(); // stored with the task, so a resume after a restart keeps to it
+        }
+    });
+    connect(raw, &HttpTransfer::progress, this, [this, entry, raw, have, &sample, &publishMs](qint64 received, qint64 length) {
+        DownloadTask &task = entry->task;
+        if (!task.isActive())
+            return;
+        const qint64 now = Clock::instance().nowMs();
+        if (auto kbps = sample.update(now, received, 300))
+            task.speed = *kbps;
+        const qint64 offset = raw->response().rangeIgnored ? 0 : have;
+        if (length > 0)
+            task.progress = clampRound(double(received + offset) / double(length + offset) * 100, 0, 99);
+        if (now - publishMs > 300) {
+            publishMs = now;
+            notify();
+            m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
+        }
+    });
+}
+
+// The checks of a file the single connection brought, then its save.
+QCoro::Task<void> CentralDownloadManager::finishSingle(EntryPtr entry, quint64 generation, QString temp, bool saidEmpty,
+                                                       std::optional<QString> contentType)
+{
+    DownloadTask &t = entry->task;
     if (!QFileInfo::exists(temp)) {
         failRun(entry, Failures::kNoFile);
         co_return;

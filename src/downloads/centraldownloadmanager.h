@@ -35,6 +35,8 @@ class BackgroundDownloadService;
 class IConnectivity;
 class IFailureReporter;
 class IFileSaver;
+enum class AnswerFault;
+struct SpeedSample;
 
 // The one app-wide download queue. Every download the product starts is a task here: the queue runs
 // its own transfers (six parts when the server allows, else one connection with resume and
@@ -168,6 +170,11 @@ private:
     void failRun(const EntryPtr &entry, const QString &message);
 
     QCoro::Task<void> execute(EntryPtr entry, bool fallback, quint64 generation);
+    QCoro::Task<void> adoptMuxedFile(EntryPtr entry, quint64 generation, QUrl url);
+    void watchSingleTransfer(const EntryPtr &entry, platform::HttpTransfer *raw, qint64 have, AnswerFault &fault,
+                             SpeedSample &sample, qint64 &publishMs);
+    QCoro::Task<void> finishSingle(EntryPtr entry, quint64 generation, QString temp, bool saidEmpty,
+                                   std::optional<QString> contentType);
     QCoro::Task<void> executeSegmented(EntryPtr entry, quint64 generation);
     QCoro::Task<void> saveAndComplete(EntryPtr entry, quint64 generation, QString source, bool segmented);
     QCoro::Task<void> sleep(qint64 ms);
