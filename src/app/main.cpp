@@ -188,7 +188,8 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    const auto audioLibrary = library::install(platformLayers->prefs, downloadsui::videoPlaylistSync(), &platformLayers->http);
+    const auto audioLibrary =
+        library::install(platformLayers->prefs, downloadsui::videoPlaylistSync(), &platformLayers->http, failureReports.get());
     const auto lowerLayerLinks = linkLowerLayers(*browsing);
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);

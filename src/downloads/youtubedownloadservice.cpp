@@ -944,6 +944,12 @@ QCoro::Task<void> YoutubeDownloadService::reinitialize()
     cancelAll(u"Reinitializing"_s);
     if (m_client)
         m_client->close();
+    auto renewing = renewClient();
+    co_await renewing;
+}
+
+QCoro::Task<void> YoutubeDownloadService::renewClient()
+{
     m_videoInfoCache.clear();
     platform::ClockDelay pause(1000, this);
     co_await pause;

@@ -124,6 +124,10 @@ public:
     void reset();
     void cancelDownload();
     QCoro::Task<void> reinitialize();
+    // A new video-site client for the requests from now on (after a broken connection), a second
+    // later: nobody's operations are cancelled, and the requests in flight end on the client they
+    // hold. The cached infos and the failure count go.
+    QCoro::Task<void> renewClient();
     // A screen that analyses video-site links opened: once per client, and kPrewarmDelayMs later
     // unless a request went out meanwhile, one player request makes the first analysis quicker.
     // Nothing is warmed at start-up or on a timer.

@@ -94,8 +94,9 @@ QCoro::Task<Extraction> odyseeSteps(Service *service, QString url)
 {
     auto fetching = fetchPage(service, get(url, {{"Referer", homePage(kOdyseeHost).toUtf8()}}));
     const Page page = co_await fetching;
-    const std::optional<QString> media = odyseeMedia(page);
-    if (!media || media->isEmpty())
+    // A value the page names but no request could fetch is no media address either.
+    const std::optional<QString> media = page.media(odyseeMedia(page));
+    if (!media)
         co_return std::nullopt;
     const std::optional<QString> og = Service::ogMeta(page.document, QStringLiteral("og:title"));
     const QString title = Service::clean(og && !og->isEmpty() ? *og : QString::fromLatin1(Text::kOdyseeTitle));
@@ -239,7 +240,8 @@ std::optional<ExtractionResult> imgurFromPage(const Page &page)
     std::optional<QString> video = Service::ogMeta(page.document, QStringLiteral("og:video"));
     if (!video)
         video = Service::ogMeta(page.document, QStringLiteral("og:video:secure_url"));
-    const std::optional<QString> image = Service::ogMeta(page.document, QStringLiteral("og:image"));
+    video = page.media(video);
+    const std::optional<QString> image = page.media(Service::ogMeta(page.document, QStringLiteral("og:image")));
     const std::optional<QString> pageTitle = Service::ogMeta(page.document, QStringLiteral("og:title"));
     auto titled = [&](const char *fallback) {
         return Service::clean(pageTitle && !pageTitle->isEmpty() ? *pageTitle : QString::fromLatin1(fallback));

@@ -155,29 +155,6 @@ std::optional<QString> jsonText(const Json &value)
 
 namespace {
 
-// A media address as the page wrote it, made absolute against the page (relative paths, "//host"
-// forms); only an http(s) address with a host is of use to a download.
-std::optional<QString> usableMediaUrl(const std::optional<QString> &written, const QUrl &base)
-{
-    if (!written)
-        return std::nullopt;
-    const QString text = written->trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text);
-    const bool absolute = url.isValid() && !url.isRelative();
-    const QUrl resolved = absolute ? url
-                          : base.isValid() && !base.isRelative() ? base.resolved(url)
-                          : text.startsWith(QLatin1String("//")) ? QUrl(QStringLiteral("https:") + text)
-                                                                  : QUrl();
-    const QString scheme = resolved.scheme().toLower();
-    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || resolved.host().isEmpty())
-        return std::nullopt;
-    // An absolute address stays as written; a resolved one is written out in full.
-    return absolute ? text : resolved.toString(QUrl::FullyEncoded);
-}
-
 // The widest candidate of a srcset ("a.mp4 480w, b.mp4 1080w"), or the first without widths.
 std::optional<QString> widestOfSrcset(const QString &srcset)
 {
@@ -206,13 +183,8 @@ std::optional<QString> findPageMedia(const platform::HtmlDocument &document, con
 {
     using Service = MultiPlatformDownloadService;
     // Relative addresses are the page's own, or its <base href>'s.
-    QUrl base = pageUrl;
-    if (const auto element = document.selectFirst(QStringLiteral("base[href]"))) {
-        const QUrl declared = pageUrl.resolved(QUrl(element->attribute(QStringLiteral("href")).trimmed()));
-        if (declared.isValid() && !declared.isRelative())
-            base = declared;
-    }
-    const auto usable = [&base](const std::optional<QString> &written) { return usableMediaUrl(written, base); };
+    const QUrl base = site::documentBase(document, pageUrl);
+    const auto usable = [&base](const std::optional<QString> &written) { return site::usableMediaUrl(written, base); };
     // Open Graph and Twitter cards.
     for (const char *key : {"og:video", "og:video:secure_url", "og:video:url"}) {
         if (auto value = usable(Service::ogMeta(document, QString::fromLatin1(key))))
@@ -423,13 +395,11 @@ MediaFormats MultiPlatformDownloadService::harvestFormats(const QString &text, c
     MediaFormats formats;
     QStringList seen;
     auto add = [&](const QString &found, const QString &label) {
-        QString url = decodeEscapedUrl(found);
-        if (url.isEmpty())
+        // Relative forms are the page's; without a page only an http(s) address is of use.
+        const std::optional<QString> usable = site::usableMediaUrl(decodeEscapedUrl(found), pageUrl.isEmpty() ? QUrl() : page);
+        if (!usable)
             return;
-        if (url.startsWith(QLatin1Char('/')) && page.isValid() && !pageUrl.isEmpty())
-            url = page.resolved(QUrl(url)).toString(QUrl::FullyEncoded);
-        if (!url.startsWith(QLatin1String("http")))
-            return;
+        const QString url = *usable;
         const QString lower = url.toLower();
         if (skipped.match(lower).hasMatch() || numberedSegment.match(lower).hasMatch())
             return;

@@ -34,7 +34,8 @@ std::optional<ExtractionResult> bitchuteFromPage(const Page &page)
         if (const auto element = page.document.selectFirst(QString::fromLatin1(selector)); element && element->hasAttribute(QStringLiteral("src")))
             media = element->attribute(QStringLiteral("src"));
     }
-    if (!media || media->isEmpty())
+    media = page.media(media);
+    if (!media)
         return std::nullopt;
     std::optional<QString> title = Service::ogMeta(page.document, QStringLiteral("og:title"));
     for (const char *selector : {"h1.page-title", "title"}) {
@@ -69,7 +70,8 @@ struct RumbleScan {
     std::optional<QString> hls;
 };
 
-RumbleScan scanRumble(const QString &page)
+// base: the address the page was asked at, which its relative media addresses resolve against.
+RumbleScan scanRumble(const QString &page, const QUrl &base)
 {
     static const QRegularExpression title = pattern(QStringLiteral("\"title\":\"([^\"]+)\""));
     static const QRegularExpression thumbnail = pattern(QStringLiteral("\"thumbnail\":\"([^\"]+)\""));
@@ -87,7 +89,8 @@ RumbleScan scanRumble(const QString &page)
         const int height = match.captured(1).toInt();
         if (height < 144 || height > 4320)
             continue;
-        addUnique(scan.formats, format(heightLabel(height), height, unslash(match.captured(2))), false);
+        addUnique(scan.formats, format(heightLabel(height), height, usableMediaUrl(unslash(match.captured(2)), base).value_or(QString())),
+                  false);
     }
     sortByQuality(scan.formats);
     if (scan.formats.isEmpty()) {
@@ -95,9 +98,9 @@ RumbleScan scanRumble(const QString &page)
         if (!scan.single)
             scan.single = firstGroup(plain, page);
         if (scan.single)
-            scan.single = unslash(*scan.single);
+            scan.single = usableMediaUrl(unslash(*scan.single), base);
         else if (const std::optional<QString> master = firstGroup(hls, page))
-            scan.hls = unslash(*master);
+            scan.hls = usableMediaUrl(unslash(*master), base);
     }
     return scan;
 }
@@ -106,7 +109,7 @@ QCoro::Task<Extraction> rumbleSteps(Service *service, QString url)
 {
     auto fetching = fetchText(service, get(url));
     const QString page = co_await fetching;
-    auto scanning = offThread([&page] { return scanRumble(page); });
+    auto scanning = offThread([&page, &url] { return scanRumble(page, QUrl(url)); });
     const RumbleScan scan = co_await scanning;
     const QString platform = QStringLiteral("rumble");
     if (!scan.formats.isEmpty()) {
@@ -179,7 +182,8 @@ struct VkScan {
     std::optional<QString> hls;
 };
 
-VkScan scanVk(const QString &page)
+// base: the address the page was asked at, which its relative media addresses resolve against.
+VkScan scanVk(const QString &page, const QUrl &base)
 {
     struct Row {
         const char *key;
@@ -191,8 +195,8 @@ VkScan scanVk(const QString &page)
         std::optional<QString> found = firstGroup(pattern(QLatin1Char('"') + key + QStringLiteral("\":\"([^\"]+)\"")), page);
         if (!found)
             found = firstGroup(pattern(key + QStringLiteral(":\\s*['\"]([^'\"]+)['\"]")), page);
-        if (found)
-            scan.formats.append(format(heightLabel(row.height), row.height, unslash(*found)));
+        if (const std::optional<QString> usable = usableMediaUrl(unslashed(found), base))
+            scan.formats.append(format(heightLabel(row.height), row.height, *usable));
     }
     sortByQuality(scan.formats);
     static const QRegularExpression ogTitle =
@@ -207,8 +211,7 @@ VkScan scanVk(const QString &page)
     scan.title = Service::clean(title.value_or(latin(Text::kVkTitle)));
     scan.thumbnail = firstGroup(ogImage, page);
     if (scan.formats.isEmpty()) {
-        if (const std::optional<QString> master = firstGroup(hls, page))
-            scan.hls = unslash(*master);
+        scan.hls = usableMediaUrl(unslashed(firstGroup(hls, page)), base);
     }
     return scan;
 }
@@ -231,7 +234,7 @@ QCoro::Task<Extraction> vkCandidate(Service *service, QString candidate, bool mo
         headers.emplaceBack("User-Agent", kAndroidUserAgent);
     auto fetching = fetchText(service, get(candidate, headers));
     const QString page = co_await fetching;
-    auto scanning = offThread([&page] { return scanVk(page); });
+    auto scanning = offThread([&page, &candidate] { return scanVk(page, QUrl(candidate)); });
     const VkScan scan = co_await scanning;
     if (!scan.formats.isEmpty()) {
         ExtractionResult found = result(scan.formats.first().text(kUrl), scan.title, scan.title + QStringLiteral(".mp4"), QStringLiteral("vk"));

@@ -1,6 +1,7 @@
 #include "extractors/multiplatformdownloadservice.h"
 
 #include "extractors/logging.h"
+#include "extractors/sitesupport.h"
 
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
@@ -178,13 +179,24 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
     const QString key = platform(url);
     Extraction result;
     const auto extractor = m_extractors.constFind(key);
+    // What an extractor read from a page or an answer is made absolute against the link; a result
+    // whose media address no request could fetch counts as none found.
+    const auto settled = [&url](Extraction found, const QString &by) -> Extraction {
+        if (found && !site::settleMediaUrls(*found, QUrl(url))) {
+            logLine(QStringLiteral("[MPDS/%1] no usable media address").arg(by));
+            return std::nullopt;
+        }
+        return found;
+    };
     if (key != kGeneric && extractor != m_extractors.constEnd()) {
         auto site = (*extractor)(url);
-        result = co_await site;
+        Extraction found = co_await site;
+        result = settled(std::move(found), key);
     }
     if (!result) {
         auto fallback = generic(url);
-        result = co_await fallback;
+        Extraction found = co_await fallback;
+        result = settled(std::move(found), kGeneric);
     }
     // A bare HLS playlist is offered as its variants.
     if (result && result->value(QStringLiteral("formats")).isNull()) {

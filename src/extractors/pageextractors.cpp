@@ -41,9 +41,7 @@ std::optional<ExtractionResult> flickrFromPage(const Page &page)
         bool anyHeight = false;
         const QList<const Json *> elements = objects(&parsed);
         for (auto it = elements.crbegin(); it != elements.crend(); ++it) {
-            QString url = textOr(member(*it, "url"), QString());
-            if (url.startsWith(QLatin1String("//")))
-                url.prepend(QLatin1String("https:"));
+            const QString url = page.media(text(member(*it, "url"))).value_or(QString());
             const qint64 height = rounded(member(*it, "height"));
             if (addUnique(formats, format(heightLabel(height), height, url), true) && height > 0)
                 anyHeight = true;
@@ -64,6 +62,7 @@ std::optional<ExtractionResult> flickrFromPage(const Page &page)
         photo = zoom->attribute(QStringLiteral("data-zoom-src"));
     else
         photo = image;
+    photo = page.media(photo);
     if (!photo)
         return std::nullopt;
     const QString title = titleOr(og, Text::kFlickrImageTitle);
@@ -91,7 +90,8 @@ std::optional<ExtractionResult> newgroundsFromPage(const Page &page)
         const int height = match.captured(1).toInt();
         if (height < 144 || height > 4320)
             continue;
-        addUnique(formats, format(heightLabel(height), height, Service::decodeEscapedUrl(match.captured(2))), true);
+        addUnique(formats, format(heightLabel(height), height, page.media(Service::decodeEscapedUrl(match.captured(2))).value_or(QString())),
+                  true);
     }
     if (!formats.isEmpty()) {
         sortByQuality(formats);
@@ -104,7 +104,7 @@ std::optional<ExtractionResult> newgroundsFromPage(const Page &page)
     if (const std::optional<QString> list = firstGroup(sourcesList, page.text)) {
         const Json parsed = parseJson(*list);
         if (!parsed.is_discarded() && parsed.is_array() && !parsed.empty() && parsed.back().is_object()) {
-            const std::optional<QString> media = text(member(parsed.back(), "src"));
+            const std::optional<QString> media = page.media(text(member(parsed.back(), "src")));
             if (media) {
                 const QString title = titleOr(pageTitle, Text::kNewgroundsVideoTitle);
                 ExtractionResult found = result(*media, title, title + QStringLiteral(".mp4"), QStringLiteral("newgrounds"));
@@ -113,10 +113,10 @@ std::optional<ExtractionResult> newgroundsFromPage(const Page &page)
             }
         }
     }
-    if (const std::optional<QString> audio = firstGroup(audioFile, page.text)) {
+    if (const std::optional<QString> audio = page.media(unslashed(firstGroup(audioFile, page.text)))) {
         const QString title = titleOr(pageTitle, Text::kNewgroundsAudioTitle);
         // The page writes its JSON with escaped slashes, which no request could use.
-        ExtractionResult found = result(unslash(*audio), title, title + QStringLiteral(".mp3"), QStringLiteral("newgrounds"));
+        ExtractionResult found = result(*audio, title, title + QStringLiteral(".mp3"), QStringLiteral("newgrounds"));
         found.insert(QStringLiteral("type"), QStringLiteral("audio"));
         return found;
     }
@@ -151,10 +151,11 @@ QCoro::Task<Extraction> streamPageSteps(Service *service, QString url, const Str
     std::optional<QString> stream = firstGroup(pattern(site->first), page.text);
     if (!stream)
         stream = firstGroup(pattern(site->second), page.text);
-    if (!stream)
+    const std::optional<QString> usable = page.media(unslashed(stream));
+    if (!usable)
         co_return std::nullopt;
     const QString title = titleOr(Service::ogMeta(page.document, QStringLiteral("og:title")), site->fallbackTitle);
-    const QString streamUrl = unslash(*stream);
+    const QString streamUrl = *usable;
     auto expansion = service->hlsVariantFormats(streamUrl, referer);
     const MediaFormats variants = co_await expansion;
     ExtractionResult found = result(variants.isEmpty() ? streamUrl : variants.first().text(kUrl), title,

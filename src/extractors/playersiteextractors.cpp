@@ -98,7 +98,8 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
     if (!state.stream) {
         failure.clear();
         try {
-            auto asking = fetchText(service, get(home + QStringLiteral("embed/video/") + *id, {{"Referer", home.toUtf8()}}));
+            const QString embed = home + QStringLiteral("embed/video/") + *id;
+            auto asking = fetchText(service, get(embed, {{"Referer", home.toUtf8()}}));
             const QString page = co_await asking;
             static const QRegularExpression hlsKey = pattern(QStringLiteral("\"hls\":\\s*\"([^\"]+\\.m3u8[^\"]*)\""));
             static const QRegularExpression urlKey = pattern(QStringLiteral("\"url\":\"([^\"]+\\.m3u8[^\"]*)\""));
@@ -106,8 +107,9 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
             std::optional<QString> master = firstGroup(hlsKey, page);
             if (!master)
                 master = firstGroup(urlKey, page);
+            master = usableMediaUrl(unslashed(master), QUrl(embed));
             if (master) {
-                const QString masterUrl = unslash(*master);
+                const QString masterUrl = *master;
                 auto expansion = service->hlsVariantFormats(masterUrl, home);
                 const MediaFormats variants = co_await expansion;
                 if (!variants.isEmpty()) {
@@ -169,14 +171,14 @@ QCoro::Task<Extraction> vimeoSteps(Service *service, QString url)
     // The title stays as the site gives it; whoever saves the file makes its name safe.
     const QString name = title.value_or(latin(Text::kVimeoTitle));
 
-    auto fetching = fetchText(service, get(QStringLiteral("https://%1/video/%2").arg(QLatin1String(kVimeoPlayerHost), *id),
-                                           {{"Referer", homePage(kVimeoHost).toUtf8()}}));
+    const QUrl player(QStringLiteral("https://%1/video/%2").arg(QLatin1String(kVimeoPlayerHost), *id));
+    auto fetching = fetchText(service, get(player.toString(), {{"Referer", homePage(kVimeoHost).toUtf8()}}));
     const QString page = co_await fetching;
     struct VimeoScan {
         MediaFormats formats;
         std::optional<QString> hls;
     };
-    auto scanning = offThread([&page] {
+    auto scanning = offThread([&page, &player] {
         static const QRegularExpression progressive = pattern(QStringLiteral("\"progressive\":\\s*(\\[.*?\\])"), true);
         static const QRegularExpression cdnHls = pattern(
             QStringLiteral("\"hls\":\\{\"default_cdn\":\"[^\"]+\",\"cdns\":\\{\"[^\"]+\":.*?\"url\":\"([^\"]+\\.m3u8[^\"]*)\""), true);
@@ -186,9 +188,12 @@ QCoro::Task<Extraction> vimeoSteps(Service *service, QString url)
             const Json parsed = parseJson(*list);
             if (!parsed.is_discarded() && parsed.is_array()) {
                 for (const Json &element : parsed) {
+                    const std::optional<QString> url = usableMediaUrl(text(member(element, "url")), player);
+                    if (!url)
+                        continue;
                     const qint64 height = rounded(member(element, "height"));
                     // A rendition without a height is a file of unknown height.
-                    scan.formats.append(format(heightLabel(height), height, textOr(member(element, "url"), QString())));
+                    scan.formats.append(format(heightLabel(height), height, *url));
                 }
                 sortByQuality(scan.formats);
             }
@@ -197,6 +202,7 @@ QCoro::Task<Extraction> vimeoSteps(Service *service, QString url)
             scan.hls = firstGroup(cdnHls, page);
             if (!scan.hls)
                 scan.hls = firstGroup(anyHls, page);
+            scan.hls = usableMediaUrl(scan.hls, player);
         }
         return scan;
     });

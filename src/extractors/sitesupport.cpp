@@ -57,20 +57,86 @@ QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeade
     co_return false;
 }
 
-Page parsePage(QString text)
+Page parsePage(QString text, const QUrl &pageUrl)
 {
     Page page;
     page.document = platform::HtmlDocument::parse(text);
     page.text = std::move(text);
+    page.base = documentBase(page.document, pageUrl);
     return page;
 }
 
 QCoro::Task<Page> fetchPage(Service *service, SiteRequest request)
 {
-    auto fetching = fetchText(service, std::move(request));
-    QString text = co_await fetching;
-    auto parsing = offThread([text = std::move(text)]() mutable { return parsePage(std::move(text)); });
+    const QUrl asked = request.url;
+    auto sending = service->client().send(std::move(request));
+    const platform::HttpResponse response = co_await sending;
+    // Relative addresses belong to the page that answered, after any redirect.
+    const QUrl pageUrl = response.url.isValid() && !response.url.isRelative() ? response.url : asked;
+    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl]() mutable {
+        return parsePage(std::move(text), pageUrl);
+    });
     co_return co_await parsing;
+}
+
+QUrl documentBase(const platform::HtmlDocument &document, const QUrl &pageUrl)
+{
+    if (const auto element = document.selectFirst(QStringLiteral("base[href]"))) {
+        const QUrl declared = pageUrl.resolved(QUrl(element->attribute(QStringLiteral("href")).trimmed()));
+        if (declared.isValid() && !declared.isRelative())
+            return declared;
+    }
+    return pageUrl;
+}
+
+std::optional<QString> usableMediaUrl(const std::optional<QString> &written, const QUrl &base)
+{
+    if (!written)
+        return std::nullopt;
+    const QString text = written->trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text);
+    const bool absolute = url.isValid() && !url.isRelative();
+    const QUrl resolved = absolute ? url
+                          : base.isValid() && !base.isRelative() ? base.resolved(url)
+                          : text.startsWith(QLatin1String("//")) ? QUrl(QStringLiteral("https:") + text)
+                                                                  : QUrl();
+    const QString scheme = resolved.scheme().toLower();
+    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || resolved.host().isEmpty())
+        return std::nullopt;
+    // An absolute address stays as written; a resolved one is written out in full.
+    return absolute ? text : resolved.toString(QUrl::FullyEncoded);
+}
+
+bool settleMediaUrls(ExtractionResult &result, const QUrl &link)
+{
+    const std::optional<QString> media = usableMediaUrl(result.optionalText(kUrl), link);
+    if (!media)
+        return false;
+    result.insert(kUrl, *media);
+    for (const QString &key : {QStringLiteral("formats"), QStringLiteral("allFormats"), QStringLiteral("mediaItems")}) {
+        const std::optional<QList<ValueMap>> entries = result.maps(key);
+        if (!entries)
+            continue;
+        QList<ValueMap> kept;
+        for (ValueMap entry : *entries) {
+            if (const std::optional<QString> url = usableMediaUrl(entry.optionalText(kUrl), link)) {
+                entry.insert(kUrl, *url);
+                kept.append(entry);
+            }
+        }
+        result.insert(key, kept);
+    }
+    const QString audioKey = QStringLiteral("audioUrl");
+    if (result.has(audioKey)) {
+        const std::optional<QString> audio = usableMediaUrl(result.optionalText(audioKey), link);
+        if (!audio)
+            return false;
+        result.insert(audioKey, *audio);
+    }
+    return true;
 }
 
 QString homePage(const char *host) { return QStringLiteral("https://%1/").arg(QLatin1String(host)); }
@@ -232,6 +298,13 @@ std::optional<QString> decodeUriComponent(const QString &text)
 }
 
 QString unslash(QString text) { return text.replace(QLatin1String("\\/"), QLatin1String("/")); }
+
+std::optional<QString> unslashed(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return unslash(*text);
+}
 
 MediaFormat format(const QString &quality, qint64 qualityNum, const QString &url, const QString &extension)
 {

@@ -7,6 +7,7 @@
 #include "extractors/multiplatformdownloadservice.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -49,13 +50,32 @@ SiteRequest get(const QString &url, platform::HttpHeaders headers = {});
 QCoro::Task<QString> fetchText(Service *service, SiteRequest request);
 // The body decoded as JSON off the UI thread; a body that is no JSON throws ExtractionError.
 QCoro::Task<Json> fetchJson(Service *service, SiteRequest request);
-// Text and the parsed document, both made off the UI thread.
+// --- Media addresses a page names ----------------------------------------------------------
+
+// What a page's relative addresses resolve against: its <base href> (itself taken relative to the
+// page), else the page's own address.
+QUrl documentBase(const platform::HtmlDocument &document, const QUrl &pageUrl);
+// A media address as a page or an answer wrote it, made absolute against base (relative paths,
+// "//host" forms); none unless it gives an http(s) address with a host, so a "javascript:" or
+// "data:" value, or a relative one without a base, counts as not found. An absolute address stays
+// as written.
+std::optional<QString> usableMediaUrl(const std::optional<QString> &written, const QUrl &base);
+// The media addresses of a finished result (url, the renditions of formats, allFormats and
+// mediaItems, audioUrl) as usableMediaUrl gives them against link: a rendition without a usable
+// address is left out; false when the result's own address or its sound track has none.
+bool settleMediaUrls(ExtractionResult &result, const QUrl &link);
+
+// Text and the parsed document, both made off the UI thread. base is what the page's relative
+// addresses resolve against (documentBase of the address that answered).
 struct Page {
     QString text;
     platform::HtmlDocument document;
+    QUrl base;
+    // A media address the page wrote, absolute, or none when it is unusable.
+    std::optional<QString> media(const std::optional<QString> &written) const { return usableMediaUrl(written, base); }
 };
 QCoro::Task<Page> fetchPage(Service *service, SiteRequest request);
-Page parsePage(QString text);
+Page parsePage(QString text, const QUrl &pageUrl);
 
 // A HEAD request that answers below 400 (redirects followed); a failure is no answer.
 QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers = {});
@@ -87,6 +107,7 @@ Json parseJson(const QString &text); // discarded on a parse error
 QRegularExpression pattern(const QString &expression, bool dotAll = false, bool caseInsensitive = false);
 std::optional<QString> firstGroup(const QRegularExpression &expression, const QString &text, int group = 1);
 QString unslash(QString text); // every "\/" as "/"
+std::optional<QString> unslashed(const std::optional<QString> &text); // unslash of a value, none stays none
 // Percent-decoding as decodeURIComponent does it: none when a "%" starts no two hex digits or the
 // bytes are no UTF-8.
 std::optional<QString> decodeUriComponent(const QString &text);

@@ -92,7 +92,12 @@ QCoro::Task<Extraction> douyinSteps(Service *service, QString url)
     if (!scan.play)
         co_return std::nullopt;
 
-    const QString media = scan.formats.size() > 1 ? scan.formats.first().text(kUrl) : Service::decodeEscapedUrl(scan.play);
+    // The page's own address is what a relative play address belongs to.
+    const std::optional<QString> usable =
+        usableMediaUrl(scan.formats.size() > 1 ? scan.formats.first().text(kUrl) : Service::decodeEscapedUrl(scan.play), QUrl(page));
+    if (!usable)
+        co_return std::nullopt;
+    const QString media = *usable;
     const QString title = scan.title.isEmpty() ? latin(Text::kDouyinTitle) : scan.title;
     ExtractionResult found = result(media, title, (scan.title.isEmpty() ? QStringLiteral("douyin_video") : scan.title) + QStringLiteral(".mp4"),
                                     QStringLiteral("douyin"));

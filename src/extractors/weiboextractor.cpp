@@ -69,7 +69,8 @@ std::optional<ExtractionResult> fromMobileAnswer(const Json &answer)
     return found;
 }
 
-std::optional<ExtractionResult> fromPostPage(const QString &page)
+// base: the address the page was asked at, which its relative media addresses resolve against.
+std::optional<ExtractionResult> fromPostPage(const QString &page, const QUrl &base)
 {
     struct Key {
         const char *name;
@@ -79,8 +80,8 @@ std::optional<ExtractionResult> fromPostPage(const QString &page)
     for (const Key &key : {Key{"mp4_720_mp4", 720}, Key{"stream_url_hd", 720}, Key{"mp4_hd_mp4", 480}, Key{"mp4_ld_mp4", 360},
                            Key{"stream_url", 360}}) {
         const QRegularExpression form = pattern(QStringLiteral("\"%1\":\"([^\"]+)\"").arg(QLatin1String(key.name)));
-        if (const std::optional<QString> url = firstGroup(form, page))
-            addUnique(formats, format(QStringLiteral("%1p").arg(key.number), key.number, unslash(*url)), false);
+        if (const std::optional<QString> url = usableMediaUrl(unslashed(firstGroup(form, page)), base))
+            addUnique(formats, format(QStringLiteral("%1p").arg(key.number), key.number, *url), false);
     }
     if (formats.isEmpty())
         return std::nullopt;
@@ -127,7 +128,7 @@ QCoro::Task<Extraction> weiboSteps(Service *service, QString url)
 
     auto fetching = fetchText(service, get(url, {{"Referer", homePage(kWeiboHost).toUtf8()}, {"Cookie", "XSRF-TOKEN=; WBStorage="}}));
     const QString page = co_await fetching;
-    auto reading = offThread([&page] { return fromPostPage(page); });
+    auto reading = offThread([&page, &url] { return fromPostPage(page, QUrl(url)); });
     co_return co_await reading;
 }
 

@@ -27,7 +27,8 @@ void openAudioLibrary(bool openedFromPlayer)
                                          {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, platform::HttpClient *http)
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, platform::HttpClient *http,
+                                   downloads::IFailureReporter *reporter)
 {
     auto installed = std::make_unique<Installed>(prefs);
     if (http) {
@@ -38,6 +39,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
             .library = &installed->library,
             .resolve = [](QString link) { return audio::AudioUrlService::instance().resolve(std::move(link)); },
             .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },
+            .reporter = reporter,
         });
         UrlAudioDownloader::setInstance(installed->downloader.get());
     }

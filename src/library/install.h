@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace corvane::downloads {
+class IFailureReporter;
+}
 namespace corvane::platform {
 class HttpClient;
 class PrefsStore;
@@ -42,8 +45,9 @@ struct Installed {
 // The library over the preferences, its cloud sync with the online-video playlists handed in, and the
 // player's route (platform::Routes::audioPlayer) with the app navigator, so that the downloads screen
 // opens it without linking this module. The views need corvane_library_viewsplugin, imported with
-// Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin).
+// Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin). The offline queue's failures go to reporter when one
+// is given.
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists,
-                                   platform::HttpClient *http = nullptr);
+                                   platform::HttpClient *http = nullptr, downloads::IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::library

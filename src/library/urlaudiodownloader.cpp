@@ -2,10 +2,14 @@
 
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
+#include "downloads/failures.h"
+#include "downloads/services.h"
 #include "library/libraryservice.h"
 #include "library/logging.h"
 #include "platform/clock.h"
+#include "platform/hostnames.h"
 #include "platform/httpclient.h"
+#include "platform/logging.h"
 #include "platform/prefsstore.h"
 #include "storage/filenaming.h"
 #include "storage/filetypesniffer.h"
@@ -230,19 +234,23 @@ QCoro::Task<> UrlAudioDownloader::runJob(DownloadJob job)
     publish(id, 0.0, DownloadStage::Resolving);
     QString failure;
     QString savedPath;
+    const audio::LibraryTrack track{job.kind, job.ref, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    const QString source = audio::AudioManager::sourceUrlForRemoteTrack(track);
+    // The step a failure ended, as the reports name it.
+    QString stage = QStringLiteral("resolve");
     try {
         if (!m_services.resolve)
             throw JobFailure(QStringLiteral("no link resolver"));
-        const audio::LibraryTrack track{job.kind, job.ref, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        const QString source = audio::AudioManager::sourceUrlForRemoteTrack(track);
         const audio::ResolvedAudio resolved = co_await m_services.resolve(source);
         if (!self)
             co_return;
         publish(id, 0.0, DownloadStage::Downloading);
+        stage = QStringLiteral("file_transfer");
         const QString temp = co_await downloadToTemp(job, resolved.streamUrl);
         if (!self)
             co_return;
         publish(id, 1.0, DownloadStage::Saving);
+        stage = QStringLiteral("save");
         const platform::Result<QString> saved =
             co_await m_services.storage->saveFile(temp, finalFilenameFor(job, resolved.title), true);
         QFile::remove(temp);
@@ -266,6 +274,7 @@ QCoro::Task<> UrlAudioDownloader::runJob(DownloadJob job)
         emit finished(DownloadResult{id, true, savedPath});
     } else {
         qCWarning(lcLibrary).noquote() << "UrlAudioDownloader: job" << id << "failed:" << failure;
+        reportFailure(job, source, failure, stage);
         publish(id, 0.0, DownloadStage::Failed);
         ++m_failed;
         emit finished(DownloadResult{id, false, {}});
@@ -341,6 +350,24 @@ QCoro::Task<QString> UrlAudioDownloader::downloadToTemp(DownloadJob job, QString
         throw JobFailure(error);
     }
     co_return temp;
+}
+
+void UrlAudioDownloader::reportFailure(const DownloadJob &job, const QString &source, const QString &failure,
+                                       const QString &stage)
+{
+    // A source on the user's own machine or network names no site, and its address is theirs alone.
+    if (!m_services.reporter || platform::isLocalNetworkHost(QUrl(source).host()))
+        return;
+    // The resolver's and the client's texts may carry addresses.
+    const QString error = platform::redactUrlsInText(failure);
+    if (!downloads::Failures::shouldReport(error))
+        return;
+    const QVariantMap meta{{QStringLiteral("mediaType"), QStringLiteral("audio")},
+                           {QStringLiteral("source"), QStringLiteral("audio_library")},
+                           {QStringLiteral("kind"), audio::kindName(job.kind)},
+                           {QStringLiteral("stage"), stage}};
+    m_services.reporter->report(error, meta, downloads::Failures::platformLabelFor(source),
+                                downloads::Failures::reportableUrl(source));
 }
 
 QString UrlAudioDownloader::sanitiseFilename(const QString &base)

@@ -15,6 +15,9 @@
 namespace corvane::audio {
 struct ResolvedAudio;
 }
+namespace corvane::downloads {
+class IFailureReporter;
+}
 namespace corvane::platform {
 class HttpClient;
 class PrefsStore;
@@ -70,7 +73,8 @@ struct DownloadDashboard {
 // resolver, its audio fetched to a private temporary file, saved into the Audio folder and put in
 // place of the online track everywhere in the library. At most five run at once; the queue
 // survives a restart. The library page, the add-link flow and the player queue tracks; the tiles,
-// the player and the status bar follow its signals.
+// the player and the status bar follow its signals. A failed job goes to the failure reporter,
+// without the link's query, unless its source is on the user's own machine or network.
 class UrlAudioDownloader : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +93,8 @@ public:
         std::function<QString()> tempDir;
         // A stalled transfer fails after this long without data.
         int idleTimeoutMs = 30000;
+        // Where a failed job is reported, as the other transfers' failures are; null: only logged.
+        downloads::IFailureReporter *reporter = nullptr;
     };
 
     explicit UrlAudioDownloader(Services services, QObject *parent = nullptr);
@@ -124,6 +130,7 @@ private:
     void pump();
     QCoro::Task<> runJob(DownloadJob job);
     QCoro::Task<QString> downloadToTemp(DownloadJob job, QString streamUrl);
+    void reportFailure(const DownloadJob &job, const QString &source, const QString &failure, const QString &stage);
     void publish(const QString &trackId, double fraction, DownloadStage stage);
     void publishDashboard();
     void persistQueue();

@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 namespace corvane::platform {
 
 QString asciiHost(const QString &host)
@@ -29,6 +32,36 @@ QString asciiHost(const QString &host)
 QString asciiHost(const QUrl &url)
 {
     return asciiHost(url.host());
+}
+
+bool isLocalNetworkAddress(const QHostAddress &address)
+{
+    if (address.isLoopback() || address.isLinkLocal())
+        return true;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return address.isUniqueLocalUnicast() || address.isSiteLocal();
+    static const std::pair<QHostAddress, int> privateRanges[] = {
+        {QHostAddress(QStringLiteral("10.0.0.0")), 8},
+        {QHostAddress(QStringLiteral("172.16.0.0")), 12},
+        {QHostAddress(QStringLiteral("192.168.0.0")), 16},
+    };
+    return std::any_of(std::begin(privateRanges), std::end(privateRanges),
+                       [&address](const auto &range) { return address.isInSubnet(range.first, range.second); });
+}
+
+bool isLocalNetworkHost(const QString &host)
+{
+    QString h = host.trimmed().toLower();
+    if (h.endsWith(QLatin1Char('.')))
+        h.chop(1);
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    if (h.isEmpty())
+        return true;
+    if (const QHostAddress address(h); !address.isNull())
+        return isLocalNetworkAddress(address);
+    return h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost")) || h.endsWith(QLatin1String(".local"))
+        || !h.contains(QLatin1Char('.'));
 }
 
 } // namespace corvane::platform

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QHostAddress;
 class QUrl;
 
 namespace corvane::platform {
@@ -11,5 +12,12 @@ namespace corvane::platform {
 // IPv6 literal in brackets ("[::1]"). A leading dot, as in a domain cookie's domain, is kept.
 QString asciiHost(const QString &host);
 QString asciiHost(const QUrl &url);
+
+// An address on this machine or a private network: loopback, 10/8, 172.16/12, 192.168/16,
+// link-local, and IPv6 unique-local and site-local.
+bool isLocalNetworkAddress(const QHostAddress &address);
+// A host on this machine or a private network: such an address (IPv6 with or without brackets),
+// "localhost", a name under ".localhost" or ".local", or a name of one label; none at all counts too.
+bool isLocalNetworkHost(const QString &host);
 
 } // namespace corvane::platform

@@ -158,7 +158,11 @@ void YoutubeSource::warmUp() { service().warmUp(); }
 
 QCoro::Task<void> YoutubeSource::reinitialize()
 {
-    co_await service().reinitialize();
+    // The recovery after a broken connection: this screen's operations end, the other screens'
+    // run on, and the requests from now on go out on a new client.
+    endScope(QStringLiteral("Reinitializing"));
+    auto renewing = service().renewClient();
+    co_await renewing;
 }
 
 downloads::DownloadService &ServiceBackend::service() const

@@ -1,5 +1,7 @@
 #include "webview/urlrules.h"
 
+#include "platform/hostnames.h"
+
 #include <QHostAddress>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -21,21 +23,6 @@ bool hasHost(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && !url.host().isEmpty();
-}
-
-bool isLocalNetworkAddress(const QHostAddress &address)
-{
-    if (address.isLoopback() || address.isLinkLocal())
-        return true;
-    if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        return address.isUniqueLocalUnicast() || address.isSiteLocal();
-    static const std::pair<QHostAddress, int> privateRanges[] = {
-        {QHostAddress(QStringLiteral("10.0.0.0")), 8},
-        {QHostAddress(QStringLiteral("172.16.0.0")), 12},
-        {QHostAddress(QStringLiteral("192.168.0.0")), 16},
-    };
-    return std::any_of(std::begin(privateRanges), std::end(privateRanges),
-                       [&address](const auto &range) { return address.isInSubnet(range.first, range.second); });
 }
 
 } // namespace
@@ -81,12 +68,12 @@ QString typedAddress(const QString &text)
     static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?$|^[a-z0-9]$"));
     bool local = false;
     if (authority.startsWith(QLatin1Char('['))) {
-        local = isLocalNetworkAddress(QHostAddress(host));
+        local = platform::isLocalNetworkAddress(QHostAddress(host));
     } else if (ipv4.match(host).hasMatch()) {
         const QHostAddress address(host);
         if (address.protocol() != QAbstractSocket::IPv4Protocol)
             return {};
-        local = isLocalNetworkAddress(address);
+        local = platform::isLocalNetworkAddress(address);
     } else {
         const QStringList labels = host.split(QLatin1Char('.'));
         for (const QString &part : labels) {

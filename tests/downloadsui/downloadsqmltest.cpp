@@ -2,6 +2,7 @@
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/install.h"
 #include "downloadsui/downloadspagestate.h"
 #include "downloadsui/pages.h"
 #include "i18n/applocale.h"
@@ -15,6 +16,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModel>
@@ -83,6 +85,7 @@ private slots:
     void rowTapOpensTheFile();
     void popoverRowOpensItsFile_data();
     void popoverRowOpensItsFile();
+    void pausedDownloadResumesAfterARestart();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -474,6 +477,124 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QCOMPARE(launcher.launched, opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
     QCOMPARE(screen.size(), showsDownloads ? 1 : 0);
     QCOMPARE(closes.size(), complete ? 1 : 0);
+}
+
+// The visible button of a row that shows text (the row's pause and resume glyphs).
+QQuickItem *rowButton(QQuickItem *row, const QString &text)
+{
+    for (QQuickItem *item : itemsUnder(row))
+        if (item->isVisible() && item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+            return item;
+    return nullptr;
+}
+
+// A one-connection download paused from its row on the downloads screen, the program closed and
+// started again over the same records and folders (the queue and the screen built anew), then
+// resumed from the row: the server is asked for the rest of the file by a range that names the
+// version the partial file holds, and the saved file is that version byte for byte.
+void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
+{
+    using testsupport::RecordedRequest;
+    using testsupport::ScriptedResponse;
+    const QByteArray body = testsupport::ScriptedHttpServer::makeBody(3 * 1000 * 1000, 43);
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    bool restarted = false;
+    auto gate = std::make_shared<testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
+        if (r.method == "HEAD") {
+            // No ranges offered to the probe: the task runs on one connection.
+            response.rangesSupported = false;
+            response.sendContentLength = false;
+            return response;
+        }
+        if (!restarted) {
+            // Held after a part of the body until the pause, so the transfer is surely still on.
+            response.stallAfterBytes = 1000 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString url = server.url("/resume-clip.mp4").toString();
+    platform::PrefsStore records;
+    platform::FakeLauncher launcher;
+    const QString tmp = m_paths->tempRoot().value();
+    const auto restore = qScopeGuard([this] { downloads::CentralDownloadManager::setInstance(m_queue.get()); });
+    // The screen on its tab of running and paused tasks.
+    const auto showActive = [](QObject *window) {
+        auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+        if (state)
+            state->setCurrentTabIndex(0);
+        return state != nullptr;
+    };
+    const auto shownRow = [](QQuickWindow *window, const QString &id) -> QQuickItem * {
+        auto *active = window->findChild<QQuickItem *>(QStringLiteral("downloadsList0"));
+        QQuickItem *row = active ? rowWith(active, QStringLiteral("downloadRow"), "taskId", id) : nullptr;
+        return row && row->isVisible() && row->height() > 0 ? row : nullptr;
+    };
+
+    QString id;
+    qint64 held = 0;
+    {
+        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary);
+        running->queue->restore();
+        QQmlEngine engine;
+        auto window = loadDownloadsPage(engine);
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+        QVERIFY(quickWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+        QVERIFY(showActive(window.get()));
+        id = running->queue->startDownload(QStringLiteral("resume clip.mp4"), QStringLiteral("video"), url);
+        QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= 30, 20000);
+        QVERIFY(!running->queue->taskById(id)->segmented);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = shownRow(quickWindow, id)) != nullptr);
+        QQuickItem *pause = nullptr;
+        QTRY_VERIFY((pause = rowButton(row, QStringLiteral("\u23F8"))) != nullptr);
+        testsupport::click(quickWindow, pause);
+        QTRY_COMPARE(running->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
+        // The row now offers to resume.
+        QTRY_VERIFY(shownRow(quickWindow, id) && rowButton(shownRow(quickWindow, id), QStringLiteral("\u25B6")));
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+        const QStringList files = QDir(tmp).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        held = QFileInfo(tmp + u'/' + files.first()).size();
+        QVERIFY(held > 0 && held < body.size());
+    }
+
+    // The program starts again: the start-up sweep, a fresh queue over the records, a new screen.
+    restarted = true;
+    server.clearRequests();
+    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary);
+    again->queue->restore();
+    QCOMPARE(again->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
+    QQmlEngine engine;
+    auto window = loadDownloadsPage(engine);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+    QVERIFY(quickWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+    QVERIFY(showActive(window.get()));
+    QQuickItem *resume = nullptr;
+    QTRY_VERIFY(shownRow(quickWindow, id) && (resume = rowButton(shownRow(quickWindow, id), QStringLiteral("\u25B6"))) != nullptr);
+    testsupport::click(quickWindow, resume);
+    QTRY_COMPARE_WITH_TIMEOUT(again->queue->taskById(id)->status, downloads::DownloadStatus::Complete, 30000);
+
+    QList<QByteArray> asked;
+    for (const RecordedRequest &r : server.requests())
+        if (r.method == "GET")
+            asked.append(r.header("Range") + " if " + r.header("If-Range"));
+    QCOMPARE(asked, (QList<QByteArray>{"bytes=" + QByteArray::number(held) + "- if \"v1\""}));
+    const QString saved = again->queue->taskById(id)->savedPath.value_or(QString());
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == body);
+    file.close();
+    QVERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
+    window.reset();
+    QVERIFY(m_storage->deleteFile(saved).ok());
 }
 
 QTEST_MAIN(DownloadsQmlTest)

@@ -132,6 +132,9 @@ private slots:
     void failuresFallBackToGeneric_data();
     void failuresFallBackToGeneric();
 
+    void pageAddressesResolveAgainstThePage_data();
+    void pageAddressesResolveAgainstThePage();
+
 private:
     static void columns();
     void runCase();
@@ -395,12 +398,13 @@ void SiteExtractorsTest::clipHosts_data()
 void SiteExtractorsTest::flickrAndNewgrounds_data()
 {
     columns();
-    QTest::addRow("Flickr sources without heights, in reverse")
+    QTest::addRow("Flickr sources without heights, in reverse, a relative one resolved")
         << u"https://www.flickr.com/photos/someone/5"_s << QStringList{u"www.flickr.com/photos/someone/5 flickr/unsized-video.html"_s}
         << QVariantMap{{u"platform"_s, u"flickr"_s},
                        {u"url"_s, u"https://live.staticflickr.com/video/last.mp4"_s},
                        {u"title"_s, u"River timelapse"_s},
                        {u"formats"_s, QStringList{u"Original 0 https://live.staticflickr.com/video/last.mp4"_s,
+                                                  u"Original 0 https://www.flickr.com/relative/middle.mp4"_s,
                                                   u"Original 0 https://live.staticflickr.com/video/first.mp4"_s}}}
         << QStringList{u"www.flickr.com/photos/someone/5 Referer=https://www.flickr.com/"_s};
     QTest::addRow("Flickr photo from og:image")
@@ -948,6 +952,136 @@ void SiteExtractorsTest::failuresFallBackToGeneric()
     QCOMPARE(result->text(u"url"_s), u"https://cdn.example.test/v/generic.mp4"_s);
     QVERIFY2(!log.lines().filter(prefix).isEmpty(), qPrintable(log.lines().join(u'\n')));
     QVERIFY(log.lines().filter(prefix).first().startsWith(prefix));
+}
+
+void SiteExtractorsTest::pageAddressesResolveAgainstThePage_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("media");
+
+    const QString odysee = u"https://odysee.com/@a:1/b:2"_s;
+    const QString odyseePage = u"odysee.com/@a:1/b:2"_s;
+    const QByteArray html = "<html><head><meta property=\"og:title\" content=\"Clip\">";
+    // An empty platform and media: no result at all (nor from the page reader after it).
+    QTest::addRow("Odysee card, a path of the page's host")
+        << odysee << odyseePage << html + "<meta property=\"og:video\" content=\"/streams/a.mp4\"></head></html>" << QString()
+        << u"odysee"_s << u"https://odysee.com/streams/a.mp4"_s;
+    QTest::addRow("Odysee linked data, protocol-relative")
+        << odysee << odyseePage
+        << html + "<script type=\"application/ld+json\">{\"contentUrl\": \"//media.example.test/o/b.mp4\"}</script></head></html>"
+        << QString() << u"odysee"_s << u"https://media.example.test/o/b.mp4"_s;
+    QTest::addRow("Odysee video element under the page's base")
+        << odysee << odyseePage
+        << html + "<base href=\"https://media.example.test/base/\"></head><body><video src=\"clip.mp4\"></video></body></html>"
+        << QString() << u"odysee"_s << u"https://media.example.test/base/clip.mp4"_s;
+    QTest::addRow("Odysee card holding a script")
+        << odysee << odyseePage << html + "<meta property=\"og:video\" content=\"javascript:alert(1)//.mp4\"></head></html>"
+        << QString() << QString() << QString();
+    QTest::addRow("Odysee card holding the bytes themselves")
+        << odysee << odyseePage << html + "<meta property=\"og:video\" content=\"data:video/mp4;base64,AAAAIGZ0eXA=\"></head></html>"
+        << QString() << QString() << QString();
+    QTest::addRow("BitChute video element, a root path")
+        << u"https://www.bitchute.com/video/Rel1/"_s << u"www.bitchute.com/video/Rel1/"_s
+        << QByteArray("<html><body><video src=\"/media/rel.mp4\"></video></body></html>") << QString() << u"bitchute"_s
+        << u"https://www.bitchute.com/media/rel.mp4"_s;
+    QTest::addRow("BitChute card holding a script")
+        << u"https://www.bitchute.com/video/Rel2/"_s << u"www.bitchute.com/video/Rel2/"_s
+        << html + "<meta property=\"og:video\" content=\"javascript:void(0)\"></head></html>" << QString() << QString() << QString();
+    QTest::addRow("Imgur video card, a root path")
+        << u"https://imgur.com/Rel3"_s << u"imgur.com/Rel3"_s
+        << html + "<meta property=\"og:video\" content=\"/v/Rel3.mp4\"></head></html>" << QString() << u"imgur"_s
+        << u"https://imgur.com/v/Rel3.mp4"_s;
+    QTest::addRow("Flickr video sources, a root path")
+        << u"https://www.flickr.com/photos/someone/71"_s << u"www.flickr.com/photos/someone/71"_s
+        << QByteArray("<html><body><script>var m = {\"videoSources\": [{\"url\": \"/video/rel.mp4\", \"height\": 720}]};"
+                      "</script></body></html>")
+        << QString() << u"flickr"_s << u"https://www.flickr.com/video/rel.mp4"_s;
+    QTest::addRow("Flickr zoomed photo holding the bytes themselves")
+        << u"https://www.flickr.com/photos/someone/72"_s << u"www.flickr.com/photos/someone/72"_s
+        << QByteArray("<html><body><img data-zoom-src=\"data:image/png;base64,iVBORw0KGgo=\"></body></html>") << QString()
+        << QString() << QString();
+    QTest::addRow("Newgrounds sources, a root path")
+        << u"https://www.newgrounds.com/portal/view/91"_s << u"www.newgrounds.com/portal/view/91"_s
+        << QByteArray("<html><body><script>var p = {\"sources\": [{\"src\": \"/media/b.mp4\"}]};</script></body></html>")
+        << QString() << u"newgrounds"_s << u"https://www.newgrounds.com/media/b.mp4"_s;
+    QTest::addRow("Newgrounds sources holding a script")
+        << u"https://www.newgrounds.com/portal/view/92"_s << u"www.newgrounds.com/portal/view/92"_s
+        << QByteArray("<html><body><script>var p = {\"sources\": [{\"src\": \"javascript:alert(1)\"}]};</script></body></html>")
+        << QString() << QString() << QString();
+    QTest::addRow("Kick playback address, an escaped root path")
+        << u"https://kick.com/streamer/clips/clip_9"_s << u"kick.com/streamer/clips/clip_9"_s
+        << QByteArray("<html><body><script>{\"playback_url\":\"\\/hls\\/live.m3u8\"}</script></body></html>") << QString()
+        << u"kick"_s << u"https://kick.com/hls/live.m3u8"_s;
+    QTest::addRow("Rumble single file, an escaped root path")
+        << u"https://rumble.com/v3rel.html"_s << u"rumble.com/v3rel.html"_s
+        << QByteArray("{\"title\":\"Rel\",\"mp4\":{\"url\":\"\\/v\\/one.mp4\"}}") << QString() << u"rumble"_s
+        << u"https://rumble.com/v/one.mp4"_s;
+    QTest::addRow("Rumble single file holding a script")
+        << u"https://rumble.com/v4rel.html"_s << u"rumble.com/v4rel.html"_s
+        << QByteArray("{\"title\":\"Rel\",\"mp4\":{\"url\":\"javascript:alert(1)\"}}") << QString() << QString() << QString();
+    QTest::addRow("VK rendition, protocol-relative")
+        << u"https://m.vk.com/video-5_6"_s << u"m.vk.com/video-5_6"_s
+        << QByteArray("<script>var p = {\"url720\":\"\\/\\/vkvd.example.test\\/720.mp4\"};</script>") << QString() << u"vk"_s
+        << u"https://vkvd.example.test/720.mp4"_s;
+    QTest::addRow("VK rendition holding a script")
+        << u"https://m.vk.com/video-7_8"_s << u"m.vk.com/video-7_8"_s
+        << QByteArray("<script>var p = {\"url720\":\"javascript:void(0)\"};</script>") << QString() << QString() << QString();
+    QTest::addRow("Weibo post page stream, a root path")
+        << u"https://weibo.com/1234567890/77"_s << u"weibo.com/1234567890/77"_s
+        << QByteArray("<script>var $render_data = {\"stream_url\":\"\\/w\\/s.mp4\"};</script>") << u"weibo"_s << u"weibo"_s
+        << u"https://weibo.com/w/s.mp4"_s;
+    QTest::addRow("Vimeo player rendition, a root path of the player host")
+        << u"https://vimeo.com/4242"_s << u"player.vimeo.com/video/4242"_s
+        << QByteArray("<script>var c = {\"progressive\": [{\"url\": \"/p/720.mp4\", \"height\": 720}]};</script>") << QString()
+        << u"vimeo"_s << u"https://player.vimeo.com/p/720.mp4"_s;
+    QTest::addRow("Dailymotion embed playlist, a root path")
+        << u"https://www.dailymotion.com/video/x8rel01"_s << u"www.dailymotion.com/embed/video/x8rel01"_s
+        << QByteArray("<script>var c = {\"hls\": \"/m/master.m3u8\"};</script>") << QString() << u"dailymotion"_s
+        << u"https://www.dailymotion.com/m/master.m3u8"_s;
+    QTest::addRow("Coub answer holding a script")
+        << u"https://coub.com/view/rel5"_s << u"coub.com/api/v2/coubs/rel5"_s
+        << QByteArray("{\"title\": \"Loop\", \"file_versions\": {\"share\": {\"default\": \"javascript:alert(1)\"}}}") << QString()
+        << QString() << QString();
+    QTest::addRow("tube page rendition relative to the page")
+        << u"https://www.pornhub.com/view_video.php?viewkey=rel"_s << u"www.pornhub.com/view_video.php"_s
+        << QByteArray("<script>var s = [{\"file\": \"media/clip_720.mp4\", \"label\": \"720p\"}];</script>") << QString()
+        << u"tube"_s << u"https://www.pornhub.com/media/clip_720.mp4"_s;
+}
+
+// What a named site's reader takes from a page (a card, linked data, a video element, a script's
+// value) resolves against that page or its <base>; a value no request could fetch (a script, the
+// bytes themselves) counts as not found, so nothing is handed on.
+void SiteExtractorsTest::pageAddressesResolveAgainstThePage()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, page);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, via);
+    QFETCH(QString, platform);
+    QFETCH(QString, media);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    const QByteArray type = body.startsWith('{') ? QByteArray("application/json") : QByteArray("text/html; charset=utf-8");
+    sites->serve(routeOf(page), ScriptedResponse::ok(body, type));
+    if (routeOf(page).path != QUrl(url).path(QUrl::FullyEncoded).toUtf8())
+        sites->serve(routeOf(url.mid(8).section(u'?', 0, 0)), ScriptedResponse::ok("<html><body>nothing here</body></html>", "text/html"));
+    Service service;
+    LogCapture log;
+    const Extraction result = awaitTask(via == u"weibo"_s ? service.weibo(url) : service.dispatch(url));
+    m_lines = log.lines();
+    if (media.isEmpty()) {
+        QVERIFY2(!result, qPrintable(result ? result->text(u"url"_s) : QString()));
+        return;
+    }
+    QVERIFY(result);
+    QCOMPARE(result->text(u"platform"_s), platform);
+    QCOMPARE(result->text(u"url"_s), media);
+    for (const MediaFormat &format : result->maps(u"formats"_s).value_or(MediaFormats()))
+        QVERIFY2(format.text(u"url"_s).startsWith(u"https://"_s), qPrintable(format.text(u"url"_s)));
 }
 
 QTEST_GUILESS_MAIN(SiteExtractorsTest)

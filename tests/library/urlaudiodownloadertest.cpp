@@ -1,4 +1,5 @@
 #include "audio/audiourlservice.h"
+#include "downloads/services.h"
 #include "library/downloadstatusstate.h"
 #include "library/libraryservice.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@
 #include <QUrlQuery>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 using library::DownloadDashboard;
 using library::DownloadJob;
 using library::DownloadProgress;
@@ -32,6 +34,22 @@ using library::UrlAudioDownloader;
 using testsupport::ScriptedResponse;
 
 Q_DECLARE_METATYPE(corvane::testsupport::ScriptedResponse)
+
+namespace {
+
+// The failure reports as the backend would get them: "error | platform | url | stage".
+class RecordingReporter : public downloads::IFailureReporter {
+public:
+    void report(const QString &error, const QVariantMap &meta, const QString &platform, const QString &url) override
+    {
+        reports.append(QStringList{error, platform, url, meta.value(QStringLiteral("stage")).toString()}.join(QStringLiteral(" | ")));
+        metas.append(meta);
+    }
+    QStringList reports;
+    QList<QVariantMap> metas;
+};
+
+} // namespace
 
 // The offline download queue against a scripted loopback server, the real storage folders and the
 // library store: how many run at once, what a hostile or broken answer does to a job, what a saved
@@ -53,6 +71,8 @@ private slots:
     void fileNames();
     void statusBarClearsThreeSecondsAfterTheLastJob();
     void ringFollowsOneTrack();
+    void failuresAreReported_data();
+    void failuresAreReported();
 
 private:
     void makeDownloader();
@@ -72,6 +92,7 @@ private:
     std::unique_ptr<UrlAudioDownloader> m_downloader;
     QStringList m_resolved;
     int m_idleTimeoutMs = 30000;
+    RecordingReporter m_reporter;
 };
 
 void UrlAudioDownloaderTest::init()
@@ -88,6 +109,7 @@ void UrlAudioDownloaderTest::init()
     QVERIFY(m_server->listen());
     m_resolved.clear();
     m_idleTimeoutMs = 30000;
+    m_reporter = RecordingReporter();
     makeDownloader();
 }
 
@@ -95,6 +117,7 @@ void UrlAudioDownloaderTest::cleanup()
 {
     m_downloader.reset();
     m_server.reset();
+    platform::HttpClient::clearTestHostMap();
 }
 
 void UrlAudioDownloaderTest::makeDownloader()
@@ -107,14 +130,15 @@ void UrlAudioDownloaderTest::makeDownloader()
     services.library = m_library.get();
     services.tempDir = [this] { return m_temp; };
     services.idleTimeoutMs = m_idleTimeoutMs;
-    // A direct link resolves to itself; a video-site video to the server's /yt/<id>.
+    services.reporter = &m_reporter;
+    // A direct link resolves to itself; a video-site video (a watch link) to the server's /yt/<id>.
     services.resolve = [this](QString link) -> QCoro::Task<audio::ResolvedAudio> {
         m_resolved.append(link);
         audio::ResolvedAudio resolved;
         resolved.sourceUrl = link;
         resolved.streamUrl = link;
         const QUrl url(link);
-        if (url.host() != QLatin1String("127.0.0.1")) {
+        if (QUrlQuery(url).hasQueryItem(QStringLiteral("v"))) {
             const QString id = QUrlQuery(url).queryItemValue(QStringLiteral("v"));
             resolved.streamUrl = m_server->url("/yt/" + id.toLatin1()).toString();
             resolved.title = QStringLiteral("Video ") + id;
@@ -425,6 +449,49 @@ void UrlAudioDownloaderTest::ringFollowsOneTrack()
     QVERIFY(!ring.shown());
     QCOMPARE(library::TrackDownloadProgressState::percentFor(0.456), QStringLiteral("46"));
     UrlAudioDownloader::setInstance(nullptr);
+}
+
+void UrlAudioDownloaderTest::failuresAreReported_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QString>("report");
+    const auto missing = ScriptedResponse::withStatus(404, "gone");
+    const auto page = ScriptedResponse::ok("<!DOCTYPE html><html><body>expired</body></html>", "text/html");
+    QTest::addRow("a site's missing file, its query left out")
+        << u"songs.example.test"_s << missing << u"HTTP 404 | songs.example.test | https://songs.example.test/gone.mp3 | file_transfer"_s;
+    QTest::addRow("a site's web page in place of the track")
+        << u"songs.example.test"_s << page
+        << u"The link did not lead to a media file | songs.example.test | https://songs.example.test/gone.mp3 | file_transfer"_s;
+    QTest::addRow("a server on this machine") << u"127.0.0.1"_s << missing << QString();
+    QTest::addRow("a server on the home network by name") << u"nas.local"_s << missing << QString();
+    QTest::addRow("a server on the home network by address") << u"192.168.1.20"_s << page << QString();
+    QTest::addRow("a server by a one-label name") << u"jukebox"_s << missing << QString();
+}
+
+// A failed job goes to the failure reporter as the queue's transfers do, with the link's site and
+// the link without its query; a source on the user's own machine or network never does.
+void UrlAudioDownloaderTest::failuresAreReported()
+{
+    QFETCH(QString, host);
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QString, report);
+    m_server->serve("/gone.mp3", answer);
+    QString link = m_server->url("/gone.mp3?token=s3cret&sig=x").toString();
+    if (host != u"127.0.0.1"_s) {
+        platform::HttpClient::mapTestHost(host, m_server->port());
+        link = u"https://%1/gone.mp3?token=s3cret&sig=x"_s.arg(host);
+    }
+    QSignalSpy results(m_downloader.get(), &UrlAudioDownloader::finished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UrlAudioDownloader: job .* failed"_s));
+    QCoro::waitFor(m_downloader->enqueueTrack(LibraryTrack::directUrl(link, u"Gone"_s)));
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10000);
+    QCOMPARE(results.first().first().value<DownloadResult>().success, false);
+    QCOMPARE(m_reporter.reports, report.isEmpty() ? QStringList() : QStringList{report});
+    for (const QVariantMap &meta : std::as_const(m_reporter.metas)) {
+        QCOMPARE(meta.value(u"mediaType"_s).toString(), u"audio"_s);
+        QCOMPARE(meta.value(u"kind"_s).toString(), audio::kindName(LibraryTrackKind::DirectUrl));
+    }
 }
 
 QTEST_GUILESS_MAIN(UrlAudioDownloaderTest)

@@ -32,6 +32,7 @@
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -896,8 +897,16 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
         const QPointF at = surface->mapToScene(QPointF(surface->width() * 0.2, surface->height() * 0.5));
         return window.grabWindow().pixelColor(at.toPoint());
     };
+    // The same place as the display shows it: the X server's copy of the window, not a new render
+    // of the scene, so a picture that reaches the scene but never the screen is seen black here.
+    const auto onScreen = [&] {
+        const QPointF at = surface->mapToScene(QPointF(surface->width() * 0.2, surface->height() * 0.5));
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        return shown.pixelColor((at * shown.devicePixelRatio()).toPoint());
+    };
     QColor seen;
     QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isBlue(seen)), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT((seen = onScreen(), isBlue(seen)), qPrintable(seen.name()), 20000);
     platform::VideoPlayer *player = quick->previewController();
     QVERIFY(player && player->initialized());
     QVERIFY(!player->playing());
@@ -908,6 +917,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(player->playing());
     QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isRed(seen)), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT((seen = onScreen(), isRed(seen)), qPrintable(seen.name()), 20000);
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();

@@ -61,14 +61,15 @@ private slots:
 
 void YoutubeSourceTest::resetEndsOnlyItsOwnOperations_data()
 {
-    QTest::addColumn<bool>("viaCancel");
-    QTest::addRow("the reset when the screen mounts") << false;
-    QTest::addRow("the screen's cancel") << true;
+    QTest::addColumn<QString>("how");
+    QTest::addRow("the reset when the screen mounts") << u"reset"_s;
+    QTest::addRow("the screen's cancel") << u"cancel"_s;
+    QTest::addRow("the recovery after a broken connection") << u"recovery"_s;
 }
 
 void YoutubeSourceTest::resetEndsOnlyItsOwnOperations()
 {
-    QFETCH(bool, viaCancel);
+    QFETCH(QString, how);
     platform::FakeClock clock;
     VideoSiteFake fake;
     QVERIFY(fake.start());
@@ -86,9 +87,19 @@ void YoutubeSourceTest::resetEndsOnlyItsOwnOperations()
     QTRY_VERIFY(fake.requestCount(kCdn, "/queue") > 0 && fake.requestCount(kCdn, "/quick") > 0
                 && service.runningOperations() == 2);
 
-    if (viaCancel)
-        source.cancelDownload();
-    source.reset();
+    if (how == u"recovery"_s) {
+        // The recovery waits a second on the clock before the new client; the other transfer's
+        // pause before its next try is longer.
+        bool recovered = false;
+        auto recovery = source.reinitialize().then([&recovered] { recovered = true; });
+        QTRY_VERIFY(mine.done());
+        clock.advance(1000);
+        QTRY_VERIFY(recovered);
+    } else {
+        if (how == u"cancel"_s)
+            source.cancelDownload();
+        source.reset();
+    }
     QTRY_VERIFY(mine.done());
     QCOMPARE(mine.state->failure, u"Cancelled"_s);
     QVERIFY(!other.done());
