@@ -6,6 +6,7 @@
 #include "browser/browsertab.h"
 #include "browser/tablistmodel.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
 #include "platform/appnavigator.h"
@@ -88,11 +89,11 @@ void SavedLinksTest::initTestCase()
     setUp();
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
     m_server.serve("/linked", ScriptedResponse::ok(html("Linked", "<p>a saved link</p>"), "text/html"));
-    // As the composition root: the assistant's screen route, the quick-download screen's route and
-    // the downloads router's quick downloader.
+    // As the composition root: the assistant's screen route, the quick-download screen's route, the
+    // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
     quickdl::install({});
-    downloadsui::DownloadsRouter::instance().setQuickDownloader([](const QString &url) { quickdl::openQuickDownload(url); });
+    downloadsui::install({.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }
 
 void SavedLinksTest::init()
