@@ -99,11 +99,12 @@ AudioManager::AudioManager(Parts parts, QObject *parent)
     , m_remote(*m_player, m_playQueue, remoteSources(), hooks(), this)
     , m_crossfade(*m_player, std::move(parts.fade), m_playQueue, m_remote, hooks(), crossfadeGate(), this)
     , m_runner(*m_player, m_playQueue, m_feed, m_session, runnerEngine())
+    , m_modes(*m_services.prefs, m_playQueue, m_crossfade, m_feed)
 {
     g_instance = this;
     wirePlayer();
-    connectFeed();
-    loadPlaybackPrefs();
+    connectOwners();
+    m_modes.load();
     // The artwork warm-up: the app logo's copy, made once so that the first cover needs no write.
     detach([this] { return appLogoArtUri(); }, "the app-logo warm-up");
     purgePrebufferCache();
@@ -267,11 +268,14 @@ void AudioManager::wirePlayer()
     });
 }
 
-void AudioManager::connectFeed()
+void AudioManager::connectOwners()
 {
     connect(&m_feed, &NowPlayingFeed::playbackStateChanged, this, &AudioManager::playbackStateChanged);
     connect(&m_feed, &NowPlayingFeed::queueChanged, this, &AudioManager::queueChanged);
     connect(&m_feed, &NowPlayingFeed::currentItemChanged, this, &AudioManager::currentItemChanged);
+    connect(&m_modes, &PlaybackModes::autoMixChanged, this, &AudioManager::autoMixChanged);
+    connect(&m_modes, &PlaybackModes::shuffleChanged, this, &AudioManager::shuffleChanged);
+    connect(&m_modes, &PlaybackModes::repeatModeChanged, this, &AudioManager::repeatModeChanged);
 }
 
 void AudioManager::updatePlaybackActive()
@@ -298,24 +302,6 @@ void AudioManager::setResolving(bool resolving)
 }
 
 void AudioManager::emitIndex() { emit currentIndexChanged(m_playQueue.currentIndex()); }
-
-void AudioManager::loadPlaybackPrefs()
-{
-    platform::PrefsStore &prefs = *m_services.prefs;
-    // Auto-mix is switched on once on every installation that has not had this done yet.
-    if (prefs.getBool(kAutoMixDefaultOnKey) != std::optional<bool>(true)) {
-        prefs.setBool(kAutoMixKey, true);
-        prefs.setBool(kAutoMixDefaultOnKey, true);
-    }
-    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); m_crossfade.setEnabled(autoMix))
-        emit autoMixChanged(autoMix);
-    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); m_playQueue.setShuffleEnabled(shuffle))
-        emit shuffleChanged(shuffle);
-    const AudioRepeatMode mode = repeatModeFromName(prefs.getString(kRepeatModeKey).value_or(QStringLiteral("off")));
-    if (m_playQueue.setRepeatMode(mode))
-        emit repeatModeChanged(mode);
-    m_feed.publishModes(m_playQueue.repeatMode(), m_playQueue.shuffleEnabled());
-}
 
 QString AudioManager::prebufferDir() const
 {
@@ -393,49 +379,6 @@ QCoro::Task<platform::Status> AudioManager::rewind() { return seek(m_player->pos
 void AudioManager::setSpeed(double speed) { m_player->setSpeed(speed); }
 
 // --- Modes ---
-
-void AudioManager::setShuffleEnabled(bool enabled)
-{
-    if (!m_playQueue.setShuffleEnabled(enabled))
-        return;
-    emit shuffleChanged(enabled);
-    m_feed.publishShuffle(enabled);
-    m_services.prefs->setBool(kShuffleKey, enabled);
-}
-
-void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
-{
-    if (!m_playQueue.setRepeatMode(mode))
-        return;
-    emit repeatModeChanged(mode);
-    m_feed.publishRepeatMode(mode);
-    m_services.prefs->setString(kRepeatModeKey, repeatModeName(mode));
-}
-
-void AudioManager::cycleRepeatMode()
-{
-    switch (m_playQueue.repeatMode()) {
-    case AudioRepeatMode::Off:
-        setLocalRepeatMode(AudioRepeatMode::All);
-        break;
-    case AudioRepeatMode::All:
-        setLocalRepeatMode(AudioRepeatMode::One);
-        break;
-    case AudioRepeatMode::One:
-        setLocalRepeatMode(AudioRepeatMode::Off);
-        break;
-    }
-}
-
-void AudioManager::setAutoMix(bool enabled)
-{
-    if (!m_crossfade.setEnabled(enabled))
-        return;
-    emit autoMixChanged(enabled);
-    if (!enabled)
-        m_crossfade.endForSwitchOff();
-    m_services.prefs->setBool(kAutoMixKey, enabled);
-}
 
 void AudioManager::setAutoAdvanceEnabled(bool enabled)
 {

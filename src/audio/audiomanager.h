@@ -10,6 +10,7 @@
 #include "audio/nowplayingart.h"
 #include "audio/nowplayingfeed.h"
 #include "audio/playbackhooks.h"
+#include "audio/playbackmodes.h"
 #include "audio/playbacksession.h"
 #include "audio/playqueue.h"
 #include "audio/queuerunner.h"
@@ -44,9 +45,9 @@ class PrefsStore;
 
 namespace corvane::audio {
 
-// The process's audio engine and its one face: the main player, the transport, the modes kept in the
-// preferences and the choice of who loads the current item. It owns one owner per job and forwards
-// to them: the play queue (order, shuffle, repeat, current index), the runs through it (starts,
+// The process's audio engine and its one face: the main player, the transport and the choice of who
+// loads the current item. It owns one owner per job and forwards to them: the play queue (order,
+// shuffle, repeat, current index), the modes the preferences keep, the runs through it (starts,
 // jumps, auto-advance, rollback, edits), the published records (playback state, queue, current item),
 // the duration override and its clip, the now-playing art, the start of a file on the disk, the
 // online start (cache, stream, download fallback, start guard, recovery, prefetch) and the crossfade
@@ -55,10 +56,10 @@ namespace corvane::audio {
 class AudioManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView kAutoMixKey{"audio_auto_mix_enabled"};
-    static constexpr QLatin1StringView kShuffleKey{"audio_shuffle_enabled"};
-    static constexpr QLatin1StringView kRepeatModeKey{"audio_repeat_mode"};
-    static constexpr QLatin1StringView kAutoMixDefaultOnKey{"audio_auto_mix_default_on_v3"};
+    static constexpr QLatin1StringView kAutoMixKey = PlaybackModes::kAutoMixKey;
+    static constexpr QLatin1StringView kShuffleKey = PlaybackModes::kShuffleKey;
+    static constexpr QLatin1StringView kRepeatModeKey = PlaybackModes::kRepeatModeKey;
+    static constexpr QLatin1StringView kAutoMixDefaultOnKey = PlaybackModes::kAutoMixDefaultOnKey;
     static constexpr int kShuffleHistoryLimit = PlayQueue::kShuffleHistoryLimit;
     static constexpr int kMaxAdvanceAttempts = QueueRunner::kMaxAdvanceAttempts;
 
@@ -143,10 +144,10 @@ public:
     QCoro::Task<bool> playNextFile(QString file) { return m_runner.playNextFile(std::move(file)); }
 
     // Modes.
-    void setShuffleEnabled(bool enabled);
-    void setLocalRepeatMode(AudioRepeatMode mode);
-    void cycleRepeatMode();
-    void setAutoMix(bool enabled);
+    void setShuffleEnabled(bool enabled) { m_modes.setShuffleEnabled(enabled); }
+    void setLocalRepeatMode(AudioRepeatMode mode) { m_modes.setRepeatMode(mode); }
+    void cycleRepeatMode() { m_modes.cycleRepeatMode(); }
+    void setAutoMix(bool enabled) { m_modes.setAutoMix(enabled); }
     void setAutoAdvanceEnabled(bool enabled);
     void setMediaPreviewNotificationPlaylist(const QStringList &files);
     void setMediaPreviewNotificationUrl(const QString &url);
@@ -335,8 +336,7 @@ private:
     QueueRunner::Engine runnerEngine();
 
     void wirePlayer();
-    void connectFeed();
-    void loadPlaybackPrefs();
+    void connectOwners();
     void setResolving(bool resolving);
     void emitIndex();
     QCoro::Task<void> beginExplicitSelectionSwitch();
@@ -356,6 +356,7 @@ private:
     RemoteStart m_remote;
     Crossfade m_crossfade;
     QueueRunner m_runner;
+    PlaybackModes m_modes;
 
     bool m_resolving = false;
     bool m_recoveringFromError = false;
