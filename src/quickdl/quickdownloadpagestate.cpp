@@ -321,23 +321,13 @@ void QuickDownloadPageState::useHistoryUrl(const QString &link)
 
 void QuickDownloadPageState::toggleItem(int index)
 {
-    if (index < 0 || index >= m_result.mediaItems.size())
-        return;
-    if (QuickDownloadResult::isImageItem(m_result.mediaItems.at(index)) && m_result.isAudioMode)
-        return;
-    if (m_result.selectedItems.contains(index))
-        m_result.selectedItems.remove(index);
-    else
-        m_result.selectedItems.insert(index);
-    emitChanged();
+    if (m_result.toggleItem(index))
+        emitChanged();
 }
 
 void QuickDownloadPageState::selectAllItems(bool select)
 {
-    m_result.selectedItems.clear();
-    if (select)
-        for (int i = 0; i < m_result.mediaItems.size(); ++i)
-            m_result.selectedItems.insert(i);
+    m_result.selectAll(select);
     emitChanged();
 }
 
