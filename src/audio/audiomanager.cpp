@@ -17,27 +17,11 @@ namespace corvane::audio {
 using detail::describe;
 using detail::detach;
 using detail::isStale;
-using platform::MediaSource;
 using platform::ProcessingState;
 
 namespace {
 
-constexpr qint64 kRestartPauseMs = 250;
-constexpr qint64 kLocalReloadMs = 6000;
-
 AudioManager *g_instance = nullptr;
-
-MediaSource sourceForAttempt(int attempt, const QString &file)
-{
-    switch (attempt) {
-    case 1:
-        return MediaSource::file(file, MediaSource::Kind::FilePath);
-    case 2:
-        return MediaSource::file(file, MediaSource::Kind::FileUrl);
-    default:
-        return MediaSource::file(file, MediaSource::Kind::FileDemuxer);
-    }
-}
 
 } // namespace
 
@@ -110,12 +94,17 @@ AudioManager::AudioManager(Parts parts, QObject *parent)
                                        m_services.durationForYouTubeId},
                  durationHooks(), this)
     , m_art(artSources(), this)
+    , m_feed(*m_player, m_playQueue, m_art, [this] { return effectiveDurationValue(); })
+    , m_local(*m_player, m_playQueue, hooks(), this)
     , m_remote(*m_player, m_playQueue, remoteSources(), hooks(), this)
     , m_crossfade(*m_player, std::move(parts.fade), m_playQueue, m_remote, hooks(), crossfadeGate(), this)
+    , m_runner(*m_player, m_playQueue, m_feed, m_session, runnerEngine())
+    , m_modes(*m_services.prefs, m_playQueue, m_crossfade, m_feed)
 {
     g_instance = this;
     wirePlayer();
-    loadPlaybackPrefs();
+    connectOwners();
+    m_modes.load();
     // The artwork warm-up: the app logo's copy, made once so that the first cover needs no write.
     detach([this] { return appLogoArtUri(); }, "the app-logo warm-up");
     purgePrebufferCache();
@@ -146,12 +135,12 @@ PlaybackHooks AudioManager::hooks()
     PlaybackHooks h;
     h.loadGeneration = [this] { return m_loadGeneration; };
     h.beginLoad = [this] { return ++m_loadGeneration; };
-    h.stopRequested = [this] { return m_stopRequested; };
-    h.userPaused = [this] { return m_userPaused; };
+    h.stopRequested = [this] { return m_session.stopRequested; };
+    h.userPaused = [this] { return m_session.userPaused; };
     h.setResolving = [this](bool resolving) { setResolving(resolving); };
     h.clearDurationOverride = [this] { clearDurationOverride(); };
-    h.showFile = [this](const QString &file) { publishCurrentItem(buildMinimalMediaItem(file)); };
-    h.showTrack = [this](const LibraryTrack &track) { publishCurrentItem(buildMinimalMediaItemForTrack(track)); };
+    h.showFile = [this](const QString &file) { m_feed.showFile(file); };
+    h.showTrack = [this](const LibraryTrack &track) { m_feed.showTrack(track); };
     h.enhanceFile = [this](const QString &file) { detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item"); };
     h.enhanceTrack = [this](const LibraryTrack &track) {
         detach([this, track] { return enhanceCurrentTrackMediaItem(track); }, "the track media item");
@@ -180,7 +169,10 @@ DurationClip::Hooks AudioManager::durationHooks()
 {
     DurationClip::Hooks h;
     h.loadGeneration = [this] { return m_loadGeneration; };
-    h.currentItemId = [this] { return m_currentItem ? std::optional<QString>(m_currentItem->id) : std::nullopt; };
+    h.currentItemId = [this] {
+        const std::optional<MediaItem> &item = m_feed.currentItem();
+        return item ? std::optional<QString>(item->id) : std::nullopt;
+    };
     h.durationChanged = [this](qint64 durationMs) { emit durationChanged(durationMs); };
     h.ended = [this] { onComplete(); };
     return h;
@@ -189,10 +181,25 @@ DurationClip::Hooks AudioManager::durationHooks()
 Crossfade::Gate AudioManager::crossfadeGate()
 {
     return Crossfade::Gate{[this] {
-                               return m_autoAdvanceEnabled && m_mediaPreviewPlaylist.isEmpty() && !m_mediaPreviewUrl
-                                      && !m_explicitSelectionSwitching;
+                               return m_session.autoAdvanceEnabled && m_session.mediaPreviewPlaylist.isEmpty()
+                                      && !m_session.mediaPreviewUrl && !m_session.explicitSelectionSwitching;
                            },
                            [this](qint64 positionMs) { return loadAndPlay(positionMs); }};
+}
+
+QueueRunner::Engine AudioManager::runnerEngine()
+{
+    QueueRunner::Engine e;
+    e.beginSwitch = [this] { return beginExplicitSelectionSwitch(); };
+    e.loadAndPlay = [this](std::optional<qint64> positionMs) { return loadAndPlay(positionMs); };
+    e.seek = [this](qint64 positionMs) { return seek(positionMs); };
+    e.play = [this] { return play(); };
+    e.setResolving = [this](bool resolving) { setResolving(resolving); };
+    e.indexChanged = [this] { emitIndex(); };
+    e.advanceFailed = [this](int index) { emit advanceFailed(index); };
+    e.crossfadeBusy = [this] { return m_crossfade.handoffActive() || m_crossfade.running(); };
+    e.clearHandoff = [this] { m_crossfade.clearHandoff(); };
+    return e;
 }
 
 AudioManager &AudioManager::instance()
@@ -217,10 +224,10 @@ QCoro::Task<AudioManager *> initAudioService(AudioManager::Services services)
 void AudioManager::wirePlayer()
 {
     platform::MediaPlayer *player = m_player.get();
-    connect(player, &platform::MediaPlayer::playbackEvent, this, &AudioManager::publishPlaybackState);
+    connect(player, &platform::MediaPlayer::playbackEvent, &m_feed, &NowPlayingFeed::publishPlaybackState);
     connect(player, &platform::MediaPlayer::errorOccurred, this, [this](const QString &message) {
         qCWarning(lcAudio).noquote() << "player error:" << message;
-        if (!m_stopRequested)
+        if (!m_session.stopRequested)
             detach([this] { return recoverFromAudioError(); }, "the playback recovery");
     });
     connect(player, &platform::MediaPlayer::positionChanged, this, [this](qint64 positionMs) {
@@ -261,30 +268,14 @@ void AudioManager::wirePlayer()
     });
 }
 
-void AudioManager::publishPlaybackState()
+void AudioManager::connectOwners()
 {
-    const bool playing = m_player->playing();
-    const int len = effectiveLen();
-    PlaybackState state;
-    state.controls = {PlaybackControl::Rewind, playing ? PlaybackControl::Pause : PlaybackControl::Play,
-                      PlaybackControl::FastForward};
-    if (m_playQueue.currentIndex() > 0 || !m_playQueue.shuffleHistory().isEmpty() || m_playQueue.repeatMode() == AudioRepeatMode::All)
-        state.controls.append(PlaybackControl::Previous);
-    const bool hasNext = m_playQueue.currentIndex() < len - 1
-                         || (m_playQueue.shuffleEnabled() ? (len > 1 || m_playQueue.repeatMode() == AudioRepeatMode::All)
-                                              : m_playQueue.repeatMode() == AudioRepeatMode::All);
-    if (hasNext)
-        state.controls.append(PlaybackControl::Next);
-    state.processingState = m_player->processingState();
-    state.playing = playing;
-    state.positionMs = m_player->positionMs();
-    state.bufferedPositionMs = m_player->bufferedPositionMs();
-    state.speed = m_player->speed();
-    state.queueIndex = m_playQueue.currentIndex();
-    state.repeatMode = m_playQueue.repeatMode();
-    state.shuffleAll = m_playQueue.shuffleEnabled();
-    m_playbackState = state;
-    emit playbackStateChanged();
+    connect(&m_feed, &NowPlayingFeed::playbackStateChanged, this, &AudioManager::playbackStateChanged);
+    connect(&m_feed, &NowPlayingFeed::queueChanged, this, &AudioManager::queueChanged);
+    connect(&m_feed, &NowPlayingFeed::currentItemChanged, this, &AudioManager::currentItemChanged);
+    connect(&m_modes, &PlaybackModes::autoMixChanged, this, &AudioManager::autoMixChanged);
+    connect(&m_modes, &PlaybackModes::shuffleChanged, this, &AudioManager::shuffleChanged);
+    connect(&m_modes, &PlaybackModes::repeatModeChanged, this, &AudioManager::repeatModeChanged);
 }
 
 void AudioManager::updatePlaybackActive()
@@ -312,26 +303,6 @@ void AudioManager::setResolving(bool resolving)
 
 void AudioManager::emitIndex() { emit currentIndexChanged(m_playQueue.currentIndex()); }
 
-void AudioManager::loadPlaybackPrefs()
-{
-    platform::PrefsStore &prefs = *m_services.prefs;
-    // Auto-mix is switched on once on every installation that has not had this done yet.
-    if (prefs.getBool(kAutoMixDefaultOnKey) != std::optional<bool>(true)) {
-        prefs.setBool(kAutoMixKey, true);
-        prefs.setBool(kAutoMixDefaultOnKey, true);
-    }
-    if (const bool autoMix = prefs.getBool(kAutoMixKey).value_or(true); m_crossfade.setEnabled(autoMix))
-        emit autoMixChanged(autoMix);
-    if (const bool shuffle = prefs.getBool(kShuffleKey).value_or(false); m_playQueue.setShuffleEnabled(shuffle))
-        emit shuffleChanged(shuffle);
-    const AudioRepeatMode mode = repeatModeFromName(prefs.getString(kRepeatModeKey).value_or(QStringLiteral("off")));
-    if (m_playQueue.setRepeatMode(mode))
-        emit repeatModeChanged(mode);
-    m_playbackState.repeatMode = m_playQueue.repeatMode();
-    m_playbackState.shuffleAll = m_playQueue.shuffleEnabled();
-    emit playbackStateChanged();
-}
-
 QString AudioManager::prebufferDir() const
 {
     // An unsafe temp root (see Paths::tempRoot) gives no folder at all, never the working directory.
@@ -344,8 +315,6 @@ QString AudioManager::prebufferDir() const
     platform::Paths::ensureDir(dir, true);
     return dir;
 }
-
-platform::HttpClient &AudioManager::http() const { return *m_services.http; }
 
 void AudioManager::purgePrebufferCache()
 {
@@ -363,8 +332,8 @@ void AudioManager::purgePrebufferCache()
 
 QCoro::Task<void> AudioManager::play()
 {
-    m_userPaused = false;
-    m_stopRequested = false;
+    m_session.userPaused = false;
+    m_session.stopRequested = false;
     m_player->play();
     m_crossfade.resumeWithMain();
     co_return;
@@ -372,20 +341,20 @@ QCoro::Task<void> AudioManager::play()
 
 void AudioManager::pause()
 {
-    m_userPaused = true;
+    m_session.userPaused = true;
     m_player->pause();
     m_crossfade.pauseWithMain();
 }
 
 QCoro::Task<void> AudioManager::stop()
 {
-    m_stopRequested = true;
-    m_userPaused = true;
+    m_session.stopRequested = true;
+    m_session.userPaused = true;
     ++m_loadGeneration;
-    clearMediaPreviewNotificationTarget();
-    m_autoAdvanceEnabled = true;
+    m_session.clearMediaPreviewTarget();
+    m_session.autoAdvanceEnabled = true;
     m_crossfade.cancel();
-    m_explicitSelectionSwitching = false;
+    m_session.explicitSelectionSwitching = false;
     cancelSoftClip();
     m_remote.cancelRemoteStartGuard(true);
     setResolving(false);
@@ -395,10 +364,7 @@ QCoro::Task<void> AudioManager::stop()
     co_await m_crossfade.fadePlayer().stop();
     co_await m_player->stop();
     m_player->setVolume(1);
-    publishPlaybackState();
-    m_playbackState.playing = false;
-    m_playbackState.processingState = ProcessingState::Idle;
-    emit playbackStateChanged();
+    m_feed.publishStopped();
 }
 
 QCoro::Task<platform::Status> AudioManager::seek(qint64 positionMs)
@@ -414,75 +380,26 @@ void AudioManager::setSpeed(double speed) { m_player->setSpeed(speed); }
 
 // --- Modes ---
 
-void AudioManager::setShuffleEnabled(bool enabled)
-{
-    if (!m_playQueue.setShuffleEnabled(enabled))
-        return;
-    emit shuffleChanged(enabled);
-    m_playbackState.shuffleAll = enabled;
-    emit playbackStateChanged();
-    m_services.prefs->setBool(kShuffleKey, enabled);
-}
-
-void AudioManager::setLocalRepeatMode(AudioRepeatMode mode)
-{
-    if (!m_playQueue.setRepeatMode(mode))
-        return;
-    emit repeatModeChanged(mode);
-    m_playbackState.repeatMode = mode;
-    emit playbackStateChanged();
-    m_services.prefs->setString(kRepeatModeKey, repeatModeName(mode));
-}
-
-void AudioManager::cycleRepeatMode()
-{
-    switch (m_playQueue.repeatMode()) {
-    case AudioRepeatMode::Off:
-        setLocalRepeatMode(AudioRepeatMode::All);
-        break;
-    case AudioRepeatMode::All:
-        setLocalRepeatMode(AudioRepeatMode::One);
-        break;
-    case AudioRepeatMode::One:
-        setLocalRepeatMode(AudioRepeatMode::Off);
-        break;
-    }
-}
-
-void AudioManager::setAutoMix(bool enabled)
-{
-    if (!m_crossfade.setEnabled(enabled))
-        return;
-    emit autoMixChanged(enabled);
-    if (!enabled)
-        m_crossfade.endForSwitchOff();
-    m_services.prefs->setBool(kAutoMixKey, enabled);
-}
-
 void AudioManager::setAutoAdvanceEnabled(bool enabled)
 {
-    m_autoAdvanceEnabled = enabled;
+    m_session.autoAdvanceEnabled = enabled;
     if (!enabled && m_crossfade.running())
         detach([this] { return m_crossfade.abortAndRestore(); }, "aborting the crossfade");
 }
 
 void AudioManager::setMediaPreviewNotificationPlaylist(const QStringList &files)
 {
-    m_mediaPreviewPlaylist = files;
-    m_mediaPreviewUrl.reset();
+    m_session.mediaPreviewPlaylist = files;
+    m_session.mediaPreviewUrl.reset();
 }
 
 void AudioManager::setMediaPreviewNotificationUrl(const QString &url)
 {
-    m_mediaPreviewPlaylist.clear();
-    m_mediaPreviewUrl = url;
+    m_session.mediaPreviewPlaylist.clear();
+    m_session.mediaPreviewUrl = url;
 }
 
-void AudioManager::clearMediaPreviewNotificationTarget()
-{
-    m_mediaPreviewPlaylist.clear();
-    m_mediaPreviewUrl.reset();
-}
+void AudioManager::clearMediaPreviewNotificationTarget() { m_session.clearMediaPreviewTarget(); }
 
 // --- Read access ---
 
@@ -504,9 +421,9 @@ std::optional<QByteArray> AudioManager::currentArtBytes() const
 
 QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
 {
-    m_stopRequested = false;
-    m_userPaused = false;
-    m_explicitSelectionSwitching = true;
+    m_session.stopRequested = false;
+    m_session.userPaused = false;
+    m_session.explicitSelectionSwitching = true;
     m_crossfade.cancel();
     cancelSoftClip();
     m_remote.cancelRemoteStartGuard(true);
@@ -522,23 +439,18 @@ void AudioManager::throwIfStaleLoad(int generation) const
         throw StaleAudioLoadException();
 }
 
-qint64 AudioManager::safeStartPosition(std::optional<qint64> positionMs)
-{
-    return positionMs && *positionMs > 0 ? *positionMs : 0;
-}
-
 // --- Loading and the duration override ---
 
 QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositionMs)
 {
     const int generation = ++m_loadGeneration;
-    if (m_stopRequested)
+    if (m_session.stopRequested)
         throw StaleAudioLoadException();
     co_await platform::nextTurn(this);
-    if (m_stopRequested)
+    if (m_session.stopRequested)
         throw StaleAudioLoadException();
     throwIfStaleLoad(generation);
-    const qint64 startMs = safeStartPosition(initialPositionMs);
+    const qint64 startMs = initialPositionMs && *initialPositionMs > 0 ? *initialPositionMs : 0;
     setResolving(false);
     cancelSoftClip();
     m_crossfade.resetForNewTrack();
@@ -549,302 +461,20 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
     }
     const QString file = m_playQueue.files().value(m_playQueue.currentIndex());
     m_remote.clearActiveRemote();
-    publishCurrentItem(buildMinimalMediaItem(file));
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        throw AudioError(QStringLiteral("No such file: ") + file);
-
-    co_await platform::nextTurn(this);
-    QString lastError;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (attempt > 1) {
-            co_await platform::nextTurn(this);
-            co_await platform::afterMs(attempt == 2 ? 200 : 400, this);
-            // A stop or a newer load during the pause leaves the player alone from here on.
-            throwIfStaleLoad(generation);
-        }
-        co_await m_player->stop();
-        throwIfStaleLoad(generation);
-        const MediaSource source = sourceForAttempt(attempt, file);
-        const platform::Status opened = co_await m_player->load(source, startMs);
-        throwIfStaleLoad(generation);
-        if (!opened.ok()) {
-            lastError = opened.error().message;
-            qCWarning(lcAudio).noquote() << "local-file load attempt" << attempt << "failed for" << file << ":" << lastError;
-            continue;
-        }
-        co_await detail::forceStartPosition(*m_player, startMs);
-        throwIfStaleLoad(generation);
-        detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item");
-        const std::optional<LibraryTrack> track = currentTrack();
-        detach([this, track] { return applyKnownRealDuration(track); }, "the known length");
-        detach([this, file] { return clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
-        m_player->play();
-        co_return;
-    }
-    throw AudioError(lastError);
-}
-
-// --- The published queue and item ---
-
-void AudioManager::publishQueue()
-{
-    m_queue.clear();
-    if (!m_playQueue.tracks().isEmpty()) {
-        for (const LibraryTrack &track : std::as_const(m_playQueue.tracks()))
-            m_queue.append(buildMinimalMediaItemForTrack(track));
-    } else {
-        for (const QString &file : std::as_const(m_playQueue.files()))
-            m_queue.append(buildMinimalMediaItem(file));
-    }
-    emit queueChanged();
-}
-
-void AudioManager::setQueues(QStringList files, QList<LibraryTrack> tracks)
-{
-    m_playQueue.setLists(std::move(files), std::move(tracks));
-    publishQueue();
-}
-
-void AudioManager::publishCurrentItem(const MediaItem &item)
-{
-    m_currentItem = item;
-    emit currentItemChanged();
-}
-
-// --- Starting a queue and moving through it ---
-
-void AudioManager::restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks)
-{
-    if (!m_playQueue.restore(index, files, tracks))
-        return;
-    publishQueue();
-    publishCurrentItem(m_playQueue.tracks().isEmpty() ? buildMinimalMediaItem(m_playQueue.files().at(m_playQueue.currentIndex()))
-                                              : buildMinimalMediaItemForTrack(m_playQueue.tracks().at(m_playQueue.currentIndex())));
-    m_playbackState.queueIndex = m_playQueue.currentIndex();
-    emit playbackStateChanged();
-    emitIndex();
-}
-
-AudioManager::PreviewTarget AudioManager::previewTarget() const
-{
-    return PreviewTarget{m_mediaPreviewPlaylist, m_mediaPreviewUrl, m_autoAdvanceEnabled};
-}
-
-void AudioManager::rollBack(std::exception_ptr failure, int failedIndex, const Snapshot &snap,
-                            const std::optional<PreviewTarget> &target)
-{
-    if (isStale(failure) || m_stopRequested) {
-        setResolving(false);
-        return;
-    }
-    qCDebug(lcAudio).noquote() << "start of index" << failedIndex << "failed:" << describe(failure);
-    if (!snap.files.isEmpty())
-        restorePlaybackSnapshot(snap.index, snap.files, snap.tracks);
-    if (target) {
-        m_mediaPreviewPlaylist = target->playlist;
-        m_mediaPreviewUrl = target->url;
-        m_autoAdvanceEnabled = target->autoAdvance;
-    }
-    setResolving(false);
-    emit advanceFailed(failedIndex);
-}
-
-QCoro::Task<void> AudioManager::loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
-                                              std::optional<qint64> initialPositionMs)
-{
-    std::exception_ptr failure;
-    try {
-        co_await loadAndPlay(initialPositionMs);
-        emitIndex();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        rollBack(failure, index, snap, target);
-    endExplicitSelectionSwitch();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> AudioManager::playPlaylist(QStringList files, int startIndex)
-{
-    if (files.isEmpty())
-        co_return;
-    const PreviewTarget target = previewTarget();
-    clearMediaPreviewNotificationTarget();
-    m_autoAdvanceEnabled = true;
-    const int start = qBound(0, startIndex, int(files.size()) - 1);
-    const Snapshot snap = snapshot();
-    co_await beginExplicitSelectionSwitch();
-    m_playQueue.setFiles(files);
-    m_playQueue.setStrictOrder(false);
-    m_playQueue.setCurrentIndex(start);
-    publishQueue();
-    co_await loadSelection(start, snap, target, std::nullopt);
+    co_await m_local.start(file, generation, startMs);
 }
 
 QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex)
 {
     const TrackOptions defaults;
-    co_await playTracks(std::move(tracks), startIndex, defaults);
-}
-
-QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options)
-{
-    if (tracks.isEmpty())
-        co_return;
-    const PreviewTarget target = previewTarget();
-    clearMediaPreviewNotificationTarget();
-    m_autoAdvanceEnabled = options.autoAdvance;
-    const int start = qBound(0, startIndex, int(tracks.size()) - 1);
-
-    if (!options.forceQueueReload && isAlreadyCurrentTrackRequest(tracks.at(start))) {
-        // The same track already plays: only make sure it runs, where asked.
-        if (options.strictOrder)
-            m_playQueue.setStrictOrder(true);
-        emitIndex();
-        if (options.initialPositionMs && *options.initialPositionMs > 0)
-            co_await seek(*options.initialPositionMs);
-        if (!m_player->playing())
-            co_await play();
-        co_return;
-    }
-    const Snapshot snap = snapshot();
-    co_await beginExplicitSelectionSwitch();
-    m_playQueue.setTracks(tracks);
-    m_playQueue.setStrictOrder(options.strictOrder);
-    m_playQueue.setCurrentIndex(start);
-    publishQueue();
-    co_await loadSelection(start, snap, target, options.initialPositionMs);
-}
-
-bool AudioManager::isAlreadyCurrentTrackRequest(const LibraryTrack &track) const
-{
-    const ProcessingState state = m_player->processingState();
-    const bool running = m_player->playing() || state == ProcessingState::Ready || state == ProcessingState::Buffering;
-    return m_playQueue.isCurrentRequest(track, running);
-}
-
-QCoro::Task<void> AudioManager::skipToIndex(int index)
-{
-    if (index < 0 || index >= effectiveLen())
-        co_return;
-    const Snapshot snap = snapshot();
-    co_await beginExplicitSelectionSwitch();
-    m_crossfade.clearHandoff();
-    m_playQueue.setCurrentIndex(index);
-    co_await loadSelection(index, snap, std::nullopt, std::nullopt);
-}
-
-QCoro::Task<void> AudioManager::skipToNext()
-{
-    if (effectiveLen() == 0)
-        co_return;
-    const std::optional<int> next = nextIndexFrom(m_playQueue.currentIndex());
-    if (!next)
-        co_return;
-    m_playQueue.rememberShuffleHistory(m_playQueue.currentIndex());
-    co_await skipToIndex(*next);
-}
-
-QCoro::Task<void> AudioManager::skipToPrevious()
-{
-    if (m_player->positionMs() >= 4000) {
-        co_await seek(0);
-        co_return;
-    }
-    if (m_playQueue.shuffleEnabled() && !m_playQueue.shuffleHistory().isEmpty()) {
-        co_await skipToIndex(m_playQueue.takeLastShuffleHistory());
-    } else if (m_playQueue.currentIndex() > 0) {
-        co_await skipToIndex(m_playQueue.currentIndex() - 1);
-    } else if (m_playQueue.repeatMode() == AudioRepeatMode::All && effectiveLen() > 0) {
-        co_await skipToIndex(effectiveLen() - 1);
-    }
-}
-
-void AudioManager::onComplete()
-{
-    if (m_stopRequested || m_crossfade.handoffActive() || m_explicitSelectionSwitching || m_crossfade.running()
-        || !m_autoAdvanceEnabled)
-        return;
-    if (m_playQueue.repeatMode() == AudioRepeatMode::One) {
-        detach(
-            [this]() -> QCoro::Task<void> {
-                const platform::Status sought = co_await seek(0);
-                if (!sought.ok())
-                    qCWarning(lcAudio).noquote() << "repeat-one restart failed:" << sought.error().message;
-                co_await play();
-            },
-            "the repeat-one restart");
-        return;
-    }
-    if (effectiveLen() > 0)
-        detach([this] { return advanceToNextPlayable(); }, "the auto-advance");
-}
-
-QCoro::Task<void> AudioManager::advanceToNextPlayable()
-{
-    const int n = effectiveLen();
-    if (n == 0)
-        co_return;
-    const int attempts = qMin(n, kMaxAdvanceAttempts);
-    int from = m_playQueue.currentIndex();
-    int lastCandidate = -1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (m_stopRequested)
-            co_return;
-        const std::optional<int> candidate = nextIndexFrom(from);
-        if (!candidate)
-            co_return; // the end of a queue without repeat
-        m_playQueue.rememberShuffleHistory(from);
-        lastCandidate = *candidate;
-        std::exception_ptr failure;
-        try {
-            co_await skipToIndex(*candidate);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure || isStale(failure))
-            co_return;
-        qCWarning(lcAudio).noquote() << QStringLiteral("auto-advance to index %1 failed (%2); trying next").arg(*candidate).arg(describe(failure));
-        from = *candidate;
-    }
-    qCWarning(lcAudio) << "auto-advance gave up after" << attempts << "failed attempts";
-    emit advanceFailed(lastCandidate);
-}
-
-QCoro::Task<void> AudioManager::enhanceCurrentFileMediaItem(QString file)
-{
-    QPointer<AudioManager> self(this);
-    MediaItem item = co_await buildMediaItem(file);
-    // Published only while the same file is still current, so a slow read never covers a newer item.
-    if (!self || m_playQueue.currentIndex() < 0 || m_playQueue.files().value(m_playQueue.currentIndex()) != file)
-        co_return;
-    item.durationMs = effectiveDurationValue();
-    if (const std::optional<LibraryTrack> track = currentTrack(); track && track->isLocalFile()) {
-        const MediaItem minimal = buildMinimalMediaItemForTrack(*track);
-        item.id = minimal.id;
-        item.extras = minimal.extras;
-    }
-    publishCurrentItem(item);
-}
-
-QCoro::Task<void> AudioManager::enhanceCurrentTrackMediaItem(LibraryTrack track)
-{
-    QPointer<AudioManager> self(this);
-    MediaItem item = co_await buildMediaItemForTrack(track);
-    const std::optional<LibraryTrack> current = self ? currentTrack() : std::nullopt;
-    if (!current || current->id() != track.id())
-        co_return;
-    item.durationMs = effectiveDurationValue();
-    publishCurrentItem(item);
+    co_await m_runner.playTracks(std::move(tracks), startIndex, defaults);
 }
 
 // --- Recovery ---
 
 QCoro::Task<void> AudioManager::recoverFromAudioError()
 {
-    if (m_recoveringFromError || m_stopRequested)
+    if (m_recoveringFromError || m_session.stopRequested)
         co_return;
     m_recoveringFromError = true;
     QPointer<AudioManager> self(this);
@@ -857,20 +487,7 @@ QCoro::Task<void> AudioManager::recoverFromAudioError()
         if (track && !track->isLocalFile()) {
             co_await recoverRemoteTrack(*track, positionMs, generation);
         } else if (file && !file->isEmpty() && QFileInfo::exists(*file)) {
-            co_await m_player->stop();
-            co_await platform::afterMs(kRestartPauseMs, this);
-            if (self && !m_stopRequested && generation == m_loadGeneration) {
-                QCoro::Task<platform::Status> reload = m_player->load(MediaSource::file(*file), positionMs);
-                const std::optional<platform::Status> loaded = co_await platform::withTimeout(std::move(reload), kLocalReloadMs, this);
-                if (!loaded)
-                    throw AudioError(QStringLiteral("the file did not open within 6 s"));
-                if (!loaded->ok())
-                    throw AudioError(loaded->error().message);
-                if (generation == m_loadGeneration && !m_stopRequested)
-                    m_player->play();
-                else
-                    co_await m_player->stop();
-            }
+            co_await m_local.reload(*file, positionMs, generation);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -880,107 +497,6 @@ QCoro::Task<void> AudioManager::recoverFromAudioError()
     if (failure)
         qCWarning(lcAudio).noquote() << "playback recovery failed:" << describe(failure);
     m_recoveringFromError = false;
-}
-
-// --- Online tracks ---
-
-QCoro::Task<void> AudioManager::setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs)
-{
-    return m_remote.setRemoteUrl(player, std::move(streamUrl), startMs);
-}
-
-QCoro::Task<bool> AudioManager::playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs)
-{
-    return m_remote.playPreparedRemote(player, std::move(track), expectedStartMs);
-}
-
-QCoro::Task<bool> AudioManager::waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs)
-{
-    return m_remote.waitForAudibleProgress(player, expectedStartMs, timeoutMs);
-}
-
-QCoro::Task<void> AudioManager::maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry)
-{
-    return m_remote.maybeFallbackToDownload(generation, std::move(streamUrl), std::move(track), isRetry);
-}
-
-QCoro::Task<void> AudioManager::recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation)
-{
-    return m_remote.recoverRemoteTrack(std::move(track), positionMs, generation);
-}
-
-// --- Editing the playing queue ---
-// None of these loads or stops a player unless the manager was empty.
-
-void AudioManager::publishEdit(PlayQueue::Edit edit)
-{
-    if (edit == PlayQueue::Edit::Replaced) {
-        publishQueue();
-    } else if (edit == PlayQueue::Edit::Appended) {
-        m_queue.append(m_playQueue.hasTracks() ? buildMinimalMediaItemForTrack(m_playQueue.tracks().last())
-                                               : buildMinimalMediaItem(m_playQueue.files().last()));
-        emit queueChanged();
-    }
-}
-
-QCoro::Task<void> AudioManager::moveQueueItem(int from, int to)
-{
-    const std::optional<int> index = m_playQueue.move(from, to);
-    if (!index)
-        co_return;
-    publishQueue();
-    m_playQueue.setCurrentIndex(*index);
-    m_playbackState.queueIndex = m_playQueue.currentIndex();
-    emit playbackStateChanged();
-    emitIndex();
-}
-
-QCoro::Task<bool> AudioManager::appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId)
-{
-    if (!m_playQueue.appendTracksFor(tracks, forTrackId))
-        co_return false;
-    publishQueue();
-    co_return true;
-}
-
-QCoro::Task<bool> AudioManager::addTrackToQueue(LibraryTrack track)
-{
-    const PlayQueue::Edit edit = m_playQueue.addTrack(track);
-    publishEdit(edit);
-    co_return edit != PlayQueue::Edit::Refused;
-}
-
-QCoro::Task<bool> AudioManager::addFileToQueue(QString file)
-{
-    const PlayQueue::Edit edit = m_playQueue.addFile(file);
-    publishEdit(edit);
-    co_return edit != PlayQueue::Edit::Refused;
-}
-
-QCoro::Task<bool> AudioManager::playNextTrack(LibraryTrack track)
-{
-    const PlayQueue::Edit edit = m_playQueue.insertNextTrack(track);
-    if (edit == PlayQueue::Edit::StartAlone) {
-        QList<LibraryTrack> alone;
-        alone.append(track);
-        co_await playTracks(std::move(alone), 0);
-        co_return true;
-    }
-    publishEdit(edit);
-    co_return edit != PlayQueue::Edit::Refused;
-}
-
-QCoro::Task<bool> AudioManager::playNextFile(QString file)
-{
-    const PlayQueue::Edit edit = m_playQueue.insertNextFile(file);
-    if (edit == PlayQueue::Edit::StartAlone) {
-        QStringList alone;
-        alone.append(file);
-        co_await playPlaylist(std::move(alone), 0);
-        co_return true;
-    }
-    publishEdit(edit);
-    co_return edit != PlayQueue::Edit::Refused;
 }
 
 } // namespace corvane::audio

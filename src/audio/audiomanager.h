@@ -6,9 +6,14 @@
 #include "audio/audiourlservice.h"
 #include "audio/crossfade.h"
 #include "audio/durationclip.h"
+#include "audio/localstart.h"
 #include "audio/nowplayingart.h"
+#include "audio/nowplayingfeed.h"
 #include "audio/playbackhooks.h"
+#include "audio/playbackmodes.h"
+#include "audio/playbacksession.h"
 #include "audio/playqueue.h"
+#include "audio/queuerunner.h"
 #include "audio/remotestart.h"
 #include "audio/librarytrack.h"
 #include "platform/clock.h"
@@ -40,37 +45,23 @@ class PrefsStore;
 
 namespace corvane::audio {
 
-enum class PlaybackControl { Rewind, Play, Pause, FastForward, Previous, Next };
-
-// The published playback state, rebuilt from the main player on each of its events.
-struct PlaybackState {
-    QList<PlaybackControl> controls;
-    platform::ProcessingState processingState = platform::ProcessingState::Idle;
-    bool playing = false;
-    qint64 positionMs = 0;
-    qint64 bufferedPositionMs = 0;
-    double speed = 1.0;
-    int queueIndex = 0;
-    AudioRepeatMode repeatMode = AudioRepeatMode::Off;
-    bool shuffleAll = false;
-};
-
-// The process's audio engine and its one face: the main player, the transport, the loading of the
-// current item and the published state (playback state, queue, current item with its artwork). It
-// owns one owner per job and forwards to them: the play queue (order, shuffle, repeat, current
-// index), the duration override and its clip, the now-playing art, the online start (cache, stream,
-// download fallback, start guard, recovery, prefetch) and the crossfade on the second player. The
-// audio screens, the media viewer, the widget router and the sleep timer drive it through its
-// operations and follow its signals; everything runs on the UI thread.
+// The process's audio engine and its one face: the main player, the transport and the choice of who
+// loads the current item. It owns one owner per job and forwards to them: the play queue (order,
+// shuffle, repeat, current index), the modes the preferences keep, the runs through it (starts,
+// jumps, auto-advance, rollback, edits), the published records (playback state, queue, current item),
+// the duration override and its clip, the now-playing art, the start of a file on the disk, the
+// online start (cache, stream, download fallback, start guard, recovery, prefetch) and the crossfade
+// on the second player. The audio screens, the media viewer, the widget router and the sleep timer
+// drive it through its operations and follow its signals; everything runs on the UI thread.
 class AudioManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView kAutoMixKey{"audio_auto_mix_enabled"};
-    static constexpr QLatin1StringView kShuffleKey{"audio_shuffle_enabled"};
-    static constexpr QLatin1StringView kRepeatModeKey{"audio_repeat_mode"};
-    static constexpr QLatin1StringView kAutoMixDefaultOnKey{"audio_auto_mix_default_on_v3"};
+    static constexpr QLatin1StringView kAutoMixKey = PlaybackModes::kAutoMixKey;
+    static constexpr QLatin1StringView kShuffleKey = PlaybackModes::kShuffleKey;
+    static constexpr QLatin1StringView kRepeatModeKey = PlaybackModes::kRepeatModeKey;
+    static constexpr QLatin1StringView kAutoMixDefaultOnKey = PlaybackModes::kAutoMixDefaultOnKey;
     static constexpr int kShuffleHistoryLimit = PlayQueue::kShuffleHistoryLimit;
-    static constexpr int kMaxAdvanceAttempts = 10;
+    static constexpr int kMaxAdvanceAttempts = QueueRunner::kMaxAdvanceAttempts;
 
     static constexpr qint64 kCrossfadeWindowMs = Crossfade::kCrossfadeWindowMs;
     static constexpr qint64 kCachedAudioMinBytes = RemoteStart::kCachedAudioMinBytes;
@@ -125,34 +116,38 @@ public:
     void setSpeed(double speed);
 
     // Starting a queue and moving through it; each fails with the start's error after the rollback.
-    QCoro::Task<void> playPlaylist(QStringList files, int startIndex);
-    struct TrackOptions {
-        bool autoAdvance = true;
-        bool forceQueueReload = false;
-        std::optional<qint64> initialPositionMs;
-        bool strictOrder = false;
-    };
+    QCoro::Task<void> playPlaylist(QStringList files, int startIndex)
+    {
+        return m_runner.playPlaylist(std::move(files), startIndex);
+    }
+    using TrackOptions = QueueRunner::TrackOptions;
     QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
-    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
-    QCoro::Task<void> skipToIndex(int index);
-    QCoro::Task<void> skipToNext();
-    QCoro::Task<void> skipToPrevious();
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options)
+    {
+        return m_runner.playTracks(std::move(tracks), startIndex, std::move(options));
+    }
+    QCoro::Task<void> skipToIndex(int index) { return m_runner.skipToIndex(index); }
+    QCoro::Task<void> skipToNext() { return m_runner.skipToNext(); }
+    QCoro::Task<void> skipToPrevious() { return m_runner.skipToPrevious(); }
     // The end of the current item (the player's completion and the soft clip run it).
-    void onComplete();
+    void onComplete() { m_runner.onComplete(); }
 
     // Editing the playing queue; none of these touches the players unless the manager is empty.
-    QCoro::Task<void> moveQueueItem(int from, int to);
-    QCoro::Task<bool> appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId);
-    QCoro::Task<bool> addTrackToQueue(LibraryTrack track);
-    QCoro::Task<bool> addFileToQueue(QString file);
-    QCoro::Task<bool> playNextTrack(LibraryTrack track);
-    QCoro::Task<bool> playNextFile(QString file);
+    QCoro::Task<void> moveQueueItem(int from, int to) { return m_runner.moveQueueItem(from, to); }
+    QCoro::Task<bool> appendTracksToCurrentQueue(QList<LibraryTrack> tracks, QString forTrackId)
+    {
+        return m_runner.appendTracksToCurrentQueue(std::move(tracks), std::move(forTrackId));
+    }
+    QCoro::Task<bool> addTrackToQueue(LibraryTrack track) { return m_runner.addTrackToQueue(std::move(track)); }
+    QCoro::Task<bool> addFileToQueue(QString file) { return m_runner.addFileToQueue(std::move(file)); }
+    QCoro::Task<bool> playNextTrack(LibraryTrack track) { return m_runner.playNextTrack(std::move(track)); }
+    QCoro::Task<bool> playNextFile(QString file) { return m_runner.playNextFile(std::move(file)); }
 
     // Modes.
-    void setShuffleEnabled(bool enabled);
-    void setLocalRepeatMode(AudioRepeatMode mode);
-    void cycleRepeatMode();
-    void setAutoMix(bool enabled);
+    void setShuffleEnabled(bool enabled) { m_modes.setShuffleEnabled(enabled); }
+    void setLocalRepeatMode(AudioRepeatMode mode) { m_modes.setRepeatMode(mode); }
+    void cycleRepeatMode() { m_modes.cycleRepeatMode(); }
+    void setAutoMix(bool enabled) { m_modes.setAutoMix(enabled); }
     void setAutoAdvanceEnabled(bool enabled);
     void setMediaPreviewNotificationPlaylist(const QStringList &files);
     void setMediaPreviewNotificationUrl(const QString &url);
@@ -191,8 +186,8 @@ public:
     }
     QCoro::Task<MediaItem> buildMediaItem(QString file) { return m_art.buildItem(std::move(file)); }
     QCoro::Task<MediaItem> buildMediaItemForTrack(LibraryTrack track) { return m_art.buildItemForTrack(std::move(track)); }
-    QCoro::Task<void> enhanceCurrentFileMediaItem(QString file);
-    QCoro::Task<void> enhanceCurrentTrackMediaItem(LibraryTrack track);
+    QCoro::Task<void> enhanceCurrentFileMediaItem(QString file) { return m_feed.enhanceFile(std::move(file)); }
+    QCoro::Task<void> enhanceCurrentTrackMediaItem(LibraryTrack track) { return m_feed.enhanceTrack(std::move(track)); }
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file) { return m_art.extractArt(std::move(file)); }
     QString artworkCacheFileForPath(const QString &path) const { return m_art.artworkCacheFileForPath(path); }
     static std::optional<QByteArray> readSidecarArtwork(const QString &file) { return NowPlayingArt::readSidecarArtwork(file); }
@@ -218,11 +213,26 @@ public:
     static bool isCachedAudioFile(const QString &path) { return RemoteStart::isCachedAudioFile(path); }
     // A number that names a track id's cache file, the same in every run.
     static quint64 stableTrackHash(const QString &trackId) { return RemoteStart::stableTrackHash(trackId); }
-    QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs);
-    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs = 0);
-    QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs);
-    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry = false);
-    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation);
+    QCoro::Task<void> setRemoteUrl(platform::MediaPlayer &player, QString streamUrl, qint64 startMs)
+    {
+        return m_remote.setRemoteUrl(player, std::move(streamUrl), startMs);
+    }
+    QCoro::Task<bool> playPreparedRemote(platform::MediaPlayer &player, LibraryTrack track, qint64 expectedStartMs = 0)
+    {
+        return m_remote.playPreparedRemote(player, std::move(track), expectedStartMs);
+    }
+    QCoro::Task<bool> waitForAudibleProgress(platform::MediaPlayer &player, qint64 expectedStartMs, qint64 timeoutMs)
+    {
+        return m_remote.waitForAudibleProgress(player, expectedStartMs, timeoutMs);
+    }
+    QCoro::Task<void> maybeFallbackToDownload(int generation, QString streamUrl, LibraryTrack track, bool isRetry = false)
+    {
+        return m_remote.maybeFallbackToDownload(generation, std::move(streamUrl), std::move(track), isRetry);
+    }
+    QCoro::Task<void> recoverRemoteTrack(LibraryTrack track, qint64 positionMs, int generation)
+    {
+        return m_remote.recoverRemoteTrack(std::move(track), positionMs, generation);
+    }
     std::optional<QString> activeRemoteTrackId() const { return m_remote.activeRemoteTrackId(); }
     std::optional<QString> activeRemoteUrl() const { return m_remote.activeRemoteUrl(); }
     int remoteStartGuardAttempts() const { return m_remote.remoteStartGuardAttempts(); }
@@ -266,21 +276,21 @@ public:
     AudioRepeatMode repeatMode() const { return m_playQueue.repeatMode(); }
     bool resolving() const { return m_resolving; }
     bool autoMixEnabled() const { return m_crossfade.enabled(); }
-    bool autoAdvanceEnabled() const { return m_autoAdvanceEnabled; }
+    bool autoAdvanceEnabled() const { return m_session.autoAdvanceEnabled; }
     bool strictOrder() const { return m_playQueue.strictOrder(); }
     QList<int> shuffleHistory() const { return m_playQueue.shuffleHistory(); }
-    bool stopRequested() const { return m_stopRequested; }
-    bool userPaused() const { return m_userPaused; }
+    bool stopRequested() const { return m_session.stopRequested; }
+    bool userPaused() const { return m_session.userPaused; }
     int loadGeneration() const { return m_loadGeneration; }
-    QStringList mediaPreviewPlaylist() const { return m_mediaPreviewPlaylist; }
-    std::optional<QString> mediaPreviewUrl() const { return m_mediaPreviewUrl; }
+    QStringList mediaPreviewPlaylist() const { return m_session.mediaPreviewPlaylist; }
+    std::optional<QString> mediaPreviewUrl() const { return m_session.mediaPreviewUrl; }
     // Playing, ready and nothing being resolved.
     bool playbackActive() const;
 
     // The published values.
-    const PlaybackState &playbackState() const { return m_playbackState; }
-    const QList<MediaItem> &queue() const { return m_queue; }
-    const std::optional<MediaItem> &currentItem() const { return m_currentItem; }
+    const PlaybackState &playbackState() const { return m_feed.playbackState(); }
+    const QList<MediaItem> &queue() const { return m_feed.queue(); }
+    const std::optional<MediaItem> &currentItem() const { return m_feed.currentItem(); }
 
     bool currentTrackMatchesId(const QString &id) const { return m_playQueue.currentMatchesId(id); }
     std::optional<QString> currentLoadedTrackId() const { return m_playQueue.currentLoadedId(); }
@@ -310,7 +320,6 @@ signals:
     void currentItemChanged();
 
 private:
-    using Snapshot = PlayQueue::Snapshot;
     // The services with the process's own in the unset members, and the two players made with them.
     struct Parts {
         Services services;
@@ -324,65 +333,35 @@ private:
     NowPlayingArt::Sources artSources();
     Crossfade::Gate crossfadeGate();
     DurationClip::Hooks durationHooks();
+    QueueRunner::Engine runnerEngine();
 
     void wirePlayer();
-    void loadPlaybackPrefs();
-    void publishPlaybackState();
+    void connectOwners();
     void setResolving(bool resolving);
     void emitIndex();
-    void endExplicitSelectionSwitch() { m_explicitSelectionSwitching = false; }
     QCoro::Task<void> beginExplicitSelectionSwitch();
     void throwIfStaleLoad(int generation) const;
-    static qint64 safeStartPosition(std::optional<qint64> positionMs);
     void cancelSoftClip() { m_duration.cancelSoftClip(); }
-    void publishQueue();
-    void publishCurrentItem(const MediaItem &item);
-    void setQueues(QStringList files, QList<LibraryTrack> tracks);
-    // Publishes an edit of the play queue.
-    void publishEdit(PlayQueue::Edit edit);
     QCoro::Task<void> recoverFromAudioError();
-
-    platform::HttpClient &http() const;
-    Snapshot snapshot() const { return m_playQueue.snapshot(); }
-    void restorePlaybackSnapshot(int index, const QStringList &files, const QList<LibraryTrack> &tracks);
-    // The media-preview target and auto-advance that a start replaces and its rollback puts back.
-    struct PreviewTarget {
-        QStringList playlist;
-        std::optional<QString> url;
-        bool autoAdvance = true;
-    };
-    PreviewTarget previewTarget() const;
-    // The rollback of a failed start (the target put back when given).
-    void rollBack(std::exception_ptr failure, int failedIndex, const Snapshot &snap, const std::optional<PreviewTarget> &target);
-    // Loads the user's choice now current; after a failure the rollback, then the failure passed on.
-    QCoro::Task<void> loadSelection(int index, Snapshot snap, std::optional<PreviewTarget> target,
-                                    std::optional<qint64> initialPositionMs);
-    bool isAlreadyCurrentTrackRequest(const LibraryTrack &track) const;
-    QCoro::Task<void> advanceToNextPlayable();
-    std::optional<qint64> playerDurationMs() const { return m_duration.playerDurationMs(); }
     void updatePlaybackActive();
 
     Services m_services;
     std::unique_ptr<platform::MediaPlayer> m_player;
+    PlaybackSession m_session;
     PlayQueue m_playQueue;
     DurationClip m_duration;
     NowPlayingArt m_art;
+    NowPlayingFeed m_feed;
+    LocalStart m_local;
     RemoteStart m_remote;
     Crossfade m_crossfade;
+    QueueRunner m_runner;
+    PlaybackModes m_modes;
 
-    QStringList m_mediaPreviewPlaylist;
-    std::optional<QString> m_mediaPreviewUrl;
-    bool m_autoAdvanceEnabled = true;
     bool m_resolving = false;
-    bool m_userPaused = false;
-    bool m_stopRequested = false;
     bool m_recoveringFromError = false;
-    bool m_explicitSelectionSwitching = false;
     int m_loadGeneration = 0;
 
-    PlaybackState m_playbackState;
-    QList<MediaItem> m_queue;
-    std::optional<MediaItem> m_currentItem;
     std::optional<qint64> m_lastPlayerDuration;
     platform::ProcessingState m_lastProcessingState = platform::ProcessingState::Idle;
     bool m_lastPlaying = false;

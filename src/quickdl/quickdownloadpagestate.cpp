@@ -2,7 +2,6 @@
 
 #include "downloads/backgrounddownloadservice.h"
 #include "i18n/downloadstrings.h"
-#include "platform/clipboard.h"
 #include "platform/clockdelay.h"
 #include "platform/prefsstore.h"
 #include "quickdl/logging.h"
@@ -14,9 +13,7 @@ namespace corvane::quickdl {
 
 namespace {
 
-constexpr qint64 kAutoSearchMs = 600;
-constexpr qint64 kHomePageHandOffMs = 300;
-constexpr qint64 kShakeMs = 2000;
+constexpr auto kPreviewUnavailable = "Preview unavailable but download should work";
 
 QuickDownloadPageState::Services &defaults()
 {
@@ -32,7 +29,7 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 class QuickDownloadPageState::AnalysisScreen final : public QuickLinkAnalysis::Screen {
 public:
     explicit AnalysisScreen(QuickDownloadPageState &screen) : m_screen(screen) {}
-    QString linkText() const override { return m_screen.m_linkText; }
+    QString linkText() const override { return m_screen.linkText(); }
     void setLinkText(const QString &text) override { m_screen.setLinkText(text); }
     std::shared_ptr<IPageExtractor> extractor() const override { return m_screen.m_extractor; }
     void showToast(const QString &message, bool isSuccess) override { m_screen.showToast(message, isSuccess); }
@@ -71,6 +68,11 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     : QObject(parent),
       m_services(std::move(services)),
       m_page(std::move(page)),
+      m_field({[this] { return m_mounted; }, [this] { processVideoUrl(); },
+               [this](std::optional<QString> text) { openInBrowser(std::move(text)); },
+               [this] { return m_result.videoInfo ? m_result.videoInfo->value(QStringLiteral("sourceUrl")).toString() : QString(); },
+               [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }}),
+      m_history(m_services.storeLink),
       m_dialogs(m_services.browser,
                 {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                  [this] { autoEnableFloatingButtonForBrowserHandoff(); }, [this](const QString &link) { openInBrowser(link); },
@@ -98,6 +100,9 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
 
 void QuickDownloadPageState::connectOwners()
 {
+    connect(&m_field, &QuickLinkField::changed, this, &QuickDownloadPageState::changed);
+    connect(&m_history, &QuickDownloadHistory::changed, this, &QuickDownloadPageState::changed);
+    connect(&m_history, &QuickDownloadHistory::toastRequested, this, &QuickDownloadPageState::toastRequested);
     connect(&m_notices, &QuickDownloadNotices::bannerChanged, this, &QuickDownloadPageState::bannerChanged);
     connect(&m_dialogs, &QuickDownloadDialogs::changed, this, &QuickDownloadPageState::dialogChanged);
     connect(&m_preview, &QuickDownloadPreview::changed, this, &QuickDownloadPageState::changed);
@@ -154,7 +159,7 @@ void QuickDownloadPageState::initState()
     m_runs.notices().initialize();
     if (m_services.sessionStarted)
         m_services.sessionStarted();
-    m_historyUrls = prefs.getStringList(historyKey).value_or(QStringList{});
+    m_history.load();
     initializeYoutubeService();
     emitChanged();
     if (!m_page.url.isEmpty()) {
@@ -172,7 +177,7 @@ void QuickDownloadPageState::dispose()
     if (!m_mounted)
         return;
     setMounted(false);
-    m_autoSearchTimer.cancel();
+    m_field.cancelAutoSearch();
     releasePreview();
     m_dialogs.close();
     removeNotificationOverlay();
@@ -182,18 +187,11 @@ void QuickDownloadPageState::dispose()
     m_extractor.reset();
 }
 
-void QuickDownloadPageState::setLinkText(const QString &text)
-{
-    if (text == m_linkText)
-        return;
-    m_linkText = text;
-    m_isValidUrl = QuickLinks::isUrl(text);
-    emitChanged();
-}
+void QuickDownloadPageState::setLinkText(const QString &text) { m_field.setText(text); }
 
 bool QuickDownloadPageState::isYouTube() const
 {
-    return QuickLinks::getPlatformFromUrl(m_linkText) == u"youtube";
+    return QuickLinks::getPlatformFromUrl(linkText()) == u"youtube";
 }
 
 QVariantList QuickDownloadPageState::selectedItemList() const
@@ -206,16 +204,8 @@ QVariantList QuickDownloadPageState::selectedItemList() const
 
 QCoro::Task<void> QuickDownloadPageState::saveHistory(QString link)
 {
-    if (m_historyUrls.contains(link) || !QuickLinks::isUrl(link))
-        co_return;
-    QStringList list = m_historyUrls;
-    list.prepend(link);
-    if (list.size() > kHistoryCap)
-        list.removeLast();
-    platform::PrefsStore::instance().setStringList(historyKey, list);
-    qCDebug(lcQuickdl) << "history now holds" << list.size() << "links";
-    m_historyUrls = list;
-    emitChanged();
+    m_history.add(link);
+    co_return;
 }
 
 // --- Dialogs -------------------------------------------------------------------------------------
@@ -237,7 +227,7 @@ QCoro::Task<void> QuickDownloadPageState::openInBrowser(std::optional<QString> r
 {
     if (!m_mounted)
         co_return;
-    const QString text = rawInput.value_or(m_linkText).trimmed();
+    const QString text = rawInput.value_or(linkText()).trimmed();
     if (text.isEmpty())
         co_return;
     const QString target = QuickLinks::toSafeBrowserUrl(text);
@@ -294,114 +284,15 @@ void QuickDownloadPageState::showLocalDownloadOverlay(int seconds, const QString
 
 // --- The link field ------------------------------------------------------------------------------
 
-void QuickDownloadPageState::editLink(const QString &text)
-{
-    m_linkText = text;
-    m_isValidUrl = QuickLinks::isUrl(text);
-    emitChanged();
-    if (m_isValidUrl) {
-        loadLinkPreview(text);
-        autoSearchIfValid(text);
-    } else if (QuickLinks::isHomePageUrl(text)) {
-        autoSearchIfValid(text);
-    }
-}
-
-void QuickDownloadPageState::submitLink()
-{
-    const QString text = m_linkText.trimmed();
-    if (text.isEmpty())
-        return;
-    if (!QuickLinks::isHomePageUrl(text) && QuickLinks::isUrl(text))
-        processVideoUrl();
-    else
-        openInBrowser(text);
-}
-
-void QuickDownloadPageState::analyse()
-{
-    if (QuickLinks::isHomePageUrl(m_linkText.trimmed()))
-        openInBrowser();
-    else
-        processVideoUrl();
-}
-
-void QuickDownloadPageState::autoSearchIfValid(const QString &link)
-{
-    if (link.isEmpty() || !QuickLinks::isUrl(link))
-        return;
-    m_autoSearchTimer.cancel();
-    if (QuickLinks::isHomePageUrl(link)) {
-        m_autoSearchTimer = platform::Clock::instance().singleShot(kHomePageHandOffMs, this, [this] {
-            if (m_mounted)
-                openInBrowser();
-        });
-        return;
-    }
-    m_autoSearchTimer = platform::Clock::instance().singleShot(kAutoSearchMs, this, [this, link] {
-        if (!m_mounted)
-            return;
-        if (m_result.videoInfo && m_result.videoInfo->value(QStringLiteral("sourceUrl")).toString() == link)
-            return;
-        processVideoUrl();
-    });
-}
-
-void QuickDownloadPageState::checkClipboard()
-{
-    const QString text = platform::Clipboard::instance().text().trimmed();
-    if (text.isEmpty())
-        return;
-    if (QuickLinks::isHomePageUrl(text)) {
-        setLinkText(text);
-        openInBrowser();
-        return;
-    }
-    m_isValidUrl = QuickLinks::isUrl(text);
-    emitChanged();
-    if (m_isValidUrl && m_linkText.isEmpty()) {
-        m_shaking = true;
-        emitChanged();
-        platform::Clock::instance().singleShot(kShakeMs, this, [this] {
-            if (!m_mounted)
-                return;
-            m_shaking = false;
-            emitChanged();
-        });
-    }
-}
-
-void QuickDownloadPageState::pasteFromClipboard()
-{
-    const QString text = platform::Clipboard::instance().text().trimmed();
-    if (QuickLinks::isHomePageUrl(text)) {
-        setLinkText(text);
-        openInBrowser();
-        return;
-    }
-    if (QuickLinks::isUrl(text)) {
-        setLinkText(text);
-        m_isValidUrl = true;
-        emitChanged();
-        loadLinkPreview(text);
-        autoSearchIfValid(text);
-        showToast(qs("toast_url_pasted"), true);
-        return;
-    }
-    showToast(qs("toast_invalid_clipboard"), false);
-}
-
 void QuickDownloadPageState::clearTextField()
 {
     m_analysis.invalidate();
     m_preview.bumpGeneration();
     // The pending automatic analysis goes too: it would only find the empty field and toast.
-    m_autoSearchTimer.cancel();
-    m_linkText.clear();
+    m_field.cancelAutoSearch();
+    m_field.clear();
     m_result.resolvedUrl.reset();
     m_result.videoInfo.reset();
-    m_previewUrl.reset();
-    m_linkPreview.reset();
     m_result.autoStartedSourceUrl.reset();
     m_result.qualityChosen = false;
     m_preview.dispose();
@@ -409,35 +300,14 @@ void QuickDownloadPageState::clearTextField()
     emitChanged();
 }
 
-void QuickDownloadPageState::loadLinkPreview(const QString &link)
-{
-    if (!QuickLinks::isUrl(link) || !m_mounted)
-        return;
-    m_previewUrl.reset();
-    m_linkPreview.reset();
-    emitChanged();
-    m_previewUrl = extractPreviewImage(link);
-    m_linkPreview = extractLinkMetadata(link);
-    emitChanged();
-}
-
 QString QuickDownloadPageState::platformKey(const QString &url) { return QuickLinks::getPlatformFromUrl(url); }
 
 // --- History -------------------------------------------------------------------------------------
 
-void QuickDownloadPageState::setHistoryExpanded(bool expanded)
-{
-    if (m_historyExpanded == expanded)
-        return;
-    m_historyExpanded = expanded;
-    emitChanged();
-}
-
 void QuickDownloadPageState::useHistoryUrl(const QString &link)
 {
-    m_linkText = link;
-    m_isValidUrl = true;
-    m_historyExpanded = false;
+    m_field.useLink(link);
+    m_history.collapse();
     emitChanged();
     if (QuickLinks::isHomePageUrl(link)) {
         openInBrowser();
@@ -447,60 +317,17 @@ void QuickDownloadPageState::useHistoryUrl(const QString &link)
     processVideoUrl();
 }
 
-void QuickDownloadPageState::copyUrlToClipboard(const QString &link)
-{
-    platform::Clipboard::instance().setText(link);
-    showToast(QStringLiteral("URL copied to clipboard"), true);
-}
-
-QCoro::Task<void> QuickDownloadPageState::storeHistoryLinkTask(QString link)
-{
-    QPointer<QuickDownloadPageState> self(this);
-    bool stored = false;
-    if (m_services.storeLink) {
-        try {
-            stored = co_await m_services.storeLink(link, generateSimpleTitle(link));
-        } catch (const std::exception &error) {
-            qCWarning(lcQuickdl) << "the link was not saved:" << error.what();
-        }
-    }
-    if (!self)
-        co_return;
-    if (stored)
-        showToast(QStringLiteral("Link saved to storage"), true);
-    else
-        showToast(QStringLiteral("Could not save the link. Please try again."), false);
-}
-
-void QuickDownloadPageState::clearHistory()
-{
-    platform::PrefsStore::instance().remove(historyKey);
-    m_historyUrls.clear();
-    emitChanged();
-    showToast(QStringLiteral("History cleared"), true);
-}
-
 // --- The carousel --------------------------------------------------------------------------------
 
 void QuickDownloadPageState::toggleItem(int index)
 {
-    if (index < 0 || index >= m_result.mediaItems.size())
-        return;
-    if (QuickDownloadResult::isImageItem(m_result.mediaItems.at(index)) && m_result.isAudioMode)
-        return;
-    if (m_result.selectedItems.contains(index))
-        m_result.selectedItems.remove(index);
-    else
-        m_result.selectedItems.insert(index);
-    emitChanged();
+    if (m_result.toggleItem(index))
+        emitChanged();
 }
 
 void QuickDownloadPageState::selectAllItems(bool select)
 {
-    m_result.selectedItems.clear();
-    if (select)
-        for (int i = 0; i < m_result.mediaItems.size(); ++i)
-            m_result.selectedItems.insert(i);
+    m_result.selectAll(select);
     emitChanged();
 }
 
@@ -554,7 +381,7 @@ void QuickDownloadPageState::maybeAutoStartDownloadAfterSearch()
 {
     if (!m_page.autoStartAfterSearch || isDownloading() || isPreparingDownload() || isYouTube())
         return;
-    const std::optional<QString> source = QuickDownloadQualities::autoStartSource(m_result, m_linkText);
+    const std::optional<QString> source = QuickDownloadQualities::autoStartSource(m_result, linkText());
     if (!source)
         return;
     m_result.autoStartedSourceUrl = *source;
@@ -584,7 +411,7 @@ void QuickDownloadPageState::selectVideoMode()
 
 void QuickDownloadPageState::refreshQualityDisplay()
 {
-    if (!m_result.videoInfo || QuickLinks::getPlatformFromUrl(m_linkText) != u"youtube")
+    if (!m_result.videoInfo || QuickLinks::getPlatformFromUrl(linkText()) != u"youtube")
         return;
     QuickDownloadQualities::refreshDisplay(m_result);
     emitChanged();
@@ -647,8 +474,7 @@ void QuickDownloadPageState::clearForNewLink()
     setLinkText({});
     m_result.resolvedUrl.reset();
     m_result.videoInfo.reset();
-    m_previewUrl.reset();
-    m_linkPreview.reset();
+    m_field.clearPreview();
     releasePreview();
     m_runs.clearProgress();
     m_result.isAudioMode = false;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
 #include "quickdl/quickdownloaddialogs.h"
+#include "quickdl/quickdownloadhistory.h"
 #include "quickdl/quickdownloadnames.h"
 #include "quickdl/quickdownloadnotices.h"
 #include "quickdl/quickdownloadpreview.h"
@@ -11,6 +12,7 @@
 #include "quickdl/quickdownloadruns.h"
 #include "quickdl/quickdownloadsources.h"
 #include "quickdl/quicklinkanalysis.h"
+#include "quickdl/quicklinkfield.h"
 #include "quickdl/quicklinkpreview.h"
 
 #include <QObject>
@@ -48,13 +50,13 @@ struct QuickDownloadPage {
     bool autoStartAfterSearch = false;
 };
 
-// The quick-download screen's state, the one object its view sees: the link field, the history and
-// the hand-offs to the in-app browser and the dialogs, over owners of one job each that it holds
-// and forwards to: the link's analysis (QuickLinkAnalysis), the preview player
-// (QuickDownloadPreview), the downloads (QuickDownloadRuns), the notices and banner
-// (QuickDownloadNotices) and the open dialog (QuickDownloadDialogs). It runs headless: what the
-// user sees goes out as toasts, dialog state and requests, so the view (or a test) decides how to
-// draw them.
+// The quick-download screen's state, the one object its view sees: the lifecycle, the choice of
+// mode, quality and items, and the hand-off to the in-app browser, over owners of one job each that
+// it holds and forwards to: the link field (QuickLinkField), the history (QuickDownloadHistory), the
+// link's analysis (QuickLinkAnalysis), the preview player (QuickDownloadPreview), the downloads
+// (QuickDownloadRuns), the notices and banner (QuickDownloadNotices) and the open dialog
+// (QuickDownloadDialogs). It runs headless: what the user sees goes out as toasts, dialog state and
+// requests, so the view (or a test) decides how to draw them.
 class QuickDownloadPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -108,8 +110,8 @@ public:
     Q_ENUM(Dialog)
 
     static constexpr quint32 kSuccessColour = 0xFF34C759;
-    static constexpr int kHistoryCap = 50;
-    static inline const QString historyKey = QStringLiteral("download_history_urls");
+    static constexpr int kHistoryCap = QuickDownloadHistory::kCap;
+    static inline const QString historyKey = QuickDownloadHistory::key;
     static inline const QString storageKey = QStringLiteral("storage_location");
 
     struct Services {
@@ -155,31 +157,19 @@ public:
     // The analysis of the link field.
     Q_INVOKABLE void search() { processVideoUrl(); }
     QCoro::Task<void> processVideoUrl() { return m_analysis.process(); }
-    bool isStaleFetch(qint64 generation, const QString &link) const { return m_analysis.isStaleFetch(generation, link); }
     QCoro::Task<void> saveHistory(QString link);
     void initializeYoutubeService() { m_analysis.initializeVideoSite(); }
-    QCoro::Task<void> handleYouTubePlaylist(QString source, qint64 generation)
-    {
-        return m_analysis.handleYouTubePlaylist(std::move(source), generation);
-    }
-    QCoro::Task<void> verifyMediaItemTypes() { return m_analysis.verifyMediaItemTypes(); }
-    void handleFetchFailedAfterRetries(const QString &source, const std::optional<QString> &lastError)
-    {
-        m_analysis.handleFetchFailedAfterRetries(source, lastError);
-    }
+    const QuickLinkAnalysis &analysis() const { return m_analysis; }
 
     // Sign-in and failure dialogs.
     QCoro::Task<void> handleLoginRequired(QString source, QString platform)
     {
         return m_dialogs.handleLoginRequired(std::move(source), std::move(platform));
     }
-    void showSignInRequiredDialog(const QString &source, const QString &key) { m_dialogs.showSignInRequired(source, key); }
     QCoro::Task<void> openSignInBrowser(QString source, QString key)
     {
         return m_dialogs.openSignInBrowser(std::move(source), std::move(key));
     }
-    void retryAfterSignIn(const QString &source) { m_dialogs.retryAfterSignIn(source); }
-    void showSessionExpiredDialog(const QString &source, const QString &key) { m_dialogs.showSessionExpired(source, key); }
     void showDownloadFailedDialog(const QString &source) { m_dialogs.showDownloadFailed(source); }
     void showTorrentHandoffDialog(const QString &link) { m_dialogs.showTorrentHandoff(link); }
     // The dialog's buttons.
@@ -208,41 +198,37 @@ public:
     void setupVideoPlayer(const QString &url, int refreshAttempt = 0);
     Q_INVOKABLE void togglePlayPause() { m_preview.togglePlayPause(); }
     platform::VideoPlayer *previewController() const { return m_preview.player(); }
-    static constexpr auto kPreviewUnavailable = "Preview unavailable but download should work";
 
     // The link field: its edits, the clipboard, the paste button, the clear button.
-    Q_INVOKABLE void editLink(const QString &text);
-    Q_INVOKABLE void submitLink();
-    Q_INVOKABLE void analyse();
-    Q_INVOKABLE void checkClipboard();
-    Q_INVOKABLE void pasteFromClipboard();
+    Q_INVOKABLE void editLink(const QString &text) { m_field.edit(text); }
+    Q_INVOKABLE void submitLink() { m_field.submit(); }
+    Q_INVOKABLE void analyse() { m_field.analyse(); }
+    Q_INVOKABLE void checkClipboard() { m_field.checkClipboard(); }
+    Q_INVOKABLE void pasteFromClipboard() { m_field.paste(); }
     Q_INVOKABLE void clearTextField();
-    void autoSearchIfValid(const QString &link);
-    bool autoSearchPending() const { return m_autoSearchTimer.isActive(); }
-    bool shaking() const { return m_shaking; }
+    void autoSearchIfValid(const QString &link) { m_field.autoSearchIfValid(link); }
+    bool autoSearchPending() const { return m_field.autoSearchPending(); }
+    bool shaking() const { return m_field.shaking(); }
 
     // The link preview, made from the link text alone.
-    void loadLinkPreview(const QString &link);
-    static std::optional<QString> extractPreviewImage(const QString &link) { return QuickLinkPreview::extractPreviewImage(link); }
-    static QVariantMap extractLinkMetadata(const QString &link) { return QuickLinkPreview::extractLinkMetadata(link); }
-    static QString generateSimpleTitle(const QString &link) { return QuickLinkPreview::generateSimpleTitle(link); }
-    QString previewUrl() const { return m_previewUrl.value_or(QString()); }
-    QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
-    bool hasLinkPreview() const { return m_linkPreview.has_value(); }
+    void loadLinkPreview(const QString &link) { m_field.loadLinkPreview(link); }
+    QString previewUrl() const { return m_field.previewUrl(); }
+    QVariantMap linkPreview() const { return m_field.linkPreview(); }
+    bool hasLinkPreview() const { return m_field.hasLinkPreview(); }
     // A platform's glyph (a navigation Glyph: text and font family) and its colour.
     Q_INVOKABLE static QVariant platformIcon(const QString &name) { return QuickLinkPreview::platformIcon(name); }
     Q_INVOKABLE static QString platformColor(const QString &name) { return QuickLinkPreview::platformColor(name); }
     Q_INVOKABLE static QString platformKey(const QString &url);
 
     // The history section.
-    bool historyExpanded() const { return m_historyExpanded; }
-    void setHistoryExpanded(bool expanded);
-    QStringList shownHistory() const { return m_historyUrls.mid(0, 10); }
+    bool historyExpanded() const { return m_history.expanded(); }
+    void setHistoryExpanded(bool expanded) { m_history.setExpanded(expanded); }
+    QStringList shownHistory() const { return m_history.shown(); }
     Q_INVOKABLE void useHistoryUrl(const QString &link);
-    Q_INVOKABLE void copyUrlToClipboard(const QString &link);
+    Q_INVOKABLE void copyUrlToClipboard(const QString &link) { m_history.copy(link); }
     Q_INVOKABLE void storeHistoryLink(const QString &link) { storeHistoryLinkTask(link); }
-    QCoro::Task<void> storeHistoryLinkTask(QString link);
-    Q_INVOKABLE void clearHistory();
+    QCoro::Task<void> storeHistoryLinkTask(QString link) { return m_history.store(std::move(link)); }
+    Q_INVOKABLE void clearHistory() { m_history.clear(); }
 
     // The media carousel: a tile tap (none on an image in audio mode), and select or deselect all.
     Q_INVOKABLE void toggleItem(int index);
@@ -252,20 +238,7 @@ public:
     Q_INVOKABLE void openMaintenanceLink(const QString &link);
 
     // Qualities.
-    static QVariantList createDefaultAudioQualities(const QString &url)
-    {
-        return QuickDownloadQualities::createDefaultAudioQualities(url);
-    }
-    static QVariantList createDefaultVideoQualities(const QString &url)
-    {
-        return QuickDownloadQualities::createDefaultVideoQualities(url);
-    }
-    static QVariantMap pickYouTubePreviewStream(const QVariantList &formats, const QString &preferredUrl)
-    {
-        return QuickDownloadQualities::pickYouTubePreviewStream(formats, preferredUrl);
-    }
     Q_INVOKABLE static QString formatQualityLabel(const QVariant &value) { return QuickDownloadQualities::formatQualityLabel(value); }
-    void setupExtractedQualityFormats(const QString &url) { QuickDownloadQualities::setupExtracted(m_result, url); }
     void setupYouTubeQualityFormats(const QString &url);
     Q_INVOKABLE void selectQuality(const QVariantMap &format);
     void selectYoutubeQuality(const QVariantMap &format);
@@ -277,17 +250,8 @@ public:
     void refreshQualityDisplay();
     QString downloadButtonLabel() const { return QuickDownloadQualities::downloadButtonLabel(m_result); }
 
-    // System notices of downloads, throttled per key, with ids of a range of the screen's own.
-    static constexpr int kFirstNotificationId = QuickDownloadNotices::kFirstNotificationId;
-    static constexpr qint64 kNotificationGapMs = QuickDownloadNotices::kNotificationGapMs;
-    void showProgressNotification(const QString &key) { m_notices.showProgress(key, m_result.isAudioMode); }
-    void updateProgressNotification(const QString &key, const QString &text, double progress)
-    {
-        m_notices.updateProgress(key, text, progress, m_result.isAudioMode);
-    }
-    void showDownloadCompletedNotification(const QString &key) { m_notices.showCompleted(key); }
-    void showDownloadErrorNotification(const QString &key, const QString &message) { m_notices.showError(key, message); }
-    void cancelItemNotification(const QString &key) { m_notices.cancelItem(key); }
+    // System notices of downloads and the banner.
+    QuickDownloadNotices &notices() { return m_notices; }
     // The in-app banner: 1 to 5 seconds, a newer one replaces it.
     void showLocalDownloadOverlay(int seconds, const QString &message, const QString &heading, const QString &type);
     Q_INVOKABLE void removeNotificationOverlay() { m_notices.removeBanner(); }
@@ -298,53 +262,11 @@ public:
 
     // Downloads.
     Q_INVOKABLE void startDownload();
-    QCoro::Task<void> performDownload() { return m_runs.performDownload(m_extractor); }
-    QCoro::Task<void> performMultiDownload() { return m_runs.performMultiDownload(); }
-    // The chosen video-site stream downloaded on the device and saved; onProgress follows it with
-    // a fraction that never moves back and the status line. Switches to a format with a stream
-    // address when the chosen one has none, and retries a failure once at 360p. Never throws.
-    using LocalProgress = QuickDownloadRuns::LocalProgress;
-    QCoro::Task<QVariantMap> performYoutubeLocalDownload(LocalProgress onProgress)
-    {
-        return m_runs.performYoutubeLocalDownload(std::move(onProgress));
-    }
-    // The larger of fraction and the local download's progress so far, which it becomes.
-    double bumpYtProgress(double fraction) { return m_runs.bumpYtProgress(fraction); }
-    double youtubeProgress() const { return m_runs.youtubeProgress(); }
-    // A video-site playlist's selected videos: every one resolved first (three at a time), then
-    // downloaded (five at a time), each saved under its title, with one summary at the end.
-    QCoro::Task<void> performYoutubePlaylistBatch() { return m_runs.performYoutubePlaylistBatch(); }
-    static constexpr int kPlaylistResolvers = QuickDownloadRuns::kPlaylistResolvers;
-    static constexpr int kPlaylistDownloaders = QuickDownloadRuns::kPlaylistDownloaders;
-    // A playlist video's information, or none when it has no link or the source failed.
-    static QCoro::Task<std::optional<QVariantMap>> fetchPlaylistItemInfoSafe(IVideoSiteSource *site, QVariantMap item)
-    {
-        return QuickDownloadRuns::fetchPlaylistItemInfoSafe(site, std::move(item));
-    }
-    // "download_" and the time in milliseconds, with the audio or the video extension.
-    static QString generateFileName(bool audio) { return QuickDownloadNames::generateFileName(audio); }
-    // Deletes a temporary file; a missing or busy file is left alone.
-    static void tryCleanup(const QString &path) { QuickDownloadNames::tryCleanup(path); }
-    // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
-    static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames)
-    {
-        return QuickDownloadNames::resolveUniqueFileName(name, usedNames);
-    }
+    QuickDownloadRuns &runs() { return m_runs; }
     // Stops the running download, or clears the screen for a new link when none runs.
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void resetDownloader();
-    // A file name of the title: unsafe characters removed, the base cut to 80 characters.
-    static QString safeFileName(const QString &name, bool audio) { return QuickDownloadNames::safeFileName(name, audio); }
-    // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
-    static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"))
-    {
-        return QuickDownloadNames::titleBase(title, fallback);
-    }
-    // The words a failure is shown with; a text already made friendly stays as it is.
-    static QString friendlyError(const QString &error) { return QuickDownloadNames::friendlyError(error); }
-    static QString friendlyError(const std::exception &error) { return QuickDownloadNames::friendlyError(error); }
-
-    QString linkText() const { return m_linkText; }
+    QString linkText() const { return m_field.text(); }
     void setLinkText(const QString &text);
     bool isFetching() const { return m_analysis.isFetching(); }
     bool isDownloading() const { return m_runs.isDownloading(); }
@@ -362,9 +284,9 @@ public:
     bool isMultiItem() const { return m_result.isMultiItem; }
     bool isPlaylist() const { return m_result.isPlaylist; }
     bool isAudioMode() const { return m_result.isAudioMode; }
-    bool isValidUrl() const { return m_isValidUrl; }
+    bool isValidUrl() const { return m_field.isValidUrl(); }
     bool isYouTube() const;
-    QStringList historyUrls() const { return m_historyUrls; }
+    QStringList historyUrls() const { return m_history.urls(); }
     double downloadProgress() const { return m_runs.downloadProgress(); }
     QString statusText() const { return m_runs.statusText(); }
     int currentItem() const { return m_runs.currentItem(); }
@@ -418,20 +340,14 @@ private:
     QuickDownloadPage m_page;
     bool m_mounted = false;
 
-    QString m_linkText;
     std::shared_ptr<IPageExtractor> m_extractor;
-    QStringList m_historyUrls;
-    bool m_isValidUrl = false;
     QString m_storageLocation = QStringLiteral("Download");
-    bool m_historyExpanded = false;
-    std::optional<QString> m_previewUrl;
-    std::optional<QVariantMap> m_linkPreview;
-    platform::TimerHandle m_autoSearchTimer;
-    bool m_shaking = false;
 
     // The owners, in the order they are made: the result first, the analysis (which asks the
     // screen through its adapter) last.
     QuickDownloadResult m_result;
+    QuickLinkField m_field;
+    QuickDownloadHistory m_history;
     QuickDownloadNotices m_notices;
     QuickDownloadDialogs m_dialogs;
     QuickDownloadPreview m_preview;

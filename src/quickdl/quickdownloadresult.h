@@ -63,6 +63,28 @@ struct QuickDownloadResult {
                     break;
                 }
     }
+    // A tile tap: the item in or out of the selection; false (nothing changed) for an index out of
+    // range or an image in audio mode.
+    bool toggleItem(int index)
+    {
+        if (index < 0 || index >= mediaItems.size())
+            return false;
+        if (isImageItem(mediaItems.at(index)) && isAudioMode)
+            return false;
+        if (selectedItems.contains(index))
+            selectedItems.remove(index);
+        else
+            selectedItems.insert(index);
+        return true;
+    }
+    // Every item selected, or none.
+    void selectAll(bool select)
+    {
+        selectedItems.clear();
+        if (select)
+            for (int i = 0; i < mediaItems.size(); ++i)
+                selectedItems.insert(i);
+    }
     // The selected indices, in order.
     QList<int> sortedSelection() const
     {

@@ -33,6 +33,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace corvane;
+using quickdl::QuickDownloadNames;
+using quickdl::QuickDownloadNotices;
 using quickdl::QuickDownloadPageState;
 using Dialog = QuickDownloadPageState::Dialog;
 
@@ -691,15 +693,15 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     platform::Notifier::setInstance(&notifier);
     auto state = makeState();
     const QString key = QString(60, u'k');
-    state->showProgressNotification(key);
+    state->notices().showProgress(key, false);
     QCOMPARE(notifier.shown.size(), 1);
     const int id = notifier.shown.first().id;
-    QVERIFY(id >= QuickDownloadPageState::kFirstNotificationId);
+    QVERIFY(id >= QuickDownloadNotices::kFirstNotificationId);
     QCOMPARE(notifier.shown.first().title, QString(47, u'k') + u"…"_s);
     QStringList bodies;
     for (int i = 1; i <= 7; ++i) {
         const qsizetype before = notifier.shown.size();
-        state->updateProgressNotification(key, {}, i / 10.0);
+        state->notices().updateProgress(key, {}, i / 10.0, false);
         if (notifier.shown.size() > before)
             bodies << QString::number(i) + u':' + notifier.shown.last().body;
         m_clock->advance(500);
@@ -707,22 +709,22 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     QCOMPARE(bodies, (QStringList{u"1:Downloading… 10%"_s, u"4:Downloading… 40%"_s, u"7:Downloading… 70%"_s}));
     // Too small a step never shows, however long after.
     m_clock->advance(5000);
-    state->updateProgressNotification(key, {}, 0.705);
+    state->notices().updateProgress(key, {}, 0.705, false);
     QCOMPARE(notifier.shown.last().body, u"Downloading… 70%"_s);
-    state->updateProgressNotification(key, {}, 1.0);
+    state->notices().updateProgress(key, {}, 1.0, false);
     QCOMPARE(notifier.shown.last().body, u"Downloading… 99%"_s);
     QCOMPARE(notifier.shown.last().id, id);
-    state->showDownloadCompletedNotification(key);
+    state->notices().showCompleted(key);
     QCOMPARE(notifier.shown.last().id, id);
     QCOMPARE(notifier.shown.last().body, u"Download complete ✓"_s);
     // A new download of the same key gets a notice of its own.
-    state->showProgressNotification(key);
+    state->notices().showProgress(key, false);
     QVERIFY(notifier.shown.last().id != id);
-    state->showDownloadErrorNotification(key, u"Network error"_s);
+    state->notices().showError(key, u"Network error"_s);
     QCOMPARE(notifier.shown.last().title, QString(37, u'k') + u"… — Network error"_s);
-    state->showProgressNotification(u"other"_s);
+    state->notices().showProgress(u"other"_s, false);
     const int other = notifier.shown.last().id;
-    state->cancelItemNotification(u"other"_s);
+    state->notices().cancelItem(u"other"_s);
     QVERIFY(!notifier.visible.contains(other));
     platform::Notifier::setInstance(nullptr);
 }
@@ -766,7 +768,7 @@ void QuickDownloadPageStateTest::friendlyErrors()
 {
     QFETCH(QString, error);
     QFETCH(QString, text);
-    QCOMPARE(QuickDownloadPageState::friendlyError(error), text);
+    QCOMPARE(QuickDownloadNames::friendlyError(error), text);
 }
 
 void QuickDownloadPageStateTest::frameGeometry_data()

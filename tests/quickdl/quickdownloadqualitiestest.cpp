@@ -25,6 +25,8 @@ private slots:
     void runChoice_data();
     void runChoice();
     void videoSiteLists();
+    void carouselSelection_data();
+    void carouselSelection();
 };
 
 void QuickDownloadQualitiesTest::autoStart_data()
@@ -117,6 +119,39 @@ void QuickDownloadQualitiesTest::videoSiteLists()
              QuickDownloadQualities::PreviewStep::Release);
     QCOMPARE(audio.selectedQuality.value_or(QString()), u"256 kb/s"_s);
     QCOMPARE(audio.info().value(u"audioFormats"_s).toList().size(), 2);
+}
+
+void QuickDownloadQualitiesTest::carouselSelection_data()
+{
+    QTest::addColumn<bool>("audioMode");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<QList<int>>("selection"); // after the tap, from {0}
+    QTest::addRow("a video joins") << false << 1 << true << QList<int>{0, 1};
+    QTest::addRow("a selected one leaves") << false << 0 << true << QList<int>{};
+    QTest::addRow("an image in video mode") << false << 2 << true << QList<int>{0, 2};
+    QTest::addRow("an image in audio mode") << true << 2 << false << QList<int>{0};
+    QTest::addRow("past the end") << false << 3 << false << QList<int>{0};
+    QTest::addRow("before the start") << false << -1 << false << QList<int>{0};
+}
+
+void QuickDownloadQualitiesTest::carouselSelection()
+{
+    QFETCH(bool, audioMode);
+    QFETCH(int, index);
+    QFETCH(bool, changes);
+    QFETCH(QList<int>, selection);
+    QuickDownloadResult result;
+    result.mediaItems = {QVariantMap{{u"type"_s, u"video"_s}}, QVariantMap{{u"type"_s, u"video"_s}},
+                         QVariantMap{{u"type"_s, u"Image"_s}}};
+    result.selectedItems = {0};
+    result.isAudioMode = audioMode;
+    QCOMPARE(result.toggleItem(index), changes);
+    QCOMPARE(result.sortedSelection(), selection);
+    result.selectAll(true);
+    QCOMPARE(result.sortedSelection(), (QList<int>{0, 1, 2}));
+    result.selectAll(false);
+    QVERIFY(result.selectedItems.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadQualitiesTest)

@@ -25,6 +25,7 @@ using namespace Qt::StringLiterals;
 using namespace corvane;
 using downloads::DownloadStatus;
 using quickdl::QuickDownloadPageState;
+using quickdl::QuickDownloadRuns;
 
 namespace {
 
@@ -456,7 +457,7 @@ void VideoSiteRunsTest::playlistOfEightStaysWithinItsWorkers()
     // Resolving: three at a time, released one by one; nothing downloads meanwhile.
     for (int released = 0; released < 8; ++released) {
         QTRY_VERIFY(!m_site->heldInfos.empty());
-        QVERIFY(m_site->infosInFlight <= QuickDownloadPageState::kPlaylistResolvers);
+        QVERIFY(m_site->infosInFlight <= QuickDownloadRuns::kPlaylistResolvers);
         StreamSite::releaseOne(m_site->heldInfos);
     }
     QTRY_VERIFY(lines.contains(u"Preparing 8 / 8…"_s));
@@ -465,7 +466,7 @@ void VideoSiteRunsTest::playlistOfEightStaysWithinItsWorkers()
     // Downloading: five at a time.
     for (int released = 0; released < 8; ++released) {
         QTRY_VERIFY(!m_site->heldStreams.empty());
-        QVERIFY(m_site->streamsInFlight <= QuickDownloadPageState::kPlaylistDownloaders);
+        QVERIFY(m_site->streamsInFlight <= QuickDownloadRuns::kPlaylistDownloaders);
         m_clock->advance(250);
         StreamSite::releaseOne(m_site->heldStreams);
     }

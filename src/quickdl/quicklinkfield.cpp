@@ -1,0 +1,154 @@
+#include "quickdl/quicklinkfield.h"
+
+#include "i18n/downloadstrings.h"
+#include "platform/clipboard.h"
+#include "quickdl/quicklinkpreview.h"
+#include "quickdl/quicklinks.h"
+
+namespace corvane::quickdl {
+
+namespace {
+
+QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
+
+} // namespace
+
+QuickLinkField::QuickLinkField(Screen screen, QObject *parent) : QObject(parent), m_screen(std::move(screen)) {}
+
+void QuickLinkField::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_isValidUrl = QuickLinks::isUrl(text);
+    emit changed();
+}
+
+void QuickLinkField::useLink(const QString &link)
+{
+    m_text = link;
+    m_isValidUrl = true;
+}
+
+void QuickLinkField::edit(const QString &text)
+{
+    m_text = text;
+    m_isValidUrl = QuickLinks::isUrl(text);
+    emit changed();
+    if (m_isValidUrl) {
+        loadLinkPreview(text);
+        autoSearchIfValid(text);
+    } else if (QuickLinks::isHomePageUrl(text)) {
+        autoSearchIfValid(text);
+    }
+}
+
+void QuickLinkField::submit()
+{
+    const QString text = m_text.trimmed();
+    if (text.isEmpty())
+        return;
+    if (!QuickLinks::isHomePageUrl(text) && QuickLinks::isUrl(text))
+        m_screen.analyse();
+    else
+        openInBrowser(text);
+}
+
+void QuickLinkField::analyse()
+{
+    if (QuickLinks::isHomePageUrl(m_text.trimmed()))
+        openInBrowser();
+    else
+        m_screen.analyse();
+}
+
+void QuickLinkField::autoSearchIfValid(const QString &link)
+{
+    if (link.isEmpty() || !QuickLinks::isUrl(link))
+        return;
+    m_autoSearchTimer.cancel();
+    if (QuickLinks::isHomePageUrl(link)) {
+        m_autoSearchTimer = platform::Clock::instance().singleShot(kHomePageHandOffMs, this, [this] {
+            if (m_screen.mounted())
+                openInBrowser();
+        });
+        return;
+    }
+    m_autoSearchTimer = platform::Clock::instance().singleShot(kAutoSearchMs, this, [this, link] {
+        if (!m_screen.mounted())
+            return;
+        if (m_screen.resultSource() == link)
+            return;
+        m_screen.analyse();
+    });
+}
+
+void QuickLinkField::checkClipboard()
+{
+    const QString text = platform::Clipboard::instance().text().trimmed();
+    if (text.isEmpty())
+        return;
+    if (QuickLinks::isHomePageUrl(text)) {
+        setText(text);
+        openInBrowser();
+        return;
+    }
+    m_isValidUrl = QuickLinks::isUrl(text);
+    emit changed();
+    if (m_isValidUrl && m_text.isEmpty()) {
+        m_shaking = true;
+        emit changed();
+        platform::Clock::instance().singleShot(kShakeMs, this, [this] {
+            if (!m_screen.mounted())
+                return;
+            m_shaking = false;
+            emit changed();
+        });
+    }
+}
+
+void QuickLinkField::paste()
+{
+    const QString text = platform::Clipboard::instance().text().trimmed();
+    if (QuickLinks::isHomePageUrl(text)) {
+        setText(text);
+        openInBrowser();
+        return;
+    }
+    if (QuickLinks::isUrl(text)) {
+        setText(text);
+        m_isValidUrl = true;
+        emit changed();
+        loadLinkPreview(text);
+        autoSearchIfValid(text);
+        m_screen.showToast(qs("toast_url_pasted"), true);
+        return;
+    }
+    m_screen.showToast(qs("toast_invalid_clipboard"), false);
+}
+
+void QuickLinkField::clear()
+{
+    m_text.clear();
+    clearPreview();
+}
+
+void QuickLinkField::clearPreview()
+{
+    m_previewUrl.reset();
+    m_linkPreview.reset();
+}
+
+void QuickLinkField::loadLinkPreview(const QString &link)
+{
+    if (!QuickLinks::isUrl(link) || !m_screen.mounted())
+        return;
+    m_previewUrl.reset();
+    m_linkPreview.reset();
+    emit changed();
+    m_previewUrl = QuickLinkPreview::extractPreviewImage(link);
+    m_linkPreview = QuickLinkPreview::extractLinkMetadata(link);
+    emit changed();
+}
+
+} // namespace corvane::quickdl

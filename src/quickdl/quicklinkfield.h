@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::quickdl {
+
+// The quick-download screen's link field: its text and whether it holds a link, the link preview
+// made from the text alone, the automatic analysis a moment after a link arrives (a home page goes
+// to the browser instead), the clipboard check with the paste button's shake, and paste. The screen
+// holds it and answers for it to the view; what lies outside the field it asks through Screen.
+class QuickLinkField : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kAutoSearchMs = 600;
+    static constexpr qint64 kHomePageHandOffMs = 300;
+    static constexpr qint64 kShakeMs = 2000;
+
+    // What the field asks of the screen it serves.
+    struct Screen {
+        std::function<bool()> mounted;
+        // The analysis of the field's link, and the browser with the field's text (or a given one).
+        std::function<void()> analyse;
+        std::function<void(std::optional<QString> text)> openInBrowser;
+        // The link the result on show was made from, empty while none is.
+        std::function<QString()> resultSource;
+        std::function<void(const QString &message, bool isSuccess)> showToast;
+    };
+    explicit QuickLinkField(Screen screen, QObject *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    bool isValidUrl() const { return m_isValidUrl; }
+    // The text as a history entry gives it: a link, the history closed by the caller.
+    void useLink(const QString &link);
+    bool shaking() const { return m_shaking; }
+    bool autoSearchPending() const { return m_autoSearchTimer.isActive(); }
+    void cancelAutoSearch() { m_autoSearchTimer.cancel(); }
+
+    void edit(const QString &text);
+    void submit();
+    void analyse();
+    void autoSearchIfValid(const QString &link);
+    void checkClipboard();
+    void paste();
+    // The text and the link preview go (quietly: the caller announces the change).
+    void clear();
+    void clearPreview();
+
+    void loadLinkPreview(const QString &link);
+    QString previewUrl() const { return m_previewUrl.value_or(QString()); }
+    QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
+    bool hasLinkPreview() const { return m_linkPreview.has_value(); }
+
+signals:
+    void changed();
+
+private:
+    void openInBrowser(std::optional<QString> text = std::nullopt) { m_screen.openInBrowser(std::move(text)); }
+
+    Screen m_screen;
+    QString m_text;
+    bool m_isValidUrl = false;
+    std::optional<QString> m_previewUrl;
+    std::optional<QVariantMap> m_linkPreview;
+    platform::TimerHandle m_autoSearchTimer;
+    bool m_shaking = false;
+};
+
+} // namespace corvane::quickdl
