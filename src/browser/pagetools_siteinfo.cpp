@@ -98,8 +98,8 @@ void PageTools::showSiteInfoSheet()
         {QStringLiteral("displayHost"), displayHost},
         {QStringLiteral("secure"), address.startsWith(QLatin1StringView("https://"))},
         {QStringLiteral("isPrivate"), tab->isIncognito()},
-        // A private tab asks the favicon service nothing.
-        {QStringLiteral("faviconUrl"), tab->isIncognito() ? QString() : settings::faviconServiceUrl(host, 64)},
+        // A private tab asks for no icon: none of its sites lands in the icon cache.
+        {QStringLiteral("faviconUrl"), tab->isIncognito() ? QString() : settings::siteIconPage(host)},
         {QStringLiteral("hasLastVisit"), lastVisit.has_value()},
         {QStringLiteral("lastVisitText"),
          formatLastVisited(lastVisit.value_or(QDateTime()),

@@ -61,7 +61,13 @@ void AddToHomeDialogState::updateFavicon(const QString &url)
     const QUrl parsed(url);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return;
-    const QString favicon = navigation::Shortcuts::faviconServiceUrl(parsed.host(), 128);
+    // The site whose own icon the preview shows (FaviconImage asks that site, nobody else).
+    QUrl site;
+    site.setScheme(parsed.scheme());
+    site.setHost(parsed.host());
+    site.setPort(parsed.port());
+    site.setPath(QStringLiteral("/"));
+    const QString favicon = site.toString();
     if (favicon == m_favicon)
         return;
     m_favicon = favicon;
@@ -103,7 +109,7 @@ void AddToHomeDialogState::submit()
     if (!url.startsWith(QLatin1StringView("http")))
         url.prepend(QStringLiteral("https://"));
     using Service = navigation::ShortcutService;
-    const Service::AddOutcome added = Service::instance().add(name, url, m_favicon);
+    const Service::AddOutcome added = Service::instance().add(name, url);
     const Outcome outcome = added == Service::AddOutcome::Added          ? Outcome::Added
                             : added == Service::AddOutcome::AlreadyThere ? Outcome::AlreadyThere
                                                                          : Outcome::Failed;

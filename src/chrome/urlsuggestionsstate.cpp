@@ -3,8 +3,9 @@
 #include "chrome/chromeflags.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/timedfetch.h"
+#include "i18n/applocale.h"
 #include "platform/httpclient.h"
-#include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 #include "home/tasks.h"
 
 #include <QJsonArray>
@@ -87,18 +88,26 @@ void UrlSuggestionsState::textChanged(const QString &text)
         m_query = q;
         emit queryChanged();
     }
+    m_pause.cancel();
     if (q.isEmpty()) {
         setSuggestions({});
         return;
     }
     setSuggestions(typedRows(q, m_history));
-    const bool privateNow = m_kind == Panel ? ChromeFlags::instance().privateTabActive() : m_private;
-    if (!privateNow)
-        home::detach(fetch(q), "fetching address suggestions");
+    const auto isPrivate = [this] { return m_kind == Panel ? ChromeFlags::instance().privateTabActive() : m_private; };
+    if (isPrivate())
+        return;
+    QPointer<UrlSuggestionsState> self(this);
+    m_pause = platform::Clock::instance().singleShot(typingPauseMs, this, [self, q, isPrivate] {
+        // A private tab that became the current one while the typing rested keeps it too.
+        if (self && self->m_current == q && !isPrivate())
+            home::detach(self->fetch(q), "fetching address suggestions");
+    });
 }
 
 void UrlSuggestionsState::start(const QString &text)
 {
+    m_pause.cancel();
     m_current = text.trimmed();
     if (m_query != m_current) {
         m_query = m_current;
@@ -109,6 +118,7 @@ void UrlSuggestionsState::start(const QString &text)
 
 void UrlSuggestionsState::clear()
 {
+    m_pause.cancel();
     m_current.clear();
     if (!m_query.isEmpty()) {
         m_query.clear();
@@ -119,13 +129,11 @@ void UrlSuggestionsState::clear()
 
 QCoro::Task<> UrlSuggestionsState::fetch(QString query)
 {
-    navigation::SearchSuggestions::registerServiceHosts();
-    QUrlQuery items;
-    items.setQueryItems({{QStringLiteral("client"), QStringLiteral("firefox")},
-                         {QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(query))}});
+    // The user's engine's service, as the start page's search asks it.
     platform::HttpRequest request;
-    request.url = platform::ServiceHosts::instance().url(QString(navigation::SearchSuggestions::googleSuggest),
-                                                         QStringLiteral("complete/search"), items);
+    request.url = navigation::SearchSuggestions::suggestUrl(
+        settings::BrowserPrefs::instance().searchEngineId(), query,
+        navigation::SearchSuggestions::languageCode(i18n::currentLocale(), QString()));
     QPointer<UrlSuggestionsState> self(this);
     const platform::HttpResult result =
         co_await navigation::fetchWithin(platform::HttpClient::instance(), std::move(request), requestLimitMs,

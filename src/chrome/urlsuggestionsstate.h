@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -12,11 +14,13 @@
 namespace corvane::chrome {
 
 // The suggestion list under an address field of the chrome: the typed text, matching history
-// entries and the web suggestions of the suggestion service; the recent pages while the field is
-// empty. The pill's panel (Panel) ignores notifications that leave the trimmed text unchanged and
-// asks the page-wide private flag; the search sheet (Sheet) rebuilds and asks on every
-// notification, and keeps the private flag it was opened with. The view feeds every text or
-// cursor change of its field to textChanged and reports taps to its owner itself.
+// entries and the web suggestions of the user's engine's suggestion service (as the start page's
+// search asks it); the recent pages while the field is empty. The service is asked once the typing
+// has rested for the start page's pause, for the resting text only. The pill's panel (Panel)
+// ignores notifications that leave the trimmed text unchanged and asks the page-wide private flag;
+// the search sheet (Sheet) rebuilds and asks after every notification, and keeps the private flag
+// it was opened with. The view feeds every text or cursor change of its field to textChanged and
+// reports taps to its owner itself.
 class UrlSuggestionsState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +40,8 @@ public:
     static constexpr int panelRecentLimit = 3;
     static constexpr int sheetRecentLimit = 8;
     static constexpr int requestLimitMs = 2000;
+    // The start page's typing pause: one request for a word, not one per keystroke.
+    static constexpr int typingPauseMs = 300;
 
     explicit UrlSuggestionsState(QObject *parent = nullptr);
 
@@ -50,7 +56,8 @@ public:
     // Visited pages (not about: ones), first 3 for the panel and 8 for the sheet, in history order.
     QVariantList recents() const;
 
-    // Every notification of the field: its whole text.
+    // Every notification of the field: its whole text. The history rows show at once; the service
+    // is asked typingPauseMs later unless another notification came first.
     Q_INVOKABLE void textChanged(const QString &text);
     // A field that starts editing with this text: an empty list, and the text counts as already
     // seen, so the address put in at the start shows nothing until the user changes it.
@@ -61,8 +68,8 @@ public:
     // The typed text, then up to 4 history entries whose address or title contains it in any
     // letter case, each as its title, else its address.
     static QStringList typedRows(const QString &query, const QVariantList &history);
-    // The first 4 suggestions of an OpenSearch answer (["q", ["a", ...]]); none for any other shape
-    // or when one of those four is not a text.
+    // The first 4 suggestions of an OpenSearch answer (["q", ["a", ...]], the shape the engines'
+    // services answer in); none for any other shape or when one of those four is not a text.
     static std::optional<QStringList> parseAnswer(const QByteArray &body);
     // The current list followed by the fetched texts it lacks (exact comparison), 8 at most.
     static QStringList merged(const QStringList &current, const QStringList &fetched);
@@ -89,6 +96,7 @@ private:
     QString m_query;
     // The field's current trimmed text: an answer for any other text is dropped.
     QString m_current;
+    platform::TimerHandle m_pause;
 };
 
 } // namespace corvane::chrome

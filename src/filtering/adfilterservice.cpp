@@ -249,8 +249,25 @@ QCoro::Task<> AdFilterService::initialize()
     co_await rebuild();
     if (!self)
         co_return;
+    m_ready = true;
+    // The lists are fetched when the first web page of the run asks for them, not at start-up.
+    if (m_listsWanted)
+        startListFetches();
+}
+
+void AdFilterService::noteWebPageOpening()
+{
+    if (m_listsWanted)
+        return;
+    m_listsWanted = true;
+    if (m_ready)
+        startListFetches();
+}
+
+void AdFilterService::startListFetches()
+{
     // One after the other: a list the missing-list fetch just stored is no longer stale, so a first
-    // start fetches each list once.
+    // use fetches each list once. A fetch that fails waits for the next run's first page.
     [](QPointer<AdFilterService> self) -> QCoro::Task<> {
         co_await self->fetchMissingLists();
         if (self)

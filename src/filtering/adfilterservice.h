@@ -93,9 +93,15 @@ public:
             m_navigationWriter(value);
     }
 
-    // First call: loads, seeds the presets once, rebuilds, then fetches missing lists and runs the
-    // weekly update without waiting. Later calls: a rebuild.
+    // First call: loads, seeds the presets once and rebuilds from the cached lists; nothing is
+    // fetched. Later calls: a rebuild.
     QCoro::Task<> initialize();
+    // A web page is about to load in a tab: the first time in a run (once initialize has rebuilt),
+    // the lists never fetched are fetched and the weekly update runs, without waiting. Later calls
+    // do nothing, so a list whose fetch failed is tried again in the next run, at its first page.
+    void noteWebPageOpening();
+    // The first page of the run has asked for the lists (noteWebPageOpening).
+    bool listsWanted() const { return m_listsWanted; }
 
     int revision() const { return m_revision; }
     bool isInitialized() const { return m_initialized; }
@@ -174,6 +180,7 @@ private:
     void bump();
     void persistSubs();
     void persistAllowlist();
+    void startListFetches();
     QCoro::Task<> fetchMissingLists();
     QCoro::Task<> maybeAutoUpdate();
     void onCustomRulesChanged();
@@ -190,6 +197,9 @@ private:
     QList<FilterSubscription> m_subscriptions;
     QStringList m_allowlist; // insertion order, unique
     bool m_initialized = false;
+    // initialize has rebuilt from the cache files.
+    bool m_ready = false;
+    bool m_listsWanted = false;
     bool m_updating = false;
     bool m_rebuilding = false;
     bool m_rebuildPending = false;

@@ -161,9 +161,8 @@ std::optional<Shortcut> AddShortcutSheetState::shortcutFor(const QString &text) 
     Shortcut shortcut;
     shortcut.label = deriveLabel(host);
     shortcut.url = address;
+    // No icon address of its own: the tile asks the site itself, never a third party.
     shortcut.iconKey = matchIconKey(host);
-    if (shortcut.iconKey.isEmpty())
-        shortcut.faviconUrl = Shortcuts::faviconServiceUrl(host);
     return shortcut;
 }
 

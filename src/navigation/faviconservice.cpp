@@ -1,11 +1,11 @@
 #include "navigation/faviconservice.h"
 
 #include "navigation/logging.h"
-#include "navigation/shortcut.h"
 #include "navigation/timedfetch.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/servicehosts.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
@@ -19,10 +19,8 @@ namespace corvane::navigation {
 
 namespace {
 
-constexpr qint64 kServiceLimitMs = 5000;
 constexpr qint64 kSiteLimitMs = 4000;
 constexpr qint64 kCacheLimitMs = 8000;
-constexpr qint64 kServiceMinBytes = 150;
 constexpr qint64 kSiteMinBytes = 100;
 
 std::optional<QByteArray> readNonEmpty(const QString &path)
@@ -111,24 +109,16 @@ QCoro::Task<IconBytes> FaviconService::fetchFavicon(QString url)
     QPointer<FaviconService> self(this);
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
     IconBytes bytes;
-    {
+    if (const QUrl address = FaviconCacheService::requestAddressOf(url); address.isValid()) {
         platform::HttpRequest request;
-        request.url = QUrl(Shortcuts::faviconServiceUrl(host, 128));
-        const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kServiceLimitMs);
-        if (!result)
-            qCWarning(lcNavigation).noquote() << "FaviconService: S2 fetch failed for" << host + QLatin1Char(':')
-                                              << result.error().message;
-        else if (result->status == 200 && result->body.size() > kServiceMinBytes)
-            bytes = result->body;
-    }
-    if (!bytes && self) {
-        platform::HttpRequest request;
-        request.url = QUrl(QStringLiteral("https://") + host + QStringLiteral("/favicon.ico"));
-        const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kSiteLimitMs);
+        request.url = address;
+        const platform::HttpResult result =
+            co_await fetchWithin(http, std::move(request), kSiteLimitMs, FaviconCacheService::kMaxIconBytes);
         if (!result)
             qCWarning(lcNavigation).noquote() << "FaviconService: /favicon.ico fetch failed for"
                                               << host + QLatin1Char(':') << result.error().message;
-        else if (result->status == 200 && result->body.size() > kSiteMinBytes)
+        else if (result->status == 200 && result->body.size() > kSiteMinBytes
+                 && !FaviconCacheService::imageTypeOf(result->body).isEmpty())
             bytes = result->body;
     }
     if (!self)
@@ -172,9 +162,9 @@ QString FaviconCacheService::hostOf(const QString &url)
     const QString text = url.contains(QLatin1StringView("://")) ? url : QStringLiteral("https://") + url;
     const QUrl parsed(text);
     QString host = parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
-    const qsizetype at = host.indexOf(QLatin1StringView("www."));
-    if (at >= 0)
-        host.remove(at, 4);
+    // Only a leading "www." goes: "pwww.aypal.com" is not "paypal.com".
+    if (host.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
+        host.remove(0, 4);
     return host;
 }
 
@@ -210,10 +200,13 @@ QCoro::Task<IconBytes> FaviconCacheService::bytesFor(QString url)
             co_await qCoro(this, &FaviconCacheService::resolved);
         co_return self ? m_memory.value(host) : IconBytes{};
     }
+    const QUrl address = requestAddressOf(url);
+    if (!address.isValid())
+        co_return std::nullopt;
     lookup = QSharedPointer<Lookup>::create();
     m_inFlight.insert(host, lookup);
     QPointer<FaviconCacheService> self(this);
-    const IconBytes bytes = co_await load(host);
+    const IconBytes bytes = co_await load(host, address);
     if (!self)
         co_return bytes;
     m_memory.insert(host, bytes);
@@ -222,23 +215,83 @@ QCoro::Task<IconBytes> FaviconCacheService::bytesFor(QString url)
     co_return bytes;
 }
 
-QCoro::Task<IconBytes> FaviconCacheService::load(QString host)
+QUrl FaviconCacheService::iconAddressOf(const QString &url)
+{
+    const QString text = url.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QUrl parsed(text.contains(QLatin1StringView("://")) ? text : QStringLiteral("https://") + text,
+                      QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
+        return {};
+    QUrl address;
+    address.setScheme(scheme);
+    address.setHost(parsed.host());
+    address.setPort(parsed.port());
+    address.setPath(QStringLiteral("/favicon.ico"));
+    return address;
+}
+
+QUrl FaviconCacheService::requestAddressOf(const QString &url)
+{
+    const QUrl address = iconAddressOf(url);
+    const platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+    if (!address.isValid() || !hosts.contains(testSiteService()))
+        return address;
+    return hosts.url(testSiteService(), address.host() + QStringLiteral("/favicon.ico"));
+}
+
+QString FaviconCacheService::imageTypeOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("image/png");
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4)) || bytes.startsWith(QByteArray("\0\0\2\0", 4)))
+        return QStringLiteral("image/x-icon");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QStringLiteral("image/gif");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("image/jpeg");
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    if (bytes.startsWith("BM"))
+        return QStringLiteral("image/bmp");
+    const QByteArray head = bytes.left(256).trimmed().toLower();
+    if (head.startsWith("<svg") || (head.startsWith("<?xml") && head.contains("<svg")))
+        return QStringLiteral("image/svg+xml");
+    return {};
+}
+
+QCoro::Task<IconBytes> FaviconCacheService::load(QString host, QUrl address)
 {
     const QString dir = folder();
     if (!QDir().mkpath(dir))
         co_return std::nullopt;
-    const QString path = dir + QLatin1Char('/') + fileKey(host) + QStringLiteral(".img");
+    const QString stem = dir + QLatin1Char('/') + fileKey(host);
+    const QString path = stem + QStringLiteral(".img");
     if (const auto bytes = readNonEmpty(path))
         co_return bytes;
+    // A site that had no icon is asked again a day later at the earliest, not by every view.
+    const QString miss = stem + QStringLiteral(".miss");
+    const qint64 nowMs = platform::Clock::instance().now().toMSecsSinceEpoch();
+    if (QFile missFile(miss); missFile.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qint64 at = missFile.readAll().trimmed().toLongLong(&ok);
+        if (ok && nowMs >= at && nowMs - at < kMissLifetimeMs)
+            co_return std::nullopt;
+    }
     platform::HttpRequest request;
-    request.url = QUrl(Shortcuts::faviconServiceUrl(host, 128));
+    request.url = address;
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
-    const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kCacheLimitMs);
-    if (!result || result->status != 200 || result->body.isEmpty())
+    const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kCacheLimitMs, kMaxIconBytes);
+    const bool good = result && result->status == 200 && !imageTypeOf(result->body).isEmpty();
+    QSaveFile file(good ? path : miss);
+    const QByteArray written = good ? result->body : QByteArray::number(nowMs);
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.commit())
+        qCWarning(lcNavigation).noquote() << "FaviconCacheService: cache write failed:" << file.errorString();
+    if (!good)
         co_return std::nullopt;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(result->body) == result->body.size())
-        file.commit();
     co_return result->body;
 }
 
@@ -295,8 +348,10 @@ QCoro::Task<> FaviconImageState::lookUp(QString url)
 
 void FaviconImageState::show(const IconBytes &bytes)
 {
-    const QUrl source = bytes ? QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes->toBase64()))
-                              : QUrl();
+    const QString type = bytes ? FaviconCacheService::imageTypeOf(*bytes) : QString();
+    const QUrl source = !type.isEmpty()
+        ? QUrl(QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes->toBase64()))
+        : QUrl();
     if (source == m_source)
         return;
     m_source = source;

@@ -20,9 +20,9 @@ namespace corvane::navigation {
 
 using IconBytes = std::optional<QByteArray>;
 
-// The icon of any page's site: the public favicon service first, the site's own "/favicon.ico"
-// second, remembered in memory (80 hosts) and on disk, misses for a day. The audio library asks it
-// for tracks without artwork.
+// The icon of any page's site, asked of the site itself ("/favicon.ico") and of nobody else,
+// remembered in memory (80 hosts) and on disk, misses for a day. The audio library asks it for
+// tracks without artwork.
 class FaviconService : public QObject {
     Q_OBJECT
 public:
@@ -52,12 +52,19 @@ private:
     QList<QString> m_order;
 };
 
-// The site icons of lists of sites (the site store, the add-shortcut sheet): the public favicon
-// service only, one lookup per host shared by every view that wants it while it runs, kept on disk
-// without expiry and in memory for the process (a failed host stays none until the next start).
+// The site icons every screen shows (the start page's tiles and chips, the tab overview, the site
+// store, the add-shortcut sheet, the site settings and the site information sheet): each site's
+// own "/favicon.ico", asked of that site only, once, when a view first needs it. One lookup per
+// host is shared by every view that wants it while it runs; an icon is kept on disk without expiry,
+// a miss on disk for a day, and both in memory for the process. Only http(s) pages and bare host
+// names have a site to ask.
 class FaviconCacheService : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 kMissLifetimeMs = 24 * 3600 * 1000LL;
+    // An icon is a few KiB; a longer answer is not an icon.
+    static constexpr qint64 kMaxIconBytes = 512 * 1024;
+
     static FaviconCacheService &instance();
     // folder: where icons go (empty: the cache folder's "favicons").
     explicit FaviconCacheService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
@@ -72,6 +79,18 @@ public:
     // has no "://").
     static QString hostOf(const QString &url);
     static QString fileKey(const QString &host);
+    // Where the url's site keeps its icon: "/favicon.ico" of its own origin (https:// for a bare
+    // host name); empty for anything that is not an http(s) page of a named host.
+    static QUrl iconAddressOf(const QString &url);
+    // The ServiceHosts name that, when a test sets a (loopback) base for it, takes every site icon
+    // request instead of the sites ("<base>/<host>/favicon.ico"). It has no default: the program
+    // asks each site itself.
+    static QString testSiteService() { return QStringLiteral("site_icons"); }
+    // iconAddressOf, sent to the test base when one is set.
+    static QUrl requestAddressOf(const QString &url);
+    // The image type of icon bytes by their first bytes ("image/png", "image/x-icon", ...), empty
+    // when they are no image a view can show (an error page sent with status 200).
+    static QString imageTypeOf(const QByteArray &bytes);
     QString folder() const;
 
 signals:
@@ -80,7 +99,7 @@ signals:
 
 private:
     struct Lookup;
-    QCoro::Task<IconBytes> load(QString host);
+    QCoro::Task<IconBytes> load(QString host, QUrl address);
 
     QString m_folder;
     platform::HttpClient *m_http;

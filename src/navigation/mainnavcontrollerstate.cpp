@@ -361,9 +361,7 @@ bool MainNavControllerState::addShortcut(const QString &label, const QString &ur
     if (normalized.isEmpty())
         return false;
     const QUrl parsed(normalized);
-    Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
-    if (!parsed.host().isEmpty())
-        added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
+    const Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
     return addShortcutValue(added);
 }
 

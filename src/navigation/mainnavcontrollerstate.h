@@ -97,8 +97,8 @@ class MainNavControllerState : public QObject {
     Q_PROPERTY(bool voiceListening READ voiceListening NOTIFY voiceChanged)
     Q_PROPERTY(bool voiceSearching READ voiceSearching NOTIFY voiceChanged)
     Q_PROPERTY(QString appLanguageCode READ appLanguageCode NOTIFY appLanguageCodeChanged)
-    // The chosen engine's icon for the field: the icon a custom engine was given, else the icon
-    // of its page (the shared favicon cache's, by host).
+    // The chosen engine's icon for the field: a built-in engine's bundled icon, the icon a custom
+    // engine was given, else the icon of its page (the shared site icon cache's, by host).
     Q_PROPERTY(QString engineIconUrl READ engineIconUrl NOTIFY engineChanged)
     Q_PROPERTY(QString engineIconPage READ engineIconPage NOTIFY engineChanged)
     // Up to three chips {host, shownHost, label, url}; in edit mode without the shortcuts' sites.

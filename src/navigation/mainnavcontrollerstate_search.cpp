@@ -309,12 +309,14 @@ void MainNavControllerState::tapMostVisited(int index)
 
 QString MainNavControllerState::engineIconUrl() const
 {
+    // A built-in engine's icon comes with the program; a user's engine shows the icon it names,
+    // else its page's own (engineIconPage).
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     if (prefs.aiEnabled())
-        return {};
+        return prefs.aiProvider().faviconUrl;
     if (const auto custom = CustomEngineStore::instance().find(prefs.searchEngineId()))
         return custom->faviconUrl.value_or(QString());
-    return {};
+    return prefs.searchEngine().faviconUrl;
 }
 
 QString MainNavControllerState::engineIconPage() const
@@ -339,7 +341,7 @@ QVariantList MainNavControllerState::enginePickerRows() const
     };
     QVariantList rows;
     for (const settings::SearchEngine &e : settings::SearchEngine::builtIn())
-        rows.append(row(e.id, e.name, QString(), e.homeUrl()));
+        rows.append(row(e.id, e.name, e.faviconUrl, e.homeUrl()));
     for (const settings::CustomEngineEntry &e : CustomEngineStore::instance().engines())
         rows.append(row(e.id, e.name, e.faviconUrl.value_or(QString()), e.searchUrl));
     return rows;

@@ -49,22 +49,29 @@ ShortcutIconDef stock(const char *name, QRgb glyph, QRgb dark, QRgb light)
     return ShortcutIconDef{{}, false, QString::fromLatin1(name), glyph, dark, light};
 }
 
-void registerHosts()
+// An icon address earlier versions stored: the third-party icon service's image of a site
+// ("/s2/favicons?domain=<host>"), read as the site itself so that no view asks that service.
+QString legacyServiceSite(const QString &address)
 {
-    platform::ServiceHosts::instance().setDefault(QString(Shortcuts::faviconService),
-                                                  QUrl(QStringLiteral("https://www.google.com")));
+    const QUrl url(address);
+    if (!url.path().endsWith(QLatin1StringView("/s2/favicons")))
+        return {};
+    const QString domain = QUrlQuery(url).queryItemValue(QStringLiteral("domain"), QUrl::FullyDecoded).trimmed();
+    return domain.isEmpty() ? QString() : QStringLiteral("https://") + domain + QLatin1Char('/');
 }
 
 } // namespace
 
 QString Shortcut::resolvedFavicon() const
 {
-    if (!faviconUrl.isEmpty())
-        return faviconUrl;
+    if (!faviconUrl.isEmpty()) {
+        const QString site = legacyServiceSite(faviconUrl);
+        return site.isEmpty() ? faviconUrl : site;
+    }
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return {};
-    return Shortcuts::faviconServiceUrl(parsed.host());
+    return url;
 }
 
 QJsonObject Shortcut::toJson() const
@@ -85,17 +92,6 @@ Shortcut Shortcut::fromJson(const QJsonObject &object)
 }
 
 namespace Shortcuts {
-
-QString faviconServiceUrl(const QString &host, int size)
-{
-    registerHosts();
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("domain"), QString::fromLatin1(QUrl::toPercentEncoding(host)));
-    query.addQueryItem(QStringLiteral("sz"), QString::number(size));
-    return platform::ServiceHosts::instance()
-        .url(QString(faviconService), QStringLiteral("s2/favicons"), query)
-        .toString(QUrl::FullyEncoded);
-}
 
 QString normalizeShortcutUrl(const QString &text)
 {

@@ -24,8 +24,9 @@ struct Shortcut {
     QString iconKey;
     QString faviconUrl;
 
-    // faviconUrl when set, else the favicon service's image of the url's host at 128 pixels; empty
-    // when the url does not parse.
+    // The address whose site icon the tile shows (FaviconImage asks that site for it): faviconUrl
+    // when set, else the url; empty when neither parses to a host. A faviconUrl stored by earlier
+    // versions that points at the old third-party icon service stands for its "domain" site.
     QString resolvedFavicon() const;
     // {label, url, iconKey, faviconUrl} in this order, none written as the empty text.
     QJsonObject toJson() const;
@@ -49,11 +50,6 @@ namespace Shortcuts {
 inline constexpr QLatin1StringView storageKey{"home_shortcuts_v2"};
 inline constexpr QLatin1StringView seededKey{"extension_store_shortcut_seeded_v1"};
 inline constexpr QLatin1StringView extensionStoreUrl{"corvane://extension-store"};
-// The public favicon service (path /s2/favicons) and the hosts of the default shortcuts.
-inline constexpr QLatin1StringView faviconService{"favicon"};
-
-// The favicon service's image of a host: /s2/favicons?domain=<host>&sz=<size>.
-QString faviconServiceUrl(const QString &host, int size = 128);
 // Trims; puts "https://" in front of a text that starts with neither "http://" nor "https://".
 QString normalizeShortcutUrl(const QString &text);
 // Scheme and host compared without case, the path without one trailing "/", the query exactly.

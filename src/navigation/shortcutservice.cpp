@@ -33,11 +33,8 @@ ShortcutService::AddOutcome ShortcutService::add(const QString &label, const QSt
         for (const Shortcut &s : list)
             if (s.url == url)
                 return AddOutcome::AlreadyThere;
-        const QUrl parsed(url, QUrl::StrictMode);
-        Shortcut added{label, url, QStringLiteral(""), faviconUrl};
-        if (added.faviconUrl.isEmpty() && parsed.isValid() && !parsed.host().isEmpty())
-            added.faviconUrl = Shortcuts::faviconServiceUrl(parsed.host());
-        list.append(added);
+        // An empty favicon stays empty: the tile shows the site's own icon (resolvedFavicon).
+        list.append(Shortcut{label, url, QStringLiteral(""), faviconUrl});
         Shortcuts::write(store, list);
     } catch (const std::exception &e) {
         qCWarning(lcNavigation) << "shortcut not added:" << e.what();

@@ -20,7 +20,7 @@ public:
     enum class AddOutcome { Added, AlreadyThere, Failed };
     // Appends {label, address (https:// put in front unless it starts with "http"), "", favicon}
     // to the stored list (the defaults when there is none yet), unless a stored shortcut has that
-    // address as text. An empty favicon takes the favicon service's image of the address's host.
+    // address as text. An empty favicon stays empty: the tile shows the site's own icon.
     AddOutcome add(const QString &label, const QString &address, const QString &faviconUrl = {});
     // True when added; false for an address already stored (compared as text) and for any failure.
     bool addShortcut(const QString &label, const QString &address);

@@ -14,24 +14,22 @@ SettingsNeighbours g_neighbours;
 
 } // namespace
 
-QString faviconServiceUrl(const QString &host, int size)
+QString siteIconPage(const QString &host)
 {
-    auto &hosts = platform::ServiceHosts::instance();
-    hosts.setDefault(QStringLiteral("favicons"), QUrl(QStringLiteral("https://www.google.com")));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("domain"), host);
-    query.addQueryItem(QStringLiteral("sz"), QString::number(size));
-    return hosts.url(QStringLiteral("favicons"), QStringLiteral("s2/favicons"), query).toString(QUrl::FullyEncoded);
+    if (host.trimmed().isEmpty())
+        return {};
+    QUrl page;
+    page.setScheme(QStringLiteral("https"));
+    page.setHost(host.trimmed());
+    page.setPath(QStringLiteral("/"));
+    return page.isValid() ? page.toString() : QString();
 }
 
 QString CustomEngineEntry::logoUrl() const
 {
     if (faviconUrl && !faviconUrl->isEmpty())
         return *faviconUrl;
-    const QUrl url(searchUrl);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    return faviconServiceUrl(url.host(), 64);
+    return letterTile(name);
 }
 
 QString CustomEngineEntry::search(const QString &query) const

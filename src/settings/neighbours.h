@@ -29,7 +29,7 @@ struct CustomEngineEntry {
     QString searchUrl;
     std::optional<QString> faviconUrl;
     bool operator==(const CustomEngineEntry &) const = default;
-    // The icon: faviconUrl when set, else the favicon service's icon for the search URL's host.
+    // The icon: faviconUrl when set, else the letter tile of its name.
     QString logoUrl() const;
     // The engine's page for a query: "%s" replaced by the percent-encoded query; empty unless the
     // URL is http or https (a stored URL of another scheme never opens).
@@ -195,8 +195,9 @@ public:
     virtual QCoro::Task<QVariant> open(Screen screen) = 0;
 };
 
-// The favicon service's icon of a host, size pixels square.
-QString faviconServiceUrl(const QString &host, int size);
+// The page whose own icon stands for a host ("https://<host>/"; empty for no host): views show it
+// through the site icon cache, which asks that site and nobody else.
+QString siteIconPage(const QString &host);
 
 struct SettingsNeighbours {
     CustomEngineList *customEngines = nullptr;

@@ -6,22 +6,35 @@ namespace corvane::settings {
 
 namespace {
 
-SearchEngine engine(const char *id, const char *name, const char *searchUrl, const char *faviconUrl)
+// The built-in engines and providers carry their icon with them (letterTile): showing one asks
+// no server.
+SearchEngine engine(const char *id, const char *name, const char *searchUrl)
 {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), QString::fromLatin1(searchUrl),
-            QString::fromLatin1(faviconUrl)};
+    const QString shown = QString::fromLatin1(name);
+    return {QString::fromLatin1(id), shown, QString::fromLatin1(searchUrl), letterTile(shown)};
 }
 
-AiProvider provider(const char *id, const char *name, const char *searchUrl, const char *faviconUrl,
-                    const QString &description)
+AiProvider provider(const char *id, const char *name, const char *searchUrl, const QString &description)
 {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), QString::fromLatin1(searchUrl),
-            QString::fromLatin1(faviconUrl), description};
+    const QString shown = QString::fromLatin1(name);
+    return {QString::fromLatin1(id), shown, QString::fromLatin1(searchUrl), letterTile(shown), description};
 }
 
 const QString kFallbackHome = QStringLiteral("https://www.google.com/");
 
 } // namespace
+
+QString letterTile(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    const QString letter = trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper().toHtmlEscaped();
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
+                                       "<rect width=\"64\" height=\"64\" rx=\"14\" fill=\"#8E8E93\"/>"
+                                       "<text x=\"32\" y=\"44\" font-family=\"sans-serif\" font-size=\"34\" "
+                                       "font-weight=\"bold\" text-anchor=\"middle\" fill=\"#FFFFFF\">")
+        + letter + QStringLiteral("</text></svg>");
+    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toUtf8().toBase64());
+}
 
 QString encodeUriComponent(const QString &text)
 {
@@ -46,17 +59,15 @@ QString SearchEngine::homeUrl() const
 const QList<SearchEngine> &SearchEngine::builtIn()
 {
     static const QList<SearchEngine> engines{
-        engine("google", "Google", "https://www.google.com/search?q=", "https://www.google.com/favicon.ico"),
-        engine("bing", "Bing", "https://www.bing.com/search?q=", "https://www.bing.com/favicon.ico"),
-        engine("duckduckgo", "DuckDuckGo", "https://duckduckgo.com/?q=", "https://duckduckgo.com/favicon.ico"),
-        engine("brave", "Brave", "https://search.brave.com/search?q=",
-               "https://brave.com/static-assets/images/brave-favicon.png"),
-        engine("ecosia", "Ecosia", "https://www.ecosia.org/search?q=", "https://www.ecosia.org/favicon.ico"),
-        engine("yahoo", "Yahoo", "https://search.yahoo.com/search?p=", "https://s.yimg.com/rz/l/favicon.ico"),
-        engine("startpage", "Startpage", "https://www.startpage.com/search?q=",
-               "https://www.startpage.com/favicon.ico"),
-        engine("yandex", "Yandex", "https://yandex.com/search/?text=", "https://yandex.com/favicon.ico"),
-        engine("kagi", "Kagi", "https://kagi.com/search?q=", "https://kagi.com/favicon.ico"),
+        engine("google", "Google", "https://www.google.com/search?q="),
+        engine("bing", "Bing", "https://www.bing.com/search?q="),
+        engine("duckduckgo", "DuckDuckGo", "https://duckduckgo.com/?q="),
+        engine("brave", "Brave", "https://search.brave.com/search?q="),
+        engine("ecosia", "Ecosia", "https://www.ecosia.org/search?q="),
+        engine("yahoo", "Yahoo", "https://search.yahoo.com/search?p="),
+        engine("startpage", "Startpage", "https://www.startpage.com/search?q="),
+        engine("yandex", "Yandex", "https://yandex.com/search/?text="),
+        engine("kagi", "Kagi", "https://kagi.com/search?q="),
     };
     return engines;
 }
@@ -79,21 +90,18 @@ QString AiProvider::search(const QString &query) const
 const QList<AiProvider> &AiProvider::builtIn()
 {
     static const QList<AiProvider> providers{
-        provider("perplexity", "Perplexity", "https://www.perplexity.ai/search?q=",
-                 "https://www.perplexity.ai/favicon.ico", QStringLiteral("AI-powered answers with citations")),
-        provider("chatgpt", "ChatGPT", "https://chatgpt.com/?q=", "https://chatgpt.com/favicon.ico",
+        provider("perplexity", "Perplexity", "https://www.perplexity.ai/search?q=", QStringLiteral("AI-powered answers with citations")),
+        provider("chatgpt", "ChatGPT", "https://chatgpt.com/?q=",
                  QStringLiteral("OpenAI \u2014 sign in with your account")),
         provider("gemini", "Gemini", "https://gemini.google.com/app?q=",
-                 "https://www.gstatic.com/lamda/images/gemini_favicon_f069958c85030456e93de685481c559f160ea06.svg",
                  QStringLiteral("Google AI \u2014 sign in with Google")),
-        provider("claude", "Claude", "https://claude.ai/new?q=", "https://claude.ai/favicon.ico",
+        provider("claude", "Claude", "https://claude.ai/new?q=",
                  QStringLiteral("Anthropic \u2014 sign in with Anthropic")),
         provider("copilot", "Copilot", "https://copilot.microsoft.com/?q=",
-                 "https://copilot.microsoft.com/favicon.ico",
                  QStringLiteral("Microsoft AI \u2014 sign in with Microsoft")),
-        provider("you", "You.com", "https://you.com/search?q=", "https://you.com/favicon.ico",
+        provider("you", "You.com", "https://you.com/search?q=",
                  QStringLiteral("AI search \u2014 no sign-in required")),
-        provider("phind", "Phind", "https://www.phind.com/search?q=", "https://www.phind.com/favicon.ico",
+        provider("phind", "Phind", "https://www.phind.com/search?q=",
                  QStringLiteral("AI for developers & coding")),
     };
     return providers;

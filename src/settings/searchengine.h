@@ -10,6 +10,11 @@ namespace corvane::settings {
 // else becomes the escapes of its UTF-8 bytes (a space is %20, never "+").
 QString encodeUriComponent(const QString &text);
 
+// A neutral icon drawn from a name's first letter (white on a grey rounded square), as an image
+// address a view shows without any request: the icon of every built-in engine and provider, and of
+// a user's engine that names no icon of its own.
+QString letterTile(const QString &name);
+
 // One of the built-in search engines. The browser preferences name the chosen one by id; custom
 // engines live with the main navigation, not here.
 struct SearchEngine {

@@ -14,7 +14,7 @@ using settings::kAllSiteCapabilities;
 using settings::SitePermissionState;
 using settings::SitePermissions;
 using settings::SiteSettingsService;
-using settings::faviconServiceUrl;
+using settings::siteIconPage;
 
 namespace {
 
@@ -99,7 +99,7 @@ QVariantList SiteSettingsPageState::sites() const
             continue;
         out.append(QVariantMap{{QStringLiteral("host"), site.host},
                                {QStringLiteral("changedCount"), site.changedCount()},
-                               {QStringLiteral("iconUrl"), faviconServiceUrl(site.host, 64)}});
+                               {QStringLiteral("iconUrl"), siteIconPage(site.host)}});
     }
     return out;
 }
@@ -173,7 +173,7 @@ QString SiteDetailPageState::visitLine() const
                     {{QStringLiteral("when"), relativeVisitTime(last, platform::Clock::instance().now().toMSecsSinceEpoch())}});
 }
 
-QString SiteDetailPageState::iconUrl() const { return faviconServiceUrl(m_host, 64); }
+QString SiteDetailPageState::iconUrl() const { return siteIconPage(m_host); }
 
 void SiteDetailPageState::setPermission(int capabilityIndex, int state)
 {

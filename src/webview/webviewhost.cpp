@@ -344,6 +344,7 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
             sites.load();
         // Before the request leaves, so that the new document already runs with it.
         controller->setJavaScriptEnabled(stateFor(r.url, SiteCapability::Javascript) != SitePermissionState::Block);
+        emit webPageOpening();
     }
     if (go && r.isMainFrame)
         applyForceDark(controller, r.url, false);

@@ -80,6 +80,9 @@ public:
 signals:
     // A page ran with the fingerprint defence (for the safety centre's block audit).
     void fingerprintDefenceApplied(const QString &host);
+    // A tab's view is about to load a web page (http or https) in its main frame: the moment the
+    // features that serve pages (the filter lists) are first needed.
+    void webPageOpening();
 
 private:
     void installPrivacyScript(QuickWebViewController *controller);

@@ -1,6 +1,7 @@
 #include "accounts/sitestoresectionstate.h"
 #include "accounts/sitestoreservice.h"
 #include "i18n/applocale.h"
+#include "navigation/faviconservice.h"
 #include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -104,7 +105,7 @@ void SiteStoreSectionTest::initTestCase()
     m_autocomplete.serve("/ac/", testsupport::ScriptedResponse::ok("[]", "application/json"));
     platform::ServiceHosts::instance().setBaseUrl(u"suggest.duckduckgo"_s, m_autocomplete.url("/"));
     // The favicons of the tiles stay on loopback too (nothing answers there).
-    platform::ServiceHosts::instance().setBaseUrl(u"favicon"_s, m_autocomplete.url("/"));
+    platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(), m_autocomplete.url("/"));
 }
 
 void SiteStoreSectionTest::homeScreenHosts_data()

@@ -7,6 +7,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "media/install.h"
 #include "media/pagedownloadcoordinator.h"
+#include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
@@ -76,8 +77,8 @@ void InstalledBrowser::setUp()
 {
     // The site icons the tabs ask for come from a closed port on this machine. (Every other default
     // stays: the pages' own tests tell sites apart by the services' hosts.)
-    for (const QString service : {QString(navigation::Shortcuts::faviconService), u"favicons"_s})
-        platform::ServiceHosts::instance().setBaseUrl(service, QUrl(QString::fromLatin1(closedServiceBase)));
+    platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(),
+                                                  QUrl(QString::fromLatin1(closedServiceBase)));
     QVERIFY(m_root.isValid());
     m_prefs = std::make_unique<platform::JsonFilePrefsStore>(m_root.filePath(u"data/prefs.json"_s));
     QVERIFY(m_prefs->load());

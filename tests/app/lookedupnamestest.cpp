@@ -13,13 +13,14 @@
 // The built program as a new user finds it: an hour on the start screen (on the program's own
 // clock, run 600 times faster), then the settings, the audio player with a song and a private tab.
 // Every host name it looks up on the way is recorded by a resolver put in front of the C library's
-// (which resolves loopback names only and refuses every connection off this machine), and each must
-// be one that docs/network.md lists among the requests made without a click.
+// (which resolves loopback names only and refuses every connection off this machine). The idle hour
+// looks up no name at all; every name of the later screens must be one that docs/network.md lists
+// among the requests made without a click.
 class LookedUpNamesTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void onlyListedNamesAreLookedUp();
+    void idleHourIsSilentAndLaterNamesAreListed();
 
 private:
     QString m_xdotool;
@@ -80,7 +81,7 @@ void LookedUpNamesTest::initTestCase()
     QVERIFY(listedHosts().size() > 10);
 }
 
-void LookedUpNamesTest::onlyListedNamesAreLookedUp()
+void LookedUpNamesTest::idleHourIsSilentAndLaterNamesAreListed()
 {
     ProgramHome home;
     QVERIFY(home.isValid());
@@ -172,6 +173,8 @@ void LookedUpNamesTest::onlyListedNamesAreLookedUp()
     QVERIFY2(player, "the audio player never opened");
     QVERIFY2(privateTab, "the private tab never opened");
     QVERIFY2(recorded, "the web engine's lookups do not reach the recorder");
+    // The start screen left alone asks nobody anything: not a listed name, not any name.
+    QVERIFY2(afterIdle.isEmpty(), qPrintable(QStringLiteral("looked up during the idle hour: ") + afterIdle.join(QStringLiteral(", "))));
 
     QSet<QString> looked;
     for (const QString &name : recordedNames(names))

@@ -650,9 +650,8 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
     QCOMPARE(info.value(QStringLiteral("displayHost")).toString(), QStringLiteral("page.test"));
     QCOMPARE(info.value(QStringLiteral("host")).toString(), QStringLiteral("www.page.test"));
     QCOMPARE(info.value(QStringLiteral("secure")).toBool(), false);
-    const QUrlQuery favicon(QUrl(info.value(QStringLiteral("faviconUrl")).toString()));
-    QCOMPARE(favicon.queryItemValue(QStringLiteral("domain")), QStringLiteral("www.page.test"));
-    QCOMPARE(favicon.queryItemValue(QStringLiteral("sz")), QStringLiteral("64"));
+    // The site's own page, whose icon the sheet asks of that site.
+    QCOMPARE(info.value(QStringLiteral("faviconUrl")).toString(), QStringLiteral("https://www.page.test/"));
     QCOMPARE(info.value(QStringLiteral("aboutText")).toString(), QStringLiteral("Cats and more"));
     QCOMPARE(info.value(QStringLiteral("hasLastVisit")).toBool(), true);
     // The page's own visit, recorded as it loaded.

@@ -62,9 +62,8 @@ void AddressBarTest::cleanup()
     closePage();
 }
 
-// While editing, the engine's logo heads the field: the configured engine's picture, the search
-// glyph while it cannot be loaded (the engine's own host is out of reach here), the picture once
-// one loads.
+// While editing, the engine's logo heads the field: the built-in engine's bundled icon, shown at
+// once without asking any server; a picture given as an address once it loads.
 void AddressBarTest::addressBarHeadsTheFieldWithTheEngineLogo()
 {
     m_server.setPage("/logo.png", testsupport::solidPng(qRgb(255, 0, 0), 8));
@@ -78,9 +77,9 @@ void AddressBarTest::addressBarHeadsTheFieldWithTheEngineLogo()
     QQuickItem *logo = nullptr;
     QTRY_VERIFY((logo = visibleItem(QStringLiteral("addressEngineLogo"))));
     const QString engineLogo = chrome::BrowserPageChromeState::searchLogoUrl();
-    QVERIFY(!engineLogo.isEmpty());
+    QVERIFY(engineLogo.startsWith(QStringLiteral("data:image/")));
     QCOMPARE(logo->property("logoUrl").toString(), engineLogo);
-    QTRY_VERIFY(!logo->property("shown").toBool());
+    QTRY_VERIFY(logo->property("shown").toBool());
     QTRY_COMPARE(logo->width(), 17.0);
 
     bar->setProperty("logoUrl", m_server.url("/logo.png").toString());

@@ -46,8 +46,8 @@ void AddToHomeDialogStateTest::fieldsStartFromThePage()
     state.setInitialUrl(QStringLiteral("https://www.example.test/a?b"));
     QCOMPARE(state.name(), QStringLiteral("example.test"));
     QCOMPARE(state.url(), QStringLiteral("https://www.example.test/a?b"));
-    QVERIFY(state.faviconUrl().contains(QStringLiteral("domain=www.example.test")));
-    QVERIFY(state.faviconUrl().contains(QStringLiteral("sz=128")));
+    // The preview shows the site's own icon: its page, never a third party's address.
+    QCOMPARE(state.faviconUrl(), QStringLiteral("https://www.example.test/"));
     // A typed address without a scheme has no host: the favicon stays.
     const QString favicon = state.faviconUrl();
     state.setUrl(QStringLiteral("other.test"));
@@ -86,8 +86,9 @@ void AddToHomeDialogStateTest::firstAddWritesTheDefaultsAndTheNewOne()
     QCOMPARE(added.value(QStringLiteral("label")).toString(), QStringLiteral("Page"));
     QCOMPARE(added.value(QStringLiteral("url")).toString(), QStringLiteral("https://page.test/x"));
     QCOMPARE(added.value(QStringLiteral("iconKey")).toString(), QString());
-    // No host was ever known in the sheet: the stored address's host gives the favicon.
-    QCOMPARE(added.value(QStringLiteral("faviconUrl")).toString(), navigation::Shortcuts::faviconServiceUrl(QStringLiteral("page.test")));
+    // No icon address is stored: the tile shows the site's own icon, from the stored address.
+    QCOMPARE(added.value(QStringLiteral("faviconUrl")).toString(), QString());
+    QCOMPARE(navigation::Shortcut::fromJson(added).resolvedFavicon(), QStringLiteral("https://page.test/x"));
 
     state.submit();
     QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::AlreadyThere);

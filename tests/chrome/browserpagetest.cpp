@@ -1311,11 +1311,10 @@ void BrowserPageTest::readerModeKeepsTheArticleOnly()
 // its add-to-home entry opens the sheet for the active tab; live zoom shows its bar.
 void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
 {
-    // The program's own neighbours (live zoom is the chrome's), and favicons from the loopback server.
+    // The program's own neighbours (live zoom is the chrome's); the page's icon is the loopback site's.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
     chrome::install(app::chromeNeighbours());
-    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::Shortcuts::faviconService), m_server.url("/"));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));
@@ -1398,7 +1397,6 @@ void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
 // just made. Its cookie row asks first, then clears the cookies and reloads.
 void BrowserPageTest::shieldOpensTheSiteInformationSheet()
 {
-    platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("favicons"), m_server.url("/"));
     const QString url = m_server.url("/about").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));

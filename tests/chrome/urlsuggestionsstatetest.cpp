@@ -1,7 +1,9 @@
 #include "chrome/chromeflags.h"
 #include "chrome/urlsuggestionsstate.h"
 #include "navigation/searchsuggestions.h"
+#include "platform/clock.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
 #include "platform/servicehosts.h"
 #include "support/scriptedhttpserver.h"
 
@@ -35,9 +37,10 @@ QString queryOf(const RecordedRequest &request)
 
 } // namespace
 
-// The suggestion list of the address fields against a loopback suggestion service: the typed
-// text, history matches, the merge of web answers, stale and malformed answers, private tabs, and
-// which notifications ask the service (the pill's panel only on a changed text, the sheet always).
+// The suggestion list of the address fields against loopback suggestion services, on virtual time:
+// the typed text, history matches, the merge of web answers, stale and malformed answers, private
+// tabs, which notifications ask the service (the pill's panel only on a changed text, the sheet
+// always), the typing pause (one request for the resting text) and the chosen engine's service.
 class UrlSuggestionsStateTest : public QObject {
     Q_OBJECT
 private slots:
@@ -58,11 +61,22 @@ private slots:
     void cursorMovesAskOnlyFromTheSheet();
     void rowGlyphsAndHosts_data();
     void rowGlyphsAndHosts();
+    void aTypingBurstAsksOnceForTheRestingText();
+    void theChosenEnginesServiceIsAsked_data();
+    void theChosenEnginesServiceIsAsked();
 
 private:
+    // A notification of the field, then the typing pause.
+    void type(UrlSuggestionsState &state, const QString &text)
+    {
+        state.textChanged(text);
+        m_clock.advance(UrlSuggestionsState::typingPauseMs);
+    }
+
     // Requests sent for this query (answers of earlier test functions may still be on their way).
     int sentFor(const QString &query) const;
 
+    platform::FakeClock m_clock;
     platform::PrefsStore m_store;
     ScriptedHttpServer m_server;
     // The answer to a query, and how many requests for it came before.
@@ -91,7 +105,9 @@ void UrlSuggestionsStateTest::initTestCase()
         return ScriptedResponse::ok(QStringLiteral("[\"%1\",[]]").arg(q).toUtf8(), "application/json");
     });
     navigation::SearchSuggestions::registerServiceHosts();
-    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::SearchSuggestions::googleSuggest), m_server.url("/"));
+    for (const QLatin1StringView service : {navigation::SearchSuggestions::googleSuggest, navigation::SearchSuggestions::duckDuckGoSuggest,
+                                            navigation::SearchSuggestions::braveSuggest})
+        platform::ServiceHosts::instance().setBaseUrl(QString(service), m_server.url("/"));
 }
 
 void UrlSuggestionsStateTest::init()
@@ -100,6 +116,7 @@ void UrlSuggestionsStateTest::init()
     m_answer = {};
     m_asked.clear();
     chrome::ChromeFlags::instance().setPrivateTabActive(false);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
 }
 
 void UrlSuggestionsStateTest::typedTextComesFirstThenHistoryMatches_data()
@@ -189,11 +206,12 @@ void UrlSuggestionsStateTest::webAnswerMergesNewSuggestionsUpToEightRows()
     m_answer = [answer](const QString &, int) { return ScriptedResponse::ok(answer, "application/json"); };
     UrlSuggestionsState state;
     state.setHistory(history);
-    state.textChanged(QStringLiteral("cat"));
+    type(state, QStringLiteral("cat"));
     QTRY_COMPARE(state.suggestions(), expected);
     QCOMPARE(state.suggestions().size(), qMin(8, int(expected.size())));
     QCOMPARE(sentFor(u"cat"_s), 1);
-    QCOMPARE(m_server.requests("/complete/search").last().path, QByteArray("/complete/search?client=firefox&q=cat"));
+    const QByteArray path = m_server.requests("/complete/search").last().path;
+    QVERIFY2(path.startsWith("/complete/search?client=firefox&hl=") && path.endsWith("&q=cat"), path.constData());
 }
 
 // Each bad answer carries a suggestion that must never show; a good answer for the same text that
@@ -219,11 +237,11 @@ void UrlSuggestionsStateTest::malformedAnswersChangeNothing()
     UrlSuggestionsState state;
     state.setKind(UrlSuggestionsState::Sheet);
     state.setHistory({entry(u"https://ab.test/"_s, u"About ab"_s)});
-    state.textChanged(QStringLiteral("ab"));
+    type(state, QStringLiteral("ab"));
     QTRY_COMPARE(sentFor(u"ab"_s), 1);
     QCOMPARE(state.suggestions(), (QStringList{u"ab"_s, u"About ab"_s}));
     // The sheet asks again for the same text (a cursor move); that answer is good.
-    state.textChanged(QStringLiteral("ab"));
+    type(state, QStringLiteral("ab"));
     QTRY_COMPARE(state.suggestions(), (QStringList{u"ab"_s, u"About ab"_s, u"good"_s}));
 }
 
@@ -237,14 +255,14 @@ void UrlSuggestionsStateTest::anAnswerForAnOlderTextIsDropped()
         return r;
     };
     UrlSuggestionsState state;
-    state.textChanged(QStringLiteral("ab"));
-    state.textChanged(QStringLiteral("abc"));
+    type(state, QStringLiteral("ab"));
+    type(state, QStringLiteral("abc"));
     QTRY_COMPARE(state.suggestions(), (QStringList{u"abc"_s, u"for abc"_s}));
     QCOMPARE(sentFor(u"ab"_s), 1);
 
     // A state that is gone takes no answer (nothing to crash into).
     auto *gone = new UrlSuggestionsState;
-    gone->textChanged(QStringLiteral("abc"));
+    type(*gone, QStringLiteral("abc"));
     delete gone;
     QTRY_COMPARE(sentFor(u"abc"_s), 2);
 }
@@ -266,12 +284,12 @@ void UrlSuggestionsStateTest::privateTabsSendNoRequest()
         chrome::ChromeFlags::instance().setPrivateTabActive(true);
     else
         state.setPrivateTab(true);
-    state.textChanged(QStringLiteral("secret"));
+    type(state, QStringLiteral("secret"));
     QCOMPARE(state.suggestions(), (QStringList{u"secret"_s, u"Secret page"_s}));
     // Out of the private tab the next text asks: the only request is for it.
     chrome::ChromeFlags::instance().setPrivateTabActive(false);
     state.setPrivateTab(false);
-    state.textChanged(QStringLiteral("secrets"));
+    type(state, QStringLiteral("secrets"));
     QTRY_COMPARE(sentFor(u"secrets"_s), 1);
     QCOMPARE(sentFor(u"secret"_s), 0);
 }
@@ -291,13 +309,13 @@ void UrlSuggestionsStateTest::cursorMovesAskOnlyFromTheSheet()
     UrlSuggestionsState state;
     state.setKind(UrlSuggestionsState::Kind(kind));
     // A text, then two notifications that only moved the cursor (one with a trailing space).
-    state.textChanged(QStringLiteral("news"));
+    type(state, QStringLiteral("news"));
     QTRY_COMPARE(sentFor(u"news"_s), 1);
-    state.textChanged(QStringLiteral("news"));
-    state.textChanged(QStringLiteral("news "));
+    type(state, QStringLiteral("news"));
+    type(state, QStringLiteral("news "));
     // A marker request after them: the connection of the first request is free again, so the
     // ones before the marker reach the server before it.
-    state.textChanged(QStringLiteral("marker"));
+    type(state, QStringLiteral("marker"));
     QTRY_COMPARE(sentFor(u"marker"_s), 1);
     QCOMPARE(sentFor(u"news"_s), requests);
 }
@@ -320,6 +338,49 @@ void UrlSuggestionsStateTest::rowGlyphsAndHosts()
     QFETCH(QString, host);
     QCOMPARE(UrlSuggestionsState::rowGlyph(text), glyph);
     QCOMPARE(UrlSuggestionsState::shownHost(text), host);
+}
+
+// Keys in quick succession ask nothing until the typing rests, then once, for the resting text.
+void UrlSuggestionsStateTest::aTypingBurstAsksOnceForTheRestingText()
+{
+    UrlSuggestionsState state;
+    state.setHistory({entry(u"https://catalog.test/"_s, u"Catalog"_s)});
+    state.textChanged(QStringLiteral("c"));
+    m_clock.advance(UrlSuggestionsState::typingPauseMs - 1);
+    state.textChanged(QStringLiteral("ca"));
+    m_clock.advance(UrlSuggestionsState::typingPauseMs - 1);
+    state.textChanged(QStringLiteral("cat"));
+    // The history rows show at once; the service is not asked yet.
+    QCOMPARE(state.suggestions(), (QStringList{u"cat"_s, u"Catalog"_s}));
+    m_clock.advance(UrlSuggestionsState::typingPauseMs);
+    QTRY_COMPARE(sentFor(u"cat"_s), 1);
+    QCOMPARE(sentFor(u"c"_s), 0);
+    QCOMPARE(sentFor(u"ca"_s), 0);
+}
+
+void UrlSuggestionsStateTest::theChosenEnginesServiceIsAsked_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addRow("Google") << u"google"_s << QByteArray("/complete/search");
+    QTest::addRow("DuckDuckGo") << u"duckduckgo"_s << QByteArray("/ac/");
+    QTest::addRow("Brave") << u"brave"_s << QByteArray("/api/suggest");
+}
+
+void UrlSuggestionsStateTest::theChosenEnginesServiceIsAsked()
+{
+    QFETCH(QString, engine);
+    QFETCH(QByteArray, path);
+    settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, engine);
+    m_answer = [](const QString &q, int) {
+        return ScriptedResponse::ok(QStringLiteral("[\"%1\",[\"%1 news\"]]").arg(q).toUtf8(), "application/json");
+    };
+    UrlSuggestionsState state;
+    type(state, QStringLiteral("tea"));
+    QTRY_COMPARE(state.suggestions(), (QStringList{u"tea"_s, u"tea news"_s}));
+    QCOMPARE(m_server.requestCount(path), 1);
+    // Google's service hears of it only when it is the chosen engine's.
+    QCOMPARE(sentFor(u"tea"_s), engine == u"google"_s ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(UrlSuggestionsStateTest)

@@ -44,7 +44,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void firstStartSeedsAndFetchesThroughTheStartupStep();
+    void firstStartSeedsAndFetchesAtTheFirstPage();
+    void aFailedFetchWaitsForTheNextRunsFirstPage();
     void failedFetchesChangeNothing_data();
     void failedFetchesChangeNothing();
     void wholeFetchIsCutAt25Seconds();
@@ -119,7 +120,9 @@ void AdFilterServiceTest::servePresets()
     m_server->serve(kPresetPaths[2], ScriptedResponse::ok(kHosts, "text/plain"));
 }
 
-void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
+// The start-up step seeds and builds from what is cached, and fetches nothing; the first web page
+// of the run fetches the missing lists.
+void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
 {
     // The program's own service and step, over this test's stores.
     platform::PrefsStore::setInstance(m_store.get());
@@ -137,7 +140,12 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
     const QList<FilterSubscription> subs = service.subscriptions();
     QCOMPARE(subs.size(), 3);
     QCOMPARE(subs[0].url, m_server->url(kPresetPaths[0]).toString());
-    // The missing lists are fetched at once; each fetch stores its title and counts.
+    // Nothing is under way: a fetch would hold its 25 s deadline on the clock.
+    QCOMPARE(m_clock->pendingTimers(), 0);
+    QCOMPARE(m_server->requests().size(), 0);
+    QVERIFY(!m_store->contains(AdFilterService::lastAutoUpdateKey()));
+    // The first page: the missing lists are fetched; each fetch stores its title and counts.
+    service.noteWebPageOpening();
     QTRY_COMPARE(m_server->requests().size(), 3);
     const auto allFetched = [&service] {
         const QList<FilterSubscription> subscriptions = service.subscriptions();
@@ -156,6 +164,45 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesThroughTheStartupStep()
     QCOMPARE(service.cosmeticCssFor(QStringLiteral("any.test")), AdFilterService::cssBlock({QStringLiteral(".banner")}));
     QCOMPARE(settings::BrowserPrefs::instance().adBlockFilterSubscriptions().size(), 3);
     platform::PrefsStore::setInstance(nullptr);
+}
+
+// Lists whose fetch fails are not asked for again in the same run, neither by a timer nor by later
+// pages; the next run asks at its first page, not at its start. A page that opens before the
+// start-up build ends has its fetch once the build is done.
+void AdFilterServiceTest::aFailedFetchWaitsForTheNextRunsFirstPage()
+{
+    for (const char *path : kPresetPaths)
+        m_server->serve(path, ScriptedResponse::withStatus(503));
+    const auto settled = [this](AdFilterService &service) {
+        return !service.isUpdating() && m_clock->pendingTimers() == 0 && m_store->contains(AdFilterService::lastAutoUpdateKey());
+    };
+    qsizetype asked = 0;
+    {
+        auto service = makeService();
+        service->noteWebPageOpening();
+        QCOMPARE(m_server->requests().size(), 0);
+        awaitTask(service->initialize());
+        // Each list is asked for (as missing, then as never updated), and none arrives.
+        QTRY_VERIFY(settled(*service));
+        QTRY_COMPARE(m_server->requests(kPresetPaths[2]).size(), 2);
+        asked = m_server->requests().size();
+        QCOMPARE(asked, 6);
+        QCOMPARE(service->subscriptions().first().lastUpdatedMs, 0);
+        // A day on the clock and more pages: nothing more.
+        m_clock->advance(24 * 3600 * 1000LL);
+        service->noteWebPageOpening();
+        QCOMPARE(m_clock->pendingTimers(), 0);
+    }
+    QCOMPARE(m_server->requests().size(), asked);
+    // The next run: its start asks nothing, its first page asks for each list again.
+    servePresets();
+    auto next = makeService();
+    awaitTask(next->initialize());
+    QCOMPARE(m_clock->pendingTimers(), 0);
+    QCOMPARE(m_server->requests().size(), asked);
+    next->noteWebPageOpening();
+    QTRY_COMPARE(next->networkRules().size(), 4);
+    QCOMPARE(m_server->requests(kPresetPaths[0]).size(), 3);
 }
 
 void AdFilterServiceTest::failedFetchesChangeNothing_data()
@@ -235,6 +282,7 @@ void AdFilterServiceTest::removedPresetStaysRemovedAfterARestart()
     {
         auto service = makeService();
         awaitTask(service->initialize());
+        service->noteWebPageOpening();
         QTRY_COMPARE(m_server->requests().size(), 3);
         removed = service->subscriptions().at(1).url;
         awaitTask(service->removeSubscription(removed));
@@ -279,6 +327,7 @@ void AdFilterServiceTest::titleFromTheFirst30Lines()
     m_server->serve("/my-list.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8() + "\n||a.test^\n", "text/plain"));
     auto service = makeService();
     awaitTask(service->initialize());
+    service->noteWebPageOpening();
     QTRY_VERIFY(service->subscriptions().first().lastUpdatedMs > 0);
     QCOMPARE(service->subscriptions().first().title, title.isEmpty() ? QStringLiteral("my list") : title);
 }
@@ -330,6 +379,7 @@ void AdFilterServiceTest::weeklyUpdate()
     {
         auto service = makeService();
         awaitTask(service->initialize());
+        service->noteWebPageOpening();
         QTest::qWait(50);
         QCOMPARE(m_server->requests().size(), 0);
         QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now - week + 60000));
@@ -337,7 +387,10 @@ void AdFilterServiceTest::weeklyUpdate()
     write(now - week);
     auto service = makeService();
     awaitTask(service->initialize());
-    QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now));
+    // The weekly run waits for the first page too.
+    QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now - week));
+    service->noteWebPageOpening();
+    QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now));
     QTRY_COMPARE(m_server->requests().size(), 1);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 1);
@@ -391,7 +444,9 @@ void AdFilterServiceTest::storedSubscriptionsReadLeniently()
     QCOMPARE(subs[2].enabled, true);
     QCOMPARE(QString::fromUtf8(subs[0].toJson()),
              QStringLiteral("{\"url\":\"https://a.test/l.txt\",\"enabled\":false,\"title\":\"7\",\"ruleCount\":12,\"lastUpdatedMs\":0}"));
-    // The new one is fetched as missing (a 404 here) and, never fetched, as stale; the disabled ones never.
+    // At the first page the new one is fetched as missing (a 404 here) and, never fetched, as
+    // stale; the disabled ones never.
+    service->noteWebPageOpening();
     QTRY_COMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_server->requests("/c.txt").size(), 2);
 }

@@ -130,10 +130,10 @@ void AddShortcutSheetStateTest::commitAndDuplicates()
     QCOMPARE(youtube.value(QStringLiteral("url")).toString(), QStringLiteral("https://youtube.com"));
     QCOMPARE(youtube.value(QStringLiteral("iconKey")).toString(), QStringLiteral("youtube"));
     QVERIFY(youtube.value(QStringLiteral("faviconUrl")).toString().isEmpty());
-    // Any other site: the favicon service's picture of its host.
+    // Any other site: no icon address; the tile asks the typed site itself, nobody else.
     const QVariantMap other = state.commit(QStringLiteral("corvane"));
     QVERIFY(other.value(QStringLiteral("iconKey")).toString().isEmpty());
-    QVERIFY(other.value(QStringLiteral("faviconUrl")).toString().contains(QStringLiteral("domain=corvane.com")));
+    QCOMPARE(other.value(QStringLiteral("faviconUrl")).toString(), QString());
     // Already there, with or without the trailing "/" or the scheme: nothing to add.
     for (const QString &dup : {QStringLiteral("github"), QStringLiteral("https://github.com"),
                                QStringLiteral("github.com/"), QStringLiteral("news.test/a/")}) {

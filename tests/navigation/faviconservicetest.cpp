@@ -1,5 +1,5 @@
 #include "navigation/faviconservice.h"
-#include "navigation/shortcut.h"
+#include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
@@ -19,56 +19,82 @@ using navigation::FaviconService;
 using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedResponse;
 
-// Site icons: what the icon service must answer to count, misses remembered for a day, the memory
-// cap, and one request for every view of a new host.
+namespace {
+
+// An answer that starts like a PNG file, size bytes long.
+QByteArray pngOf(int size)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n");
+    bytes.append(QByteArray(qMax(0, size - int(bytes.size())), 'p'));
+    return bytes;
+}
+
+} // namespace
+
+// Site icons: each site's own "/favicon.ico", asked of that site and of no icon service (one listens
+// under both of the old service names and must hear nothing), what an answer must be to count,
+// misses kept on disk for a day, the memory cap, and one request for every view of a new host.
 class FaviconServiceTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void serviceAnswerMustBeLongerThan150Bytes_data();
-    void serviceAnswerMustBeLongerThan150Bytes();
+    void init();
+    void siteAnswerMustBeAnImageOfMoreThan100Bytes_data();
+    void siteAnswerMustBeAnImageOfMoreThan100Bytes();
     void missLastsADay_data();
     void missLastsADay();
     void memoryKeepsEightyHosts();
-    void tenViewsMakeOneRequest();
+    void tenViewsMakeOneRequestToTheSiteItself();
+    void aMissIsKeptOnDiskForADay_data();
+    void aMissIsKeptOnDiskForADay();
+    void iconAddresses_data();
+    void iconAddresses();
     void hostsAndKeys();
 
 private:
-    ScriptedHttpServer m_server;
-    static QString pageOf(int n) { return QStringLiteral("http://127.0.0.%1/page").arg(n); }
+    QString page(const QByteArray &path = "/page") const { return m_site.url(path).toString(); }
+
+    // The site the pages belong to, and a third-party icon service that must never be asked.
+    ScriptedHttpServer m_site;
+    ScriptedHttpServer m_service;
 };
 
 void FaviconServiceTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_server.listen());
-    platform::ServiceHosts::instance().setBaseUrl(QString(navigation::Shortcuts::faviconService), m_server.url("/"));
+    QVERIFY(m_site.listen());
+    QVERIFY(m_service.listen());
+    m_service.serve("/s2/favicons", ScriptedResponse::ok(pngOf(400), "image/png"));
+    for (const QString name : {QStringLiteral("favicon"), QStringLiteral("favicons")})
+        platform::ServiceHosts::instance().setBaseUrl(name, m_service.url("/"));
 }
 
-void FaviconServiceTest::serviceAnswerMustBeLongerThan150Bytes_data()
+void FaviconServiceTest::init()
 {
-    QTest::addColumn<int>("size");
+    m_site.clearRequests();
+    m_service.clearRequests();
+}
+
+void FaviconServiceTest::siteAnswerMustBeAnImageOfMoreThan100Bytes_data()
+{
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
-    QTest::addRow("150 bytes") << 150 << false;
-    QTest::addRow("151 bytes") << 151 << true;
+    QTest::addRow("100 bytes") << pngOf(100) << false;
+    QTest::addRow("101 bytes") << pngOf(101) << true;
+    QTest::addRow("an error page sent with 200") << QByteArray("<html>" + QByteArray(400, 'x')) << false;
 }
 
-void FaviconServiceTest::serviceAnswerMustBeLongerThan150Bytes()
+void FaviconServiceTest::siteAnswerMustBeAnImageOfMoreThan100Bytes()
 {
-    QFETCH(int, size);
+    QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     platform::HttpClient http;
     FaviconService service(testsupport::makeScratchDir(QStringLiteral("favicon-size")), &http);
-    m_server.serve("/s2/favicons", ScriptedResponse::ok(ScriptedHttpServer::makeBody(size), "image/png"));
-    m_server.clearRequests();
-    // The site's own icon is asked on the loopback address's https port, where nothing listens.
-    if (accepted)
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("fetch failed")));
-    else
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("/favicon.ico fetch failed")));
-    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(pageOf(1)));
+    m_site.serve("/favicon.ico", ScriptedResponse::ok(body, "image/x-icon"));
+    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(page()));
     QCOMPARE(bytes.has_value(), accepted);
-    QCOMPARE(m_server.requestCount("/s2/favicons"), 1);
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
+    QCOMPARE(m_service.requests().size(), 0);
     const QString stem = service.folder() + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("127.0.0.1"));
     QCOMPARE(QFile::exists(stem + QStringLiteral(".png")), accepted);
     QCOMPARE(QFile::exists(stem + QStringLiteral(".miss")), !accepted);
@@ -90,18 +116,18 @@ void FaviconServiceTest::missLastsADay()
     const QString dir = testsupport::makeScratchDir(QStringLiteral("favicon-miss"));
     FaviconService service(dir, &http);
     QDir().mkpath(dir);
-    QFile miss(dir + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("127.0.0.2")) + QStringLiteral(".miss"));
+    QFile miss(dir + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("127.0.0.1")) + QStringLiteral(".miss"));
     QVERIFY(miss.open(QIODevice::WriteOnly));
     miss.close();
     QVERIFY(miss.open(QIODevice::ReadWrite));
     QVERIFY(miss.setFileTime(QDateTime::currentDateTime().addSecs(-hoursOld * 3600), QFileDevice::FileModificationTime));
     miss.close();
-    m_server.serve("/s2/favicons", ScriptedResponse::ok(ScriptedHttpServer::makeBody(400), "image/png"));
-    m_server.clearRequests();
-    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(pageOf(2)));
-    QCOMPARE(m_server.requestCount("/s2/favicons"), requests);
+    m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(400), "image/png"));
+    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(page()));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), requests);
     QCOMPARE(bytes.has_value(), requests > 0);
     QCOMPARE(miss.exists(), requests == 0);
+    QCOMPARE(m_service.requests().size(), 0);
 }
 
 void FaviconServiceTest::memoryKeepsEightyHosts()
@@ -117,7 +143,6 @@ void FaviconServiceTest::memoryKeepsEightyHosts()
         QVERIFY(icon.open(QIODevice::WriteOnly));
         icon.write("icon");
     }
-    m_server.clearRequests();
     for (int i = 1; i <= 80; ++i)
         QVERIFY(testsupport::awaitTask(service.fetchFavicon(QStringLiteral("https://h%1.test/").arg(i))));
     QCOMPARE(service.remembered(), 80);
@@ -126,43 +151,106 @@ void FaviconServiceTest::memoryKeepsEightyHosts()
     QCOMPARE(service.remembered(), 80);
     QVERIFY(!service.remembers(QStringLiteral("h1.test")));
     QVERIFY(service.remembers(QStringLiteral("h81.test")));
-    QCOMPARE(m_server.requests().size(), 0);
+    QCOMPARE(m_site.requests().size() + m_service.requests().size(), 0);
     // No authority part: nothing is looked up.
     QVERIFY(!testsupport::awaitTask(service.fetchFavicon(QStringLiteral("h2.test"))));
 }
 
-void FaviconServiceTest::tenViewsMakeOneRequest()
+void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
 {
     platform::HttpClient http;
     FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-views")), &http);
     FaviconImageState::setService(&cache);
-    ScriptedResponse slow = ScriptedResponse::ok(ScriptedHttpServer::makeBody(300), "image/png");
+    ScriptedResponse slow = ScriptedResponse::ok(pngOf(300), "image/png");
     slow.headerDelayMs = 100;
-    m_server.serve("/s2/favicons", slow);
-    m_server.clearRequests();
+    m_site.serve("/favicon.ico", slow);
     std::vector<std::unique_ptr<FaviconImageState>> views;
     for (int i = 0; i < 10; ++i) {
         views.push_back(std::make_unique<FaviconImageState>());
-        views.back()->setUrl(QStringLiteral("https://www.shared.test/page%1").arg(i));
+        views.back()->setUrl(page("/page" + QByteArray::number(i)));
     }
     for (const auto &view : views)
         QTRY_VERIFY(!view->source().isEmpty());
-    QCOMPARE(m_server.requestCount("/s2/favicons"), 1);
+    QVERIFY(views.front()->source().toString().startsWith(QStringLiteral("data:image/png;base64,")));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
+    QCOMPARE(m_site.requests().size(), 1);
+    QCOMPARE(m_service.requests().size(), 0);
     // A view made later shows the icon at once, from memory.
     FaviconImageState later;
-    later.setUrl(QStringLiteral("shared.test"));
+    later.setUrl(page("/elsewhere"));
     QVERIFY(!later.source().isEmpty());
+    // A page of another scheme has no site to ask.
+    FaviconImageState internal;
+    internal.setUrl(QStringLiteral("corvane://extension-store"));
     FaviconImageState::setService(nullptr);
+    QCOMPARE(m_site.requests().size() + m_service.requests().size(), 1);
+}
+
+void FaviconServiceTest::aMissIsKeptOnDiskForADay_data()
+{
+    QTest::addColumn<int>("hoursLater");
+    QTest::addColumn<int>("requests");
+    QTest::addRow("the next start, an hour later") << 1 << 1;
+    QTest::addRow("the next start, 25 hours later") << 25 << 2;
+}
+
+// A site without an icon is asked once; a start within the day (a new cache over the same folder)
+// asks nothing, a later one asks again.
+void FaviconServiceTest::aMissIsKeptOnDiskForADay()
+{
+    QFETCH(int, hoursLater);
+    QFETCH(int, requests);
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC));
+    platform::HttpClient http;
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("favicon-cache-miss"));
+    m_site.serve("/favicon.ico", ScriptedResponse::withStatus(404, "no icon here"));
+    {
+        FaviconCacheService first(dir, &http);
+        QVERIFY(!testsupport::awaitTask(first.bytesFor(page())));
+        QVERIFY(!testsupport::awaitTask(first.bytesFor(page("/again"))));
+    }
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
+    clock.setWallTime(QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC).addSecs(hoursLater * 3600));
+    FaviconCacheService next(dir, &http);
+    QVERIFY(!testsupport::awaitTask(next.bytesFor(page())));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), requests);
+    QCOMPARE(m_service.requests().size(), 0);
+}
+
+void FaviconServiceTest::iconAddresses_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("icon");
+    QTest::addRow("a page") << QStringLiteral("https://www.Example.com/a/b?q=1#f") << QStringLiteral("https://www.example.com/favicon.ico");
+    QTest::addRow("a page on a port") << QStringLiteral("http://127.0.0.1:8080/x") << QStringLiteral("http://127.0.0.1:8080/favicon.ico");
+    QTest::addRow("a typed host") << QStringLiteral(" news.example ") << QStringLiteral("https://news.example/favicon.ico");
+    QTest::addRow("an app page") << QStringLiteral("corvane://extension-store") << QString();
+    QTest::addRow("a file") << QStringLiteral("file:///home/user/a.html") << QString();
+    QTest::addRow("a script") << QStringLiteral("javascript:alert(1)") << QString();
+    QTest::addRow("nothing") << QString() << QString();
+}
+
+void FaviconServiceTest::iconAddresses()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, icon);
+    QCOMPARE(FaviconCacheService::iconAddressOf(url).toString(), icon);
 }
 
 void FaviconServiceTest::hostsAndKeys()
 {
     QCOMPARE(FaviconCacheService::hostOf(QStringLiteral("www.Example.com/x")), QStringLiteral("example.com"));
+    // Only a leading "www." goes: the icon of one site is never another's.
+    QCOMPARE(FaviconCacheService::hostOf(QStringLiteral("https://pwww.aypal.test/")), QStringLiteral("pwww.aypal.test"));
     QCOMPARE(FaviconCacheService::hostOf(QString()), QString());
     QCOMPARE(FaviconCacheService::fileKey(QStringLiteral("A_b.c-d:80")), QStringLiteral("a_b.c-d_80"));
     QCOMPARE(FaviconService::hostOf(QStringLiteral("example.com")), QString());
     QCOMPARE(FaviconService::hostOf(QStringLiteral(" https://WWW.Example.com/a ")), QStringLiteral("www.example.com"));
     QCOMPARE(FaviconService::fileStem(QStringLiteral("a")).size(), 40);
+    QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("\0\0\1\0\1\0", 6)), QStringLiteral("image/x-icon"));
+    QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")), QStringLiteral("image/svg+xml"));
+    QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<!doctype html>")), QString());
 }
 
 QTEST_GUILESS_MAIN(FaviconServiceTest)

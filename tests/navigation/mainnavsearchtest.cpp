@@ -49,6 +49,7 @@ private slots:
     void typedLinkIsOfferedOnceQuiet();
     void voiceSearchSubmitsWhatItHeard();
     void customEngines();
+    void builtInEngineIconsAreBundled();
     void libraryChangesGoThroughTheLibrary();
     void dayLabelsWithAFixedClock();
 
@@ -452,6 +453,26 @@ void MainNavSearchTest::customEngines()
     navigation::CustomEngineStore reread(&f.store);
     reread.load();
     QCOMPARE(reread.engines(), store.engines());
+}
+
+// The search field's engine icon and the engine picker's: a built-in engine's is the letter tile
+// the program carries (no address of any server in it).
+void MainNavSearchTest::builtInEngineIconsAreBundled()
+{
+    Fixture f;
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    for (const settings::SearchEngine &engine : settings::SearchEngine::builtIn()) {
+        prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, engine.id);
+        const QString icon = f.nav.engineIconUrl();
+        QVERIFY2(icon.startsWith(QStringLiteral("data:image/svg+xml;base64,")), qPrintable(engine.id));
+        const QByteArray svg = QByteArray::fromBase64(icon.section(QLatin1Char(','), 1).toLatin1());
+        QVERIFY2(svg.contains(">" + engine.name.left(1).toUpper().toUtf8() + "</text>"), svg.constData());
+        QVERIFY2(!svg.contains("href"), svg.constData());
+    }
+    for (const QVariant &row : f.nav.enginePickerRows())
+        QVERIFY(row.toMap().value(QStringLiteral("logo")).toString().startsWith(QStringLiteral("data:image/")));
+
+    prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
 }
 
 void MainNavSearchTest::libraryChangesGoThroughTheLibrary()

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void sameShortcutUrl_data();
     void sameShortcutUrl();
     void changesKeepWhatOthersStored();
+    void tilesAskTheSiteItselfForTheirIcon_data();
+    void tilesAskTheSiteItselfForTheirIcon();
 
 private:
     static QString stored(const QList<Shortcut> &list);
@@ -190,6 +193,41 @@ void ShortcutTest::changesKeepWhatOthersStored()
     QCOMPARE(list.last().url, QStringLiteral("https://mine.test"));
     QCOMPARE(state.shortcutList(), list);
     platform::PrefsStore::setInstance(&m_global);
+}
+
+// A tile's icon address is the site itself, whatever stored it: the shortcut's own address, an
+// icon address it was given, and for a list stored by an earlier version the site named in the old
+// third-party icon service's address (never that service).
+void ShortcutTest::tilesAskTheSiteItselfForTheirIcon_data()
+{
+    QTest::addColumn<QString>("storedJson");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("kind");
+    QTest::addRow("added by the user")
+        << R"({"label":"News","url":"https://news.test/today","iconKey":"","faviconUrl":""})"
+        << "https://news.test/today" << int(Shortcuts::IconKind::Favicon);
+    QTest::addRow("stored by an earlier version")
+        << R"({"label":"News","url":"https://news.test/","iconKey":"","faviconUrl":"https://www.google.com/s2/favicons?domain=news.test&sz=128"})"
+        << "https://news.test/" << int(Shortcuts::IconKind::Favicon);
+    QTest::addRow("an icon address of its own")
+        << R"({"label":"News","url":"https://news.test/","iconKey":"","faviconUrl":"https://cdn.news.test/icon.png"})"
+        << "https://cdn.news.test/icon.png" << int(Shortcuts::IconKind::Favicon);
+    QTest::addRow("a default with its glyph")
+        << R"({"label":"YouTube","url":"https://youtube.com","iconKey":"youtube","faviconUrl":""})"
+        << "https://youtube.com" << int(Shortcuts::IconKind::Glyph);
+}
+
+void ShortcutTest::tilesAskTheSiteItselfForTheirIcon()
+{
+    QFETCH(QString, storedJson);
+    QFETCH(QString, icon);
+    QFETCH(int, kind);
+    const Shortcut shortcut = Shortcut::fromJson(QJsonDocument::fromJson(storedJson.toUtf8()).object());
+    QCOMPARE(shortcut.resolvedFavicon(), icon);
+    QCOMPARE(int(Shortcuts::iconKindFor(shortcut)), kind);
+    // Written back as it was read: an earlier version reads the list as before.
+    QCOMPARE(QJsonDocument(shortcut.toJson()).toJson(QJsonDocument::Compact),
+             QJsonDocument::fromJson(storedJson.toUtf8()).toJson(QJsonDocument::Compact));
 }
 
 QTEST_GUILESS_MAIN(ShortcutTest)

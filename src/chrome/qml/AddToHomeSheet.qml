@@ -66,19 +66,18 @@ ResponsiveBottomSheet {
                 height: 62
                 radius: 16
                 color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
-                Image {
+                FaviconImage {
                     id: favicon
+                    objectName: "addToHomeFavicon"
                     anchors.centerIn: parent
                     width: 36
                     height: 36
-                    fillMode: Image.PreserveAspectFit
-                    source: dialogState.faviconUrl
-                    visible: status === Image.Ready
+                    url: dialogState.faviconUrl
+                    visible: favicon.ready
                 }
-                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: favicon.status === Image.Loading }
                 GlyphIcon {
                     anchors.centerIn: parent
-                    visible: favicon.status === Image.Error || favicon.status === Image.Null
+                    visible: !favicon.ready
                     glyph: PlatformGlyphs.globe
                     size: 26
                     color: "#8E8E93"

@@ -57,16 +57,14 @@ PressSheetCard {
                 width: 22
                 height: 22
                 radius: 6
-                readonly property bool failed: favicon.status === Image.Error || sheet.info.faviconUrl === ""
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b,
-                               icon.failed ? 0.10 : (favicon.status === Image.Ready ? 0 : 0.06))
-                Image {
+                readonly property bool failed: !favicon.ready
+                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, icon.failed ? 0.10 : 0)
+                FaviconImage {
                     id: favicon
                     objectName: "siteInfoFavicon"
                     anchors.fill: parent
-                    source: sheet.info.faviconUrl ? sheet.info.faviconUrl : ""
-                    asynchronous: true
-                    fillMode: Image.PreserveAspectFit
+                    url: sheet.info.faviconUrl ? sheet.info.faviconUrl : ""
+                    visible: favicon.ready
                 }
                 GlyphIcon {
                     objectName: "siteInfoGlobe"

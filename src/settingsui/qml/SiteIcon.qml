@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Navigation
 import Corvane.Settings
 
-// A site's icon from the favicon service on a light grey tile; a globe when it cannot be loaded.
+// A site's own icon (the site icon cache's, asked of that site) on a light grey tile; a globe
+// while there is none. source is the site's page.
 Rectangle {
     id: tile
-    property url source
+    property string source
     property real tileSize: 36
     property real iconSize: 24
 
@@ -14,19 +16,17 @@ Rectangle {
     radius: 8
     color: "#EEEEEE"
 
-    Image {
+    FaviconImage {
         id: favicon
         anchors.centerIn: parent
         width: tile.iconSize
         height: tile.iconSize
-        source: tile.source
-        fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        visible: status === Image.Ready
+        url: tile.source
+        visible: favicon.ready
     }
     SettingsIcon {
         anchors.centerIn: parent
-        visible: favicon.status !== Image.Ready
+        visible: !favicon.ready
         name: "public_rounded"
         size: tile.iconSize
         color: "#757575"
