@@ -218,8 +218,12 @@ void ExtBridgePageTest::initTestCase()
     hostileUserScript.runAt = QStringLiteral("document-end");
     hostileUserScript.matchPatterns = attacker.matchPatterns;
     UserScript victim = contentScript(kExtVictim, QStringLiteral(
-        "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"));
+        "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"
+        "chrome.runtime.onMessage.addListener(function(m, s, reply){ Promise.resolve(m).then(function(v){"
+        "  document.documentElement.setAttribute('data-victim-message', JSON.stringify(v)); }); reply({seen: 'VICTIM-ANSWER'}); });"));
     victim.matchPatterns = attacker.matchPatterns;
+    victim.extensionDir = folderOf(kExtVictim);
+    writeFile(folderOf(kExtVictim) + QStringLiteral("/other.html"), kPage);
     UserScript b = contentScript(kExtB, QStringLiteral("1;"));
     b.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
     // Its request rules are emulated in every page.
@@ -421,6 +425,17 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
     for (const ScriptWorld world : {*victimWorld, ScriptWorld::Application, ScriptWorld::Main})
         QCOMPARE(eval(c, QStringLiteral("typeof Object.getOwnPropertyDescriptor(Object.prototype, 'token')"), world),
                  QStringLiteral("\"undefined\""));
+    // A message of the victim's own page to its content script in that tab, and the answer.
+    BrowserTab *page = openTab(extensionPage(kExtVictim, "/other.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    eval(p, QStringLiteral("window.__answer = null; window.__cvExtBridgeReply = function(id, a){ window.__answer = a; }; true"), ScriptWorld::Main);
+    eval(p, relayPost(QStringLiteral("{action: 'sendToContent', reqId: 1, tabId: 1, message: {note: 'VICTIM-MESSAGE'}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim-message"), QStringLiteral("\"{\\\"note\\\":\\\"VICTIM-MESSAGE\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(window.__answer)"), ScriptWorld::Main),
+                              QStringLiteral("\"{\\\"delivered\\\":true,\\\"reply\\\":{\\\"seen\\\":\\\"VICTIM-ANSWER\\\"}}\""), 15000);
+    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
+    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
     // What the attacker posts as the victim, with no token of the victim's, gets the empty answer.
     eval(c, QStringLiteral("window.__got = null; window.__cvShimCallbacks = {601: function(p){ window.__got = p; }};"
                            "CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 601, extId: '%1', keys: ['secret']}));"
