@@ -352,22 +352,32 @@ QString QuickWebViewController::inOwnWorld(const QString &script, ScriptWorld wo
 
 void QuickWebViewController::collectWorldMail()
 {
+    // One round at a time: a signal during a round asks for one more after it, so a flood of
+    // signals (anyone can raise one) costs no more than two rounds.
+    if (m_mailRounds > 0) {
+        m_mailAgain = true;
+        return;
+    }
+    m_mailAgain = false;
     // The signal does not say which world wrote: every own world of the view is asked, and each
     // answers with what it holds (most with nothing).
+    m_mailRounds = int(m_mailWorlds.size());
     for (const int number : std::as_const(m_mailWorlds)) {
         const ScriptWorld world = ownWorld(number);
         evaluate(QStringLiteral("(typeof __cvWorldOutbox==='function')?__cvWorldOutbox():[]"), world)
             .then(this, [this, world](const ScriptResult &result) {
-                if (!result.ok)
-                    return;
-                const QJsonArray posted = QJsonDocument::fromJson(result.json.toUtf8()).array();
-                const QStringList channels = PageChannels::ownWorldChannels();
-                for (const QJsonValue &item : posted) {
-                    const QJsonArray pair = item.toArray();
-                    const QString channel = pair.at(0).toString();
-                    if (pair.size() == 2 && pair.at(1).isString() && channels.contains(channel))
-                        deliverChannelMessage(channel, pair.at(1).toString(), world);
+                if (result.ok) {
+                    const QJsonArray posted = QJsonDocument::fromJson(result.json.toUtf8()).array();
+                    const QStringList channels = PageChannels::ownWorldChannels();
+                    for (const QJsonValue &item : posted) {
+                        const QJsonArray pair = item.toArray();
+                        const QString channel = pair.at(0).toString();
+                        if (pair.size() == 2 && pair.at(1).isString() && channels.contains(channel))
+                            deliverChannelMessage(channel, pair.at(1).toString(), world);
+                    }
                 }
+                if (--m_mailRounds == 0 && m_mailAgain)
+                    collectWorldMail();
             });
     }
 }
