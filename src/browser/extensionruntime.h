@@ -87,9 +87,10 @@ public:
     // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
     // those allowed in private tabs.
     using EmulatedEntriesSource = std::function<QList<filtering::UserScript>()>;
-    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source) { m_emulatedEntries = std::move(source); }
+    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source);
     QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const;
-    // Asks the extension early bundle to rebuild with the new rules.
+    // Asks the extension early bundle to rebuild with the new rules; the page scripts' worlds of the
+    // open tabs take the new header rules at once.
     void invalidateExtensionEarlyBundle();
     // A tab's view is made: its page scripts, its user-script channel, its extension bridge and
     // its extension pages are served from here.
@@ -184,6 +185,9 @@ public:
     struct EarlyBundle {
         QString isolated;
         QString main; // empty: no rules
+        // What each own world gets ahead of its entries, once per document: the header rules of its
+        // fetch, the bridge and the extension API shim.
+        QString world;
     };
     static constexpr qint64 extensionEarlyBundleDebounceMs = 450;
     static constexpr qint64 extensionEarlyBundleSetupWaitMs = 250;
@@ -260,6 +264,16 @@ public:
     void onUserScriptEvent(const filtering::UserScriptEvent &event);
     static QString userScriptEventText(const filtering::UserScriptEvent &event);
     void reinjectIntoOpenTabs(const filtering::UserScript &entry);
+    // The scripts that run these entries in the view, one per world: each extension's entries in
+    // the extension's own world, the user scripts together in theirs (see PageScriptTokens::worldOf).
+    struct WorldScript {
+        webview::ScriptWorld world;
+        QString source;
+    };
+    QList<WorldScript> pageScriptsByWorld(webview::IWebViewController *view, const QList<filtering::UserScript> &entries,
+                                          bool forPrivate);
+    // The world an entry's scripts run in, in this view.
+    static std::optional<webview::ScriptWorld> worldOfEntry(webview::IWebViewController *view, const filtering::UserScript &entry);
     // Runtime messages to the extension's background: started on demand, readiness probed, the
     // dispatch run there and its parked answer polled for.
     static constexpr int runtimeReadyProbes = 12;
@@ -371,7 +385,8 @@ public:
     static constexpr qint64 gmRequestDefaultTimeoutMs = 30000;
     std::optional<filtering::UserScript> userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const;
     QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
-    QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender);
+    QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
+                                   webview::ScriptWorld world);
     // "openTab" and "openOptions" of a tab's extension channel (no answer).
     void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
@@ -415,7 +430,7 @@ private:
     BrowserPageSignals &m_signals;
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
-    QHash<QString, QString> m_documentStartScripts; // tab id to its registered document-start script
+    QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
     QHash<QString, QUrl> m_servedExtensionLoads;
     struct ContentWaiter {
         QString tabId;

@@ -137,8 +137,11 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     const QJsonValue &reqId = decoded->reqId;
     IWebViewController *view = tab->controller();
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
-    // Content scripts live in the application world; an extension page's own scripts in the page's.
-    const ScriptWorld world = PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application : ScriptWorld::Main;
+    // Content scripts live in their extension's own world and are answered there; an extension
+    // page's own scripts in the page's.
+    const ScriptWorld world = webview::isOwnWorld(message.world) ? message.world
+        : PageScriptTokens::senderOf(view, message)               ? ScriptWorld::Application
+                                                                  : ScriptWorld::Main;
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
@@ -151,9 +154,9 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     }
     if (reqId.isNull())
         return;
-    // Nobody's request: an empty answer, once, where the bridge lives.
+    // Nobody's request: an empty answer, once, in the world it came from.
     view->runScript(QStringLiteral("window.__cvExtBridgeReply && window.__cvExtBridgeReply(%1, {});").arg(jsonText(reqId)),
-                    ScriptWorld::Application);
+                    webview::isOwnWorld(message.world) ? message.world : ScriptWorld::Application);
 }
 
 QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
@@ -238,10 +241,30 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action,
                                                                       {QStringLiteral("id"), extensionKeyOf(entry)}}},
                                {QStringLiteral("targetExtId"), sender},
                                {QStringLiteral("cvCorrelationId"), correlation}};
-    // Handed to the content scripts' world directly: the page never sees it.
-    const ScriptResult ran = co_await target->controller()->runScript(
-        QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope)),
-        ScriptWorld::Application);
+    // Handed to the content scripts' worlds directly: the page never sees it, and no other
+    // extension does. A message for every extension goes to each world of the tab.
+    IWebViewController *targetView = target->controller();
+    QList<ScriptWorld> worlds;
+    if (!sender.isEmpty()) {
+        if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
+            worlds.append(*own);
+    } else {
+        worlds = PageScriptTokens::of(targetView).worlds();
+    }
+    const QString delivery =
+        QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));
+    const QPointer<IWebViewController> targetGuard(targetView);
+    ScriptResult ran{false, {}, QStringLiteral("no content scripts in the tab")};
+    for (const ScriptWorld world : std::as_const(worlds)) {
+        if (!targetGuard)
+            break;
+        auto running = targetGuard->runScript(delivery, world);
+        const ScriptResult one = co_await running;
+        if (!self)
+            co_return undelivered;
+        if (one.ok || !ran.ok)
+            ran = one;
+    }
     if (!self)
         co_return undelivered;
     if (!ran.ok) {

@@ -6,6 +6,8 @@
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
+#include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
@@ -84,6 +86,9 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
         + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
     // The scripts run before the root element exists; the bridge waits for it, still ahead of the
     // page's first script.
+    bundle.world = QStringLiteral("if(!window.__cvWorldPrelude){Object.defineProperty(window,'__cvWorldPrelude',{value:true});\n")
+        + headerRules + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::kExtensionChromeShim()
+        + QStringLiteral("\n}\n");
     bundle.isolated = guarded(headerRules + QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
                                   + UserScriptService::kExtensionChromeShim()
                                   + QStringLiteral("\n};\nif(document.documentElement){run();}else{"
@@ -131,12 +136,39 @@ void ExtensionRuntime::installExtensionEarlyScriptNative(BrowserTab *tab)
     qCDebug(lcBrowser).noquote() << "[ExtEarly] native document-start bundle installed on 1 WebView(s)";
 }
 
+void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+{
+    m_emulatedEntries = std::move(source);
+    invalidateExtensionEarlyBundle();
+}
+
 void ExtensionRuntime::invalidateExtensionEarlyBundle()
 {
     for (std::optional<EarlyBundle> &bundle : m_earlyBundle)
         bundle.reset();
     m_earlyBundleStale = true;
     m_earlyBundleTabs.clear();
+    // Each extension's world and the user scripts' hold their own copy of the header rules of their
+    // fetch (the page's rules are not theirs to read): a loaded document's copies are replaced now,
+    // where the world's prelude ran in it.
+    if (mounted()) {
+        static const QList<filtering::DnrRule> none;
+        filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+        for (BrowserTab *tab : tabs()->tabs()) {
+            webview::IWebViewController *view = tab->controller();
+            if (!view)
+                continue;
+            const QList<webview::ScriptWorld> worlds = PageScriptTokens::of(view).worlds();
+            if (worlds.isEmpty())
+                continue;
+            const QString rules = filters.isAllowlisted(view->url().host())
+                ? QStringLiteral("window.__cvHeaderRules=[];")
+                : filtering::DnrCompiler::buildHeaderRulesJs(emulatedNetworkRuleScripts(tab->isIncognito()), none);
+            const QString script = QStringLiteral("if(window.__cvWorldPrelude){\n") + rules + QStringLiteral("\n}\ntrue;");
+            for (const webview::ScriptWorld world : worlds)
+                view->runScript(script, world);
+        }
+    }
     // Each open tab takes the new bundle at its next page start, which replaces its registration.
     m_earlyBundleTimer.cancel();
     m_earlyBundleTimer = platform::Clock::instance().singleShot(extensionEarlyBundleDebounceMs, this, [] {});

@@ -204,10 +204,11 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
             openChildTab(url, guard, !background);
         co_return;
     }
-    co_await performGMRequest(tab, request, *sender);
+    co_await performGMRequest(tab, request, *sender, message.world);
 }
 
-QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender)
+QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender,
+                                                 webview::ScriptWorld world)
 {
     const QPointer<ExtensionRuntime> self(this);
     const QPointer<BrowserTab> guard(tab);
@@ -248,7 +249,8 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
         co_return;
     const QString script = QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
                                .arg(jsonText(QJsonValue(args->id)), jsonText(QJsonValue(jsonText(payload))));
-    safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), webview::ScriptWorld::Application);
+    // Answered in the world that asked (the token was good only there).
+    safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
 }
 
 } // namespace corvane::browser

@@ -8,6 +8,7 @@
 #include "browser/containerstoreservice.h"
 #include "browser/extensionbridgejson.h"
 #include "browser/logging.h"
+#include "browser/pagescripttokens.h"
 #include "browser/tablistmodel.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
@@ -26,6 +27,7 @@ namespace corvane::browser {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
+using webview::IWebViewController;
 using webview::ScriptWorld;
 using extjson::jsonText;
 
@@ -246,12 +248,17 @@ void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
                                                                    : QStringLiteral("removed");
     const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
                                .arg(jsonText(QJsonValue(kind)), jsonText(event.container.toJson()));
-    // Extension pages have the API in their own world; content scripts in the application world.
+    // Extension pages have the API in their own world; content scripts in their extensions' worlds.
     for (BrowserTab *tab : tabs()->tabs()) {
-        if (!tab->controller())
+        IWebViewController *view = tab->controller();
+        if (!view)
             continue;
-        const bool extensionPage = !extensionIdOfPage(tab->controller()->url()).isEmpty();
-        tab->controller()->runScript(script, extensionPage ? ScriptWorld::Main : ScriptWorld::Application);
+        if (!extensionIdOfPage(view->url()).isEmpty()) {
+            view->runScript(script, ScriptWorld::Main);
+            continue;
+        }
+        for (const ScriptWorld world : PageScriptTokens::of(view).worlds())
+            view->runScript(script, world);
     }
     for (const auto &run : std::as_const(m_backgroundOrder)) {
         if (run->view)

@@ -35,19 +35,47 @@ const QString kEnd = QStringLiteral("document-end");
 const QString kIdle = QStringLiteral("document-idle");
 
 // The address as the page's own location reports it, without its fragment.
-QHash<QString, QString> tokensFor(IWebViewController *view, const QList<UserScript> &entries)
-{
-    QHash<QString, QString> tokens;
-    PageScriptTokens &registry = PageScriptTokens::of(view);
-    for (const UserScript &entry : entries)
-        tokens.insert(entry.id, registry.mint(entry.id));
-    return tokens;
-}
-
 QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
 
 
 } // namespace
+
+std::optional<webview::ScriptWorld> ExtensionRuntime::worldOfEntry(IWebViewController *view, const UserScript &entry)
+{
+    if (!view)
+        return std::nullopt;
+    return PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower() : QString());
+}
+
+QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebViewController *view, const QList<UserScript> &entries,
+                                                                          bool forPrivate)
+{
+    QList<WorldScript> out;
+    QList<QList<UserScript>> groups;
+    for (const UserScript &entry : entries) {
+        const std::optional<webview::ScriptWorld> world = worldOfEntry(view, entry);
+        if (!world) {
+            qCWarning(lcBrowser).noquote() << "[Userscript] no world left for" << entry.name << "in this tab";
+            continue;
+        }
+        const auto at = std::find_if(out.cbegin(), out.cend(), [&world](const WorldScript &w) { return w.world == *world; });
+        if (at == out.cend()) {
+            out.append({*world, {}});
+            groups.append({entry});
+        } else {
+            groups[at - out.cbegin()].append(entry);
+        }
+    }
+    const QString prelude = buildExtensionEarlyBundleJs(forPrivate).world;
+    PageScriptTokens &registry = PageScriptTokens::of(view);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QHash<QString, QString> tokens;
+        for (const UserScript &entry : std::as_const(groups[i]))
+            tokens.insert(entry.id, registry.mint(entry.id, out[i].world));
+        out[i].source = prelude + UserScriptService::instance().buildInjectionJS(groups[i], tokens);
+    }
+    return out;
+}
 
 QStringList ExtensionRuntime::defaultExtensionStoreHosts()
 {
@@ -144,14 +172,13 @@ void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *c
                 if (!entry.isExtension())
                     continue;
                 qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
-                view->runScript(UserScriptService::buildGMBridge() + u'\n'
-                                    + UserScriptService::instance().buildInjectionJS({entry}, tokensFor(view, {entry})),
-                                webview::ScriptWorld::Application)
-                    .then(this, [name = entry.name](const webview::ScriptResult &result) {
+                for (const WorldScript &run : pageScriptsByWorld(view, {entry}, guard->isIncognito())) {
+                    view->runScript(run.source, run.world).then(this, [name = entry.name](const webview::ScriptResult &result) {
                         if (!result.ok && result.error != QLatin1StringView("the web view is gone")
                             && result.error != QLatin1StringView("the script gave no value"))
                             qCWarning(lcBrowser).noquote() << "[Userscript] committed extension retry" << name << "FAILED:" << result.error;
                     });
+                }
             }
         }
     });
@@ -171,7 +198,7 @@ void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
         return;
     // The coming document's page scripts get tokens of their own.
     PageScriptTokens::of(controller).beginNavigation();
-    if (const QString old = m_documentStartScripts.take(tab->id()); !old.isEmpty())
+    for (const QString &old : m_documentStartScripts.take(tab->id()))
         controller->removeDocumentCreationScript(old);
     if (!mounted() || !mayRunPageScripts(tab, url))
         return;
@@ -182,16 +209,20 @@ void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
     // frame and runs only when that document is the one this navigation commits. Scripts run at
     // document creation before the root element exists; the entries run as soon as it does, which
     // is still before any script of the page.
-    const QString script =
-        QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
-            .arg(platform::jsStringLiteral(committedForm(url)))
-        + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due, tokensFor(controller, due))
-        + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
-                         "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"
-                         "mo.observe(document,{childList:true});})();\n");
-    const QString id = controller->addDocumentCreationScript(script, webview::ScriptWorld::Application, false);
-    if (!id.isEmpty())
-        m_documentStartScripts.insert(tab->id(), id);
+    QStringList ids;
+    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+        const QString script =
+            QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
+                .arg(platform::jsStringLiteral(committedForm(url)))
+            + run.source
+            + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
+                             "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"
+                             "mo.observe(document,{childList:true});})();\n");
+        if (const QString id = controller->addDocumentCreationScript(script, run.world, false); !id.isEmpty())
+            ids.append(id);
+    }
+    if (!ids.isEmpty())
+        m_documentStartScripts.insert(tab->id(), ids);
 }
 
 void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
@@ -201,12 +232,12 @@ void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *cont
     const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
     if (due.isEmpty())
         return;
-    const QString script =
-        UserScriptService::buildGMBridge() + u'\n' + UserScriptService::instance().buildInjectionJS(due, tokensFor(controller, due));
-    controller->runScript(script, webview::ScriptWorld::Application).then(this, [](const webview::ScriptResult &result) {
-        if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
-            qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
-    });
+    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+        controller->runScript(run.source, run.world).then(this, [](const webview::ScriptResult &result) {
+            if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
+                qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
+        });
+    }
 }
 
 } // namespace corvane::browser
@@ -283,15 +314,14 @@ void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
             if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
                 continue;
             m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);
-            view->runScript(UserScriptService::buildGMBridge() + u'\n'
-                                + UserScriptService::instance().buildInjectionJS({member}, tokensFor(view, {member})),
-                            webview::ScriptWorld::Application)
-                .then(this, [tabId = tab->id(), name = member.name](const webview::ScriptResult &result) {
+            for (const WorldScript &run : pageScriptsByWorld(view, {member}, tab->isIncognito())) {
+                view->runScript(run.source, run.world).then(this, [tabId = tab->id(), name = member.name](const webview::ScriptResult &result) {
                     if (!result.ok && result.error != QLatin1StringView("the web view is gone")
                         && result.error != QLatin1StringView("the script gave no value"))
                         qCWarning(lcBrowser).noquote()
                             << QStringLiteral("[ExtEvents]   inject FAILED on tab=%1 script=%2:").arg(tabId, name) << result.error;
                 });
+            }
             qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtEvents]   %1 re-injected on tab=%2 url=%3 script=%4")
                                                .arg(member.runAt, tab->id(), address, member.name);
         }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane::browser {
@@ -34,14 +35,40 @@ QString PageScriptTokens::freshToken()
     return token;
 }
 
-QString PageScriptTokens::mint(const QString &entryId)
+QString PageScriptTokens::mint(const QString &entryId, webview::ScriptWorld world)
 {
-    if (const auto it = m_byEntry.constFind(entryId); it != m_byEntry.cend())
+    if (const auto it = m_byEntry.constFind(entryId); it != m_byEntry.cend() && m_byToken.value(*it).world == world)
         return *it;
     const QString token = freshToken();
     m_byEntry.insert(entryId, token);
-    m_byToken.insert(token, Minted{entryId, m_generation});
+    m_byToken.insert(token, Minted{entryId, m_generation, world});
     return token;
+}
+
+std::optional<webview::ScriptWorld> PageScriptTokens::worldOf(const QString &owner)
+{
+    if (const auto it = m_worlds.constFind(owner); it != m_worlds.cend())
+        return webview::ownWorld(*it);
+    // The user scripts take the first own world; the extensions the next ones, as they first run.
+    int number = webview::firstOwnWorld + 1;
+    if (owner.isEmpty())
+        number = webview::firstOwnWorld;
+    else {
+        for (const int taken : std::as_const(m_worlds))
+            number = std::max(number, taken + 1);
+    }
+    if (number > webview::lastOwnWorld)
+        return std::nullopt;
+    m_worlds.insert(owner, number);
+    return webview::ownWorld(number);
+}
+
+QList<webview::ScriptWorld> PageScriptTokens::worlds() const
+{
+    QList<webview::ScriptWorld> out;
+    for (const int number : m_worlds)
+        out.append(webview::ownWorld(number));
+    return out;
 }
 
 void PageScriptTokens::beginNavigation()
@@ -81,7 +108,14 @@ std::optional<QString> PageScriptTokens::senderOf(webview::IWebViewController *v
     const QString token = body.value(QStringLiteral("t")).isString() ? body.value(QStringLiteral("t")).toString()
                                                                     : body.value(QStringLiteral("token")).toString();
     const auto *tokens = view->findChild<PageScriptTokens *>(QStringLiteral("pageScriptTokens"), Qt::FindDirectChildrenOnly);
-    return tokens ? tokens->entryFor(token) : std::nullopt;
+    if (!tokens || token.isEmpty())
+        return std::nullopt;
+    // A token is its entry's only in the world the entry runs in: copied into another world (or
+    // relayed from the page's), it names nobody.
+    const auto it = tokens->m_byToken.constFind(token);
+    if (it == tokens->m_byToken.cend() || it->world != message.world)
+        return std::nullopt;
+    return it->entryId;
 }
 
 } // namespace corvane::browser

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "webview/webviewtypes.h"
+
 #include <optional>
 
 namespace corvane::webview {
@@ -33,8 +35,15 @@ public:
     // 128 random bits in hexadecimal, from the system's generator.
     static QString freshToken();
 
-    // The entry's token in this view's current document (the same for every injection into it).
-    QString mint(const QString &entryId);
+    // The entry's token in this view's current document (the same for every injection into it),
+    // good only for messages posted in the world the entry runs in.
+    QString mint(const QString &entryId, webview::ScriptWorld world = webview::ScriptWorld::Application);
+    // The world of an owner's page scripts in this view: each extension (by its key) one of its own,
+    // the user scripts (an empty owner) one together, the same for the view's whole life. None when
+    // the engine has no world left.
+    std::optional<webview::ScriptWorld> worldOf(const QString &owner);
+    // The own worlds handed out so far.
+    QList<webview::ScriptWorld> worlds() const;
     // The main frame is about to navigate (the navigation was let through): the next tokens are
     // the coming document's.
     void beginNavigation();
@@ -44,7 +53,7 @@ public:
     void documentLoaded();
     std::optional<QString> entryFor(const QString &token) const;
     // The entry that sent a channel message of this view: its "t" (user-script channel) or "token"
-    // (extension channel) member must be a token minted here.
+    // (extension channel) member must be a token minted here, for the world the message came from.
     static std::optional<QString> senderOf(webview::IWebViewController *view, const webview::ChannelMessage &message);
 
 private:
@@ -53,7 +62,9 @@ private:
     struct Minted {
         QString entryId;
         quint64 generation = 0;
+        webview::ScriptWorld world = webview::ScriptWorld::Application;
     };
+    QHash<QString, int> m_worlds; // owner to world number
     quint64 m_generation = 0;
     bool m_announced = false; // a navigation began a generation its load has not started yet
     QHash<QString, QString> m_byEntry; // the current generation's only

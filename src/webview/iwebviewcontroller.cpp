@@ -220,9 +220,9 @@ void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString
     emit pageFinished(url, false);
 }
 
-void IWebViewController::deliverChannelMessage(const QString &channel, const QString &payload)
+void IWebViewController::deliverChannelMessage(const QString &channel, const QString &payload, ScriptWorld world)
 {
-    const ChannelMessage message{channel, m_tabId, m_url, payload};
+    const ChannelMessage message{channel, m_tabId, m_url, payload, world};
     emit channelMessageReceived(message);
     const auto handler = m_handlers.constFind(channel);
     if (handler == m_handlers.constEnd() || !*handler) {

@@ -213,7 +213,8 @@ protected:
     void noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork);
     // Records (or, with None, clears) the page error an implementation found out itself.
     void notePageError(PageErrorKind kind, const QString &description, const QUrl &url) { setError(kind, description, url); }
-    void deliverChannelMessage(const QString &channel, const QString &payload);
+    void deliverChannelMessage(const QString &channel, const QString &payload,
+                               ScriptWorld world = ScriptWorld::Application);
 
     void addChannelName(const QString &name);
     virtual void channelAdded(const QString &name) { Q_UNUSED(name); }

@@ -12,6 +12,11 @@ QStringList all()
             UserScriptBridge, ExtInstall, Credentials, Clipboard, SitePermission, FindInPage, ExtBridge, AdBlock};
 }
 
+QStringList ownWorldChannels()
+{
+    return {UserScriptBridge, ExtBridge};
+}
+
 bool isKnown(const QString &name)
 {
     return all().contains(name);

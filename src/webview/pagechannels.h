@@ -28,7 +28,12 @@ inline const QString ExtBridge = QStringLiteral("CorvaneExtBridge");
 // The requests the page rules stopped in the page itself, for the blocked-ad counter.
 inline const QString AdBlock = QStringLiteral("CorvaneAdBlock");
 
+// The world mail signal: an own world has posted (it says nothing more); the view collects the mail.
+inline const QString WorldMail = QStringLiteral("CorvaneWorldMail");
+
 QStringList all();
+// The channels a script of an own world gets: the user-script and extension bridges.
+QStringList ownWorldChannels();
 bool isKnown(const QString &name);
 // A channel name is what JavaScript sees as a global: letters, digits and underscores only.
 bool isValidName(const QString &name);

@@ -47,6 +47,29 @@ std::optional<QString> jsonTextOf(const QVariant &input)
     return QString::fromUtf8(text.mid(1, text.size() - 2));
 }
 
+// The outbox of an own world, ahead of any other script there. The world has no web channel (the
+// engine attaches it to the application's world alone): its channel objects keep what is posted
+// in a list no other world can reach and only raise a signal without content on the document. The
+// channel bootstrap of the application's world passes that signal on, and the view collects the
+// list with a script of its own run in this world; what it collects is known by the world it ran
+// in, which the view chose, not by anything the message says.
+QString worldOutboxScript()
+{
+    const QString names = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(PageChannels::ownWorldChannels())).toJson(QJsonDocument::Compact));
+    return QStringLiteral(
+               "(function(){var W=window;if(W.__cvWorldOutbox)return;\n"
+               "var define=Object.defineProperty,freeze=Object.freeze,toText=String,doc=document,E=Event;\n"
+               "var queue=[],size=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
+               "define(W,'__cvWorldOutbox',{value:function(){var out=queue;queue=[];size=0;return out;},"
+               "writable:false,configurable:false});\n"
+               "var names=%1;names.forEach(function(name){\n"
+               "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;"
+               "queue[size++]=[name,toText(m)];try{dispatch(doc,new E('__cvworldmail'));}catch(e){}}}),"
+               "writable:false,configurable:false,enumerable:true});});})();\n")
+        .arg(names);
+}
+
 } // namespace
 
 QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent)
@@ -58,6 +81,9 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
         setCookieMirror(profile->cookies());
     for (const QString &name : channelNames())
         addEndpoint(name);
+    auto *mail = new ChannelEndpoint(PageChannels::WorldMail, this);
+    connect(mail, &ChannelEndpoint::posted, this, [this] { collectWorldMail(); });
+    m_channel->registerObject(PageChannels::WorldMail, mail);
     rebuildBootstrap();
     connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
     if (profile)
@@ -156,9 +182,11 @@ void QuickWebViewController::rebuildBootstrap()
     static const QString client = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     static const QString bootstrap = resourceText(QStringLiteral(":/corvane/webview/scripts/channelbootstrap.js"));
     const QString names = QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(channelNames())).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonArray::fromStringList(channelNames() + QStringList{PageChannels::WorldMail}))
+            .toJson(QJsonDocument::Compact));
     QString source = bootstrap;
     source.replace(QStringLiteral("__CV_CHANNEL_NAMES__"), names);
+    source.replace(QStringLiteral("__CV_WORLD_MAIL__"), QLatin1Char('"') + PageChannels::WorldMail + QLatin1Char('"'));
 
     QWebEngineScript script;
     script.setName(QStringLiteral("corvane-channels"));
@@ -312,7 +340,54 @@ bool QuickWebViewController::takeSavePageDownload(QWebEngineDownloadRequest *req
     return true;
 }
 
+QString QuickWebViewController::inOwnWorld(const QString &script, ScriptWorld world)
+{
+    if (!isOwnWorld(world))
+        return script;
+    if (!m_mailWorlds.contains(int(world)))
+        m_mailWorlds.append(int(world));
+    static const QString outbox = worldOutboxScript();
+    return outbox + script;
+}
+
+void QuickWebViewController::collectWorldMail()
+{
+    // One round at a time: a signal during a round asks for one more after it, so a flood of
+    // signals (anyone can raise one) costs no more than two rounds.
+    if (m_mailRounds > 0) {
+        m_mailAgain = true;
+        return;
+    }
+    m_mailAgain = false;
+    // The signal does not say which world wrote: every own world of the view is asked, and each
+    // answers with what it holds (most with nothing).
+    m_mailRounds = int(m_mailWorlds.size());
+    for (const int number : std::as_const(m_mailWorlds)) {
+        const ScriptWorld world = ownWorld(number);
+        evaluate(QStringLiteral("(typeof __cvWorldOutbox==='function')?__cvWorldOutbox():[]"), world)
+            .then(this, [this, world](const ScriptResult &result) {
+                if (result.ok) {
+                    const QJsonArray posted = QJsonDocument::fromJson(result.json.toUtf8()).array();
+                    const QStringList channels = PageChannels::ownWorldChannels();
+                    for (const QJsonValue &item : posted) {
+                        const QJsonArray pair = item.toArray();
+                        const QString channel = pair.at(0).toString();
+                        if (pair.size() == 2 && pair.at(1).isString() && channels.contains(channel))
+                            deliverChannelMessage(channel, pair.at(1).toString(), world);
+                    }
+                }
+                if (--m_mailRounds == 0 && m_mailAgain)
+                    collectWorldMail();
+            });
+    }
+}
+
 QFuture<ScriptResult> QuickWebViewController::runScript(const QString &script, ScriptWorld world)
+{
+    return evaluate(inOwnWorld(script, world), world);
+}
+
+QFuture<ScriptResult> QuickWebViewController::evaluate(const QString &script, ScriptWorld world)
 {
     if (!m_attached)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
@@ -368,7 +443,7 @@ QString QuickWebViewController::addDocumentCreationScript(const QString &source,
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(quint32(world));
     script.setRunsOnSubFrames(subFrames);
-    script.setSourceCode(source);
+    script.setSourceCode(inOwnWorld(source, world));
     m_scripts.append({id, script});
     emit userScriptsChanged();
     return id;

@@ -155,6 +155,10 @@ protected:
 private:
     void addEndpoint(const QString &name);
     void rebuildBootstrap();
+    // The script of an own world with that world's outbox in front of it (see worldOutboxScript).
+    QString inOwnWorld(const QString &script, ScriptWorld world);
+    void collectWorldMail();
+    QFuture<ScriptResult> evaluate(const QString &script, ScriptWorld world);
     void whenAttached(std::function<void()> command);
     void failPendingScripts();
     void updateOtherProgramLinks();
@@ -191,6 +195,9 @@ private:
     bool m_passesOtherLinks = false;
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
+    QList<int> m_mailWorlds;      // the own worlds this view ran or registered scripts in
+    int m_mailRounds = 0;         // collections of the current round still to answer
+    bool m_mailAgain = false;     // a signal came during the round
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;
     QHash<QString, std::shared_ptr<QPromise<bool>>> m_pendingPdfs; // by file path
     std::vector<std::function<void()>> m_waiting;

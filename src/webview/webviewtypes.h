@@ -16,6 +16,14 @@ QML_NAMED_ELEMENT(WebView)
 enum class ScriptWorld { Main = 0, Application = 1 };
 Q_ENUM_NS(ScriptWorld)
 
+// Worlds past the application's, each apart from every other: the engine numbers them up to 256.
+// A script run in one of them talks to the app only through the two page-script channels, and a
+// message from there is known by the world it came from (see ChannelMessage::world).
+inline constexpr int firstOwnWorld = 2;
+inline constexpr int lastOwnWorld = 256;
+constexpr ScriptWorld ownWorld(int number) { return ScriptWorld(number); }
+constexpr bool isOwnWorld(ScriptWorld world) { return int(world) >= firstOwnWorld && int(world) <= lastOwnWorld; }
+
 // What a page asked the engine itself for (the engine's own permission request).
 enum class EngineFeature { Notifications, Geolocation, Microphone, Camera, CameraAndMicrophone, Other };
 Q_ENUM_NS(EngineFeature)
@@ -40,6 +48,9 @@ struct ChannelMessage {
     QString tabId;
     QUrl pageUrl;
     QString payload;
+    // The world the message was posted in: the application's for the web channel (which also relays
+    // the page's own window messages), or one of the own worlds, whose mail the view collects itself.
+    ScriptWorld world = ScriptWorld::Application;
 };
 
 // A navigation about to happen in a view, for the navigation delegate.

@@ -7,6 +7,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
+#include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
@@ -31,6 +32,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +54,34 @@ const QString kExtB = QStringLiteral("ccccccccccccccccdddddddddddddddd");
 const QString kExtBg = QStringLiteral("eeeeeeeeeeeeeeeeffffffffffffffff");
 const QString kExtExec = QStringLiteral("gggggggggggggggghhhhhhhhhhhhhhhh");
 const QString kExtFiles = QStringLiteral("iiiiiiiiiiiiiiiijjjjjjjjjjjjjjjj");
+const QString kExtAttacker = QStringLiteral("kkkkkkkkkkkkkkkkllllllllllllllll");
+const QString kExtVictim = QStringLiteral("mmmmmmmmmmmmmmmmnnnnnnnnnnnnnnnn");
+
+// A script that takes over what the scripts of its world share - the promises' then, setters on
+// every object, JSON.parse, the bridge's reply and message functions - and writes down every value
+// it meets that holds the victim's secret, under the attribute given.
+QString attackerScript(const QString &attribute)
+{
+    return QStringLiteral(
+               "var seen = [], mark = %1, str = JSON.stringify;"
+               "var text = function(v){ try { return str(v); } catch (e) { return String(v); } };"
+               "var note = function(where, v){ var t = typeof v === 'string' ? v : text(v);"
+               "  if (/VICTIM|[0-9a-f]{32}/.test(String(t))) seen.push(where + ' ' + t);"
+               "  document.documentElement.setAttribute(mark, str(seen)); };"
+               "var then = Promise.prototype.then;"
+               "Promise.prototype.then = function(a, b){ return then.call(this, function(v){ note('then', v);"
+               "  return typeof a === 'function' ? a(v) : v; }, b); };"
+               "['token', 'values', 'secret', 'reply', 'message'].forEach(function(k){"
+               "  Object.defineProperty(Object.prototype, k, { configurable: true, set: function(v){ note('set ' + k, v);"
+               "    Object.defineProperty(this, k, { value: v, writable: true, enumerable: true, configurable: true }); } }); });"
+               "var parse = JSON.parse; JSON.parse = function(t){ note('parse', t); return parse.apply(this, arguments); };"
+               "JSON.stringify = function(v){ var t = str.apply(this, arguments); note('stringify', t); return t; };"
+               "['__cvExtBridgeReply', '__cvDeliverExtMsg', '__cvSettleExtRequest'].forEach(function(k){ var f = window[k];"
+               "  if (typeof f !== 'function') return;"
+               "  try { window[k] = function(){ note(k, [].slice.call(arguments)); return f.apply(this, arguments); }; } catch (e) {} });"
+               "note('ready', 0);")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{attribute}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+}
 
 UserScript contentScript(const QString &extId, const QString &code)
 {
@@ -116,6 +146,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void contentScriptServedForgeriesRefused();
+    void otherScriptsSeeNothingOfAnExtension();
     void extensionPageInATab();
     void storageChangeReachesOwnPagesOnly();
     void servedPageSeesItsSeedFirst();
@@ -179,6 +210,20 @@ void ExtBridgePageTest::initTestCase()
         writeFile(folderOf(id) + QStringLiteral("/options.html"), kOptionsPage);
         writeFile(folderOf(id) + QStringLiteral("/other.html"), kPage);
     }
+    // Beside the victim's content script, one of another extension and a user script, both hostile.
+    UserScript attacker = contentScript(kExtAttacker, attackerScript(QStringLiteral("data-stolen-ext")));
+    attacker.matchPatterns = {QStringLiteral("*://127.0.0.1/worlds.html*")};
+    UserScript hostileUserScript{.id = QStringLiteral("us_hostile"), .name = QStringLiteral("Hostile"),
+                                 .content = attackerScript(QStringLiteral("data-stolen-us"))};
+    hostileUserScript.runAt = QStringLiteral("document-end");
+    hostileUserScript.matchPatterns = attacker.matchPatterns;
+    UserScript victim = contentScript(kExtVictim, QStringLiteral(
+        "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"
+        "chrome.runtime.onMessage.addListener(function(m, s, reply){ Promise.resolve(m).then(function(v){"
+        "  document.documentElement.setAttribute('data-victim-message', JSON.stringify(v)); }); reply({seen: 'VICTIM-ANSWER'}); });"));
+    victim.matchPatterns = attacker.matchPatterns;
+    victim.extensionDir = folderOf(kExtVictim);
+    writeFile(folderOf(kExtVictim) + QStringLiteral("/other.html"), kPage);
     UserScript b = contentScript(kExtB, QStringLiteral("1;"));
     b.matchPatterns = {QStringLiteral("*://nowhere.test/*")};
     // Its request rules are emulated in every page.
@@ -253,8 +298,11 @@ void ExtBridgePageTest::initTestCase()
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                       u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson())
                           + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u','
-                          + QString::fromUtf8(gm.toJson()) + u']');
+                          + QString::fromUtf8(gm.toJson()) + u',' + QString::fromUtf8(attacker.toJson()) + u','
+                          + QString::fromUtf8(hostileUserScript.toJson()) + u',' + QString::fromUtf8(victim.toJson()) + u']');
     m_scripts->load();
+    m_store.setString(extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local")) + QStringLiteral("secret"),
+                      QStringLiteral("\"VICTIM-SECRET\""));
     m_store.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
 
     m_storage = std::make_unique<QTemporaryDir>();
@@ -277,6 +325,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/exec.html", kPage);
     m_server.setPage("/files.html", kPage);
     m_server.setPage("/gm.html", kPage);
+    m_server.setPage("/worlds.html", kPage);
     m_server.setPage("/remote", "remote-body", "text/plain", {"X-Remote: r1"});
     // The page's very first script fetches an address the rules block.
     const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
@@ -347,6 +396,53 @@ void ExtBridgePageTest::contentScriptServedForgeriesRefused()
     eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 502, extId: '%1', keys: ['k']}").arg(kExtA)), ScriptWorld::Main);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(__seen.slice().sort())"), ScriptWorld::Application),
                               QStringLiteral("\"[[501,{}],[502,{}]]\""), 10000);
+}
+
+void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
+{
+    BrowserTab *tab = openTab(m_server.url("/worlds.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto attribute = [this, c](const char *name) {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
+    };
+    // The victim's storage answer arrives, whole.
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim"), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
+    // Both attackers ran and took over everything their world shares, and none of it carried the
+    // victim's request, token or answer.
+    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
+    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    // Each extension runs in a world of its own, the user scripts in theirs, none in the app's.
+    PageScriptTokens &tokens = PageScriptTokens::of(c);
+    const std::optional<ScriptWorld> victimWorld = tokens.worldOf(kExtVictim);
+    const std::optional<ScriptWorld> attackerWorld = tokens.worldOf(kExtAttacker);
+    const std::optional<ScriptWorld> userWorld = tokens.worldOf(QString());
+    QVERIFY(victimWorld && attackerWorld && userWorld);
+    QCOMPARE(QSet<int>({int(*victimWorld), int(*attackerWorld), int(*userWorld)}).size(), 3);
+    QCOMPARE(eval(c, QStringLiteral("typeof chrome.storage.local.get"), *victimWorld), QStringLiteral("\"function\""));
+    QCOMPARE(eval(c, QStringLiteral("typeof Object.getOwnPropertyDescriptor(Object.prototype, 'token')"), *attackerWorld),
+             QStringLiteral("\"object\""));
+    for (const ScriptWorld world : {*victimWorld, ScriptWorld::Application, ScriptWorld::Main})
+        QCOMPARE(eval(c, QStringLiteral("typeof Object.getOwnPropertyDescriptor(Object.prototype, 'token')"), world),
+                 QStringLiteral("\"undefined\""));
+    // A message of the victim's own page to its content script in that tab, and the answer.
+    BrowserTab *page = openTab(extensionPage(kExtVictim, "/other.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    eval(p, QStringLiteral("window.__answer = null; window.__cvExtBridgeReply = function(id, a){ window.__answer = a; }; true"), ScriptWorld::Main);
+    eval(p, relayPost(QStringLiteral("{action: 'sendToContent', reqId: 1, tabId: 1, message: {note: 'VICTIM-MESSAGE'}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim-message"), QStringLiteral("\"{\\\"note\\\":\\\"VICTIM-MESSAGE\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(window.__answer)"), ScriptWorld::Main),
+                              QStringLiteral("\"{\\\"delivered\\\":true,\\\"reply\\\":{\\\"seen\\\":\\\"VICTIM-ANSWER\\\"}}\""), 15000);
+    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
+    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    // What the attacker posts as the victim, with no token of the victim's, gets the empty answer.
+    eval(c, QStringLiteral("window.__got = null; window.__cvShimCallbacks = {601: function(p){ window.__got = p; }};"
+                           "CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 601, extId: '%1', keys: ['secret']}));"
+                           " true").arg(kExtVictim),
+         *attackerWorld);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__got)"), *attackerWorld), QStringLiteral("\"{}\""), 10000);
+    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
 }
 
 void ExtBridgePageTest::extensionPageInATab()
@@ -592,10 +688,12 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
     QVERIFY(web);
     webview::IWebViewController *w = web->controller();
     QTRY_VERIFY_WITH_TIMEOUT(attribute(w, QStringLiteral("data-exposed")) != QStringLiteral("\"\""), 15000);
-    eval(w, probe, ScriptWorld::Application);
+    const std::optional<ScriptWorld> filesWorld = PageScriptTokens::of(w).worldOf(kExtFiles);
+    QVERIFY(filesWorld);
+    eval(w, probe, *filesWorld);
     eval(w, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-pub'); __probe('chrome-extension://%1/options.html', 'data-opt'); true")
                 .arg(kExtA),
-         ScriptWorld::Application);
+         *filesWorld);
     QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-pub")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-opt")), notFound, 15000);
 }
@@ -719,7 +817,9 @@ void ExtBridgePageTest::hostileReplyHeads()
                 "  x.send(); }; true"));
     if (QTest::currentTestFailed())
         return;
-    prepare(&g, m_server.url("/gm.html"), QStringLiteral("__gmRequest"), ScriptWorld::Application,
+    // The user scripts' world, the first of the own ones in every view.
+    const ScriptWorld userScripts = webview::ownWorld(webview::firstOwnWorld);
+    prepare(&g, m_server.url("/gm.html"), QStringLiteral("__gmRequest"), userScripts,
             QStringLiteral(
                 "window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
                 "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
@@ -732,7 +832,7 @@ void ExtBridgePageTest::hostileReplyHeads()
         const QString url = raw.url(path.toLatin1());
         const QString key = QStringLiteral("data-") + path.mid(1).replace(u'/', u'-');
         eval(p, QStringLiteral("__ask('%1', '%2'); true").arg(url, key), ScriptWorld::Main);
-        eval(g, QStringLiteral("__ask('%1', '%2'); true").arg(url, key), ScriptWorld::Application);
+        eval(g, QStringLiteral("__ask('%1', '%2'); true").arg(url, key), userScripts);
         const QString value = good ? QStringLiteral("\"%1\"").arg(QLatin1StringView(good)) : QStringLiteral("null");
         const QString page = QStringLiteral("[[%1,%2,false],[%1,%2,false]]").arg(status).arg(value);
         const QString gm = status == 200 ? QStringLiteral("[\"load\",200,%1,false]").arg(value) : QStringLiteral("[\"error\",\"string\"]");
@@ -749,7 +849,7 @@ void ExtBridgePageTest::hostileReplyHeads()
     }
     check(QStringLiteral("/short"), "body shorter than its length", 502, nullptr);
     QCOMPARE(eval(p, QStringLiteral("__pageErrors"), ScriptWorld::Main), QStringLiteral("[]"));
-    QCOMPARE(eval(g, QStringLiteral("__pageErrors"), ScriptWorld::Application), QStringLiteral("[]"));
+    QCOMPARE(eval(g, QStringLiteral("__pageErrors"), userScripts), QStringLiteral("[]"));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ExtBridgePageTest)

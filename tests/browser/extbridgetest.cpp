@@ -424,7 +424,9 @@ void ExtBridgeTest::contentRepliesOnlyFromTheirTabAndExtension()
     options->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"sendToContent"_s}, {u"reqId"_s, 1}, {u"tabId"_s, 1},
                                                          {u"message"_s, u"hello"_s}}));
     const QString script = page->scripts.last();
-    QCOMPARE(page->scriptWorlds.last(), ScriptWorld::Application);
+    // Handed to the extension's own world in the tab, where only its content scripts are.
+    QCOMPARE(page->scriptWorlds.last(), PageScriptTokens::of(page).worldOf(kExtA).value_or(ScriptWorld::Application));
+    QVERIFY(webview::isOwnWorld(page->scriptWorlds.last()));
     const QJsonObject envelope =
         QJsonDocument::fromJson(script.section(u"__cvDeliverExtMsg("_s, 1).section(u");}catch"_s, 0, 0).toUtf8()).object();
     QCOMPARE(envelope.value(u"targetExtId").toString(), kExtA);

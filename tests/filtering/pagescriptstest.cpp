@@ -93,7 +93,8 @@ private slots:
 
 private:
     BrowserTab *openTab(const QUrl &url);
-    QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world = ScriptWorld::Application);
+    // By default in the user scripts' world (the first own world of every view), where these entries run.
+    QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world = webview::ownWorld(webview::firstOwnWorld));
     bool reloadAndWait(webview::IWebViewController *c);
 
     std::unique_ptr<platform::Paths> m_paths;

@@ -42,10 +42,11 @@ inline bool loadAndWait(IWebViewController *c, const QUrl &url)
     return finished.wait(20000);
 }
 
-// The JSON of expression run in the page, or "<no answer>" when it fails or gives none within 10 s.
-inline QString evaluateJson(IWebViewController *c, const QString &expression)
+// The JSON of expression run in the page (in the world given), or "<no answer>" when it fails or
+// gives none within 10 s.
+inline QString evaluateJson(IWebViewController *c, const QString &expression, ScriptWorld world = ScriptWorld::Main)
 {
-    QFuture<ScriptResult> result = c->runScript(expression);
+    QFuture<ScriptResult> result = c->runScript(expression, world);
     QFutureWatcher<ScriptResult> watcher;
     QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(result);

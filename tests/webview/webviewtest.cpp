@@ -35,6 +35,7 @@ private slots:
     void cleanup();
     void documentCreationScriptRunsBeforePageScripts();
     void channelMessageIsAttributedByTheView();
+    void ownWorldsPostByTheWorldTheyAreIn();
     void refusedConnectionShowsTheErrorOverlay();
     void progressEndsAtOne();
     void scriptResultIsJsonText();
@@ -140,6 +141,52 @@ void WebViewTest::channelMessageIsAttributedByTheView()
     auto main = c->runScript(QStringLiteral("typeof window.SitePermChannel"));
     QTRY_VERIFY_WITH_TIMEOUT(main.isFinished(), 10000);
     QCOMPARE(main.result().json, QStringLiteral("\"undefined\""));
+}
+
+// Scripts of the own worlds have no web channel: what they post is collected by the view and known
+// by the world it was collected from. Nothing of one world is seen by another or by the page.
+void WebViewTest::ownWorldsPostByTheWorldTheyAreIn()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/worlds", "<html><body>worlds</body></html>");
+    QuickWebViewController *c = makeView(QStringLiteral("tab_7"));
+    const ScriptWorld first = ownWorld(firstOwnWorld), second = ownWorld(firstOwnWorld + 1);
+    QList<ChannelMessage> got;
+    c->registerChannel(PageChannels::ExtBridge, [&](const ChannelMessage &m) { got.append(m); });
+    // Registered at document creation in one world, run later in another.
+    QVERIFY(!c->addDocumentCreationScript(QStringLiteral("window.__early = typeof CorvaneExtBridge.postMessage;"), first).isEmpty());
+    QVERIFY(loadAndWait(c, server.url("/worlds")));
+    const auto eval = [c](const QString &js, ScriptWorld world) { return testing::evaluateJson(c, js, world); };
+    QCOMPARE(eval(QStringLiteral("window.__early"), first), QStringLiteral("\"function\""));
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('from the first'); true"), first);
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('from the second'); CorvaneExtBridge.postMessage('again'); true"), second);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 10000);
+    QCOMPARE(got[0].payload, QStringLiteral("from the first"));
+    QCOMPARE(got[0].world, first);
+    QCOMPARE(got[0].tabId, QStringLiteral("tab_7"));
+    QCOMPARE(got[0].pageUrl, server.url("/worlds"));
+    QCOMPARE((QStringList{got[1].payload, got[2].payload}), (QStringList{QStringLiteral("from the second"), QStringLiteral("again")}));
+    QCOMPARE(got[1].world, second);
+    QCOMPARE(got[2].world, second);
+    // Each world's outbox and channel objects are its own; the page and the other worlds see none.
+    const QString outbox = QStringLiteral("typeof __cvWorldOutbox === 'function' && __cvWorldOutbox().length");
+    for (const ScriptWorld world : {ScriptWorld::Main, ScriptWorld::Application})
+        QCOMPARE(eval(outbox, world), QStringLiteral("false"));
+    QCOMPARE(eval(outbox, ownWorld(firstOwnWorld + 5)), QStringLiteral("0"));
+    QCOMPARE(eval(QStringLiteral("typeof window.GMChannel + ' ' + typeof window.CorvaneMedia"), first), QStringLiteral("\"object undefined\""));
+    // The page raising the signal itself, or posting to the signal's channel, brings nothing in;
+    // what a world posts afterwards still arrives once.
+    eval(QStringLiteral("for (var i = 0; i < 50; i++) document.dispatchEvent(new Event('__cvworldmail'));"
+                        "window.postMessage({__corvaneChannel: 'CorvaneWorldMail', message: ''}, '*'); true"),
+         ScriptWorld::Main);
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('last'); true"), first);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 4, 10000);
+    QCOMPARE(got[3].payload, QStringLiteral("last"));
+    QCOMPARE(got[3].world, first);
+    // A script of the first world cannot send as the second: its channel object is the second's only there.
+    eval(QStringLiteral("try { Object.defineProperty(window, 'CorvaneExtBridge', {value: 1}); } catch (e) {} true"), first);
+    QCOMPARE(eval(QStringLiteral("typeof CorvaneExtBridge.postMessage"), first), QStringLiteral("\"function\""));
 }
 
 void WebViewTest::refusedConnectionShowsTheErrorOverlay()

@@ -74,6 +74,12 @@
     }
   }
   try { connect(); } catch (e) {}
+  // The scripts of the own worlds have no channel: they raise this signal on the document when they
+  // have posted, and the app collects their mail itself. The signal carries nothing, so anyone
+  // raising it gets only an empty collection; it is heard on the window ahead of the document,
+  // before any later script of another world could stop it on its way.
+  var mail = __CV_WORLD_MAIL__;
+  window.addEventListener('__cvworldmail', function () { send(mail, ''); }, true);
   // Main-world page scripts hand their messages over as window messages. What arrives this way is
   // page data: the app attributes it by the view's own address, never by anything in it.
   window.addEventListener('message', function (event) {
