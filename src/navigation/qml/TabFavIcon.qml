@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A tab's small site icon: the shared favicon cache's icon of its host, else a grey globe.
 Item {
@@ -21,6 +22,6 @@ Item {
         visible: !image.ready
         glyph: PlatformGlyphs.stock("public")
         size: icon.size
-        color: "#9E9E9E"
+        color: OsselColors.textSecondary(Holders.theme ? Holders.theme.dark : false)
     }
 }
