@@ -37,6 +37,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineUrlRequestInfo>
@@ -202,8 +203,14 @@ void InstalledBrowser::setUp()
                                                  "text/html"));
 }
 
+void InstalledBrowser::failOnMissingViews()
+{
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/\\S+\\.qml: No such file or directory"_s));
+}
+
 void InstalledBrowser::reset()
 {
+    failOnMissingViews();
     navigation::TabManagementService::instance().closeAllTabs();
     settings::SiteSettingsService::instance().clearAll();
     m_launcher.launched.clear();
