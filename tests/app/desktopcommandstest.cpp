@@ -189,6 +189,7 @@ void DesktopCommandsWindowTest::cleanupTestCase()
 
 void DesktopCommandsWindowTest::init()
 {
+    failOnMissingViews();
     // After the last row of the tab keys, their blank tabs close.
     browser::PlatformBrowserPageState *p = page();
     if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s) && p->tabs()->count() > 2) {

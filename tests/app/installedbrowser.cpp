@@ -38,6 +38,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineUrlRequestInfo>
@@ -203,8 +204,14 @@ void InstalledBrowser::setUp()
                                                  "text/html"));
 }
 
+void InstalledBrowser::failOnMissingViews()
+{
+    QTest::failOnWarning(QRegularExpression(u"qrc:/Corvane/\\S+\\.qml: No such file or directory"_s));
+}
+
 void InstalledBrowser::reset()
 {
+    failOnMissingViews();
     navigation::TabManagementService::instance().closeAllTabs();
     settings::SiteSettingsService::instance().clearAll();
     m_launcher.launched.clear();

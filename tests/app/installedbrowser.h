@@ -39,6 +39,9 @@ protected:
     void setUp();
     // Before each case: no stored tabs, no site permissions, nothing launched.
     void reset();
+    // In the running case: a view that the page loads by its address and that no module linked into
+    // the suite holds fails the case, as it would leave a screen of the program blank.
+    static void failOnMissingViews();
     void closePage();
 
     QQuickItem *openPage(const QString &url);

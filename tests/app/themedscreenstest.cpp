@@ -156,8 +156,8 @@ QQuickItem *popupItemOf(QObject *popup)
 
 } // namespace
 
-// The program's root element with its caption band and navigator, in dark mode with the Ocean
-// accent, over the browser page as the program installs it: a page pushed on the root navigator
+// The program's root element with its caption band and navigator, in dark or light mode with the
+// Ocean accent, over the browser page as the program installs it: a page pushed on the root navigator
 // (as the settings hub pushes its pages) lies below the caption band, its menu button opens the
 // menu instead of closing the window, pop-ups take the chosen theme and accent, and the texts of
 // the screens keep their contrast on what they are drawn on.
@@ -233,6 +233,8 @@ void ThemedScreensTest::init()
 {
     reset();
     m_chromeCalls.clear();
+    // Dark unless a row asks for the light theme.
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
     // The pointer rests in a corner where no control is, so nothing is drawn hovered.
     QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
 }
@@ -310,17 +312,25 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
-    QTest::addRow("help centre") << u"faq"_s;
-    QTest::addRow("browser chrome") << u"chrome"_s;
-    QTest::addRow("tab overview") << u"tabs"_s;
-    QTest::addRow("error page") << u"error"_s;
-    QTest::addRow("browser menu") << u"menu"_s;
-    QTest::addRow("settings hub in Arabic") << u"hub"_s;
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark;
+        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark;
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark;
+        QTest::addRow("error page, %s", theme) << u"error"_s << dark;
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark;
+        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark;
+        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark;
+    }
 }
 
 void ThemedScreensTest::textsKeepContrast()
 {
     QFETCH(QString, screen);
+    QFETCH(bool, dark);
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    QCOMPARE(m_state->theme()->isDark(), dark);
     QQuickItem *scanned = nullptr;
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
@@ -359,15 +369,20 @@ void ThemedScreensTest::textsKeepContrast()
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
             scanned = popupItemOf(popup);
+        } else if (screen == "siteinfo"_L1) {
+            this->page()->showSiteInfoSheet();
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"siteInfoSheet"_s)), 10000);
+            scanned = popupItemOf(popup);
         }
     }
     QVERIFY(scanned);
     // What the window has drawn once everything has settled.
     const QImage shot = m_window->grabWindow();
-    // The screen follows the dark theme: what it shows most is dark.
+    // The screen follows the theme: what it shows most is dark in the dark one, light in the light one.
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
     const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
-    QVERIFY2(luminance(ground) < 0.1, qPrintable(QColor(ground).name()));
+    QVERIFY2(dark ? luminance(ground) < 0.1 : luminance(ground) > 0.5, qPrintable(QColor(ground).name()));
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
     QStringList weak;
@@ -375,7 +390,7 @@ void ThemedScreensTest::textsKeepContrast()
         if (m.ratio < (m.icon ? 3.0 : 4.5))
             weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
     if (!weak.isEmpty() && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
-        shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + u".png"_s);
+        shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s);
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }
 

@@ -36,6 +36,7 @@
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
+#include "uikit/themecolorservice.h"
 #include "webview/webviewhost.h"
 
 #include <QJsonArray>
@@ -1415,7 +1416,10 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     QCOMPARE(host->property("text").toString(), QStringLiteral("127.0.0.1"));
     auto *connection = sheet->findChild<QObject *>(QStringLiteral("siteInfoConnection"));
     QCOMPARE(connection->property("label").toString(), text("site_info_connection_insecure"));
-    QCOMPARE(connection->property("glyphColour").value<QColor>(), QColor(QStringLiteral("#FF9800")));
+    // The warning orange, as the theme makes it read on the sheet.
+    const QColor sheetGround(sheet->property("dark").toBool() ? QStringLiteral("#141414") : QStringLiteral("white"));
+    QCOMPARE(connection->property("glyphColour").value<QColor>(),
+             uikit::ThemeColorService::instance().readableOn(QColor(QStringLiteral("#FF9800")), sheetGround));
     auto *about = sheet->findChild<QObject *>(QStringLiteral("siteInfoAbout"));
     QCOMPARE(about->property("subtitle").toString(), QString(217, u'd') + QChar(0x2026));
     auto *history = sheet->findChild<QObject *>(QStringLiteral("siteInfoHistory"));

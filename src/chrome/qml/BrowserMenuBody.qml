@@ -57,7 +57,8 @@ Item {
                 GlyphIcon {
                     glyph: root.menu.chipSecure ? PlatformGlyphs.stock("lock") : PlatformGlyphs.info
                     size: 15
-                    color: root.menu.chipSecure ? (root.dark ? "#32D74B" : "#34C759") : (root.dark ? "#FF9F0A" : "#FF9500")
+                    color: ThemeColorService.readableOn(root.menu.chipSecure ? (root.dark ? "#32D74B" : "#34C759")
+                                                                             : (root.dark ? "#FF9F0A" : "#FF9500"), root.cardColor)
                 }
                 Label {
                     Layout.fillWidth: true
@@ -126,6 +127,8 @@ Item {
                             glyph: root.glyph(slot.modelData.icon)
                             size: 20
                             color: root.textColor
+                            // Back or forward with nowhere to go: an inactive control, faded.
+                            enabled: slot.enabledTap
                             opacity: slot.enabledTap ? 1 : 0.4
                         }
                         // The tabs counter.

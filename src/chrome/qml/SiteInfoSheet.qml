@@ -18,7 +18,8 @@ PressSheetCard {
     property var info: ({})
     readonly property color accent: ThemeColorService.accent
     readonly property bool secure: sheet.info.secure === true
-    readonly property color stateColour: sheet.secure ? (sheet.dark ? "#69F0AE" : "#34C759") : "#FF9800"
+    readonly property color stateColour: ThemeColorService.readableOn(sheet.secure ? (sheet.dark ? "#69F0AE" : "#34C759") : "#FF9800",
+                                                                      sheet.dark ? "#141414" : "white")
     signal connectionDetailsRequested(string title, string body)
     signal historyRequested()
 

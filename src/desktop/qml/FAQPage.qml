@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
@@ -90,6 +91,8 @@ Page {
             objectName: "faqTabs"
             currentIndex: pages.currentIndex
             Layout.fillWidth: true
+            // The chosen tab's label and line are drawn in the accent: as text on the bar it keeps its contrast.
+            Material.accent: ThemeColorService.readableOn(page.accent, tabs.Material.backgroundColor)
             TabButton { objectName: "faqTab"; text: page.f("faq_tab"); font.pixelSize: 16; font.bold: true }
             TabButton { objectName: "chatTab"; text: page.f("ai_assistant_tab"); font.pixelSize: 16; font.bold: true }
         }

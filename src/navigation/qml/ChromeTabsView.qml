@@ -24,7 +24,7 @@ Item {
     readonly property alias grid: tabGrid
     readonly property color accent: ThemeColorService.accent
     readonly property color titleColor: view.dark ? "white" : "#141216"
-    readonly property color mutedColor: view.dark ? "#9C97A1" : "#6E6873"
+    readonly property color mutedColor: OsselColors.textSecondary(view.dark)
     readonly property color surfaceColor: view.dark ? "#1C1C1E" : "white"
     readonly property color pageColor: view.dark ? "#111111" : "#F2F2F7"
     readonly property color outlineColor: view.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)

@@ -22,6 +22,6 @@ Item {
         visible: !image.ready
         glyph: PlatformGlyphs.stock("public")
         size: icon.size
-        color: "#9E9E9E"
+        color: OsselColors.textSecondary(Holders.theme ? Holders.theme.dark : false)
     }
 }

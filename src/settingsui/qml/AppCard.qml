@@ -60,7 +60,7 @@ Item {
                     textFormat: Text.PlainText
                     font.pixelSize: 20
                     font.weight: Font.ExtraBold
-                    color: card.accent
+                    color: ThemeColorService.readableOn(card.accent, SettingsKit.cardFill(card.dark))
                 }
                 Label {
                     objectName: "versionPlatform"
@@ -69,7 +69,7 @@ Item {
                     text: Catalog.text("settings", "version_platform", {version: SettingsKit.version, platform: SettingsKit.platformName})
                     textFormat: Text.PlainText
                     font.pixelSize: 12
-                    color: "#9E9E9E"
+                    color: OsselColors.textSecondary(card.dark)
                 }
             }
         }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.Ui
 
 // The hub's section caption, upper-cased.
 Label {
@@ -13,5 +14,5 @@ Label {
     font.pixelSize: 11
     font.weight: Font.Bold
     font.letterSpacing: 0.6
-    color: "#9E9E9E"
+    color: OsselColors.textSecondary(Holders.theme ? Holders.theme.dark : false)
 }
