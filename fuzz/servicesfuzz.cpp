@@ -99,7 +99,11 @@ void readCloud(const QByteArray &body)
                     {QStringLiteral("timestamp"), QStringLiteral("2026-03-01T10:00:00.000Z")}},
     };
     for (const QJsonObject &document : documents) {
-        const QJsonObject data = platform::CloudValues::decodeFields(document.value(QStringLiteral("fields")).toObject());
+        const platform::CloudDocsResult<QJsonObject> decoded =
+            platform::CloudValues::decodeFields(document.value(QStringLiteral("fields")).toObject());
+        if (!decoded)
+            continue;
+        const QJsonObject &data = *decoded;
         (void)accounts::BrowserSyncService::mergeBookmarks(localBookmarks, data.value(QStringLiteral("bookmarks")).toArray());
         const QJsonArray history =
             accounts::BrowserSyncService::mergeHistory(localHistory, data.value(QStringLiteral("history")).toArray());

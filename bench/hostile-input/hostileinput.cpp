@@ -4,11 +4,15 @@
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
+#include "downloads/hlsplaylist.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "platform/html.h"
+#include "video/subtitlecues.h"
 #include "video/youtubesubtitleservice.h"
+#include "videosite/manifests.h"
+#include "videosite/parsing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,6 +82,24 @@ void matchUnbounded(const QString &line, const QString &address)
     }
     (void)it->match(QString::fromUtf8(QUrl(address).toEncoded())).hasMatch();
 }
+
+// The manifest's streams are read when asked for, so the row asks; a manifest refused on the way
+// counts as read.
+void dashStreams(const QString &xml)
+{
+    try {
+        (void)corvane::videosite::DashManifest::parse(xml).streams();
+    } catch (...) {
+    }
+}
+
+void hlsPlaylist(const QString &text)
+{
+    (void)corvane::downloads::HlsPlaylist::parse(text.toUtf8(), QUrl(QStringLiteral("https://x.test/live/index.m3u8")));
+}
+
+const QString kDashHead = QStringLiteral("<MPD><BaseURL>https://x.test/</BaseURL><Period>");
+const QString kDashRepresentation = QStringLiteral("<Representation id=\"1\" mimeType=\"video/mp4\"/>");
 
 const QString kGroupOfRepeats = QStringLiteral("/\\/(.*,){12}z/");
 const QString kNestedRepeat = QStringLiteral("/(a+)+bz/");
@@ -156,6 +178,65 @@ int main(int argc, char **argv)
         {"timed text: good cues", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
          [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+        // Page JSON: the brace scanner over an object that never closes, and the decoder over one
+        // that nests as deep as its text allows.
+        {"json: page object that never closes", 200'000,
+         [](int units) { return QStringLiteral("var ytInitialData = ") + repeated(QStringLiteral("{\"a\":"), units); },
+         [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }},
+        {"json: page object nesting [[[...]]]", 50'000,
+         [](int units) {
+             return QStringLiteral("var ytInitialData = {\"a\":") + repeated(QStringLiteral("["), units)
+                 + repeated(QStringLiteral("]"), units) + QStringLiteral("};");
+         },
+         [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }},
+        // Subtitle files: the tag and override-block removers over a run that never closes, and a
+        // block of lines with no timing that the timing search walks.
+        {"srt: cue text of unclosed <", 250'000,
+         [](int units) { return QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + repeated(QStringLiteral("<"), units) + u'\n'; },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+        {"srt: one block of lines without a timing", 50'000,
+         [](int units) { return repeated(QStringLiteral("00:00:01,000 -> x\n"), units); },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+        {"webvtt: cue text of unclosed tags", 100'000,
+         [](int units) { return QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + repeated(QStringLiteral("<b"), units) + u'\n'; },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }},
+        {"ass: dialogue of unclosed {", 250'000,
+         [](int units) {
+             return QStringLiteral("[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,,,,,,,") + repeated(QStringLiteral("{"), units) + u'\n';
+         },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }},
+        // Playlists and manifests: many segments up to the segment cap (16x is past it), one attribute
+        // list that never ends its quote, and representations under nested adaptation sets.
+        {"m3u8: #EXTINF segments", 7'000,
+         [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n") + repeated(QStringLiteral("#EXTINF:1,\ns.ts\n"), units); },
+         hlsPlaylist},
+        {"m3u8: variant attributes, unclosed quote", 100'000,
+         [](int units) {
+             return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"") + repeated(QStringLiteral("a,"), units)
+                 + QStringLiteral("\nv.m3u8\n");
+         },
+         hlsPlaylist},
+        {"mpd: nested <AdaptationSet>", 2'000,
+         [](int units) {
+             return kDashHead + repeated(QStringLiteral("<AdaptationSet>"), units) + kDashRepresentation
+                 + repeated(QStringLiteral("</AdaptationSet>"), units) + QStringLiteral("</Period></MPD>");
+         },
+         dashStreams},
+        {"mpd: sibling <Representation>s", 2'000,
+         [](int units) {
+             return kDashHead + QStringLiteral("<AdaptationSet>") + repeated(kDashRepresentation, units)
+                 + QStringLiteral("</AdaptationSet></Period></MPD>");
+         },
+         dashStreams},
+        // A thousand segments the set hands down to each representation: the product grows with
+        // the representations until the manifest's segment cap refuses it (16x is past it).
+        {"mpd: set's 1000 segments x representations", 70,
+         [](int units) {
+             return kDashHead + QStringLiteral("<AdaptationSet><SegmentList><SegmentTimeline><S r=\"999\"/></SegmentTimeline>")
+                 + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
+                 + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
+         },
+         dashStreams},
         // The matcher is made while the input is built, so only the match is timed.
         {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
          [](int units) {

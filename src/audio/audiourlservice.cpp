@@ -7,6 +7,7 @@
 #include "audio/librarytrack.h"
 #include "audio/playhistorykeys.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 
@@ -411,14 +412,17 @@ qint64 AudioUrlService::streamBitrateBits(const SiteAudioStream &stream)
 {
     if (stream.bitsPerSecond)
         return *stream.bitsPerSecond;
+    // A rate no qint64 holds, or below zero, counts as unknown (0) rather than wrapping to a huge
+    // negative rate that sorts first.
+    using platform::checked::Fraction;
     if (stream.kiloBitsPerSecond)
-        return qint64(*stream.kiloBitsPerSecond * 1000);
+        return platform::checked::toInt64(*stream.kiloBitsPerSecond * 1000, Fraction::TowardZero, 0).value_or(0);
     static const QRegularExpression number(QStringLiteral("([0-9]+(?:\\.[0-9]+)?)"));
     const QRegularExpressionMatch m = number.match(stream.bitrateText.toLower());
     if (!m.hasMatch())
         return 0;
     const double value = m.captured(1).toDouble();
-    return value >= 1000 ? qint64(std::llround(value)) : qint64(std::llround(value * 1000));
+    return platform::checked::toInt64(value >= 1000 ? value : value * 1000, Fraction::Nearest, 0).value_or(0);
 }
 
 bool AudioUrlService::isHeAacStream(const SiteAudioStream &stream)

@@ -12,6 +12,7 @@
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -493,9 +494,12 @@ void CentralDownloadManager::restore()
             t.headers.insert(it.key(), it.value().toString());
         if (r.contains(QStringLiteral("validator"))) {
             const QJsonObject v = r.value(QStringLiteral("validator")).toObject();
+            // A length no file has (1e300, below zero, a fraction) is an unknown one.
+            const qint64 total = platform::checked::jsonInt64(v.value(QStringLiteral("total")),
+                                                              platform::checked::Fraction::Refuse, 0)
+                                     .value_or(-1);
             t.validator = ResourceValidator{v.value(QStringLiteral("etag")).toString(),
-                                            v.value(QStringLiteral("lastModified")).toString(),
-                                            qint64(v.value(QStringLiteral("total")).toDouble(-1))};
+                                            v.value(QStringLiteral("lastModified")).toString(), total};
         }
         entry->tempPath = r.value(QStringLiteral("tempPath")).toString();
         entry->tracked = r.value(QStringLiteral("tracked")).toBool();

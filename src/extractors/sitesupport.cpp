@@ -2,6 +2,7 @@
 
 #include "extractors/logging.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
 
@@ -199,9 +200,10 @@ std::optional<double> number(const Json *value)
 qint64 rounded(const Json *value, qint64 fallback)
 {
     const std::optional<double> n = number(value);
-    if (!n || !std::isfinite(*n))
+    if (!n)
         return fallback;
-    return qint64(std::llround(*n));
+    // A number no qint64 holds (1e300, the infinities, NaN) is as good as none.
+    return platform::checked::toInt64(*n, platform::checked::Fraction::Nearest).value_or(fallback);
 }
 
 QList<const Json *> objects(const Json *list)

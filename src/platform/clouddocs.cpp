@@ -1,5 +1,6 @@
 #include "platform/clouddocs.h"
 
+#include "platform/checkednumbers.h"
 #include "platform/cloudauth.h"
 #include "platform/deadline.h"
 #include "platform/httpclient.h"
@@ -106,47 +107,81 @@ QJsonObject encodeFields(const QJsonObject &data)
     return fields;
 }
 
-QJsonValue decode(const QJsonObject &typed)
+namespace {
+
+CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &field);
+
+CloudDocsResult<QJsonObject> decodeFieldsAt(const QJsonObject &fields, const QString &prefix)
+{
+    QJsonObject data;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        const QString field = prefix.isEmpty() ? quoteSegment(it.key()) : prefix + QLatin1Char('.') + quoteSegment(it.key());
+        CloudDocsResult<QJsonValue> value = decodeAt(it.value().toObject(), field);
+        if (!value)
+            return value.error();
+        data.insert(it.key(), std::move(value).value());
+    }
+    return data;
+}
+
+// The store sends 64-bit integers as decimal text. One that is no such text, or does not fit,
+// refuses the value instead of reading as 0 (what QString::toLongLong answers for both).
+CloudDocsResult<QJsonValue> decodeInteger(const QJsonValue &number, const QString &field)
+{
+    const std::optional<qint64> value = number.isString()
+        ? checked::parseInt64(QStringView(number.toString()))
+        : checked::jsonInt64(number, checked::Fraction::Refuse);
+    if (!value)
+        return CloudDocsError{str("OUT_OF_RANGE"), QStringLiteral("The field %1 holds no 64-bit integer.").arg(field)};
+    return QJsonValue(*value);
+}
+
+CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &field)
 {
     if (typed.contains(str("stringValue")))
-        return typed.value(str("stringValue")).toString();
-    if (typed.contains(str("integerValue"))) {
-        const QJsonValue number = typed.value(str("integerValue"));
-        return number.isString() ? QJsonValue(number.toString().toLongLong()) : QJsonValue(number.toDouble());
-    }
+        return QJsonValue(typed.value(str("stringValue")).toString());
+    if (typed.contains(str("integerValue")))
+        return decodeInteger(typed.value(str("integerValue")), field);
     if (typed.contains(str("doubleValue"))) {
         const QJsonValue number = typed.value(str("doubleValue"));
         // The service writes NaN and the infinities as text.
         return number.isString() ? QJsonValue(number.toString().toDouble()) : number;
     }
     if (typed.contains(str("booleanValue")))
-        return typed.value(str("booleanValue")).toBool();
+        return QJsonValue(typed.value(str("booleanValue")).toBool());
     if (typed.contains(str("timestampValue")))
-        return typed.value(str("timestampValue")).toString();
+        return QJsonValue(typed.value(str("timestampValue")).toString());
     if (typed.contains(str("referenceValue")))
-        return typed.value(str("referenceValue")).toString();
+        return QJsonValue(typed.value(str("referenceValue")).toString());
     if (typed.contains(str("bytesValue")))
-        return typed.value(str("bytesValue")).toString();
+        return QJsonValue(typed.value(str("bytesValue")).toString());
     if (typed.contains(str("geoPointValue")))
-        return typed.value(str("geoPointValue")).toObject();
+        return QJsonValue(typed.value(str("geoPointValue")).toObject());
     if (typed.contains(str("arrayValue"))) {
         QJsonArray array;
-        for (const QJsonValue &item : typed.value(str("arrayValue")).toObject().value(str("values")).toArray())
-            array.append(decode(item.toObject()));
-        return array;
+        const QJsonArray values = typed.value(str("arrayValue")).toObject().value(str("values")).toArray();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            CloudDocsResult<QJsonValue> item = decodeAt(values.at(i).toObject(), QStringLiteral("%1[%2]").arg(field).arg(i));
+            if (!item)
+                return item;
+            array.append(std::move(item).value());
+        }
+        return QJsonValue(array);
     }
-    if (typed.contains(str("mapValue")))
-        return decodeFields(typed.value(str("mapValue")).toObject().value(str("fields")).toObject());
-    return QJsonValue::Null;
+    if (typed.contains(str("mapValue"))) {
+        CloudDocsResult<QJsonObject> map = decodeFieldsAt(typed.value(str("mapValue")).toObject().value(str("fields")).toObject(), field);
+        if (!map)
+            return map.error();
+        return QJsonValue(std::move(map).value());
+    }
+    return QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject decodeFields(const QJsonObject &fields)
-{
-    QJsonObject data;
-    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
-        data.insert(it.key(), decode(it.value().toObject()));
-    return data;
-}
+} // namespace
+
+CloudDocsResult<QJsonValue> decode(const QJsonObject &typed) { return decodeAt(typed, QString()); }
+
+CloudDocsResult<QJsonObject> decodeFields(const QJsonObject &fields) { return decodeFieldsAt(fields, QString()); }
 
 QString quoteSegment(const QString &name)
 {
@@ -311,7 +346,10 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::get(QStr
         co_return *reply.error;
     if (reply.status == 404)
         co_return std::optional<QJsonObject>();
-    co_return std::optional<QJsonObject>(CloudValues::decodeFields(reply.json.object().value(str("fields")).toObject()));
+    CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(reply.json.object().value(str("fields")).toObject());
+    if (!data)
+        co_return data.error();
+    co_return std::optional<QJsonObject>(std::move(data).value());
 }
 
 QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int timeoutMs)
@@ -389,8 +427,11 @@ QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::list(QString collec
         if (document.isEmpty())
             continue; // the service sends a bare read time when nothing matched
         const QString name = document.value(str("name")).toString();
-        docs.append(CloudDoc{name.section(QLatin1Char('/'), -1),
-                             CloudValues::decodeFields(document.value(str("fields")).toObject())});
+        // One unreadable document fails the listing: dropping it would read as a deletion.
+        CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
+        if (!data)
+            co_return data.error();
+        docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});
     }
     co_return docs;
 }

@@ -113,8 +113,10 @@ namespace CloudValues {
 // {"stringValue": ...}, {"integerValue": "12"}, {"mapValue": {"fields": ...}}, ...
 QJsonObject encode(const QJsonValue &value);
 QJsonObject encodeFields(const QJsonObject &data);
-QJsonValue decode(const QJsonObject &typed);
-QJsonObject decodeFields(const QJsonObject &fields);
+// A value this side cannot hold as the store meant it (an integer that is not 64-bit decimal
+// text) fails the whole decode with OUT_OF_RANGE and the field's path, rather than reading as 0.
+CloudDocsResult<QJsonValue> decode(const QJsonObject &typed);
+CloudDocsResult<QJsonObject> decodeFields(const QJsonObject &fields);
 // The field paths of an update mask for a merge: every leaf of data (arrays and empty maps are leaves).
 QStringList leafPaths(const QJsonObject &data);
 // One field name as a path segment: as it is when simple, else in back-quotes.

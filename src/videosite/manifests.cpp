@@ -50,7 +50,10 @@ std::optional<pugi::xml_node> childNamed(const pugi::xml_node &node, const char 
     return all.isEmpty() ? std::nullopt : std::optional<pugi::xml_node>(all.first());
 }
 
-QList<pugi::xml_node> below(const pugi::xml_node &node, const char *name)
+// The elements named name below node, in document order. With stopAt, the walk does not enter an
+// element of that name: what lies inside a nested one is that element's own, so a caller that visits
+// each of them in turn walks every node once, not once for each element around it.
+QList<pugi::xml_node> below(const pugi::xml_node &node, const char *name, const char *stopAt = nullptr)
 {
     QList<pugi::xml_node> out;
     // Iterative depth-first walk in document order.
@@ -63,6 +66,8 @@ QList<pugi::xml_node> below(const pugi::xml_node &node, const char *name)
             continue;
         if (named(current, name))
             out.append(current);
+        if (stopAt && named(current, stopAt))
+            continue;
         for (pugi::xml_node child = current.last_child(); child; child = child.previous_sibling())
             stack.append(child);
     }
@@ -137,13 +142,20 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
     static const QRegularExpression absolute(QStringLiteral("^https?://"));
     QList<std::shared_ptr<StreamInfoProvider>> result;
     const pugi::xml_node rootElement = document.document_element();
+    // The base addresses of the levels above a representation are looked up once per level: a set
+    // of many representations would otherwise scan its children again for each one.
+    const std::optional<QString> rootBaseUrl = absoluteBaseUrl(rootElement);
+    qsizetype fragmentCount = 0;
     for (const pugi::xml_node &period : below(document, "Period")) {
         const DashManifest::MsInfo periodInfo = extractMultiSegmentInfo(period, {});
-        for (const pugi::xml_node &set : below(period, "AdaptationSet")) {
+        const std::optional<QString> periodBaseUrl = absoluteBaseUrl(period);
+        // A set or period nested in another (no manifest should have one) keeps what it holds.
+        for (const pugi::xml_node &set : below(period, "AdaptationSet", "Period")) {
             if (childNamed(set, "ContentProtection"))
                 continue;
             const DashManifest::MsInfo setInfo = extractMultiSegmentInfo(set, periodInfo);
-            for (const pugi::xml_node &representation : below(set, "Representation")) {
+            const std::optional<QString> setBaseUrl = absoluteBaseUrl(set);
+            for (const pugi::xml_node &representation : below(set, "Representation", "AdaptationSet")) {
                 if (childNamed(representation, "ContentProtection"))
                     continue;
                 const auto attribute = [&](const char *name) {
@@ -156,11 +168,9 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
                 const MediaType media = MediaType::parse(*mimeType);
                 if (media.type != QLatin1String("video") && media.type != QLatin1String("audio"))
                     continue;
-                std::optional<QString> baseUrl;
-                for (const pugi::xml_node &level : {representation, set, period, rootElement}) {
-                    if ((baseUrl = absoluteBaseUrl(level)))
-                        break;
-                }
+                std::optional<QString> baseUrl = absoluteBaseUrl(representation);
+                if (!baseUrl)
+                    baseUrl = setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl : rootBaseUrl;
                 if (!baseUrl)
                     throw StateError(QString::fromLatin1(kUnsupportedDash));
                 DashManifest::MsInfo repInfo = extractMultiSegmentInfo(representation, setInfo);
@@ -169,6 +179,8 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
                     qsizetype next = 0;
                     for (const qint64 repeat : std::as_const(repInfo.timeline->repeats)) {
                         for (qint64 i = 0; i <= repeat; ++i) {
+                            if (++fragmentCount > DashManifest::kMaxFragments)
+                                throw StateError(QStringLiteral("The manifest lists more than %1 segments").arg(DashManifest::kMaxFragments));
                             if (next >= repInfo.segmentUrls->size())
                                 throw StateError(QStringLiteral("The segment timeline counts more segments than the list holds"));
                             const QString &segment = repInfo.segmentUrls->at(next++);

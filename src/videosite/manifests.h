@@ -23,6 +23,11 @@ public:
     // Not well-formed XML: a FormatError.
     static DashManifest parse(const QString &xml);
 
+    // Segments of all streams together. A segment list that a set hands down to each of its
+    // representations is counted once for each of them, so a short manifest could otherwise ask
+    // for a product of its lengths.
+    static constexpr qsizetype kMaxFragments = 1'000'000;
+    // Read on first use; past kMaxFragments a StateError.
     const QList<std::shared_ptr<StreamInfoProvider>> &streams() const;
 
     struct SegmentTimeline {

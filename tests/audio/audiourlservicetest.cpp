@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <limits>
+#include <optional>
+
 using namespace corvane;
 using audio::AudioUrlKind;
 using audio::AudioUrlService;
@@ -98,6 +101,8 @@ private slots:
     void classify();
     void streamPick_data();
     void streamPick();
+    void hostileBitRatesAreUnknown_data();
+    void hostileBitRatesAreUnknown();
     void cacheLifetime_data();
     void cacheLifetime();
     void concurrentResolvesShareOne();
@@ -177,6 +182,32 @@ void AudioUrlServiceTest::streamPick()
     QFETCH(QList<SiteAudioStream>, streams);
     QFETCH(QString, chosen);
     QCOMPARE(AudioUrlService::pickFastStartAudioStream(streams).url, chosen);
+}
+
+// A rate the site states that no qint64 holds, or below zero, is an unknown rate (0), never a
+// wrapped number that would sort before every real one.
+void AudioUrlServiceTest::hostileBitRatesAreUnknown_data()
+{
+    QTest::addColumn<std::optional<double>>("kbits");
+    QTest::addColumn<QString>("text");
+    const auto none = std::optional<double>();
+    QTest::addRow("1e300 kbit/s") << std::optional<double>(1e300) << QString();
+    QTest::addRow("just past 2^63 bit/s") << std::optional<double>(9223372036854775.808 * 1.01) << QString();
+    QTest::addRow("NaN kbit/s") << std::optional<double>(std::numeric_limits<double>::quiet_NaN()) << QString();
+    QTest::addRow("infinite kbit/s") << std::optional<double>(std::numeric_limits<double>::infinity()) << QString();
+    QTest::addRow("-1 kbit/s") << std::optional<double>(-1.0) << QString();
+    QTest::addRow("text of 23 digits") << none << QStringLiteral("99999999999999999999999 Kbit/s");
+    QTest::addRow("text of 2^63") << none << QStringLiteral("9223372036854775808 bit/s");
+    QTest::addRow("text past a double") << none << QString(QString(400, u'9') + QStringLiteral(" Kbit/s"));
+}
+
+void AudioUrlServiceTest::hostileBitRatesAreUnknown()
+{
+    QFETCH(std::optional<double>, kbits);
+    QFETCH(QString, text);
+    const SiteAudioStream hostile{QStringLiteral("https://s/hostile"), QStringLiteral("mp4"), QStringLiteral("mp4a.40.2"),
+                                  std::nullopt, kbits, text};
+    QCOMPARE(AudioUrlService::streamBitrateBits(hostile), qint64(0));
 }
 
 void AudioUrlServiceTest::cacheLifetime_data()

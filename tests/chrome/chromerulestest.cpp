@@ -29,6 +29,8 @@ private slots:
     void loadingLineWidth();
     void findScriptsCarryTheQueryAsJson();
     void findCounterFollowsThePage();
+    void findCounterIgnoresHostileCounts_data();
+    void findCounterIgnoresHostileCounts();
     void betaTag_data();
     void betaTag();
 };
@@ -134,6 +136,32 @@ void ChromeRulesTest::findCounterFollowsThePage()
     QCOMPARE(bar.current(), 0);
     QVERIFY(!bar.counterText().isEmpty());
     QVERIFY(bar.counterText() != QStringLiteral("0/0"));
+}
+
+// A page script can send any JSON: a count that is no count leaves the counter as it was.
+void ChromeRulesTest::findCounterIgnoresHostileCounts_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addRow("current 1e300") << QStringLiteral("{\"current\":1e300,\"total\":3}");
+    QTest::addRow("total 1e300") << QStringLiteral("{\"current\":1,\"total\":1e300}");
+    QTest::addRow("current -1") << QStringLiteral("{\"current\":-1,\"total\":3}");
+    QTest::addRow("total 2^31") << QStringLiteral("{\"current\":1,\"total\":2147483648}");
+    QTest::addRow("total -2^63") << QStringLiteral("{\"current\":1,\"total\":-9223372036854775808}");
+    QTest::addRow("current 1.5") << QStringLiteral("{\"current\":1.5,\"total\":3}");
+    QTest::addRow("current as text") << QStringLiteral("{\"current\":\"1\",\"total\":3}");
+    QTest::addRow("total null") << QStringLiteral("{\"current\":1,\"total\":null}");
+}
+
+void ChromeRulesTest::findCounterIgnoresHostileCounts()
+{
+    QFETCH(QString, message);
+    FindInPageBarState bar;
+    bar.handleMessage(QStringLiteral("{\"current\":2,\"total\":3}"));
+    QSignalSpy spy(&bar, &FindInPageBarState::countsChanged);
+    bar.handleMessage(message);
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(bar.current(), 2);
+    QCOMPARE(bar.total(), 3);
 }
 
 void ChromeRulesTest::betaTag_data()

@@ -86,6 +86,8 @@ private slots:
     void pausedTaskResumesAfterARestart();
     void judgedRedirectsStayOnTheHostAfterARestart_data();
     void judgedRedirectsStayOnTheHostAfterARestart();
+    void hostileStoredLengthIsUnknown_data();
+    void hostileStoredLengthIsUnknown();
 };
 
 void TaskRecordsTest::recordsKeepWhatTheyNeed()
@@ -368,6 +370,34 @@ void TaskRecordsTest::judgedRedirectsStayOnTheHostAfterARestart()
         QCOMPARE(task.status, downloads::DownloadStatus::Failed);
         QCOMPARE(task.errorMessage, std::optional<QString>(downloads::Failures::kRedirectRefused));
     }
+}
+
+// The stored length of a paused task's version comes from a file anything may have written: one no
+// file has reads as unknown (-1), never as a wrapped or cut number a resume would compare against.
+void TaskRecordsTest::hostileStoredLengthIsUnknown_data()
+{
+    QTest::addColumn<QByteArray>("total");
+    QTest::addRow("1e300") << QByteArray("1e300");
+    QTest::addRow("2^63") << QByteArray("9223372036854775808");
+    QTest::addRow("-2^63") << QByteArray("-9223372036854775808");
+    QTest::addRow("-5") << QByteArray("-5");
+    QTest::addRow("fraction") << QByteArray("1048576.5");
+}
+
+void TaskRecordsTest::hostileStoredLengthIsUnknown()
+{
+    QFETCH(QByteArray, total);
+    Queue q;
+    q.records.setString(CentralDownloadManager::recordsKey(),
+                        QString::fromUtf8(R"([{"id":"t1","url":"http://127.0.0.1:9/x.bin","fileName":"x.bin","mediaType":"document",)"
+                                          R"("status":"paused","progress":10,"validator":{"etag":"\"v1\"","lastModified":"","total":)"
+                                          + total + "}}]"));
+    q.queue->restore();
+    const std::optional<downloads::DownloadTask> task = q.queue->taskById(QStringLiteral("t1"));
+    QVERIFY(task);
+    QVERIFY(task->validator);
+    QCOMPARE(task->validator->etag, QStringLiteral("\"v1\""));
+    QCOMPARE(task->validator->total, qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(TaskRecordsTest)

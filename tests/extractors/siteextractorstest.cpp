@@ -785,6 +785,13 @@ void SiteExtractorsTest::reddit_data()
 {
     columns();
     const QString folder = u"https://v.redd.it/abc123/"_s;
+    // A height no 64-bit integer holds is as good as none: the fallback's 720, not a wrapped number.
+    for (const auto &[name, fixture] : {std::pair{"height 1e300", "height-huge"}, std::pair{"height just past 2^63", "height-past63"}}) {
+        QTest::addRow("%s", name) << u"https://www.reddit.com/r/a/comments/tall1/tall"_s
+                                  << QStringList{u"www.reddit.com/r/a/comments/tall1/tall.json reddit/%1.json"_s.arg(QLatin1StringView(fixture))}
+                                  << QVariantMap{{u"formats"_s, QStringList{u"720p 720 https://v.redd.it/tall1/DASH_720.mp4?source=fallback"_s}}}
+                                  << QStringList();
+    }
     QTest::addRow("hosted video: six formats, the second audio name answers")
         << u"https://www.reddit.com/r/videos/comments/abc123/sunset/?utm_source=share"_s
         << QStringList{u"www.reddit.com/r/videos/comments/abc123/sunset.json reddit/video.json"_s,

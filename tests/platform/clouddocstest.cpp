@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <limits>
 #include <memory>
 
 using namespace corvane::platform;
@@ -59,7 +60,98 @@ private slots:
     {
         QFETCH(QByteArray, json);
         const QJsonObject data = object(json.constData());
-        QCOMPARE(CloudValues::decodeFields(CloudValues::encodeFields(data)), data);
+        const CloudDocsResult<QJsonObject> decoded = CloudValues::decodeFields(CloudValues::encodeFields(data));
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, data);
+    }
+
+    // The 64-bit edges and the forms the store writes integers in read as those integers.
+    void integersAtTheEdgesRead_data()
+    {
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::addColumn<qint64>("expected");
+        QTest::addRow("-2^63") << QJsonValue(QStringLiteral("-9223372036854775808")) << std::numeric_limits<qint64>::min();
+        QTest::addRow("2^63 - 1") << QJsonValue(QStringLiteral("9223372036854775807")) << std::numeric_limits<qint64>::max();
+        QTest::addRow("2^31") << QJsonValue(QStringLiteral("2147483648")) << qint64(2147483648);
+        QTest::addRow("-1") << QJsonValue(QStringLiteral("-1")) << qint64(-1);
+        QTest::addRow("whole JSON number") << QJsonValue(42.0) << qint64(42);
+    }
+
+    void integersAtTheEdgesRead()
+    {
+        QFETCH(QJsonValue, sent);
+        QFETCH(qint64, expected);
+        const CloudDocsResult<QJsonValue> value = CloudValues::decode(QJsonObject{{QStringLiteral("integerValue"), sent}});
+        QVERIFY(value);
+        QCOMPARE(value->toInteger(), expected);
+    }
+
+    // An integer that is no 64-bit decimal text refuses the value (and any map or list holding it),
+    // naming the field, instead of reading as 0.
+    void integersThatDoNotFitAreRefused_data()
+    {
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::addRow("2^63") << QJsonValue(QStringLiteral("9223372036854775808"));
+        QTest::addRow("-2^63 - 1") << QJsonValue(QStringLiteral("-9223372036854775809"));
+        QTest::addRow("twenty digits") << QJsonValue(QStringLiteral("99999999999999999999"));
+        QTest::addRow("1e300 as text") << QJsonValue(QStringLiteral("1e300"));
+        QTest::addRow("NaN as text") << QJsonValue(QStringLiteral("NaN"));
+        QTest::addRow("Infinity as text") << QJsonValue(QStringLiteral("Infinity"));
+        QTest::addRow("digits then text") << QJsonValue(QStringLiteral("12abc"));
+        QTest::addRow("leading space") << QJsonValue(QStringLiteral(" 12"));
+        QTest::addRow("empty text") << QJsonValue(QString());
+        QTest::addRow("1e300 as a number") << QJsonValue(1e300);
+        QTest::addRow("fraction as a number") << QJsonValue(0.5);
+        QTest::addRow("boolean") << QJsonValue(true);
+        QTest::addRow("null") << QJsonValue(QJsonValue::Null);
+    }
+
+    void integersThatDoNotFitAreRefused()
+    {
+        QFETCH(QJsonValue, sent);
+        const QJsonObject typed{{QStringLiteral("integerValue"), sent}};
+        const CloudDocsResult<QJsonValue> value = CloudValues::decode(typed);
+        QVERIFY(!value);
+        QCOMPARE(value.error().code, QStringLiteral("OUT_OF_RANGE"));
+
+        // Deep in a document, the whole document is refused and the message says where.
+        const QJsonObject fields{
+            {QStringLiteral("fine"), QJsonObject{{QStringLiteral("integerValue"), QStringLiteral("7")}}},
+            {QStringLiteral("outer"),
+             QJsonObject{{QStringLiteral("mapValue"),
+                          QJsonObject{{QStringLiteral("fields"),
+                                       QJsonObject{{QStringLiteral("list"),
+                                                    QJsonObject{{QStringLiteral("arrayValue"),
+                                                                 QJsonObject{{QStringLiteral("values"),
+                                                                              QJsonArray{QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("a")}},
+                                                                                         typed}}}}}}}}}}}}};
+        const CloudDocsResult<QJsonObject> document = CloudValues::decodeFields(fields);
+        QVERIFY(!document);
+        QCOMPARE(document.error().code, QStringLiteral("OUT_OF_RANGE"));
+        QVERIFY2(document.error().message.contains(QStringLiteral("outer.list[1]")), qPrintable(document.error().message));
+    }
+
+    // Reads from the store: a document, or a listing holding one, with such a value is an error the
+    // caller sees, not a document with 0 in it.
+    void unreadableIntegerFailsTheRead()
+    {
+        const QString uid = signIn();
+        const QString collection = QStringLiteral("users/%1/extensions").arg(uid);
+        m_cloud->putDocument(collection + QStringLiteral("/good"), object("{'installs':3}"));
+        m_cloud->putTypedFields(collection + QStringLiteral("/bad"),
+                                object("{'installs':{'integerValue':'99999999999999999999'}}"));
+        const auto good = QCoro::waitFor(m_docs->get(collection + QStringLiteral("/good"), 8000));
+        QVERIFY(good && good->has_value());
+        QCOMPARE(good->value(), object("{'installs':3}"));
+
+        const auto bad = QCoro::waitFor(m_docs->get(collection + QStringLiteral("/bad"), 8000));
+        QVERIFY(!bad);
+        QCOMPARE(bad.error().code, QStringLiteral("OUT_OF_RANGE"));
+        QVERIFY2(bad.error().message.contains(QStringLiteral("installs")), qPrintable(bad.error().message));
+
+        const auto listed = QCoro::waitFor(m_docs->list(collection, QString(), false, 8000));
+        QVERIFY(!listed);
+        QCOMPARE(listed.error().code, QStringLiteral("OUT_OF_RANGE"));
     }
 
     // A merge changes only the fields it names: nested maps merge, a named array is replaced

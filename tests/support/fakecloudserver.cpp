@@ -134,7 +134,17 @@ std::optional<QJsonObject> FakeCloudServer::document(const QString &path) const
     return *it;
 }
 
-void FakeCloudServer::putDocument(const QString &path, const QJsonObject &data) { m_docs.insert(path, data); }
+void FakeCloudServer::putDocument(const QString &path, const QJsonObject &data)
+{
+    m_docs.insert(path, data);
+    m_typedFields.remove(path);
+}
+
+void FakeCloudServer::putTypedFields(const QString &path, const QJsonObject &fields)
+{
+    m_docs.insert(path, {});
+    m_typedFields.insert(path, fields);
+}
 
 void FakeCloudServer::failNext(const QString &endpoint, int status, const QString &errorText)
 {
@@ -339,7 +349,8 @@ bool FakeCloudServer::mayTouch(const QString &uid, const QString &path) const
 QJsonObject FakeCloudServer::typedDocument(const QString &path) const
 {
     return {{QStringLiteral("name"), QStringLiteral("projects/%1/databases/(default)/documents/%2").arg(kProject, path)},
-            {QStringLiteral("fields"), CloudValues::encodeFields(m_docs.value(path))}};
+            {QStringLiteral("fields"), m_typedFields.contains(path) ? m_typedFields.value(path)
+                                                                    : CloudValues::encodeFields(m_docs.value(path))}};
 }
 
 ScriptedResponse FakeCloudServer::getDocument(const QString &uid, const QString &path)
@@ -356,6 +367,7 @@ ScriptedResponse FakeCloudServer::commit(const QString &uid, const QJsonObject &
     const QString prefix = QStringLiteral("projects/%1/databases/(default)/documents/").arg(kProject);
     // All or nothing: the writes go to a copy that replaces the store at the end.
     QHash<QString, QJsonObject> docs = m_docs;
+    QStringList written;
     for (const QJsonValue &item : body.value(QStringLiteral("writes")).toArray()) {
         const QJsonObject write = item.toObject();
         if (write.contains(QStringLiteral("delete"))) {
@@ -363,6 +375,7 @@ ScriptedResponse FakeCloudServer::commit(const QString &uid, const QJsonObject &
             if (!mayTouch(uid, path))
                 return error(403, QStringLiteral("Missing or insufficient permissions."), QStringLiteral("PERMISSION_DENIED"));
             docs.remove(path);
+            written.append(path);
             continue;
         }
         const QJsonObject update = write.value(QStringLiteral("update")).toObject();
@@ -376,7 +389,10 @@ ScriptedResponse FakeCloudServer::commit(const QString &uid, const QJsonObject &
         if (mustExist.isBool() && mustExist.toBool() != docs.contains(path))
             return mustExist.toBool() ? error(404, QStringLiteral("No document to update"), QStringLiteral("NOT_FOUND"))
                                       : error(409, QStringLiteral("Document already exists"), QStringLiteral("ALREADY_EXISTS"));
-        const QJsonObject data = CloudValues::decodeFields(update.value(QStringLiteral("fields")).toObject());
+        const platform::CloudDocsResult<QJsonObject> decoded = CloudValues::decodeFields(update.value(QStringLiteral("fields")).toObject());
+        if (!decoded)
+            return error(400, decoded.error().message, decoded.error().code);
+        const QJsonObject &data = *decoded;
         QJsonObject stored;
         if (write.contains(QStringLiteral("updateMask"))) {
             stored = docs.value(path);
@@ -396,8 +412,11 @@ ScriptedResponse FakeCloudServer::commit(const QString &uid, const QJsonObject &
             setAt(stored, CloudValues::splitPath(t.value(QStringLiteral("fieldPath")).toString()), QJsonValue(serverTime()));
         }
         docs.insert(path, stored);
+        written.append(path);
     }
     m_docs = docs;
+    for (const QString &path : written)
+        m_typedFields.remove(path);
     return json(200, QJsonObject{{QStringLiteral("commitTime"), serverTime()}});
 }
 

@@ -67,6 +67,8 @@ public:
     // Documents as plain JSON (server times as ISO-8601 text).
     std::optional<QJsonObject> document(const QString &path) const;
     void putDocument(const QString &path, const QJsonObject &data);
+    // A document served exactly as these typed fields, whatever they hold, until a write replaces it.
+    void putTypedFields(const QString &path, const QJsonObject &fields);
     QStringList documentPaths() const { return m_docs.keys(); }
 
     // The next request to endpoint is answered with status and this error.
@@ -107,6 +109,7 @@ private:
     QHash<QString, QString> m_idTokens;
     QHash<QString, QString> m_refreshTokens;
     QHash<QString, QJsonObject> m_docs;
+    QHash<QString, QJsonObject> m_typedFields;
     QHash<QString, std::pair<int, QString>> m_failures;
     QHash<QString, int> m_delays;
     QHash<QString, std::shared_ptr<ResponseGate>> m_holds;

@@ -497,6 +497,16 @@ private slots:
             "<Representation id=\"11\"><SegmentList><SegmentURL media=\"a1\"/></SegmentList></Representation>"
             "<Representation id=\"12\"/></AdaptationSet></Period></MPD>")
                                             << QStringList{u"11|https://root.test/|audio/mp4|a1"_s, u"12|https://root.test/|audio/mp4|"_s};
+        // A set or period inside another holds its own representations; the one around it does not
+        // list them again (each would be walked once for every level around it).
+        QTest::addRow("nested set keeps its own") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/><AdaptationSet mimeType=\"audio/mp4\">"
+            "<Representation id=\"2\"/></AdaptationSet></AdaptationSet></Period></MPD>")
+                                                  << QStringList{u"1|https://root.test/|video/mp4|"_s, u"2|https://root.test/|audio/mp4|"_s};
+        QTest::addRow("nested period keeps its own") << head + QStringLiteral(
+            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/></AdaptationSet><Period>"
+            "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"/></AdaptationSet></Period></Period></MPD>")
+                                                     << QStringList{u"1|https://root.test/|video/mp4|"_s, u"2|https://root.test/|audio/mp4|"_s};
         QTest::addRow("prefixed names do not count") << QStringLiteral(
             "<m:MPD xmlns:m=\"urn:x\"><m:Period><m:AdaptationSet mimeType=\"video/mp4\"><m:Representation id=\"1\"/></m:AdaptationSet></m:Period></m:MPD>")
                                                      << QStringList{};
@@ -537,6 +547,13 @@ private slots:
         QTest::addRow("repeat at the 64-bit limit") << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"><SegmentList>"_s
                                                        "<SegmentTimeline><S r=\"9223372036854775807\"/></SegmentTimeline><SegmentURL media=\"s\"/></SegmentList></Representation></AdaptationSet></Period></MPD>"
                                                     << "defect: The segment timeline counts more segments than the list holds";
+        // A thousand segments handed down by the set to each of 1001 representations: past the
+        // manifest's segment cap, though the text is under 100 KB.
+        QTest::addRow("segments handed down past the cap")
+            << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><SegmentList>"_s
+                   "<SegmentTimeline><S r=\"999\"/></SegmentTimeline>" + u"<SegmentURL media=\"s\"/>"_s.repeated(1000) + u"</SegmentList>"_s
+                   + u"<Representation id=\"1\"/>"_s.repeated(1001) + u"</AdaptationSet></Period></MPD>"_s
+            << u"defect: The manifest lists more than 1000000 segments"_s;
         QTest::addRow("not xml") << u"<MPD><Period>"_s << u"recoverable: Invalid DASH manifest: Start-end tags mismatch"_s;
     }
 
