@@ -638,8 +638,8 @@ void browserExtraPins()
     addPin(extra, at("hu"), "site_info_last_visited", Pin::Equals, QStringLiteral("Utoljára meglátogatva: {year}. {month} {day}."));
     addPin(extra, at("es"), "site_info_last_visited", Pin::Equals, QStringLiteral("Última visita el {day} de {month} de {year}"));
     addPin(extra, at("es"), "site_info_clear_cookies_body", Pin::Equals,
-           QStringLiteral("Se borrarán las cookies y los datos de todos los sitios — no podemos borrar las cookies de un solo sitio. "
-                          "Cerrarás sesión en {host} y en otros sitios."));
+           QStringLiteral("Se borrarán las cookies que ha guardado {host} y es posible que se cierre tu sesión en ese sitio. "
+                          "Los demás sitios conservan sus cookies."));
     addPin(extra, at("de"), "section_page_tools", Pin::UpperCasedEquals, QStringLiteral("SEITENWERKZEUGE"));
     addPin(extra, at("ar"), "torrent_save_file", Pin::Equals, s("حفظ ملف torrent."));
     addPin(extra, at("fa"), "torrent_save_file", Pin::Equals, s("ذخیره فایل torrent."));
