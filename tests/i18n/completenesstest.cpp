@@ -315,7 +315,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "104x1 101x17 83x17");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 20, "63x2 33x18");
+    row("locked_folder", "main", 36, "64x2 49x18 36x16");
     row("quick_download", "main", 36, "31x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
@@ -1201,8 +1201,13 @@ void mediaPins()
             addPin(locked, locale, "error_setting_pin", Pin::Lacks, s(": "));
         addPin(locked, locale, "delete_multiple_confirmation", Pin::HeldAndTranslated);
     }
+    // Brazil writes the vault's screen in its own words (aba, mídia, arquivo) where Portugal's differ.
+    const QStringList lockedPtApart{s("vault_locked"), s("files_restored"), s("files_deleted"), s("locked_private_tabs"),
+                                    s("no_locked_private_tabs"), s("locked_private_tabs_empty_hint"), s("open_incognito"),
+                                    s("locked_media"), s("locked_media_empty_hint"), s("confirm_locked_tab_access"),
+                                    s("confirm_locked_tab_access_sub"), s("go_gallery_move_locked")};
     for (const QString &key : requiredKeys(s("locked_folder"), s("main"), s("pt")))
-        addPin(locked, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+        addPin(locked, at("pt_BR"), qPrintable(key), lockedPtApart.contains(key) ? Pin::DiffersFrom : Pin::SameAs, s("pt"));
 }
 
 void downloadsHelpPins()
