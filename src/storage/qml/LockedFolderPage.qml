@@ -209,7 +209,7 @@ Page {
         ColumnLayout {
             id: sections
             width: Math.min(unlocked.width - 32, 720)
-            anchors.horizontalCenter: parent.horizontalCenter
+            x: (unlocked.width - width) / 2
             y: 16
             spacing: 0
 
