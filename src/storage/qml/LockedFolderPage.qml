@@ -217,6 +217,8 @@ Page {
             Label {
                 objectName: "vaultError"
                 Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
                 Layout.bottomMargin: 12
                 visible: vault.errorText.length > 0
                 text: vault.errorText
