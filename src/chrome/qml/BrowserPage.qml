@@ -2,7 +2,6 @@
 // context"), and the panes and the find bar are made that way.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
@@ -430,7 +429,7 @@ Page {
         active: false
         sourceComponent: Component {
             // Asked like the program's other confirmations: a card of its own width, a flat
-            // cancel and the clearing as the one filled button.
+            // cancel and the clearing as the one highlighted button.
             Dialog {
                 id: clearCookiesDialog
                 objectName: "clearSiteCookiesDialog"
@@ -459,8 +458,7 @@ Page {
                     Button {
                         objectName: "clearSiteCookiesAction"
                         text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
-                        Material.background: "#E5192A"
-                        Material.foreground: "white"
+                        highlighted: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
@@ -67,7 +66,6 @@ Page {
                 Accessible.name: Catalog.text("settings", "close")
                 text: page.rightToLeft ? "\u2192" : "\u2190"
                 font.pixelSize: 20
-                Material.foreground: page.textColor
                 onClicked: page.closeRequested()
             }
             Label {
@@ -84,14 +82,12 @@ Page {
                 objectName: "lockNowButton"
                 visible: vault.stage === LockedFolderController.Unlocked
                 text: page.t("lock_now")
-                Material.foreground: page.accent
                 onClicked: vault.lock()
             }
             ToolButton {
                 objectName: "changePinButton"
                 visible: vault.stage === LockedFolderController.Unlocked
                 text: page.t("change_pin")
-                Material.foreground: page.accent
                 onClicked: changeDialog.ask()
             }
         }
@@ -189,7 +185,6 @@ Page {
                 text: vault.stage === LockedFolderController.NeedsPin ? page.t("set_pin") : page.t("unlock")
                 enabled: !vault.busy
                 highlighted: true
-                Material.accent: page.accent
                 onClicked: pinCard.submit()
             }
         }
@@ -442,7 +437,6 @@ Page {
                 objectName: "changePinConfirm"
                 text: page.t("change_pin")
                 highlighted: true
-                Material.accent: page.accent
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
