@@ -1,11 +1,12 @@
 // The site information sheet: what the current tab's site looks like to the user (connection,
-// last visit, description), and the clearing of cookies it offers.
+// last visit, description), and the clearing of that site's cookies it offers.
 #include "browser/pagetools.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagetoolsmessages.h"
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/neighbours.h"
@@ -68,12 +69,12 @@ QString PageTools::formatLastVisited(const QDateTime &visit, const QDateTime &no
         return text("site_info_hours_ago").replace(QLatin1StringView("{n}"), QString::number(hours));
     if (days < 7)
         return text("site_info_days_ago").replace(QLatin1StringView("{n}"), QString::number(days));
-    // The month is the English abbreviation in every language.
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // The template orders day, month and year as its language does; the month is named in the
+    // interface language, in the form a date takes ("5. Dezember", "5 декабря").
     const QDate date = visit.toLocalTime().date();
+    const QString month = i18n::formattingLocale(i18n::currentLocale()).monthName(date.month(), QLocale::LongFormat);
     return text("site_info_last_visited")
-        .replace(QLatin1StringView("{month}"), QString::fromLatin1(months[date.month() - 1]))
+        .replace(QLatin1StringView("{month}"), month)
         .replace(QLatin1StringView("{day}"), QString::number(date.day()))
         .replace(QLatin1StringView("{year}"), QString::number(date.year()));
 }
@@ -134,8 +135,9 @@ void PageTools::clearSiteCookies()
 {
     BrowserTab *tab = activeTab();
     IWebViewController *view = tab ? tab->controller() : nullptr;
-    if (webview::CookieMirror *cookies = view ? view->cookieMirror() : nullptr)
-        cookies->deleteAll();
+    // Only the shown site's cookies go; the sheet's text promises no more and no less.
+    if (view && view->cookieMirror())
+        purgeCookiesForHost(view, QUrl(tab->url()));
     else
         qCWarning(lcBrowser).noquote() << "[SitePerm] no cookie store to clear";
     if (!mounted())

@@ -1,6 +1,7 @@
 #include "desktop/notificationsscreenstate.h"
 
 #include "desktop/notificationservice.h"
+#include "i18n/applocale.h"
 
 #include <QLocale>
 
@@ -63,8 +64,10 @@ int NotificationsScreenState::unreadCount() const
 
 QString NotificationsScreenState::timeText(const QDateTime &time)
 {
-    const QLocale locale;
-    return locale.toString(time.date(), u"MMM d, yyyy"_s) + u' ' + locale.toString(time.time(), QLocale::ShortFormat);
+    // In the interface language, which need not be the system's.
+    const i18n::AppLocale language = i18n::currentLocale();
+    return i18n::longDateText(time.date(), language) + u' '
+           + i18n::formattingLocale(language).toString(time.time(), QLocale::ShortFormat);
 }
 
 void NotificationsScreenState::updateNotifications()

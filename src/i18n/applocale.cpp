@@ -169,6 +169,45 @@ AppLocale appLocaleFromCode(const QString &code)
     return AppLocale(language);
 }
 
+QLocale formattingLocale(const AppLocale &locale)
+{
+    QString name = locale.language();
+    if (locale.hasScript())
+        name += QLatin1Char('_') + locale.script();
+    if (locale.hasCountry())
+        name += QLatin1Char('_') + locale.country();
+    return QLocale(name);
+}
+
+QString longDateText(const QDate &date, const AppLocale &locale)
+{
+    const QLocale qlocale = formattingLocale(locale);
+    // The long form names the weekday too ("dddd, d. MMMM yyyy", "ddddที่ d MMMM yyyy"); lists and
+    // sheets show the date alone. A leading weekday goes with what joins it to the first date field
+    // ("dddd 'den' d."), a later one with the separators before it.
+    QString format = qlocale.dateFormat(QLocale::LongFormat);
+    const qsizetype weekday = format.indexOf(QLatin1StringView("dddd"));
+    if (weekday == 0) {
+        qsizetype end = 4;
+        bool quoted = false;
+        for (; end < format.size(); ++end) {
+            const QChar c = format.at(end);
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            else if (!quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')))
+                break;
+        }
+        format.remove(0, end);
+    } else if (weekday > 0) {
+        qsizetype start = weekday;
+        while (start > 0 && (format.at(start - 1).isSpace() || format.at(start - 1) == QLatin1Char(',')
+                             || format.at(start - 1) == QChar(0x060C)))
+            --start;
+        format.remove(start, weekday + 4 - start);
+    }
+    return qlocale.toString(date, format.trimmed());
+}
+
 AppLocale normalizeAppLocale(const AppLocale &locale) { return appLocaleFromCode(appLocaleCode(locale)); }
 
 AppLocale deviceLocale()

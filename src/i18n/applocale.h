@@ -1,5 +1,7 @@
 #pragma once
+#include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -56,6 +58,13 @@ QString appLocaleCode(const AppLocale &locale);
 AppLocale appLocaleFromCode(const QString &code);
 // The locale reduced to what the app distinguishes.
 AppLocale normalizeAppLocale(const AppLocale &locale);
+
+// The toolkit's locale for writing dates, times and numbers in this interface language; catalogs are
+// never picked by it.
+QLocale formattingLocale(const AppLocale &locale);
+// A date written out as the interface language writes it, with the month's name and without the
+// weekday: "December 31, 2026", "31. Dezember 2026", "2026年12月31日".
+QString longDateText(const QDate &date, const AppLocale &locale);
 
 // The device's interface language, read from the environment as the platform reports it.
 AppLocale deviceLocale();

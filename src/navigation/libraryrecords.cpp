@@ -1,6 +1,7 @@
 #include "navigation/libraryrecords.h"
 
 #include "home/homepagestate.h"
+#include "i18n/applocale.h"
 
 #include <QColor>
 #include <QUrl>
@@ -11,11 +12,10 @@ namespace corvane::navigation::LibraryRecords {
 
 namespace {
 
-const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
+// A day's heading as the interface language writes a date.
 QString dateText(const QDate &date)
 {
-    return QStringLiteral("%1 %2, %3").arg(QLatin1StringView(kMonths[date.month() - 1])).arg(date.day()).arg(date.year());
+    return i18n::longDateText(date, i18n::currentLocale());
 }
 
 } // namespace

@@ -24,10 +24,7 @@ LocaleNotifier::LocaleNotifier(const AppLocale &initial, QObject *parent)
 
 QLocale LocaleNotifier::qlocale() const
 {
-    QString name = m_locale.language();
-    if (m_locale.hasCountry())
-        name += QLatin1Char('_') + m_locale.country();
-    return QLocale(name);
+    return i18n::formattingLocale(m_locale);
 }
 
 Qt::LayoutDirection LocaleNotifier::layoutDirection() const

@@ -2,6 +2,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -18,6 +19,7 @@
 #include <QJsonValue>
 #include <QNetworkCookie>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -102,12 +104,14 @@ private slots:
     void lastVisitTexts_data();
     void lastVisitTexts();
     void lastVisitComesFromTheHistory();
+    void olderVisitIsDatedInTheInterfaceLanguage_data();
+    void olderVisitIsDatedInTheInterfaceLanguage();
     void lastVisitTimesAreChecked_data();
     void lastVisitTimesAreChecked();
     void siteInfoProbeAnswers_data();
     void siteInfoProbeAnswers();
     void siteInfoSheetGathersTheCurrentTab();
-    void clearingSiteCookiesEmptiesTheProfileAndReloads();
+    void clearingSiteCookiesTakesThatSitesAloneAndReloads();
 };
 
 void PageToolsTest::linkMessages_data()
@@ -534,11 +538,7 @@ void PageToolsTest::lastVisitTexts()
 void PageToolsTest::lastVisitComesFromTheHistory()
 {
     const QDateTime now(QDate(2026, 3, 12), QTime(9, 30));
-    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addDays(-7), now),
-             i18n::BrowserExtraStrings::get(QStringLiteral("site_info_last_visited"))
-                 .replace(QStringLiteral("{month}"), QStringLiteral("Mar"))
-                 .replace(QStringLiteral("{day}"), QStringLiteral("5"))
-                 .replace(QStringLiteral("{year}"), QStringLiteral("2026")));
+    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addDays(-7), now), QStringLiteral("Last visited March 5, 2026"));
     QCOMPARE(PlatformBrowserPageState::formatLastVisited(QDateTime(), now),
              i18n::BrowserExtraStrings::get(QStringLiteral("site_info_not_in_history")));
 
@@ -562,6 +562,27 @@ void PageToolsTest::lastVisitComesFromTheHistory()
              std::optional<QDateTime>(older.toLocalTime()));
     QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
              std::nullopt);
+}
+
+// A visit a week or more ago is dated as the interface language writes a date: its own month name
+// in the form a date takes, never an English abbreviation.
+void PageToolsTest::olderVisitIsDatedInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("German") << QStringLiteral("de") << QStringLiteral("Zuletzt besucht am 5. Dezember 2026");
+    QTest::addRow("Russian") << QStringLiteral("ru") << QStringLiteral("Последнее посещение: 5 декабря 2026");
+    QTest::addRow("Japanese") << QStringLiteral("ja") << QStringLiteral("最終アクセス: 2026年12月5日");
+}
+
+void PageToolsTest::olderVisitIsDatedInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(language));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    const QDateTime now(QDate(2026, 12, 20), QTime(12, 0));
+    QCOMPARE(PlatformBrowserPageState::formatLastVisited(QDateTime(QDate(2026, 12, 5), QTime(12, 0)), now), expected);
 }
 
 // A stored visit time is whole milliseconds in the range a date holds (about 270 000 years either
@@ -677,8 +698,9 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
     QCOMPARE(sheets.size(), 0);
 }
 
-// The sheet's cookie clear takes every cookie of the tab's profile, then tells the user and reloads.
-void PageToolsTest::clearingSiteCookiesEmptiesTheProfileAndReloads()
+// The sheet's cookie clear takes the cookies of the tab's site and no other's, then tells the user
+// and reloads.
+void PageToolsTest::clearingSiteCookiesTakesThatSitesAloneAndReloads()
 {
     Fixture f;
     webview::CookieMirror mirror;
@@ -699,7 +721,9 @@ void PageToolsTest::clearingSiteCookiesEmptiesTheProfileAndReloads()
 
     const int reloads = f.view(0)->reloads;
     f.state.clearSiteCookies();
-    QVERIFY(mirror.all().isEmpty());
+    QCOMPARE(mirror.all().size(), 1);
+    QVERIFY(mirror.cookiesForHost(QStringLiteral("page.test")).isEmpty());
+    QCOMPARE(mirror.cookiesForHost(QStringLiteral("other.test")).size(), 1);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().at(0).toString(), QStringLiteral("site_info_cookies_cleared"));
     QCOMPARE(f.view(0)->reloads, reloads + 1);

@@ -38,6 +38,8 @@
 #include "webview/webprofiles.h"
 #include "uikit/themecolorservice.h"
 #include "webview/webviewhost.h"
+#include "webview/cookiemirror.h"
+#include "i18n/applocale.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +55,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
 #include <QWebEngineUrlRequestInfo>
+#include <QQuickWebEngineProfile>
 
 #include <algorithm>
 #include <memory>
@@ -1395,13 +1399,24 @@ void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
 
 // The address bar's shield opens the sheet of the current page: plain HTTP shows the open lock and
 // the insecure texts, the description cut to 217 characters and an ellipsis, and the visit the page
-// just made. Its cookie row asks first, then clears the cookies and reloads.
+// just made. Its cookie row asks first, in German with the catalog's German buttons, then clears the
+// cookies of that site alone and reloads: another site's cookie stays in the engine's store.
 void BrowserPageTest::shieldOpensTheSiteInformationSheet()
 {
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
     const QString url = m_server.url("/about").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));
     QCOMPARE(evaluate(QStringLiteral("document.cookie='kept=1; max-age=3600',document.cookie")), QStringLiteral("\"kept=1\""));
+    // Another site's cookie in the same profile; the mirror hears of it from the engine's store.
+    QWebEngineCookieStore *store = m_profiles->ordinary()->engineProfile()->cookieStore();
+    QNetworkCookie other("other", "1");
+    other.setDomain(QStringLiteral("other.test"));
+    other.setPath(QStringLiteral("/"));
+    other.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+    store->setCookie(other, QUrl(QStringLiteral("http://other.test/")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_profiles->ordinary()->cookies()->cookiesForHost(QStringLiteral("other.test")).isEmpty(), 10000);
     auto *shield = m_page->findChild<QQuickItem *>(QStringLiteral("addressShieldTap"));
     QVERIFY(shield);
     QTRY_VERIFY(shield->isVisible() && shield->width() == 30);
@@ -1436,13 +1451,30 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     QVERIFY(confirm);
     QTRY_VERIFY(confirm->property("opened").toBool());
     auto *body = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesBody"));
-    QVERIFY(body->property("text").toString().contains(QStringLiteral("127.0.0.1")));
-    QCOMPARE(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"kept=1\"")); // asked only
+    QCOMPARE(body->property("text").toString(),
+             text("site_info_clear_cookies_body").replace(QStringLiteral("{host}"), QStringLiteral("127.0.0.1")));
+    // The buttons' texts are the catalog's German ones, not the toolkit's English.
+    auto *cancel = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesCancel"));
+    QVERIFY(cancel);
+    QCOMPARE(cancel->property("text").toString(), QStringLiteral("Abbrechen"));
+    QCOMPARE(cancel->property("text").toString(), text("common_cancel"));
     auto *action = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesAction"));
+    QCOMPARE(action->property("text").toString(), QStringLiteral("Cookies löschen"));
+    // A confirmation card, not the whole window.
+    QVERIFY(confirm->property("width").toReal() <= 400);
+    QCOMPARE(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"kept=1\"")); // asked only
     QVERIFY(QMetaObject::invokeMethod(action, "clicked"));
     auto *bar = m_page->findChild<QObject *>(QStringLiteral("browserMessageBar"));
     QTRY_VERIFY(bar->property("visible").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"\""), 20000);
+    // The profile's mirror, which follows the engine's removals, keeps the other site's cookie and
+    // nothing of this one.
+    webview::CookieMirror *mirror = m_profiles->ordinary()->cookies();
+    QVERIFY(mirror->cookiesForHost(QStringLiteral("127.0.0.1")).isEmpty());
+    QCOMPARE(mirror->cookiesForHost(QStringLiteral("other.test")).size(), 1);
+    // A request to that site would still carry it.
+    QCOMPARE(mirror->cookieHeaderForUrl(QUrl(QStringLiteral("http://other.test/"))), QStringLiteral("other=1"));
+    store->deleteCookie(other, QUrl(QStringLiteral("http://other.test/")));
 }
 
 // With nobody signed in, the menu's account tile shows the sign-in row; a tap closes the menu and

@@ -2,6 +2,7 @@
 #include "desktop/commandscreens.h"
 #include "desktop/pagesaver.h"
 #include "i18n/applocale.h"
+#include "i18n/browserwindowstrings.h"
 #include "webview/fakewebviewcontroller.h"
 #include "platform/prefsstore.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -84,6 +86,7 @@ private slots:
     void bindingFiresBesideTheFieldsOwnKeys();
     void recorderTakesKeysAwayFromTheLayer();
     void savePageDialogSavesTheChosenFormat();
+    void pageAndRecorderSpeakTheInterfaceLanguage();
 
 private:
     QStringList m_fired;
@@ -245,6 +248,33 @@ void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
     QVERIFY(notices.last().error);
     QCOMPARE(saved.size(), 2);
     saver.setServices({});
+}
+
+// The shortcuts page and its recorder show the catalog's texts of the interface language, here
+// German, and no English written into the views.
+void BrowserShortcutsTest::pageAndRecorderSpeakTheInterfaceLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    Screen screen(true);
+    const auto text = [&screen](const char *name) {
+        QQuickItem *item = findItem(screen.window.contentItem(), QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    };
+    const auto catalog = [](const char *key) { return i18n::BrowserExtraStrings::get(QString::fromLatin1(key)); };
+    QCOMPARE(text("pageTitle"), QStringLiteral("Tastenkombinationen"));
+    QCOMPARE(text("resetAllButton"), QStringLiteral("Alle zurücksetzen"));
+    QCOMPARE(text("shortcutsHint"), catalog("kbd_hint"));
+    QVERIFY(!text("shortcutsHint").contains(QStringLiteral("macOS")));
+
+    QObject *page = screen.item("page");
+    QMetaObject::invokeMethod(page, "edit", Q_ARG(QVariant, QStringLiteral("bookmarks")));
+    QQuickItem *catcher = nullptr;
+    QTRY_VERIFY((catcher = findItem(screen.window.contentItem(), QStringLiteral("keyCatcher"))) && catcher->hasActiveFocus());
+    QCOMPARE(text("pendingLabel"), QStringLiteral("Warten auf Tastenkombination…"));
+    QCOMPARE(text("cancelButton"), QStringLiteral("Abbrechen"));
+    QCOMPARE(text("saveButton"), QStringLiteral("Speichern"));
+    QCOMPARE(text("saveButton"), catalog("common_save"));
 }
 
 QTEST_MAIN(BrowserShortcutsTest)

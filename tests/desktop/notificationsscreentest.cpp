@@ -1,5 +1,6 @@
 #include "desktop/notificationservice.h"
 #include "desktop/notificationsscreenstate.h"
+#include "i18n/applocale.h"
 #include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
 
@@ -10,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -97,6 +99,8 @@ private slots:
     void swipeDeletesThatItemAndUndoRestoresIt();
     void clearAskesFirst();
     void tapOpensAndMarks();
+    void timesReadInTheInterfaceLanguage_data();
+    void timesReadInTheInterfaceLanguage();
 
 private:
     QStringList opened;
@@ -227,6 +231,26 @@ void NotificationsScreenTest::tapOpensAndMarks()
     QTRY_VERIFY(service.notifications().at(1).isRead);
     QCOMPARE(opened, QStringList{u"downloads"_s});
     QCOMPARE(s.titleWeight(0), int(QFont::Normal));
+}
+
+// A notice's time is written in the interface language, whatever the system's is: the month by its
+// name in that language, the time as it writes a clock.
+void NotificationsScreenTest::timesReadInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("German") << u"de"_s << u"5. Dezember 2026 14:30"_s;
+    QTest::addRow("French") << u"fr"_s << u"5 décembre 2026 14:30"_s;
+    QTest::addRow("Japanese") << u"ja"_s << u"2026年12月5日 14:30"_s;
+}
+
+void NotificationsScreenTest::timesReadInTheInterfaceLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    i18n::AppLocaleSource::instance().setLocale(i18n::appLocaleFromCode(code));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    QCOMPARE(NotificationsScreenState::timeText(QDateTime(QDate(2026, 12, 5), QTime(14, 30))), expected);
 }
 
 QTEST_MAIN(NotificationsScreenTest)

@@ -526,7 +526,7 @@ void PageToolsTest::devToolsHookRecordsOncePerDocument()
     QVERIFY(first);
     QVERIFY(first->source().startsWith(u"<html><head><title>Logs</title>"_s));
     QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"Source \u00B7 "_s + page->url().toString()));
-    QVERIFY(testsupport::findText(m_window->contentItem(), u"DevTools"_s));
+    QVERIFY(testsupport::findText(m_window->contentItem(), u"Developer tools"_s));
     // The hook lives in the page's own world, where the prompt's code runs too.
     first->runEval(u"return window.__cvDevToolsHooked"_s);
     QTRY_COMPARE_WITH_TIMEOUT(first->evalResult(), u"\u203A true"_s, 10000);

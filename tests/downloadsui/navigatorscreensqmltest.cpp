@@ -11,6 +11,8 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
+#include "i18n/mediastrings.h"
+#include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -28,6 +30,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 
@@ -55,6 +58,23 @@ StackView {
 }
 )";
 
+// One kept private tab behind the locked folder, as the browser would keep it.
+class OneKeptTab : public storage::KeptPrivateTabs {
+public:
+    QCoro::Task<platform::Status> load() override { co_return platform::Status(); }
+    QList<Tab> tabs() const override { return m_tabs; }
+    std::optional<Tab> takeForReopen(const QString &url) override
+    {
+        for (qsizetype i = 0; i < m_tabs.size(); ++i)
+            if (m_tabs.at(i).url == url)
+                return m_tabs.takeAt(i);
+        return std::nullopt;
+    }
+
+private:
+    QList<Tab> m_tabs{{u"https://kept.test/"_s, u"Kept page"_s}};
+};
+
 QJsonObject bookmark(const QString &url, const QString &title, const QString &added)
 {
     return {{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, added}};
@@ -77,6 +97,7 @@ private slots:
     void playlistsFromTheGallery();
     void galleryFileMenuShowsItsEntriesWhole();
     void lockedFolderTakesItsPinWithEnter();
+    void lockedFolderSaysAWrongPin();
 
 private:
     QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
@@ -461,6 +482,95 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
+}
+
+// A wrong PIN says so in the catalog's words, here German: in the dialog that reopens a kept private
+// tab (which stays closed), and on the page after Change PIN with a wrong current PIN. The page's
+// own texts are German too.
+void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"de"_s));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    platform::Paths paths(testsupport::makeScratchDir(u"navlockedwrong"_s));
+    platform::Paths::setInstance(&paths);
+    platform::FakeSecureStore secrets;
+    storage::StorageService files(paths, *m_prefs);
+    storage::StorageService::setInstance(&files);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    storage::PrivateVaultStore::setInstance(&vault);
+    platform::PinGate gate(*m_prefs, secrets);
+    platform::PinGate::setInstance(&gate);
+    QVERIFY(testsupport::awaitTask(gate.setUp(u"4821"_s)).ok());
+    OneKeptTab kept;
+    storage::LockedFolderController::setPrivateTabs(&kept);
+    QStringList reopened;
+    storage::LockedFolderController::setPrivateTabOpener([&reopened](const QString &url) { reopened << url; });
+    const auto restore = qScopeGuard([] {
+        storage::LockedFolderController::setPrivateTabs(nullptr);
+        storage::LockedFolderController::setPrivateTabOpener({});
+        platform::PinGate::setInstance(nullptr);
+        storage::PrivateVaultStore::setInstance(nullptr);
+        storage::StorageService::setInstance(nullptr);
+        platform::Paths::setInstance(nullptr);
+    });
+    const QString wrong = i18n::LockedFolderStrings::get(u"incorrect_pin"_s);
+    QCOMPARE(wrong, u"Falsche PIN"_s);
+
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QVERIFY(settled());
+    auto *folder = top()->findChild<storage::LockedFolderController *>();
+    QVERIFY(folder);
+    using Stage = storage::LockedFolderController::Stage;
+    QTRY_COMPARE(folder->stage(), Stage::Locked);
+    const auto type = [this](const QString &field, const char *digits) {
+        QQuickItem *item = find(field);
+        if (!item)
+            return false;
+        testsupport::click(m_window.get(), item);
+        if (!item->hasActiveFocus())
+            return false;
+        for (const char c : QByteArrayView(digits))
+            QTest::keyClick(m_window.get(), c);
+        return true;
+    };
+    QVERIFY(type(u"pinField"_s, "4821"));
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QTRY_COMPARE(folder->stage(), Stage::Unlocked);
+    QCOMPARE(text(u"lockNowButton"_s), u"Jetzt sperren"_s);
+    QCOMPARE(text(u"changePinButton"_s), u"PIN ändern"_s);
+
+    // The kept tab asks for the PIN again; a wrong one shows the error in the dialog.
+    QTRY_VERIFY(find(u"privateTabRow"_s));
+    QVERIFY(click(u"privateTabRow"_s));
+    QObject *dialog = top()->findChild<QObject *>(u"privateTabAccess"_s);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(!find(u"privateTabPinError"_s));
+    for (const char c : QByteArrayView("1111"))
+        QTest::keyClick(m_window.get(), c);
+    QTRY_VERIFY(find(u"privateTabPinError"_s));
+    QCOMPARE(text(u"privateTabPinError"_s), wrong);
+    QVERIFY(reopened.isEmpty());
+    QCOMPARE(text(u"privateTabCancel"_s), i18n::LockedFolderStrings::get(u"cancel"_s));
+    QVERIFY(click(u"privateTabCancel"_s));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+
+    // Change PIN with a wrong current PIN: the page says why, and the PIN stays.
+    QVERIFY(click(u"changePinButton"_s));
+    QObject *change = top()->findChild<QObject *>(u"changePinDialog"_s);
+    QTRY_VERIFY(change->property("opened").toBool());
+    QCOMPARE(text(u"changePinCancel"_s), u"Abbrechen"_s);
+    QVERIFY(type(u"currentPinField"_s, "1111"));
+    QVERIFY(type(u"newPinField"_s, "2222"));
+    QVERIFY(type(u"newPinAgainField"_s, "2222"));
+    QVERIFY(click(u"changePinConfirm"_s));
+    QTRY_VERIFY(find(u"vaultError"_s));
+    QCOMPARE(text(u"vaultError"_s), wrong);
+    QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), u"4821"_s);
+
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(), 1);
 }
 
 QTEST_MAIN(NavigatorScreensQmlTest)

@@ -18,6 +18,8 @@ private slots:
     void systemNamesKeepCodes();
     void resolvesSupported_data();
     void resolvesSupported();
+    void datesReadAsTheLanguageWritesThem_data();
+    void datesReadAsTheLanguageWritesThem();
 };
 
 // The registry's deprecated subtags, in any case, give their preferred values; other codes stay as
@@ -171,6 +173,28 @@ void AppLocaleTest::resolvesSupported()
     QFETCH(QString, resolved);
     QCOMPARE(supportedLocales().size(), 36);
     QCOMPARE(appLocaleCode(resolveSupportedLocale(appLocaleFromCode(code))), resolved);
+}
+
+// A date in a list or sheet is written as its language writes one, month named, weekday left out:
+// the weekday's joining words go with it ("den" in Danish, "ที่" in Thai).
+void AppLocaleTest::datesReadAsTheLanguageWritesThem_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("English") << QStringLiteral("en") << QStringLiteral("December 5, 2026");
+    QTest::addRow("German") << QStringLiteral("de") << QStringLiteral("5. Dezember 2026");
+    QTest::addRow("French") << QStringLiteral("fr") << QStringLiteral("5 décembre 2026");
+    QTest::addRow("Japanese") << QStringLiteral("ja") << QStringLiteral("2026年12月5日");
+    QTest::addRow("Danish") << QStringLiteral("da") << QStringLiteral("5. december 2026");
+    QTest::addRow("Thai") << QStringLiteral("th") << QStringLiteral("5 ธันวาคม 2026");
+    QTest::addRow("Hungarian") << QStringLiteral("hu") << QStringLiteral("2026. december 5.");
+}
+
+void AppLocaleTest::datesReadAsTheLanguageWritesThem()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QCOMPARE(longDateText(QDate(2026, 12, 5), appLocaleFromCode(code)), expected);
 }
 
 QTEST_GUILESS_MAIN(AppLocaleTest)

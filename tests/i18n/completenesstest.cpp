@@ -283,8 +283,8 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "384x1 378x14 362x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "544x1 534x17 533x5 528x11 82x2 42x1 33x2");
-    row("browser_extra", "override", 1, "448x1");
+    row("browser_extra", "main", 39, "562x1 552x17 551x5 546x11 82x2 42x1 33x2");
+    row("browser_extra", "override", 1, "467x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
     row("bookmark", "main", 36, "49x2 48x33 44x1");
@@ -315,7 +315,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "104x1 101x17 83x17");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 20, "63x2 33x18");
+    row("locked_folder", "main", 36, "64x2 49x18 36x16");
     row("quick_download", "main", 36, "31x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "4x36");
@@ -638,8 +638,8 @@ void browserExtraPins()
     addPin(extra, at("hu"), "site_info_last_visited", Pin::Equals, QStringLiteral("Utoljára meglátogatva: {year}. {month} {day}."));
     addPin(extra, at("es"), "site_info_last_visited", Pin::Equals, QStringLiteral("Última visita el {day} de {month} de {year}"));
     addPin(extra, at("es"), "site_info_clear_cookies_body", Pin::Equals,
-           QStringLiteral("Se borrarán las cookies y los datos de todos los sitios — no podemos borrar las cookies de un solo sitio. "
-                          "Cerrarás sesión en {host} y en otros sitios."));
+           QStringLiteral("Se borrarán las cookies que ha guardado {host} y es posible que se cierre tu sesión en ese sitio. "
+                          "Los demás sitios conservan sus cookies."));
     addPin(extra, at("de"), "section_page_tools", Pin::UpperCasedEquals, QStringLiteral("SEITENWERKZEUGE"));
     addPin(extra, at("ar"), "torrent_save_file", Pin::Equals, s("حفظ ملف torrent."));
     addPin(extra, at("fa"), "torrent_save_file", Pin::Equals, s("ذخیره فایل torrent."));
@@ -1201,8 +1201,13 @@ void mediaPins()
             addPin(locked, locale, "error_setting_pin", Pin::Lacks, s(": "));
         addPin(locked, locale, "delete_multiple_confirmation", Pin::HeldAndTranslated);
     }
+    // Brazil writes the vault's screen in its own words (aba, mídia, arquivo) where Portugal's differ.
+    const QStringList lockedPtApart{s("vault_locked"), s("files_restored"), s("files_deleted"), s("locked_private_tabs"),
+                                    s("no_locked_private_tabs"), s("locked_private_tabs_empty_hint"), s("open_incognito"),
+                                    s("locked_media"), s("locked_media_empty_hint"), s("confirm_locked_tab_access"),
+                                    s("confirm_locked_tab_access_sub"), s("go_gallery_move_locked")};
     for (const QString &key : requiredKeys(s("locked_folder"), s("main"), s("pt")))
-        addPin(locked, at("pt_BR"), qPrintable(key), Pin::SameAs, s("pt"));
+        addPin(locked, at("pt_BR"), qPrintable(key), lockedPtApart.contains(key) ? Pin::DiffersFrom : Pin::SameAs, s("pt"));
 }
 
 void downloadsHelpPins()

@@ -144,9 +144,10 @@ void MediaStringsTest::galleryChain()
 void MediaStringsTest::lockedFolderChain_data()
 {
     addChainColumns();
-    const QString all = s("enter_pin"), enOnly = s("lock_now");
+    const QString all = s("enter_pin"), enOnly = s("security_options");
     QTest::addRow("en_GB") << loc("en", "GB") << all << mark(s("en"), all);
-    QTest::addRow("it_IT English") << loc("it", "IT") << all << mark(s("en"), all);
+    QTest::addRow("it_IT held key") << loc("it", "IT") << all << mark(s("it"), all);
+    QTest::addRow("it_IT key it lacks") << loc("it", "IT") << s("create_pin") << mark(s("en"), s("create_pin"));
     QTest::addRow("pt_PT held key") << loc("pt", "PT") << all << mark(s("pt"), all);
     QTest::addRow("pt_PT English-only key") << loc("pt", "PT") << enOnly << mark(s("en"), enOnly);
     QTest::addRow("zh_TW every key") << loc("zh", "TW") << enOnly << mark(s("zh_TW"), enOnly);
@@ -163,10 +164,10 @@ void MediaStringsTest::lockedFolderChain()
     QFETCH(QString, expected);
     QCOMPARE(commonLookup(markedTable(s("locked_folder"), s("main")), locale, key), expected);
     const AppLocale fr = loc("fr");
-    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("lock_now")), s("Lock now"));
+    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("lock_now")), s("Verrouiller maintenant"));
     QCOMPARE(LockedFolderStrings::getForLocale(loc("en"), s("error_setting_pin")), s("Error setting PIN: "));
     QVERIFY(LockedFolderStrings::getForLocale(fr, s("error_setting_pin")).endsWith(s(": ")));
-    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("locked_error_prefix")), s("Error"));
+    QCOMPARE(LockedFolderStrings::getForLocale(fr, s("locked_error_prefix")), s("Erreur"));
     QCOMPARE(QString::number(1) + QLatin1Char(' ') + LockedFolderStrings::getForLocale(loc("en"), s("locked_items")), s("1 locked items"));
 }
 

@@ -540,12 +540,12 @@ void MainNavSearchTest::dayLabelsWithAFixedClock()
     QCOMPARE(groups.size(), 3);
     const auto label = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("label")).toString(); };
     const auto items = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("items")).toList(); };
-    QCOMPARE(label(0), QStringLiteral("Today - Dec 14, 2026"));
+    QCOMPARE(label(0), QStringLiteral("Today - December 14, 2026"));
     QCOMPARE(items(0).size(), 2);
     QCOMPARE(items(0).at(1).toMap().value(QStringLiteral("url")).toString(), QStringLiteral("https://d.test/"));
     QCOMPARE(label(1), QStringLiteral("Yesterday"));
     QCOMPARE(items(1).size(), 2);
-    QCOMPARE(label(2), QStringLiteral("Dec 12, 2026"));
+    QCOMPARE(label(2), QStringLiteral("December 12, 2026"));
     QCOMPARE(items(2).size(), 1);
     // An address without a host shows the fixed letter.
     QCOMPARE(items(2).at(0).toMap().value(QStringLiteral("initial")).toString(), QStringLiteral("G"));
@@ -553,6 +553,11 @@ void MainNavSearchTest::dayLabelsWithAFixedClock()
     QCOMPARE(gmail.value(QStringLiteral("color")).value<QColor>().rgba(), QRgb(0xFF1E88E5));
     QCOMPARE(gmail.value(QStringLiteral("shownTitle")).toString(), QStringLiteral("https://mail.google.com/"));
     QCOMPARE(gmail.value(QStringLiteral("initial")).toString(), QStringLiteral("M"));
+    // In German the day heading is a German date.
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const QVariantList german = f.nav.historyGroups();
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"), QStringLiteral("US")));
+    QCOMPARE(german.at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("12. Dezember 2026"));
 }
 
 QTEST_GUILESS_MAIN(MainNavSearchTest)

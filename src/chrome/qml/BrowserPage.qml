@@ -410,7 +410,7 @@ Page {
                 footer: DialogButtonBox {
                     Button {
                         objectName: "siteConnectionOk"
-                        text: Catalog.text("browser_extra", "site_info_ok")
+                        text: Catalog.text("bookmark", "ext_ok")
                         flat: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
@@ -428,6 +428,8 @@ Page {
         id: clearCookies
         active: false
         sourceComponent: Component {
+            // Asked like the program's other confirmations: a card of its own width, a flat
+            // cancel and the clearing as the one highlighted button.
             Dialog {
                 id: clearCookiesDialog
                 objectName: "clearSiteCookiesDialog"
@@ -436,32 +438,27 @@ Page {
                 anchors.centerIn: parent
                 modal: true
                 focus: true
+                width: Math.min(parent ? parent.width - 48 : 400, 400)
                 title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
-                Label {
+                background: Rectangle { radius: 20; color: root.dark ? "#1C1C1E" : "#FFFFFF" }
+                contentItem: Label {
                     objectName: "clearSiteCookiesBody"
-                    width: Math.min(root.width - 96, 400)
                     text: Catalog.text("browser_extra", "site_info_clear_cookies_body").replace("{host}", clearCookiesDialog.host)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                 }
                 footer: DialogButtonBox {
+                    background: Item {}
                     Button {
                         objectName: "clearSiteCookiesCancel"
-                        text: Catalog.text("browser_extra", "site_info_cancel")
+                        text: Catalog.text("browser_extra", "common_cancel")
                         flat: true
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }
                     Button {
                         objectName: "clearSiteCookiesAction"
                         text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
-                        flat: true
-                        contentItem: Label {
-                            text: parent.text
-                            textFormat: Text.PlainText
-                            color: ThemeColorService.accent
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
+                        highlighted: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }

@@ -152,7 +152,7 @@ Item {
                         anchors.margins: 10
                         wrapMode: Text.Wrap
                         text: sheet.addon ? Catalog.text("browser_extra", "ext_library_manifest_note")
-                                          : "This script will run on matching pages inside Corvane."
+                                          : Catalog.text("browser_extra", "ext_script_runs_note")
                         color: sheet.dark ? "#D1D1D6" : "#3A3A3C"
                     }
                 }
@@ -465,7 +465,7 @@ Item {
             ToolButton {
                 text: PlatformGlyphs.refresh.text
                 font.family: PlatformGlyphs.refresh.family
-                ToolTip.text: "Reload page"
+                ToolTip.text: Catalog.text("desktop_menu", "reload_page")
                 ToolTip.visible: hovered
                 onClicked: layer.page.reload()
             }
@@ -473,7 +473,7 @@ Item {
                 objectName: "storeBannerClose"
                 text: PlatformGlyphs.close.text
                 font.family: PlatformGlyphs.close.family
-                ToolTip.text: "Dismiss"
+                ToolTip.text: Catalog.text("audio_player_chrome", "dismiss")
                 ToolTip.visible: hovered
                 onClicked: layer.page.dismissStoreBanner()
             }

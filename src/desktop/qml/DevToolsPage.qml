@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Desktop
 import Corvane.Navigation
 import Corvane.Platform
@@ -68,16 +69,16 @@ Page {
                     contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 22; color: page.ink }
                     onClicked: page.close()
                 }
-                Label { text: "DevTools"; font.bold: true; font.pixelSize: 17; color: page.ink; Layout.fillWidth: true }
+                Label { objectName: "devToolsTitle"; text: Catalog.text("browser_extra", "dev_tools_title"); textFormat: Text.PlainText; font.bold: true; font.pixelSize: 17; color: page.ink; Layout.fillWidth: true }
             }
             TabBar {
                 id: tabs
                 objectName: "devToolsTabs"
                 Layout.fillWidth: true
                 background: Rectangle { color: page.bar }
-                TabButton { text: "Elements" }
-                TabButton { text: "Console" }
-                TabButton { text: "Network" }
+                TabButton { objectName: "elementsTab"; text: Catalog.text("browser_extra", "dev_tab_elements") }
+                TabButton { objectName: "consoleTab"; text: Catalog.text("browser_extra", "dev_tab_console") }
+                TabButton { objectName: "networkTab"; text: Catalog.text("browser_extra", "dev_tab_network") }
             }
         }
     }
@@ -93,11 +94,11 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Status { objectName: "elementsStatus"; text: tools.elementsStatus }
-                ToolIcon { objectName: "refreshHtml"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshHtml() }
+                ToolIcon { objectName: "refreshHtml"; glyph: "refresh"; tip: Catalog.text("downloads", "refresh_tooltip"); onClicked: tools.refreshHtml() }
                 ToolIcon {
                     objectName: "copyHtml"
                     glyph: "content_copy"
-                    tip: "Copy"
+                    tip: Catalog.text("desktop_menu", "copy")
                     onClicked: if (tools.copyHtml()) page.toast("HTML copied")
                 }
             }
@@ -137,8 +138,8 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Status { objectName: "consoleStatus"; text: tools.consoleStatus }
-                ToolIcon { objectName: "refreshLogs"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshLogs() }
-                ToolIcon { objectName: "clearLogs"; glyph: "delete"; tip: "Clear"; onClicked: tools.clearLogs() }
+                ToolIcon { objectName: "refreshLogs"; glyph: "refresh"; tip: Catalog.text("downloads", "refresh_tooltip"); onClicked: tools.refreshLogs() }
+                ToolIcon { objectName: "clearLogs"; glyph: "delete"; tip: Catalog.text("settings", "clear"); onClicked: tools.clearLogs() }
             }
             Item {
                 Layout.fillWidth: true
@@ -176,7 +177,7 @@ Page {
                         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Qt.alpha(page.muted, 0.25) }
                     }
                 }
-                Empty { visible: tools.logs.length === 0; text: "No console output yet \u2014 refresh after browsing" }
+                Empty { visible: tools.logs.length === 0; text: Catalog.text("browser_extra", "dev_console_empty") }
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -208,16 +209,16 @@ Page {
                             id: input
                             objectName: "evalInput"
                             Layout.fillWidth: true
-                            placeholderText: "Run JavaScript on this page"
+                            placeholderText: Catalog.text("browser_extra", "dev_mode_run_js_label")
                             font.family: "monospace"
                             onAccepted: tools.runEval(input.text)
                         }
                         Button {
                             objectName: "runEval"
-                            text: "Run"
+                            text: Catalog.text("browser_extra", "dev_mode_run_js_button")
                             contentItem: RowLayout {
                                 GlyphIcon { glyph: PlatformGlyphs.stock("play_arrow"); size: 18; color: page.ink }
-                                Label { text: "Run"; color: page.ink }
+                                Label { text: Catalog.text("browser_extra", "dev_mode_run_js_button"); color: page.ink }
                             }
                             onClicked: tools.runEval(input.text)
                         }
@@ -233,8 +234,8 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Status { objectName: "networkStatus"; text: tools.networkStatus }
-                ToolIcon { objectName: "refreshNet"; glyph: "refresh"; tip: "Refresh"; onClicked: tools.refreshNet() }
-                ToolIcon { objectName: "clearNet"; glyph: "delete"; tip: "Clear"; onClicked: tools.clearNet() }
+                ToolIcon { objectName: "refreshNet"; glyph: "refresh"; tip: Catalog.text("downloads", "refresh_tooltip"); onClicked: tools.refreshNet() }
+                ToolIcon { objectName: "clearNet"; glyph: "delete"; tip: Catalog.text("settings", "clear"); onClicked: tools.clearNet() }
             }
             Item {
                 Layout.fillWidth: true
@@ -286,7 +287,7 @@ Page {
                         }
                     }
                 }
-                Empty { visible: tools.requests.length === 0; text: "No requests captured yet \u2014 refresh after page activity" }
+                Empty { visible: tools.requests.length === 0; text: Catalog.text("browser_extra", "dev_network_empty") }
             }
         }
     }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Desktop
 import Corvane.Ui
 
@@ -27,10 +28,10 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
-            Label { text: "Keyboard shortcuts"; font.bold: true; Layout.fillWidth: true }
+            Label { objectName: "pageTitle"; text: Catalog.text("desktop_menu", "keyboard_shortcuts"); textFormat: Text.PlainText; font.bold: true; Layout.fillWidth: true }
             ToolButton {
                 objectName: "resetAllButton"
-                text: "Reset all"
+                text: Catalog.text("browser_extra", "kbd_reset_all")
                 onClicked: confirmReset.open()
             }
         }
@@ -49,7 +50,8 @@ Page {
             spacing: 8
 
             Label {
-                text: "Click a shortcut, then press the new key combination. Changes apply immediately on macOS and Windows."
+                objectName: "shortcutsHint"
+                text: Catalog.text("browser_extra", "kbd_hint")
                 wrapMode: Text.Wrap
                 opacity: 0.7
                 Layout.fillWidth: true
@@ -97,7 +99,7 @@ Page {
                                         }
                                         Label {
                                             visible: !row.modelData.bound
-                                            text: "Disabled"
+                                            text: Catalog.text("browser_extra", "kbd_disabled")
                                             opacity: 0.6
                                         }
                                         Rectangle {
@@ -118,12 +120,12 @@ Page {
                                         ToolButton {
                                             text: "\u22EE"
                                             ToolTip.visible: hovered
-                                            ToolTip.text: "Shortcut options"
+                                            ToolTip.text: Catalog.text("browser_extra", "kbd_options")
                                             onClicked: options.open()
                                             FittedMenu {
                                                 id: options
-                                                MenuItem { text: "Change shortcut"; onTriggered: page.edit(row.modelData.id) }
-                                                MenuItem { text: "Reset to default"; onTriggered: editor.resetAction(row.modelData.id) }
+                                                MenuItem { text: Catalog.text("browser_extra", "kbd_change"); onTriggered: page.edit(row.modelData.id) }
+                                                MenuItem { text: Catalog.text("browser_extra", "kbd_reset_one"); onTriggered: editor.resetAction(row.modelData.id) }
                                             }
                                         }
                                     }
@@ -156,11 +158,11 @@ Page {
         anchors.centerIn: parent
         modal: true
         focus: true
-        title: "Reset keyboard shortcuts?"
-        Label { text: "All shortcuts will return to the Corvane defaults." }
+        title: Catalog.text("browser_extra", "kbd_reset_title")
+        Label { text: Catalog.text("browser_extra", "kbd_reset_body"); textFormat: Text.PlainText }
         footer: DialogButtonBox {
-            Button { text: "Cancel"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Reset all"; highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "resetCancel"; text: Catalog.text("browser_extra", "common_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "resetConfirm"; text: Catalog.text("browser_extra", "kbd_reset_all"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: editor.resetAll()
     }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.I18n
 import Corvane.Desktop
 
 // Records one new key combination for an action. Every key that reaches it is its own: no
@@ -29,7 +30,7 @@ Dialog {
         spacing: 12
 
         Label {
-            text: "Press the keyboard combination you want to use."
+            text: Catalog.text("browser_extra", "kbd_record_prompt")
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -45,7 +46,7 @@ Dialog {
             Label {
                 objectName: "pendingLabel"
                 anchors.centerIn: parent
-                text: recorder.hasPending ? recorder.pendingLabel : "Waiting for shortcut\u2026"
+                text: recorder.hasPending ? recorder.pendingLabel : Catalog.text("browser_extra", "kbd_record_waiting")
                 textFormat: Text.PlainText
                 font.pixelSize: 22
                 font.bold: true
@@ -77,7 +78,7 @@ Dialog {
         }
 
         Label {
-            text: "Press Esc to cancel."
+            text: Catalog.text("browser_extra", "kbd_record_esc")
             opacity: 0.6
             font.pixelSize: 12
         }
@@ -85,13 +86,14 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
-            text: "Cancel"
+            objectName: "cancelButton"
+            text: Catalog.text("browser_extra", "common_cancel")
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: "saveButton"
-            text: "Save"
+            text: Catalog.text("browser_extra", "common_save")
             highlighted: true
             enabled: recorder.hasPending
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
