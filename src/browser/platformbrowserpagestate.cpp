@@ -1,6 +1,7 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/containerstoreservice.h"
+#include "browser/extensionpopup.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionserver.h"
@@ -46,7 +47,8 @@ void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, Lifecycl
     lifecycleHooks() = {std::move(started), std::move(disposed)};
 }
 
-PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
+PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory,
+                                                   ExtensionRuntime *extensions, QObject *parent)
     : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
@@ -55,11 +57,11 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     makePageNavigation();
     makePageMedia();
     makePageTools();
-    makeExtensionRuntime();
+    useExtensionRuntime(extensions);
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     connectContentFiltering();
-    m_ext->start();
+    attachToExtensionRuntime();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -84,7 +86,8 @@ void PlatformBrowserPageState::dispose()
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
     LockedPrivateTabs::instance().pageClosed(this);
-    m_ext->closeExtensionPopup();
+    if (m_ext->extensionPopup() && m_ext->extensionPopup()->parent() == this)
+        m_ext->closeExtensionPopup();
     m_mounted = false;
     const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
     for (const AuthFlow &flow : flows) {
@@ -92,7 +95,12 @@ void PlatformBrowserPageState::dispose()
             flow.waiter(std::nullopt);
     }
     m_authPopups.clear();
-    m_ext->dispose();
+    // The runtime serves other pages on: what it kept for this page's tabs goes.
+    if (m_ext->attachedPageCount() > 1) {
+        for (BrowserTab *tab : tabs()->tabs())
+            m_ext->forgetTab(tab);
+    }
+    m_ext->detachPage(*this);
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     m_installs->dispose();

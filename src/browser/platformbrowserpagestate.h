@@ -122,7 +122,14 @@ public:
     // a page can make its own reports, so what it claims is bounded.
     static constexpr int pageBlockReportsPerDocument = 100;
 
-    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
+    // The page works with the profile's extension runtime (the browser's install makes it); a page
+    // made without one (tests of a single page) keeps a runtime of its own.
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, ExtensionRuntime *extensions,
+                             QObject *parent = nullptr);
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
+        : PlatformBrowserPageState(library, std::move(factory), nullptr, parent)
+    {
+    }
     // The factory of the program: each tab's view made by the web view host, private tabs in the
     // off-the-record profile.
     static ControllerFactory webViewFactory(webview::WebViewHost *host);
@@ -324,15 +331,6 @@ public:
 
     // Content filtering. The page's ad-blocking flag: either switch on.
     bool adBlockEnabled() const { return m_adBlockEnabled; }
-    // The installed entries whose request rules the page emulates: all of them (no extension runs
-    // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
-    // those allowed in private tabs.
-    using EmulatedEntriesSource = ExtensionRuntime::EmulatedEntriesSource;
-    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source);
-    QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const
-    {
-        return m_ext->emulatedNetworkRuleScripts(forPrivate);
-    }
     // Runs the page rules and the host's hiding style in the page, after each load and whenever the
     // filters or a switch change; nothing for a page not shown, a challenge page or the video site.
     // An allowlisted host (or blocking switched off) has its rules and style taken away again.
@@ -341,74 +339,15 @@ public:
     void onAdBlockChanged();
     // A challenge page; nothing starts a tab's verification safe mode yet.
     bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const;
-    // Asks the extension early bundle to rebuild with the new rules.
-    void invalidateExtensionEarlyBundle();
 
     // ---- The extension runtime (ExtensionRuntime): user scripts and content scripts, the early
     // bundle, the extension bridge, the backgrounds, popups and pages, and native engine extensions.
-    ExtensionRuntime *extensionRuntime() const { return m_ext.get(); }
-    using ExtRequester = ExtensionRuntime::ExtRequester;
-    using EarlyBundle = ExtensionRuntime::EarlyBundle;
-    using DownloadStarter = ExtensionRuntime::DownloadStarter;
-    static constexpr qint64 recentInjectionWindowMs = ExtensionRuntime::recentInjectionWindowMs;
-    static constexpr auto kExtensionStoreHostsKey = ExtensionRuntime::kExtensionStoreHostsKey;
-    static constexpr qint64 extReplyProbePauseMs = ExtensionRuntime::extReplyProbePauseMs;
-    static constexpr qint64 contentReplyWaitMs = ExtensionRuntime::contentReplyWaitMs;
-    static constexpr int maxBackgroundControllers = ExtensionRuntime::maxBackgroundControllers;
-    static constexpr qint64 backgroundLoadWaitMs = ExtensionRuntime::backgroundLoadWaitMs;
-    static constexpr qint64 backgroundLifecycleDelayMs = ExtensionRuntime::backgroundLifecycleDelayMs;
-    static constexpr qint64 backgroundListenerWaitMs = ExtensionRuntime::backgroundListenerWaitMs;
-    static constexpr auto kOnInstalledFiredPrefix = ExtensionRuntime::kOnInstalledFiredPrefix;
-    static constexpr int visualReadyChecks = ExtensionRuntime::visualReadyChecks;
-    static constexpr qint64 visualReadyCheckMs = ExtensionRuntime::visualReadyCheckMs;
-    static constexpr qint64 runtimeFirstPollMs = ExtensionRuntime::runtimeFirstPollMs;
-    static constexpr qint64 runtimePollGapMs = ExtensionRuntime::runtimePollGapMs;
-    static constexpr qint64 proxyFetchLimitMs = ExtensionRuntime::proxyFetchLimitMs;
-    static constexpr qint64 gmRequestDefaultTimeoutMs = ExtensionRuntime::gmRequestDefaultTimeoutMs;
-    static bool isExtensionStoreUrl(const QUrl &url) { return ExtensionRuntime::isExtensionStoreUrl(url); }
-    static QString extensionKeyOf(const filtering::UserScript &entry) { return ExtensionRuntime::extensionKeyOf(entry); }
-    static QString extensionIdOfPage(const QUrl &url) { return ExtensionRuntime::extensionIdOfPage(url); }
-    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
-    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
-    static std::optional<QString> remapChromeExtensionUrl(const QUrl &url,
-                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
-    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
-    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
-                                          bool fireOnInstalled);
-    static QString nativeStagingRoot() { return ExtensionRuntime::nativeStagingRoot(); }
-    static bool isAppStoreOrExternalLink(const QUrl &url) { return ExtensionRuntime::isAppStoreOrExternalLink(url); }
-    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
-    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
-    static QString identityRedirectPrefix(const QString &extensionId);
-    const QHash<QString, qint64> &recentInjections() const { return m_ext->recentInjections(); }
-    QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
-                                         filtering::UserScript entry);
-    QCoro::Task<> loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
-    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_ext->servedExtensionLoads(); }
-    int contentReplyWaiterCount() const { return m_ext->contentReplyWaiterCount(); }
-    EarlyBundle buildExtensionEarlyBundleJs(bool forPrivate = false) { return m_ext->buildExtensionEarlyBundleJs(forPrivate); }
-    bool extensionEarlyBundleStale() const { return m_ext->extensionEarlyBundleStale(); }
-    const QSet<QString> &extensionEarlyBundleTabs() const { return m_ext->extensionEarlyBundleTabs(); }
-    const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_ext->extensionEarlyBundleScriptIds(); }
-    // The extensions' background views, oldest spawn first.
+    // Callers reach it directly; the page hands it its tabs and lends it the page operations it needs.
+    ExtensionRuntime *extensionRuntime() const { return m_ext; }
+    // The extensions' background views, oldest spawn first, and the popup over the page (QML's).
     QList<QObject *> backgroundViews() const { return m_ext->backgroundViews(); }
-    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
-    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
-    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
-    webview::IWebViewController *windowsNativeExtensionController() const;
-    QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
-                                                                    webview::IWebViewController *controller);
-    bool isWindowsNativeExtensionUrl(const QUrl &url) const { return m_ext->isWindowsNativeExtensionUrl(url); }
-    const QHash<QString, QString> &windowsNativeExtensionIds() const { return m_ext->windowsNativeExtensionIds(); }
-    bool windowsNativeExtensionsUnsupported() const { return m_ext->windowsNativeExtensionsUnsupported(); }
-    const QSet<QString> &committedRetryTabIds() const { return m_ext->committedRetryTabIds(); }
-    int extensionPortCount() const { return m_ext->extensionPortCount(); }
-    // An extension's popup in the panel over the page, or its options page as a child tab.
-    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup);
     ExtensionPopup *extensionPopup() const { return m_ext->extensionPopup(); }
-    Q_INVOKABLE void closeExtensionPopup();
-    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
-    void setExtensionDownloadStarter(DownloadStarter starter);
+    Q_INVOKABLE void closeExtensionPopup() { m_ext->closeExtensionPopup(); }
 
     // ---- Extension installs from the page (PageExtensionInstalls): prompts, the permission review,
     // the installed pill, the installed-extensions sheet and installs from store pages.
@@ -534,11 +473,13 @@ private:
     std::unique_ptr<PageTools> m_tools;
     class RuntimePage;
     class InstallsPage;
-    void makeExtensionRuntime();
+    void useExtensionRuntime(ExtensionRuntime *extensions);
+    void attachToExtensionRuntime();
     void makeExtensionInstalls();
     // Declared last: they go first, while the page they call back is whole (the installs, which
     // call the runtime, before it).
-    std::unique_ptr<ExtensionRuntime> m_ext;
+    std::unique_ptr<ExtensionRuntime> m_ownExt;
+    ExtensionRuntime *m_ext = nullptr;
     std::unique_ptr<PageExtensionInstalls> m_installs;
 };
 

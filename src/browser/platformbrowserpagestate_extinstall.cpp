@@ -32,7 +32,7 @@ public:
     void openChildFromActiveTab(const QString &url) override { m_page.openChildFromActiveTab(url); }
     void navigateCurrentTab(const QString &url) override { m_page.navigateCurrentTab(url); }
     void openExtensionInlinePage(const UserScript &entry, bool popup) override { m_page.openExtensionInlinePage(entry, popup); }
-    void runBackgroundOnInstall(const UserScript &entry) override { m_page.runBackgroundOnInstall(entry); }
+    void runBackgroundOnInstall(const UserScript &entry) override { m_page.m_ext->runBackgroundOnInstall(entry); }
 
 private:
     PlatformBrowserPageState &m_page;
@@ -58,7 +58,7 @@ void PlatformBrowserPageState::openExtensionInlinePage(const UserScript &entry, 
         inlinePageCall()(this, entry, popup);
         return;
     }
-    showExtensionInlinePage(entry, popup);
+    m_ext->showExtensionInlinePage(entry, popup);
 }
 
 // ---- Forwarded to the installs

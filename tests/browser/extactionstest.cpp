@@ -608,7 +608,7 @@ void ExtActionsTest::proxyFetchLimits()
     page->scripts.clear();
     page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
     QTRY_COMPARE(web.requestCount("/silent"), 1);
-    f.clock.advance(PlatformBrowserPageState::proxyFetchLimitMs - 1);
+    f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
     QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
     f.clock.advance(1);
     QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
@@ -784,7 +784,7 @@ void ExtActionsTest::extensionResources()
     // A link inside the folder that leads out of it reads nothing.
     QVERIFY(QFile::link(f.paths.extensionsDir() + u'/' + kOther + u"/secret.txt"_s,
                         f.paths.extensionsDir() + u'/' + kExt + u"/link.txt"_s));
-    QCOMPARE(PlatformBrowserPageState::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
+    QCOMPARE(ExtensionRuntime::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
              (QJsonObject{{u"error"_s, u"not-found"_s}}));
     FakeWebViewController *page = f.extensionPage();
     // A claimed other extension's id gets nothing at all: the page is this extension's.
@@ -800,7 +800,7 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = PlatformBrowserPageState::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     page->post(webview::PageChannels::ExtBridge,
                json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 5}, {u"url"_s, u"https://idp.test/auth"_s}, {u"redirectHint"_s, u"https://"_s}}));
     QCOMPARE(f.state->tabs()->count(), 2);
@@ -829,7 +829,7 @@ void ExtActionsTest::authFlowsOverlap()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = PlatformBrowserPageState::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     const auto launch = [&](int reqId) {
         page->post(webview::PageChannels::ExtBridge,
                    json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)},
@@ -874,7 +874,7 @@ void ExtActionsTest::signInSettings()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
     for (const auto &[value, host] : hosts) {
         f.prefs.setString(key, value);
-        QCOMPARE(PlatformBrowserPageState::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
+        QCOMPARE(ExtensionRuntime::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
         QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
         QVERIFY2(UserScriptService::kExtensionChromeShim().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
     }
@@ -917,7 +917,7 @@ void ExtActionsTest::downloads()
         QString name, type, url, headers;
     };
     QList<Started> started;
-    f.state->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
+    f.state->extensionRuntime()->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
                                                      const std::optional<QMap<QString, QString>> &h, bool,
                                                      const platform::RedirectCheck &) {
         QStringList pairs;
@@ -939,7 +939,7 @@ void ExtActionsTest::downloads()
     Fixture bare(QStringList{});
     FakeWebViewController *p = bare.extensionPage();
     int queued = 0;
-    bare.state->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
+    bare.state->extensionRuntime()->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
     QCOMPARE(bare.ask(p, request)->value(u"ok"_s).toBool(true), false);
     QCOMPARE(queued, 0);
 }
@@ -1046,7 +1046,7 @@ void ExtActionsTest::webAccessibleResources()
         ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
         : declared;
     writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
-    QCOMPARE(PlatformBrowserPageState::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
+    QCOMPARE(ExtensionRuntime::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }
 
 QTEST_GUILESS_MAIN(ExtActionsTest)

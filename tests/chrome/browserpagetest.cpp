@@ -62,6 +62,7 @@ using namespace corvane;
 using browser::BrowserTab;
 
 using browser::PlatformBrowserPageState;
+using browser::ExtensionRuntime;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
@@ -969,8 +970,8 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
     const QByteArray id(32, 'd');
     const QString host = m_server.url("/").authority();
-    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey), {host + QStringLiteral("/webstore")});
-    auto restore = qScopeGuard([this] { m_store.remove(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey)); });
+    m_store.setStringList(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey), {host + QStringLiteral("/webstore")});
+    auto restore = qScopeGuard([this] { m_store.remove(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey)); });
     m_server.setPage("/webstore/detail/dark-reader/" + id, "<html><head><title>Store</title></head><body><h1>Dark Reader</h1>"
                                                            "<button id='add'>Add to Chrome</button></body></html>");
     const QString address = m_server.url("/webstore/detail/dark-reader/" + id).toString();
