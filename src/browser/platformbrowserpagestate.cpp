@@ -60,7 +60,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     useExtensionRuntime(extensions);
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
-    connectContentFiltering();
+    makePageAdBlocking();
     attachToExtensionRuntime();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
@@ -202,7 +202,7 @@ void PlatformBrowserPageState::forgetTab(BrowserTab *tab)
 {
     gestures().forgetTab(tab->id());
     m_ext->forgetTab(tab);
-    m_pageBlockReports.remove(tab->id());
+    m_adBlock->forgetTab(tab->id());
     m_authPopups.remove(tab->id());
 }
 
@@ -315,7 +315,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
     m_tools->connectPageTools(tab, controller);
-    connectPageBlockReports(tab, controller);
+    m_adBlock->connectTab(tab, controller);
     for (const ControllerHook &hook : controllerHooks())
         hook(tab, controller);
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
@@ -366,7 +366,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::pageFinished, this,
             [this, view = QPointer<IWebViewController>(controller)](const QUrl &, bool) {
                 if (view)
-                    applyAdBlocking(view);
+                    m_adBlock->applyAdBlocking(view);
             });
     connect(tab, &BrowserTab::pageFinished, this, [this, tab](const QString &url, const QString &title, bool ok) {
         if (ok)

@@ -8,6 +8,7 @@
 
 #include "browser/browsinglibrary.h"
 #include "browser/extensionruntime.h"
+#include "browser/pageadblocking.h"
 #include "browser/pageextensioninstalls.h"
 #include "browser/pagemedia.h"
 #include "browser/pagenavigation.h"
@@ -118,9 +119,6 @@ public:
     // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
     static constexpr qint64 authPopupDebounceMs = 700;
     static constexpr qint64 authPopupCloseDelayMs = 850;
-    // The requests the page rules stop in one document that the blocked-ad counter takes at most:
-    // a page can make its own reports, so what it claims is bounded.
-    static constexpr int pageBlockReportsPerDocument = 100;
 
     // The page works with the profile's extension runtime (the browser's install makes it); a page
     // made without one (tests of a single page) keeps a runtime of its own.
@@ -329,16 +327,10 @@ public:
     Q_INVOKABLE void confirmClearSiteCookies(const QString &displayHost);
     Q_INVOKABLE void clearSiteCookies();
 
-    // Content filtering. The page's ad-blocking flag: either switch on.
-    bool adBlockEnabled() const { return m_adBlockEnabled; }
-    // Runs the page rules and the host's hiding style in the page, after each load and whenever the
-    // filters or a switch change; nothing for a page not shown, a challenge page or the video site.
-    // An allowlisted host (or blocking switched off) has its rules and style taken away again.
-    Q_INVOKABLE void applyAdBlocking(corvane::webview::IWebViewController *controller);
-    // Follows both ad-blocking switches: the flag, and the open tabs brought in line.
-    void onAdBlockChanged();
-    // A challenge page; nothing starts a tab's verification safe mode yet.
-    bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const;
+    // ---- Content filtering (PageAdBlocking): the page rules and the hiding style in each page, and
+    // the blocked-ad counter. The page's ad-blocking flag: either switch on.
+    PageAdBlocking *adBlocking() const { return m_adBlock.get(); }
+    bool adBlockEnabled() const { return m_adBlock->adBlockEnabled(); }
 
     // ---- The extension runtime (ExtensionRuntime): user scripts and content scripts, the early
     // bundle, the extension bridge, the backgrounds, popups and pages, and native engine extensions.
@@ -414,11 +406,6 @@ private:
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
     void followAuthPopup(BrowserTab *popup);
     bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
-    void connectContentFiltering();
-    void handleFilterRevision();
-    void handleBlockedRequest(const QUrl &pageUrl);
-    void connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller);
-    void handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message);
 
     PageArgs m_args;
     BrowsingLibrary *m_library;
@@ -443,22 +430,6 @@ private:
     quint64 m_nextAuthFlowId = 1;
     QList<AuthFlow> m_authFlows;
     std::function<QString()> m_signInHint;
-    bool m_adBlockEnabled = true;
-    // By tab id: the key the page rules of the tab's document report with, and what was counted.
-    // By tab id as well: the names its element hiding asked about, and the addresses the request
-    // hook refused for it (handed to the hiding script, which takes their elements out).
-    struct PageBlockReports {
-        QString key;
-        int counted = 0;
-        int namesAsked = 0;
-        QStringList refused;
-        QStringList refusedToSend;
-    };
-    void handleCosmeticNames(BrowserTab *tab, const webview::ChannelMessage &message, const QJsonObject &body);
-    void noteRefusedAddress(const QUrl &url, const QUrl &pageUrl);
-    void sendRefusedAddresses();
-    bool m_refusedSendQueued = false;
-    QHash<QString, PageBlockReports> m_pageBlockReports;
     class TabsPage;
     void makePageTabs();
     std::unique_ptr<PageTabs> m_tabsOwner;
@@ -481,6 +452,10 @@ private:
     std::unique_ptr<ExtensionRuntime> m_ownExt;
     ExtensionRuntime *m_ext = nullptr;
     std::unique_ptr<PageExtensionInstalls> m_installs;
+    // Goes before the runtime, whose rules it hands the pages.
+    class AdBlockingPage;
+    void makePageAdBlocking();
+    std::unique_ptr<PageAdBlocking> m_adBlock;
 };
 
 } // namespace corvane::browser

@@ -37,7 +37,7 @@ public:
     }
     bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const override
     {
-        return m_page.isVerificationSafeForTab(tab, url);
+        return PageAdBlocking::isVerificationSafeForTab(tab, url);
     }
     QFuture<bool> safeRunJS(IWebViewController *controller, const QString &script, const QString &tag,
                             webview::ScriptWorld world) override

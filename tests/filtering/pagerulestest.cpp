@@ -286,7 +286,7 @@ void PageRulesTest::rulesActInTheLoadedPage()
 
     // A second injection only swaps the rules: one fetch hook.
     const QString hook = eval(c, QStringLiteral("String(window.fetch)"));
-    m_state->applyAdBlocking(c);
+    m_state->adBlocking()->applyAdBlocking(c);
     QTest::qWait(200);
     QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
 }
@@ -519,9 +519,9 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before + 1);
     eval(c, QStringLiteral("forge(window.__key, '/adx/f', 500); true"));
-    QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
     settle(c);
-    QCOMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QCOMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
 
     // The next document: a new key and a new share.
     QSignalSpy finished(c, &webview::IWebViewController::pageFinished);

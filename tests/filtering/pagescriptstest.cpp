@@ -940,7 +940,7 @@ void PageScriptsTest::networkObservation()
     m_server.setPage("/later", "x");
     m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
     filtering::DnrCompiler::invalidate();
-    m_state->applyAdBlocking(c);
+    m_state->adBlocking()->applyAdBlocking(c);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__cvHeaderRules.map(function (r) { return r.regex; }))")),
                               QStringLiteral("\"[\\\"/later\\\"]\""), 10000);
     eval(c, QStringLiteral("fetch('/later').then(function (r) { return r.status; }).then(note('later')); true"));
