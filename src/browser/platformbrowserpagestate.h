@@ -342,44 +342,26 @@ public:
     Q_INVOKABLE void closeExtensionPopup() { m_ext->closeExtensionPopup(); }
 
     // ---- Extension installs from the page (PageExtensionInstalls): prompts, the permission review,
-    // the installed pill, the installed-extensions sheet and installs from store pages.
+    // the installed pill, the installed-extensions sheet and installs from store pages. Callers
+    // reach the owner; what stays here is what the page's views read and call.
     using InlinePageCall = std::function<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)>;
     // How the sheet and the extensions page's result open an extension's popup or options page
     // inline over the page: showExtensionInlinePage unless a test sets another.
     static void setExtensionInlinePageCall(InlinePageCall call);
     void openExtensionInlinePage(const filtering::UserScript &entry, bool popup);
-    using ExtensionInstallers = PageExtensionInstalls::ExtensionInstallers;
-    using ExtensionDetail = PageExtensionInstalls::ExtensionDetail;
-    static constexpr auto kFirefoxStoreHostsKey = PageExtensionInstalls::kFirefoxStoreHostsKey;
     PageExtensionInstalls *extensionInstalls() const { return m_installs.get(); }
-    void setExtensionInstallers(ExtensionInstallers installers);
-    QCoro::Task<> promptInstallFirefoxAddon(QString xpiUrl, QString amoSlug = {}, QString displayName = {});
-    QCoro::Task<> promptInstallUserScript(QString link);
-    static QString userScriptDedupeKey(const QString &link);
-    static QString addonDisplayName(const QString &xpiUrl, const QString &amoSlug, const QString &displayName);
-    static QString userScriptDisplayName(const QString &link);
-    static QString userScriptSourceLabel(const QString &link);
-    const QSet<QString> &offeredAddonKeys() const;
     QVariantList installCards() const;
     Q_INVOKABLE void showExtensionInstalledPill(const QString &name);
     Q_INVOKABLE void dismissExtInstalledPill();
     Q_INVOKABLE void manageFromInstalledPill();
     QString installedPillText() const;
-    QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
-                                                    QString iconUrl = {});
-    QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
     Q_INVOKABLE void answerInstallSheet(int id, bool yes);
-    int openInstallSheets() const;
     Q_INVOKABLE void showInstalledExtensionsSheet();
     // A row's action after the sheet closed: "popup", "options" or "website".
     Q_INVOKABLE void runInstalledExtensionAction(const QString &entryId, const QString &action);
     // What the extensions page closes with ("corvane-popup://<entry id>", an options page's file
     // address, a web address).
     Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
-    static std::optional<ExtensionDetail> extensionDetailFromUrl(const QString &url);
-    static QString fmtBytes(qint64 bytes);
-    QCoro::Task<> handleChromeExtensionInstall(QString id, QString displayName = {});
-    const QSet<QString> &storeInstallsInFlight() const;
     // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
     QVariantMap storeBanner() const;
     Q_INVOKABLE void installFromStoreBanner();

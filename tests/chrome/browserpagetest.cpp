@@ -63,6 +63,7 @@ using browser::BrowserTab;
 
 using browser::PlatformBrowserPageState;
 using browser::ExtensionRuntime;
+using browser::PageExtensionInstalls;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
@@ -979,14 +980,14 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
     QVERIFY(waitForLoad(address));
     int calls = 0;
     QString named;
-    PlatformBrowserPageState::ExtensionInstallers installers;
-    installers.fromExtensionId = [&calls, &named](QString, PlatformBrowserPageState::ExtensionInstallers::Confirm,
+    PageExtensionInstalls::ExtensionInstallers installers;
+    installers.fromExtensionId = [&calls, &named](QString, PageExtensionInstalls::ExtensionInstallers::Confirm,
                                                   std::optional<QString> name, filtering::UserScriptService::InstallProgress) {
         ++calls;
         named = name.value_or(QString());
         return declinedAtOnce();
     };
-    page()->setExtensionInstallers(installers);
+    page()->extensionInstalls()->setExtensionInstallers(installers);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof (window.chrome && chrome.webstore && chrome.webstore.install)")),
                               QStringLiteral("\"function\""), 10000);
     evaluate(QStringLiteral("var b = document.getElementById('add'); b.click(); b.click(); chrome.webstore.install(); 'tapped'"));
@@ -1024,7 +1025,7 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     preview.hostPermissions = {QStringLiteral("<all_urls>")};
     std::optional<bool> answer;
     [](PlatformBrowserPageState *page, filtering::ExtensionPermissionPreview preview, std::optional<bool> *out) -> QCoro::Task<> {
-        QCoro::Task<bool> review = page->showExtensionPermissionReview(QStringLiteral("  "), preview);
+        QCoro::Task<bool> review = page->extensionInstalls()->showExtensionPermissionReview(QStringLiteral("  "), preview);
         *out = co_await review;
     }(page(), preview, &answer);
     QObject *sheet = nullptr;

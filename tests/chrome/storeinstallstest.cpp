@@ -30,6 +30,7 @@ using namespace corvane;
 using namespace Qt::StringLiterals;
 using browser::PlatformBrowserPageState;
 using browser::ExtensionRuntime;
+using browser::PageExtensionInstalls;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using testsupport::ScriptedHttpServer;
@@ -117,7 +118,7 @@ void StoreInstallsTest::initTestCase()
     m_host = m_server.url("/").authority();
     m_store.setStringList(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey),
                           {m_host + u"/webstore"_s, m_host + u"/firefox"_s});
-    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kFirefoxStoreHostsKey), {m_host + u"/firefox"_s});
+    m_store.setStringList(QString::fromLatin1(PageExtensionInstalls::kFirefoxStoreHostsKey), {m_host + u"/firefox"_s});
 }
 
 void StoreInstallsTest::init()
