@@ -57,6 +57,7 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     makePageNavigation();
     makePageMedia();
     makePageTools();
+    makePagePopups();
     useExtensionRuntime(extensions);
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
@@ -89,12 +90,7 @@ void PlatformBrowserPageState::dispose()
     if (m_ext->extensionPopup() && m_ext->extensionPopup()->parent() == this)
         m_ext->closeExtensionPopup();
     m_mounted = false;
-    const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
-    for (const AuthFlow &flow : flows) {
-        if (flow.waiter)
-            flow.waiter(std::nullopt);
-    }
-    m_authPopups.clear();
+    m_popups->dispose();
     // The runtime serves other pages on: what it kept for this page's tabs goes.
     if (m_ext->attachedPageCount() > 1) {
         for (BrowserTab *tab : tabs()->tabs())
@@ -203,7 +199,7 @@ void PlatformBrowserPageState::forgetTab(BrowserTab *tab)
     gestures().forgetTab(tab->id());
     m_ext->forgetTab(tab);
     m_adBlock->forgetTab(tab->id());
-    m_authPopups.remove(tab->id());
+    m_popups->forgetTab(tab->id());
 }
 
 BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
@@ -321,7 +317,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
     controller->setNavigationDelegate(
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
-            if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
+            if (tab && r.isMainFrame && m_popups->takeAuthFlow(r.url, tab))
                 return false;
             if (tab && r.isMainFrame && m_installs->interceptInstallAddress(tab, r.url))
                 return false;
@@ -344,7 +340,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::newWindowRequested, this,
             [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
                 if (tab && m_mounted)
-                    handleNewWindowRequest(tab, url, engineUserInitiated);
+                    m_popups->handleNewWindowRequest(tab, url, engineUserInitiated);
             });
     connect(controller, &IWebViewController::externalLinkRequested, this, [this](const QUrl &url) {
         if (m_mounted)
@@ -357,8 +353,8 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::windowCloseRequested, this, [this, tab = QPointer<BrowserTab>(tab)] {
         if (!tab || !m_mounted)
             return;
-        if (m_authPopups.contains(tab->id()))
-            maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
+        if (m_popups->isAuthPopup(tab->id()))
+            m_popups->maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
         else if (!tab->openerTabId().isEmpty())
             closeTab(tabs()->indexOf(tab)); // only a window a script opened may close itself
     });

@@ -11,6 +11,7 @@
 #include "browser/pageadblocking.h"
 #include "browser/pageextensioninstalls.h"
 #include "browser/pagemedia.h"
+#include "browser/pagepopups.h"
 #include "browser/pagenavigation.h"
 #include "browser/pagetabs.h"
 #include "browser/pagetools.h"
@@ -116,10 +117,6 @@ public:
     // A tab as the tab store keeps it.
     using StoredTab = PageTabs::StoredTab;
 
-    // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
-    static constexpr qint64 authPopupDebounceMs = 700;
-    static constexpr qint64 authPopupCloseDelayMs = 850;
-
     // The page works with the profile's extension runtime (the browser's install makes it); a page
     // made without one (tests of a single page) keeps a runtime of its own.
     PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, ExtensionRuntime *extensions,
@@ -203,27 +200,9 @@ public:
     // Real input reached the tab's view within the window.
     Q_INVOKABLE bool hadRecentUserGesture(const QString &tabId, int windowMs = 5000) const;
 
-    // Pop-ups. A page's request for a new window opens a child tab that takes over the engine's
-    // window (window.opener and a POST body stay) when the user's own press or key reached the
-    // opener just before and the engine agrees, or when the site may open pop-ups; otherwise it is
-    // counted as blocked. A sign-in provider's window becomes a sign-in pop-up.
-    void handleNewWindowRequest(BrowserTab *opener, const QUrl &url, bool engineUserInitiated);
-    // Sign-in pop-ups: tabs brought to the front over their opener, closed 850 ms after the sign-in
-    // finished, the opener shown again.
-    Q_INVOKABLE void openOAuthPopupForTab(corvane::browser::BrowserTab *opener, const QString &address);
-    void maybeCompleteOAuthPopup(BrowserTab *tab, const QUrl &url, bool force);
-    QStringList authPopupIds() const { return m_authPopups.keys(); }
-    // The e-mail Google sign-in pages opened from pages are given as login_hint (none: no hint).
-    void setSignInHintSource(std::function<QString()> source) { m_signInHint = std::move(source); }
-    // The first navigation of any tab whose address starts with prefix goes to the waiter instead
-    // of the view, and that tab closes after the frame; dispose() completes the rest with nothing.
-    using AuthWaiter = std::function<void(const std::optional<QUrl> &url)>;
-    void addPendingAuthFlow(const QString &prefix, AuthWaiter waiter);
-    // The same for the flow of one tab: only that tab (or a pop-up it opened) completes it. Gives
-    // the registration's id, which removePendingAuthFlow takes back (a no-op once it completed).
-    quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId);
-    void removePendingAuthFlow(quint64 id);
-    int pendingAuthFlowCount() const { return int(m_authFlows.size()); }
+    // ---- Pop-ups (PagePopups): windows pages open, sign-in pop-ups and the sign-in flows waiting
+    // for a redirect in the page's tabs.
+    PagePopups *popups() const { return m_popups.get(); }
 
     // Links for other programs: the prompt asks before the system opens them.
     QString externalLinkPrompt() const { return m_nav->externalLinkPrompt(); }
@@ -385,9 +364,6 @@ private:
     // A closed tab: what the page keeps per tab goes.
     void forgetTab(BrowserTab *tab);
     void captureAttempt(int attempt);
-    BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
-    void followAuthPopup(BrowserTab *popup);
-    bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
 
     PageArgs m_args;
     BrowsingLibrary *m_library;
@@ -397,21 +373,6 @@ private:
     int m_blockedAds = 0;
     webview::UserGestureTracker *m_gestures = nullptr;
     std::unique_ptr<webview::UserGestureTracker> m_ownGestures;
-    struct AuthPopup {
-        QString openerId;
-        qint64 lastEventMs = -1;
-        bool closing = false;
-    };
-    QHash<QString, AuthPopup> m_authPopups; // by the pop-up's tab id
-    struct AuthFlow {
-        QString prefix;
-        AuthWaiter waiter;
-        QString tabId; // empty: any tab
-        quint64 id = 0;
-    };
-    quint64 m_nextAuthFlowId = 1;
-    QList<AuthFlow> m_authFlows;
-    std::function<QString()> m_signInHint;
     class TabsPage;
     void makePageTabs();
     std::unique_ptr<PageTabs> m_tabsOwner;
@@ -424,6 +385,9 @@ private:
     class ToolsPage;
     void makePageTools();
     std::unique_ptr<PageTools> m_tools;
+    class PopupsPage;
+    void makePagePopups();
+    std::unique_ptr<PagePopups> m_popups;
     class RuntimePage;
     class InstallsPage;
     void useExtensionRuntime(ExtensionRuntime *extensions);

@@ -24,12 +24,12 @@ public:
         return m_page.openChildTab(address, opener, foreground);
     }
     BrowserTab *openChildFromActiveTab(const QString &url) override { return m_page.openChildFromActiveTab(url); }
-    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) override { m_page.openOAuthPopupForTab(opener, address); }
+    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) override { m_page.m_popups->openOAuthPopupForTab(opener, address); }
     quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId) override
     {
-        return m_page.addPendingAuthFlow(prefix, std::move(waiter), tabId);
+        return m_page.m_popups->addPendingAuthFlow(prefix, std::move(waiter), tabId);
     }
-    void removePendingAuthFlow(quint64 id) override { m_page.removePendingAuthFlow(id); }
+    void removePendingAuthFlow(quint64 id) override { m_page.m_popups->removePendingAuthFlow(id); }
     void countBlockedPopup() override { m_page.countBlockedPopup(); }
     bool hadRecentUserGesture(const QString &tabId, int windowMs) const override
     {

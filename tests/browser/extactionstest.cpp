@@ -370,7 +370,7 @@ void ExtActionsTest::openTabAndOptions()
     QCOMPARE(f.state->tabs()->at(1)->openerTabId(), f.state->tabs()->at(0)->id());
     // A sign-in provider's page becomes a sign-in pop-up of the sending tab.
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://accounts.google.com/o/oauth2/auth"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     // The options page opens as a tab of the sending one.
     post({{u"action"_s, u"openOptions"_s}});
     QCOMPARE(QUrl(f.state->activeTab()->url()).toLocalFile(), f.entry.optionsFilePath().value());
@@ -806,12 +806,12 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
     QCOMPARE(f.state->tabs()->count(), 2);
     BrowserTab *flowTab = f.state->tabs()->at(1);
     QCOMPARE(flowTab->url(), u"https://idp.test/auth"_s);
-    QCOMPARE(f.state->pendingAuthFlowCount(), 1); // the bare "https://" hint is no address
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 1); // the bare "https://" hint is no address
     // The same address reached in another tab completes nothing and loads there.
     FakeWebViewController *other = f.open(u"https://elsewhere.test/"_s);
     QVERIFY(other->navigate(QUrl(identity + u"cb?code=1"_s)));
     QVERIFY(other->navigate(QUrl(u"https://next.test/"_s)));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 1);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 1);
     // The flow's own tab: completed with the whole address, never loaded, closed after the frame.
     auto *flowView = qobject_cast<FakeWebViewController *>(flowTab->controller());
     QVERIFY(!flowView->navigate(QUrl(identity + u"cb?code=2#x"_s)));
@@ -819,7 +819,7 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(5,"_s).first().contains(u"code=2#x"_s));
     QTRY_COMPARE(f.state->tabs()->count(), 2);
     QVERIFY(!f.state->tabs()->tabs().contains(flowTab));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 0);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 0);
     // An empty address opens nothing.
     QCOMPARE(f.ask(page, {{u"action"_s, u"launchWebAuthFlow"_s}, {u"url"_s, u""_s}}), (QJsonObject{{u"redirectUrl"_s, QJsonValue::Null}}));
     QCOMPARE(f.state->tabs()->count(), 2);
@@ -843,7 +843,7 @@ void ExtActionsTest::authFlowsOverlap()
     f.clock.advance(100000);
     QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(1,"_s).size(), 1);
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(1,"_s).first().contains(u"redirectUrl\\\":null"_s));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 2);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 2);
     Q_UNUSED(first)
     // The second completes through the hint it registered.
     QVERIFY(!second->navigate(QUrl(u"https://app.test/cb?token=t"_s)));
@@ -861,9 +861,9 @@ void ExtActionsTest::signInSettings()
     FakeWebViewController *page = f.extensionPage();
     const auto post = [page](const QJsonObject &o) { page->post(webview::PageChannels::ExtBridge, json(o)); };
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://sso.corp.test/start"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://accounts.google.com/o/oauth2/auth"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     QCOMPARE(f.state->activeTab()->url(), u"https://accounts.google.com/o/oauth2/auth"_s);
 
     const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
