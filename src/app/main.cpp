@@ -210,6 +210,7 @@ int main(int argc, char *argv[])
     pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(&browsing->library, homeScreens));
     navigation::install({.library = &browsing->library,
+                         .extensions = &browsing->extensions,
                          .profiles = &web->profiles,
                          .webViews = &web->views,
                          .pageDownloads = &pageMedia->pageServices,

@@ -148,14 +148,14 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> review = page->showExtensionPermissionReview(name, preview);
+        QCoro::Task<bool> review = page->extensionInstalls()->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
     in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> sheet = page->confirmUserScriptInstall(fileName);
+        QCoro::Task<bool> sheet = page->extensionInstalls()->confirmUserScriptInstall(fileName);
         co_return co_await sheet;
     };
     in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {

@@ -45,7 +45,7 @@ std::optional<UserScript> entryOfExtension(const QString &extensionId)
     if (extensionId.isEmpty())
         return std::nullopt;
     for (const UserScript &entry : UserScriptService::instance().scripts()) {
-        if (PlatformBrowserPageState::extensionKeyOf(entry).toLower() == extensionId)
+        if (ExtensionRuntime::extensionKeyOf(entry).toLower() == extensionId)
             return entry;
     }
     return std::nullopt;
@@ -202,7 +202,7 @@ QCoro::Task<> ExtensionPopup::loadPopupDocument()
         qCInfo(lcBrowser).noquote() << "[ExtUI] popup loaded through WebView2:" << m_nativeUrl;
         co_return;
     }
-    const std::optional<QString> served = co_await m_page->httpUrlForExtFilePath(m_pagePath);
+    const std::optional<QString> served = co_await m_page->extensionRuntime()->httpUrlForExtFilePath(m_pagePath);
     if (!self || !m_view)
         co_return;
     if (served) {
@@ -265,9 +265,9 @@ void ExtensionPopup::onPageStarted(const QUrl &url)
     }
     // A page of another extension shown here gets its own extension's stored data.
     QString seed = m_seedScript;
-    const QString owner = PlatformBrowserPageState::extensionIdOfPage(url);
-    if (!owner.isEmpty() && owner != PlatformBrowserPageState::extensionKeyOf(m_entry).toLower())
-        seed = PlatformBrowserPageState::buildExtensionStorageSeedJs(entryOfExtension(owner).value_or(UserScript{.id = owner, .name = owner}));
+    const QString owner = ExtensionRuntime::extensionIdOfPage(url);
+    if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(m_entry).toLower())
+        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(owner).value_or(UserScript{.id = owner, .name = owner}));
     m_view->runScript(seed + QStringLiteral("\n;true;"), ScriptWorld::Main);
     // The page's own world holds no channel objects: the shim posts through the relay.
     m_view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
@@ -362,11 +362,11 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
     const QString lower = url.toString().toLower();
     const QPointer<ExtensionPopup> self(this);
     if (lower.startsWith(QLatin1StringView("chrome-extension://"))) {
-        if (m_page && m_page->isWindowsNativeExtensionUrl(url))
+        if (m_page && m_page->extensionRuntime()->isWindowsNativeExtensionUrl(url))
             return true;
         // No extension runs natively on this engine: the address names a file of an installed one,
         // which loads here through its wrapper with its own extension's stored data.
-        const std::optional<QString> file = PlatformBrowserPageState::remapChromeExtensionUrl(url, m_entry);
+        const std::optional<QString> file = ExtensionRuntime::remapChromeExtensionUrl(url, m_entry);
         if (!file)
             return false;
         const QString path = QUrl(*file).toLocalFile();
@@ -375,16 +375,16 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
         platform::Clock::instance().singleShot(0, this, [self, path] {
             if (!self || !self->pageMounted() || !self->m_view)
                 return;
-            const QString owner = PlatformBrowserPageState::extensionIdOfPage(QUrl::fromLocalFile(path));
+            const QString owner = ExtensionRuntime::extensionIdOfPage(QUrl::fromLocalFile(path));
             const std::optional<UserScript> entry = entryOfExtension(owner);
-            const QString seed = entry ? extensions::ExtensionStorage::seedJson(PlatformBrowserPageState::extensionKeyOf(*entry))
+            const QString seed = entry ? extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(*entry))
                                        : self->m_seedJson;
             const std::optional<QString> wrapper = UserScriptService::writeShimmedExtensionWrapper(path, seed);
             self->m_view->load(QUrl::fromLocalFile(wrapper.value_or(path)));
         });
         return false;
     }
-    if (PlatformBrowserPageState::isAppStoreOrExternalLink(url)) {
+    if (ExtensionRuntime::isAppStoreOrExternalLink(url)) {
         platform::Clock::instance().singleShot(0, this, [self, url] {
             if (!self || !self->pageMounted())
                 return;
@@ -418,8 +418,8 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     if (!pageMounted())
         co_return;
     // The request is the extension's whose page the panel shows now, never just the panel's.
-    const QString owner = PlatformBrowserPageState::extensionIdOfPage(message.pageUrl);
-    const std::optional<UserScript> entry = owner == PlatformBrowserPageState::extensionKeyOf(m_entry).toLower()
+    const QString owner = ExtensionRuntime::extensionIdOfPage(message.pageUrl);
+    const std::optional<UserScript> entry = owner == ExtensionRuntime::extensionKeyOf(m_entry).toLower()
         ? std::optional<UserScript>(m_entry)
         : entryOfExtension(owner);
     if (!entry || !entry->enabled) {
@@ -432,7 +432,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
         if (url.isEmpty())
             co_return;
         close();
-        if (PlatformBrowserPageState::isAppStoreOrExternalLink(QUrl(url)))
+        if (ExtensionRuntime::isAppStoreOrExternalLink(QUrl(url)))
             m_page->handleExternalLink(QUrl(url));
         else
             openFromActiveTab(url, request.value(u"active").toBool(true));
@@ -447,8 +447,8 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
         co_return;
     }
     // Named first: GCC destroys a braced temporary of a co_await expression twice.
-    const PlatformBrowserPageState::ExtRequester requester{m_view, ScriptWorld::Main};
-    co_await m_page->handleExtBridgeRequest(requester, action, request, reqId, *entry);
+    const ExtensionRuntime::ExtRequester requester{m_view, ScriptWorld::Main};
+    co_await m_page->extensionRuntime()->handleExtBridgeRequest(requester, action, request, reqId, *entry);
 }
 
 } // namespace corvane::browser

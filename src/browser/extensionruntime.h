@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane::webview {
 class CookieMirror;
@@ -35,11 +36,12 @@ class ExtensionPopup;
 class TabListModel;
 struct ContainerEvent;
 
-// The extension runtime of the browser page: user scripts and content scripts in its tabs, the
-// early bundle, the extension bridge and everything it performs (tabs, storage, cookies, fetches,
-// ports, runtime messages), the extensions' backgrounds, their popups and pages, and native engine
-// extensions. The browser page state owns one, forwards its calls and signals, and lends it the
-// page operations it needs through Page.
+// The extension runtime of the profile: user scripts and content scripts in the browser pages'
+// tabs, the early bundle, the extension bridge and everything it performs (tabs, storage, cookies,
+// fetches, ports, runtime messages), the extensions' backgrounds, their popups and pages, and native
+// engine extensions. The browser's install makes one for the program; every browser page attaches
+// to it, handing it its tabs' views and the page operations it needs through Page. While several
+// pages are open it works in the one attached last (the page on top); the backgrounds are shared.
 class ExtensionRuntime : public QObject {
     Q_OBJECT
 public:
@@ -72,13 +74,20 @@ public:
                                           webview::IWebViewController *view) = 0;
     };
 
-    // Its background views, popup and notices are announced on the page's own signals.
-    ExtensionRuntime(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    explicit ExtensionRuntime(QObject *parent = nullptr);
     ~ExtensionRuntime() override;
+
+    // A browser page opens: the runtime works in it from now on, and announces its background
+    // views, popup and notices on the page's own signals. The first page starts the runtime.
+    void attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out);
+    // The page goes: its popup closes and the page below (if any) is worked in again; after the
+    // last page the runtime ends as dispose() does, and the next page starts it again.
+    void detachPage(const BrowserPageSignals &out);
+    int attachedPageCount() const { return int(m_attached.size()); }
 
     // Follows the installed entries and the containers, and starts the backgrounds once the page is up.
     void start();
-    // The page goes: open waiters get nothing and the runtime's tables empty.
+    // The last page went: open waiters get nothing and the runtime's tables empty.
     void dispose();
     // A tab closed: what the runtime kept for it goes.
     void forgetTab(BrowserTab *tab);
@@ -393,32 +402,35 @@ public:
 
 private:
     using AuthWaiter = Page::AuthWaiter;
-    bool mounted() const { return m_page->isMounted(); }
-    TabListModel *tabs() const { return m_page->tabs(); }
-    int currentIndex() const { return m_page->currentIndex(); }
-    BrowserTab *activeTab() const { return m_page->activeTab(); }
-    BrowserTab *addNewTab(const QString &url) { return m_page->addNewTab(url); }
+    // The page worked in (an empty one, never mounted, while no page is open) and its signals.
+    Page &currentPage() const;
+    BrowserPageSignals &pageSignals() const;
+    bool mounted() const { return currentPage().isMounted(); }
+    TabListModel *tabs() const { return currentPage().tabs(); }
+    int currentIndex() const { return currentPage().currentIndex(); }
+    BrowserTab *activeTab() const { return currentPage().activeTab(); }
+    BrowserTab *addNewTab(const QString &url) { return currentPage().addNewTab(url); }
     BrowserTab *openChildTab(const QString &address, BrowserTab *opener, bool foreground = true)
     {
-        return m_page->openChildTab(address, opener, foreground);
+        return currentPage().openChildTab(address, opener, foreground);
     }
-    BrowserTab *openChildFromActiveTab(const QString &url) { return m_page->openChildFromActiveTab(url); }
-    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) { m_page->openOAuthPopupForTab(opener, address); }
+    BrowserTab *openChildFromActiveTab(const QString &url) { return currentPage().openChildFromActiveTab(url); }
+    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) { currentPage().openOAuthPopupForTab(opener, address); }
     quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId)
     {
-        return m_page->addPendingAuthFlow(prefix, std::move(waiter), tabId);
+        return currentPage().addPendingAuthFlow(prefix, std::move(waiter), tabId);
     }
-    void removePendingAuthFlow(quint64 id) { m_page->removePendingAuthFlow(id); }
-    void countBlockedPopup() { m_page->countBlockedPopup(); }
-    bool hadRecentUserGesture(const QString &tabId, int windowMs) const { return m_page->hadRecentUserGesture(tabId, windowMs); }
+    void removePendingAuthFlow(quint64 id) { currentPage().removePendingAuthFlow(id); }
+    void countBlockedPopup() { currentPage().countBlockedPopup(); }
+    bool hadRecentUserGesture(const QString &tabId, int windowMs) const { return currentPage().hadRecentUserGesture(tabId, windowMs); }
     bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
     {
-        return m_page->isVerificationSafeForTab(tab, url);
+        return currentPage().isVerificationSafeForTab(tab, url);
     }
     QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
                             webview::ScriptWorld world = webview::ScriptWorld::Main)
     {
-        return m_page->safeRunJS(controller, script, tag, world);
+        return currentPage().safeRunJS(controller, script, tag, world);
     }
     void injectAfterLoad(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // The matching entries of a moment not injected within the window, stamped as injected now.
@@ -426,8 +438,14 @@ private:
     void forgetRecentInjections(const QString &tabId);
     void forgetExtensionTab(BrowserTab *tab);
 
-    std::unique_ptr<Page> m_page;
-    BrowserPageSignals &m_signals;
+    struct Attached {
+        std::unique_ptr<Page> page;
+        BrowserPageSignals *out = nullptr;
+    };
+    std::vector<Attached> m_attached; // oldest first; the last is worked in
+    std::unique_ptr<Page> m_noPage;
+    std::unique_ptr<BrowserPageSignals> m_noPageSignals;
+    bool m_started = false;
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts

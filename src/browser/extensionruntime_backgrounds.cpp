@@ -191,7 +191,7 @@ void ExtensionRuntime::dropBackground(const std::shared_ptr<BackgroundRun> &run,
         if (QObject *holder = run->view->parent())
             holder->deleteLater();
     }
-    emit m_signals.backgroundViewsChanged();
+    emit pageSignals().backgroundViewsChanged();
 }
 
 void ExtensionRuntime::evictExtensionBackgroundIfNeeded(const QString &extensionId)
@@ -212,7 +212,7 @@ IWebViewController *ExtensionRuntime::makeBackgroundView(const std::shared_ptr<B
     BrowserTab::Options options;
     options.id = QStringLiteral("bg_") + run->extensionId;
     auto *holder = new BrowserTab(run->entry.name, {}, options, this);
-    IWebViewController *view = m_page->makeView(holder);
+    IWebViewController *view = currentPage().makeView(holder);
     if (!view) {
         holder->deleteLater();
         return nullptr;
@@ -269,7 +269,7 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
                                                               bool fireLifecycleEvents, bool firstSpawn)
 {
     const QPointer<ExtensionRuntime> self(this);
-    if (!QFileInfo(pagePath).isFile() || !m_page->makesViews() || !mounted())
+    if (!QFileInfo(pagePath).isFile() || !currentPage().makesViews() || !mounted())
         co_return false;
     auto run = std::make_shared<BackgroundRun>();
     run->entry = entry;
@@ -281,7 +281,7 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
     evictExtensionBackgroundIfNeeded(run->extensionId);
     m_backgroundOrder.append(run);
     m_backgrounds.insert(run->extensionId, run);
-    emit m_signals.backgroundViewsChanged();
+    emit pageSignals().backgroundViewsChanged();
 
     // Served by the extension server, else the wrapper of the page by its file address.
     QString served;

@@ -170,7 +170,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
                                                                     std::move(mayRedirectTo));
     if (mounted())
-        emit m_signals.successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
+        emit pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};
 }
 

@@ -72,7 +72,7 @@ void ExtensionRuntime::closeExtensionPopup()
     if (!m_popup)
         return;
     ExtensionPopup *popup = std::exchange(m_popup, nullptr);
-    emit m_signals.extensionPopupChanged();
+    emit pageSignals().extensionPopupChanged();
     popup->close();
     // Its timers and its view go with it once the panel has let go of them.
     popup->deleteLater();
@@ -134,7 +134,7 @@ QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, b
         openChildFromActiveTab(fileUrl.toString());
         co_return;
     }
-    if (!m_page->makesViews())
+    if (!currentPage().makesViews())
         co_return;
     // The background is started or woken on the side; the first load waits for it a little.
     platform::SharedCompletion<bool> warm;
@@ -158,12 +158,12 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
     BrowserTab::Options options;
     options.id = QStringLiteral("popup_") + entry.id;
     auto *holder = new BrowserTab(entry.name, {}, options, nullptr);
-    IWebViewController *view = m_page->makeView(holder);
+    IWebViewController *view = currentPage().makeView(holder);
     if (!view) {
         delete holder;
         return;
     }
-    auto *state = m_page->makePopup(entry, pagePath, seed, view);
+    auto *state = currentPage().makePopup(entry, pagePath, seed, view);
     holder->setParent(state);
     if (!view->parent())
         view->setParent(holder);
@@ -178,7 +178,7 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
     closeExtensionPopup();
     state->loadPopupDocument();
     m_popup = state;
-    emit m_signals.extensionPopupChanged();
+    emit pageSignals().extensionPopupChanged();
 }
 
 QString ExtensionRuntime::actionClickTabJson() const

@@ -1,6 +1,7 @@
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/containerstoreservice.h"
+#include "browser/extensionpopup.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionserver.h"
@@ -46,7 +47,8 @@ void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, Lifecycl
     lifecycleHooks() = {std::move(started), std::move(disposed)};
 }
 
-PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent)
+PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory,
+                                                   ExtensionRuntime *extensions, QObject *parent)
     : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
@@ -55,11 +57,12 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     makePageNavigation();
     makePageMedia();
     makePageTools();
-    makeExtensionRuntime();
+    makePagePopups();
+    useExtensionRuntime(extensions);
     makeExtensionInstalls();
     connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
-    connectContentFiltering();
-    m_ext->start();
+    makePageAdBlocking();
+    attachToExtensionRuntime();
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -84,15 +87,16 @@ void PlatformBrowserPageState::dispose()
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
     LockedPrivateTabs::instance().pageClosed(this);
-    m_ext->closeExtensionPopup();
+    if (m_ext->extensionPopup() && m_ext->extensionPopup()->parent() == this)
+        m_ext->closeExtensionPopup();
     m_mounted = false;
-    const QList<AuthFlow> flows = std::exchange(m_authFlows, {});
-    for (const AuthFlow &flow : flows) {
-        if (flow.waiter)
-            flow.waiter(std::nullopt);
+    m_popups->dispose();
+    // The runtime serves other pages on: what it kept for this page's tabs goes.
+    if (m_ext->attachedPageCount() > 1) {
+        for (BrowserTab *tab : tabs()->tabs())
+            m_ext->forgetTab(tab);
     }
-    m_authPopups.clear();
-    m_ext->dispose();
+    m_ext->detachPage(*this);
     if (lifecycleHooks().disposed)
         lifecycleHooks().disposed(this);
     m_installs->dispose();
@@ -194,8 +198,8 @@ void PlatformBrowserPageState::forgetTab(BrowserTab *tab)
 {
     gestures().forgetTab(tab->id());
     m_ext->forgetTab(tab);
-    m_pageBlockReports.remove(tab->id());
-    m_authPopups.remove(tab->id());
+    m_adBlock->forgetTab(tab->id());
+    m_popups->forgetTab(tab->id());
 }
 
 BrowserTab *PlatformBrowserPageState::addNewTab(const QString &initialUrl, bool isIncognito)
@@ -307,13 +311,13 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     // Gestures come from real input only; what a page reports on this channel proves nothing.
     controller->registerChannel(webview::PageChannels::UserGesture, [](const webview::ChannelMessage &) {});
     m_tools->connectPageTools(tab, controller);
-    connectPageBlockReports(tab, controller);
+    m_adBlock->connectTab(tab, controller);
     for (const ControllerHook &hook : controllerHooks())
         hook(tab, controller);
     // Sign-in flows waiting for their redirect see every navigation of the page's tabs first.
     controller->setNavigationDelegate(
         [this, tab = QPointer<BrowserTab>(tab), inner = controller->navigationDelegate()](const webview::NavigationRequest &r) {
-            if (tab && r.isMainFrame && takeAuthFlow(r.url, tab))
+            if (tab && r.isMainFrame && m_popups->takeAuthFlow(r.url, tab))
                 return false;
             if (tab && r.isMainFrame && m_installs->interceptInstallAddress(tab, r.url))
                 return false;
@@ -336,7 +340,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::newWindowRequested, this,
             [this, tab = QPointer<BrowserTab>(tab)](const QUrl &url, bool engineUserInitiated) {
                 if (tab && m_mounted)
-                    handleNewWindowRequest(tab, url, engineUserInitiated);
+                    m_popups->handleNewWindowRequest(tab, url, engineUserInitiated);
             });
     connect(controller, &IWebViewController::externalLinkRequested, this, [this](const QUrl &url) {
         if (m_mounted)
@@ -349,8 +353,8 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::windowCloseRequested, this, [this, tab = QPointer<BrowserTab>(tab)] {
         if (!tab || !m_mounted)
             return;
-        if (m_authPopups.contains(tab->id()))
-            maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
+        if (m_popups->isAuthPopup(tab->id()))
+            m_popups->maybeCompleteOAuthPopup(tab, QUrl(tab->url()), true);
         else if (!tab->openerTabId().isEmpty())
             closeTab(tabs()->indexOf(tab)); // only a window a script opened may close itself
     });
@@ -358,7 +362,7 @@ void PlatformBrowserPageState::ensureController(BrowserTab *tab)
     connect(controller, &IWebViewController::pageFinished, this,
             [this, view = QPointer<IWebViewController>(controller)](const QUrl &, bool) {
                 if (view)
-                    applyAdBlocking(view);
+                    m_adBlock->applyAdBlocking(view);
             });
     connect(tab, &BrowserTab::pageFinished, this, [this, tab](const QString &url, const QString &title, bool ok) {
         if (ok)

@@ -8,8 +8,10 @@
 
 #include "browser/browsinglibrary.h"
 #include "browser/extensionruntime.h"
+#include "browser/pageadblocking.h"
 #include "browser/pageextensioninstalls.h"
 #include "browser/pagemedia.h"
+#include "browser/pagepopups.h"
 #include "browser/pagenavigation.h"
 #include "browser/pagetabs.h"
 #include "browser/pagetools.h"
@@ -115,14 +117,14 @@ public:
     // A tab as the tab store keeps it.
     using StoredTab = PageTabs::StoredTab;
 
-    // Sign-in pop-ups: events closer together are one, and a finished one closes this much later.
-    static constexpr qint64 authPopupDebounceMs = 700;
-    static constexpr qint64 authPopupCloseDelayMs = 850;
-    // The requests the page rules stop in one document that the blocked-ad counter takes at most:
-    // a page can make its own reports, so what it claims is bounded.
-    static constexpr int pageBlockReportsPerDocument = 100;
-
-    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr);
+    // The page works with the profile's extension runtime (the browser's install makes it); a page
+    // made without one (tests of a single page) keeps a runtime of its own.
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, ExtensionRuntime *extensions,
+                             QObject *parent = nullptr);
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
+        : PlatformBrowserPageState(library, std::move(factory), nullptr, parent)
+    {
+    }
     // The factory of the program: each tab's view made by the web view host, private tabs in the
     // off-the-record profile.
     static ControllerFactory webViewFactory(webview::WebViewHost *host);
@@ -198,27 +200,9 @@ public:
     // Real input reached the tab's view within the window.
     Q_INVOKABLE bool hadRecentUserGesture(const QString &tabId, int windowMs = 5000) const;
 
-    // Pop-ups. A page's request for a new window opens a child tab that takes over the engine's
-    // window (window.opener and a POST body stay) when the user's own press or key reached the
-    // opener just before and the engine agrees, or when the site may open pop-ups; otherwise it is
-    // counted as blocked. A sign-in provider's window becomes a sign-in pop-up.
-    void handleNewWindowRequest(BrowserTab *opener, const QUrl &url, bool engineUserInitiated);
-    // Sign-in pop-ups: tabs brought to the front over their opener, closed 850 ms after the sign-in
-    // finished, the opener shown again.
-    Q_INVOKABLE void openOAuthPopupForTab(corvane::browser::BrowserTab *opener, const QString &address);
-    void maybeCompleteOAuthPopup(BrowserTab *tab, const QUrl &url, bool force);
-    QStringList authPopupIds() const { return m_authPopups.keys(); }
-    // The e-mail Google sign-in pages opened from pages are given as login_hint (none: no hint).
-    void setSignInHintSource(std::function<QString()> source) { m_signInHint = std::move(source); }
-    // The first navigation of any tab whose address starts with prefix goes to the waiter instead
-    // of the view, and that tab closes after the frame; dispose() completes the rest with nothing.
-    using AuthWaiter = std::function<void(const std::optional<QUrl> &url)>;
-    void addPendingAuthFlow(const QString &prefix, AuthWaiter waiter);
-    // The same for the flow of one tab: only that tab (or a pop-up it opened) completes it. Gives
-    // the registration's id, which removePendingAuthFlow takes back (a no-op once it completed).
-    quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId);
-    void removePendingAuthFlow(quint64 id);
-    int pendingAuthFlowCount() const { return int(m_authFlows.size()); }
+    // ---- Pop-ups (PagePopups): windows pages open, sign-in pop-ups and the sign-in flows waiting
+    // for a redirect in the page's tabs.
+    PagePopups *popups() const { return m_popups.get(); }
 
     // Links for other programs: the prompt asks before the system opens them.
     QString externalLinkPrompt() const { return m_nav->externalLinkPrompt(); }
@@ -322,133 +306,41 @@ public:
     Q_INVOKABLE void confirmClearSiteCookies(const QString &displayHost);
     Q_INVOKABLE void clearSiteCookies();
 
-    // Content filtering. The page's ad-blocking flag: either switch on.
-    bool adBlockEnabled() const { return m_adBlockEnabled; }
-    // The installed entries whose request rules the page emulates: all of them (no extension runs
-    // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
-    // those allowed in private tabs.
-    using EmulatedEntriesSource = ExtensionRuntime::EmulatedEntriesSource;
-    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source);
-    QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const
-    {
-        return m_ext->emulatedNetworkRuleScripts(forPrivate);
-    }
-    // Runs the page rules and the host's hiding style in the page, after each load and whenever the
-    // filters or a switch change; nothing for a page not shown, a challenge page or the video site.
-    // An allowlisted host (or blocking switched off) has its rules and style taken away again.
-    Q_INVOKABLE void applyAdBlocking(corvane::webview::IWebViewController *controller);
-    // Follows both ad-blocking switches: the flag, and the open tabs brought in line.
-    void onAdBlockChanged();
-    // A challenge page; nothing starts a tab's verification safe mode yet.
-    bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const;
-    // Asks the extension early bundle to rebuild with the new rules.
-    void invalidateExtensionEarlyBundle();
+    // ---- Content filtering (PageAdBlocking): the page rules and the hiding style in each page, and
+    // the blocked-ad counter. The page's ad-blocking flag: either switch on.
+    PageAdBlocking *adBlocking() const { return m_adBlock.get(); }
+    bool adBlockEnabled() const { return m_adBlock->adBlockEnabled(); }
 
     // ---- The extension runtime (ExtensionRuntime): user scripts and content scripts, the early
     // bundle, the extension bridge, the backgrounds, popups and pages, and native engine extensions.
-    ExtensionRuntime *extensionRuntime() const { return m_ext.get(); }
-    using ExtRequester = ExtensionRuntime::ExtRequester;
-    using EarlyBundle = ExtensionRuntime::EarlyBundle;
-    using DownloadStarter = ExtensionRuntime::DownloadStarter;
-    static constexpr qint64 recentInjectionWindowMs = ExtensionRuntime::recentInjectionWindowMs;
-    static constexpr auto kExtensionStoreHostsKey = ExtensionRuntime::kExtensionStoreHostsKey;
-    static constexpr qint64 extReplyProbePauseMs = ExtensionRuntime::extReplyProbePauseMs;
-    static constexpr qint64 contentReplyWaitMs = ExtensionRuntime::contentReplyWaitMs;
-    static constexpr int maxBackgroundControllers = ExtensionRuntime::maxBackgroundControllers;
-    static constexpr qint64 backgroundLoadWaitMs = ExtensionRuntime::backgroundLoadWaitMs;
-    static constexpr qint64 backgroundLifecycleDelayMs = ExtensionRuntime::backgroundLifecycleDelayMs;
-    static constexpr qint64 backgroundListenerWaitMs = ExtensionRuntime::backgroundListenerWaitMs;
-    static constexpr auto kOnInstalledFiredPrefix = ExtensionRuntime::kOnInstalledFiredPrefix;
-    static constexpr int visualReadyChecks = ExtensionRuntime::visualReadyChecks;
-    static constexpr qint64 visualReadyCheckMs = ExtensionRuntime::visualReadyCheckMs;
-    static constexpr qint64 runtimeFirstPollMs = ExtensionRuntime::runtimeFirstPollMs;
-    static constexpr qint64 runtimePollGapMs = ExtensionRuntime::runtimePollGapMs;
-    static constexpr qint64 proxyFetchLimitMs = ExtensionRuntime::proxyFetchLimitMs;
-    static constexpr qint64 gmRequestDefaultTimeoutMs = ExtensionRuntime::gmRequestDefaultTimeoutMs;
-    static bool isExtensionStoreUrl(const QUrl &url) { return ExtensionRuntime::isExtensionStoreUrl(url); }
-    static QString extensionKeyOf(const filtering::UserScript &entry) { return ExtensionRuntime::extensionKeyOf(entry); }
-    static QString extensionIdOfPage(const QUrl &url) { return ExtensionRuntime::extensionIdOfPage(url); }
-    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
-    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
-    static std::optional<QString> remapChromeExtensionUrl(const QUrl &url,
-                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
-    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
-    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
-                                          bool fireOnInstalled);
-    static QString nativeStagingRoot() { return ExtensionRuntime::nativeStagingRoot(); }
-    static bool isAppStoreOrExternalLink(const QUrl &url) { return ExtensionRuntime::isAppStoreOrExternalLink(url); }
-    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
-    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
-    static QString identityRedirectPrefix(const QString &extensionId);
-    const QHash<QString, qint64> &recentInjections() const { return m_ext->recentInjections(); }
-    QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
-                                         filtering::UserScript entry);
-    QCoro::Task<> loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
-    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_ext->servedExtensionLoads(); }
-    int contentReplyWaiterCount() const { return m_ext->contentReplyWaiterCount(); }
-    EarlyBundle buildExtensionEarlyBundleJs(bool forPrivate = false) { return m_ext->buildExtensionEarlyBundleJs(forPrivate); }
-    bool extensionEarlyBundleStale() const { return m_ext->extensionEarlyBundleStale(); }
-    const QSet<QString> &extensionEarlyBundleTabs() const { return m_ext->extensionEarlyBundleTabs(); }
-    const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_ext->extensionEarlyBundleScriptIds(); }
-    // The extensions' background views, oldest spawn first.
+    // Callers reach it directly; the page hands it its tabs and lends it the page operations it needs.
+    ExtensionRuntime *extensionRuntime() const { return m_ext; }
+    // The extensions' background views, oldest spawn first, and the popup over the page (QML's).
     QList<QObject *> backgroundViews() const { return m_ext->backgroundViews(); }
-    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
-    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
-    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
-    webview::IWebViewController *windowsNativeExtensionController() const;
-    QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
-                                                                    webview::IWebViewController *controller);
-    bool isWindowsNativeExtensionUrl(const QUrl &url) const { return m_ext->isWindowsNativeExtensionUrl(url); }
-    const QHash<QString, QString> &windowsNativeExtensionIds() const { return m_ext->windowsNativeExtensionIds(); }
-    bool windowsNativeExtensionsUnsupported() const { return m_ext->windowsNativeExtensionsUnsupported(); }
-    const QSet<QString> &committedRetryTabIds() const { return m_ext->committedRetryTabIds(); }
-    int extensionPortCount() const { return m_ext->extensionPortCount(); }
-    // An extension's popup in the panel over the page, or its options page as a child tab.
-    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup);
     ExtensionPopup *extensionPopup() const { return m_ext->extensionPopup(); }
-    Q_INVOKABLE void closeExtensionPopup();
-    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
-    void setExtensionDownloadStarter(DownloadStarter starter);
+    Q_INVOKABLE void closeExtensionPopup() { m_ext->closeExtensionPopup(); }
 
     // ---- Extension installs from the page (PageExtensionInstalls): prompts, the permission review,
-    // the installed pill, the installed-extensions sheet and installs from store pages.
+    // the installed pill, the installed-extensions sheet and installs from store pages. Callers
+    // reach the owner; what stays here is what the page's views read and call.
     using InlinePageCall = std::function<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)>;
     // How the sheet and the extensions page's result open an extension's popup or options page
     // inline over the page: showExtensionInlinePage unless a test sets another.
     static void setExtensionInlinePageCall(InlinePageCall call);
     void openExtensionInlinePage(const filtering::UserScript &entry, bool popup);
-    using ExtensionInstallers = PageExtensionInstalls::ExtensionInstallers;
-    using ExtensionDetail = PageExtensionInstalls::ExtensionDetail;
-    static constexpr auto kFirefoxStoreHostsKey = PageExtensionInstalls::kFirefoxStoreHostsKey;
     PageExtensionInstalls *extensionInstalls() const { return m_installs.get(); }
-    void setExtensionInstallers(ExtensionInstallers installers);
-    QCoro::Task<> promptInstallFirefoxAddon(QString xpiUrl, QString amoSlug = {}, QString displayName = {});
-    QCoro::Task<> promptInstallUserScript(QString link);
-    static QString userScriptDedupeKey(const QString &link);
-    static QString addonDisplayName(const QString &xpiUrl, const QString &amoSlug, const QString &displayName);
-    static QString userScriptDisplayName(const QString &link);
-    static QString userScriptSourceLabel(const QString &link);
-    const QSet<QString> &offeredAddonKeys() const;
     QVariantList installCards() const;
     Q_INVOKABLE void showExtensionInstalledPill(const QString &name);
     Q_INVOKABLE void dismissExtInstalledPill();
     Q_INVOKABLE void manageFromInstalledPill();
     QString installedPillText() const;
-    QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
-                                                    QString iconUrl = {});
-    QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
     Q_INVOKABLE void answerInstallSheet(int id, bool yes);
-    int openInstallSheets() const;
     Q_INVOKABLE void showInstalledExtensionsSheet();
     // A row's action after the sheet closed: "popup", "options" or "website".
     Q_INVOKABLE void runInstalledExtensionAction(const QString &entryId, const QString &action);
     // What the extensions page closes with ("corvane-popup://<entry id>", an options page's file
     // address, a web address).
     Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
-    static std::optional<ExtensionDetail> extensionDetailFromUrl(const QString &url);
-    static QString fmtBytes(qint64 bytes);
-    QCoro::Task<> handleChromeExtensionInstall(QString id, QString displayName = {});
-    const QSet<QString> &storeInstallsInFlight() const;
     // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
     QVariantMap storeBanner() const;
     Q_INVOKABLE void installFromStoreBanner();
@@ -472,14 +364,6 @@ private:
     // A closed tab: what the page keeps per tab goes.
     void forgetTab(BrowserTab *tab);
     void captureAttempt(int attempt);
-    BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
-    void followAuthPopup(BrowserTab *popup);
-    bool takeAuthFlow(const QUrl &url, BrowserTab *tab);
-    void connectContentFiltering();
-    void handleFilterRevision();
-    void handleBlockedRequest(const QUrl &pageUrl);
-    void connectPageBlockReports(BrowserTab *tab, webview::IWebViewController *controller);
-    void handlePageBlockReport(BrowserTab *tab, const webview::ChannelMessage &message);
 
     PageArgs m_args;
     BrowsingLibrary *m_library;
@@ -489,37 +373,6 @@ private:
     int m_blockedAds = 0;
     webview::UserGestureTracker *m_gestures = nullptr;
     std::unique_ptr<webview::UserGestureTracker> m_ownGestures;
-    struct AuthPopup {
-        QString openerId;
-        qint64 lastEventMs = -1;
-        bool closing = false;
-    };
-    QHash<QString, AuthPopup> m_authPopups; // by the pop-up's tab id
-    struct AuthFlow {
-        QString prefix;
-        AuthWaiter waiter;
-        QString tabId; // empty: any tab
-        quint64 id = 0;
-    };
-    quint64 m_nextAuthFlowId = 1;
-    QList<AuthFlow> m_authFlows;
-    std::function<QString()> m_signInHint;
-    bool m_adBlockEnabled = true;
-    // By tab id: the key the page rules of the tab's document report with, and what was counted.
-    // By tab id as well: the names its element hiding asked about, and the addresses the request
-    // hook refused for it (handed to the hiding script, which takes their elements out).
-    struct PageBlockReports {
-        QString key;
-        int counted = 0;
-        int namesAsked = 0;
-        QStringList refused;
-        QStringList refusedToSend;
-    };
-    void handleCosmeticNames(BrowserTab *tab, const webview::ChannelMessage &message, const QJsonObject &body);
-    void noteRefusedAddress(const QUrl &url, const QUrl &pageUrl);
-    void sendRefusedAddresses();
-    bool m_refusedSendQueued = false;
-    QHash<QString, PageBlockReports> m_pageBlockReports;
     class TabsPage;
     void makePageTabs();
     std::unique_ptr<PageTabs> m_tabsOwner;
@@ -532,14 +385,23 @@ private:
     class ToolsPage;
     void makePageTools();
     std::unique_ptr<PageTools> m_tools;
+    class PopupsPage;
+    void makePagePopups();
+    std::unique_ptr<PagePopups> m_popups;
     class RuntimePage;
     class InstallsPage;
-    void makeExtensionRuntime();
+    void useExtensionRuntime(ExtensionRuntime *extensions);
+    void attachToExtensionRuntime();
     void makeExtensionInstalls();
     // Declared last: they go first, while the page they call back is whole (the installs, which
     // call the runtime, before it).
-    std::unique_ptr<ExtensionRuntime> m_ext;
+    std::unique_ptr<ExtensionRuntime> m_ownExt;
+    ExtensionRuntime *m_ext = nullptr;
     std::unique_ptr<PageExtensionInstalls> m_installs;
+    // Goes before the runtime, whose rules it hands the pages.
+    class AdBlockingPage;
+    void makePageAdBlocking();
+    std::unique_ptr<PageAdBlocking> m_adBlock;
 };
 
 } // namespace corvane::browser

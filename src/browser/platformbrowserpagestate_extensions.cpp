@@ -1,5 +1,5 @@
-// The browser page's face of its extension runtime: ExtensionRuntime does the work, the page
-// forwards its calls and lends it its signals and the page operations it needs.
+// The browser page's link to its extension runtime: ExtensionRuntime does the work, the page lends
+// it its signals and the page operations it needs.
 #include "browser/platformbrowserpagestate.h"
 
 #include "browser/browsertab.h"
@@ -24,12 +24,12 @@ public:
         return m_page.openChildTab(address, opener, foreground);
     }
     BrowserTab *openChildFromActiveTab(const QString &url) override { return m_page.openChildFromActiveTab(url); }
-    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) override { m_page.openOAuthPopupForTab(opener, address); }
+    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) override { m_page.m_popups->openOAuthPopupForTab(opener, address); }
     quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId) override
     {
-        return m_page.addPendingAuthFlow(prefix, std::move(waiter), tabId);
+        return m_page.m_popups->addPendingAuthFlow(prefix, std::move(waiter), tabId);
     }
-    void removePendingAuthFlow(quint64 id) override { m_page.removePendingAuthFlow(id); }
+    void removePendingAuthFlow(quint64 id) override { m_page.m_popups->removePendingAuthFlow(id); }
     void countBlockedPopup() override { m_page.countBlockedPopup(); }
     bool hadRecentUserGesture(const QString &tabId, int windowMs) const override
     {
@@ -37,7 +37,7 @@ public:
     }
     bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const override
     {
-        return m_page.isVerificationSafeForTab(tab, url);
+        return PageAdBlocking::isVerificationSafeForTab(tab, url);
     }
     QFuture<bool> safeRunJS(IWebViewController *controller, const QString &script, const QString &tag,
                             webview::ScriptWorld world) override
@@ -56,121 +56,18 @@ private:
     PlatformBrowserPageState &m_page;
 };
 
-void PlatformBrowserPageState::makeExtensionRuntime()
+void PlatformBrowserPageState::useExtensionRuntime(ExtensionRuntime *extensions)
 {
-    m_ext = std::make_unique<ExtensionRuntime>(std::make_unique<RuntimePage>(*this), *this, this);
+    if (!extensions) {
+        m_ownExt = std::make_unique<ExtensionRuntime>(this);
+        extensions = m_ownExt.get();
+    }
+    m_ext = extensions;
 }
 
-// ---- Forwarded to the runtime
-
-void PlatformBrowserPageState::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+void PlatformBrowserPageState::attachToExtensionRuntime()
 {
-    m_ext->setEmulatedNetworkRuleScripts(std::move(source));
-}
-
-void PlatformBrowserPageState::invalidateExtensionEarlyBundle()
-{
-    m_ext->invalidateExtensionEarlyBundle();
-}
-
-std::optional<QString> PlatformBrowserPageState::extIdFromExtensionFileUrl(const QString &urlOrPath)
-{
-    return ExtensionRuntime::extIdFromExtensionFileUrl(urlOrPath);
-}
-
-std::optional<QString> PlatformBrowserPageState::extRelPathFromFilePath(const QString &filePath, const QString &extId)
-{
-    return ExtensionRuntime::extRelPathFromFilePath(filePath, extId);
-}
-
-std::optional<QString> PlatformBrowserPageState::remapChromeExtensionUrl(const QUrl &url,
-                                                                         const std::optional<UserScript> &fallback)
-{
-    return ExtensionRuntime::remapChromeExtensionUrl(url, fallback);
-}
-
-QString PlatformBrowserPageState::buildExtensionStorageSeedJs(const UserScript &entry)
-{
-    return ExtensionRuntime::buildExtensionStorageSeedJs(entry);
-}
-
-QString PlatformBrowserPageState::buildBackgroundHarness(const UserScript &entry, const QStringList &scripts, bool modules,
-                                                         bool fireOnInstalled)
-{
-    return ExtensionRuntime::buildBackgroundHarness(entry, scripts, modules, fireOnInstalled);
-}
-
-QJsonObject PlatformBrowserPageState::performGetExtResource(const QJsonObject &request, const UserScript &entry)
-{
-    return ExtensionRuntime::performGetExtResource(request, entry);
-}
-
-bool PlatformBrowserPageState::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
-{
-    return ExtensionRuntime::isWebAccessibleResource(entry, path, pageUrl);
-}
-
-QString PlatformBrowserPageState::identityRedirectPrefix(const QString &extensionId)
-{
-    return ExtensionRuntime::identityRedirectPrefix(extensionId);
-}
-
-QCoro::Task<> PlatformBrowserPageState::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
-                                                               QJsonValue reqId, UserScript entry)
-{
-    return m_ext->handleExtBridgeRequest(std::move(requester), std::move(action), std::move(request), std::move(reqId),
-                                         std::move(entry));
-}
-
-QCoro::Task<> PlatformBrowserPageState::loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile)
-{
-    return m_ext->loadExtensionPageWithShim(tab, std::move(fileUrl), forceFile);
-}
-
-IWebViewController *PlatformBrowserPageState::backgroundControllerFor(const QString &extensionId) const
-{
-    return m_ext->backgroundControllerFor(extensionId);
-}
-
-QCoro::Task<> PlatformBrowserPageState::runBackgroundOnInstall(UserScript entry)
-{
-    return m_ext->runBackgroundOnInstall(std::move(entry));
-}
-
-QCoro::Task<> PlatformBrowserPageState::waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration)
-{
-    return m_ext->waitForExtensionBackgroundListener(std::move(extensionId), settleAfterRegistration);
-}
-
-IWebViewController *PlatformBrowserPageState::windowsNativeExtensionController() const
-{
-    return m_ext->windowsNativeExtensionController();
-}
-
-QCoro::Task<std::optional<QString>> PlatformBrowserPageState::ensureWindowsNativeExtension(UserScript entry,
-                                                                                          IWebViewController *controller)
-{
-    return m_ext->ensureWindowsNativeExtension(std::move(entry), controller);
-}
-
-void PlatformBrowserPageState::showExtensionInlinePage(const UserScript &entry, bool popup)
-{
-    m_ext->showExtensionInlinePage(entry, popup);
-}
-
-void PlatformBrowserPageState::closeExtensionPopup()
-{
-    m_ext->closeExtensionPopup();
-}
-
-QCoro::Task<std::optional<QString>> PlatformBrowserPageState::httpUrlForExtFilePath(QString filePath)
-{
-    return m_ext->httpUrlForExtFilePath(std::move(filePath));
-}
-
-void PlatformBrowserPageState::setExtensionDownloadStarter(DownloadStarter starter)
-{
-    m_ext->setExtensionDownloadStarter(std::move(starter));
+    m_ext->attachPage(std::make_unique<RuntimePage>(*this), *this);
 }
 
 } // namespace corvane::browser

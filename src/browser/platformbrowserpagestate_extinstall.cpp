@@ -32,7 +32,7 @@ public:
     void openChildFromActiveTab(const QString &url) override { m_page.openChildFromActiveTab(url); }
     void navigateCurrentTab(const QString &url) override { m_page.navigateCurrentTab(url); }
     void openExtensionInlinePage(const UserScript &entry, bool popup) override { m_page.openExtensionInlinePage(entry, popup); }
-    void runBackgroundOnInstall(const UserScript &entry) override { m_page.runBackgroundOnInstall(entry); }
+    void runBackgroundOnInstall(const UserScript &entry) override { m_page.m_ext->runBackgroundOnInstall(entry); }
 
 private:
     PlatformBrowserPageState &m_page;
@@ -58,50 +58,10 @@ void PlatformBrowserPageState::openExtensionInlinePage(const UserScript &entry, 
         inlinePageCall()(this, entry, popup);
         return;
     }
-    showExtensionInlinePage(entry, popup);
+    m_ext->showExtensionInlinePage(entry, popup);
 }
 
 // ---- Forwarded to the installs
-
-void PlatformBrowserPageState::setExtensionInstallers(ExtensionInstallers installers)
-{
-    m_installs->setExtensionInstallers(std::move(installers));
-}
-
-QCoro::Task<> PlatformBrowserPageState::promptInstallFirefoxAddon(QString xpiUrl, QString amoSlug, QString displayName)
-{
-    return m_installs->promptInstallFirefoxAddon(std::move(xpiUrl), std::move(amoSlug), std::move(displayName));
-}
-
-QCoro::Task<> PlatformBrowserPageState::promptInstallUserScript(QString link)
-{
-    return m_installs->promptInstallUserScript(std::move(link));
-}
-
-QString PlatformBrowserPageState::userScriptDedupeKey(const QString &link)
-{
-    return PageExtensionInstalls::userScriptDedupeKey(link);
-}
-
-QString PlatformBrowserPageState::addonDisplayName(const QString &xpiUrl, const QString &amoSlug, const QString &displayName)
-{
-    return PageExtensionInstalls::addonDisplayName(xpiUrl, amoSlug, displayName);
-}
-
-QString PlatformBrowserPageState::userScriptDisplayName(const QString &link)
-{
-    return PageExtensionInstalls::userScriptDisplayName(link);
-}
-
-QString PlatformBrowserPageState::userScriptSourceLabel(const QString &link)
-{
-    return PageExtensionInstalls::userScriptSourceLabel(link);
-}
-
-const QSet<QString> &PlatformBrowserPageState::offeredAddonKeys() const
-{
-    return m_installs->offeredAddonKeys();
-}
 
 QVariantList PlatformBrowserPageState::installCards() const
 {
@@ -128,26 +88,9 @@ QString PlatformBrowserPageState::installedPillText() const
     return m_installs->installedPillText();
 }
 
-QCoro::Task<bool> PlatformBrowserPageState::showExtensionPermissionReview(QString name,
-                                                                          filtering::ExtensionPermissionPreview preview,
-                                                                          QString iconUrl)
-{
-    return m_installs->showExtensionPermissionReview(std::move(name), std::move(preview), std::move(iconUrl));
-}
-
-QCoro::Task<bool> PlatformBrowserPageState::confirmUserScriptInstall(QString fileName)
-{
-    return m_installs->confirmUserScriptInstall(std::move(fileName));
-}
-
 void PlatformBrowserPageState::answerInstallSheet(int id, bool yes)
 {
     m_installs->answerInstallSheet(id, yes);
-}
-
-int PlatformBrowserPageState::openInstallSheets() const
-{
-    return m_installs->openInstallSheets();
 }
 
 void PlatformBrowserPageState::showInstalledExtensionsSheet()
@@ -163,26 +106,6 @@ void PlatformBrowserPageState::runInstalledExtensionAction(const QString &entryI
 void PlatformBrowserPageState::handleExtensionsPageResult(const QString &result)
 {
     m_installs->handleExtensionsPageResult(result);
-}
-
-std::optional<PlatformBrowserPageState::ExtensionDetail> PlatformBrowserPageState::extensionDetailFromUrl(const QString &url)
-{
-    return PageExtensionInstalls::extensionDetailFromUrl(url);
-}
-
-QString PlatformBrowserPageState::fmtBytes(qint64 bytes)
-{
-    return PageExtensionInstalls::fmtBytes(bytes);
-}
-
-QCoro::Task<> PlatformBrowserPageState::handleChromeExtensionInstall(QString id, QString displayName)
-{
-    return m_installs->handleChromeExtensionInstall(std::move(id), std::move(displayName));
-}
-
-const QSet<QString> &PlatformBrowserPageState::storeInstallsInFlight() const
-{
-    return m_installs->storeInstallsInFlight();
 }
 
 QVariantMap PlatformBrowserPageState::storeBanner() const

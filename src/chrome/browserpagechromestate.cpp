@@ -520,12 +520,12 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::AdBlockEnabled, on);
         if (!m_page)
             return;
-        m_page->onAdBlockChanged();
+        m_page->adBlocking()->onAdBlockChanged();
         BrowserTab *tab = m_page->activeTab();
         if (!tab || !tab->controller())
             return;
         if (on)
-            m_page->applyAdBlocking(tab->controller());
+            m_page->adBlocking()->applyAdBlocking(tab->controller());
         else
             m_page->reload();
     };

@@ -64,7 +64,7 @@ PlatformBrowserPageState *BrowserSession::openPageWith(QObject *owner, const QSt
     if (!page)
         return nullptr;
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-    page->setSignInHintSource(m_signInHint);
+    page->popups()->setSignInHintSource(m_signInHint);
 
     QList<PlatformBrowserPageState::StoredTab> stored;
     for (const TabRecord &tab : store().tabs())

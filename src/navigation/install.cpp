@@ -55,9 +55,10 @@ void install(const InstallServices &services)
             Qt::QueuedConnection);
         return true;
     });
-    session.setPageFactory([library = services.library, webViews, pageDownloads = services.pageDownloads](QObject *parent) {
+    session.setPageFactory([library = services.library, extensions = services.extensions, webViews,
+                            pageDownloads = services.pageDownloads](QObject *parent) {
         auto *page = new browser::PlatformBrowserPageState(
-            library, browser::PlatformBrowserPageState::webViewFactory(webViews), parent);
+            library, browser::PlatformBrowserPageState::webViewFactory(webViews), extensions, parent);
         page->setGestureTracker(webViews->gestures());
         media::PageDownloadCoordinator::Services downloads = *pageDownloads;
         webview::UserGestureTracker *gestures = webViews->gestures();

@@ -7,7 +7,8 @@
 
 namespace corvane::browser {
 class BrowsingLibrary;
-}
+class ExtensionRuntime;
+} // namespace corvane::browser
 namespace corvane::webview {
 class WebProfiles;
 class WebViewHost;
@@ -20,6 +21,8 @@ inline QUrl tabsManagementPage() { return QUrl(QStringLiteral("qrc:/Corvane/Navi
 
 struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
+    // The profile's extension runtime, handed to every page (the browser's install makes it).
+    browser::ExtensionRuntime *extensions = nullptr;
     webview::WebProfiles *profiles = nullptr;
     webview::WebViewHost *webViews = nullptr;
     // What each page's media coordinator is built with (kept alive by the caller).
@@ -29,9 +32,9 @@ struct InstallServices {
 };
 
 // The browser session of the main navigation: the icon fonts, each tab's page with its view from
-// the web view host, the host's gesture tracker, the library and its own media coordinator; the
-// engine's own downloads in either profile routed to the page of the tab whose view asked; the
-// new-tab address; refused pop-ups counted in the block audit.
+// the web view host, the host's gesture tracker, the library, the profile's extension runtime and
+// its own media coordinator; the engine's own downloads in either profile routed to the page of
+// the tab whose view asked; the new-tab address; refused pop-ups counted in the block audit.
 void install(const InstallServices &services);
 
 // The start screen's ad-block switch is the ad filter's second switch (part of install).

@@ -114,7 +114,9 @@ void InstalledBrowser::setUp()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+    m_extensions = std::make_unique<browser::ExtensionRuntime>();
     navigation::install({.library = m_library.get(),
+                         .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,
                          .webViews = &m_web->views,
                          .pageDownloads = &m_media->pageServices,

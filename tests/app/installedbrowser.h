@@ -70,6 +70,7 @@ protected:
     std::unique_ptr<corvane::media::Installed> m_media;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
+    std::unique_ptr<corvane::browser::ExtensionRuntime> m_extensions;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;

@@ -138,7 +138,7 @@ void PageSafetyTest::signInPopupClosesAndTheRouteGetsTheCookie()
     QVERIFY(waitForPage(site, u"Site"_s));
     platform::FakeClock clock; // the pop-up's time from here on
     QVERIFY(clickInPage(site, u"#signin"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(page()->authPopupIds().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->popups()->authPopupIds().size(), 1, 10000);
     BrowserTab *popup = page()->activeTab();
     QVERIFY(popup->isAuthPopup());
     QCOMPARE(popup->openerTabId(), site->id());
@@ -151,7 +151,7 @@ void PageSafetyTest::signInPopupClosesAndTheRouteGetsTheCookie()
     QCOMPARE(page()->activeTab(), popup);
     clock.advance(1);
     QCOMPARE(page()->activeTab(), site);
-    QVERIFY(page()->authPopupIds().isEmpty());
+    QVERIFY(page()->popups()->authPopupIds().isEmpty());
     QVERIFY(page()->tabs()->indexOf(popup) < 0);
 
     QSignalSpy popped(page(), &PlatformBrowserPageState::routePopRequested);

@@ -54,7 +54,7 @@ struct Fixture {
             view->refuseDocumentScripts = refuseNew;
             return view;
         });
-        state->setEmulatedNetworkRuleScripts([this] { return emulated; });
+        state->extensionRuntime()->setEmulatedNetworkRuleScripts([this] { return emulated; });
     }
     ~Fixture()
     {
@@ -70,7 +70,7 @@ struct Fixture {
     QStringList worlds(const FakeWebViewController *view) const
     {
         QStringList out;
-        for (const QString &id : state->extensionEarlyBundleScriptIds().value(view->tabId())) {
+        for (const QString &id : state->extensionRuntime()->extensionEarlyBundleScriptIds().value(view->tabId())) {
             if (view->documentScripts.contains(id))
                 out.append(view->documentScriptWorlds.value(id) == ScriptWorld::Application ? u"application"_s : u"main"_s);
         }
@@ -95,18 +95,18 @@ void EarlyBundleTest::oncePerTabUntilInvalidated()
     FakeWebViewController *view = f.open();
     // Registered at set-up, before the first document.
     QCOMPARE(f.worlds(view), QStringList{u"application"_s});
-    const QStringList first = f.state->extensionEarlyBundleScriptIds().value(view->tabId());
+    const QStringList first = f.state->extensionRuntime()->extensionEarlyBundleScriptIds().value(view->tabId());
     const QString text = view->documentScripts.value(first.value(0));
     QVERIFY(text.contains(u"CorvaneExtBridge"_s));
     view->reload();
     view->finishLoad(QUrl(u"https://site.test/"_s));
     view->reload();
-    QCOMPARE(f.state->extensionEarlyBundleScriptIds().value(view->tabId()), first);
+    QCOMPARE(f.state->extensionRuntime()->extensionEarlyBundleScriptIds().value(view->tabId()), first);
     QCOMPARE(view->documentScripts.value(first.value(0)), text);
     // New rules: the next page start replaces the registration with the new text.
     f.emulated = {ruleEntry()};
-    f.state->invalidateExtensionEarlyBundle();
-    QVERIFY(f.state->extensionEarlyBundleStale());
+    f.state->extensionRuntime()->invalidateExtensionEarlyBundle();
+    QVERIFY(f.state->extensionRuntime()->extensionEarlyBundleStale());
     QVERIFY(view->documentScripts.contains(first.value(0)));
     view->reload();
     QCOMPARE(f.worlds(view), (QStringList{u"application"_s, u"main"_s}));
@@ -114,15 +114,15 @@ void EarlyBundleTest::oncePerTabUntilInvalidated()
     // Closing the tab drops what it held.
     const QString id = f.state->activeTab()->id();
     f.state->closeTab(0);
-    QVERIFY(!f.state->extensionEarlyBundleTabs().contains(id));
-    QVERIFY(!f.state->extensionEarlyBundleScriptIds().contains(id));
+    QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(id));
+    QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleScriptIds().contains(id));
 }
 
 void EarlyBundleTest::twoWorlds()
 {
     Fixture f;
     f.emulated = {ruleEntry()};
-    const PlatformBrowserPageState::EarlyBundle bundle = f.state->buildExtensionEarlyBundleJs();
+    const ExtensionRuntime::EarlyBundle bundle = f.state->extensionRuntime()->buildExtensionEarlyBundleJs();
     // The application world gets the channels' users, the page's world only the rules.
     QVERIFY(bundle.isolated.contains(u"CorvaneExtBridge"_s));
     QVERIFY(!bundle.isolated.contains(u"__cvDnrV1"_s));
@@ -132,9 +132,9 @@ void EarlyBundleTest::twoWorlds()
     QVERIFY(bundle.main.contains(u"var allow=[]"_s));
     // Built once and shared until invalidated.
     f.emulated.clear();
-    QCOMPARE(f.state->buildExtensionEarlyBundleJs().main, bundle.main);
-    f.state->invalidateExtensionEarlyBundle();
-    QCOMPARE(f.state->buildExtensionEarlyBundleJs().main, QString());
+    QCOMPARE(f.state->extensionRuntime()->buildExtensionEarlyBundleJs().main, bundle.main);
+    f.state->extensionRuntime()->invalidateExtensionEarlyBundle();
+    QCOMPARE(f.state->extensionRuntime()->buildExtensionEarlyBundleJs().main, QString());
 }
 
 void EarlyBundleTest::refusedRegistrationIsRetried()
@@ -145,14 +145,14 @@ void EarlyBundleTest::refusedRegistrationIsRetried()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));
     BrowserTab *tab = f.state->addNewTab(u"https://site.test/"_s, false);
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
-    QVERIFY(!f.state->extensionEarlyBundleTabs().contains(tab->id()));
+    QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(tab->id()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));
     view->reload();
-    QVERIFY(!f.state->extensionEarlyBundleTabs().contains(tab->id()));
-    QVERIFY(f.state->extensionEarlyBundleStale());
+    QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(tab->id()));
+    QVERIFY(f.state->extensionRuntime()->extensionEarlyBundleStale());
     view->refuseDocumentScripts = false;
     view->reload();
-    QVERIFY(f.state->extensionEarlyBundleTabs().contains(tab->id()));
+    QVERIFY(f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(tab->id()));
     QCOMPARE(f.worlds(view), QStringList{u"application"_s});
 }
 

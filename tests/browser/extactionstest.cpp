@@ -370,7 +370,7 @@ void ExtActionsTest::openTabAndOptions()
     QCOMPARE(f.state->tabs()->at(1)->openerTabId(), f.state->tabs()->at(0)->id());
     // A sign-in provider's page becomes a sign-in pop-up of the sending tab.
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://accounts.google.com/o/oauth2/auth"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     // The options page opens as a tab of the sending one.
     post({{u"action"_s, u"openOptions"_s}});
     QCOMPARE(QUrl(f.state->activeTab()->url()).toLocalFile(), f.entry.optionsFilePath().value());
@@ -608,7 +608,7 @@ void ExtActionsTest::proxyFetchLimits()
     page->scripts.clear();
     page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
     QTRY_COMPARE(web.requestCount("/silent"), 1);
-    f.clock.advance(PlatformBrowserPageState::proxyFetchLimitMs - 1);
+    f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
     QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
     f.clock.advance(1);
     QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
@@ -784,7 +784,7 @@ void ExtActionsTest::extensionResources()
     // A link inside the folder that leads out of it reads nothing.
     QVERIFY(QFile::link(f.paths.extensionsDir() + u'/' + kOther + u"/secret.txt"_s,
                         f.paths.extensionsDir() + u'/' + kExt + u"/link.txt"_s));
-    QCOMPARE(PlatformBrowserPageState::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
+    QCOMPARE(ExtensionRuntime::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
              (QJsonObject{{u"error"_s, u"not-found"_s}}));
     FakeWebViewController *page = f.extensionPage();
     // A claimed other extension's id gets nothing at all: the page is this extension's.
@@ -800,18 +800,18 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = PlatformBrowserPageState::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     page->post(webview::PageChannels::ExtBridge,
                json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 5}, {u"url"_s, u"https://idp.test/auth"_s}, {u"redirectHint"_s, u"https://"_s}}));
     QCOMPARE(f.state->tabs()->count(), 2);
     BrowserTab *flowTab = f.state->tabs()->at(1);
     QCOMPARE(flowTab->url(), u"https://idp.test/auth"_s);
-    QCOMPARE(f.state->pendingAuthFlowCount(), 1); // the bare "https://" hint is no address
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 1); // the bare "https://" hint is no address
     // The same address reached in another tab completes nothing and loads there.
     FakeWebViewController *other = f.open(u"https://elsewhere.test/"_s);
     QVERIFY(other->navigate(QUrl(identity + u"cb?code=1"_s)));
     QVERIFY(other->navigate(QUrl(u"https://next.test/"_s)));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 1);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 1);
     // The flow's own tab: completed with the whole address, never loaded, closed after the frame.
     auto *flowView = qobject_cast<FakeWebViewController *>(flowTab->controller());
     QVERIFY(!flowView->navigate(QUrl(identity + u"cb?code=2#x"_s)));
@@ -819,7 +819,7 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(5,"_s).first().contains(u"code=2#x"_s));
     QTRY_COMPARE(f.state->tabs()->count(), 2);
     QVERIFY(!f.state->tabs()->tabs().contains(flowTab));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 0);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 0);
     // An empty address opens nothing.
     QCOMPARE(f.ask(page, {{u"action"_s, u"launchWebAuthFlow"_s}, {u"url"_s, u""_s}}), (QJsonObject{{u"redirectUrl"_s, QJsonValue::Null}}));
     QCOMPARE(f.state->tabs()->count(), 2);
@@ -829,7 +829,7 @@ void ExtActionsTest::authFlowsOverlap()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = PlatformBrowserPageState::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     const auto launch = [&](int reqId) {
         page->post(webview::PageChannels::ExtBridge,
                    json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)},
@@ -843,7 +843,7 @@ void ExtActionsTest::authFlowsOverlap()
     f.clock.advance(100000);
     QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(1,"_s).size(), 1);
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(1,"_s).first().contains(u"redirectUrl\\\":null"_s));
-    QCOMPARE(f.state->pendingAuthFlowCount(), 2);
+    QCOMPARE(f.state->popups()->pendingAuthFlowCount(), 2);
     Q_UNUSED(first)
     // The second completes through the hint it registered.
     QVERIFY(!second->navigate(QUrl(u"https://app.test/cb?token=t"_s)));
@@ -861,9 +861,9 @@ void ExtActionsTest::signInSettings()
     FakeWebViewController *page = f.extensionPage();
     const auto post = [page](const QJsonObject &o) { page->post(webview::PageChannels::ExtBridge, json(o)); };
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://sso.corp.test/start"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     post({{u"action"_s, u"openTab"_s}, {u"url"_s, u"https://accounts.google.com/o/oauth2/auth"_s}});
-    QCOMPARE(f.state->authPopupIds().size(), 1);
+    QCOMPARE(f.state->popups()->authPopupIds().size(), 1);
     QCOMPARE(f.state->activeTab()->url(), u"https://accounts.google.com/o/oauth2/auth"_s);
 
     const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
@@ -874,7 +874,7 @@ void ExtActionsTest::signInSettings()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
     for (const auto &[value, host] : hosts) {
         f.prefs.setString(key, value);
-        QCOMPARE(PlatformBrowserPageState::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
+        QCOMPARE(ExtensionRuntime::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
         QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
         QVERIFY2(UserScriptService::kExtensionChromeShim().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
     }
@@ -917,7 +917,7 @@ void ExtActionsTest::downloads()
         QString name, type, url, headers;
     };
     QList<Started> started;
-    f.state->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
+    f.state->extensionRuntime()->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
                                                      const std::optional<QMap<QString, QString>> &h, bool,
                                                      const platform::RedirectCheck &) {
         QStringList pairs;
@@ -939,7 +939,7 @@ void ExtActionsTest::downloads()
     Fixture bare(QStringList{});
     FakeWebViewController *p = bare.extensionPage();
     int queued = 0;
-    bare.state->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
+    bare.state->extensionRuntime()->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
     QCOMPARE(bare.ask(p, request)->value(u"ok"_s).toBool(true), false);
     QCOMPARE(queued, 0);
 }
@@ -1046,7 +1046,7 @@ void ExtActionsTest::webAccessibleResources()
         ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
         : declared;
     writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
-    QCOMPARE(PlatformBrowserPageState::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
+    QCOMPARE(ExtensionRuntime::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }
 
 QTEST_GUILESS_MAIN(ExtActionsTest)

@@ -82,12 +82,12 @@ struct Fixture {
     }
     FakeWebViewController *background(int n) const
     {
-        return qobject_cast<FakeWebViewController *>(state->backgroundControllerFor(extId(n)));
+        return qobject_cast<FakeWebViewController *>(state->extensionRuntime()->backgroundControllerFor(extId(n)));
     }
     // Starts the background and lets its page finish loading.
     FakeWebViewController *spawn(const UserScript &entry, int n)
     {
-        state->runBackgroundOnInstall(entry);
+        state->extensionRuntime()->runBackgroundOnInstall(entry);
         FakeWebViewController *view = background(n);
         if (view)
             view->finishLoad(view->loads.value(0));
@@ -127,7 +127,7 @@ void ExtBackgroundsTest::fiveSpawnsLeaveTheLastFour()
         QVERIFY(views.last());
         QCOMPARE(views.last()->loads.value(0), QUrl(f.server.urlFor(extId(n), u"bg.html"_s)));
     }
-    QCOMPARE(f.state->backgroundViews().size(), PlatformBrowserPageState::maxBackgroundControllers);
+    QCOMPARE(f.state->backgroundViews().size(), ExtensionRuntime::maxBackgroundControllers);
     QCOMPARE(f.background(0), nullptr);
     for (int n = 1; n < 5; ++n)
         QCOMPARE(f.background(n), views.at(n));
@@ -141,9 +141,9 @@ void ExtBackgroundsTest::onInstalledOncePerInstallation()
     const UserScript entry = f.extension(1);
     FakeWebViewController *view = f.spawn(entry, 1);
     QVERIFY(view);
-    const QString key = QString::fromLatin1(PlatformBrowserPageState::kOnInstalledFiredPrefix) + extId(1);
+    const QString key = QString::fromLatin1(ExtensionRuntime::kOnInstalledFiredPrefix) + extId(1);
     QVERIFY(!Fixture::ran(view, u"fire(r&&r.onStartup)"_s));
-    f.clock.advance(PlatformBrowserPageState::backgroundLifecycleDelayMs);
+    f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs);
     QCOMPARE(f.prefs.getBool(key), true);
     QVERIFY(Fixture::ran(view, u"fire(r&&r.onInstalled,"_s));
     QVERIFY(Fixture::ran(view, u"fire(r&&r.onStartup)"_s));
@@ -153,7 +153,7 @@ void ExtBackgroundsTest::onInstalledOncePerInstallation()
     QCOMPARE(f.background(1), nullptr);
     FakeWebViewController *again = f.spawn(entry, 1);
     QVERIFY(again && again != view);
-    f.clock.advance(PlatformBrowserPageState::backgroundLifecycleDelayMs);
+    f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs);
     QVERIFY(Fixture::ran(again, u"fire(r&&r.onStartup)"_s));
     QVERIFY(!Fixture::ran(again, u"fire(r&&r.onInstalled,"_s));
 }
@@ -162,19 +162,19 @@ void ExtBackgroundsTest::sharedStart()
 {
     Fixture f;
     const UserScript entry = f.extension(3);
-    f.state->runBackgroundOnInstall(entry);
-    f.state->runBackgroundOnInstall(entry);
+    f.state->extensionRuntime()->runBackgroundOnInstall(entry);
+    f.state->extensionRuntime()->runBackgroundOnInstall(entry);
     QCOMPARE(f.state->backgroundViews().size(), 1);
     f.background(3)->finishLoad(f.background(3)->loads.value(0));
-    f.state->runBackgroundOnInstall(entry);
+    f.state->extensionRuntime()->runBackgroundOnInstall(entry);
     QCOMPARE(f.state->backgroundViews().size(), 1);
     // A load that never finishes is kept after 25 s; one that fails is discarded.
-    f.state->runBackgroundOnInstall(f.extension(4));
+    f.state->extensionRuntime()->runBackgroundOnInstall(f.extension(4));
     FakeWebViewController *slow = f.background(4);
     QVERIFY(slow);
-    f.clock.advance(PlatformBrowserPageState::backgroundLoadWaitMs);
-    QCOMPARE(f.state->backgroundControllerFor(extId(4)), slow);
-    f.state->runBackgroundOnInstall(f.extension(5));
+    f.clock.advance(ExtensionRuntime::backgroundLoadWaitMs);
+    QCOMPARE(f.state->extensionRuntime()->backgroundControllerFor(extId(4)), slow);
+    f.state->extensionRuntime()->runBackgroundOnInstall(f.extension(5));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*background main-frame error.*"_s));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*background load FAILED.*"_s));
     f.background(5)->failLoad(f.background(5)->loads.value(0), -102, u"refused"_s);
@@ -219,7 +219,7 @@ void ExtBackgroundsTest::harnessOfScriptBackgrounds()
     QVERIFY(html.contains("<script type=\"module\">setTimeout("));
     QVERIFY(html.contains("fire(r&&r.onInstalled,[{reason:'install',previousVersion:''}]);"));
     // Rebuilt for a later start, without onInstalled; a classic background's scripts are no modules.
-    const QString later = PlatformBrowserPageState::buildBackgroundHarness(f.extension(3, R"({"scripts": ["a.js", "b&\"c.js"]})"),
+    const QString later = ExtensionRuntime::buildBackgroundHarness(f.extension(3, R"({"scripts": ["a.js", "b&\"c.js"]})"),
                                                                            {u"a.js"_s, u"b&\"c.js"_s}, false, false);
     QVERIFY(later.contains(u"<script src=\"a.js\"></script>\n<script src=\"b&amp;&quot;c.js\"></script>"_s));
     QVERIFY(later.contains(u"/* onInstalled previously fired; skip */"_s));
@@ -256,10 +256,10 @@ void ExtBackgroundsTest::listenerWaitEnds()
     Fixture f;
     bool done = false;
     [](PlatformBrowserPageState *state, bool *flag) -> QCoro::Task<> {
-        co_await state->waitForExtensionBackgroundListener(extId(7));
+        co_await state->extensionRuntime()->waitForExtensionBackgroundListener(extId(7));
         *flag = true;
     }(f.state.get(), &done);
-    f.clock.advance(PlatformBrowserPageState::backgroundListenerWaitMs - 200);
+    f.clock.advance(ExtensionRuntime::backgroundListenerWaitMs - 200);
     QVERIFY(!done);
     f.clock.advance(400);
     QVERIFY(done);
@@ -337,7 +337,7 @@ void ExtBackgroundsTest::runtimeMessageReplies()
                                                            {u"msg"_s, QJsonObject{{u"q"_s, 1}}},
                                                            {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                      .toJson(QJsonDocument::Compact)));
-    f.clock.advance(PlatformBrowserPageState::runtimeFirstPollMs + PlatformBrowserPageState::runtimePollGapMs * 14);
+    f.clock.advance(ExtensionRuntime::runtimeFirstPollMs + ExtensionRuntime::runtimePollGapMs * 14);
     QCOMPARE(dispatched.size(), 1);
     QCOMPARE(replyIn(page), (QJsonObject{{u"reply"_s, reply}}));
 }
@@ -362,7 +362,7 @@ void ExtBackgroundsTest::runtimeMessageSender()
                    QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 1}, {u"msg"_s, msg},
                                                                {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                          .toJson(QJsonDocument::Compact)));
-        f.clock.advance(PlatformBrowserPageState::runtimeFirstPollMs);
+        f.clock.advance(ExtensionRuntime::runtimeFirstPollMs);
     };
     send({{u"n"_s, 1}});
     QCOMPARE(dispatched.size(), 1);
@@ -371,7 +371,7 @@ void ExtBackgroundsTest::runtimeMessageSender()
     const QString sender = dispatched.at(0);
     QVERIFY2(sender.contains(u"\\\"documentId\\\":\\\"corvane-tab-3\\\""_s), qPrintable(sender));
     QVERIFY2(sender.contains(u"\\\"id\\\":3,\\\"incognito\\\":false,\\\"index\\\":2"_s), qPrintable(sender));
-    QVERIFY(f.state->committedRetryTabIds().contains(third->id()));
+    QVERIFY(f.state->extensionRuntime()->committedRetryTabIds().contains(third->id()));
     // A script id is remembered for that extension and tab position.
     send({{u"scriptId"_s, u"s1"_s}});
     send({{u"n"_s, 2}});
@@ -402,7 +402,7 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
     };
     post(opener, {{u"action"_s, u"portConnect"_s}, {u"portId"_s, u"p1"_s}, {u"name"_s, u"chan"_s}});
     QCOMPARE(got(bg, u"window.__cvReceivePortConnect && window.__cvReceivePortConnect(\"p1\", \"chan\""_s), 1);
-    QCOMPARE(f.state->extensionPortCount(), 1);
+    QCOMPARE(f.state->extensionRuntime()->extensionPortCount(), 1);
     // The page's side to the background, the background's to the page, a third tab's to nobody.
     post(opener, {{u"action"_s, u"portPost"_s}, {u"portId"_s, u"p1"_s}, {u"msg"_s, 1}});
     QCOMPARE(got(bg, u"window.__cvReceivePortMessage && window.__cvReceivePortMessage(\"p1\", 1)"_s), 1);
@@ -415,11 +415,11 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
              2);
     // Nor can it close the port; the first disconnect of an end tells the other, a second nobody.
     post(third, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
-    QCOMPARE(f.state->extensionPortCount(), 1);
+    QCOMPARE(f.state->extensionRuntime()->extensionPortCount(), 1);
     post(opener, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
     post(opener, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
     QCOMPARE(got(bg, u"window.__cvReceivePortDisconnect && window.__cvReceivePortDisconnect(\"p1\")"_s), 1);
-    QCOMPARE(f.state->extensionPortCount(), 0);
+    QCOMPARE(f.state->extensionRuntime()->extensionPortCount(), 0);
     // An options page of the extension in a tab connects with no sender tab.
     BrowserTab *optionsTab = f.state->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
     auto *options = qobject_cast<FakeWebViewController *>(optionsTab->controller());

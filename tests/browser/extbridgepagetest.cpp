@@ -514,7 +514,7 @@ void ExtBridgePageTest::wrapperWhenForced()
 {
     BrowserTab *tab = m_state->addNewTab(QStringLiteral("about:blank"));
     QVERIFY(tab && tab->controller());
-    m_state->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
+    m_state->extensionRuntime()->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
     QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(),
                               QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/__corvane_wrapper_options.html")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(pageText(tab->controller()), QStringLiteral("\"7\""), 20000);
@@ -564,10 +564,10 @@ void ExtBridgePageTest::backgroundRunsAtStart()
     const QString installed = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("installed");
     QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(installed).value_or(QString()), QStringLiteral("\"install\""), 30000);
     QCOMPARE(m_state->backgroundViews().size(), 1);
-    QCOMPARE(m_store.getBool(QString::fromLatin1(PlatformBrowserPageState::kOnInstalledFiredPrefix) + kExtBg), true);
+    QCOMPARE(m_store.getBool(QString::fromLatin1(ExtensionRuntime::kOnInstalledFiredPrefix) + kExtBg), true);
     QTRY_COMPARE_WITH_TIMEOUT(m_openedTabs.filter(QStringLiteral("welcome.html")).size(), 1, 15000);
     // Its view is alive and its listener registered.
-    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    webview::IWebViewController *view = m_state->extensionRuntime()->backgroundControllerFor(kExtBg);
     QVERIFY(view);
     QCOMPARE(eval(view, QStringLiteral("chrome.runtime.onMessage.hasListeners()"), ScriptWorld::Main), QStringLiteral("true"));
     // A runtime message from one of its pages reaches its listener, and the answer comes back.

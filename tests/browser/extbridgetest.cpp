@@ -255,9 +255,9 @@ void ExtBridgeTest::replyProbesThenGivesUp()
     QCOMPARE(probes, 1);
     QCOMPARE(Fixture::replies(view).size(), 0);
     // Eight probes 200 ms apart, then one more pause and the reply run without asking.
-    f.clock.advance(PlatformBrowserPageState::extReplyProbePauseMs * 7);
+    f.clock.advance(ExtensionRuntime::extReplyProbePauseMs * 7);
     QCOMPARE(probes, 8);
-    f.clock.advance(PlatformBrowserPageState::extReplyProbePauseMs - 1);
+    f.clock.advance(ExtensionRuntime::extReplyProbePauseMs - 1);
     QCOMPARE(Fixture::replies(view).size(), 0);
     f.clock.advance(1);
     QCOMPARE(probes, 8);
@@ -292,7 +292,7 @@ void ExtBridgeTest::extensionPagesByAddress()
     Fixture f;
     const QString root = f.paths.extensionsDir();
     QVERIFY(QDir().mkpath(root + u'/' + kExtA + QStringLiteral("/ui")));
-    QCOMPARE(PlatformBrowserPageState::extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
+    QCOMPARE(ExtensionRuntime::extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
 }
 
 void ExtBridgeTest::storageActions()
@@ -405,14 +405,14 @@ void ExtBridgeTest::contentMessageTargets()
     }
     if (target < 0) {
         QCOMPARE(Fixture::replies(options).value(0).first, (QJsonObject{{u"delivered"_s, false}, {u"reply"_s, QJsonValue::Null}}));
-        QCOMPARE(f.state->contentReplyWaiterCount(), 0);
+        QCOMPARE(f.state->extensionRuntime()->contentReplyWaiterCount(), 0);
         return;
     }
     // Nobody answers: after 5 s the message counts as delivered without a reply.
     QCOMPARE(Fixture::replies(options).size(), 0);
-    f.clock.advance(PlatformBrowserPageState::contentReplyWaitMs);
+    f.clock.advance(ExtensionRuntime::contentReplyWaitMs);
     QCOMPARE(Fixture::replies(options).value(0).first, (QJsonObject{{u"delivered"_s, true}, {u"reply"_s, QJsonValue::Null}}));
-    QCOMPARE(f.state->contentReplyWaiterCount(), 0);
+    QCOMPARE(f.state->extensionRuntime()->contentReplyWaiterCount(), 0);
 }
 
 void ExtBridgeTest::contentRepliesOnlyFromTheirTabAndExtension()
@@ -458,7 +458,7 @@ void ExtBridgeTest::contentRepliesOnlyFromTheirTabAndExtension()
     page->scripts.clear();
     QCOMPARE(answer(page, extension(kExtA).id, 2), ok);
     QCOMPARE(Fixture::replies(options).size(), 1);
-    QCOMPARE(f.state->contentReplyWaiterCount(), 0);
+    QCOMPARE(f.state->extensionRuntime()->contentReplyWaiterCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(ExtBridgeTest)

@@ -235,12 +235,12 @@ int ExtensionPageApiTest::webTabId(webview::IWebViewController *c)
 webview::IWebViewController *ExtensionPageApiTest::backgroundView()
 {
     // Backgrounds start once the browser shows a page.
-    if (!m_state->backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
+    if (!m_state->extensionRuntime()->backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
         return nullptr;
     QDeadlineTimer deadline(30000);
-    while (!m_state->backgroundControllerFor(kExtBg) && !deadline.hasExpired())
+    while (!m_state->extensionRuntime()->backgroundControllerFor(kExtBg) && !deadline.hasExpired())
         QTest::qWait(20);
-    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    webview::IWebViewController *view = m_state->extensionRuntime()->backgroundControllerFor(kExtBg);
     while (view && !deadline.hasExpired() && eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")) != QLatin1StringView("true"))
         QTest::qWait(20);
     return view;
@@ -476,15 +476,15 @@ void ExtensionPageApiTest::toolbarClickReachesTheBackground()
     // The program started the worker in its background page, where the toolbar state lives too.
     BrowserTab *web = openTab(m_server.url("/p.html"));
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(m_state->backgroundControllerFor(kExtBg), 30000);
-    webview::IWebViewController *view = m_state->backgroundControllerFor(kExtBg);
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->extensionRuntime()->backgroundControllerFor(kExtBg), 30000);
+    webview::IWebViewController *view = m_state->extensionRuntime()->backgroundControllerFor(kExtBg);
     QTRY_COMPARE_WITH_TIMEOUT(eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")), QStringLiteral("true"), 20000);
     // Without the user-script bridge in front, the namespaces come from the shim alone.
     QCOMPARE(settle(view, QStringLiteral("Promise.all([chrome.privacy.websites.doNotTrackEnabled.get({}), browser.management.getSelf().then("
                                          "function(s){ return s.id; }), typeof browser.runtime.getURL('x'), browser.windows.getCurrent().then("
                                          "function(w){ return w.width > 0; })])")),
              QStringLiteral("[{\"value\":false,\"levelOfControl\":\"not_controllable\"},\"%1\",\"string\",true]").arg(kExtBg));
-    m_state->showExtensionInlinePage(m_bg, true);
+    m_state->extensionRuntime()->showExtensionInlinePage(m_bg, true);
     const QString clicked = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("clicked");
     QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(clicked).value_or(QString()),
                               QStringLiteral("[\"%1\",\"5\"]").arg(m_server.url("/p.html").toString()), 20000);

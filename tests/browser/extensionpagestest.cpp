@@ -118,13 +118,13 @@ void ExtensionPagesTest::servedLoadFallsBackWhenUnreachable()
     auto [tab, view] = f.open();
     QUrl page = f.file(u"options.html"_s);
     page.setQuery(u"tab=2"_s);
-    f.state->loadExtensionPageWithShim(tab, page);
+    f.state->extensionRuntime()->loadExtensionPageWithShim(tab, page);
     QUrl expected = f.served(u"options.html"_s);
     expected.setQuery(u"tab=2"_s);
     QCOMPARE(view->loads, QList<QUrl>{expected});
-    QCOMPARE(f.state->servedExtensionLoads().value(tab->id()), page);
+    QCOMPARE(f.state->extensionRuntime()->servedExtensionLoads().value(tab->id()), page);
     view->failLoad(expected, code, u"net::ERR_SOMETHING"_s);
-    QVERIFY(f.state->servedExtensionLoads().isEmpty());
+    QVERIFY(f.state->extensionRuntime()->servedExtensionLoads().isEmpty());
     if (!fallsBack) {
         QCOMPARE(view->loads.size(), 1);
         return;
@@ -140,14 +140,14 @@ void ExtensionPagesTest::forcedFileLoadsTheWrapper()
 {
     Fixture f;
     auto [tab, view] = f.open();
-    f.state->loadExtensionPageWithShim(tab, f.file(u"options.html"_s), true);
+    f.state->extensionRuntime()->loadExtensionPageWithShim(tab, f.file(u"options.html"_s), true);
     QCOMPARE(view->loads, QList<QUrl>{f.file(u"__corvane_wrapper_options.html"_s)});
-    QVERIFY(f.state->servedExtensionLoads().isEmpty());
+    QVERIFY(f.state->extensionRuntime()->servedExtensionLoads().isEmpty());
     // A page that finished leaves nothing to fall back from.
-    f.state->loadExtensionPageWithShim(tab, f.file(u"popup.html"_s));
-    QVERIFY(f.state->servedExtensionLoads().contains(tab->id()));
+    f.state->extensionRuntime()->loadExtensionPageWithShim(tab, f.file(u"popup.html"_s));
+    QVERIFY(f.state->extensionRuntime()->servedExtensionLoads().contains(tab->id()));
     view->finishLoad(f.served(u"popup.html"_s));
-    QVERIFY(f.state->servedExtensionLoads().isEmpty());
+    QVERIFY(f.state->extensionRuntime()->servedExtensionLoads().isEmpty());
 }
 
 void ExtensionPagesTest::navigationsToExtensionPages_data()
@@ -187,24 +187,24 @@ void ExtensionPagesTest::navigationsToExtensionPages()
 
 void ExtensionPagesTest::addressMappings()
 {
-    QCOMPARE(PlatformBrowserPageState::extIdFromExtensionFileUrl(
+    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(
                  u"C:\\Users\\me\\Documents\\corvane_extensions\\AAAAAAAAAAAAAAAABBBBBBBBBBBBBBBB\\options.html"_s),
              std::optional<QString>(kExt));
-    QCOMPARE(PlatformBrowserPageState::extIdFromExtensionFileUrl(u"http://%1.localhost:17891/a.html"_s.arg(kExt)),
+    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(u"http://%1.localhost:17891/a.html"_s.arg(kExt)),
              std::optional<QString>(kExt));
-    QCOMPARE(PlatformBrowserPageState::extIdFromExtensionFileUrl(u"https://site.test/a.html"_s), std::nullopt);
-    QCOMPARE(PlatformBrowserPageState::extRelPathFromFilePath(u"/x/corvane_extensions/%1/ui/Page.html"_s.arg(kExt), kExt),
+    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(u"https://site.test/a.html"_s), std::nullopt);
+    QCOMPARE(ExtensionRuntime::extRelPathFromFilePath(u"/x/corvane_extensions/%1/ui/Page.html"_s.arg(kExt), kExt),
              std::optional<QString>(u"ui/Page.html"_s));
     Fixture f;
-    QCOMPARE(PlatformBrowserPageState::remapChromeExtensionUrl(QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
+    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
              std::optional<QString>(f.file(u"js/app.js"_s).toString()));
-    QCOMPARE(PlatformBrowserPageState::remapChromeExtensionUrl(QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
+    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
     // Every stored area comes along; a text that is not JSON stays text.
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"sync"_s) + u"list"_s, u"[1,2]"_s);
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"session"_s) + u"raw"_s, u"abc"_s);
     const QList<UserScript> installed = f.scripts.scripts();
     const UserScript entry = *std::find_if(installed.cbegin(), installed.cend(), [](const UserScript &e) { return e.sourceType == u"crx"_s; });
-    QCOMPARE(PlatformBrowserPageState::buildExtensionStorageSeedJs(entry),
+    QCOMPARE(ExtensionRuntime::buildExtensionStorageSeedJs(entry),
              u"window.__cvExtStorageSeed = {\"local\":{\"k\":7},\"sync\":{\"list\":[1,2]},\"session\":{\"raw\":\"abc\"},\"managed\":{}};"_s);
     QCOMPARE(extensions::ExtensionStorage::seedJson(u"cccccccccccccccccccccccccccccccc"_s), extensions::ExtensionStorage::fallbackSeed());
 }

@@ -33,7 +33,7 @@ using filtering::InstallResult;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
-using Installers = PlatformBrowserPageState::ExtensionInstallers;
+using Installers = PageExtensionInstalls::ExtensionInstallers;
 
 namespace {
 
@@ -123,7 +123,7 @@ struct Fixture {
             ++p->calls;
             return awaitPending(p);
         };
-        state->setExtensionInstallers(in);
+        state->extensionInstalls()->setExtensionInstallers(in);
         sheets = new QSignalSpy(state.get(), &PlatformBrowserPageState::installSheetRequested);
         reviews = new QSignalSpy(state.get(), &PlatformBrowserPageState::permissionReviewRequested);
         bars = new QSignalSpy(state.get(), &PlatformBrowserPageState::extensionMessageRequested);
@@ -195,21 +195,21 @@ void ExtInstallPromptsTest::names_data()
 {
     QTest::addColumn<QString>("got");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("package name") << PlatformBrowserPageState::addonDisplayName(u"https://x.test/d/my-great_addon.xpi"_s, {}, {})
+    QTest::addRow("package name") << PageExtensionInstalls::addonDisplayName(u"https://x.test/d/my-great_addon.xpi"_s, {}, {})
                                   << u"my great addon"_s;
-    QTest::addRow("slug") << PlatformBrowserPageState::addonDisplayName({}, u"cool-tool"_s, {}) << u"cool tool"_s;
-    QTest::addRow("given name unchanged") << PlatformBrowserPageState::addonDisplayName({}, u"a-b"_s, u" Given_Name "_s)
+    QTest::addRow("slug") << PageExtensionInstalls::addonDisplayName({}, u"cool-tool"_s, {}) << u"cool tool"_s;
+    QTest::addRow("given name unchanged") << PageExtensionInstalls::addonDisplayName({}, u"a-b"_s, u" Given_Name "_s)
                                           << u" Given_Name "_s;
-    QTest::addRow("empty given name") << PlatformBrowserPageState::addonDisplayName({}, u"a-b"_s, u""_s) << u"Browser add-ons"_s;
-    QTest::addRow("script name") << PlatformBrowserPageState::userScriptDisplayName(u"https://g.test/s/dark_mode-now.user.js"_s)
+    QTest::addRow("empty given name") << PageExtensionInstalls::addonDisplayName({}, u"a-b"_s, u""_s) << u"Browser add-ons"_s;
+    QTest::addRow("script name") << PageExtensionInstalls::userScriptDisplayName(u"https://g.test/s/dark_mode-now.user.js"_s)
                                  << u"dark mode now"_s;
-    QTest::addRow("script only suffix") << PlatformBrowserPageState::userScriptDisplayName(u"https://g.test/s/.user.js"_s)
+    QTest::addRow("script only suffix") << PageExtensionInstalls::userScriptDisplayName(u"https://g.test/s/.user.js"_s)
                                         << u"UserScript"_s;
-    QTest::addRow("greasy fork") << PlatformBrowserPageState::userScriptSourceLabel(u"https://update.GreasyFork.org/s/1.user.js"_s)
+    QTest::addRow("greasy fork") << PageExtensionInstalls::userScriptSourceLabel(u"https://update.GreasyFork.org/s/1.user.js"_s)
                                  << u"Greasy Fork"_s;
-    QTest::addRow("openuserjs") << PlatformBrowserPageState::userScriptSourceLabel(u"https://openuserjs.org/install/a.user.js"_s)
+    QTest::addRow("openuserjs") << PageExtensionInstalls::userScriptSourceLabel(u"https://openuserjs.org/install/a.user.js"_s)
                                 << u"OpenUserJS"_s;
-    QTest::addRow("other site") << PlatformBrowserPageState::userScriptSourceLabel(u"http://127.0.0.1:9/a.user.js"_s)
+    QTest::addRow("other site") << PageExtensionInstalls::userScriptSourceLabel(u"http://127.0.0.1:9/a.user.js"_s)
                                 << u"UserScript (.user.js)"_s;
 }
 
@@ -234,7 +234,7 @@ void ExtInstallPromptsTest::dedupeKeys()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
-    QCOMPARE(PlatformBrowserPageState::userScriptDedupeKey(a), PlatformBrowserPageState::userScriptDedupeKey(b));
+    QCOMPARE(PageExtensionInstalls::userScriptDedupeKey(a), PageExtensionInstalls::userScriptDedupeKey(b));
 }
 
 void ExtInstallPromptsTest::addonKeyKeptOrReleased()
@@ -243,20 +243,20 @@ void ExtInstallPromptsTest::addonKeyKeptOrReleased()
     const QString url = u"https://x.test/pkg.xpi"_s;
 
     // Dismissed: the key stays, the same address shows nothing again.
-    f.state->promptInstallFirefoxAddon(url);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon(url);
     QCOMPARE(f.sheets->size(), 1);
     QCOMPARE(f.sheets->last().at(2).toString(), u"Browser add-ons (.xpi)"_s);
     QVERIFY(f.sheets->last().at(3).toBool());
     QTest::ignoreMessage(QtInfoMsg, "[XPI] install sheet already shown for https://x.test/pkg.xpi — skipping");
-    f.state->promptInstallFirefoxAddon(url); // while the sheet is open
+    f.state->extensionInstalls()->promptInstallFirefoxAddon(url); // while the sheet is open
     QCOMPARE(f.sheets->size(), 1);
     f.answerLastSheet(false);
-    f.state->promptInstallFirefoxAddon(url);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon(url);
     QCOMPARE(f.sheets->size(), 1);
-    QVERIFY(f.state->offeredAddonKeys().contains(url));
+    QVERIFY(f.state->extensionInstalls()->offeredAddonKeys().contains(url));
 
     // A failed install releases the slug's key, with the error bar; the next prompt shows again.
-    f.state->promptInstallFirefoxAddon({}, u"cool-tool"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"cool-tool"_s);
     QCOMPARE(f.sheets->last().at(1).toString(), u"cool tool"_s);
     QCOMPARE(f.sheets->last().at(2).toString(), u"addons.mozilla.org"_s);
     f.answerLastSheet(true);
@@ -266,24 +266,24 @@ void ExtInstallPromptsTest::addonKeyKeptOrReleased()
     QCOMPARE(f.bars->last().at(0).toString(), u"Add-on download failed (HTTP 500)."_s);
     QCOMPARE(f.bars->last().at(1).toInt(), 3000);
     QCOMPARE(f.bars->last().at(2).value<QColor>(), QColor(0xFF, 0x3B, 0x30));
-    QVERIFY(!f.state->offeredAddonKeys().contains(u"cool-tool"_s));
+    QVERIFY(!f.state->extensionInstalls()->offeredAddonKeys().contains(u"cool-tool"_s));
 
     // Cancelled in the review: released, silent.
-    f.state->promptInstallFirefoxAddon({}, u"cool-tool"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"cool-tool"_s);
     QCOMPARE(f.sheets->size(), 3);
     f.answerLastSheet(true);
     f.finish(ExtensionInstallError::declined());
     QCOMPARE(f.bars->size(), 1);
-    QVERIFY(!f.state->offeredAddonKeys().contains(u"cool-tool"_s));
+    QVERIFY(!f.state->extensionInstalls()->offeredAddonKeys().contains(u"cool-tool"_s));
 
     // Success: the bars cleared, the pill, the key kept.
     QSignalSpy cleared(f.state.get(), &PlatformBrowserPageState::messageBarsCleared);
-    f.state->promptInstallFirefoxAddon({}, u"cool-tool"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"cool-tool"_s);
     f.answerLastSheet(true);
     f.finish(installed(u"Cool Tool"_s));
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(f.state->installedPillText(), u"Cool Tool installed"_s);
-    QVERIFY(f.state->offeredAddonKeys().contains(u"cool-tool"_s));
+    QVERIFY(f.state->extensionInstalls()->offeredAddonKeys().contains(u"cool-tool"_s));
     QVERIFY(f.state->installCards().isEmpty());
 }
 
@@ -295,18 +295,18 @@ void ExtInstallPromptsTest::addonAlreadyInstalledIsSkipped()
     fromSlug.sourceUrl = u"https://addons.mozilla.org/firefox/addon/dark-reader/#firefox-xpi"_s;
     Fixture f([&](Fixture &) { return QList<UserScript>{fromPackage, fromSlug}; });
     QTest::ignoreMessage(QtInfoMsg, "[XPI] add-on already installed — skipping prompt");
-    f.state->promptInstallFirefoxAddon(u"https://x.test/pkg.xpi#from-page"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon(u"https://x.test/pkg.xpi#from-page"_s);
     QTest::ignoreMessage(QtInfoMsg, "[XPI] add-on already installed — skipping prompt");
-    f.state->promptInstallFirefoxAddon({}, u"dark-reader"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"dark-reader"_s);
     QCOMPARE(f.sheets->size(), 0);
-    f.state->promptInstallFirefoxAddon({}, u"dark"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"dark"_s);
     QCOMPARE(f.sheets->size(), 1);
 }
 
 void ExtInstallPromptsTest::cardTimeOutsLeaveTheInstallRunning()
 {
     Fixture f;
-    f.state->promptInstallFirefoxAddon(u"https://x.test/slow.xpi"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon(u"https://x.test/slow.xpi"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.state->installCards().size(), 1);
     QVERIFY(f.state->installCards().first().toMap().value(u"addon"_s).toBool());
@@ -317,7 +317,7 @@ void ExtInstallPromptsTest::cardTimeOutsLeaveTheInstallRunning()
     f.finish(installed(u"Slow"_s));
     QCOMPARE(f.state->installedPillText(), u"Slow installed"_s);
 
-    f.state->promptInstallUserScript(u"https://s.test/slow.user.js"_s);
+    f.state->extensionInstalls()->promptInstallUserScript(u"https://s.test/slow.user.js"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.pending->target, u"https://s.test/slow.user.js"_s);
     QVERIFY(!f.state->installCards().first().toMap().value(u"addon"_s).toBool());
@@ -334,7 +334,7 @@ void ExtInstallPromptsTest::reviewTakesTheCardAway()
 {
     Fixture f;
     f.review = true;
-    f.state->promptInstallFirefoxAddon({}, u"reviewed"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"reviewed"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.reviews->size(), 1);
     QCOMPARE(f.state->installCards().size(), 0); // gone once the review opened
@@ -347,12 +347,12 @@ void ExtInstallPromptsTest::reviewTakesTheCardAway()
     f.finish(installed(u"Reviewed"_s));
     QCOMPARE(f.state->installedPillText(), u"Reviewed installed"_s);
     // The page going away answers an open review no.
-    f.state->promptInstallFirefoxAddon({}, u"second"_s);
+    f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"second"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.reviews->size(), 2);
-    QCOMPARE(f.state->openInstallSheets(), 1);
+    QCOMPARE(f.state->extensionInstalls()->openInstallSheets(), 1);
     f.state->dispose();
-    QCOMPARE(f.state->openInstallSheets(), 0);
+    QCOMPARE(f.state->extensionInstalls()->openInstallSheets(), 0);
     QCOMPARE(f.bars->size(), 0);
 }
 
@@ -362,21 +362,21 @@ void ExtInstallPromptsTest::userScriptLinksPromptOnce()
     old.sourceUrl = u"https://s.test/OLD.user.js?v=1"_s;
     Fixture f([&](Fixture &) { return QList<UserScript>{old}; });
     QTest::ignoreMessage(QtInfoMsg, "[UserScript] https://s.test/old.user.js is already installed — skipping prompt");
-    f.state->promptInstallUserScript(u"https://s.test/old.user.js#x"_s);
+    f.state->extensionInstalls()->promptInstallUserScript(u"https://s.test/old.user.js#x"_s);
     QCOMPARE(f.sheets->size(), 0);
 
-    f.state->promptInstallUserScript(u"https://greasyfork.org/s/New-One.user.js"_s);
+    f.state->extensionInstalls()->promptInstallUserScript(u"https://greasyfork.org/s/New-One.user.js"_s);
     QCOMPARE(f.sheets->size(), 1);
     QCOMPARE(f.sheets->last().at(1).toString(), u"New One"_s);
     QCOMPARE(f.sheets->last().at(2).toString(), u"Greasy Fork"_s);
     QVERIFY(!f.sheets->last().at(3).toBool());
     QTest::ignoreMessage(QtInfoMsg, "[UserScript] install sheet already shown for https://greasyfork.org/s/new-one.user.js — skipping");
-    f.state->promptInstallUserScript(u"https://greasyfork.org/s/new-one.user.js?again"_s);
+    f.state->extensionInstalls()->promptInstallUserScript(u"https://greasyfork.org/s/new-one.user.js?again"_s);
     QCOMPARE(f.sheets->size(), 1);
     f.answerLastSheet(true);
     f.finish(ExtensionInstallError::failed(u"This URL does not contain a userscript."_s));
     // A failure keeps the key: the link is not offered again while the page lives.
-    f.state->promptInstallUserScript(u"https://greasyfork.org/s/New-One.user.js"_s);
+    f.state->extensionInstalls()->promptInstallUserScript(u"https://greasyfork.org/s/New-One.user.js"_s);
     QCOMPARE(f.sheets->size(), 1);
 }
 
@@ -535,7 +535,7 @@ void ExtInstallPromptsTest::storeAddresses()
     QFETCH(QString, url);
     QFETCH(QString, detail);
     Fixture f;
-    const auto got = PlatformBrowserPageState::extensionDetailFromUrl(url);
+    const auto got = PageExtensionInstalls::extensionDetailFromUrl(url);
     const QString text = got ? QStringList({got->id, got->name, got->kind, got->slug}).join(u'|') : QString();
     QCOMPARE(text, detail);
     // The banner follows the current tab's address.
@@ -545,11 +545,11 @@ void ExtInstallPromptsTest::storeAddresses()
 
 void ExtInstallPromptsTest::byteFormat()
 {
-    QCOMPARE(PlatformBrowserPageState::fmtBytes(0), QString());
-    QCOMPARE(PlatformBrowserPageState::fmtBytes(512), u"512 B"_s);
-    QCOMPARE(PlatformBrowserPageState::fmtBytes(2048), u"2 KB"_s);
-    QCOMPARE(PlatformBrowserPageState::fmtBytes(1048575), u"1024 KB"_s);
-    QCOMPARE(PlatformBrowserPageState::fmtBytes(1048576), u"1.0 MB"_s);
+    QCOMPARE(PageExtensionInstalls::fmtBytes(0), QString());
+    QCOMPARE(PageExtensionInstalls::fmtBytes(512), u"512 B"_s);
+    QCOMPARE(PageExtensionInstalls::fmtBytes(2048), u"2 KB"_s);
+    QCOMPARE(PageExtensionInstalls::fmtBytes(1048575), u"1024 KB"_s);
+    QCOMPARE(PageExtensionInstalls::fmtBytes(1048576), u"1.0 MB"_s);
 }
 
 namespace {
@@ -578,7 +578,7 @@ void useStoreInstaller(Fixture &f, const std::shared_ptr<StoreInstall> &store)
         store->progress = progress;
         return awaitStore(store);
     };
-    f.state->setExtensionInstallers(in);
+    f.state->extensionInstalls()->setExtensionInstallers(in);
 }
 } // namespace
 
@@ -607,7 +607,7 @@ void ExtInstallPromptsTest::storeMessagesFromTheTabsOwnStorePage()
     QTest::ignoreMessage(QtInfoMsg, qPrintable(u"[CRX] dedup — install already in-flight for "_s + kStoreId));
     view->post(webview::PageChannels::ExtInstall, message);
     QCOMPARE(store->calls, 1);
-    QVERIFY(f.state->storeInstallsInFlight().contains(kStoreId));
+    QVERIFY(f.state->extensionInstalls()->storeInstallsInFlight().contains(kStoreId));
 }
 
 void ExtInstallPromptsTest::storeInstallFlow()
@@ -641,7 +641,7 @@ void ExtInstallPromptsTest::storeInstallFlow()
     store->result.complete(entry);
     QCOMPARE(f.state->installedPillText(), u"Dark Reader installed"_s);
     QVERIFY(f.state->storeBanner().isEmpty()); // hidden for this id while the page lives
-    QVERIFY(!f.state->storeInstallsInFlight().contains(kStoreId));
+    QVERIFY(!f.state->extensionInstalls()->storeInstallsInFlight().contains(kStoreId));
     // Nothing to open: the green note follows 700 ms later.
     f.clock.advance(699);
     QCOMPARE(f.bars->size(), 0);
@@ -652,12 +652,12 @@ void ExtInstallPromptsTest::storeInstallFlow()
     // A failure shows the failure dialog with the message; a cancel shows nothing.
     QSignalSpy failed(f.state.get(), &PlatformBrowserPageState::storeInstallFailed);
     store->result = {};
-    f.state->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
+    f.state->extensionInstalls()->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
     store->result.complete(ExtensionInstallError::failed(u"Exception: Download failed (HTTP 204)"_s));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.last().at(2).toString(), u"Download failed (HTTP 204)"_s);
     store->result = {};
-    f.state->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
+    f.state->extensionInstalls()->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
     f.state->cancelStoreInstall();
     QVERIFY(!f.state->storeProgressShown());
     store->result.complete(ExtensionInstallError::failed(u"late"_s));
@@ -671,14 +671,14 @@ void ExtInstallPromptsTest::unsupportedByIdOrName()
     auto store = std::make_shared<StoreInstall>();
     useStoreInstaller(f, store);
     QSignalSpy unsupported(f.state.get(), &PlatformBrowserPageState::storeExtensionUnsupported);
-    f.state->handleChromeExtensionInstall(u"cjpalhdlnbpafiamejdnhcphjbkeiagm"_s, {});
-    f.state->handleChromeExtensionInstall(kStoreId, u"aDBLOCK pLUS"_s);
-    f.state->handleChromeExtensionInstall(u"cjpalhdlnbpafiamejdnhcphjbkeiagm"_s, {});
+    f.state->extensionInstalls()->handleChromeExtensionInstall(u"cjpalhdlnbpafiamejdnhcphjbkeiagm"_s, {});
+    f.state->extensionInstalls()->handleChromeExtensionInstall(kStoreId, u"aDBLOCK pLUS"_s);
+    f.state->extensionInstalls()->handleChromeExtensionInstall(u"cjpalhdlnbpafiamejdnhcphjbkeiagm"_s, {});
     QCOMPARE(unsupported.size(), 3);
     QVERIFY(unsupported.at(0).at(1).toString().startsWith(u"uBlock Origin works by blocking network requests"_s));
     QVERIFY(unsupported.at(1).at(1).toString().startsWith(u"Adblock Plus works"_s));
     QCOMPARE(store->calls, 0);
-    QVERIFY(f.state->storeInstallsInFlight().isEmpty());
+    QVERIFY(f.state->extensionInstalls()->storeInstallsInFlight().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ExtInstallPromptsTest)

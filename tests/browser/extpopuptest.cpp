@@ -104,14 +104,14 @@ struct Fixture {
     // Opens entry n's popup and lets the warm-up wait run out: the document is loaded.
     ExtensionPopup *popup(int n)
     {
-        state->showExtensionInlinePage(entries.at(n), true);
+        state->extensionRuntime()->showExtensionInlinePage(entries.at(n), true);
         clock.advance(ExtensionPopup::warmUpWaitMs);
         return state->extensionPopup();
     }
     static FakeWebViewController *view(ExtensionPopup *p) { return qobject_cast<FakeWebViewController *>(p->controller()); }
     FakeWebViewController *background(int n) const
     {
-        return qobject_cast<FakeWebViewController *>(state->backgroundControllerFor(extId(n)));
+        return qobject_cast<FakeWebViewController *>(state->extensionRuntime()->backgroundControllerFor(extId(n)));
     }
     static int count(const FakeWebViewController *v, const QString &text)
     {
@@ -181,7 +181,7 @@ void ExtPopupTest::loadsServedPageWithItsScripts()
 {
     Fixture f;
     f.tab(u"https://site.test/"_s);
-    f.state->showExtensionInlinePage(f.entries.at(0), true);
+    f.state->extensionRuntime()->showExtensionInlinePage(f.entries.at(0), true);
     ExtensionPopup *popup = f.state->extensionPopup();
     QVERIFY(popup);
     FakeWebViewController *view = Fixture::view(popup);
@@ -452,7 +452,7 @@ void ExtPopupTest::optionsAlwaysInATab()
 {
     Fixture f;
     f.tab(u"https://site.test/"_s);
-    f.state->showExtensionInlinePage(f.entries.at(2), false);
+    f.state->extensionRuntime()->showExtensionInlinePage(f.entries.at(2), false);
     QCOMPARE(f.state->extensionPopup(), nullptr);
     QCOMPARE(f.state->tabs()->count(), 2);
     QCOMPARE(f.state->activeTab()->openerTabId(), f.state->tabs()->at(0)->id());
@@ -467,12 +467,12 @@ void ExtPopupTest::clickWithoutPopup()
     {
         // No tabs: the empty tab object.
         Fixture f;
-        f.state->showExtensionInlinePage(f.entries.at(1), true);
+        f.state->extensionRuntime()->showExtensionInlinePage(f.entries.at(1), true);
         FakeWebViewController *bg = f.background(1);
         QVERIFY(bg);
         bg->finishLoad(bg->loads.value(0));
         // The start ends after its lifecycle events; the click follows 300 ms later.
-        f.clock.advance(PlatformBrowserPageState::backgroundLifecycleDelayMs + 299);
+        f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs + 299);
         QCOMPARE(Fixture::count(bg, onClicked), 0);
         f.clock.advance(1);
         QCOMPARE(Fixture::count(bg, onClicked), 1);
@@ -484,10 +484,10 @@ void ExtPopupTest::clickWithoutPopup()
         Fixture f;
         f.tab(u"https://one.test/"_s);
         f.tab(u"https://two.test/"_s);
-        f.state->runBackgroundOnInstall(f.entries.at(1));
+        f.state->extensionRuntime()->runBackgroundOnInstall(f.entries.at(1));
         FakeWebViewController *bg = f.background(1);
         bg->finishLoad(bg->loads.value(0));
-        f.state->showExtensionInlinePage(f.entries.at(1), true);
+        f.state->extensionRuntime()->showExtensionInlinePage(f.entries.at(1), true);
         QCOMPARE(Fixture::count(bg, onClicked), 1);
         const QString script = bg->scripts.last();
         const qsizetype start = script.indexOf(u"var tab="_s) + 8;
@@ -504,10 +504,10 @@ void ExtPopupTest::deletedPopupDeliversTheClick()
 {
     Fixture f;
     QVERIFY(QFile::remove(f.entries.at(2).popupFilePath().value()));
-    f.state->runBackgroundOnInstall(f.entries.at(2));
+    f.state->extensionRuntime()->runBackgroundOnInstall(f.entries.at(2));
     FakeWebViewController *bg = f.background(2);
     bg->finishLoad(bg->loads.value(0));
-    f.state->showExtensionInlinePage(f.entries.at(2), true);
+    f.state->extensionRuntime()->showExtensionInlinePage(f.entries.at(2), true);
     QCOMPARE(f.state->extensionPopup(), nullptr);
     QCOMPARE(Fixture::count(bg, u"var ev=s.onClicked"_s), 1);
 }

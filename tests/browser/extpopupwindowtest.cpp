@@ -161,7 +161,7 @@ void ExtPopupWindowTest::popupPanel()
 {
     BrowserTab *tab = m_state->addNewTab(m_server.url("/p.html").toString());
     QVERIFY(tab);
-    m_state->showExtensionInlinePage(m_entry, true);
+    m_state->extensionRuntime()->showExtensionInlinePage(m_entry, true);
     QTRY_VERIFY_WITH_TIMEOUT(panel() && panel()->isVisible(), 10000);
     // Before measuring: the wide screen's 340 × 320, in the top right corner.
     QCOMPARE(panel()->width(), 340.0);
@@ -186,7 +186,7 @@ void ExtPopupWindowTest::popupPanel()
 
 void ExtPopupWindowTest::signInFlowOnLoopback()
 {
-    const QString identity = PlatformBrowserPageState::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     m_server.setPage("/signin", ("<html><body><script>setTimeout(function(){location.href='" + identity.toUtf8()
                                  + "cb?code=42&state=s';}, 50);</script>sign in</body></html>"));
     BrowserTab *requester = m_state->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));

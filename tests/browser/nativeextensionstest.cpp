@@ -44,7 +44,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 bool emulates(const PlatformBrowserPageState &state, const UserScript &entry)
 {
-    const QList<UserScript> emulated = state.emulatedNetworkRuleScripts();
+    const QList<UserScript> emulated = state.extensionRuntime()->emulatedNetworkRuleScripts();
     return std::any_of(emulated.cbegin(), emulated.cend(), [&entry](const UserScript &e) { return e.id == entry.id; });
 }
 
@@ -70,7 +70,7 @@ struct Page {
     }
     std::optional<QString> ensure(const UserScript &entry)
     {
-        return testsupport::awaitTask(state->ensureWindowsNativeExtension(entry, state->windowsNativeExtensionController()));
+        return testsupport::awaitTask(state->extensionRuntime()->ensureWindowsNativeExtension(entry, state->extensionRuntime()->windowsNativeExtensionController()));
     }
 };
 
@@ -113,7 +113,7 @@ struct Fixture {
         extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
-    QString package() const { return PlatformBrowserPageState::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }
+    QString package() const { return ExtensionRuntime::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }
 };
 
 } // namespace
@@ -144,9 +144,9 @@ void NativeExtensionsTest::stagingAndReuse()
         QVERIFY(!QFileInfo::exists(f.package() + u"/__corvane_wrapper_popup.html"_s));
         QCOMPARE(f.prefs.getString(u"corvane_windows_native_extension_"_s + kExt), u"native1"_s);
         QVERIFY(f.scripts.nativeExtensionIds().contains(kExt));
-        QVERIFY(page.state->isWindowsNativeExtensionUrl(QUrl(u"chrome-extension://native1/popup.html"_s)));
-        QVERIFY(!page.state->isWindowsNativeExtensionUrl(QUrl(u"chrome-extension://native2/popup.html"_s)));
-        QVERIFY(!page.state->isWindowsNativeExtensionUrl(QUrl(u"https://native1/popup.html"_s)));
+        QVERIFY(page.state->extensionRuntime()->isWindowsNativeExtensionUrl(QUrl(u"chrome-extension://native1/popup.html"_s)));
+        QVERIFY(!page.state->extensionRuntime()->isWindowsNativeExtensionUrl(QUrl(u"chrome-extension://native2/popup.html"_s)));
+        QVERIFY(!page.state->extensionRuntime()->isWindowsNativeExtensionUrl(QUrl(u"https://native1/popup.html"_s)));
         // Known now: no second hand-over.
         QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
         QCOMPARE(view->addedEngineFolders.size(), 1);
@@ -223,11 +223,11 @@ void NativeExtensionsTest::storeEventsKeepTheEngineInStep()
     QCOMPARE(view->addedEngineFolders.size(), 1);
     f.scripts.remove(f.entry.id);
     QTRY_VERIFY(view->engineCalls.contains(u"remove:native1"_s));
-    QVERIFY(!page.state->windowsNativeExtensionIds().contains(kExt));
+    QVERIFY(!page.state->extensionRuntime()->windowsNativeExtensionIds().contains(kExt));
     QVERIFY(!f.scripts.nativeExtensionIds().contains(kExt));
     QVERIFY(!f.prefs.contains(u"corvane_windows_native_extension_"_s + kExt));
-    QVERIFY(!QFileInfo::exists(PlatformBrowserPageState::nativeStagingRoot() + u'/' + kExt));
-    QVERIFY(!QFileInfo::exists(PlatformBrowserPageState::nativeStagingRoot() + u'/' + kExt + u".source.json"_s));
+    QVERIFY(!QFileInfo::exists(ExtensionRuntime::nativeStagingRoot() + u'/' + kExt));
+    QVERIFY(!QFileInfo::exists(ExtensionRuntime::nativeStagingRoot() + u'/' + kExt + u".source.json"_s));
 }
 
 void NativeExtensionsTest::blankRootPageReloadsTwice()
@@ -268,14 +268,14 @@ void NativeExtensionsTest::unsupportedEngineOnceThenEmulation()
     QCOMPARE(page.ensure(f.entry), std::nullopt);
     QCOMPARE(page.ensure(f.entry), std::nullopt);
     QCOMPARE(view->engineCalls, QStringList{u"list"_s});
-    QVERIFY(page.state->windowsNativeExtensionsUnsupported());
+    QVERIFY(page.state->extensionRuntime()->windowsNativeExtensionsUnsupported());
     QVERIFY(!f.scripts.nativeExtensionIds().contains(kExt));
     // Nothing was staged for an engine that hosts nothing, and the background runs emulated.
     QVERIFY(!QFileInfo::exists(f.package()));
     QVERIFY(emulates(*page.state, f.entry));
     // The start-up pass after the first page's load check runs out (32 × 250 ms).
-    f.clock.advance(PlatformBrowserPageState::visualReadyChecks * PlatformBrowserPageState::visualReadyCheckMs + 1000);
-    QVERIFY(page.state->backgroundControllerFor(kExt));
+    f.clock.advance(ExtensionRuntime::visualReadyChecks * ExtensionRuntime::visualReadyCheckMs + 1000);
+    QVERIFY(page.state->extensionRuntime()->backgroundControllerFor(kExt));
     QCOMPARE(view->engineCalls, QStringList{u"list"_s});
 }
 

@@ -340,8 +340,8 @@ void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
     f.state.addNewTab(QStringLiteral("https://app.test/"));
     const QString flowTabId = f.state.addNewTab(QStringLiteral("https://provider.test/authorize"))->id();
     QList<std::optional<QUrl>> got;
-    f.state.addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const std::optional<QUrl> &u) { got.append(u); });
-    f.state.addPendingAuthFlow(QStringLiteral("https://other.test/cb"), [&](const std::optional<QUrl> &u) { got.append(u); });
+    f.state.popups()->addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const std::optional<QUrl> &u) { got.append(u); });
+    f.state.popups()->addPendingAuthFlow(QStringLiteral("https://other.test/cb"), [&](const std::optional<QUrl> &u) { got.append(u); });
     QVERIFY(f.view(1)->navigate(QUrl(QStringLiteral("https://provider.test/next"))));
     const QUrl redirect(QStringLiteral("https://app.test/callback?code=1"));
     QVERIFY(!f.view(1)->navigate(redirect));
@@ -361,14 +361,14 @@ void PlatformBrowserPageStateTest::oauthPopupCarriesTheLoginHint()
 {
     Fixture f;
     BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://app.test/"));
-    f.state.setSignInHintSource([] { return QStringLiteral("me@example.com"); });
-    f.state.openOAuthPopupForTab(opener, QStringLiteral("javascript:alert(1)"));
+    f.state.popups()->setSignInHintSource([] { return QStringLiteral("me@example.com"); });
+    f.state.popups()->openOAuthPopupForTab(opener, QStringLiteral("javascript:alert(1)"));
     QCOMPARE(f.state.tabs()->count(), 1);
-    f.state.openOAuthPopupForTab(opener, QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1"));
+    f.state.popups()->openOAuthPopupForTab(opener, QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1"));
     QCOMPARE(f.state.tabs()->count(), 2);
     BrowserTab *popup = f.state.activeTab();
     QVERIFY(popup->isAuthPopup());
-    QCOMPARE(f.state.authPopupIds(), QStringList{popup->id()});
+    QCOMPARE(f.state.popups()->authPopupIds(), QStringList{popup->id()});
     QCOMPARE(f.view(1)->loads.last(),
              QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1&login_hint=me%40example.com")));
     // The pop-up never joins the stored tabs.

@@ -67,6 +67,8 @@ using namespace corvane;
 using browser::BrowserTab;
 
 using browser::PlatformBrowserPageState;
+using browser::ExtensionRuntime;
+using browser::PageExtensionInstalls;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.
@@ -974,8 +976,8 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
     const QByteArray id(32, 'd');
     const QString host = m_server.url("/").authority();
-    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey), {host + QStringLiteral("/webstore")});
-    auto restore = qScopeGuard([this] { m_store.remove(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey)); });
+    m_store.setStringList(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey), {host + QStringLiteral("/webstore")});
+    auto restore = qScopeGuard([this] { m_store.remove(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey)); });
     m_server.setPage("/webstore/detail/dark-reader/" + id, "<html><head><title>Store</title></head><body><h1>Dark Reader</h1>"
                                                            "<button id='add'>Add to Chrome</button></body></html>");
     const QString address = m_server.url("/webstore/detail/dark-reader/" + id).toString();
@@ -983,14 +985,14 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
     QVERIFY(waitForLoad(address));
     int calls = 0;
     QString named;
-    PlatformBrowserPageState::ExtensionInstallers installers;
-    installers.fromExtensionId = [&calls, &named](QString, PlatformBrowserPageState::ExtensionInstallers::Confirm,
+    PageExtensionInstalls::ExtensionInstallers installers;
+    installers.fromExtensionId = [&calls, &named](QString, PageExtensionInstalls::ExtensionInstallers::Confirm,
                                                   std::optional<QString> name, filtering::UserScriptService::InstallProgress) {
         ++calls;
         named = name.value_or(QString());
         return declinedAtOnce();
     };
-    page()->setExtensionInstallers(installers);
+    page()->extensionInstalls()->setExtensionInstallers(installers);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof (window.chrome && chrome.webstore && chrome.webstore.install)")),
                               QStringLiteral("\"function\""), 10000);
     evaluate(QStringLiteral("var b = document.getElementById('add'); b.click(); b.click(); chrome.webstore.install(); 'tapped'"));
@@ -1028,7 +1030,7 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     preview.hostPermissions = {QStringLiteral("<all_urls>")};
     std::optional<bool> answer;
     [](PlatformBrowserPageState *page, filtering::ExtensionPermissionPreview preview, std::optional<bool> *out) -> QCoro::Task<> {
-        QCoro::Task<bool> review = page->showExtensionPermissionReview(QStringLiteral("  "), preview);
+        QCoro::Task<bool> review = page->extensionInstalls()->showExtensionPermissionReview(QStringLiteral("  "), preview);
         *out = co_await review;
     }(page(), preview, &answer);
     QObject *sheet = nullptr;

@@ -29,6 +29,8 @@
 using namespace corvane;
 using namespace Qt::StringLiterals;
 using browser::PlatformBrowserPageState;
+using browser::ExtensionRuntime;
+using browser::PageExtensionInstalls;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using testsupport::ScriptedHttpServer;
@@ -114,9 +116,9 @@ void StoreInstallsTest::initTestCase()
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), m_services.url("/"));
     // The loopback server's store and add-on pages stand for the stores' own.
     m_host = m_server.url("/").authority();
-    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kExtensionStoreHostsKey),
+    m_store.setStringList(QString::fromLatin1(ExtensionRuntime::kExtensionStoreHostsKey),
                           {m_host + u"/webstore"_s, m_host + u"/firefox"_s});
-    m_store.setStringList(QString::fromLatin1(PlatformBrowserPageState::kFirefoxStoreHostsKey), {m_host + u"/firefox"_s});
+    m_store.setStringList(QString::fromLatin1(PageExtensionInstalls::kFirefoxStoreHostsKey), {m_host + u"/firefox"_s});
 }
 
 void StoreInstallsTest::init()

@@ -174,7 +174,7 @@ void PageRulesTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    m_state->setEmulatedNetworkRuleScripts(&headerRuleEntries);
+    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));
@@ -286,7 +286,7 @@ void PageRulesTest::rulesActInTheLoadedPage()
 
     // A second injection only swaps the rules: one fetch hook.
     const QString hook = eval(c, QStringLiteral("String(window.fetch)"));
-    m_state->applyAdBlocking(c);
+    m_state->adBlocking()->applyAdBlocking(c);
     QTest::qWait(200);
     QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
 }
@@ -519,9 +519,9 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     settle(c);
     QCOMPARE(m_state->blockedAdCount(), before + 1);
     eval(c, QStringLiteral("forge(window.__key, '/adx/f', 500); true"));
-    QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
     settle(c);
-    QCOMPARE(m_state->blockedAdCount(), before + 1 + PlatformBrowserPageState::pageBlockReportsPerDocument);
+    QCOMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
 
     // The next document: a new key and a new share.
     QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
@@ -691,8 +691,8 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([this, &store, entryId] {
-        m_state->setEmulatedNetworkRuleScripts(&headerRuleEntries);
-        m_state->invalidateExtensionEarlyBundle();
+        m_state->extensionRuntime()->setEmulatedNetworkRuleScripts(&headerRuleEntries);
+        m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
         store.remove(entryId);
     });
     store.setAllowedInPrivate(entryId, allow);
@@ -725,8 +725,8 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     }
 
     // The page's rules with the installed extensions in them.
-    m_state->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
-    m_state->invalidateExtensionEarlyBundle();
+    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
+    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
     for (const bool isPrivate : {false, true}) {
         BrowserTab *tab = load(isPrivate, "/plain" + QByteArray::number(round) + ".png");
         QVERIFY(tab);

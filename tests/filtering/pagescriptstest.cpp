@@ -241,14 +241,14 @@ void PageScriptsTest::momentsRunOncePerWindow()
     QCOMPARE(c->title(), QStringLiteral("missed"));
     QCOMPARE(eval(c, ends), QStringLiteral("[null,null,null]"));
     // Past the window everything runs again.
-    m_clock->advance(PlatformBrowserPageState::recentInjectionWindowMs);
+    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
     QVERIFY(reloadAndWait(c));
     QCOMPARE(c->title(), QStringLiteral("seen"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
     const QString id = tab->id();
-    QVERIFY(!m_state->recentInjections().isEmpty());
+    QVERIFY(!m_state->extensionRuntime()->recentInjections().isEmpty());
     m_state->closeTab(0);
-    for (auto it = m_state->recentInjections().cbegin(); it != m_state->recentInjections().cend(); ++it)
+    for (auto it = m_state->extensionRuntime()->recentInjections().cbegin(); it != m_state->extensionRuntime()->recentInjections().cend(); ++it)
         QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
 }
 
@@ -363,7 +363,7 @@ void PageScriptsTest::tokensLastOneDocument()
     eval(c, send.arg(first));
     QTRY_COMPARE_WITH_TIMEOUT(m_gmSenders, QStringList{entry}, 10000);
 
-    m_clock->advance(PlatformBrowserPageState::recentInjectionWindowMs);
+    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
     m_gmMessages.clear();
     m_gmSenders.clear();
     if (how == QLatin1StringView("reload")) {
@@ -868,9 +868,9 @@ void PageScriptsTest::networkObservation()
         {"header":"X-Cv-Set","value":"yes"},{"header":"x-cv-drop","operation":"remove"},
         {"header":"X-Cv-Add","operation":"append","value":"two"}]},"condition":{"urlFilter":"/hdr"}})")
                           .object()};
-    m_state->setEmulatedNetworkRuleScripts([rules] { return QList<UserScript>{rules}; });
+    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([rules] { return QList<UserScript>{rules}; });
     filtering::DnrCompiler::invalidate();
-    m_state->invalidateExtensionEarlyBundle();
+    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
     for (const char *path : {"/hdr", "/hdr-xhr", "/plain", "/main"})
         m_server.setPage(path, "x");
     BrowserTab *tab = openTab(m_server.url("/p.html"));
@@ -939,18 +939,18 @@ void PageScriptsTest::networkObservation()
         {"header":"X-Cv-Later","value":"1"}]},"condition":{"urlFilter":"/later"}})")
                           .object()};
     m_server.setPage("/later", "x");
-    m_state->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
+    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
     filtering::DnrCompiler::invalidate();
-    m_state->applyAdBlocking(c);
+    m_state->adBlocking()->applyAdBlocking(c);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__cvHeaderRules.map(function (r) { return r.regex; }))")),
                               QStringLiteral("\"[\\\"/later\\\"]\""), 10000);
     eval(c, QStringLiteral("fetch('/later').then(function (r) { return r.status; }).then(note('later')); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__done.later || 0")), QStringLiteral("200"), 10000);
     QCOMPARE(m_server.seenHeaders.value("/later").value("x-cv-later"), QByteArray("1"));
 
-    m_state->setEmulatedNetworkRuleScripts({});
+    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts({});
     filtering::DnrCompiler::invalidate();
-    m_state->invalidateExtensionEarlyBundle();
+    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)

@@ -109,7 +109,7 @@ void ProtectionPrefsTest::readersOfTheSwitches_data()
     QTest::addRow("httpsOnly") << "httpsOnly" << "webview: RequestInterceptor::interceptRequest (followProtectionPreferences)";
     QTest::addRow("blockMixedContent") << "blockMixedContent" << "webview: TabWebView settings.allowRunningInsecureContent";
     QTest::addRow("bs_cookie_mgmt") << "bs_cookie_mgmt" << "webview: WebProfile cookie filter";
-    QTest::addRow("blockPopups") << "blockPopups" << "browser: PlatformBrowserPageState::handleNewWindowRequest";
+    QTest::addRow("blockPopups") << "blockPopups" << "browser: PagePopups::handleNewWindowRequest";
 }
 
 void ProtectionPrefsTest::readersOfTheSwitches()
