@@ -1298,6 +1298,263 @@ QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint6
 
 // ---- the six-part transfer ------------------------------------------------------------------
 
+// What the HEAD before a six-part transfer learnt of the file.
+struct CentralDownloadManager::SegmentProbe {
+    bool supportsRange = false;
+    std::optional<qint64> total;
+    ResourceValidator version;
+};
+
+namespace {
+
+// The HEAD that asks whether the file may come in ranges, and how long it is.
+HttpRequest probeRequest(const DownloadTask &t, const platform::RedirectCheck &mayRedirectTo, const CancelToken &token)
+{
+    HttpRequest probe;
+    probe.url = QUrl(t.url);
+    probe.method = "HEAD";
+    probe.headers = transferHeaders(t.headers);
+    probe.identityEncoding = true;
+    probe.maxRedirects = 6;
+    probe.mayRedirectTo = mayRedirectTo;
+    probe.connectTimeoutMs = 15000;
+    probe.idleTimeoutMs = 15000;
+    probe.cancel = token;
+    return probe;
+}
+
+// The task goes on over one connection: no parts to show.
+void leaveSegments(DownloadTask &t)
+{
+    t.segmented = false;
+    t.activeConnections = 1;
+    t.segmentProgress.clear();
+}
+
+} // namespace
+
+// Reads the probe's answer into probe; false when it already failed the run.
+bool CentralDownloadManager::takeProbeAnswer(const EntryPtr &entry, const HttpResponse &r, SegmentProbe &probe)
+{
+    const DownloadTask &t = entry->task;
+    const auto contentType = optionalHeader(r, "Content-Type");
+    if ((t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")) && contentType
+        && ContentTypes::isWebPageContentType(*contentType, false)) {
+        failRun(entry, Failures::kWebPageTypeProbe);
+        return false;
+    }
+    maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
+    // Only a plain answer describes the file; an error page's length is not the file's.
+    // A length in a content coding is not the file's: such a server gets one connection.
+    const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
+    // And only an answer about the whole file gives its length: a 200's Content-Length, or
+    // the total of a 206's Content-Range (that 206's own length is the part's, not the file's).
+    if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
+        probe.version = validatorOf(r);
+        probe.supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
+        if (r.status == 200) {
+            bool ok = false;
+            const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
+            if (ok && length >= 0)
+                probe.total = length;
+        } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
+            probe.total = r.contentRange->total;
+        }
+    }
+    return true;
+}
+
+// The probe before the parts start; none when the run ended on it (stale, or failed).
+QCoro::Task<std::optional<CentralDownloadManager::SegmentProbe>>
+CentralDownloadManager::probeSegmented(EntryPtr entry, quint64 generation, CancelToken token)
+{
+    SegmentProbe probe;
+    auto fetching = m_services.http->fetch(probeRequest(entry->task, entry->mayRedirectTo, token));
+    const HttpResult result = co_await fetching;
+    if (isStale(entry, generation))
+        co_return std::nullopt;
+    if (result.ok() && result.value().status < 500) {
+        if (!takeProbeAnswer(entry, result.value(), probe))
+            co_return std::nullopt;
+    } else if (!result.ok() && result.error().code == HttpError::Code::RedirectRefused) {
+        qCInfo(lcDownloads).noquote() << "[CDM·Seg] redirect refused:" << result.error().message;
+        failRun(entry, Failures::kRedirectRefused);
+        co_return std::nullopt;
+    } else if (!result.ok() && result.error().code != HttpError::Code::Cancelled) {
+        qCInfo(lcDownloads).noquote() << "[CDM·Seg] HEAD failed (" << result.error().message
+                                      << ") — falling back to single connection";
+    } else if (result.ok()) {
+        qCInfo(lcDownloads) << "[CDM·Seg] HEAD failed ( status" << result.value().status
+                            << ") — falling back to single connection";
+    }
+    co_return probe;
+}
+
+// The shared state of the six parts, with the one file they write into made at the whole length;
+// none when that file could not be made (the run has failed then).
+std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryPtr &entry, const QString &output,
+                                                                    const CancelToken &token, const SegmentProbe &probe)
+{
+    const DownloadTask &t = entry->task;
+    auto run = std::make_shared<SegmentRun>();
+    run->total = *probe.total;
+    run->bounds = SegmentPlanner::plan(*probe.total);
+    run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
+    run->publishMs = Clock::instance().nowMs();
+    run->validator = probe.version;
+    run->validator.total = *probe.total;
+    run->mayRedirectTo = entry->mayRedirectTo;
+    run->wholeBodyPath = output;
+    run->onWholeBody = [this, entry, run] {
+        DownloadTask &task = entry->task;
+        qCInfo(lcDownloads) << "[CDM·Seg] server ignored the range of part" << run->wholePart
+                            << "(200 not 206) — going on with that answer over one connection for" << task.fileName;
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            if (i != run->wholePart)
+                run->received[i] = 0;
+        }
+        task.validator = run->validator;
+        leaveSegments(task);
+        notify();
+    };
+    token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
+    // The one file every part writes its range into, at the whole length from the start. Not the
+    // task's partial file: a run after this one (a resume, a restart) continues that from its end,
+    // and a file whose ranges are only partly written has no such end. It becomes the partial file
+    // by a rename once every range is in.
+    run->outputPath = QFileInfo(output).path() + u'/'
+                      + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"),
+                                                           output);
+    run->written = QList<qint64>(SegmentPlanner::kSegments, -1);
+    if (const QString made = makeWholeFile(run->outputPath, run->total); !made.isEmpty()) {
+        discardFile(run->outputPath);
+        failRun(entry, Failures::friendlyGenericError(made));
+        return nullptr;
+    }
+    return run;
+}
+
+// Publishes the six parts' progress, the whole and each part's.
+std::function<void()> CentralDownloadManager::segmentRefresh(EntryPtr entry, std::shared_ptr<SegmentRun> run)
+{
+    return [this, entry, run] {
+        DownloadTask &task = entry->task;
+        if (!task.isActive())
+            return;
+        qint64 sum = 0;
+        for (const qint64 r : run->received)
+            sum += r;
+        const qint64 now = Clock::instance().nowMs();
+        if (auto kbps = run->sample.update(now, sum, 400))
+            task.speed = *kbps;
+        task.progress = clampRound(double(sum) / double(run->total) * 99, 0, 99);
+        for (int i = 0; i < SegmentPlanner::kSegments && run->wholePart < 0; ++i) {
+            const qint64 length = run->bounds[i].length();
+            task.segmentProgress[i] = length > 0 ? clampRound(double(run->received[i]) / length * 100, 0, 100) : 0;
+        }
+        if (now - run->publishMs > 400) {
+            run->publishMs = now;
+            notify();
+            m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
+        }
+    };
+}
+
+// Runs the six parts to their ends.
+QCoro::Task<void> CentralDownloadManager::runSegments(EntryPtr entry, quint64 generation, std::shared_ptr<SegmentRun> run)
+{
+    const DownloadTask &t = entry->task;
+    const auto refresh = segmentRefresh(entry, run);
+    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        workers.push_back(runPart(this, *m_services.http, t.url, transferHeaders(t.headers), run, i, refresh,
+                               [this, entry, generation] {
+                                   return isStale(entry, generation)
+                                          || entry->task.status == DownloadStatus::Cancelled
+                                          || entry->task.status == DownloadStatus::Paused;
+                               }));
+    // Every part has stopped writing before the file is checked or removed.
+    for (auto &worker : workers)
+        co_await worker;
+}
+
+// How the run goes on once every part has stopped. The ranges written in place go with every end
+// but success; a whole body that came over one part is in the partial file, as a single
+// connection's would be.
+CentralDownloadManager::SegmentEnd CentralDownloadManager::judgeSegmentRun(const EntryPtr &entry, quint64 generation,
+                                                                           const SegmentRun &run, const QString &output)
+{
+    DownloadTask &t = entry->task;
+    if (isStale(entry, generation)) {
+        discardFile(run.outputPath);
+        return SegmentEnd::Stop;
+    }
+    if (run.failure) {
+        discardFile(run.outputPath);
+        failRun(entry, run.failure->message);
+        return SegmentEnd::Stop;
+    }
+    if (run.changed && t.status == DownloadStatus::Downloading) {
+        // Parts of two versions must never meet: the new version comes whole, over one connection.
+        discardFile(run.outputPath);
+        discardFile(output);
+        qCWarning(lcDownloads) << "[CDM·Seg] the file changed on the server during" << t.fileName
+                               << "— starting over on one connection";
+        t.validator.reset();
+        leaveSegments(t);
+        t.progress = 0;
+        notify();
+        return SegmentEnd::OneConnection;
+    }
+    if (run.cancelled || t.status == DownloadStatus::Paused || t.status == DownloadStatus::Cancelled) {
+        discardFile(run.outputPath);
+        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+            t.status = DownloadStatus::Cancelled;
+            notify();
+        }
+        return SegmentEnd::Stop;
+    }
+    return SegmentEnd::Assemble;
+}
+
+// Makes the parts' file the task's partial file and checks its length; false when the run failed.
+bool CentralDownloadManager::assembleSegments(const EntryPtr &entry, const SegmentRun &run, const QString &output)
+{
+    DownloadTask &t = entry->task;
+    t.status = DownloadStatus::Saving;
+    t.progress = 99;
+    t.speed = 0;
+    notify();
+    if (run.wholePart < 0) {
+        // Each range was written whole, by its own answer, at its own place.
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            if (run.written[i] != run.bounds[i].length()) {
+                discardFile(run.outputPath);
+                failRun(entry, Failures::kRangeIgnored);
+                return false;
+            }
+        }
+        // A rename within the folder: no byte moves.
+        discardFile(output);
+        if (!QFile::rename(run.outputPath, output)) {
+            discardFile(run.outputPath);
+            failRun(entry, Failures::kGeneric);
+            return false;
+        }
+    } else {
+        // (The whole body is in the partial file; the ranges before it are not wanted.)
+        discardFile(run.outputPath);
+    }
+    const qint64 length = QFileInfo(output).exists() ? QFileInfo(output).size() : -1;
+    if (length < kMinFileBytes || length != run.total) {
+        // A file of the wrong length is no base to resume from.
+        discardFile(output);
+        failRun(entry, length < kMinFileBytes ? Failures::kMergeEmpty : Failures::incomplete(length, run.total));
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint64 generation)
 {
     DownloadTask &t = entry->task;
@@ -1319,216 +1576,37 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
         co_return;
     }
 
-    // The probe.
-    bool supportsRange = false;
-    std::optional<qint64> total;
-    ResourceValidator version;
-    {
-        HttpRequest probe;
-        probe.url = QUrl(t.url);
-        probe.method = "HEAD";
-        probe.headers = transferHeaders(t.headers);
-        probe.identityEncoding = true;
-        probe.maxRedirects = 6;
-        probe.mayRedirectTo = entry->mayRedirectTo;
-        probe.connectTimeoutMs = 15000;
-        probe.idleTimeoutMs = 15000;
-        probe.cancel = token;
-        const HttpResult result = co_await m_services.http->fetch(probe);
-        if (isStale(entry, generation))
-            co_return;
-        if (result.ok() && result.value().status < 500) {
-            const HttpResponse &r = result.value();
-            const auto contentType = optionalHeader(r, "Content-Type");
-            if ((t.mediaType == QLatin1String("video") || t.mediaType == QLatin1String("audio")) && contentType
-                && ContentTypes::isWebPageContentType(*contentType, false)) {
-                failRun(entry, Failures::kWebPageTypeProbe);
-                co_return;
-            }
-            maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
-            // Only a plain answer describes the file; an error page's length is not the file's.
-            // A length in a content coding is not the file's: such a server gets one connection.
-            const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
-            // And only an answer about the whole file gives its length: a 200's Content-Length, or
-            // the total of a 206's Content-Range (that 206's own length is the part's, not the file's).
-            if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
-                version = validatorOf(r);
-                supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
-                if (r.status == 200) {
-                    bool ok = false;
-                    const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
-                    if (ok && length >= 0)
-                        total = length;
-                } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
-                    total = r.contentRange->total;
-                }
-            }
-        } else if (!result.ok() && result.error().code == HttpError::Code::RedirectRefused) {
-            qCInfo(lcDownloads).noquote() << "[CDM·Seg] redirect refused:" << result.error().message;
-            failRun(entry, Failures::kRedirectRefused);
-            co_return;
-        } else if (!result.ok() && result.error().code != HttpError::Code::Cancelled) {
-            qCInfo(lcDownloads).noquote() << "[CDM·Seg] HEAD failed (" << result.error().message
-                                          << ") — falling back to single connection";
-        } else if (result.ok()) {
-            qCInfo(lcDownloads) << "[CDM·Seg] HEAD failed ( status" << result.value().status
-                                << ") — falling back to single connection";
-        }
-    }
-    if (t.status != DownloadStatus::Downloading)
+    auto probing = probeSegmented(entry, generation, token);
+    const std::optional<SegmentProbe> probe = co_await probing;
+    if (!probe || t.status != DownloadStatus::Downloading)
         co_return;
-    const bool forced = m_services.pathChoice == Services::PathChoice::SixParts && supportsRange && total
-                        && *total >= kMinFileBytes * SegmentPlanner::kSegments;
-    if (!forced && !SegmentPlanner::suits(supportsRange, total)) {
-        qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << supportsRange
-                                      << " size=" << (total ? QString::number(*total) : QStringLiteral("unknown"));
-        t.segmented = false;
-        t.activeConnections = 1;
-        t.segmentProgress.clear();
+    const bool forced = m_services.pathChoice == Services::PathChoice::SixParts && probe->supportsRange && probe->total
+                        && *probe->total >= kMinFileBytes * SegmentPlanner::kSegments;
+    if (!forced && !SegmentPlanner::suits(probe->supportsRange, probe->total)) {
+        qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << probe->supportsRange << " size="
+                                      << (probe->total ? QString::number(*probe->total) : QStringLiteral("unknown"));
+        leaveSegments(t);
         notify();
         co_await execute(entry, true, generation);
         co_return;
     }
 
-    auto run = std::make_shared<SegmentRun>();
-    run->total = *total;
-    run->bounds = SegmentPlanner::plan(*total);
-    run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
-    run->publishMs = Clock::instance().nowMs();
-    run->validator = version;
-    run->validator.total = *total;
-    run->mayRedirectTo = entry->mayRedirectTo;
-    run->wholeBodyPath = output;
-    run->onWholeBody = [this, entry, run] {
-        DownloadTask &task = entry->task;
-        qCInfo(lcDownloads) << "[CDM·Seg] server ignored the range of part" << run->wholePart
-                            << "(200 not 206) — going on with that answer over one connection for" << task.fileName;
-        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-            if (i != run->wholePart)
-                run->received[i] = 0;
-        }
-        task.validator = run->validator;
-        task.segmented = false;
-        task.activeConnections = 1;
-        task.segmentProgress.clear();
-        notify();
-    };
-    token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
-    // The one file every part writes its range into, at the whole length from the start. Not the
-    // task's partial file: a run after this one (a resume, a restart) continues that from its end,
-    // and a file whose ranges are only partly written has no such end. It becomes the partial file
-    // by a rename once every range is in.
-    run->outputPath = QFileInfo(output).path() + u'/'
-                      + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"),
-                                                           output);
-    run->written = QList<qint64>(SegmentPlanner::kSegments, -1);
-    if (const QString made = makeWholeFile(run->outputPath, run->total); !made.isEmpty()) {
-        discardFile(run->outputPath);
-        failRun(entry, Failures::friendlyGenericError(made));
+    const std::shared_ptr<SegmentRun> run = startSegmentRun(entry, output, token, *probe);
+    if (!run)
         co_return;
-    }
-
-    const auto refresh = [this, entry, run] {
-        DownloadTask &task = entry->task;
-        if (!task.isActive())
-            return;
-        qint64 sum = 0;
-        for (const qint64 r : run->received)
-            sum += r;
-        const qint64 now = Clock::instance().nowMs();
-        if (auto kbps = run->sample.update(now, sum, 400))
-            task.speed = *kbps;
-        task.progress = clampRound(double(sum) / double(run->total) * 99, 0, 99);
-        for (int i = 0; i < SegmentPlanner::kSegments && run->wholePart < 0; ++i) {
-            const qint64 length = run->bounds[i].length();
-            task.segmentProgress[i] = length > 0 ? clampRound(double(run->received[i]) / length * 100, 0, 100) : 0;
-        }
-        if (now - run->publishMs > 400) {
-            run->publishMs = now;
-            notify();
-            m_services.notices->updateProgress(task.id, task.fileName, task.progress / 100.0);
-        }
-    };
-
-    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        workers.push_back(runPart(this, *m_services.http, t.url, transferHeaders(t.headers), run, i, refresh,
-                               [this, entry, generation] {
-                                   return isStale(entry, generation)
-                                          || entry->task.status == DownloadStatus::Cancelled
-                                          || entry->task.status == DownloadStatus::Paused;
-                               }));
-    // Every part has stopped writing before the file is checked or removed.
-    for (auto &worker : workers)
-        co_await worker;
-
-    // The ranges written in place go with every end but success; a whole body that came over one
-    // part is in the partial file, as a single connection's would be.
-    const auto removeParts = [run] { discardFile(run->outputPath); };
-    if (isStale(entry, generation)) {
-        removeParts();
+    auto running = runSegments(entry, generation, run);
+    co_await running;
+    switch (judgeSegmentRun(entry, generation, *run, output)) {
+    case SegmentEnd::Stop:
         co_return;
-    }
-    if (run->failure) {
-        removeParts();
-        failRun(entry, run->failure->message);
-        co_return;
-    }
-    if (run->changed && t.status == DownloadStatus::Downloading) {
-        // Parts of two versions must never meet: the new version comes whole, over one connection.
-        removeParts();
-        discardFile(output);
-        qCWarning(lcDownloads) << "[CDM·Seg] the file changed on the server during" << t.fileName
-                               << "— starting over on one connection";
-        t.validator.reset();
-        t.segmented = false;
-        t.activeConnections = 1;
-        t.segmentProgress.clear();
-        t.progress = 0;
-        notify();
+    case SegmentEnd::OneConnection:
         co_await execute(entry, true, generation);
         co_return;
+    case SegmentEnd::Assemble:
+        break;
     }
-    if (run->cancelled || t.status == DownloadStatus::Paused || t.status == DownloadStatus::Cancelled) {
-        removeParts();
-        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
-            t.status = DownloadStatus::Cancelled;
-            notify();
-        }
+    if (!assembleSegments(entry, *run, output))
         co_return;
-    }
-
-    t.status = DownloadStatus::Saving;
-    t.progress = 99;
-    t.speed = 0;
-    notify();
-    if (run->wholePart < 0) {
-        // Each range was written whole, by its own answer, at its own place.
-        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-            if (run->written[i] != run->bounds[i].length()) {
-                removeParts();
-                failRun(entry, Failures::kRangeIgnored);
-                co_return;
-            }
-        }
-        // A rename within the folder: no byte moves.
-        discardFile(output);
-        if (!QFile::rename(run->outputPath, output)) {
-            removeParts();
-            failRun(entry, Failures::kGeneric);
-            co_return;
-        }
-    } else {
-        // (The whole body is in the partial file; the ranges before it are not wanted.)
-        removeParts();
-    }
-    const qint64 length = QFileInfo(output).exists() ? QFileInfo(output).size() : -1;
-    if (length < kMinFileBytes || length != run->total) {
-        // A file of the wrong length is no base to resume from.
-        discardFile(output);
-        failRun(entry, length < kMinFileBytes ? Failures::kMergeEmpty : Failures::incomplete(length, run->total));
-        co_return;
-    }
     co_await saveAndComplete(entry, generation, output, true);
 }
 

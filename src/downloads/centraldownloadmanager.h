@@ -37,6 +37,7 @@ class IFailureReporter;
 class IFileSaver;
 enum class AnswerFault;
 struct SpeedSample;
+struct SegmentRun;
 
 // The one app-wide download queue. Every download the product starts is a task here: the queue runs
 // its own transfers (six parts when the server allows, else one connection with resume and
@@ -175,7 +176,18 @@ private:
                              SpeedSample &sample, qint64 &publishMs);
     QCoro::Task<void> finishSingle(EntryPtr entry, quint64 generation, QString temp, bool saidEmpty,
                                    std::optional<QString> contentType);
+    struct SegmentProbe;
+    enum class SegmentEnd { Stop, OneConnection, Assemble };
     QCoro::Task<void> executeSegmented(EntryPtr entry, quint64 generation);
+    QCoro::Task<std::optional<SegmentProbe>> probeSegmented(EntryPtr entry, quint64 generation,
+                                                            platform::CancelToken token);
+    bool takeProbeAnswer(const EntryPtr &entry, const platform::HttpResponse &r, SegmentProbe &probe);
+    std::shared_ptr<SegmentRun> startSegmentRun(const EntryPtr &entry, const QString &output,
+                                                const platform::CancelToken &token, const SegmentProbe &probe);
+    std::function<void()> segmentRefresh(EntryPtr entry, std::shared_ptr<SegmentRun> run);
+    QCoro::Task<void> runSegments(EntryPtr entry, quint64 generation, std::shared_ptr<SegmentRun> run);
+    SegmentEnd judgeSegmentRun(const EntryPtr &entry, quint64 generation, const SegmentRun &run, const QString &output);
+    bool assembleSegments(const EntryPtr &entry, const SegmentRun &run, const QString &output);
     QCoro::Task<void> saveAndComplete(EntryPtr entry, quint64 generation, QString source, bool segmented);
     QCoro::Task<void> sleep(qint64 ms);
 
