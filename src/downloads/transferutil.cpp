@@ -193,21 +193,42 @@ void discardFile(const QString &path)
 #endif
 }
 
-QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,
-                                                platform::HttpHeaders headers, std::shared_ptr<SegmentRun> run, int index,
-                                                std::function<void()> refresh, std::function<bool()> shouldStop)
+namespace {
+
+// How one attempt of a part ended.
+enum class PartEnd { Done, Failed, Changed, Retry };
+struct PartVerdict {
+    PartEnd end = PartEnd::Done;
+    QString text; // the failure, or why the part tries again
+};
+
+// A part's failure for good: the first one is the run's, and it stops every sibling.
+std::optional<PartFailure> failPart(SegmentRun &run, const QString &message)
 {
-    const SegmentBounds bounds = run->bounds[index];
-    const QString path = run->outputPath;
-    const auto failFor = [&run](const QString &message) {
-        if (!run->failure) {
-            run->failure = PartFailure{message};
-            run->partsToken.cancel(QStringLiteral("part_failed"));
-        }
-        return std::optional<PartFailure>(PartFailure{message});
-    };
-    // This part's own token: every stop of the run ends it, and the fall-back to the whole body ends
-    // it unless this part carries that body.
+    if (!run.failure) {
+        run.failure = PartFailure{message};
+        run.partsToken.cancel(QStringLiteral("part_failed"));
+    }
+    return std::optional<PartFailure>(PartFailure{message});
+}
+
+// Another version on the server: every part stops and the run starts over.
+std::optional<PartFailure> markChanged(SegmentRun &run)
+{
+    if (!run.changed && !run.failure) {
+        run.changed = true;
+        run.partsToken.cancel(QStringLiteral("changed"));
+    }
+    return std::optional<PartFailure>();
+}
+
+// True when another part carries the whole body, so this one has nothing more to do.
+bool stoppedForWholeBody(const SegmentRun &run, int index) { return run.wholePart >= 0 && run.wholePart != index; }
+
+// This part's own token: every stop of the run ends it, and the fall-back to the whole body ends
+// it unless this part carries that body.
+CancelToken partToken(QObject *context, const std::shared_ptr<SegmentRun> &run, int index)
+{
     CancelToken mine;
     run->partsToken.onCancelled(context, [mine](const QString &reason) mutable { mine.cancel(reason); });
     // Weak: the run holds the token that holds this.
@@ -216,139 +237,178 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         if (!held || held->wholePart != index)
             mine.cancel(reason);
     });
-    const auto stoppedForWholeBody = [&run, index] { return run->wholePart >= 0 && run->wholePart != index; };
+    return mine;
+}
+
+// The request of one attempt of a part: its range of the probe's version, into its place of the file.
+HttpRequest partRequest(const QString &url, const platform::HttpHeaders &headers, const SegmentRun &run,
+                        const SegmentBounds &bounds, const CancelToken &mine)
+{
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.headers = headers;
+    request.rangeStart = bounds.start;
+    request.rangeEnd = bounds.end;
+    request.http2Allowed = false;
+    request.identityEncoding = true;
+    request.maxRedirects = 6;
+    request.mayRedirectTo = run.mayRedirectTo;
+    request.idleTimeoutMs = 600000;
+    // The range goes to its own place in the run's file; another try writes it again from its start.
+    request.saveToFile = run.outputPath;
+    // A 200 to a range fails at once instead of streaming the whole file over the parts.
+    request.fileMode = HttpRequest::FileMode::AtOffset;
+    request.fileOffset = bounds.start;
+    request.wholeBodyFile = run.wholeBodyPath;
+    if (const QByteArray ifRange = ifRangeFor(run.validator); !ifRange.isEmpty())
+        request.headers.append({"If-Range", ifRange});
+    request.cancel = mine;
+    return request;
+}
+
+// Follows one attempt of a part: publishes what it received and judges its answer before a byte is
+// written (the exact range of the probe's version, as it is), into fault and otherVersion.
+void watchPart(HttpTransfer *raw, const std::shared_ptr<SegmentRun> &run, int index, const std::function<void()> &refresh,
+               AnswerFault &fault, bool &otherVersion)
+{
+    QObject::connect(raw, &HttpTransfer::progress, raw, [run, index, refresh](qint64 received, qint64) {
+        run->received[index] = received;
+        refresh();
+    });
+    QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, index, &fault, &otherVersion] {
+        fault = answerFault(raw->request(), raw->response(), run->validator);
+        if (fault != AnswerFault::None) {
+            raw->cancel(QStringLiteral("answer_refused"));
+            return;
+        }
+        // Every part is of the planned whole: another total (or none) is another file.
+        if (raw->response().status == 206
+            && (!raw->response().contentRange || raw->response().contentRange->total != run->total)) {
+            otherVersion = true;
+            raw->cancel(QStringLiteral("answer_refused"));
+            return;
+        }
+        if (!raw->response().rangeIgnored)
+            return;
+        // The whole file in place of the range: a new version (If-Range), or a server that does
+        // not serve ranges after all, whose answer is kept and finished over this one connection.
+        if (showsOtherVersion(raw->response(), run->validator)) {
+            otherVersion = true;
+            raw->cancel(QStringLiteral("answer_refused"));
+        } else if (run->wholePart < 0 && !run->failure && !run->changed) {
+            run->wholePart = index;
+            if (run->onWholeBody)
+                run->onWholeBody();
+            run->rangesToken.cancel(QStringLiteral("whole_body"));
+        } else if (run->wholePart != index) {
+            raw->cancel(QStringLiteral("whole_body"));
+        }
+    });
+}
+
+// How a part's failed request goes on; response is what the answer said before it broke off.
+PartVerdict judgePartError(SegmentRun &run, int index, const HttpError &error, const platform::HttpResponse &response)
+{
+    switch (error.code) {
+    case HttpError::Code::Cancelled:
+        if (!stoppedForWholeBody(run, index))
+            run.cancelled = true;
+        return {PartEnd::Done, {}};
+    case HttpError::Code::RangeIgnored:
+        // The whole file in place of the range: a new version (If-Range), or a server that
+        // does not serve ranges after all.
+        if (showsOtherVersion(response, run.validator))
+            return {PartEnd::Changed, {}};
+        return {PartEnd::Failed, Failures::kRangeIgnored};
+    case HttpError::Code::RangeMismatch:
+        return {PartEnd::Failed, Failures::kRangeIgnored};
+    case HttpError::Code::File:
+        return {PartEnd::Failed, Failures::friendlyGenericError(error.message)};
+    case HttpError::Code::RedirectRefused:
+        return {PartEnd::Failed, Failures::kRedirectRefused};
+    case HttpError::Code::ConnectTimeout:
+    case HttpError::Code::IdleTimeout:
+        return {PartEnd::Retry, Failures::kTimedOut};
+    case HttpError::Code::Network:
+    case HttpError::Code::HostNotFound:
+        return {PartEnd::Retry, Failures::kNoInternet};
+    default:
+        return {PartEnd::Retry, Failures::kGeneric};
+    }
+}
+
+// How a part's answer goes on, from what it wrote.
+PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResponse &response)
+{
+    const bool whole = run.wholePart == index;
+    const qint64 expected = whole ? run.total : run.bounds[index].length();
+    if (response.status >= 500)
+        return {PartEnd::Retry, Failures::kServerError};
+    if (!response.isSuccess())
+        return {PartEnd::Failed, Failures::kRangeIgnored}; // an error page in place of the range
+    if (whole != response.rangeIgnored)
+        return {PartEnd::Failed, Failures::kRangeIgnored}; // a range once, the whole file once
+    if (response.bodyBytes == expected) {
+        run.written[index] = response.bodyBytes;
+        return {PartEnd::Done, {}};
+    }
+    if (response.bodyBytes > expected)
+        return {PartEnd::Failed, Failures::kRangeIgnored};
+    return {PartEnd::Retry, Failures::kNoInternet}; // the connection ended early
+}
+
+// The verdict on one attempt of a part, from the refusal of its answer and its outcome.
+PartVerdict judgePart(SegmentRun &run, int index, AnswerFault fault, bool otherVersion, const HttpResult &result,
+                      const platform::HttpResponse &response)
+{
+    if (fault == AnswerFault::Encoded)
+        return {PartEnd::Failed, Failures::kEncodedAnswer};
+    if (fault == AnswerFault::WrongRange)
+        return {PartEnd::Failed, Failures::kRangeIgnored};
+    if (fault == AnswerFault::Changed || otherVersion)
+        return {PartEnd::Changed, {}};
+    if (!result.ok())
+        return judgePartError(run, index, result.error(), response);
+    return judgePartAnswer(run, index, result.value());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,
+                                                platform::HttpHeaders headers, std::shared_ptr<SegmentRun> run, int index,
+                                                std::function<void()> refresh, std::function<bool()> shouldStop)
+{
+    const SegmentBounds bounds = run->bounds[index];
+    CancelToken mine = partToken(context, run, index);
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        HttpRequest request;
-        request.url = QUrl(url);
-        request.headers = headers;
-        request.rangeStart = bounds.start;
-        request.rangeEnd = bounds.end;
-        request.http2Allowed = false;
-        request.identityEncoding = true;
-        request.maxRedirects = 6;
-        request.mayRedirectTo = run->mayRedirectTo;
-        request.idleTimeoutMs = 600000;
-        // The range goes to its own place in the run's file; another try writes it again from its start.
-        request.saveToFile = path;
-        // A 200 to a range fails at once instead of streaming the whole file over the parts.
-        request.fileMode = HttpRequest::FileMode::AtOffset;
-        request.fileOffset = bounds.start;
-        request.wholeBodyFile = run->wholeBodyPath;
-        if (const QByteArray ifRange = ifRangeFor(run->validator); !ifRange.isEmpty())
-            request.headers.append({"If-Range", ifRange});
-        request.cancel = mine;
-        TransferPtr transfer(http.start(request));
+        TransferPtr transfer(http.start(partRequest(url, headers, *run, bounds, mine)));
         HttpTransfer *raw = transfer.get();
-        QObject::connect(raw, &HttpTransfer::progress, raw, [run, index, refresh](qint64 received, qint64) {
-            run->received[index] = received;
-            refresh();
-        });
-        // Judged before a byte is written: the exact range of the probe's version, as it is.
         AnswerFault fault = AnswerFault::None;
         bool otherVersion = false;
-        QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, index, &fault, &otherVersion] {
-            fault = answerFault(raw->request(), raw->response(), run->validator);
-            if (fault != AnswerFault::None) {
-                raw->cancel(QStringLiteral("answer_refused"));
-                return;
-            }
-            // Every part is of the planned whole: another total (or none) is another file.
-            if (raw->response().status == 206
-                && (!raw->response().contentRange || raw->response().contentRange->total != run->total)) {
-                otherVersion = true;
-                raw->cancel(QStringLiteral("answer_refused"));
-                return;
-            }
-            if (!raw->response().rangeIgnored)
-                return;
-            // The whole file in place of the range: a new version (If-Range), or a server that does
-            // not serve ranges after all, whose answer is kept and finished over this one connection.
-            if (showsOtherVersion(raw->response(), run->validator)) {
-                otherVersion = true;
-                raw->cancel(QStringLiteral("answer_refused"));
-            } else if (run->wholePart < 0 && !run->failure && !run->changed) {
-                run->wholePart = index;
-                if (run->onWholeBody)
-                    run->onWholeBody();
-                run->rangesToken.cancel(QStringLiteral("whole_body"));
-            } else if (run->wholePart != index) {
-                raw->cancel(QStringLiteral("whole_body"));
-            }
-        });
+        watchPart(raw, run, index, refresh, fault, otherVersion);
         const HttpResult result = co_await raw->waitForFinished();
 
-        const auto changed = [&run] {
-            if (!run->changed && !run->failure) {
-                run->changed = true;
-                run->partsToken.cancel(QStringLiteral("changed"));
-            }
-            return std::optional<PartFailure>();
-        };
-        if (fault == AnswerFault::Encoded)
-            co_return failFor(Failures::kEncodedAnswer);
-        if (fault == AnswerFault::WrongRange)
-            co_return failFor(Failures::kRangeIgnored);
-        if (fault == AnswerFault::Changed || otherVersion)
-            co_return changed();
-        const bool whole = run->wholePart == index;
-        const qint64 expected = whole ? run->total : bounds.length();
-        QString retryText;
-        if (!result.ok()) {
-            const HttpError &error = result.error();
-            switch (error.code) {
-            case HttpError::Code::Cancelled:
-                if (!stoppedForWholeBody())
-                    run->cancelled = true;
-                co_return std::nullopt;
-            case HttpError::Code::RangeIgnored:
-                // The whole file in place of the range: a new version (If-Range), or a server that
-                // does not serve ranges after all.
-                if (showsOtherVersion(raw->response(), run->validator))
-                    co_return changed();
-                co_return failFor(Failures::kRangeIgnored);
-            case HttpError::Code::RangeMismatch:
-                co_return failFor(Failures::kRangeIgnored);
-            case HttpError::Code::File:
-                co_return failFor(Failures::friendlyGenericError(error.message));
-            case HttpError::Code::RedirectRefused:
-                co_return failFor(Failures::kRedirectRefused);
-            case HttpError::Code::ConnectTimeout:
-            case HttpError::Code::IdleTimeout:
-                retryText = Failures::kTimedOut;
-                break;
-            case HttpError::Code::Network:
-            case HttpError::Code::HostNotFound:
-                retryText = Failures::kNoInternet;
-                break;
-            default:
-                retryText = Failures::kGeneric;
-                break;
-            }
-        } else {
-            const platform::HttpResponse &response = result.value();
-            if (response.status >= 500)
-                retryText = Failures::kServerError;
-            else if (!response.isSuccess())
-                co_return failFor(Failures::kRangeIgnored); // an error page in place of the range
-            else if (whole != response.rangeIgnored)
-                co_return failFor(Failures::kRangeIgnored); // a range once, the whole file once
-            else if (response.bodyBytes == expected) {
-                run->written[index] = response.bodyBytes;
-                co_return std::nullopt;
-            } else if (response.bodyBytes > expected)
-                co_return failFor(Failures::kRangeIgnored);
-            else
-                retryText = Failures::kNoInternet; // the connection ended early
+        const PartVerdict verdict = judgePart(*run, index, fault, otherVersion, result, raw->response());
+        switch (verdict.end) {
+        case PartEnd::Done:
+            co_return std::nullopt;
+        case PartEnd::Failed:
+            co_return failPart(*run, verdict.text);
+        case PartEnd::Changed:
+            co_return markChanged(*run);
+        case PartEnd::Retry:
+            break;
         }
+        const QString &retryText = verdict.text;
         if (attempt == 4)
-            co_return failFor(retryText);
+            co_return failPart(*run, retryText);
         qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
         run->received[index] = 0;
         refresh();
         // A sibling that fails for good ends this wait at once.
         ClockDelay pause(attempt * 2000, context, mine);
         co_await pause;
-        if (stoppedForWholeBody())
+        if (stoppedForWholeBody(*run, index))
             co_return std::nullopt;
         if (shouldStop() || run->partsToken.isCancelled()) {
             run->cancelled = true;
