@@ -553,47 +553,109 @@ PageStreamDownloads::mediaPlaylist(QUrl url, QString what, JobPtr job, StreamPla
     co_return media;
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamWithFfmpeg(JobPtr job)
+// What FFmpeg reads of a stream, and every address it will fetch on the way.
+struct PageStreamDownloads::FfmpegInput {
+    QString input;
+    std::optional<int> mapProgram;
+    QList<QUrl> fetched;
+    std::optional<double> total; // the stream's length in seconds, for the progress
+};
+
+PageStreamDownloads::FfmpegInput PageStreamDownloads::ffmpegInputOf(const Job &job)
 {
     // What FFmpeg reads: the chosen variant's own playlist, so it fetches nothing we have not seen
     // (the master stays when the variant's audio lives in a playlist of its own: FFmpeg's program
     // of the variant holds both).
-    QString input = job->url;
-    std::optional<int> mapProgram;
-    QList<QUrl> fetched{QUrl(job->url)};
-    std::optional<double> total;
-    if (job->media) {
-        total = job->media->extinfSum > 0 ? std::optional<double>(job->media->extinfSum) : std::nullopt;
-        if (job->variant && !job->audio) {
-            input = job->variant->url.toString();
-            fetched = {job->variant->url};
-        } else if (job->variant) {
-            mapProgram = job->variant->index;
-            for (const auto &v : job->top->variants)
-                fetched << v.url;
-            for (const auto &r : job->top->renditions)
-                if (!r.url.isEmpty())
-                    fetched << r.url;
-        }
-        for (const auto *media : {job->media.get(), job->audioMedia.get()}) {
-            if (!media)
-                continue;
-            for (const auto &segment : media->media.segments)
-                fetched << segment.url;
-            for (const auto &key : media->media.keys)
-                fetched << key.uri;
-            for (const auto &map : media->media.maps)
-                fetched << map;
-        }
-        if (!total)
-            qCInfo(lcDownloads) << "HLS duration probe failed (non-fatal)";
+    FfmpegInput in{job.url, std::nullopt, {QUrl(job.url)}, std::nullopt};
+    if (!job.media)
+        return in;
+    in.total = job.media->extinfSum > 0 ? std::optional<double>(job.media->extinfSum) : std::nullopt;
+    if (job.variant && !job.audio) {
+        in.input = job.variant->url.toString();
+        in.fetched = {job.variant->url};
+    } else if (job.variant) {
+        in.mapProgram = job.variant->index;
+        for (const auto &v : job.top->variants)
+            in.fetched << v.url;
+        for (const auto &r : job.top->renditions)
+            if (!r.url.isEmpty())
+                in.fetched << r.url;
     }
+    for (const auto *media : {job.media.get(), job.audioMedia.get()}) {
+        if (!media)
+            continue;
+        for (const auto &segment : media->media.segments)
+            in.fetched << segment.url;
+        for (const auto &key : media->media.keys)
+            in.fetched << key.uri;
+        for (const auto &map : media->media.maps)
+            in.fetched << map;
+    }
+    if (!in.total)
+        qCInfo(lcDownloads) << "HLS duration probe failed (non-fatal)";
+    return in;
+}
+
+// The job's progress from FFmpeg's statistics, against the stream's length in seconds.
+void PageStreamDownloads::followFfmpegProgress(platform::FfmpegJob *raw, const JobPtr &job, double total, int &last)
+{
+    connect(raw, &platform::FfmpegJob::progressed, this, [this, job, total, &last](const platform::FfmpegProgress &p) {
+        if (p.outTimeUs < 0)
+            return;
+        const double percent = std::clamp(p.outTimeUs / 1e6 / total * 100.0, 1.0, 99.0);
+        const int rounded = int(std::lround(percent));
+        if (rounded == last)
+            return;
+        last = rounded;
+        setProgress(*job, rounded);
+    });
+}
+
+// The record and notice of a stream that is saved.
+void PageStreamDownloads::completeStream(const Job &job)
+{
+    job.item->progress = 100;
+    job.item->isComplete = true;
+    if (job.callbacks.onComplete)
+        job.callbacks.onComplete(*job.item);
+    showDownloadCompletedNotification(job.item->name);
+}
+
+// The checks of FFmpeg's output, then its save.
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishFfmpegOutput(JobPtr job, platform::FfmpegResult result,
+                                                                                   QString output)
+{
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
+    if (!result.ok()) {
+        QString log = result.errorText;
+        if (log.size() > 1000)
+            log = log.right(1000);
+        co_return failure(u"FFmpeg exit %1 — %2"_s.arg(result.exitCode).arg(platform::redactUrlsInText(log)));
+    }
+    if (!QFileInfo::exists(output))
+        co_return failure(u"FFmpeg reported success but no output file"_s);
+    if (QFileInfo(output).size() < minimumFfmpegOutputBytes())
+        co_return failure(u"FFmpeg output too small (%1 bytes) — likely a failed remux"_s.arg(QFileInfo(output).size()));
+    auto saving = save(output, job->fileName, job->options.cancel);
+    const auto saved = co_await saving;
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
+    if (!saved)
+        co_return failure(u"Failed to save HLS output to user storage"_s);
+    completeStream(*job);
+    co_return *saved;
+}
+
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamWithFfmpeg(JobPtr job)
+{
+    const FfmpegInput in = ffmpegInputOf(*job);
     // FFmpeg sends its headers to every host it reads from: cookies go per domain, credentials only
     // when every address is the stream's own origin.
-    const std::optional<QString> cookies = ffmpegCookies(fetched, job->options.cookies);
+    const std::optional<QString> cookies = ffmpegCookies(in.fetched, job->options.cookies);
     const bool credentialsStayHome =
         !hasCredentials(job->headers)
-        || std::all_of(fetched.cbegin(), fetched.cend(), [&job](const QUrl &u) { return sameOrigin(u, QUrl(job->url)); });
+        || std::all_of(in.fetched.cbegin(), in.fetched.cend(), [&job](const QUrl &u) { return sameOrigin(u, QUrl(job->url)); });
     if (!cookies || !credentialsStayHome)
         co_return failure(u"FFmpeg cannot keep this stream's cookies and credentials with their own hosts"_s);
 
@@ -603,97 +665,57 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamW
     const QString output = QDir(folder).filePath(job->fileName);
 
     platform::FfmpegRequest request;
-    request.arguments = ffmpegArguments(input, job->headers, output, mapProgram, *cookies);
+    request.arguments = ffmpegArguments(in.input, job->headers, output, in.mapProgram, *cookies);
     request.reportProgress = true;
     request.timeout = std::chrono::milliseconds::zero();
     request.idleTimeout = std::chrono::seconds(60);
-    qCInfo(lcDownloads).noquote() << "FFmpeg HLS cmd: -i" << platform::redactUrlForLog(input) << "->" << job->fileName;
+    qCInfo(lcDownloads).noquote() << "FFmpeg HLS cmd: -i" << platform::redactUrlForLog(in.input) << "->" << job->fileName;
 
     setProgress(*job, 1);
     int last = 1;
     std::unique_ptr<platform::FfmpegJob> run = ffmpeg().start(request);
     platform::FfmpegJob *raw = run.get();
     job->options.cancel.onCancelled(raw, [raw](const QString &) { raw->cancel(); });
-    if (total && *total > 0) {
-        connect(raw, &platform::FfmpegJob::progressed, this, [this, job, total, &last](const platform::FfmpegProgress &p) {
-            if (p.outTimeUs < 0)
-                return;
-            const double percent = std::clamp(p.outTimeUs / 1e6 / *total * 100.0, 1.0, 99.0);
-            const int rounded = int(std::lround(percent));
-            if (rounded == last)
-                return;
-            last = rounded;
-            setProgress(*job, rounded);
-        });
-    }
+    if (in.total && *in.total > 0)
+        followFfmpegProgress(raw, job, *in.total, last);
     const platform::FfmpegResult result = co_await raw->waitForFinished();
     run.reset();
 
-    SavedPath outcome = failure(QString());
-    if (job->cancelled()) {
-        outcome = StreamError{job->options.cancel.reason(), true};
-    } else if (!result.ok()) {
-        QString log = result.errorText;
-        if (log.size() > 1000)
-            log = log.right(1000);
-        outcome = failure(u"FFmpeg exit %1 — %2"_s.arg(result.exitCode).arg(platform::redactUrlsInText(log)));
-    } else if (!QFileInfo::exists(output)) {
-        outcome = failure(u"FFmpeg reported success but no output file"_s);
-    } else if (QFileInfo(output).size() < minimumFfmpegOutputBytes()) {
-        outcome = failure(u"FFmpeg output too small (%1 bytes) — likely a failed remux"_s.arg(QFileInfo(output).size()));
-    } else {
-        auto saving = save(output, job->fileName, job->options.cancel);
-        const auto saved = co_await saving;
-        if (job->cancelled()) {
-            outcome = StreamError{job->options.cancel.reason(), true};
-        } else if (!saved) {
-            outcome = failure(u"Failed to save HLS output to user storage"_s);
-        } else {
-            job->item->progress = 100;
-            job->item->isComplete = true;
-            if (job->callbacks.onComplete)
-                job->callbacks.onComplete(*job->item);
-            showDownloadCompletedNotification(job->item->name);
-            outcome = *saved;
-        }
-    }
+    auto finishing = finishFfmpegOutput(job, result, output);
+    const SavedPath outcome = co_await finishing;
     removeFolder(folder);
     co_return outcome;
 }
 
-QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)
+// Why the tracks' segments cannot become one file, or none when they can.
+std::optional<QString> PageStreamDownloads::unsavableTracks(const QList<SegmentTrack> &tracks)
 {
-    if (!job->media)
-        co_return failure(u"The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s);
-    QList<SegmentTrack> tracks{SegmentTrack{job->media->media, QString(), {}}};
-    // A variant whose sound is a rendition of its own: without it the file would be silent.
-    if (job->audioMedia)
-        tracks << SegmentTrack{job->audioMedia->media, u"audio_"_s, {}};
-    for (const SegmentTrack &track : std::as_const(tracks)) {
+    for (const SegmentTrack &track : tracks) {
         if (track.playlist.segments.isEmpty())
-            co_return failure(track.prefix.isEmpty() ? u"No segments found in playlist"_s
-                                                     : u"No segments found in the stream's audio playlist"_s);
+            return track.prefix.isEmpty() ? u"No segments found in playlist"_s
+                                          : u"No segments found in the stream's audio playlist"_s;
         if (track.playlist.byteRanges)
-            co_return failure(u"This stream is cut into byte ranges, which cannot be saved as one file"_s);
+            return u"This stream is cut into byte ranges, which cannot be saved as one file"_s;
         for (const auto &key : track.playlist.keys) {
             if (key.method != "AES-128"_L1 || !key.uri.isValid())
-                co_return failure(u"This stream is encrypted with %1, which cannot be saved"_s.arg(key.method));
+                return u"This stream is encrypted with %1, which cannot be saved"_s.arg(key.method);
         }
     }
+    return std::nullopt;
+}
 
-    const QString folder = makeTempFolder(u"corvane_hls_"_s);
-    if (folder.isEmpty())
-        co_return failure(u"Could not create a temporary folder"_s);
-    setProgress(*job, 1);
-    const auto stopped = [&job, &folder] {
-        removeFolder(folder);
-        return StreamError{job->options.cancel.reason(), true};
-    };
+// A segment download the cancel stopped: its files go.
+StreamError PageStreamDownloads::stoppedIn(const Job &job, const QString &folder)
+{
+    removeFolder(folder);
+    return StreamError{job.options.cancel.reason(), true};
+}
 
-    // The run's token: the caller's cancel stops it too.
-    platform::CancelToken runToken;
-    job->options.cancel.onCancelled(this, [runToken](const QString &reason) mutable { runToken.cancel(reason); });
-    // Keys and initialisation sections first: without them no segment can be played.
+// Keys and initialisation sections, before any segment: without them no segment can be played.
+// None when they all came; else how the download ends (its folder removed).
+QCoro::Task<std::optional<PageStreamDownloads::SavedPath>>
+PageStreamDownloads::fetchTrackHeads(JobPtr job, QList<SegmentTrack> tracks, QString folder, platform::CancelToken runToken)
+{
     for (const SegmentTrack &track : std::as_const(tracks)) {
         const QDir dir(folder);
         for (int i = 0; i < track.playlist.keys.size(); ++i) {
@@ -701,7 +723,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
                                      job, runToken);
             const auto error = co_await fetch;
             if (job->cancelled())
-                co_return stopped();
+                co_return stoppedIn(*job, folder);
             if (error) {
                 removeFolder(folder);
                 co_return failure(u"Failed to download the stream's key: "_s + *error);
@@ -712,20 +734,25 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
                                      runToken);
             const auto error = co_await fetch;
             if (job->cancelled())
-                co_return stopped();
+                co_return stoppedIn(*job, folder);
             if (error) {
                 removeFolder(folder);
                 co_return failure(u"Failed to download the stream's initialisation section: "_s + *error);
             }
         }
     }
+    co_return std::nullopt;
+}
 
+// The tracks' segments by six workers, side by side so audio and video arrive at the same pace.
+QCoro::Task<std::shared_ptr<PageStreamDownloads::SegmentRun>>
+PageStreamDownloads::fetchSegments(JobPtr job, QList<SegmentTrack> tracks, QString folder, platform::CancelToken runToken)
+{
     auto run = std::make_shared<SegmentRun>();
     run->job = job;
     run->tracks = tracks;
     run->folder = folder;
     run->token = runToken;
-    // The tracks' segments side by side, so audio and video arrive at the same pace.
     qsizetype longest = 0;
     for (const SegmentTrack &track : std::as_const(tracks))
         longest = std::max(longest, track.playlist.segments.size());
@@ -741,28 +768,31 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
     // Every worker is waited for, also after one failed; only then are open requests cancelled.
     for (auto &w : workers)
         co_await w;
-    if (job->cancelled())
-        co_return stopped();
-    if (run->fatal) {
-        runToken.cancel(u"HLS download cancelled"_s);
-        removeFolder(folder);
-        co_return failure(*run->fatal);
-    }
-    for (int i = 0; i < count; ++i)
-        if (run->arrived[i])
-            tracks[run->items[i].first].arrived << run->items[i].second;
+    co_return run;
+}
+
+// Notes in each track the segments that came; false when too few of a track's did.
+bool PageStreamDownloads::takeArrived(const SegmentRun &run, QList<SegmentTrack> &tracks)
+{
+    for (int i = 0; i < int(run.items.size()); ++i)
+        if (run.arrived[i])
+            tracks[run.items[i].first].arrived << run.items[i].second;
     for (SegmentTrack &track : tracks) {
         std::sort(track.arrived.begin(), track.arrived.end());
-        if (track.arrived.size() < 0.7 * track.playlist.segments.size()) {
-            removeFolder(folder);
-            co_return failure(u"Failed to download enough segments"_s);
-        }
+        if (track.arrived.size() < 0.7 * track.playlist.segments.size())
+            return false;
     }
+    return true;
+}
 
+// Joins the segments that came into one file and saves it.
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishSegments(JobPtr job, QList<SegmentTrack> tracks,
+                                                                               QString folder)
+{
     auto assemble = assembleSegments(folder, tracks, job->fileName, job->options.cancel);
     SavedPath assembled = co_await assemble;
     if (job->cancelled())
-        co_return stopped();
+        co_return stoppedIn(*job, folder);
     if (!assembled) {
         removeFolder(folder);
         co_return assembled;
@@ -780,12 +810,50 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
         co_return StreamError{job->options.cancel.reason(), true};
     if (!saved)
         co_return failure(u"Failed to save HLS stream to final location"_s);
-    job->item->progress = 100;
-    job->item->isComplete = true;
-    if (job->callbacks.onComplete)
-        job->callbacks.onComplete(*job->item);
-    showDownloadCompletedNotification(job->item->name);
+    completeStream(*job);
     co_return *saved;
+}
+
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)
+{
+    if (!job->media)
+        co_return failure(u"The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s);
+    QList<SegmentTrack> tracks{SegmentTrack{job->media->media, QString(), {}}};
+    // A variant whose sound is a rendition of its own: without it the file would be silent.
+    if (job->audioMedia)
+        tracks << SegmentTrack{job->audioMedia->media, u"audio_"_s, {}};
+    if (const auto unsavable = unsavableTracks(tracks))
+        co_return failure(*unsavable);
+
+    const QString folder = makeTempFolder(u"corvane_hls_"_s);
+    if (folder.isEmpty())
+        co_return failure(u"Could not create a temporary folder"_s);
+    setProgress(*job, 1);
+
+    // The run's token: the caller's cancel stops it too.
+    platform::CancelToken runToken;
+    job->options.cancel.onCancelled(this, [runToken](const QString &reason) mutable { runToken.cancel(reason); });
+    auto heads = fetchTrackHeads(job, tracks, folder, runToken);
+    const std::optional<SavedPath> ended = co_await heads;
+    if (ended)
+        co_return *ended;
+
+    auto fetching = fetchSegments(job, tracks, folder, runToken);
+    const std::shared_ptr<SegmentRun> run = co_await fetching;
+    if (job->cancelled())
+        co_return stoppedIn(*job, folder);
+    if (run->fatal) {
+        runToken.cancel(u"HLS download cancelled"_s);
+        removeFolder(folder);
+        co_return failure(*run->fatal);
+    }
+    if (!takeArrived(*run, tracks)) {
+        removeFolder(folder);
+        co_return failure(u"Failed to download enough segments"_s);
+    }
+    auto finishing = finishSegments(job, tracks, folder);
+    const SavedPath saved = co_await finishing;
+    co_return saved;
 }
 
 QCoro::Task<std::optional<QString>> PageStreamDownloads::save(QString path, QString name, platform::CancelToken cancel)

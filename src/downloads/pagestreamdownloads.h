@@ -21,7 +21,9 @@
 #include <optional>
 
 namespace corvane::platform {
+class FfmpegJob;
 class FfmpegRunner;
+struct FfmpegResult;
 class HttpClient;
 class Notifier;
 } // namespace corvane::platform
@@ -145,6 +147,19 @@ private:
     QCoro::Task<SavedPath> prepareHls(JobPtr job);
     QCoro::Task<SavedPath> downloadStreamWithFfmpeg(JobPtr job);
     QCoro::Task<SavedPath> downloadHlsStream(JobPtr job);
+    struct FfmpegInput;
+    static FfmpegInput ffmpegInputOf(const Job &job);
+    void followFfmpegProgress(platform::FfmpegJob *raw, const JobPtr &job, double total, int &last);
+    QCoro::Task<SavedPath> finishFfmpegOutput(JobPtr job, platform::FfmpegResult result, QString output);
+    void completeStream(const Job &job);
+    static std::optional<QString> unsavableTracks(const QList<SegmentTrack> &tracks);
+    static StreamError stoppedIn(const Job &job, const QString &folder);
+    QCoro::Task<std::optional<SavedPath>> fetchTrackHeads(JobPtr job, QList<SegmentTrack> tracks, QString folder,
+                                                          platform::CancelToken runToken);
+    QCoro::Task<std::shared_ptr<SegmentRun>> fetchSegments(JobPtr job, QList<SegmentTrack> tracks, QString folder,
+                                                           platform::CancelToken runToken);
+    static bool takeArrived(const SegmentRun &run, QList<SegmentTrack> &tracks);
+    QCoro::Task<SavedPath> finishSegments(JobPtr job, QList<SegmentTrack> tracks, QString folder);
     QCoro::Task<SavedPath> downloadDashStream(JobPtr job);
     QCoro::Task<SavedPath> downloadUsingDedicatedDownloader(JobPtr job);
     // One playlist through the HTTP client, capped, parsed on a worker thread.
