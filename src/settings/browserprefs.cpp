@@ -495,73 +495,119 @@ void BrowserPrefs::initialize()
     loadMcpServers();
 }
 
+namespace {
+
+// Settings whose stored value follows rules of its own, read after the general rule.
+bool hasOwnLoadRule(Setting setting)
+{
+    switch (setting) {
+    case Setting::YoutubeAutoplayNext:
+    case Setting::ShowFullUrl:
+    case Setting::ForceDarkMode:
+    case Setting::MenuPlacement:
+    case Setting::UrlPillFlex:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The general rule: a value of the setting's own type is taken; anything else (absent, null,
+// another type) gives the default. None for a value the general rule does not read.
+std::optional<QVariant> typedValue(const SettingInfo &entry, const QJsonValue &stored)
+{
+    QVariant loaded = entry.defaultValue;
+    switch (entry.kind) {
+    case Kind::Bool:
+        if (stored.isBool())
+            loaded = stored.toBool();
+        break;
+    case Kind::Int:
+        if (const auto number = wholeInt(stored))
+            loaded = *number;
+        break;
+    case Kind::Text:
+        if (stored.isString())
+            loaded = stored.toString();
+        break;
+    case Kind::List:
+        if (const auto items = arrayAsTexts(stored))
+            loaded = *items;
+        break;
+    case Kind::JoinedSet:
+        if (const auto items = joinedOrArray(stored))
+            loaded = dedupe(*items);
+        break;
+    case Kind::Joined:
+        // Toolbar lists below: an empty or unusable value keeps the current list.
+        return std::nullopt;
+    }
+    return loaded;
+}
+
+// The lists whose items are cleaned on the way in.
+QVariant cleanedItems(Setting setting, const QVariant &loaded)
+{
+    if (setting == Setting::ForceDarkExcludedSites) {
+        QStringList hosts;
+        const QStringList items = loaded.toStringList();
+        for (const QString &item : items) {
+            if (const auto host = BrowserPrefs::normalizeForceDarkHost(item))
+                hosts.append(*host);
+        }
+        hosts = dedupe(hosts);
+        hosts.sort();
+        return hosts;
+    }
+    if (setting == Setting::SavedLinksBookmarkUrls) {
+        QStringList urls;
+        const QStringList items = loaded.toStringList();
+        for (const QString &item : items) {
+            if (!item.trimmed().isEmpty())
+                urls.append(item.trimmed());
+        }
+        return dedupe(urls);
+    }
+    return loaded;
+}
+
+// The toolbar layout's version in the record (0: none).
+int storedLayoutVersion(const QJsonObject &record)
+{
+    int version = 0;
+    if (const QJsonValue stored = record.value(QStringLiteral("topBarLayoutVersion")); stored.isDouble()) {
+        const double number = stored.toDouble();
+        if (std::isfinite(number))
+            version = int(std::clamp(std::trunc(number), -1.0, 1000.0));
+    }
+    return version;
+}
+
+} // namespace
+
 void BrowserPrefs::loadRecord(const QJsonObject &record)
 {
+    loadTypedSettings(record);
+    loadRuledSettings(record);
+    loadToolbarLists(record);
+    runLayoutMigrations(storedLayoutVersion(record));
+}
+
+void BrowserPrefs::loadTypedSettings(const QJsonObject &record)
+{
     const auto &table = settingTable();
-    // The general rule: a value of the setting's own type is taken; anything else (absent, null,
-    // another type) gives the default. Settings with rules of their own are handled after.
     for (int i = 0; i < table.size(); ++i) {
         const Setting setting = Setting(i);
-        switch (setting) {
-        case Setting::YoutubeAutoplayNext:
-        case Setting::ShowFullUrl:
-        case Setting::ForceDarkMode:
-        case Setting::MenuPlacement:
-        case Setting::UrlPillFlex:
+        if (hasOwnLoadRule(setting))
             continue;
-        default:
-            break;
-        }
         const SettingInfo &entry = table.at(i);
-        const QJsonValue stored = record.value(entry.key);
-        QVariant loaded = entry.defaultValue;
-        switch (entry.kind) {
-        case Kind::Bool:
-            if (stored.isBool())
-                loaded = stored.toBool();
-            break;
-        case Kind::Int:
-            if (const auto number = wholeInt(stored))
-                loaded = *number;
-            break;
-        case Kind::Text:
-            if (stored.isString())
-                loaded = stored.toString();
-            break;
-        case Kind::List:
-            if (const auto items = arrayAsTexts(stored))
-                loaded = *items;
-            break;
-        case Kind::JoinedSet:
-            if (const auto items = joinedOrArray(stored))
-                loaded = dedupe(*items);
-            break;
-        case Kind::Joined:
-            // Toolbar lists below: an empty or unusable value keeps the current list.
-            continue;
-        }
-        if (setting == Setting::ForceDarkExcludedSites) {
-            QStringList hosts;
-            const QStringList items = loaded.toStringList();
-            for (const QString &item : items) {
-                if (const auto host = normalizeForceDarkHost(item))
-                    hosts.append(*host);
-            }
-            hosts = dedupe(hosts);
-            hosts.sort();
-            loaded = hosts;
-        } else if (setting == Setting::SavedLinksBookmarkUrls) {
-            QStringList urls;
-            const QStringList items = loaded.toStringList();
-            for (const QString &item : items) {
-                if (!item.trimmed().isEmpty())
-                    urls.append(item.trimmed());
-            }
-            loaded = dedupe(urls);
-        }
-        assign(setting, loaded);
+        if (const std::optional<QVariant> loaded = typedValue(entry, record.value(entry.key)))
+            assign(setting, cleanedItems(setting, *loaded));
     }
+}
 
+void BrowserPrefs::loadRuledSettings(const QJsonObject &record)
+{
     const QJsonValue youtubeNext = record.value(QStringLiteral("youtubeAutoplayNext"));
     const QJsonValue videoNext = record.value(QStringLiteral("videoAutoplayNext"));
     assign(Setting::YoutubeAutoplayNext,
@@ -588,7 +634,10 @@ void BrowserPrefs::loadRecord(const QJsonObject &record)
         if (std::isfinite(number))
             assign(Setting::UrlPillFlex, int(std::clamp(std::trunc(number), 1.0, 5.0)));
     }
+}
 
+void BrowserPrefs::loadToolbarLists(const QJsonObject &record)
+{
     for (const Setting setting :
          {Setting::QuickActionIds, Setting::MenuTileIds, Setting::TopBarActions, Setting::BottomNavActions}) {
         std::optional<QStringList> items = joinedOrArray(record.value(keyOf(setting)));
@@ -600,14 +649,6 @@ void BrowserPrefs::loadRecord(const QJsonObject &record)
         if (normalised(setting, *items))
             assign(setting, *items);
     }
-
-    int version = 0;
-    if (const QJsonValue stored = record.value(QStringLiteral("topBarLayoutVersion")); stored.isDouble()) {
-        const double number = stored.toDouble();
-        if (std::isfinite(number))
-            version = int(std::clamp(std::trunc(number), -1.0, 1000.0));
-    }
-    runLayoutMigrations(version);
 }
 
 void BrowserPrefs::runLayoutMigrations(int storedVersion)

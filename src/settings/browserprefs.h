@@ -407,6 +407,9 @@ private:
     // The value as the setting holds it, or nothing when it is of the wrong type or not allowed.
     static std::optional<QVariant> normalised(Setting setting, const QVariant &value);
     void loadRecord(const QJsonObject &record);
+    void loadTypedSettings(const QJsonObject &record);
+    void loadRuledSettings(const QJsonObject &record);
+    void loadToolbarLists(const QJsonObject &record);
     void runLayoutMigrations(int storedVersion);
     void loadHostPolicy();
     void loadMcpServers();
