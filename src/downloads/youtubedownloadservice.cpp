@@ -498,6 +498,119 @@ std::optional<QVariantMap> YoutubeDownloadService::validCache(const QString &vid
     return it->info;
 }
 
+namespace {
+
+// One picture format of the video-site client's manifest.
+QVariantMap videoFormat(const videosite::StreamInfo &stream, bool muxed, const QString &videoId)
+{
+    const qint64 height = stream.videoResolution.height;
+    return QVariantMap{{u"quality"_s, QString::number(height) + u"p"_s},
+                       {u"qualityNum"_s, int(height)},
+                       {u"url"_s, stream.url.toString(QUrl::FullyEncoded)},
+                       {u"hasAudio"_s, muxed},
+                       {u"streamType"_s, muxed ? u"muxed"_s : u"videoOnly"_s},
+                       {u"extension"_s, u"mp4"_s},
+                       {u"source"_s, u"sorvex"_s},
+                       {u"videoId"_s, videoId}};
+}
+
+// The picture formats, one per height: the muxed ones, then the picture-only ones above 360p that
+// no muxed one has (AVC preferred at a height).
+QVariantList pictureFormats(const videosite::StreamManifest &manifest, const QString &videoId)
+{
+    QVariantList formats;
+    QSet<qint64> heights;
+    for (const videosite::StreamInfo &stream : manifest.muxed()) {
+        const qint64 height = stream.videoResolution.height;
+        if (height <= 0 || heights.contains(height))
+            continue;
+        heights.insert(height);
+        formats << videoFormat(stream, true, videoId);
+    }
+    QList<qint64> order;
+    QHash<qint64, videosite::StreamInfo> kept;
+    const auto isAvc = [](const QString &codec) { return codec.contains(u"avc1"_s) || codec.contains(u"h264"_s); };
+    for (const videosite::StreamInfo &stream : manifest.videoOnly()) {
+        const qint64 height = stream.videoResolution.height;
+        if (height <= 360)
+            continue;
+        if (!kept.contains(height)) {
+            kept.insert(height, stream);
+            order << height;
+        } else if (isAvc(stream.videoCodec) && !isAvc(kept.value(height).videoCodec)) {
+            kept.insert(height, stream);
+        }
+    }
+    for (qint64 height : order) {
+        if (heights.contains(height))
+            continue;
+        heights.insert(height);
+        formats << videoFormat(kept.value(height), false, videoId);
+    }
+    return formats;
+}
+
+// The sound formats, one per bitrate in kilobits, the highest first.
+QVariantList soundFormats(const videosite::StreamManifest &manifest, const QString &videoId)
+{
+    QVariantList formats;
+    QList<videosite::StreamInfo> audio = manifest.audioOnly();
+    std::stable_sort(audio.begin(), audio.end(), [](const auto &a, const auto &b) {
+        return a.bitrate.bitsPerSecond > b.bitrate.bitsPerSecond;
+    });
+    QSet<int> kilobits;
+    for (const videosite::StreamInfo &stream : audio) {
+        const int kb = int(std::lround(double(stream.bitrate.bitsPerSecond) / 1000.0));
+        if (kilobits.contains(kb))
+            continue;
+        kilobits.insert(kb);
+        const QString container = stream.container.name.toLower();
+        formats << QVariantMap{{u"quality"_s, QString::number(kb) + u" kb/s"_s},
+                               {u"qualityNum"_s, kb},
+                               {u"url"_s, stream.url.toString(QUrl::FullyEncoded)},
+                               {u"hasAudio"_s, true},
+                               {u"streamType"_s, u"audioOnly"_s},
+                               {u"extension"_s, container == u"mp4"_s ? u"m4a"_s : container},
+                               {u"container"_s, container},
+                               {u"audioCodec"_s, stream.audioCodec},
+                               {u"source"_s, u"sorvex"_s},
+                               {u"videoId"_s, videoId}};
+    }
+    return formats;
+}
+
+// Pictures before sound, each by quality, the highest first.
+void sortFormats(QVariantList &formats)
+{
+    std::stable_sort(formats.begin(), formats.end(), [](const QVariant &a, const QVariant &b) {
+        const bool audioA = a.toMap().value(u"streamType"_s) == u"audioOnly"_s;
+        const bool audioB = b.toMap().value(u"streamType"_s) == u"audioOnly"_s;
+        if (audioA != audioB)
+            return !audioA;
+        return a.toMap().value(u"qualityNum"_s).toInt() > b.toMap().value(u"qualityNum"_s).toInt();
+    });
+}
+
+// The format the preview plays: the muxed one nearest 360p (the higher of two as near), else the first.
+QVariantMap previewFormat(const QVariantList &muxed, const QVariantList &formats)
+{
+    if (muxed.isEmpty())
+        return formats.first().toMap();
+    QVariantMap preview;
+    int bestDistance = INT_MAX;
+    for (const QVariant &format : muxed) {
+        const int q = format.toMap().value(u"qualityNum"_s).toInt();
+        const int distance = std::abs(q - 360);
+        if (distance < bestDistance || (distance == bestDistance && q > preview.value(u"qualityNum"_s).toInt())) {
+            bestDistance = distance;
+            preview = format.toMap();
+        }
+    }
+    return preview;
+}
+
+} // namespace
+
 QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId)
 {
     Attempt attempt;
@@ -508,94 +621,12 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
         const videosite::Video video = co_await client->videos.get(videosite::VideoId(videoId));
         const videosite::StreamManifest manifest = co_await client->videos.streams.getManifest(videosite::VideoId(videoId), ytClientChain());
 
-        QVariantList formats;
-        QSet<qint64> heights;
-        const auto videoFormat = [&](const videosite::StreamInfo &stream, bool muxed) {
-            const qint64 height = stream.videoResolution.height;
-            return QVariantMap{{u"quality"_s, QString::number(height) + u"p"_s},
-                               {u"qualityNum"_s, int(height)},
-                               {u"url"_s, stream.url.toString(QUrl::FullyEncoded)},
-                               {u"hasAudio"_s, muxed},
-                               {u"streamType"_s, muxed ? u"muxed"_s : u"videoOnly"_s},
-                               {u"extension"_s, u"mp4"_s},
-                               {u"source"_s, u"sorvex"_s},
-                               {u"videoId"_s, videoId}};
-        };
-        for (const videosite::StreamInfo &stream : manifest.muxed()) {
-            const qint64 height = stream.videoResolution.height;
-            if (height <= 0 || heights.contains(height))
-                continue;
-            heights.insert(height);
-            formats << videoFormat(stream, true);
-        }
-        QList<qint64> order;
-        QHash<qint64, videosite::StreamInfo> kept;
-        const auto isAvc = [](const QString &codec) { return codec.contains(u"avc1"_s) || codec.contains(u"h264"_s); };
-        for (const videosite::StreamInfo &stream : manifest.videoOnly()) {
-            const qint64 height = stream.videoResolution.height;
-            if (height <= 360)
-                continue;
-            if (!kept.contains(height)) {
-                kept.insert(height, stream);
-                order << height;
-            } else if (isAvc(stream.videoCodec) && !isAvc(kept.value(height).videoCodec)) {
-                kept.insert(height, stream);
-            }
-        }
-        for (qint64 height : order) {
-            if (heights.contains(height))
-                continue;
-            heights.insert(height);
-            formats << videoFormat(kept.value(height), false);
-        }
-        QList<videosite::StreamInfo> audio = manifest.audioOnly();
-        std::stable_sort(audio.begin(), audio.end(), [](const auto &a, const auto &b) {
-            return a.bitrate.bitsPerSecond > b.bitrate.bitsPerSecond;
-        });
-        QSet<int> kilobits;
-        for (const videosite::StreamInfo &stream : audio) {
-            const int kb = int(std::lround(double(stream.bitrate.bitsPerSecond) / 1000.0));
-            if (kilobits.contains(kb))
-                continue;
-            kilobits.insert(kb);
-            const QString container = stream.container.name.toLower();
-            formats << QVariantMap{{u"quality"_s, QString::number(kb) + u" kb/s"_s},
-                                   {u"qualityNum"_s, kb},
-                                   {u"url"_s, stream.url.toString(QUrl::FullyEncoded)},
-                                   {u"hasAudio"_s, true},
-                                   {u"streamType"_s, u"audioOnly"_s},
-                                   {u"extension"_s, container == u"mp4"_s ? u"m4a"_s : container},
-                                   {u"container"_s, container},
-                                   {u"audioCodec"_s, stream.audioCodec},
-                                   {u"source"_s, u"sorvex"_s},
-                                   {u"videoId"_s, videoId}};
-        }
+        QVariantList formats = pictureFormats(manifest, videoId) + soundFormats(manifest, videoId);
         if (formats.isEmpty())
             co_return attempt;
-
-        std::stable_sort(formats.begin(), formats.end(), [](const QVariant &a, const QVariant &b) {
-            const bool audioA = a.toMap().value(u"streamType"_s) == u"audioOnly"_s;
-            const bool audioB = b.toMap().value(u"streamType"_s) == u"audioOnly"_s;
-            if (audioA != audioB)
-                return !audioA;
-            return a.toMap().value(u"qualityNum"_s).toInt() > b.toMap().value(u"qualityNum"_s).toInt();
-        });
+        sortFormats(formats);
         const QVariantList muxed = ofType(formats, u"muxed"_s);
-        QVariantMap preview;
-        if (!muxed.isEmpty()) {
-            int bestDistance = INT_MAX;
-            for (const QVariant &format : muxed) {
-                const int q = format.toMap().value(u"qualityNum"_s).toInt();
-                const int distance = std::abs(q - 360);
-                if (distance < bestDistance
-                    || (distance == bestDistance && q > preview.value(u"qualityNum"_s).toInt())) {
-                    bestDistance = distance;
-                    preview = format.toMap();
-                }
-            }
-        } else {
-            preview = formats.first().toMap();
-        }
+        const QVariantMap preview = previewFormat(muxed, formats);
         Resolution resolution;
         resolution.title = video.title;
         resolution.author = video.author;
