@@ -259,6 +259,10 @@ private:
     void replaceList(QList<UserScript> scripts);
     void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);
     QCoro::Task<InstallResult> commitPackage(std::shared_ptr<detail::PreparedPackage> package);
+    std::optional<UserScript> installedToKeep(detail::PreparedPackage &package, int collapsed);
+    void retireReplaced(const QList<UserScript> &replaced, const std::optional<QString> &folder);
+    void storeInstalled(const detail::PreparedPackage &package, const QList<UserScript> &created,
+                        const QList<UserScript> &replaced, const QList<UserScript> &kept);
 
     QList<UserScript> m_scripts;
     quint64 m_listGeneration = 0;

@@ -247,6 +247,45 @@ QList<UserScript> entriesOf(const detail::PreparedPackage &package, const std::o
     return created;
 }
 
+// True when the package has files to serve from a folder of its own.
+bool wantsFolder(const detail::PreparedPackage &package)
+{
+    return package.extensionId
+        && ((package.popupPath && !package.popupPath->isEmpty()) || (package.optionsPath && !package.optionsPath->isEmpty())
+            || package.background || package.requestRules || package.locales);
+}
+
+// True when the package brings something this browser runs.
+bool hasSupportedContent(const detail::PreparedPackage &package)
+{
+    return !package.blocks.isEmpty() || !package.rules.isEmpty()
+        || (package.stagedDir && (package.popupPath || package.optionsPath || package.background));
+}
+
+void discardStaging(const detail::PreparedPackage &package)
+{
+    if (package.stagedDir)
+        trashFolder(*package.stagedDir, QStringLiteral("discarded"));
+}
+
+// Puts the staged folder in the place of the installed one, which goes once the new one is in;
+// false when that failed (the installed folder is back in its place).
+bool swapInFolder(const detail::PreparedPackage &package, const QString &folder, const QString &extensionsDir)
+{
+    const QString aside = extensionsDir + QStringLiteral("/.replaced-") + *package.extensionId;
+    if (QFileInfo::exists(aside))
+        QDir(aside).removeRecursively();
+    const bool hadFolder = QFileInfo(folder).isDir();
+    if ((hadFolder && !QFile::rename(folder, aside)) || !QFile::rename(*package.stagedDir, folder)) {
+        if (hadFolder && !QFileInfo::exists(folder))
+            QFile::rename(aside, folder);
+        return false;
+    }
+    if (hadFolder)
+        trashFolder(aside, QStringLiteral("old"));
+    return true;
+}
+
 } // namespace
 
 QCoro::Task<InstallResult> UserScriptService::installFromCrxBytes(QByteArray bytes, std::optional<QString> name,
@@ -261,84 +300,29 @@ QCoro::Task<InstallResult> UserScriptService::installFromCrxBytes(QByteArray byt
     co_return co_await commitPackage(package);
 }
 
-QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<detail::PreparedPackage> package)
+// The installed entry that stays when the package is no newer (none: the package goes in). Either
+// way the package keeps the installed one's switches.
+std::optional<UserScript> UserScriptService::installedToKeep(detail::PreparedPackage &package, int collapsed)
 {
-    InstallLock lock = co_await acquireExtensionInstallLock(package->lockKey);
-    const int collapsed = collapseDuplicateScriptIds();
     const auto installed = std::find_if(m_scripts.cbegin(), m_scripts.cend(),
-                                        [&](const UserScript &entry) { return package->sameExtensionIdentity(entry); });
-    if (installed != m_scripts.cend()) {
-        package->enabled = installed->enabled;
-        package->allowedInPrivate = installed->allowedInPrivate;
-        if (compareExtensionVersions(package->version, installed->version) <= 0) {
-            if (collapsed > 0)
-                save();
-            qCInfo(lcExtensions).noquote() << QStringLiteral("[CRX] already installed \u2014 keeping %1 v%2 instead of v%3")
-                                                  .arg(installed->name, installed->version, package->version);
-            co_return *installed;
-        }
-    }
+                                        [&](const UserScript &entry) { return package.sameExtensionIdentity(entry); });
+    if (installed == m_scripts.cend())
+        return std::nullopt;
+    package.enabled = installed->enabled;
+    package.allowedInPrivate = installed->allowedInPrivate;
+    if (compareExtensionVersions(package.version, installed->version) > 0)
+        return std::nullopt;
+    if (collapsed > 0)
+        save();
+    qCInfo(lcExtensions).noquote() << QStringLiteral("[CRX] already installed \u2014 keeping %1 v%2 instead of v%3")
+                                          .arg(installed->name, installed->version, package.version);
+    return *installed;
+}
 
-    const bool unpack = package->extensionId
-        && ((package->popupPath && !package->popupPath->isEmpty()) || (package->optionsPath && !package->optionsPath->isEmpty())
-            || package->background || package->requestRules || package->locales);
-    const QString extensionsDir = platform::Paths::instance().extensionsDir();
-    if (unpack) {
-        const QString staging = extensionsDir + QStringLiteral("/.staging-") + *package->extensionId;
-        co_await QtConcurrent::run(&unpackPackage, package, staging);
-        if (!package->error.isEmpty())
-            co_return ExtensionInstallError::failed(package->error);
-    } else {
-        package->popupPath.reset();
-        package->optionsPath.reset();
-    }
-
-    const bool supported = !package->blocks.isEmpty() || !package->rules.isEmpty()
-        || (package->stagedDir && (package->popupPath || package->optionsPath || package->background));
-    const auto discardStaging = [&] {
-        if (package->stagedDir)
-            trashFolder(*package->stagedDir, QStringLiteral("discarded"));
-    };
-    if (!supported) {
-        discardStaging();
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("\"%1\" has no supported content script, request rules, popup, options page, or background context.")
-                .arg(package->displayName));
-    }
-
-    // The new entries first; the installed ones go only once the new folder is in place.
-    const std::optional<QString> folder =
-        package->stagedDir ? std::optional<QString>(extensionsDir + QLatin1Char('/') + *package->extensionId) : std::nullopt;
-    QList<UserScript> created = entriesOf(*package, folder);
-    UserScript &first = created.first();
-
-    // The entries this install replaces (a load may have changed the list while the package was read).
-    QList<UserScript> replaced;
-    QList<UserScript> kept;
-    for (const UserScript &entry : std::as_const(m_scripts))
-        (package->sameExtensionIdentity(entry) ? replaced : kept).append(entry);
-
-    if (folder) {
-        const QString aside = extensionsDir + QStringLiteral("/.replaced-") + *package->extensionId;
-        if (QFileInfo::exists(aside))
-            QDir(aside).removeRecursively();
-        const bool hadFolder = QFileInfo(*folder).isDir();
-        if ((hadFolder && !QFile::rename(*folder, aside)) || !QFile::rename(*package->stagedDir, *folder)) {
-            if (hadFolder && !QFileInfo::exists(*folder))
-                QFile::rename(aside, *folder);
-            discardStaging();
-            co_return ExtensionInstallError::failed(
-                QStringLiteral("Could not write the extension folder for \"%1\"; the installed version was kept.")
-                    .arg(package->displayName));
-        }
-        if (hadFolder)
-            trashFolder(aside, QStringLiteral("old"));
-        invalidateI18nCache(folder);
-    }
-    QStringList newIds;
-    for (const UserScript &entry : std::as_const(created))
-        newIds.append(entry.id);
-    for (const UserScript &entry : std::as_const(replaced)) {
+// The caches and folders of the entries an install replaces.
+void UserScriptService::retireReplaced(const QList<UserScript> &replaced, const std::optional<QString> &folder)
+{
+    for (const UserScript &entry : replaced) {
         invalidateInjectionCache(entry.id);
         // A folder of the old install that the new one does not reuse goes with it.
         if (const std::optional<QString> old = entry.managedExtensionDir(); old && old != folder) {
@@ -346,13 +330,23 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
             trashFolder(*old, QStringLiteral("old"));
         }
     }
+}
+
+// The new entries in the list, in the record and in the history; the replaced ones out of the cloud.
+void UserScriptService::storeInstalled(const detail::PreparedPackage &package, const QList<UserScript> &created,
+                                       const QList<UserScript> &replaced, const QList<UserScript> &kept)
+{
+    const UserScript &first = created.first();
+    QStringList newIds;
+    for (const UserScript &entry : created)
+        newIds.append(entry.id);
     replaceList(kept + created);
     save();
-    if (!package->sourceUrl.trimmed().isEmpty())
-        recordInstallHistory(package->sourceUrl, first.name);
+    if (!package.sourceUrl.trimmed().isEmpty())
+        recordInstallHistory(package.sourceUrl, first.name);
     // Replaced entries whose ids the new install does not reuse leave the cloud too, so a pull cannot
     // bring them back beside the new ones.
-    for (const UserScript &entry : std::as_const(replaced)) {
+    for (const UserScript &entry : replaced) {
         if (!newIds.contains(entry.id))
             mirrorDeletion(entry.id);
     }
@@ -361,7 +355,55 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
                                           .arg(first.dnrRules.size())
                                           .arg(first.matchPatterns.size())
                                           .arg(first.runAt);
-    const UserScript result = first;
+}
+
+QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<detail::PreparedPackage> package)
+{
+    InstallLock lock = co_await acquireExtensionInstallLock(package->lockKey);
+    const int collapsed = collapseDuplicateScriptIds();
+    if (const std::optional<UserScript> keep = installedToKeep(*package, collapsed))
+        co_return *keep;
+
+    const QString extensionsDir = platform::Paths::instance().extensionsDir();
+    if (wantsFolder(*package)) {
+        const QString staging = extensionsDir + QStringLiteral("/.staging-") + *package->extensionId;
+        co_await QtConcurrent::run(&unpackPackage, package, staging);
+        if (!package->error.isEmpty())
+            co_return ExtensionInstallError::failed(package->error);
+    } else {
+        package->popupPath.reset();
+        package->optionsPath.reset();
+    }
+    if (!hasSupportedContent(*package)) {
+        discardStaging(*package);
+        co_return ExtensionInstallError::failed(
+            QStringLiteral("\"%1\" has no supported content script, request rules, popup, options page, or background context.")
+                .arg(package->displayName));
+    }
+
+    // The new entries first; the installed ones go only once the new folder is in place.
+    const std::optional<QString> folder =
+        package->stagedDir ? std::optional<QString>(extensionsDir + QLatin1Char('/') + *package->extensionId) : std::nullopt;
+    const QList<UserScript> created = entriesOf(*package, folder);
+
+    // The entries this install replaces (a load may have changed the list while the package was read).
+    QList<UserScript> replaced;
+    QList<UserScript> kept;
+    for (const UserScript &entry : std::as_const(m_scripts))
+        (package->sameExtensionIdentity(entry) ? replaced : kept).append(entry);
+
+    if (folder) {
+        if (!swapInFolder(*package, *folder, extensionsDir)) {
+            discardStaging(*package);
+            co_return ExtensionInstallError::failed(
+                QStringLiteral("Could not write the extension folder for \"%1\"; the installed version was kept.")
+                    .arg(package->displayName));
+        }
+        invalidateI18nCache(folder);
+    }
+    retireReplaced(replaced, folder);
+    storeInstalled(*package, created, replaced, kept);
+    const UserScript result = created.first();
     fire(QStringLiteral("installed"), result);
     lock.release();
     co_return result;
