@@ -264,6 +264,116 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadBilibiliMedia
     co_return outcome;
 }
 
+namespace {
+
+using Plan = std::shared_ptr<const TwoStreamPlan>;
+using Report = MultiPlatformDownloadService::ProgressCallback;
+using Service = MultiPlatformDownloadService;
+
+// Sound only: the stream copied into an M4A, or encoded into one when a copy fails.
+QCoro::Task<DownloadOutcome> soundOnly(SiteClient *client, Plan plan, QString stem, platform::CancelToken token, Report report)
+{
+    const QStringList urls = plan->soundUrls.isEmpty() ? plan->videoUrls : plan->soundUrls;
+    const QString source = tempPath(stem, QStringLiteral("_audio_src.") + plan->audioSourceExtension);
+    const QString result = tempPath(stem, QStringLiteral("_audio.m4a"));
+    auto fetching = fetchStream(client, urls, source, plan->headers, token, [report](double p) { report(p * 0.9); }, {});
+    if (const std::optional<DownloadFailure> failure = co_await fetching)
+        co_return *failure;
+    auto copying = runFfmpeg(soundCopyArguments(source, result), plan->ffmpegLogPrefix, token);
+    RunEnd end = co_await copying;
+    if (end == RunEnd::Failed) {
+        auto encoding = runFfmpeg(soundEncodeArguments(source, result), plan->ffmpegLogPrefix, token);
+        end = co_await encoding;
+    }
+    Service::tryDeleteFile(source);
+    if (end != RunEnd::Succeeded)
+        Service::tryDeleteFile(result);
+    if (end == RunEnd::Cancelled)
+        co_return cancelledFailure();
+    report(1.0);
+    co_return DownloadOutcome(end == RunEnd::Succeeded ? std::optional<QString>(result) : std::nullopt);
+}
+
+// Picture and sound fetched side by side, then joined into one MP4.
+QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, QObject *context, Plan plan, QString stem,
+                                       platform::CancelToken token, Report report)
+{
+    const QString video = tempPath(stem, QStringLiteral("_v.") + plan->muxStreamExtension);
+    const QString sound = tempPath(stem, QStringLiteral("_a.") + plan->muxStreamExtension);
+    const QString result = tempPath(stem, QStringLiteral("_merged.mp4"));
+    // Both streams stop when the call is cancelled or when the other one fails.
+    struct Pair {
+        platform::CancelToken token;
+        double video = 0;
+        double sound = 0;
+        std::optional<DownloadFailure> first;
+    };
+    auto pair = std::make_shared<Pair>();
+    token.onCancelled(context, [pair](const QString &reason) { pair->token.cancel(reason); });
+    auto combined = [pair, report] { report(qBound(0.0, 0.45 * pair->video + 0.45 * pair->sound, 0.9)); };
+    auto failed = [pair](const DownloadFailure &failure) {
+        if (!pair->first)
+            pair->first = failure;
+        pair->token.cancel(QStringLiteral("The other stream failed"));
+    };
+    auto fetchingVideo = fetchStream(client, plan->videoUrls, video, plan->headers, pair->token,
+                                     [pair, combined](double p) { pair->video = p; combined(); }, failed);
+    auto fetchingSound = fetchStream(client, plan->soundUrls, sound, plan->headers, pair->token,
+                                     [pair, combined](double p) { pair->sound = p; combined(); }, failed);
+    co_await fetchingVideo;
+    co_await fetchingSound;
+    if (pair->first) {
+        Service::tryDeleteFile(video);
+        Service::tryDeleteFile(sound);
+        co_return token.isCancelled() ? cancelledFailure() : *pair->first;
+    }
+    report(0.9);
+    auto muxing = runFfmpeg(muxArguments(video, sound, result), plan->ffmpegLogPrefix, token);
+    const RunEnd end = co_await muxing;
+    Service::tryDeleteFile(video);
+    Service::tryDeleteFile(sound);
+    if (end != RunEnd::Succeeded) {
+        Service::tryDeleteFile(result);
+        if (end == RunEnd::Cancelled)
+            co_return cancelledFailure();
+        co_return DownloadFailure{DownloadFailure::Kind::Mux, QStringLiteral("FFmpeg mux failed"), 0};
+    }
+    report(1.0);
+    co_return DownloadOutcome(std::optional<QString>(result));
+}
+
+// One stream remuxed into an MP4; when that fails, the site's own stream is the file.
+QCoro::Task<DownloadOutcome> remuxedSingle(SiteClient *client, Plan plan, QString stem, platform::CancelToken token,
+                                           Report report)
+{
+    const QString source = tempPath(stem, plan->flv ? QStringLiteral(".flv") : QStringLiteral(".m4s"));
+    const QString result = tempPath(stem, QStringLiteral("_out.mp4"));
+    auto fetching = fetchStream(client, plan->videoUrls, source, plan->headers, token,
+                                [report](double p) { report(p * 0.9); }, {});
+    if (const std::optional<DownloadFailure> failure = co_await fetching)
+        co_return *failure;
+    auto remuxing = runFfmpeg(remuxArguments(source, result), plan->ffmpegLogPrefix, token);
+    const RunEnd end = co_await remuxing;
+    if (end == RunEnd::Cancelled) {
+        Service::tryDeleteFile(source);
+        Service::tryDeleteFile(result);
+        co_return cancelledFailure();
+    }
+    report(1.0);
+    if (end == RunEnd::Succeeded) {
+        Service::tryDeleteFile(source);
+        co_return DownloadOutcome(std::optional<QString>(result));
+    }
+    // The site's own stream is still a file the user can keep.
+    Service::tryDeleteFile(result);
+    if (plan->flv)
+        co_return DownloadOutcome(std::optional<QString>(source));
+    const QString raw = tempPath(stem, QStringLiteral("_raw.mp4"));
+    co_return DownloadOutcome(std::optional<QString>(QFile::rename(source, raw) ? raw : source));
+}
+
+} // namespace
+
 QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::shared_ptr<const TwoStreamPlan> plan,
                                                                         ProgressCallback progress)
 {
@@ -282,7 +392,7 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
                 service->unregisterDownload(id);
         }
     } registration{this, id};
-    auto report = [progress](double fraction) {
+    const ProgressCallback report = [progress](double fraction) {
         if (progress)
             progress(fraction);
     };
@@ -291,73 +401,15 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
         co_return DownloadFailure{DownloadFailure::Kind::Transfer, QStringLiteral("No private folder for the streams"), 0};
 
     if (plan->audioOnly) {
-        const QStringList urls = plan->soundUrls.isEmpty() ? plan->videoUrls : plan->soundUrls;
-        const QString source = tempPath(stem, QStringLiteral("_audio_src.") + plan->audioSourceExtension);
-        const QString result = tempPath(stem, QStringLiteral("_audio.m4a"));
-        auto fetching = fetchStream(m_client, urls, source, plan->headers, token,
-                                    [report](double p) { report(p * 0.9); }, {});
-        if (const std::optional<DownloadFailure> failure = co_await fetching)
-            co_return *failure;
-        auto copying = runFfmpeg(soundCopyArguments(source, result), plan->ffmpegLogPrefix, token);
-        RunEnd end = co_await copying;
-        if (end == RunEnd::Failed) {
-            auto encoding = runFfmpeg(soundEncodeArguments(source, result), plan->ffmpegLogPrefix, token);
-            end = co_await encoding;
-        }
-        tryDeleteFile(source);
-        if (end != RunEnd::Succeeded)
-            tryDeleteFile(result);
-        if (end == RunEnd::Cancelled)
-            co_return cancelledFailure();
-        report(1.0);
-        co_return DownloadOutcome(end == RunEnd::Succeeded ? std::optional<QString>(result) : std::nullopt);
+        auto running = soundOnly(m_client, plan, stem, token, report);
+        const DownloadOutcome outcome = co_await running;
+        co_return outcome;
     }
-
     if (plan->mux) {
-        const QString video = tempPath(stem, QStringLiteral("_v.") + plan->muxStreamExtension);
-        const QString sound = tempPath(stem, QStringLiteral("_a.") + plan->muxStreamExtension);
-        const QString result = tempPath(stem, QStringLiteral("_merged.mp4"));
-        // Both streams stop when the call is cancelled or when the other one fails.
-        struct Pair {
-            platform::CancelToken token;
-            double video = 0;
-            double sound = 0;
-            std::optional<DownloadFailure> first;
-        };
-        auto pair = std::make_shared<Pair>();
-        token.onCancelled(this, [pair](const QString &reason) { pair->token.cancel(reason); });
-        auto combined = [pair, report] { report(qBound(0.0, 0.45 * pair->video + 0.45 * pair->sound, 0.9)); };
-        auto failed = [pair](const DownloadFailure &failure) {
-            if (!pair->first)
-                pair->first = failure;
-            pair->token.cancel(QStringLiteral("The other stream failed"));
-        };
-        auto fetchingVideo = fetchStream(m_client, plan->videoUrls, video, plan->headers, pair->token,
-                                         [pair, combined](double p) { pair->video = p; combined(); }, failed);
-        auto fetchingSound = fetchStream(m_client, plan->soundUrls, sound, plan->headers, pair->token,
-                                         [pair, combined](double p) { pair->sound = p; combined(); }, failed);
-        co_await fetchingVideo;
-        co_await fetchingSound;
-        if (pair->first) {
-            tryDeleteFile(video);
-            tryDeleteFile(sound);
-            co_return token.isCancelled() ? cancelledFailure() : *pair->first;
-        }
-        report(0.9);
-        auto muxing = runFfmpeg(muxArguments(video, sound, result), plan->ffmpegLogPrefix, token);
-        const RunEnd end = co_await muxing;
-        tryDeleteFile(video);
-        tryDeleteFile(sound);
-        if (end != RunEnd::Succeeded) {
-            tryDeleteFile(result);
-            if (end == RunEnd::Cancelled)
-                co_return cancelledFailure();
-            co_return DownloadFailure{DownloadFailure::Kind::Mux, QStringLiteral("FFmpeg mux failed"), 0};
-        }
-        report(1.0);
-        co_return DownloadOutcome(std::optional<QString>(result));
+        auto running = muxedPair(m_client, this, plan, stem, token, report);
+        const DownloadOutcome outcome = co_await running;
+        co_return outcome;
     }
-
     if (!plan->remuxSingle) {
         const QString result = tempPath(stem, QStringLiteral(".mp4"));
         auto fetching = fetchStream(m_client, plan->videoUrls, result, plan->headers, token, report, {});
@@ -366,31 +418,9 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
         report(1.0);
         co_return DownloadOutcome(std::optional<QString>(result));
     }
-
-    const QString source = tempPath(stem, plan->flv ? QStringLiteral(".flv") : QStringLiteral(".m4s"));
-    const QString result = tempPath(stem, QStringLiteral("_out.mp4"));
-    auto fetching = fetchStream(m_client, plan->videoUrls, source, plan->headers, token,
-                                [report](double p) { report(p * 0.9); }, {});
-    if (const std::optional<DownloadFailure> failure = co_await fetching)
-        co_return *failure;
-    auto remuxing = runFfmpeg(remuxArguments(source, result), plan->ffmpegLogPrefix, token);
-    const RunEnd end = co_await remuxing;
-    if (end == RunEnd::Cancelled) {
-        tryDeleteFile(source);
-        tryDeleteFile(result);
-        co_return cancelledFailure();
-    }
-    report(1.0);
-    if (end == RunEnd::Succeeded) {
-        tryDeleteFile(source);
-        co_return DownloadOutcome(std::optional<QString>(result));
-    }
-    // The site's own stream is still a file the user can keep.
-    tryDeleteFile(result);
-    if (plan->flv)
-        co_return DownloadOutcome(std::optional<QString>(source));
-    const QString raw = tempPath(stem, QStringLiteral("_raw.mp4"));
-    co_return DownloadOutcome(std::optional<QString>(QFile::rename(source, raw) ? raw : source));
+    auto running = remuxedSingle(m_client, plan, stem, token, report);
+    const DownloadOutcome outcome = co_await running;
+    co_return outcome;
 }
 
 } // namespace corvane::extractors
