@@ -222,111 +222,161 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *librar
 }
 
 
-desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, std::function<void(std::function<void()>)> afterFrame)
+namespace {
+
+std::function<void()> pushPage(const QString &page)
 {
-    const chrome::ChromeNeighbours chrome = chromeNeighbours();
-    auto push = [](const QString &page) { return [page] { platform::AppNavigator::instance().push(QUrl(page)); }; };
-    const auto openAudioLibrary = [] { library::openAudioLibrary(false); };
-    const auto openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); };
-    const auto openDownloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); };
-    desktop::InstallServices d;
-    d.routes.navigatorReady = navigatorReady;
-    d.routes.afterFrame = afterFrame;
-    d.routes.settings = push(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
-    d.routes.appHome = [] { platform::AppNavigator::instance().popToRoot(); };
-    d.routes.downloads = openDownloads;
-    d.routes.gallery = push(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
-    d.routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
-    d.routes.lockedFolder = push(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
-    d.routes.audioLibrary = openAudioLibrary;
-    d.routes.assistant = &assistant::openChatSheet;
-    d.routes.newBrowserPage = [] {
+    return [page] { platform::AppNavigator::instance().push(QUrl(page)); };
+}
+
+void openAudioLibraryScreen() { library::openAudioLibrary(false); }
+
+void openQuickDownloadScreen(const QString &url) { quickdl::openQuickDownload(url); }
+
+void openDownloadsScreen() { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); }
+
+// The screens that shortcut commands name, when no page takes the command.
+desktop::CommandScreens::Routes commandRoutes(std::function<bool()> navigatorReady,
+                                              std::function<void(std::function<void()>)> afterFrame)
+{
+    desktop::CommandScreens::Routes routes;
+    routes.navigatorReady = navigatorReady;
+    routes.afterFrame = afterFrame;
+    routes.settings = pushPage(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
+    routes.appHome = [] { platform::AppNavigator::instance().popToRoot(); };
+    routes.downloads = &openDownloadsScreen;
+    routes.gallery = pushPage(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
+    routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    routes.lockedFolder = pushPage(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
+    routes.audioLibrary = &openAudioLibraryScreen;
+    routes.assistant = &assistant::openChatSheet;
+    routes.newBrowserPage = [] {
         navigation::BrowserSession::instance().openInNewTab(settings::BrowserPrefs::instance().searchEngine().homeUrl());
     };
-    d.routes.newPrivateBrowserPage = [] { navigation::BrowserSession::instance().openInNewPrivateTab(QStringLiteral("about:blank")); };
+    routes.newPrivateBrowserPage = [] { navigation::BrowserSession::instance().openInNewPrivateTab(QStringLiteral("about:blank")); };
+    return routes;
+}
 
-    d.pageCommands.savePage = chrome.saveCurrentPage;
-    d.pageCommands.showHistory = chrome.showHistory;
-    d.pageCommands.showBookmarks = chrome.showBookmarks;
+// What a browser page's commands open beyond the page itself.
+desktop::DesktopPageCommands::Services pageCommandServices()
+{
+    const chrome::ChromeNeighbours chrome = chromeNeighbours();
+    desktop::DesktopPageCommands::Services commands;
+    commands.savePage = chrome.saveCurrentPage;
+    commands.showHistory = chrome.showHistory;
+    commands.showBookmarks = chrome.showBookmarks;
     // The about dialog is the settings hub's: the hub opens with it shown.
-    d.pageCommands.showAbout = [](browser::PlatformBrowserPageState *) {
+    commands.showAbout = [](browser::PlatformBrowserPageState *) {
         platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")),
                                       {{QStringLiteral("showAbout"), true}});
     };
-    d.pageCommands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
+    commands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
         platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
     };
-    d.pageCommands.showHelp = [](browser::PlatformBrowserPageState *) { platform::AppNavigator::instance().push(desktop::faqPageView()); };
-    d.pageCommands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
-    d.pageCommands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
-    d.pageCommands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
+    commands.showHelp = [](browser::PlatformBrowserPageState *) { platform::AppNavigator::instance().push(desktop::faqPageView()); };
+    commands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
+    commands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
+    commands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
     // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
-    d.pageCommands.quickDownloader = openQuickDownload;
-    d.pageCommands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
+    commands.quickDownloader = &openQuickDownloadScreen;
+    commands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
+    return commands;
+}
 
-    d.routerScreens.navigatorReady = navigatorReady;
-    d.routerScreens.afterFrame = afterFrame;
-    d.routerScreens.mainNavigationAlone = [] { platform::AppNavigator::instance().popToRoot(); };
-    d.routerScreens.audioLibrary = openAudioLibrary;
-    d.routerScreens.extensionLibrary = push(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml"));
-    d.routerScreens.quickDownload = openQuickDownload;
-    d.routerScreens.hideQuickDownloaderWithDismissal = [] {
+// The screens the launcher links open.
+desktop::WidgetRouterService::Screens routerScreens(std::function<bool()> navigatorReady,
+                                                    std::function<void(std::function<void()>)> afterFrame)
+{
+    desktop::WidgetRouterService::Screens screens;
+    screens.navigatorReady = navigatorReady;
+    screens.afterFrame = afterFrame;
+    screens.mainNavigationAlone = [] { platform::AppNavigator::instance().popToRoot(); };
+    screens.audioLibrary = &openAudioLibraryScreen;
+    screens.extensionLibrary = pushPage(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml"));
+    screens.quickDownload = &openQuickDownloadScreen;
+    screens.hideQuickDownloaderWithDismissal = [] {
         if (quickdl::QuickDownloaderService *service = quickdl::QuickDownloaderService::current())
             service->hideDownloader(true);
     };
-    d.routerScreens.enableFloatingButton = [] {
+    screens.enableFloatingButton = [] {
         if (quickdl::QuickDownloaderService *service = quickdl::QuickDownloaderService::current())
             service->enableFloatingButton();
     };
-    d.routerScreens.browser = [](const QString &url, bool isPrivate) {
+    screens.browser = [](const QString &url, bool isPrivate) {
         if (isPrivate)
             navigation::BrowserSession::instance().openInNewPrivateTab(url);
         else
             navigation::BrowserSession::instance().openInNewTab(url);
     };
-    d.routerScreens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
-    d.routerScreens.downloads = openDownloads;
-    d.routerScreens.onlineMedia = [](const QString &url) {
+    screens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
+    screens.downloads = &openDownloadsScreen;
+    screens.onlineMedia = [](const QString &url) {
         platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
     };
-    d.routerScreens.audioPlayer = [](const QString &path) {
+    screens.audioPlayer = [](const QString &path) {
         platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), path}, {QStringLiteral("initialIndex"), 0}});
     };
-    d.routerScreens.searchEntry = [](desktop::WidgetEntryMode mode) {
+    screens.searchEntry = [](desktop::WidgetEntryMode mode) {
         platform::AppNavigator::instance().push(
             desktop::widgetSearchEntryView(),
             {{QStringLiteral("mode"), mode == desktop::WidgetEntryMode::PlayUrl ? QStringLiteral("playUrl") : QStringLiteral("search")}});
     };
-    d.routerScreens.urlActions = [](desktop::WidgetUrlActionMode mode) {
+    screens.urlActions = [](desktop::WidgetUrlActionMode mode) {
         const QString name = mode == desktop::WidgetUrlActionMode::Play ? QStringLiteral("play")
             : mode == desktop::WidgetUrlActionMode::Download            ? QStringLiteral("download")
                                                                         : QStringLiteral("browser");
         platform::AppNavigator::instance().push(desktop::widgetUrlActionsView(), {{QStringLiteral("mode"), name}});
     };
-    // The quick screens give way to what they open: going back returns below them.
-    d.widgetScreens.browser = [](QObject *, const QString &url) {
+    return screens;
+}
+
+// What the quick screens open. They give way to what they open: going back returns below them.
+desktop::WidgetScreenServices widgetScreenServices()
+{
+    desktop::WidgetScreenServices screens;
+    screens.browser = [](QObject *, const QString &url) {
         platform::AppNavigator::instance().pop();
         navigation::BrowserSession::instance().openInNewTab(url);
     };
-    d.widgetScreens.onlineMedia = [](QObject *, const QString &url) {
+    screens.onlineMedia = [](QObject *, const QString &url) {
         platform::AppNavigator &navigator = platform::AppNavigator::instance();
         navigator.replace(navigator.route(platform::Routes::mediaViewer), {{QStringLiteral("onlineUrl"), url}});
     };
-    d.widgetScreens.quickDownload = [](QObject *, const QString &url) {
+    screens.quickDownload = [](QObject *, const QString &url) {
         platform::AppNavigator::instance().pop();
         quickdl::openQuickDownload(url);
     };
-    d.widgetScreens.searchUrl = [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); };
-    d.widgetScreens.addShortcut = [](const QString &label, const QString &url) {
+    screens.searchUrl = [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); };
+    screens.addShortcut = [](const QString &label, const QString &url) {
         return navigation::ShortcutService::instance().addShortcut(label, url);
     };
-    d.routerAudio.exists = [] { return audio::AudioManager::exists(); };
-    d.routerAudio.isPlaying = [] { return audio::AudioManager::instance().playing(); };
-    d.routerAudio.play = [] { return audio::AudioManager::instance().play(); };
-    d.routerAudio.pause = [] { audio::AudioManager::instance().pause(); };
-    d.routerAudio.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
-    d.routerAudio.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
-    d.routerAudio.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
+    return screens;
+}
+
+// The audio engine as the launcher links reach it.
+desktop::WidgetRouterService::Audio routerAudio()
+{
+    desktop::WidgetRouterService::Audio engine;
+    engine.exists = [] { return audio::AudioManager::exists(); };
+    engine.isPlaying = [] { return audio::AudioManager::instance().playing(); };
+    engine.play = [] { return audio::AudioManager::instance().play(); };
+    engine.pause = [] { audio::AudioManager::instance().pause(); };
+    engine.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
+    engine.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
+    engine.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
+    return engine;
+}
+
+} // namespace
+
+desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, std::function<void(std::function<void()>)> afterFrame)
+{
+    desktop::InstallServices d;
+    d.routes = commandRoutes(navigatorReady, afterFrame);
+    d.pageCommands = pageCommandServices();
+    d.routerScreens = routerScreens(navigatorReady, afterFrame);
+    d.widgetScreens = widgetScreenServices();
+    d.routerAudio = routerAudio();
     return d;
 }
 
