@@ -463,48 +463,53 @@ void BrowserPageChromeState::clearFinishedDownloadRecords()
     media::PageDownloadRecords::save(prefs, kept);
 }
 
-BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
+std::function<void()> BrowserPageChromeState::withPage(std::function<void(browser::PlatformBrowserPageState *)> call)
+{
+    return [this, call] {
+        if (call && m_page)
+            call(m_page);
+    };
+}
+
+std::function<void()> BrowserPageChromeState::afterFrameCall(std::function<void(browser::PlatformBrowserPageState *)> call)
+{
+    return [this, call] {
+        if (call)
+            afterFrame(call);
+    };
+}
+
+std::function<void()> BrowserPageChromeState::pageAction(void (browser::PlatformBrowserPageState::*op)())
+{
+    return [this, op] {
+        if (m_page)
+            (m_page->*op)();
+    };
+}
+
+// Leaving the page, moving in its history and the screens of the browser's own records.
+void BrowserPageChromeState::addPageCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n)
 {
     using Page = browser::PlatformBrowserPageState;
-    const ChromeNeighbours &n = ChromeNeighbours::current();
-    auto neighbour = [this](const ChromeNeighbours::PageCall &call) {
-        return [this, call] {
-            if (call && m_page)
-                call(m_page);
-        };
-    };
-    auto later = [this](const ChromeNeighbours::PageCall &call) {
-        return [this, call] {
-            if (call)
-                afterFrame(call);
-        };
-    };
-    auto onPage = [this](void (Page::*op)()) {
-        return [this, op] {
-            if (m_page)
-                (m_page->*op)();
-        };
-    };
-    BrowserMenuCallbacks cb;
     // Home and app home leave the browser page for the start screen in one request.
     cb.onHome = [this] {
         if (m_page && m_page->isMounted())
             emit leaveRequested();
     };
     cb.onAppHome = cb.onHome;
-    cb.onBack = onPage(&Page::goBack);
-    cb.onForward = onPage(&Page::goForward);
-    cb.onReload = onPage(&Page::reload);
+    cb.onBack = pageAction(&Page::goBack);
+    cb.onForward = pageAction(&Page::goForward);
+    cb.onReload = pageAction(&Page::reload);
     cb.onOpenDownloads = [this] {
         if (m_page && m_page->isMounted())
             emit downloadsPageRequested();
     };
-    cb.onOpenHistory = neighbour(n.showHistory);
-    cb.onOpenBookmarks = neighbour(n.showBookmarks);
+    cb.onOpenHistory = withPage(n.showHistory);
+    cb.onOpenBookmarks = withPage(n.showBookmarks);
     cb.onOpenExtensions = [this] {
         afterFrame([this](Page *) { emit extensionsPageRequested(); });
     };
-    cb.onAddBookmark = onPage(&Page::addBookmark);
+    cb.onAddBookmark = pageAction(&Page::addBookmark);
     cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
     cb.onShowDebugInfo = [this] {
         if (m_page && m_page->isMounted() && m_page->tabs()->count() > 0)
@@ -512,6 +517,11 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
     };
     // A new tab starts from the start screen; the tab store keeps the open tabs.
     cb.onNewTab = cb.onHome;
+}
+
+// The menu's switches: desktop mode, ad blocking and the bottom bar.
+void BrowserPageChromeState::addSwitchCallbacks(BrowserMenuCallbacks &cb)
+{
     cb.onToggleDesktopMode = [](bool on) {
         settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::ForceDesktop, on);
     };
@@ -536,12 +546,18 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Filtering/qml/AdBlockSettingsPage.qml")),
                                {{QStringLiteral("host"), host}}, 760, 720);
     };
-    cb.onShowTabs = later(n.showTabsOverview);
+}
+
+// The page tools and the screens they open.
+void BrowserPageChromeState::addToolCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n, bool sidePanel)
+{
+    using Page = browser::PlatformBrowserPageState;
+    cb.onShowTabs = afterFrameCall(n.showTabsOverview);
     // Once the menu has closed, and only while the page is still shown.
     cb.onPickSearchEngine = [this] {
         afterFrame([this](Page *) { emit searchEnginePickerRequested(); });
     };
-    cb.onOpenSettings = onPage(&Page::openSettings);
+    cb.onOpenSettings = pageAction(&Page::openSettings);
     cb.onOpenSafetyCenter = [this] {
         afterFrame([this](Page *) {
             emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")), {}, 900, 820);
@@ -551,11 +567,11 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         if (m_page)
             m_page->setFindBarVisible(true);
     };
-    cb.onSavePage = later(n.saveCurrentPage);
+    cb.onSavePage = afterFrameCall(n.saveCurrentPage);
     if (sidePanel)
-        cb.onShowLiveZoom = neighbour(n.showLiveZoom);
-    cb.onTranslate = later(n.translatePage);
-    cb.onReadMode = later(n.enableReadMode);
+        cb.onShowLiveZoom = withPage(n.showLiveZoom);
+    cb.onTranslate = afterFrameCall(n.translatePage);
+    cb.onReadMode = afterFrameCall(n.enableReadMode);
     cb.onVoiceSearch = [this] {
         afterFrame([this](Page *) { voiceSearch(); });
     };
@@ -567,6 +583,12 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("toggleMaximize"),
                                                      {}, [](const channels::MethodReply &) {});
     };
+}
+
+// What the page's link and content go to: sharing, the clipboard, the home screen, a PDF.
+void BrowserPageChromeState::addShareCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n)
+{
+    using Page = browser::PlatformBrowserPageState;
     cb.shareLink = n.shareLink;
     cb.copyLink = [](const QString &url) { platform::Clipboard::instance().setText(url); };
     cb.runScript = [this](const QString &script) { runInActiveTab(script); };
@@ -575,7 +597,7 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
             emit addToHomeRequested(page->activeTab() ? page->activeTab()->url() : QString());
         });
     };
-    cb.openCustomizeToolbar = later(n.openCustomizeToolbarRoot);
+    cb.openCustomizeToolbar = afterFrameCall(n.openCustomizeToolbarRoot);
     cb.scanQr = [this] {
         BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
         QrScanner::ensureCameraAndScan(tab ? tab->controller() : nullptr, &platform::MessageBarHost::instance());
@@ -586,6 +608,16 @@ BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
         if (get && set)
             set(!get());
     };
+}
+
+BrowserMenuCallbacks BrowserPageChromeState::menuCallbacks(bool sidePanel)
+{
+    const ChromeNeighbours &n = ChromeNeighbours::current();
+    BrowserMenuCallbacks cb;
+    addPageCallbacks(cb, n);
+    addSwitchCallbacks(cb);
+    addToolCallbacks(cb, n, sidePanel);
+    addShareCallbacks(cb, n);
     return cb;
 }
 

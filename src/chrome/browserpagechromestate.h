@@ -11,6 +11,8 @@
 
 namespace corvane::chrome {
 
+struct ChromeNeighbours;
+
 // The chrome's share of the browser page: address submission, the back handling with its exit
 // hint, and the labels and sizes every bar uses. BrowserPage.qml makes one per page and hands it
 // the page state.
@@ -182,6 +184,17 @@ private:
     void afterFrame(std::function<void(browser::PlatformBrowserPageState *)> action);
     void runInActiveTab(const QString &script);
     void countExtensions();
+    // The menu's callbacks, by family.
+    void addPageCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n);
+    void addSwitchCallbacks(BrowserMenuCallbacks &cb);
+    void addToolCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n, bool sidePanel);
+    void addShareCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n);
+    // Calls call with the page, when there is one.
+    std::function<void()> withPage(std::function<void(browser::PlatformBrowserPageState *)> call);
+    // Calls call after the current frame while the page is still shown.
+    std::function<void()> afterFrameCall(std::function<void(browser::PlatformBrowserPageState *)> call);
+    // Runs op on the page, when there is one.
+    std::function<void()> pageAction(void (browser::PlatformBrowserPageState::*op)());
 
     QPointer<browser::PlatformBrowserPageState> m_page;
     QMetaObject::Connection m_loadConnection;
