@@ -132,6 +132,7 @@ private slots:
     void logoAnimatesAndRestsWhenStopped();
     void hiddenLogoDoesNotMove();
     void ribbonWaveStepsOnlyWhileShown();
+    void ribbonWaveRestsWhenLeftAlone();
     void ribbonFieldDraws_data();
     void ribbonFieldDraws();
     void artStepsWithTheRibbonClock();
@@ -268,6 +269,38 @@ Item {
         const double phase = ribbons->property("phase").toDouble();
         QTRY_VERIFY(ribbons->property("phase").toDouble() != phase);
     }
+}
+
+// Left alone the wave slows down to a stop, its clock standing; a wake sets it going again, and
+// it rests again after the next quiet spell.
+void ArtWindowTest::ribbonWaveRestsWhenLeftAlone()
+{
+    Scene scene(uR"(import QtQuick
+import Corvane.Shell
+Item {
+    width: 320; height: 200
+    RibbonBackground { objectName: "ribbons"; anchors.fill: parent; base: "#08080C"; restAfter: 150; slowDown: 150 }
+})"_s);
+    QVERIFY(scene.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    QQuickItem *ribbons = scene.find(u"ribbons"_s);
+    QVERIFY(ribbons);
+    QObject *wave = ribbons->findChild<QObject *>(u"ribbonWave"_s);
+    QVERIFY(wave);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(wave->property("running").toBool());
+        const double clock = ribbons->property("clock").toDouble();
+        QTRY_VERIFY(ribbons->property("clock").toDouble() != clock);
+        QTRY_VERIFY_WITH_TIMEOUT(!wave->property("running").toBool(), 20000);
+        QCOMPARE(ribbons->property("pace").toDouble(), 0.0);
+        QVERIFY(!ribbons->property("running").toBool());
+        QVERIFY(QMetaObject::invokeMethod(ribbons, "wake"));
+    }
+    // Hidden and shown again, it moves again.
+    QTRY_VERIFY_WITH_TIMEOUT(!wave->property("running").toBool(), 20000);
+    ribbons->setVisible(false);
+    ribbons->setVisible(true);
+    QVERIFY(wave->property("running").toBool());
 }
 
 namespace {

@@ -96,6 +96,8 @@ private slots:
     void init();
     void cleanup();
     void firstLaunchShowsEightPagesThenMainNavigation();
+    void onboardingRibbonsRestUntilTouched_data();
+    void onboardingRibbonsRestUntilTouched();
     void nextStartOpensMainNavigation();
     void navigatorReplacesTheTopPage();
     void themeAndAccessibilityChangeScreenLive();
@@ -161,6 +163,41 @@ void ShellWindowTest::firstLaunchShowsEightPagesThenMainNavigation()
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QCOMPARE(m_prefs.getBool(u"corvane_first_launch_v1"_s), false);
     QTRY_VERIFY(!app.find(u"splashScreen"_s));
+}
+
+// Left alone, the onboarding's ribbons come to rest (so the window stops drawing); a pointer
+// moving over the screen or a page change sets them going again.
+void ShellWindowTest::onboardingRibbonsRestUntilTouched_data()
+{
+    QTest::addColumn<bool>("pointer");
+    QTest::newRow("the pointer moves") << true;
+    QTest::newRow("the page changes") << false;
+}
+
+void ShellWindowTest::onboardingRibbonsRestUntilTouched()
+{
+    QFETCH(bool, pointer);
+    App app(m_prefs);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_VERIFY(app.shows(u"ctaButton"_s));
+    QQuickItem *ribbons = app.find(u"onboardingRibbons"_s);
+    QVERIFY(ribbons);
+    QVERIFY(ribbons->property("running").toBool());
+    QVERIFY(ribbons->setProperty("slowDown", 100));
+    QVERIFY(ribbons->setProperty("restAfter", 150));
+    // A pointer that stands still over the moving content does not keep them going.
+    if (pointer)
+        QTest::mouseMove(app.view.get(), QPoint(200, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(!ribbons->property("running").toBool(), 20000);
+    const double clock = ribbons->property("clock").toDouble();
+    if (pointer) {
+        QTest::mouseMove(app.view.get(), QPoint(240, 320));
+    } else {
+        app.find(u"pager"_s)->setProperty("currentIndex", 2);
+    }
+    QTRY_VERIFY(ribbons->property("running").toBool());
+    QTRY_VERIFY(ribbons->property("clock").toDouble() > clock);
+    QTRY_VERIFY_WITH_TIMEOUT(!ribbons->property("running").toBool(), 20000);
 }
 
 void ShellWindowTest::nextStartOpensMainNavigation()

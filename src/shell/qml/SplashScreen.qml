@@ -34,12 +34,40 @@ Page {
         onAdvanceRequested: pager.incrementCurrentIndex()
     }
 
+    // A key, a pointer moving or pressing anywhere on the screen, or a page change wakes the
+    // ribbons from their rest.
+    Keys.onPressed: (event) => {
+        ribbons.wake()
+        event.accepted = false
+    }
+
     Item {
         anchors.fill: parent
         visible: !splashState.checking
 
+        HoverHandler {
+            id: hover
+            objectName: "wakeOnHover"
+            // The window sends hover events under a pointer that stands still as the content
+            // moves below it: only a pointer that moved wakes the ribbons.
+            property point seen: Qt.point(-1, -1)
+            onPointChanged: {
+                const at = hover.point.scenePosition
+                if (at.x === hover.seen.x && at.y === hover.seen.y)
+                    return
+                hover.seen = Qt.point(at.x, at.y)
+                ribbons.wake()
+            }
+        }
+        PointHandler {
+            objectName: "wakeOnPress"
+            onActiveChanged: ribbons.wake()
+            onPointChanged: ribbons.wake()
+        }
+
         RibbonBackground {
             id: ribbons
+            objectName: "onboardingRibbons"
             anchors.fill: parent
             dark: splash.dark
             accent: splash.accent
@@ -76,7 +104,10 @@ Page {
                 Layout.fillHeight: true
                 clip: true
                 currentIndex: splashState.page
-                onCurrentIndexChanged: splashState.page = pager.currentIndex
+                onCurrentIndexChanged: {
+                    splashState.page = pager.currentIndex
+                    ribbons.wake()
+                }
                 Component.onCompleted: pager.contentItem.highlightMoveDuration = 380
 
                 Repeater {
