@@ -4,10 +4,16 @@
 // - the time from launch until a page given on the command line is requested from the bench's
 //   own loopback server, and the memory (PSS, and RSS beside it) of the whole process tree 8 s
 //   after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
+// - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each (Falkon
+//   takes them all on its command line; Corvane takes one a start, a later start handing its
+//   address to the running one);
+// - for a first launch of Corvane, the time until its window shows the onboarding (the bench looks
+//   at the display itself);
 // - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
 //   onboarding beside Falkon's on a blank page;
-// then the medians and, last, the ratios. Falkon runs only where it is installed: the bench installs
-// nothing, and without it prints Corvane's figures alone and says so.
+// then the medians and, last, the goals: Corvane's own figures against their bounds, and the ratios
+// to Falkon against theirs. Falkon runs only where it is installed: the bench installs nothing, and
+// without it prints Corvane's figures and its own goals alone and says so.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +34,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -40,6 +47,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -94,14 +102,21 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QString::fromLatin1(path));
     }
 
-    // The next request for path is noted; earlier notes are forgotten.
-    void expect(const QByteArray &path)
+    // The next request for each of paths is noted; earlier notes are forgotten.
+    void expect(const QList<QByteArray> &paths)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_expected = path;
-        m_requestedAt.store(-1);
+        m_expected.clear();
+        for (const QByteArray &path : paths)
+            m_expected.insert(path, -1);
     }
-    qint64 requestedAtNs() const { return m_requestedAt.load(); }
+    void expect(const QByteArray &path) { expect(QList<QByteArray> {path}); }
+    // When the request for path arrived (steady clock, ns), or -1.
+    qint64 requestedAtNs(const QByteArray &path) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_expected.value(path, -1);
+    }
 
 private:
     struct Client {
@@ -117,11 +132,10 @@ private:
         bool page = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            page = !m_expected.isEmpty() && path == m_expected;
-        }
-        if (page) {
-            qint64 unset = -1;
-            m_requestedAt.compare_exchange_strong(unset, nowNs());
+            const auto it = m_expected.find(path);
+            page = it != m_expected.end();
+            if (page && it.value() < 0)
+                it.value() = nowNs();
         }
         const QByteArray body = page ? QByteArray("<!doctype html><html><head><meta charset='utf-8'><title>Bench page</title>"
                                                   "</head><body><h1>Bench page</h1><p>A plain page, nothing moving.</p></body></html>")
@@ -190,9 +204,9 @@ private:
     int m_wake[2] = {-1, -1};
     quint16 m_port = 0;
     std::thread m_thread;
-    std::mutex m_mutex;
-    QByteArray m_expected;
-    std::atomic<qint64> m_requestedAt {-1};
+    mutable std::mutex m_mutex;
+    // Each expected path with the moment its request arrived, -1 before.
+    QHash<QByteArray, qint64> m_expected;
 };
 
 // Every process whose parent chain reaches root, root included.
@@ -419,6 +433,90 @@ struct Browser {
     QString program;
     // Writes what a run needs into its fresh home before the start.
     std::function<bool(const QString &home, bool returning)> prepare;
+    // Opens one address per start (a later start hands its address to the running one, which
+    // opens it in a new tab); otherwise one start takes every address, a tab each.
+    bool oneAddressPerStart = false;
+};
+
+// The bench's view of its X display: when the browser's window first shows a frame of the
+// onboarding. No window manager runs there, so the window is a child of the root.
+class DisplayProbe {
+public:
+    explicit DisplayProbe(const QString &display)
+    {
+        const QByteArray name = display.toLocal8Bit();
+        int screenNumber = 0;
+        m_connection = xcb_connect(name.constData(), &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem)
+            m_root = it.data->root;
+    }
+    ~DisplayProbe()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    DisplayProbe(const DisplayProbe &) = delete;
+    DisplayProbe &operator=(const DisplayProbe &) = delete;
+
+    bool valid() const { return m_root != 0; }
+
+    // Whether the largest viewable top-level window shows the onboarding: its background's
+    // ribbons make the middle column of the window's lower part uneven, where the blank page of
+    // the first check (and an unmapped window) is one colour.
+    bool onboardingShown()
+    {
+        xcb_window_t window = 0;
+        int width = 0, height = 0;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable)
+                continue;
+            xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
+            if (geometry && geometry->width * geometry->height > width * height) {
+                window = children[i];
+                width = geometry->width;
+                height = geometry->height;
+            }
+            std::free(geometry);
+        }
+        std::free(tree);
+        if (!window || width < 100 || height < 100)
+            return false;
+        const int top = height * 3 / 10, rows = height * 55 / 100;
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(width / 2), int16_t(top), 1, uint16_t(rows), ~0u),
+            nullptr);
+        if (!image)
+            return false;
+        const int length = xcb_get_image_data_length(image);
+        const uint8_t *data = xcb_get_image_data(image);
+        int lowest = 3 * 255, highest = 0;
+        // 24-bit depth comes as 32 bits a pixel.
+        for (int i = 0; i + 3 < length; i += 4) {
+            const int sum = data[i] + data[i + 1] + data[i + 2];
+            lowest = std::min(lowest, sum);
+            highest = std::max(highest, sum);
+        }
+        std::free(image);
+        return length >= 4 && highest - lowest >= 24;
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
 };
 
 // A fresh home: HOME, every XDG folder and a session bus address that leads nowhere.
@@ -489,7 +587,10 @@ std::optional<QString> startXvfb(Launched &server, const QString &logPath)
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const QStringList argv {xvfb, QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")};
+                            QStringLiteral("tcp"),
+                            // Without it the server starts over whenever its last client leaves, and
+                            // refuses whoever comes in the meantime.
+                            QStringLiteral("-noreset")};
     const bool started = server.start(argv, QProcessEnvironment::systemEnvironment(), logPath);
     ::close(fds[1]);
     if (!started) {
@@ -558,9 +659,9 @@ struct Bench {
         if (!program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt")))
             return run;
         const qint64 deadline = nowNs() + 60'000'000'000LL;
-        while (server.requestedAtNs() < 0 && nowNs() < deadline && program.running())
+        while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
             QThread::usleep(500);
-        const qint64 at = server.requestedAtNs();
+        const qint64 at = server.requestedAtNs(path);
         if (at < 0) {
             std::printf("  %s: the page was never requested (log: %s)\n", qPrintable(browser.name), qPrintable(home + "/log.txt"));
             return run;
@@ -577,6 +678,92 @@ struct Bench {
                     run.seconds, run.memory.pssMiB, run.memory.rssMiB, run.cpuSeconds);
         std::fflush(stdout);
         return run;
+    }
+
+    // The tree's memory memoryDelay seconds after `tabs` pages of the loopback server were all
+    // requested, each in a tab of its own; nothing when one never was.
+    std::optional<Memory> tabsMemory(const Browser &browser, int tabs)
+    {
+        const QString home = freshHome();
+        if (!browser.prepare(home, true))
+            return std::nullopt;
+        QList<QByteArray> paths;
+        QStringList urls;
+        for (int i = 1; i <= tabs; ++i) {
+            paths.append("/tabs-" + QByteArray::number(runCounter) + '-' + QByteArray::number(i));
+            urls.append(server.url(paths.last()));
+        }
+        server.expect(paths);
+        const QProcessEnvironment environment = homeEnvironment(home, display);
+        const QString log = home + QStringLiteral("/log.txt");
+        const qint64 deadline = nowNs() + 120'000'000'000LL;
+        const auto requested = [&](const QByteArray &path, Launched &program) {
+            while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
+                QThread::usleep(1000);
+            return server.requestedAtNs(path) >= 0;
+        };
+        Launched program;
+        if (!program.start(QStringList {browser.program} + (browser.oneAddressPerStart ? urls.mid(0, 1) : urls), environment, log))
+            return std::nullopt;
+        bool all = requested(paths.first(), program);
+        for (int i = 1; all && i < tabs; ++i) {
+            if (browser.oneAddressPerStart) {
+                Launched second;
+                if (!second.start({browser.program, urls.at(i)}, environment, log))
+                    return std::nullopt;
+                while (second.running() && server.requestedAtNs(paths.at(i)) < 0 && nowNs() < deadline)
+                    QThread::usleep(1000);
+            }
+            all = requested(paths.at(i), program);
+        }
+        if (!all) {
+            std::printf("  %s: not every one of %d pages was requested (log: %s)\n", qPrintable(browser.name), tabs, qPrintable(log));
+            return std::nullopt;
+        }
+        sleepSeconds(memoryDelay);
+        const Memory memory = treeMemory(program.pid());
+        if (!program.running())
+            return std::nullopt;
+        if (breakdown > 0)
+            printBreakdown(program.pid(), breakdown);
+        program.stop();
+        std::printf("  %-8s %d tabs   tree PSS %7.1f MiB   RSS %7.1f MiB\n", qPrintable(browser.name), tabs, memory.pssMiB,
+                    memory.rssMiB);
+        std::fflush(stdout);
+        return memory;
+    }
+
+    // Seconds from a first launch until its window shows the onboarding.
+    std::optional<double> onboardingVisible(const Browser &browser)
+    {
+        DisplayProbe probe(display);
+        if (!probe.valid()) {
+            std::printf("  the bench cannot look at display %s\n", qPrintable(display));
+            return std::nullopt;
+        }
+        const QString home = freshHome();
+        Launched program;
+        if (!browser.prepare(home, false)
+            || !program.start({browser.program}, homeEnvironment(home, display), home + QStringLiteral("/log.txt"))) {
+            std::printf("  %s did not start\n", qPrintable(browser.name));
+            return std::nullopt;
+        }
+        const qint64 deadline = nowNs() + 60'000'000'000LL;
+        std::optional<double> seconds;
+        while (nowNs() < deadline && program.running()) {
+            if (probe.onboardingShown()) {
+                seconds = double(nowNs() - program.startedNs) / 1e9;
+                break;
+            }
+            QThread::usleep(2000);
+        }
+        program.stop();
+        if (seconds)
+            std::printf("  %-8s onboarding shown after %6.3f s\n", qPrintable(browser.name), *seconds);
+        else
+            std::printf("  %s: the onboarding never showed (log: %s)\n", qPrintable(browser.name), qPrintable(home + "/log.txt"));
+        std::fflush(stdout);
+        return seconds;
     }
 
     // CPU-seconds per idleWindow seconds, settle seconds after the start.
@@ -623,6 +810,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
     parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
+    parser.addOption({QStringLiteral("tabs"), QStringLiteral("Loopback tabs of the second memory figure (5; 0: none)."),
+                      QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
     parser.addOption({QStringLiteral("breakdown"),
                       QStringLiteral("With each run's memory: every process of the tree, and the n kinds of mapping that "
@@ -667,12 +856,15 @@ int main(int argc, char *argv[])
     std::printf("display %s, %d runs each, homes under %s, %d cores, load average %s\n", qPrintable(bench.display),
                 bench.runs, qPrintable(bench.root), QThread::idealThreadCount(), loadAverage().constData());
 
-    std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs}};
+    std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs, true}};
     if (!falkon.isEmpty())
-        browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }});
+        browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }, false});
+    const int tabs = std::max(0, parser.value(QStringLiteral("tabs")).toInt());
 
     struct Figures {
         std::vector<double> startUp, pss, rss, cpu;
+        std::vector<double> tabsPss, tabsRss;
+        std::vector<double> onboardingShown;
         std::vector<double> idleStart, idleOnboarding, idleBlank;
     };
     std::vector<Figures> figures(browsers.size());
@@ -689,6 +881,22 @@ int main(int argc, char *argv[])
             figures[b].rss.push_back(run.memory.rssMiB);
             figures[b].cpu.push_back(run.cpuSeconds);
         }
+    }
+    if (tabs > 0) {
+        std::printf("\nthe tree's memory %.0f s after %d loopback pages were requested, a tab each:\n", bench.memoryDelay, tabs);
+        for (int i = 0; i < bench.runs; ++i) {
+            for (size_t b = 0; b < browsers.size(); ++b) {
+                if (const auto memory = bench.tabsMemory(browsers[b], tabs)) {
+                    figures[b].tabsPss.push_back(memory->pssMiB);
+                    figures[b].tabsRss.push_back(memory->rssMiB);
+                }
+            }
+        }
+    }
+    std::printf("\nfirst launch, until the window shows the onboarding:\n");
+    for (int i = 0; i < bench.runs; ++i) {
+        if (const auto seconds = bench.onboardingVisible(browsers[0]))
+            figures[0].onboardingShown.push_back(*seconds);
     }
     const int idleRuns = parser.isSet(QStringLiteral("no-idle")) ? 0 : bench.runs;
     if (idleRuns > 0)
@@ -716,12 +924,19 @@ int main(int argc, char *argv[])
         std::printf("%-28s %-9s %12.*f %18s\n", figure, qPrintable(browser), decimals, median(values),
                     qPrintable(range(values, decimals)));
     };
+    const QByteArray tabsPssFigure = QByteArray("tree PSS MiB (") + QByteArray::number(tabs) + " tabs)";
+    const QByteArray tabsRssFigure = QByteArray("tree RSS MiB (") + QByteArray::number(tabs) + " tabs)";
     for (size_t b = 0; b < browsers.size(); ++b) {
         row("start-up to page request s", browsers[b].name, figures[b].startUp, 3);
         row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
         row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
         row("tree CPU s to the sample", browsers[b].name, figures[b].cpu, 2);
+        if (tabs > 0) {
+            row(tabsPssFigure.constData(), browsers[b].name, figures[b].tabsPss, 1);
+            row(tabsRssFigure.constData(), browsers[b].name, figures[b].tabsRss, 1);
+        }
     }
+    row("onboarding shown after s", browsers[0].name, figures[0].onboardingShown, 3);
     if (idleRuns > 0) {
         row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
         row("idle CPU s/10 s onboarding", browsers[0].name, figures[0].idleOnboarding, 2);
@@ -729,27 +944,48 @@ int main(int argc, char *argv[])
             row("idle CPU s/10 s blank page", browsers[1].name, figures[1].idleBlank, 2);
     }
 
+    // The goals, by medians: a figure of Corvane's own against its bound, or against the peer's.
+    const auto verdict = [](bool measured, bool met) { return !measured ? "not measured" : met ? "met" : "NOT met"; };
+    std::printf("\ngoals:\n");
+    const auto absolute = [&](const char *what, const std::vector<double> &values, double scale, double bound, int decimals,
+                              const char *unit) {
+        const double value = median(values) * scale;
+        std::printf("%-44s %8.*f %-6s (target < %.*f) %s\n", what, decimals, value, unit, decimals, bound,
+                    verdict(!values.empty(), value < bound));
+    };
+    absolute("corvane onboarding shown after a first launch:", figures[0].onboardingShown, 1, 1.0, 3, "s");
+    if (idleRuns > 0)
+        absolute("corvane onboarding idle:", figures[0].idleOnboarding, 0.1, 0.05, 3, "cores");
     if (browsers.size() < 2) {
-        std::printf("\nno ratios: falkon is missing\n");
+        std::printf("peer not installed: ratio goals not measured (start-up <= 0.8x, tree PSS <= 1.0x with one tab and "
+                    "with %d)\n", tabs);
         return 0;
     }
-    const auto ratio = [](const std::vector<double> &a, const std::vector<double> &b) {
+    const auto ratio = [](const std::vector<double> &a, const std::vector<double> &b) -> std::optional<double> {
         const double mb = median(b);
         if (a.empty() || b.empty() || mb <= 0)
-            return QStringLiteral("n/a");
-        return QString::number(median(a) / mb, 'f', 2);
+            return std::nullopt;
+        return median(a) / mb;
     };
-    std::printf("\ncorvane / falkon start-up:                       %s (target <= 1.0)\n",
-                qPrintable(ratio(figures[0].startUp, figures[1].startUp)));
-    std::printf("corvane / falkon tree PSS:                       %s (target <= 1.0)\n",
-                qPrintable(ratio(figures[0].pss, figures[1].pss)));
-    std::printf("corvane / falkon tree RSS:                       %s\n", qPrintable(ratio(figures[0].rss, figures[1].rss)));
-    std::printf("corvane / falkon tree CPU to the sample:         %s\n", qPrintable(ratio(figures[0].cpu, figures[1].cpu)));
+    const auto relative = [&](const char *what, const std::vector<double> &a, const std::vector<double> &b,
+                              std::optional<double> bound) {
+        const auto r = ratio(a, b);
+        const QString value = r ? QString::number(*r, 'f', 2) : QStringLiteral("n/a");
+        if (bound)
+            std::printf("%-44s %8s        (target <= %.1f) %s\n", what, qPrintable(value), *bound, verdict(r.has_value(), r && *r <= *bound));
+        else
+            std::printf("%-44s %8s\n", what, qPrintable(value));
+    };
+    relative("corvane / falkon start-up:", figures[0].startUp, figures[1].startUp, 0.8);
+    relative("corvane / falkon tree PSS (one tab):", figures[0].pss, figures[1].pss, 1.0);
+    if (tabs > 0)
+        relative(QByteArray("corvane / falkon tree PSS (" + QByteArray::number(tabs) + " tabs):").constData(), figures[0].tabsPss,
+                 figures[1].tabsPss, 1.0);
+    relative("corvane / falkon tree RSS (one tab):", figures[0].rss, figures[1].rss, std::nullopt);
+    relative("corvane / falkon tree CPU to the sample:", figures[0].cpu, figures[1].cpu, std::nullopt);
     if (idleRuns > 0) {
-        std::printf("corvane start screen / falkon blank idle CPU:    %s (target <= 2.0, both under 1 s per 10 s)\n",
-                    qPrintable(ratio(figures[0].idleStart, figures[1].idleBlank)));
-        std::printf("corvane onboarding / falkon blank idle CPU:      %s\n",
-                    qPrintable(ratio(figures[0].idleOnboarding, figures[1].idleBlank)));
+        relative("corvane start screen / falkon blank idle CPU:", figures[0].idleStart, figures[1].idleBlank, 2.0);
+        relative("corvane onboarding / falkon blank idle CPU:", figures[0].idleOnboarding, figures[1].idleBlank, std::nullopt);
     }
     return 0;
 }
