@@ -2,6 +2,7 @@
 
 #include "desktop/jsontext.h"
 #include "desktop/tasks.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/checkednumbers.h"
 #include "platform/clipboard.h"
 
@@ -334,9 +335,20 @@ void DevToolsPageState::setUrl(const QUrl &url)
     emit urlChanged();
 }
 
-QString DevToolsPageState::elementsStatus() const { return u"Source \u00B7 "_s + m_url.toString(); }
-QString DevToolsPageState::consoleStatus() const { return u"%1 entries"_s.arg(m_logs.size()); }
-QString DevToolsPageState::networkStatus() const { return u"%1 requests"_s.arg(m_net.size()); }
+QString DevToolsPageState::elementsStatus() const
+{
+    return i18n::BrowserExtraStrings::get(u"dev_source_line"_s).replace(u"{url}"_s, m_url.toString());
+}
+
+QString DevToolsPageState::consoleStatus() const
+{
+    return i18n::BrowserExtraStrings::get(u"dev_console_count"_s).replace(u"{n}"_s, QString::number(m_logs.size()));
+}
+
+QString DevToolsPageState::networkStatus() const
+{
+    return i18n::BrowserExtraStrings::get(u"dev_network_count"_s).replace(u"{n}"_s, QString::number(m_net.size()));
+}
 
 QVariantList DevToolsPageState::logs() const
 {

@@ -1,5 +1,7 @@
 #include "desktop/keyboardshortcutspagestate.h"
 
+#include "i18n/browserwindowstrings.h"
+
 #include <QRegularExpression>
 
 namespace corvane::desktop {
@@ -98,11 +100,11 @@ void ShortcutRecorderState::handleKey(int key, int modifiers, bool isPress, bool
                             || functionKey.match(candidate.keyLabel).hasMatch();
     if (!acceptable) {
         m_pending.reset();
-        m_error = QStringLiteral("Use Ctrl, Command, Alt, or a function key so typing is not intercepted.");
+        m_error = i18n::BrowserExtraStrings::get(QStringLiteral("kbd_needs_modifier"));
     } else if (const auto other = m_service->conflictingAction(candidate, m_actionId)) {
         m_pending.reset();
         const DesktopShortcutDefinition *d = DesktopShortcutService::definition(*other);
-        m_error = QStringLiteral("Already used by %1.").arg(d ? d->label : *other);
+        m_error = i18n::BrowserExtraStrings::get(QStringLiteral("kbd_used_by")).replace(QStringLiteral("{name}"), d ? d->label : *other);
     } else {
         m_pending = candidate;
         m_error.clear();

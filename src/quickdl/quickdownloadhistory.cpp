@@ -1,5 +1,6 @@
 #include "quickdl/quickdownloadhistory.h"
 
+#include "i18n/browserwindowstrings.h"
 #include "platform/clipboard.h"
 #include "platform/prefsstore.h"
 #include "quickdl/logging.h"
@@ -47,13 +48,13 @@ void QuickDownloadHistory::clear()
     platform::PrefsStore::instance().remove(key);
     m_urls.clear();
     emit changed();
-    emit toastRequested(QStringLiteral("History cleared"), true);
+    emit toastRequested(i18n::BrowserExtraStrings::get(QStringLiteral("qdl_history_cleared")), true);
 }
 
 void QuickDownloadHistory::copy(const QString &link)
 {
     platform::Clipboard::instance().setText(link);
-    emit toastRequested(QStringLiteral("URL copied to clipboard"), true);
+    emit toastRequested(i18n::BrowserExtraStrings::get(QStringLiteral("qdl_url_copied")), true);
 }
 
 QCoro::Task<void> QuickDownloadHistory::store(QString link)
@@ -70,9 +71,9 @@ QCoro::Task<void> QuickDownloadHistory::store(QString link)
     if (!self)
         co_return;
     if (stored)
-        emit toastRequested(QStringLiteral("Link saved to storage"), true);
+        emit toastRequested(i18n::BrowserExtraStrings::get(QStringLiteral("qdl_link_saved")), true);
     else
-        emit toastRequested(QStringLiteral("Could not save the link. Please try again."), false);
+        emit toastRequested(i18n::BrowserExtraStrings::get(QStringLiteral("qdl_link_save_failed")), false);
 }
 
 } // namespace corvane::quickdl

@@ -275,6 +275,13 @@ void BrowserShortcutsTest::pageAndRecorderSpeakTheInterfaceLanguage()
     QCOMPARE(text("cancelButton"), QStringLiteral("Abbrechen"));
     QCOMPARE(text("saveButton"), QStringLiteral("Speichern"));
     QCOMPARE(text("saveButton"), catalog("common_save"));
+
+    // The recorder's refusals are German too.
+    QTest::keyClick(&screen.window, Qt::Key_Y);
+    QTRY_COMPARE(text("errorLabel"),
+                 QStringLiteral("Verwenden Sie Strg, Alt, Super oder eine Funktionstaste, damit die Texteingabe nicht abgefangen wird."));
+    QTest::keyClick(&screen.window, Qt::Key_Y, Qt::ControlModifier);
+    QTRY_COMPARE(text("errorLabel"), QStringLiteral("Bereits belegt durch History."));
 }
 
 QTEST_MAIN(BrowserShortcutsTest)

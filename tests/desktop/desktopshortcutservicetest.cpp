@@ -226,7 +226,7 @@ void DesktopShortcutServiceTest::recorderRules_data()
     QTest::addColumn<QString>("pending"); // empty: none
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("cancels");
-    const QString refusal = QStringLiteral("Use Ctrl, Command, Alt, or a function key so typing is not intercepted.");
+    const QString refusal = QStringLiteral("Use Ctrl, Alt, Super or a function key so typing is not intercepted.");
     const int ctrlMod = int(Qt::ControlModifier);
     QTest::addRow("Ctrl alone: still composing") << "gallery" << int(Qt::Key_Control) << ctrlMod << "" << "" << false;
     QTest::addRow("Ctrl+K") << "ossel_assistant" << int(Qt::Key_K) << ctrlMod << "Ctrl+K" << "" << false;

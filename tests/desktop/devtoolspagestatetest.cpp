@@ -1,11 +1,13 @@
 // The developer tools' reading of what a page hands back (records it may have forged, replies
 // encoded once more), the source cut, the request rows and the source highlighter.
 #include "desktop/devtoolspagestate.h"
+#include "i18n/applocale.h"
 #include "platform/clipboard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvane;
@@ -47,6 +49,7 @@ private slots:
     void highlight();
     void unclosedOpeningsInALongSourceStayPlain();
     void copyWithoutSourceDoesNothing();
+    void statusLinesSpeakTheInterfaceLanguage();
 };
 
 void DevToolsPageStateTest::repliesAreDecodedByTheParser()
@@ -209,6 +212,18 @@ void DevToolsPageStateTest::copyWithoutSourceDoesNothing()
     QCOMPARE(tools.consoleStatus(), u"0 entries"_s);
     QCOMPARE(tools.networkStatus(), u"0 requests"_s);
     platform::Clipboard::setInstance(nullptr);
+}
+
+// The tabs' status lines come from the catalog of the interface language, here German.
+void DevToolsPageStateTest::statusLinesSpeakTheInterfaceLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"de"_s));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    DevToolsPageState tools;
+    tools.setUrl(QUrl(u"http://127.0.0.1:8080/page"_s));
+    QCOMPARE(tools.elementsStatus(), u"Quelle \u00B7 http://127.0.0.1:8080/page"_s);
+    QCOMPARE(tools.consoleStatus(), u"Einträge: 0"_s);
+    QCOMPARE(tools.networkStatus(), u"Anfragen: 0"_s);
 }
 
 QTEST_GUILESS_MAIN(DevToolsPageStateTest)

@@ -4,6 +4,7 @@
 
 using namespace corvane::i18n;
 using namespace corvane::i18n::testing;
+using namespace Qt::StringLiterals;
 
 class AccountStringsTest : public QObject
 {
@@ -13,6 +14,8 @@ private slots:
     void commonChain();
     void faqChain_data();
     void faqChain();
+    void helpTextsAreTrueOnTheDesktop_data();
+    void helpTextsAreTrueOnTheDesktop();
     void searchEngineChain_data();
     void searchEngineChain();
     void accountChain_data();
@@ -93,6 +96,70 @@ void AccountStringsTest::faqChain()
     QCOMPARE(FAQStrings::getForLocale(loc("tl"), s("ai_assistant_tab")), s("AI Assistant"));
     QVERIFY(FAQStrings::getForLocale(loc("en"), s("chat_contact_support")).contains(data::supportEmail()));
     QVERIFY(FAQStrings::getForLocale(loc("en"), s("chat_share_app")).endsWith(data::productUrl()));
+}
+
+// The help centre speaks of this desktop program: no phone stores, no forced closing of an app, no
+// phone system colours, no gallery of a device. Each language's words for those must not come back in any of its texts.
+void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("words");
+    const auto row = [](const char *locale, QStringList words) {
+        words << u"Play Store"_s << u"App Store"_s << u"Android"_s << u"Material You"_s;
+        QTest::addRow("%s", locale) << QString::fromLatin1(locale) << words;
+    };
+    row("ar", {u"إجباريًا"_s, u"معرض جهازك"_s});
+    row("bn", {u"জোর করে"_s, u"ডিভাইসের গ্যালারি"_s});
+    row("cs", {u"vynuťte ukončení"_s});
+    row("da", {u"tving corvane"_s});
+    row("de", {u"erzwungen"_s, u"Galerie Ihres Geräts"_s});
+    row("el", {u"αναγκαστικά"_s});
+    row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s});
+    row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s});
+    row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s});
+    row("fi", {u"pakota corvane"_s});
+    row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s});
+    row("he", {u"בכוח"_s});
+    row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s});
+    row("hu", {u"kényszerítse"_s});
+    row("id", {u"paksa tutup"_s});
+    row("it", {u"forza la chiusura"_s});
+    row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s});
+    row("ko", {u"강제 종료"_s, u"기기 갤러리"_s});
+    row("ms", {u"paksa tutup"_s});
+    row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s});
+    row("nl", {u"forceer"_s});
+    row("no", {u"tving corvane"_s});
+    row("pl", {u"wymuś zamknięcie"_s});
+    row("pt", {u"force o fecho"_s, u"galeria do dispositivo"_s});
+    row("pt_BR", {u"force o fechamento"_s, u"galeria do aparelho"_s});
+    row("ru", {u"принудительно"_s, u"галерею устройства"_s});
+    row("si", {u"බලෙන්"_s, u"උපාංගයේ ගැලරිය"_s});
+    row("sv", {u"tvångsavsluta"_s});
+    row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s});
+    row("th", {u"บังคับปิด"_s});
+    row("tl", {u"force close"_s, u"gallery ng device"_s});
+    row("tr", {u"zorla kapat"_s});
+    row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s});
+    row("vi", {u"buộc đóng"_s});
+    row("zh", {u"强制关闭"_s, u"设备图库"_s});
+    row("zh_TW", {u"強制關閉"_s, u"裝置的媒體庫"_s});
+}
+
+void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, words);
+    const LocaleTable &table = FAQStrings::table();
+    QVERIFY2(table.contains(locale), qPrintable(locale));
+    const QHash<QString, QString> &texts = table[locale];
+    QVERIFY(texts.contains(u"chat_problem"_s));
+    QStringList found;
+    for (auto t = texts.cbegin(); t != texts.cend(); ++t)
+        for (const QString &word : words)
+            if (t.value().contains(word, Qt::CaseInsensitive))
+                found << t.key() + u": "_s + word;
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 
 void AccountStringsTest::searchEngineChain_data()

@@ -5,6 +5,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
+#include "i18n/applocale.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/notifier.h"
 #include "platform/videoplayer.h"
@@ -21,6 +22,7 @@
 #include "runservices.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -209,6 +211,7 @@ private slots:
     void clipboardShakesWithoutPasting();
     void pasteAnalysesAfterTheDebounceAndClearingStopsIt();
     void historySectionAndItsActions();
+    void historyToastsSpeakTheInterfaceLanguage();
     void linkPreview_data();
     void linkPreview();
 
@@ -236,6 +239,7 @@ private:
     std::shared_ptr<platform::FakeMediaPlayer::Script> m_playerScript;
     QList<QPointer<platform::VideoPlayer>> m_players;
     QStringList m_storedLinks;
+    bool m_storeFails = false;
 };
 
 void QuickDownloadPageStateTest::initTestCase()
@@ -269,6 +273,7 @@ void QuickDownloadPageStateTest::init()
     m_playerScript = std::make_shared<platform::FakeMediaPlayer::Script>();
     m_players.clear();
     m_storedLinks.clear();
+    m_storeFails = false;
 }
 
 void QuickDownloadPageStateTest::cleanup()
@@ -291,6 +296,8 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .enableFloatingButton = [this] { ++m_floatingOn; },
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
+        if (m_storeFails)
+            co_return false;
         m_storedLinks.append(url + u'|' + title);
         co_return true;
     };
@@ -969,6 +976,32 @@ void QuickDownloadPageStateTest::historySectionAndItsActions()
     state->clearHistory();
     QVERIFY(state->historyUrls().isEmpty());
     QVERIFY(!m_prefs->contains(QuickDownloadPageState::historyKey));
+}
+
+// The history section's messages come in the interface language, here Spanish.
+void QuickDownloadPageStateTest::historyToastsSpeakTheInterfaceLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"es"_s));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    const QString link = u"https://vimeo.com/7"_s;
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, {link});
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+
+    state->storeHistoryLink(link);
+    drain();
+    QCOMPARE(toasts.last().at(0).toString(), u"Enlace guardado en el almacenamiento"_s);
+    QVERIFY(toasts.last().at(1).toBool());
+    m_storeFails = true;
+    state->storeHistoryLink(link);
+    drain();
+    QCOMPARE(toasts.last().at(0).toString(), u"No se pudo guardar el enlace. Inténtalo de nuevo."_s);
+    QVERIFY(!toasts.last().at(1).toBool());
+    state->copyUrlToClipboard(link);
+    QCOMPARE(toasts.last().at(0).toString(), u"URL copiada al portapapeles"_s);
+    state->clearHistory();
+    QCOMPARE(toasts.last().at(0).toString(), u"Historial borrado"_s);
+    QCOMPARE(toasts.size(), 4);
 }
 
 void QuickDownloadPageStateTest::linkPreview_data()

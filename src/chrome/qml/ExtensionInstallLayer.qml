@@ -449,7 +449,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: banner.detail.name || "Extension"
+                    text: banner.detail.name || Catalog.text("browser_extra", "ext_unnamed")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: "white"
