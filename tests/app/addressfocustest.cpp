@@ -1,4 +1,5 @@
 #include "installedbrowser.h"
+#include "hostaccelerators.h"
 #include "webview/webenginetestmain.h"
 
 #include "app/neighbours.h"
@@ -53,15 +54,7 @@ void AddressFocusTest::initTestCase()
     m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first page</p>"), "text/html"));
     m_server.serve("/x", ScriptedResponse::ok(html("Typed", "<p>typed page</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
-    channels::ChannelRegistry::instance().setHandler(channels::kDesktopCommandsChannel,
-        [](const channels::MethodCall &call, const channels::Responder &responder) {
-            desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
-        });
-    m_accelerators = std::make_unique<host::AcceleratorFilter>(m_window.get(), [](QLatin1StringView command) {
-        channels::ChannelRegistry::instance().invoke(channels::kDesktopCommandsChannel, u"command"_s, QString(command),
-                                                     [](const channels::MethodReply &) {});
-    });
-    qApp->installEventFilter(m_accelerators.get());
+    m_accelerators = routeHostAccelerators(m_window.get());
     // The key layer the shell lays over every screen: its key bindings take the same keys.
     QQmlComponent layer(m_engine.get(), desktop::shortcutHostView());
     m_shortcuts.reset(layer.create());

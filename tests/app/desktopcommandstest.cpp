@@ -1,4 +1,5 @@
 #include "installedbrowser.h"
+#include "hostaccelerators.h"
 #include "webview/webenginetestmain.h"
 
 #include "app/neighbours.h"
@@ -95,15 +96,7 @@ void DesktopCommandsWindowTest::initTestCase()
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
     m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
-    channels::ChannelRegistry::instance().setHandler(channels::kDesktopCommandsChannel,
-        [](const channels::MethodCall &call, const channels::Responder &responder) {
-            desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
-        });
-    m_accelerators = std::make_unique<host::AcceleratorFilter>(m_window.get(), [](QLatin1StringView command) {
-        channels::ChannelRegistry::instance().invoke(channels::kDesktopCommandsChannel, u"command"_s, QString(command),
-                                                     [](const channels::MethodReply &) {});
-    });
-    qApp->installEventFilter(m_accelerators.get());
+    m_accelerators = routeHostAccelerators(m_window.get());
     // The window's own calls (close, minimise, maximise, full screen) are the host's: noted here.
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel,
         [this](const channels::MethodCall &call, const channels::Responder &responder) {
