@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
@@ -32,6 +34,18 @@ constexpr size_t kPauseLimit = (kBlocks - 1) * kBlockBytes;
 constexpr qint64 kPartialBlockMs = 10;
 // Listeners want a count to show, not one event per read.
 constexpr qint64 kProgressMs = 100;
+
+// Writers into one file take turns here: the kernel lets one buffered write into a file go at a
+// time anyway, and six parts' threads that meet in its lock spin there, at a core's cost, instead of
+// sleeping. Files are told apart by their inode; two that share a stripe only wait a little.
+std::mutex &fileWriteLock(int fd)
+{
+    static std::mutex stripes[32];
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return stripes[0];
+    return stripes[(size_t(info.st_dev) * 31 + size_t(info.st_ino)) % std::size(stripes)];
+}
 
 qint64 steadyMs()
 {
@@ -293,6 +307,7 @@ void CurlJob::resume(int fd, qint64 memoryLimit, qint64 fileLimit)
         if (m_stopped || m_resumed)
             return;
         m_fd = fd;
+        m_fileLock = fd >= 0 ? &fileWriteLock(fd) : nullptr;
         m_fileLimit = fileLimit;
         m_memoryLimit = memoryLimit;
         m_toFile = fd >= 0;
@@ -528,17 +543,20 @@ bool CurlJob::writeToFile(const char *data, size_t length)
         length = size_t(qMax<qint64>(0, m_fileLimit - m_bytes.load()));
         past = true;
     }
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t wrote = ::write(m_fd, data + done, length - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            m_writeErrno = wrote < 0 ? errno : ENOSPC;
-            m_writeFailed = true;
-            return false;
+    {
+        std::lock_guard file(*m_fileLock);
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t wrote = ::write(m_fd, data + done, length - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                m_writeErrno = wrote < 0 ? errno : ENOSPC;
+                m_writeFailed = true;
+                return false;
+            }
+            done += size_t(wrote);
         }
-        done += size_t(wrote);
     }
     m_bytes += qint64(length);
     if (past) {

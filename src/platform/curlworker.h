@@ -127,8 +127,9 @@ private:
     // Set once, with m_writeMutex held; curl's thread reads them without it.
     std::atomic<bool> m_resumed{false};
     std::atomic<bool> m_toFile{false};
-    // With m_writeMutex held.
+    // With m_writeMutex held. m_fileLock is taken inside it, by the write alone.
     int m_fd = -1;
+    std::mutex *m_fileLock = nullptr;
     qint64 m_fileLimit = -1;
     std::atomic<bool> m_pastLimit{false};
     qint64 m_memoryLimit = 0;
