@@ -36,6 +36,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +54,44 @@ QByteArray sha256Of(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex();
+}
+
+// How fast this machine's disk path takes a file written in place, in 256 KiB writes at the
+// writers' own offsets into one preallocated file: by one thread, and by six at once. Every
+// client's rate is bounded by it, and six writers into one file are no faster than one.
+double inPlaceWriteRate(const QString &path, qint64 bytes, int writers)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::posix_fallocate(fd, 0, bytes) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    constexpr qint64 kChunk = 256 * 1024;
+    const QByteArray chunk(kChunk, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> threads;
+    const qint64 share = bytes / writers;
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            const qint64 end = i == writers - 1 ? bytes : (i + 1) * share;
+            for (qint64 at = i * share; at < end; at += kChunk)
+                if (::pwrite(fd, chunk.constData(), size_t(qMin(kChunk, end - at)), at) < 0)
+                    return;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    ::close(fd);
+    QFile::remove(path);
+    return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "NOT met";
 }
 
 QElapsedTimer &processTimer()
@@ -352,17 +391,36 @@ int runComparison(qint64 sizeMiB)
     enum { CURL0, C1, C6, CURL, ARIA, Q1, Q6 };
     const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    std::printf("\ncurl first / curl throughput:      %.2f (the place of a row in the run)\n", ratio(rate(CURL0), rate(CURL)));
-    std::printf("corvane 1x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C1), rate(CURL)));
-    std::printf("corvane 6x / curl throughput:      %.2f (target >= 1.0)\n", ratio(rate(C6), rate(CURL)));
-    std::printf("corvane 6x / aria2c 6x throughput: %.2f (target >= 1.4)\n", ratio(rate(C6), rate(ARIA)));
-    std::printf("corvane 1x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C1].m.cpuSeconds, rows[CURL].m.cpuSeconds));
-    std::printf("corvane 6x / curl CPU:             %.2f (target <= 1.2)\n", ratio(rows[C6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
-    std::printf("corvane peak MiB 1x, 6x:           %.1f, %.1f (target <= 64)\n", rows[C1].m.peakMiB, rows[C6].m.peakMiB);
-    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(Q1), rate(CURL)), ratio(rate(Q6), rate(CURL)));
+    const double c1 = rate(C1), c6 = rate(C6), cu = rate(CURL);
+    const double cpu1 = ratio(rows[C1].m.cpuSeconds, rows[CURL].m.cpuSeconds);
+    const double cpu6 = ratio(rows[C6].m.cpuSeconds, rows[CURL].m.cpuSeconds);
+    std::printf("\ncurl first / curl throughput:      %.2f (the place of a row in the run)\n", ratio(rate(CURL0), cu));
+    std::printf("corvane 1x / curl throughput:      %.2f\n", ratio(c1, cu));
+    std::printf("corvane 6x / aria2c 6x throughput: %.2f\n", ratio(c6, rate(ARIA)));
+    std::printf("qt 1x, 6x / curl throughput:       %.2f, %.2f\n", ratio(rate(Q1), cu), ratio(rate(Q6), cu));
     std::printf("qt 1x, 6x / curl CPU:              %.2f, %.2f\n", ratio(rows[Q1].m.cpuSeconds, rows[CURL].m.cpuSeconds),
                 ratio(rows[Q6].m.cpuSeconds, rows[CURL].m.cpuSeconds));
     std::printf("qt peak MiB 1x, 6x:                %.1f, %.1f\n", rows[Q1].m.peakMiB, rows[Q6].m.peakMiB);
+    const qint64 probeBytes = qMin<qint64>(bytes, qint64(1024) * 1024 * 1024);
+    // The best of three: a probe is short, and other work on the machine only ever slows it.
+    double write1 = 0, write6 = 0;
+    for (int i = 0; i < 3; ++i) {
+        write1 = qMax(write1, inPlaceWriteRate(outDir + QStringLiteral("/probe.bin"), probeBytes, 1));
+        write6 = qMax(write6, inPlaceWriteRate(outDir + QStringLiteral("/probe.bin"), probeBytes, 6));
+    }
+    std::printf("in-place writes, no network:       1 writer %.0f MiB/s, 6 writers %.0f MiB/s (the disk path's ceiling)\n",
+                write1, write6);
+    std::printf("\ngoal: corvane 6x / curl throughput   >= 1.5: %.2f %s\n", ratio(c6, cu), verdict(ratio(c6, cu) >= 1.5));
+    std::printf("goal: corvane 6x / corvane 1x        >= 1.2: %.2f %s\n", ratio(c6, c1), verdict(ratio(c6, c1) >= 1.2));
+    std::printf("goal: corvane 1x / curl CPU          <= 1.0: %.2f %s\n", cpu1, verdict(cpu1 > 0 && cpu1 <= 1.0));
+    std::printf("goal: corvane 6x / curl CPU          <= 1.0: %.2f %s\n", cpu6, verdict(cpu6 > 0 && cpu6 <= 1.0));
+    const double peak = qMax(rows[C1].m.peakMiB, rows[C6].m.peakMiB);
+    std::printf("goal: corvane peak MiB 1x, 6x        <= 64: %.1f, %.1f %s\n", rows[C1].m.peakMiB, rows[C6].m.peakMiB,
+                verdict(peak > 0 && peak <= 64));
+    if (c1 > 0 && write1 > 0)
+        std::printf("corvane 1x runs at %.0f %% of the one-writer ceiling, 6x at %.0f %% of the six-writer one; six parts "
+                    "can pass one by at most %.2fx here\n",
+                    100.0 * c1 / write1, write6 > 0 ? 100.0 * c6 / write6 : 0.0, qMax(write1, write6) / c1);
     return 0;
 }
 
