@@ -193,6 +193,7 @@ void documentRows(QTextStream &out, const QString &outDir, const IndexedFilters 
     out << "per document (script bytes the page gets; before: matcher script and whole style sheet):\n";
     const QStringList tags = names.mid(0, 20);
     QList<double> answerUs;
+    double mostKiB = 0;
     for (const QString &host : kSampleHosts) {
         const qsizetype before = oldMatcherBytes + service.cosmeticCssJsonFor(host).toUtf8().size();
         const QString script = CosmeticScript::build(service.cosmeticHostCssFor(host), true, QStringLiteral("CorvaneAdBlock"),
@@ -210,10 +211,15 @@ void documentRows(QTextStream &out, const QString &outDir, const IndexedFilters 
             << QString::number(script.toUtf8().size() / 1024.0, 'f', 1) << " KiB; answers for its tags "
             << QString::number(tagAnswer.toUtf8().size() / 1024.0, 'f', 1) << " KiB, with 300 ad names "
             << QString::number(answer.toUtf8().size() / 1024.0, 'f', 1) << " KiB (" << selectors.size() << " selectors)\n";
+        mostKiB = qMax(mostKiB, (script.toUtf8().size() + answer.toUtf8().size()) / 1024.0);
     }
     out << "  app side per names message: median " << QString::number(median(answerUs), 'f', 0) << " us\n";
     const QString networkPart = DnrCompiler::buildInterceptorJs({}, {});
     out << "  network rules in the page: " << networkPart.size() / 1024 << " KiB (the request hook holds them)\n";
+    out << "goal: what a document gets, first script and answers with 300 ad names, < 50 KiB: most "
+        << QString::number(mostKiB, 'f', 1) << " KiB " << (mostKiB < 50 ? "met" : "NOT met") << "\n";
+    out << "goal: no network rule in the page: " << networkPart.size() / 1024 << " KiB "
+        << (networkPart.size() < 1024 ? "met" : "NOT met") << "\n";
 }
 
 } // namespace
