@@ -107,20 +107,6 @@ QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char
     co_return true;
 }
 
-// The document's data, none for no document; an error text when the read failed.
-struct Pulled {
-    std::optional<QJsonObject> data;
-    QString error;
-};
-
-QCoro::Task<Pulled> read(Target from)
-{
-    const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
-    if (!got.ok())
-        co_return Pulled{std::nullopt, got.error().code + QLatin1Char(' ') + got.error().message};
-    co_return Pulled{got.value(), {}};
-}
-
 // An array field: missing or null is empty, anything else but an array fails the pull.
 std::optional<QJsonArray> arrayField(const QJsonObject &data, const QString &name)
 {
@@ -143,6 +129,26 @@ std::optional<QJsonObject> mapField(const QJsonObject &data, const QString &name
 }
 
 void logFailure(const char *prefix, const QString &error) { qCWarning(lcLibrary).noquote() << QLatin1String(prefix) + error; }
+
+// What a pull goes on with: the document's data to merge, or, with none, how the pull ends (true
+// for no document or an empty one; false for a failed read, said in the log under failed).
+struct Pulled {
+    std::optional<QJsonObject> data;
+    bool ok = true;
+};
+
+QCoro::Task<Pulled> readForPull(Target from, const char *failed)
+{
+    const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
+    if (!got.ok()) {
+        logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
+        co_return Pulled{std::nullopt, false};
+    }
+    std::optional<QJsonObject> data = got.value();
+    if (!data || data->isEmpty())
+        co_return Pulled{};
+    co_return Pulled{std::move(data), true};
+}
 
 // A push that the saving service does not wait for.
 void startPush(QCoro::Task<bool> push)
@@ -226,13 +232,9 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     LibraryService *library = services().library;
     library->initialize();
     separateAccounts("userLibrary", from->uid, [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); });
-    const Pulled pulled = co_await read(*from);
-    if (!pulled.error.isEmpty()) {
-        logFailure(failed, pulled.error);
-        co_return false;
-    }
-    if (!pulled.data || pulled.data->isEmpty())
-        co_return true;
+    const Pulled pulled = co_await readForPull(*from, failed);
+    if (!pulled.data)
+        co_return pulled.ok;
     const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!favourites || !playlists) {
@@ -253,13 +255,9 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
         co_return true;
     PlayHistoryService *history = services().history;
     separateAccounts("userPlayHistory", from->uid, [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); });
-    const Pulled pulled = co_await read(*from);
-    if (!pulled.error.isEmpty()) {
-        logFailure(failed, pulled.error);
-        co_return false;
-    }
-    if (!pulled.data || pulled.data->isEmpty())
-        co_return true;
+    const Pulled pulled = co_await readForPull(*from, failed);
+    if (!pulled.data)
+        co_return pulled.ok;
     const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
     const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
     if (!artists || !recent) {
@@ -284,13 +282,9 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     if (!from)
         co_return true;
     separateAccounts("userVideoPlaylists", from->uid, services().videoPlaylists.dropPlaylists);
-    const Pulled pulled = co_await read(*from);
-    if (!pulled.error.isEmpty()) {
-        logFailure(failed, pulled.error);
-        co_return false;
-    }
-    if (!pulled.data || pulled.data->isEmpty())
-        co_return true;
+    const Pulled pulled = co_await readForPull(*from, failed);
+    if (!pulled.data)
+        co_return pulled.ok;
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!playlists) {
         logFailure(failed, QStringLiteral("\"playlists\" must be an array"));
