@@ -616,31 +616,24 @@ QCoro::Task<bool> BrowserSyncService::pushSiteStore()
     co_return true;
 }
 
-QCoro::Task<bool> BrowserSyncService::pushExtensions()
-{
-    const auto uid = syncUid();
-    if (!uid || !toggleOn("sync_toggle_extensions"))
-        co_return true;
-    const bool pushed = co_await peers().pushExtensions(*uid);
-    if (!pushed) {
-        qCWarning(lcSync).noquote() << "[Sync] Extension push error: the extension store could not write";
-        co_return false;
-    }
-    qCInfo(lcSync).noquote() << "[Sync] Pushed extensions to Firestore";
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pushExtensions() { return syncExtensions(true); }
 
-QCoro::Task<bool> BrowserSyncService::pullExtensions()
+QCoro::Task<bool> BrowserSyncService::pullExtensions() { return syncExtensions(false); }
+
+// The extensions go one way through the peer that holds them; what it says is logged.
+QCoro::Task<bool> BrowserSyncService::syncExtensions(bool push)
 {
     const auto uid = syncUid();
     if (!uid || !toggleOn("sync_toggle_extensions"))
         co_return true;
-    const bool pulled = co_await peers().pullExtensions(*uid);
-    if (!pulled) {
-        qCWarning(lcSync).noquote() << "[Sync] Extension pull error: the extension store could not read";
+    QCoro::Task<bool> moving = push ? peers().pushExtensions(*uid) : peers().pullExtensions(*uid);
+    const bool moved = co_await moving;
+    if (!moved) {
+        qCWarning(lcSync).noquote() << (push ? "[Sync] Extension push error: the extension store could not write"
+                                             : "[Sync] Extension pull error: the extension store could not read");
         co_return false;
     }
-    qCInfo(lcSync).noquote() << "[Sync] Pulled extensions from Firestore";
+    qCInfo(lcSync).noquote() << (push ? "[Sync] Pushed extensions to Firestore" : "[Sync] Pulled extensions from Firestore");
     co_return true;
 }
 

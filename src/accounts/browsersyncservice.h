@@ -70,6 +70,9 @@ public:
 
     static CloudSyncPeers &peers();
     static void setPeers(CloudSyncPeers peers);
+
+private:
+    static QCoro::Task<bool> syncExtensions(bool push);
 };
 
 } // namespace corvane::accounts

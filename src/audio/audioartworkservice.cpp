@@ -434,6 +434,24 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     co_return found;
 }
 
+// A catalogue's answer to url: the array under field, none when the answer holds no such array; a
+// failed request or an answer that is not JSON throws.
+QCoro::Task<QJsonArray> AudioArtworkService::catalogueResults(QUrl url, bool forDuration, const char *field)
+{
+    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    const platform::HttpResult result =
+        co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
+    if (!result.ok() || result.value().status != 200)
+        throw QueryFailure{describeFailure(result)};
+    const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
+    if (!json)
+        throw QueryFailure{QStringLiteral("the reply is not JSON")};
+    const QJsonValue found = json->object().value(QLatin1String(field));
+    if (!json->isObject() || !found.isArray())
+        co_return QJsonArray();
+    co_return found.toArray();
+}
+
 QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::queryItunes(QueryVariant variant, bool forDuration)
 {
     const QString term = variant.artist.isEmpty() ? variant.title : variant.artist + u' ' + variant.title;
@@ -445,19 +463,9 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
                                     {QStringLiteral("entity"), QStringLiteral("song")},
                                     {QStringLiteral("limit"), QStringLiteral("8")}}),
                  QUrl::StrictMode);
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
-    const platform::HttpResult result =
-        co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
-    if (!result.ok() || result.value().status != 200)
-        throw QueryFailure{describeFailure(result)};
-    const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
-    if (!json)
-        throw QueryFailure{QStringLiteral("the reply is not JSON")};
+    const QJsonArray results = co_await catalogueResults(url, forDuration, "results");
     QList<CatalogueHit> hits;
-    const QJsonValue results = json->object().value(QLatin1String("results"));
-    if (!json->isObject() || !results.isArray())
-        co_return hits;
-    for (const QJsonValue &element : results.toArray()) {
+    for (const QJsonValue &element : results) {
         if (!element.isObject())
             continue;
         const QJsonObject item = element.toObject();
@@ -491,19 +499,9 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
         query.append({QStringLiteral("limit"), QStringLiteral("8")});
     QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(kDeezerService), QStringLiteral("/search"));
     url.setQuery(lookup::formQuery(query), QUrl::StrictMode);
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
-    const platform::HttpResult result =
-        co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
-    if (!result.ok() || result.value().status != 200)
-        throw QueryFailure{describeFailure(result)};
-    const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
-    if (!json)
-        throw QueryFailure{QStringLiteral("the reply is not JSON")};
+    const QJsonArray data = co_await catalogueResults(url, forDuration, "data");
     QList<CatalogueHit> hits;
-    const QJsonValue data = json->object().value(QLatin1String("data"));
-    if (!json->isObject() || !data.isArray())
-        co_return hits;
-    for (const QJsonValue &element : data.toArray()) {
+    for (const QJsonValue &element : data) {
         if (!element.isObject())
             continue;
         const QJsonObject item = element.toObject();

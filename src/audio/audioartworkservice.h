@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -114,6 +115,7 @@ private:
     QCoro::Task<std::optional<QByteArray>> downloadImage(QString url);
     // The hits of one query; throws a text on a failed request or a reply of the wrong shape
     // (which counts as none).
+    QCoro::Task<QJsonArray> catalogueResults(QUrl url, bool forDuration, const char *field);
     QCoro::Task<QList<CatalogueHit>> queryItunes(QueryVariant variant, bool forDuration);
     QCoro::Task<QList<CatalogueHit>> queryDeezer(QueryVariant variant, bool forDuration);
     void persistNegative(const QString &key);
