@@ -235,6 +235,14 @@ void QuickWebViewController::detachView()
         return;
     m_attached = false;
     failPendingScripts();
+    // The list that showed the view has let go of it: its QML context is going, and the item itself
+    // would be deleted on a later turn of the event loop. An answer of a script still running in the
+    // page that came in between would find no context to take it, which the engine does not
+    // survive; deleting the view now ends its page, and every answer still to come goes with it.
+    if (QQuickItem *view = m_viewItem.data()) {
+        m_viewItem.clear();
+        delete view;
+    }
     emit viewGone();
 }
 

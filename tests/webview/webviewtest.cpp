@@ -11,7 +11,9 @@
 #include "webview/webviewhost.h"
 #include "platform/prefsstore.h"
 
+#include <QEventLoop>
 #include <QQmlComponent>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,6 +41,7 @@ private slots:
     void refusedConnectionShowsTheErrorOverlay();
     void progressEndsAtOne();
     void scriptResultIsJsonText();
+    void viewLeavingWithAScriptUnderwayIsNoCrash();
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
     void localFilesCannotReadOtherFiles();
@@ -260,6 +263,55 @@ void WebViewTest::scriptResultIsJsonText()
     auto gone = c->runScript(QStringLiteral("1"));
     QVERIFY(gone.isFinished());
     QVERIFY(!gone.result().ok);
+}
+
+// A page's list drops a view (a closed tab, a background page that ends) while a script in it is
+// still running. The list lets go of the view at once and deletes it on a later turn of the event
+// loop; the script's answer may come in between, to a view whose QML context is gone.
+void WebViewTest::viewLeavingWithAScriptUnderwayIsNoCrash()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/busy", "<html><body>busy</body></html>");
+    auto *leaving = new QuickWebViewController(QStringLiteral("tab_leaving"), m_profiles->ordinary());
+    m_made.prepend(leaving);
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Corvane.Webview\n"
+                      "Item { id: list; width: 800; height: 600; property int shown: 1; required property QtObject view\n"
+                      "  Repeater { model: list.shown; delegate: TabWebView { width: 800; height: 600; controller: list.view } } }\n",
+                      QUrl(QStringLiteral("qrc:/test/ViewList.qml")));
+    auto *list = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue<QObject *>(leaving)}}));
+    QVERIFY2(list, qPrintable(component.errorString()));
+    list->setParentItem(m_window->contentItem());
+    m_made.append(list);
+    QVERIFY(loadAndWait(leaving, server.url("/busy")));
+    QCOMPARE(testing::evaluateJson(leaving, QStringLiteral("1")), QStringLiteral("1"));
+
+    // A view that stays, whose script ends well after the leaving one's (after it, in the same
+    // renderer; 600 ms later, in another): once it has answered, the leaving view's answer has come.
+    QuickWebViewController *staying = makeView(QStringLiteral("tab_staying"));
+    QVERIFY(loadAndWait(staying, server.url("/busy")));
+    QFuture<ScriptResult> underway =
+        leaving->runScript(QStringLiteral("(function () { const t = Date.now(); while (Date.now() - t < 400) {} return 1; })()"));
+    bool stayingAnswered = false;
+    // From inside the event loop, as a click on a tab's close button would: the list lets go of
+    // the view, and the loop below runs before the deferred deletion.
+    QTimer::singleShot(0, this, [&] {
+        list->setProperty("shown", 0);
+        QFuture<ScriptResult> after = staying->runScript(
+            QStringLiteral("(function () { const t = Date.now(); while (Date.now() - t < 1000) {} return 2; })()"));
+        QFutureWatcher<ScriptResult> watcher;
+        QEventLoop loop;
+        connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(after);
+        if (!after.isFinished())
+            loop.exec();
+        stayingAnswered = after.result().ok;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(stayingAnswered, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(underway.isFinished(), 10000);
+    QVERIFY(!underway.result().ok);
 }
 
 void WebViewTest::delegatePreventsNavigation()
