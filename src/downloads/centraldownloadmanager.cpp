@@ -1344,23 +1344,12 @@ bool CentralDownloadManager::takeProbeAnswer(const EntryPtr &entry, const HttpRe
         return false;
     }
     maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
-    // Only a plain answer describes the file; an error page's length is not the file's.
-    // A length in a content coding is not the file's: such a server gets one connection.
-    const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
-    // And only an answer about the whole file gives its length: a 200's Content-Length, or
-    // the total of a 206's Content-Range (that 206's own length is the part's, not the file's).
-    if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
-        probe.version = validatorOf(r);
-        probe.supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
-        if (r.status == 200) {
-            bool ok = false;
-            const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
-            if (ok && length >= 0)
-                probe.total = length;
-        } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
-            probe.total = r.contentRange->total;
-        }
-    }
+    // A length in a content coding or of an error page is not the file's: such a server gets one
+    // connection.
+    const RangeProbe read = rangeProbeOf(r);
+    probe.supportsRange = read.supportsRange;
+    probe.total = read.total;
+    probe.version = read.version;
     return true;
 }
 
@@ -1397,12 +1386,7 @@ std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryP
 {
     const DownloadTask &t = entry->task;
     auto run = std::make_shared<SegmentRun>();
-    run->total = *probe.total;
-    run->bounds = SegmentPlanner::plan(*probe.total);
-    run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
     run->publishMs = Clock::instance().nowMs();
-    run->validator = probe.version;
-    run->validator.total = *probe.total;
     run->mayRedirectTo = entry->mayRedirectTo;
     run->wholeBodyPath = output;
     run->onWholeBody = [this, entry, run] {
@@ -1422,12 +1406,10 @@ std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryP
     // task's partial file: a run after this one (a resume, a restart) continues that from its end,
     // and a file whose ranges are only partly written has no such end. It becomes the partial file
     // by a rename once every range is in.
-    run->outputPath = QFileInfo(output).path() + u'/'
-                      + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"),
-                                                           output);
-    run->written = QList<qint64>(SegmentPlanner::kSegments, -1);
-    if (const QString made = makeWholeFile(run->outputPath, run->total); !made.isEmpty()) {
-        discardFile(run->outputPath);
+    const QString outputPath =
+        QFileInfo(output).path() + u'/'
+        + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"), output);
+    if (const QString made = beginSegmentRun(*run, *probe.total, probe.version, outputPath); !made.isEmpty()) {
         failRun(entry, Failures::friendlyGenericError(made));
         return nullptr;
     }
@@ -1464,18 +1446,13 @@ std::function<void()> CentralDownloadManager::segmentRefresh(EntryPtr entry, std
 QCoro::Task<void> CentralDownloadManager::runSegments(EntryPtr entry, quint64 generation, std::shared_ptr<SegmentRun> run)
 {
     const DownloadTask &t = entry->task;
-    const auto refresh = segmentRefresh(entry, run);
-    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        workers.push_back(runPart(this, *m_services.http, t.url, transferHeaders(t.headers), run, i, refresh,
+    auto running = runSixParts(this, *m_services.http, t.url, transferHeaders(t.headers), run, segmentRefresh(entry, run),
                                [this, entry, generation] {
                                    return isStale(entry, generation)
                                           || entry->task.status == DownloadStatus::Cancelled
                                           || entry->task.status == DownloadStatus::Paused;
-                               }));
-    // Every part has stopped writing before the file is checked or removed.
-    for (auto &worker : workers)
-        co_await worker;
+                               });
+    co_await running;
 }
 
 // How the run goes on once every part has stopped. The ranges written in place go with every end
@@ -1527,12 +1504,10 @@ bool CentralDownloadManager::assembleSegments(const EntryPtr &entry, const Segme
     notify();
     if (run.wholePart < 0) {
         // Each range was written whole, by its own answer, at its own place.
-        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-            if (run.written[i] != run.bounds[i].length()) {
-                discardFile(run.outputPath);
-                failRun(entry, Failures::kRangeIgnored);
-                return false;
-            }
+        if (firstIncompletePart(run)) {
+            discardFile(run.outputPath);
+            failRun(entry, Failures::kRangeIgnored);
+            return false;
         }
         // A rename within the folder: no byte moves.
         discardFile(output);
