@@ -923,8 +923,6 @@ QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
 
 // ---- the single-connection transfer ------------------------------------------------------------
 
-namespace {
-
 // How one attempt of the single-connection transfer ended.
 enum class AttemptEnd { HaveFile, Retry, RetryQuietly, Restart, Fail, Quit };
 struct AttemptVerdict {
@@ -935,6 +933,8 @@ struct AttemptVerdict {
     // The file's answer named the file.
     std::optional<QString> disposition;
 };
+
+namespace {
 
 // How a failed request of the single-connection transfer goes on.
 AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
@@ -1075,25 +1075,88 @@ HttpRequest singleRequest(const DownloadTask &t, const QUrl &url, const QString 
 
 } // namespace
 
+// Waits for the saver and announces the run; false when the run is no longer wanted.
+QCoro::Task<bool> CentralDownloadManager::openRun(EntryPtr entry, quint64 generation)
+{
+    const DownloadTask &t = entry->task;
+    if (m_services.saver && !m_services.saver->isReady())
+        co_await m_services.saver->initialize();
+    if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+        co_return false;
+    m_services.notices->startDownload(t.id, t.fileName);
+    co_return true;
+}
+
+// The run's cancel token, held by the entry, and its temporary file; none when there is no
+// temporary folder to write into (the run has failed then).
+std::optional<CentralDownloadManager::RunStart> CentralDownloadManager::beginRun(const EntryPtr &entry)
+{
+    RunStart start;
+    entry->token = start.token;
+    start.temp = tempPathFor(entry);
+    if (start.temp.isEmpty()) {
+        failRun(entry, Failures::kGeneric);
+        return std::nullopt;
+    }
+    return start;
+}
+
+// What the single connection does after an attempt that brought no file: stop (the run has
+// ended), try again at once, or try again after a pause.
+CentralDownloadManager::AttemptStep CentralDownloadManager::stepAfter(const EntryPtr &entry, const AttemptVerdict &verdict,
+                                                                      const QString &temp, int attempt)
+{
+    DownloadTask &t = entry->task;
+    switch (verdict.end) {
+    case AttemptEnd::HaveFile:
+        return AttemptStep::Stop;
+    case AttemptEnd::Quit:
+        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+            t.status = DownloadStatus::Cancelled;
+            notify();
+        }
+        return AttemptStep::Stop;
+    case AttemptEnd::Restart:
+        discardFile(temp);
+        t.validator.reset();
+        if (attempt == kAttempts) {
+            failRun(entry, Failures::kNotResumable);
+            return AttemptStep::Stop;
+        }
+        return AttemptStep::Again;
+    case AttemptEnd::Fail:
+        failRun(entry, verdict.failText);
+        return AttemptStep::Stop;
+    case AttemptEnd::Retry:
+    case AttemptEnd::RetryQuietly:
+        if (attempt == kAttempts) {
+            failRun(entry, verdict.failText);
+            return AttemptStep::Stop;
+        }
+        t.speed = 0;
+        if (verdict.end == AttemptEnd::Retry) {
+            t.errorMessage = Failures::retrying(attempt);
+            notify();
+        }
+        return AttemptStep::Pause;
+    }
+    return AttemptStep::Stop;
+}
+
 QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback, quint64 generation)
 {
     DownloadTask &t = entry->task;
     if (!fallback) {
-        if (m_services.saver && !m_services.saver->isReady())
-            co_await m_services.saver->initialize();
-        if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+        auto opening = openRun(entry, generation);
+        if (const bool open = co_await opening; !open)
             co_return;
-        m_services.notices->startDownload(t.id, t.fileName);
     }
     t.status = DownloadStatus::Downloading;
     notify();
-    CancelToken token;
-    entry->token = token;
-    const QString temp = tempPathFor(entry);
-    if (temp.isEmpty()) {
-        failRun(entry, Failures::kGeneric);
+    const std::optional<RunStart> start = beginRun(entry);
+    if (!start)
         co_return;
-    }
+    const QString temp = start->temp;
 
     const QUrl url(t.url);
     if (url.isLocalFile()) {
@@ -1108,7 +1171,8 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
         if (have == 0)
             t.validator.reset(); // nothing held, so no version to keep to
-        TransferPtr transfer(m_services.http->start(singleRequest(t, url, temp, have, entry->mayRedirectTo, token)));
+        TransferPtr transfer(
+            m_services.http->start(singleRequest(t, url, temp, have, entry->mayRedirectTo, start->token)));
         HttpTransfer *raw = transfer.get();
         // Judged before a byte is written: an answer that does not fit what was asked is refused.
         AnswerFault fault = AnswerFault::None;
@@ -1127,43 +1191,14 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                 maybePromoteFilenameFromResponse(entry, verdict.disposition, std::nullopt);
             break;
         }
-
-        switch (verdict.end) {
-        case AttemptEnd::Quit:
-            if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
-                t.status = DownloadStatus::Cancelled;
-                notify();
-            }
+        const AttemptStep step = stepAfter(entry, verdict, temp, attempt);
+        if (step == AttemptStep::Stop)
             co_return;
-        case AttemptEnd::Restart:
-            discardFile(temp);
-            t.validator.reset();
-            if (attempt == kAttempts) {
-                failRun(entry, Failures::kNotResumable);
-                co_return;
-            }
-            continue;
-        case AttemptEnd::Fail:
-            failRun(entry, verdict.failText);
-            co_return;
-        case AttemptEnd::HaveFile:
-            break;
-        case AttemptEnd::Retry:
-        case AttemptEnd::RetryQuietly:
-            if (attempt == kAttempts) {
-                failRun(entry, verdict.failText);
-                co_return;
-            }
-            t.speed = 0;
-            if (verdict.end == AttemptEnd::Retry) {
-                t.errorMessage = Failures::retrying(attempt);
-                notify();
-            }
+        if (step == AttemptStep::Pause) {
             co_await sleep(attempt * 2000);
             if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled
                 || t.status == DownloadStatus::Paused)
                 co_return;
-            continue;
         }
     }
     if (verdict.end != AttemptEnd::HaveFile)
@@ -1533,23 +1568,19 @@ bool CentralDownloadManager::assembleSegments(const EntryPtr &entry, const Segme
 QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint64 generation)
 {
     DownloadTask &t = entry->task;
-    if (m_services.saver && !m_services.saver->isReady())
-        co_await m_services.saver->initialize();
-    if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+    auto opening = openRun(entry, generation);
+    if (const bool open = co_await opening; !open)
         co_return;
-    m_services.notices->startDownload(t.id, t.fileName);
     t.status = DownloadStatus::Downloading;
     t.segmented = true;
     t.activeConnections = SegmentPlanner::kSegments;
     t.segmentProgress = QList<int>(SegmentPlanner::kSegments, 0);
     notify();
-    CancelToken token;
-    entry->token = token;
-    const QString output = tempPathFor(entry);
-    if (output.isEmpty()) {
-        failRun(entry, Failures::kGeneric);
+    const std::optional<RunStart> start = beginRun(entry);
+    if (!start)
         co_return;
-    }
+    const CancelToken token = start->token;
+    const QString output = start->temp;
 
     auto probing = probeSegmented(entry, generation, token);
     const std::optional<SegmentProbe> probe = co_await probing;
