@@ -1076,36 +1076,95 @@ QCoro::Task<QString> YoutubeDownloadService::downloadMuxedVideo(platform::Cancel
     co_return target;
 }
 
+// The video's formats with its audio streams among them: the cache's, else the resolver's (three
+// tries, a little apart).
+QCoro::Task<QVariantList> YoutubeDownloadService::formatsWithAudio(platform::CancelToken token, Status onStatus,
+                                                                   QString videoId)
+{
+    if (const auto cached = validCache(videoId);
+        cached && !ofType(cached->value(u"allFormats"_s).toList(), u"audioOnly"_s).isEmpty())
+        co_return cached->value(u"allFormats"_s).toList();
+    onStatus(status("fetching_streams"));
+    for (qint64 waitMs : {0, 500, 1000}) {
+        if (waitMs > 0) {
+            platform::ClockDelay pause(waitMs, this, token);
+            co_await pause;
+        }
+        if (token.isCancelled())
+            throw DownloadCancelledException();
+        const Attempt attempt = co_await fetchFromSorvex(videoId);
+        if (attempt.resolution)
+            co_return attempt.resolution->allFormats;
+    }
+    throw DownloadFailedException(u"Could not resolve audio stream for "_s + videoId);
+}
+
+// The picture and the sound side by side, into their files. Once both have ended, the first
+// failure (or a cancel) takes both files and is thrown.
+QCoro::Task<void> YoutubeDownloadService::fetchPictureAndSound(platform::CancelToken token, Progress onProgress,
+                                                               QString videoId, StreamFile picture, StreamFile sound)
+{
+    auto fractions = std::make_shared<std::pair<double, double>>(0.0, 0.0);
+    const auto report = [fractions, onProgress] {
+        onProgress(std::clamp(0.45 * fractions->first + 0.45 * fractions->second, 0.0, 0.9));
+    };
+    std::exception_ptr firstFailure;
+    const auto run = [this, token, videoId, &firstFailure](StreamFile stream, Progress progress,
+                                                            QString type) -> QCoro::Task<void> {
+        try {
+            co_await downloadFileResilient(token, stream.url, progress, stream.quality, stream.path, type, videoId);
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    };
+    auto pictureRun = run(picture, [fractions, report](double f) { fractions->first = f; report(); }, u"videoOnly"_s);
+    auto soundRun = run(sound, [fractions, report](double f) { fractions->second = f; report(); }, u"audioOnly"_s);
+    co_await pictureRun;
+    co_await soundRun;
+    if (firstFailure || token.isCancelled()) {
+        tryDelete(picture.path);
+        tryDelete(sound.path);
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    if (token.isCancelled())
+        throw DownloadCancelledException();
+}
+
+// Muxes the picture and the sound into merged; the two sources go either way, merged unless it is
+// a file worth keeping.
+QCoro::Task<void> YoutubeDownloadService::mergeStreams(QString video, QString audio, QString merged,
+                                                       platform::CancelToken token)
+{
+    try {
+        co_await muxVideoAudio(video, audio, merged, token);
+    } catch (...) {
+        tryDelete(video);
+        tryDelete(audio);
+        tryDelete(merged);
+        throw;
+    }
+    tryDelete(video);
+    tryDelete(audio);
+    if (token.isCancelled()) {
+        tryDelete(merged);
+        throw DownloadCancelledException();
+    }
+    if (fileSize(merged) < 1024) {
+        tryDelete(merged);
+        throw DownloadFailedException(u"Merge output missing or too small"_s);
+    }
+}
+
 QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::CancelToken token, Progress onProgress,
                                                                     Status onStatus, QVariantMap format,
                                                                     QString tempDir, QString videoId)
 {
     const int height = format.value(u"qualityNum"_s, 0).toInt();
     QString videoUrl = format.value(u"url"_s).toString();
-    QVariantList formats;
-    if (const auto cached = validCache(videoId);
-        cached && !ofType(cached->value(u"allFormats"_s).toList(), u"audioOnly"_s).isEmpty()) {
-        formats = cached->value(u"allFormats"_s).toList();
-    } else {
-        onStatus(status("fetching_streams"));
-        bool resolved = false;
-        for (qint64 waitMs : {0, 500, 1000}) {
-            if (waitMs > 0) {
-                platform::ClockDelay pause(waitMs, this, token);
-                co_await pause;
-            }
-            if (token.isCancelled())
-                throw DownloadCancelledException();
-            const Attempt attempt = co_await fetchFromSorvex(videoId);
-            if (attempt.resolution) {
-                formats = attempt.resolution->allFormats;
-                resolved = true;
-                break;
-            }
-        }
-        if (!resolved)
-            throw DownloadFailedException(u"Could not resolve audio stream for "_s + videoId);
-    }
+    auto resolving = formatsWithAudio(token, onStatus, videoId);
+    const QVariantList formats = co_await resolving;
     if (videoUrl.isEmpty()) {
         const QVariantList pictures = sortedByDistance(ofType(formats, u"videoOnly"_s), height);
         if (pictures.isEmpty())
@@ -1115,63 +1174,18 @@ QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::Ca
     const QVariantList sounds = byQualityDescending(ofType(formats, u"audioOnly"_s));
     if (sounds.isEmpty())
         throw DownloadFailedException(u"No audio stream — cannot produce video with audio"_s);
-    const QString audioUrl = sounds.first().toMap().value(u"url"_s).toString();
-    const int audioQuality = sounds.first().toMap().value(u"qualityNum"_s).toInt();
-
-    const QString videoPath = QDir(tempDir).filePath(shortId() + u"_video.mp4"_s);
-    const QString audioPath = QDir(tempDir).filePath(shortId() + u"_audio.m4a"_s);
+    const StreamFile picture{videoUrl, height, QDir(tempDir).filePath(shortId() + u"_video.mp4"_s)};
+    const StreamFile sound{sounds.first().toMap().value(u"url"_s).toString(),
+                           sounds.first().toMap().value(u"qualityNum"_s).toInt(),
+                           QDir(tempDir).filePath(shortId() + u"_audio.m4a"_s)};
     const QString mergedPath = QDir(tempDir).filePath(shortId() + u"_merged.mp4"_s);
     onStatus(status("downloading_video_audio"));
-
-    auto fractions = std::make_shared<std::pair<double, double>>(0.0, 0.0);
-    const auto report = [fractions, onProgress] {
-        onProgress(std::clamp(0.45 * fractions->first + 0.45 * fractions->second, 0.0, 0.9));
-    };
-    // Both transfers run at once; the first failure wins once both have ended.
-    std::exception_ptr firstFailure;
-    const auto run = [this, token, videoId, &firstFailure](QString url, Progress progress, int quality, QString target,
-                                                            QString type) -> QCoro::Task<void> {
-        try {
-            co_await downloadFileResilient(token, url, progress, quality, target, type, videoId);
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    };
-    auto picture = run(videoUrl, [fractions, report](double f) { fractions->first = f; report(); }, height, videoPath, u"videoOnly"_s);
-    auto sound = run(audioUrl, [fractions, report](double f) { fractions->second = f; report(); }, audioQuality, audioPath, u"audioOnly"_s);
-    co_await picture;
-    co_await sound;
-    if (firstFailure) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        std::rethrow_exception(firstFailure);
-    }
-    if (token.isCancelled()) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        throw DownloadCancelledException();
-    }
+    auto fetching = fetchPictureAndSound(token, onProgress, videoId, picture, sound);
+    co_await fetching;
     onStatus(status("merging_audio_video"));
     onProgress(0.9);
-    try {
-        co_await muxVideoAudio(videoPath, audioPath, mergedPath, token);
-    } catch (...) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        tryDelete(mergedPath);
-        throw;
-    }
-    tryDelete(videoPath);
-    tryDelete(audioPath);
-    if (token.isCancelled()) {
-        tryDelete(mergedPath);
-        throw DownloadCancelledException();
-    }
-    if (fileSize(mergedPath) < 1024) {
-        tryDelete(mergedPath);
-        throw DownloadFailedException(u"Merge output missing or too small"_s);
-    }
+    auto merging = mergeStreams(picture.path, sound.path, mergedPath, token);
+    co_await merging;
     onProgress(1.0);
     onStatus(status("download_complete"));
     recordSuccess();
