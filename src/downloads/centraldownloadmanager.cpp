@@ -923,8 +923,6 @@ QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
 
 // ---- the single-connection transfer ------------------------------------------------------------
 
-namespace {
-
 // How one attempt of the single-connection transfer ended.
 enum class AttemptEnd { HaveFile, Retry, RetryQuietly, Restart, Fail, Quit };
 struct AttemptVerdict {
@@ -935,6 +933,8 @@ struct AttemptVerdict {
     // The file's answer named the file.
     std::optional<QString> disposition;
 };
+
+namespace {
 
 // How a failed request of the single-connection transfer goes on.
 AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
@@ -1075,25 +1075,88 @@ HttpRequest singleRequest(const DownloadTask &t, const QUrl &url, const QString 
 
 } // namespace
 
+// Waits for the saver and announces the run; false when the run is no longer wanted.
+QCoro::Task<bool> CentralDownloadManager::openRun(EntryPtr entry, quint64 generation)
+{
+    const DownloadTask &t = entry->task;
+    if (m_services.saver && !m_services.saver->isReady())
+        co_await m_services.saver->initialize();
+    if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+        co_return false;
+    m_services.notices->startDownload(t.id, t.fileName);
+    co_return true;
+}
+
+// The run's cancel token, held by the entry, and its temporary file; none when there is no
+// temporary folder to write into (the run has failed then).
+std::optional<CentralDownloadManager::RunStart> CentralDownloadManager::beginRun(const EntryPtr &entry)
+{
+    RunStart start;
+    entry->token = start.token;
+    start.temp = tempPathFor(entry);
+    if (start.temp.isEmpty()) {
+        failRun(entry, Failures::kGeneric);
+        return std::nullopt;
+    }
+    return start;
+}
+
+// What the single connection does after an attempt that brought no file: stop (the run has
+// ended), try again at once, or try again after a pause.
+CentralDownloadManager::AttemptStep CentralDownloadManager::stepAfter(const EntryPtr &entry, const AttemptVerdict &verdict,
+                                                                      const QString &temp, int attempt)
+{
+    DownloadTask &t = entry->task;
+    switch (verdict.end) {
+    case AttemptEnd::HaveFile:
+        return AttemptStep::Stop;
+    case AttemptEnd::Quit:
+        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+            t.status = DownloadStatus::Cancelled;
+            notify();
+        }
+        return AttemptStep::Stop;
+    case AttemptEnd::Restart:
+        discardFile(temp);
+        t.validator.reset();
+        if (attempt == kAttempts) {
+            failRun(entry, Failures::kNotResumable);
+            return AttemptStep::Stop;
+        }
+        return AttemptStep::Again;
+    case AttemptEnd::Fail:
+        failRun(entry, verdict.failText);
+        return AttemptStep::Stop;
+    case AttemptEnd::Retry:
+    case AttemptEnd::RetryQuietly:
+        if (attempt == kAttempts) {
+            failRun(entry, verdict.failText);
+            return AttemptStep::Stop;
+        }
+        t.speed = 0;
+        if (verdict.end == AttemptEnd::Retry) {
+            t.errorMessage = Failures::retrying(attempt);
+            notify();
+        }
+        return AttemptStep::Pause;
+    }
+    return AttemptStep::Stop;
+}
+
 QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback, quint64 generation)
 {
     DownloadTask &t = entry->task;
     if (!fallback) {
-        if (m_services.saver && !m_services.saver->isReady())
-            co_await m_services.saver->initialize();
-        if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+        auto opening = openRun(entry, generation);
+        if (const bool open = co_await opening; !open)
             co_return;
-        m_services.notices->startDownload(t.id, t.fileName);
     }
     t.status = DownloadStatus::Downloading;
     notify();
-    CancelToken token;
-    entry->token = token;
-    const QString temp = tempPathFor(entry);
-    if (temp.isEmpty()) {
-        failRun(entry, Failures::kGeneric);
+    const std::optional<RunStart> start = beginRun(entry);
+    if (!start)
         co_return;
-    }
+    const QString temp = start->temp;
 
     const QUrl url(t.url);
     if (url.isLocalFile()) {
@@ -1108,7 +1171,8 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
         const qint64 have = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
         if (have == 0)
             t.validator.reset(); // nothing held, so no version to keep to
-        TransferPtr transfer(m_services.http->start(singleRequest(t, url, temp, have, entry->mayRedirectTo, token)));
+        TransferPtr transfer(
+            m_services.http->start(singleRequest(t, url, temp, have, entry->mayRedirectTo, start->token)));
         HttpTransfer *raw = transfer.get();
         // Judged before a byte is written: an answer that does not fit what was asked is refused.
         AnswerFault fault = AnswerFault::None;
@@ -1127,43 +1191,14 @@ QCoro::Task<void> CentralDownloadManager::execute(EntryPtr entry, bool fallback,
                 maybePromoteFilenameFromResponse(entry, verdict.disposition, std::nullopt);
             break;
         }
-
-        switch (verdict.end) {
-        case AttemptEnd::Quit:
-            if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
-                t.status = DownloadStatus::Cancelled;
-                notify();
-            }
+        const AttemptStep step = stepAfter(entry, verdict, temp, attempt);
+        if (step == AttemptStep::Stop)
             co_return;
-        case AttemptEnd::Restart:
-            discardFile(temp);
-            t.validator.reset();
-            if (attempt == kAttempts) {
-                failRun(entry, Failures::kNotResumable);
-                co_return;
-            }
-            continue;
-        case AttemptEnd::Fail:
-            failRun(entry, verdict.failText);
-            co_return;
-        case AttemptEnd::HaveFile:
-            break;
-        case AttemptEnd::Retry:
-        case AttemptEnd::RetryQuietly:
-            if (attempt == kAttempts) {
-                failRun(entry, verdict.failText);
-                co_return;
-            }
-            t.speed = 0;
-            if (verdict.end == AttemptEnd::Retry) {
-                t.errorMessage = Failures::retrying(attempt);
-                notify();
-            }
+        if (step == AttemptStep::Pause) {
             co_await sleep(attempt * 2000);
             if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled
                 || t.status == DownloadStatus::Paused)
                 co_return;
-            continue;
         }
     }
     if (verdict.end != AttemptEnd::HaveFile)
@@ -1344,23 +1379,12 @@ bool CentralDownloadManager::takeProbeAnswer(const EntryPtr &entry, const HttpRe
         return false;
     }
     maybePromoteFilenameFromResponse(entry, optionalHeader(r, "Content-Disposition"), contentType);
-    // Only a plain answer describes the file; an error page's length is not the file's.
-    // A length in a content coding is not the file's: such a server gets one connection.
-    const QByteArray coding = r.header("Content-Encoding").trimmed().toLower();
-    // And only an answer about the whole file gives its length: a 200's Content-Length, or
-    // the total of a 206's Content-Range (that 206's own length is the part's, not the file's).
-    if (r.isSuccess() && (coding.isEmpty() || coding == "identity")) {
-        probe.version = validatorOf(r);
-        probe.supportsRange = r.header("Accept-Ranges").trimmed().toLower() == "bytes";
-        if (r.status == 200) {
-            bool ok = false;
-            const qint64 length = r.header("Content-Length").trimmed().toLongLong(&ok);
-            if (ok && length >= 0)
-                probe.total = length;
-        } else if (r.status == 206 && r.contentRange && r.contentRange->total >= 0) {
-            probe.total = r.contentRange->total;
-        }
-    }
+    // A length in a content coding or of an error page is not the file's: such a server gets one
+    // connection.
+    const RangeProbe read = rangeProbeOf(r);
+    probe.supportsRange = read.supportsRange;
+    probe.total = read.total;
+    probe.version = read.version;
     return true;
 }
 
@@ -1397,12 +1421,7 @@ std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryP
 {
     const DownloadTask &t = entry->task;
     auto run = std::make_shared<SegmentRun>();
-    run->total = *probe.total;
-    run->bounds = SegmentPlanner::plan(*probe.total);
-    run->received = QList<qint64>(SegmentPlanner::kSegments, 0);
     run->publishMs = Clock::instance().nowMs();
-    run->validator = probe.version;
-    run->validator.total = *probe.total;
     run->mayRedirectTo = entry->mayRedirectTo;
     run->wholeBodyPath = output;
     run->onWholeBody = [this, entry, run] {
@@ -1422,12 +1441,10 @@ std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryP
     // task's partial file: a run after this one (a resume, a restart) continues that from its end,
     // and a file whose ranges are only partly written has no such end. It becomes the partial file
     // by a rename once every range is in.
-    run->outputPath = QFileInfo(output).path() + u'/'
-                      + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"),
-                                                           output);
-    run->written = QList<qint64>(SegmentPlanner::kSegments, -1);
-    if (const QString made = makeWholeFile(run->outputPath, run->total); !made.isEmpty()) {
-        discardFile(run->outputPath);
+    const QString outputPath =
+        QFileInfo(output).path() + u'/'
+        + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"), output);
+    if (const QString made = beginSegmentRun(*run, *probe.total, probe.version, outputPath); !made.isEmpty()) {
         failRun(entry, Failures::friendlyGenericError(made));
         return nullptr;
     }
@@ -1464,18 +1481,13 @@ std::function<void()> CentralDownloadManager::segmentRefresh(EntryPtr entry, std
 QCoro::Task<void> CentralDownloadManager::runSegments(EntryPtr entry, quint64 generation, std::shared_ptr<SegmentRun> run)
 {
     const DownloadTask &t = entry->task;
-    const auto refresh = segmentRefresh(entry, run);
-    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        workers.push_back(runPart(this, *m_services.http, t.url, transferHeaders(t.headers), run, i, refresh,
+    auto running = runSixParts(this, *m_services.http, t.url, transferHeaders(t.headers), run, segmentRefresh(entry, run),
                                [this, entry, generation] {
                                    return isStale(entry, generation)
                                           || entry->task.status == DownloadStatus::Cancelled
                                           || entry->task.status == DownloadStatus::Paused;
-                               }));
-    // Every part has stopped writing before the file is checked or removed.
-    for (auto &worker : workers)
-        co_await worker;
+                               });
+    co_await running;
 }
 
 // How the run goes on once every part has stopped. The ranges written in place go with every end
@@ -1527,12 +1539,10 @@ bool CentralDownloadManager::assembleSegments(const EntryPtr &entry, const Segme
     notify();
     if (run.wholePart < 0) {
         // Each range was written whole, by its own answer, at its own place.
-        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-            if (run.written[i] != run.bounds[i].length()) {
-                discardFile(run.outputPath);
-                failRun(entry, Failures::kRangeIgnored);
-                return false;
-            }
+        if (firstIncompletePart(run)) {
+            discardFile(run.outputPath);
+            failRun(entry, Failures::kRangeIgnored);
+            return false;
         }
         // A rename within the folder: no byte moves.
         discardFile(output);
@@ -1558,23 +1568,19 @@ bool CentralDownloadManager::assembleSegments(const EntryPtr &entry, const Segme
 QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint64 generation)
 {
     DownloadTask &t = entry->task;
-    if (m_services.saver && !m_services.saver->isReady())
-        co_await m_services.saver->initialize();
-    if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
+    auto opening = openRun(entry, generation);
+    if (const bool open = co_await opening; !open)
         co_return;
-    m_services.notices->startDownload(t.id, t.fileName);
     t.status = DownloadStatus::Downloading;
     t.segmented = true;
     t.activeConnections = SegmentPlanner::kSegments;
     t.segmentProgress = QList<int>(SegmentPlanner::kSegments, 0);
     notify();
-    CancelToken token;
-    entry->token = token;
-    const QString output = tempPathFor(entry);
-    if (output.isEmpty()) {
-        failRun(entry, Failures::kGeneric);
+    const std::optional<RunStart> start = beginRun(entry);
+    if (!start)
         co_return;
-    }
+    const CancelToken token = start->token;
+    const QString output = start->temp;
 
     auto probing = probeSegmented(entry, generation, token);
     const std::optional<SegmentProbe> probe = co_await probing;

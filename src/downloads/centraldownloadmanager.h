@@ -37,6 +37,7 @@ class IFailureReporter;
 class IFileSaver;
 enum class AnswerFault;
 struct SpeedSample;
+struct AttemptVerdict;
 struct SegmentRun;
 
 // The one app-wide download queue. Every download the product starts is a task here: the queue runs
@@ -170,6 +171,14 @@ private:
     bool isStale(const EntryPtr &entry, quint64 generation) const;
     void failRun(const EntryPtr &entry, const QString &message);
 
+    struct RunStart {
+        platform::CancelToken token;
+        QString temp;
+    };
+    enum class AttemptStep { Stop, Again, Pause };
+    QCoro::Task<bool> openRun(EntryPtr entry, quint64 generation);
+    std::optional<RunStart> beginRun(const EntryPtr &entry);
+    AttemptStep stepAfter(const EntryPtr &entry, const AttemptVerdict &verdict, const QString &temp, int attempt);
     QCoro::Task<void> execute(EntryPtr entry, bool fallback, quint64 generation);
     QCoro::Task<void> adoptMuxedFile(EntryPtr entry, quint64 generation, QUrl url);
     void watchSingleTransfer(const EntryPtr &entry, platform::HttpTransfer *raw, qint64 have, AnswerFault &fault,

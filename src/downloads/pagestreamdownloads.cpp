@@ -621,6 +621,21 @@ void PageStreamDownloads::completeStream(const Job &job)
     showDownloadCompletedNotification(job.item->name);
 }
 
+// Saves a finished stream's file under name and reports it done; failText says why when the save
+// fails. A cancel while it is saved ends the download as cancelled.
+QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::saveAndReport(JobPtr job, QString output, QString name,
+                                                                              QString failText)
+{
+    auto saving = save(output, name, job->options.cancel);
+    const std::optional<QString> saved = co_await saving;
+    if (job->cancelled())
+        co_return StreamError{job->options.cancel.reason(), true};
+    if (!saved)
+        co_return failure(failText);
+    completeStream(*job);
+    co_return *saved;
+}
+
 // The checks of FFmpeg's output, then its save.
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishFfmpegOutput(JobPtr job, platform::FfmpegResult result,
                                                                                    QString output)
@@ -637,14 +652,9 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishFfmpegOut
         co_return failure(u"FFmpeg reported success but no output file"_s);
     if (QFileInfo(output).size() < minimumFfmpegOutputBytes())
         co_return failure(u"FFmpeg output too small (%1 bytes) — likely a failed remux"_s.arg(QFileInfo(output).size()));
-    auto saving = save(output, job->fileName, job->options.cancel);
-    const auto saved = co_await saving;
-    if (job->cancelled())
-        co_return StreamError{job->options.cancel.reason(), true};
-    if (!saved)
-        co_return failure(u"Failed to save HLS output to user storage"_s);
-    completeStream(*job);
-    co_return *saved;
+    auto saving = saveAndReport(job, output, job->fileName, u"Failed to save HLS output to user storage"_s);
+    const SavedPath saved = co_await saving;
+    co_return saved;
 }
 
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamWithFfmpeg(JobPtr job)
@@ -803,15 +813,11 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishSegments(
         removeFolder(folder);
         co_return failure(u"Final file too small: %1 bytes"_s.arg(size));
     }
-    auto saving = save(output, QFileInfo(output).fileName(), job->options.cancel);
-    const auto saved = co_await saving;
+    auto saving =
+        saveAndReport(job, output, QFileInfo(output).fileName(), u"Failed to save HLS stream to final location"_s);
+    const SavedPath saved = co_await saving;
     removeFolder(folder);
-    if (job->cancelled())
-        co_return StreamError{job->options.cancel.reason(), true};
-    if (!saved)
-        co_return failure(u"Failed to save HLS stream to final location"_s);
-    completeStream(*job);
-    co_return *saved;
+    co_return saved;
 }
 
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)

@@ -150,6 +150,7 @@ private:
     struct FfmpegInput;
     static FfmpegInput ffmpegInputOf(const Job &job);
     void followFfmpegProgress(platform::FfmpegJob *raw, const JobPtr &job, double total, int &last);
+    QCoro::Task<SavedPath> saveAndReport(JobPtr job, QString output, QString name, QString failText);
     QCoro::Task<SavedPath> finishFfmpegOutput(JobPtr job, platform::FfmpegResult result, QString output);
     void completeStream(const Job &job);
     static std::optional<QString> unsavableTracks(const QList<SegmentTrack> &tracks);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/downloadtask.h"
 #include "downloads/segmentplanner.h"
 
 #include "platform/canceltoken.h"
@@ -22,6 +23,8 @@ struct SegmentedProbe {
     std::optional<QString> contentType;
     std::optional<QString> contentDisposition;
     std::optional<int> statusCode;
+    // The version the probe saw; every part asks for its bytes only.
+    ResourceValidator version;
 
     static SegmentedProbe failed() { return {}; }
 };
@@ -42,7 +45,9 @@ struct SegmentedDownloadError {
     QString toString() const;
 };
 
-// Fetches one file over six parallel byte ranges for the quick downloader's transfers. Stateless:
+// Fetches one file over six parallel byte ranges for the quick downloader's transfers, by the
+// download engine's six-part transfer: every part writes at its own offset of the destination,
+// made at the whole length first, and each answer is checked against its planned range. Stateless:
 // the caller brings its HTTP client and cancel token. Declines (false) when the server does not
 // serve ranges of a file of at least 2 MiB; the caller then streams it over one connection.
 class SegmentedDownloader {

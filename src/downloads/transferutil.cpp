@@ -199,24 +199,27 @@ namespace {
 enum class PartEnd { Done, Failed, Changed, Retry };
 struct PartVerdict {
     PartEnd end = PartEnd::Done;
-    QString text; // the failure, or why the part tries again
+    QString text;   // the failure, or why the part tries again
+    int status = 0; // the HTTP status of an error answer, else 0
 };
 
 // A part's failure for good: the first one is the run's, and it stops every sibling.
-std::optional<PartFailure> failPart(SegmentRun &run, const QString &message)
+std::optional<PartFailure> failPart(SegmentRun &run, int index, const PartVerdict &verdict)
 {
+    const PartFailure failure{verdict.text, index, verdict.status};
     if (!run.failure) {
-        run.failure = PartFailure{message};
+        run.failure = failure;
         run.partsToken.cancel(QStringLiteral("part_failed"));
     }
-    return std::optional<PartFailure>(PartFailure{message});
+    return failure;
 }
 
 // Another version on the server: every part stops and the run starts over.
-std::optional<PartFailure> markChanged(SegmentRun &run)
+std::optional<PartFailure> markChanged(SegmentRun &run, int index)
 {
     if (!run.changed && !run.failure) {
         run.changed = true;
+        run.changedPart = index;
         run.partsToken.cancel(QStringLiteral("changed"));
     }
     return std::optional<PartFailure>();
@@ -343,9 +346,9 @@ PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResp
     const bool whole = run.wholePart == index;
     const qint64 expected = whole ? run.total : run.bounds[index].length();
     if (response.status >= 500)
-        return {PartEnd::Retry, Failures::kServerError};
+        return {PartEnd::Retry, Failures::kServerError, response.status};
     if (!response.isSuccess())
-        return {PartEnd::Failed, Failures::kRangeIgnored}; // an error page in place of the range
+        return {PartEnd::Failed, Failures::kRangeIgnored, response.status}; // an error page in place of the range
     if (whole != response.rangeIgnored)
         return {PartEnd::Failed, Failures::kRangeIgnored}; // a range once, the whole file once
     if (response.bodyBytes == expected) {
@@ -372,8 +375,7 @@ PartVerdict judgePart(SegmentRun &run, int index, AnswerFault fault, bool otherV
     return judgePartAnswer(run, index, result.value());
 }
 
-} // namespace
-
+// One part of the six-part transfer, up to four attempts.
 QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,
                                                 platform::HttpHeaders headers, std::shared_ptr<SegmentRun> run, int index,
                                                 std::function<void()> refresh, std::function<bool()> shouldStop)
@@ -393,15 +395,15 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         case PartEnd::Done:
             co_return std::nullopt;
         case PartEnd::Failed:
-            co_return failPart(*run, verdict.text);
+            co_return failPart(*run, index, verdict);
         case PartEnd::Changed:
-            co_return markChanged(*run);
+            co_return markChanged(*run, index);
         case PartEnd::Retry:
             break;
         }
         const QString &retryText = verdict.text;
         if (attempt == 4)
-            co_return failPart(*run, retryText);
+            co_return failPart(*run, index, verdict);
         qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
         run->received[index] = 0;
         refresh();
@@ -416,6 +418,64 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         }
     }
     co_return std::nullopt;
+}
+
+} // namespace
+
+RangeProbe rangeProbeOf(const platform::HttpResponse &response)
+{
+    RangeProbe probe;
+    const QByteArray coding = response.header("Content-Encoding").trimmed().toLower();
+    if (!response.isSuccess() || !(coding.isEmpty() || coding == "identity"))
+        return probe;
+    probe.version = validatorOf(response);
+    probe.supportsRange = response.header("Accept-Ranges").trimmed().toLower() == "bytes";
+    if (response.status == 200) {
+        bool ok = false;
+        const qint64 length = response.header("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && length >= 0)
+            probe.total = length;
+    } else if (response.status == 206 && response.contentRange && response.contentRange->total >= 0) {
+        probe.total = response.contentRange->total;
+    }
+    return probe;
+}
+
+QString beginSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &version, const QString &outputPath)
+{
+    run.total = total;
+    run.bounds = SegmentPlanner::plan(total);
+    run.received = QList<qint64>(SegmentPlanner::kSegments, 0);
+    run.written = QList<qint64>(SegmentPlanner::kSegments, -1);
+    run.validator = version;
+    run.validator.total = total;
+    run.outputPath = outputPath;
+    if (QString made = makeWholeFile(outputPath, total); !made.isEmpty()) {
+        discardFile(outputPath);
+        return made;
+    }
+    return {};
+}
+
+QCoro::Task<void> runSixParts(QObject *context, platform::HttpClient &http, QString url, platform::HttpHeaders headers,
+                              std::shared_ptr<SegmentRun> run, std::function<void()> refresh,
+                              std::function<bool()> shouldStop)
+{
+    std::vector<QCoro::Task<std::optional<PartFailure>>> workers;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        workers.push_back(runPart(context, http, url, headers, run, i, refresh, shouldStop));
+    // Every part has stopped writing before the file is checked or removed.
+    for (auto &worker : workers)
+        co_await worker;
+}
+
+std::optional<int> firstIncompletePart(const SegmentRun &run)
+{
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        if (run.written.value(i, -1) != run.bounds.value(i).length())
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace corvane::downloads

@@ -91,8 +91,12 @@ QString makeWholeFile(const QString &path, qint64 length);
 // already names something else when the worker runs is never touched: the worker only closes.
 void discardFile(const QString &path);
 
+// Why a part failed for good: the text the task shows, the part, and the HTTP status of the error
+// answer that ended it (0: none).
 struct PartFailure {
     QString message;
+    int part = -1;
+    int status = 0;
 };
 
 // The state the six parts of one segmented run share.
@@ -115,6 +119,7 @@ struct SegmentRun {
     ResourceValidator validator;
     // A part found another version on the server: the parts stop and the run starts over.
     bool changed = false;
+    int changedPart = -1;
     // A server that says it serves ranges but answers a part with 200 and the whole file: that
     // answer goes on into wholeBodyPath (the run's output) and the other parts stop. wholePart is
     // the part that carries it (-1: none); onWholeBody is called once when it is chosen.
@@ -127,10 +132,30 @@ struct SegmentRun {
     platform::RedirectCheck mayRedirectTo;
 };
 
-// One part of the queue's six-part transfer, up to four attempts. A part that fails for good
-// records the failure and stops its siblings.
-QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::HttpClient &http, QString url,
-                                                platform::HttpHeaders headers, std::shared_ptr<SegmentRun> run, int index,
-                                                std::function<void()> refresh, std::function<bool()> shouldStop);
+// What the answer to the probe before a six-part transfer says of the file. Only a plain answer
+// about the whole file describes it: a 2xx in no content coding, whose length is a 200's
+// Content-Length or the total of a 206's Content-Range (that 206's own length is the part's).
+struct RangeProbe {
+    bool supportsRange = false;
+    std::optional<qint64> total;
+    ResourceValidator version;
+};
+RangeProbe rangeProbeOf(const platform::HttpResponse &response);
+
+// Plans the six ranges of a file of total bytes in that version and makes outputPath the one file
+// every part writes into, at the whole length. The error text, empty on success (nothing is left
+// behind on failure).
+QString beginSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &version, const QString &outputPath);
+
+// The six-part transfer: runs every part of the run (up to four attempts each) to its end. A part
+// that fails for good records the failure and stops its siblings; a part of another version marks
+// the run changed. Every part has stopped writing when this returns. refresh is called as bytes
+// come; shouldStop is asked after a part's pause between attempts.
+QCoro::Task<void> runSixParts(QObject *context, platform::HttpClient &http, QString url, platform::HttpHeaders headers,
+                              std::shared_ptr<SegmentRun> run, std::function<void()> refresh,
+                              std::function<bool()> shouldStop);
+
+// The first part whose range was not written whole by its own answer; none when every one was.
+std::optional<int> firstIncompletePart(const SegmentRun &run);
 
 } // namespace corvane::downloads

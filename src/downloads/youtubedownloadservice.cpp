@@ -1,8 +1,10 @@
 #include "downloads/youtubedownloadservice.h"
 
+#include "downloads/failures.h"
 #include "downloads/logging.h"
 #include "downloads/segmentplanner.h"
 #include "downloads/services.h"
+#include "downloads/transferutil.h"
 
 #include "i18n/downloadpagestrings.h"
 #include "platform/clock.h"
@@ -94,15 +96,6 @@ void tryDelete(const QString &path)
 {
     if (!path.isEmpty() && QFile::exists(path))
         QFile::remove(path);
-}
-
-QString partPath(const QString &target, int index) { return target + u".part"_s + QString::number(index); }
-
-void cleanupChunkParts(const QString &target)
-{
-    tryDelete(target);
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        tryDelete(partPath(target, i));
 }
 
 bool isExpiredUrl(const QString &text)
@@ -1083,36 +1076,95 @@ QCoro::Task<QString> YoutubeDownloadService::downloadMuxedVideo(platform::Cancel
     co_return target;
 }
 
+// The video's formats with its audio streams among them: the cache's, else the resolver's (three
+// tries, a little apart).
+QCoro::Task<QVariantList> YoutubeDownloadService::formatsWithAudio(platform::CancelToken token, Status onStatus,
+                                                                   QString videoId)
+{
+    if (const auto cached = validCache(videoId);
+        cached && !ofType(cached->value(u"allFormats"_s).toList(), u"audioOnly"_s).isEmpty())
+        co_return cached->value(u"allFormats"_s).toList();
+    onStatus(status("fetching_streams"));
+    for (qint64 waitMs : {0, 500, 1000}) {
+        if (waitMs > 0) {
+            platform::ClockDelay pause(waitMs, this, token);
+            co_await pause;
+        }
+        if (token.isCancelled())
+            throw DownloadCancelledException();
+        const Attempt attempt = co_await fetchFromSorvex(videoId);
+        if (attempt.resolution)
+            co_return attempt.resolution->allFormats;
+    }
+    throw DownloadFailedException(u"Could not resolve audio stream for "_s + videoId);
+}
+
+// The picture and the sound side by side, into their files. Once both have ended, the first
+// failure (or a cancel) takes both files and is thrown.
+QCoro::Task<void> YoutubeDownloadService::fetchPictureAndSound(platform::CancelToken token, Progress onProgress,
+                                                               QString videoId, StreamFile picture, StreamFile sound)
+{
+    auto fractions = std::make_shared<std::pair<double, double>>(0.0, 0.0);
+    const auto report = [fractions, onProgress] {
+        onProgress(std::clamp(0.45 * fractions->first + 0.45 * fractions->second, 0.0, 0.9));
+    };
+    std::exception_ptr firstFailure;
+    const auto run = [this, token, videoId, &firstFailure](StreamFile stream, Progress progress,
+                                                            QString type) -> QCoro::Task<void> {
+        try {
+            co_await downloadFileResilient(token, stream.url, progress, stream.quality, stream.path, type, videoId);
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    };
+    auto pictureRun = run(picture, [fractions, report](double f) { fractions->first = f; report(); }, u"videoOnly"_s);
+    auto soundRun = run(sound, [fractions, report](double f) { fractions->second = f; report(); }, u"audioOnly"_s);
+    co_await pictureRun;
+    co_await soundRun;
+    if (firstFailure || token.isCancelled()) {
+        tryDelete(picture.path);
+        tryDelete(sound.path);
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    if (token.isCancelled())
+        throw DownloadCancelledException();
+}
+
+// Muxes the picture and the sound into merged; the two sources go either way, merged unless it is
+// a file worth keeping.
+QCoro::Task<void> YoutubeDownloadService::mergeStreams(QString video, QString audio, QString merged,
+                                                       platform::CancelToken token)
+{
+    try {
+        co_await muxVideoAudio(video, audio, merged, token);
+    } catch (...) {
+        tryDelete(video);
+        tryDelete(audio);
+        tryDelete(merged);
+        throw;
+    }
+    tryDelete(video);
+    tryDelete(audio);
+    if (token.isCancelled()) {
+        tryDelete(merged);
+        throw DownloadCancelledException();
+    }
+    if (fileSize(merged) < 1024) {
+        tryDelete(merged);
+        throw DownloadFailedException(u"Merge output missing or too small"_s);
+    }
+}
+
 QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::CancelToken token, Progress onProgress,
                                                                     Status onStatus, QVariantMap format,
                                                                     QString tempDir, QString videoId)
 {
     const int height = format.value(u"qualityNum"_s, 0).toInt();
     QString videoUrl = format.value(u"url"_s).toString();
-    QVariantList formats;
-    if (const auto cached = validCache(videoId);
-        cached && !ofType(cached->value(u"allFormats"_s).toList(), u"audioOnly"_s).isEmpty()) {
-        formats = cached->value(u"allFormats"_s).toList();
-    } else {
-        onStatus(status("fetching_streams"));
-        bool resolved = false;
-        for (qint64 waitMs : {0, 500, 1000}) {
-            if (waitMs > 0) {
-                platform::ClockDelay pause(waitMs, this, token);
-                co_await pause;
-            }
-            if (token.isCancelled())
-                throw DownloadCancelledException();
-            const Attempt attempt = co_await fetchFromSorvex(videoId);
-            if (attempt.resolution) {
-                formats = attempt.resolution->allFormats;
-                resolved = true;
-                break;
-            }
-        }
-        if (!resolved)
-            throw DownloadFailedException(u"Could not resolve audio stream for "_s + videoId);
-    }
+    auto resolving = formatsWithAudio(token, onStatus, videoId);
+    const QVariantList formats = co_await resolving;
     if (videoUrl.isEmpty()) {
         const QVariantList pictures = sortedByDistance(ofType(formats, u"videoOnly"_s), height);
         if (pictures.isEmpty())
@@ -1122,63 +1174,18 @@ QCoro::Task<QString> YoutubeDownloadService::downloadVideoWithAudio(platform::Ca
     const QVariantList sounds = byQualityDescending(ofType(formats, u"audioOnly"_s));
     if (sounds.isEmpty())
         throw DownloadFailedException(u"No audio stream — cannot produce video with audio"_s);
-    const QString audioUrl = sounds.first().toMap().value(u"url"_s).toString();
-    const int audioQuality = sounds.first().toMap().value(u"qualityNum"_s).toInt();
-
-    const QString videoPath = QDir(tempDir).filePath(shortId() + u"_video.mp4"_s);
-    const QString audioPath = QDir(tempDir).filePath(shortId() + u"_audio.m4a"_s);
+    const StreamFile picture{videoUrl, height, QDir(tempDir).filePath(shortId() + u"_video.mp4"_s)};
+    const StreamFile sound{sounds.first().toMap().value(u"url"_s).toString(),
+                           sounds.first().toMap().value(u"qualityNum"_s).toInt(),
+                           QDir(tempDir).filePath(shortId() + u"_audio.m4a"_s)};
     const QString mergedPath = QDir(tempDir).filePath(shortId() + u"_merged.mp4"_s);
     onStatus(status("downloading_video_audio"));
-
-    auto fractions = std::make_shared<std::pair<double, double>>(0.0, 0.0);
-    const auto report = [fractions, onProgress] {
-        onProgress(std::clamp(0.45 * fractions->first + 0.45 * fractions->second, 0.0, 0.9));
-    };
-    // Both transfers run at once; the first failure wins once both have ended.
-    std::exception_ptr firstFailure;
-    const auto run = [this, token, videoId, &firstFailure](QString url, Progress progress, int quality, QString target,
-                                                            QString type) -> QCoro::Task<void> {
-        try {
-            co_await downloadFileResilient(token, url, progress, quality, target, type, videoId);
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    };
-    auto picture = run(videoUrl, [fractions, report](double f) { fractions->first = f; report(); }, height, videoPath, u"videoOnly"_s);
-    auto sound = run(audioUrl, [fractions, report](double f) { fractions->second = f; report(); }, audioQuality, audioPath, u"audioOnly"_s);
-    co_await picture;
-    co_await sound;
-    if (firstFailure) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        std::rethrow_exception(firstFailure);
-    }
-    if (token.isCancelled()) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        throw DownloadCancelledException();
-    }
+    auto fetching = fetchPictureAndSound(token, onProgress, videoId, picture, sound);
+    co_await fetching;
     onStatus(status("merging_audio_video"));
     onProgress(0.9);
-    try {
-        co_await muxVideoAudio(videoPath, audioPath, mergedPath, token);
-    } catch (...) {
-        tryDelete(videoPath);
-        tryDelete(audioPath);
-        tryDelete(mergedPath);
-        throw;
-    }
-    tryDelete(videoPath);
-    tryDelete(audioPath);
-    if (token.isCancelled()) {
-        tryDelete(mergedPath);
-        throw DownloadCancelledException();
-    }
-    if (fileSize(mergedPath) < 1024) {
-        tryDelete(mergedPath);
-        throw DownloadFailedException(u"Merge output missing or too small"_s);
-    }
+    auto merging = mergeStreams(picture.path, sound.path, mergedPath, token);
+    co_await merging;
     onProgress(1.0);
     onStatus(status("download_complete"));
     recordSuccess();
@@ -1213,18 +1220,18 @@ QCoro::Task<void> YoutubeDownloadService::downloadFileResilient(platform::Cancel
             failure = std::current_exception();
         }
         if (!isDownloadFailed(failure) || !isExpiredUrl(failureTextOf(failure)) || refreshes == 2) {
-            // Given up for good: no part file stays behind.
-            cleanupChunkParts(target);
+            // Given up for good: nothing stays behind.
+            tryDelete(target);
             std::rethrow_exception(failure);
         }
-        cleanupChunkParts(target);
+        tryDelete(target);
         platform::ClockDelay pause(refreshes == 0 ? 400 : 800, this, token);
         co_await pause;
         if (token.isCancelled())
             throw DownloadCancelledException();
         const QString fresh = co_await getFreshVideoUrl(url, qualityNum, streamType, videoId);
         if (fresh == url) {
-            cleanupChunkParts(target);
+            tryDelete(target);
             std::rethrow_exception(failure);
         }
         qCInfo(lcDownloads) << "Stream URL refreshed for" << videoId;
@@ -1274,7 +1281,7 @@ QCoro::Task<void> YoutubeDownloadService::downloadFile(platform::CancelToken tok
             std::rethrow_exception(failure);
         lastText = failureTextOf(failure);
         if (segmented && !forceSingle && (isExpiredUrl(lastText) || lastText.contains(u"size mismatch"_s))) {
-            cleanupChunkParts(target);
+            tryDelete(target);
             qCInfo(lcDownloads) << "Segmented transfer glitch, one connection next:" << lastText;
             platform::ClockDelay pause(600, this, token);
             co_await pause;
@@ -1328,99 +1335,61 @@ QCoro::Task<void> YoutubeDownloadService::downloadSingle(platform::CancelToken t
     }
 }
 
+namespace {
+
+// Why a six-part transfer into target did not deliver, in the words the retry loop reads: an HTTP
+// status (an expired address says 403 or 410) or a size mismatch (one connection next); empty when
+// every range was written whole.
+QString sixPartFailure(const SegmentRun &run, const QString &target)
+{
+    if (run.changed)
+        return u"Chunk %1 size mismatch: another version of the file"_s.arg(run.changedPart);
+    if (run.failure && run.failure->status >= 400)
+        return u"HTTP %1 (chunk %2)"_s.arg(run.failure->status).arg(run.failure->part);
+    // A range the server did not serve as asked is judged by what it wrote, below.
+    if (run.failure && run.failure->message != Failures::kRangeIgnored)
+        return u"Chunk %1 failed: %2"_s.arg(run.failure->part).arg(run.failure->message);
+    if (const auto part = firstIncompletePart(run))
+        return u"Chunk %1 size mismatch: got %2, expected %3"_s.arg(*part)
+            .arg(std::max<qint64>(run.written.value(*part), 0))
+            .arg(run.bounds.value(*part).length());
+    if (fileSize(target) != run.total)
+        return u"Download failed: got %1 bytes, expected %2"_s.arg(fileSize(target)).arg(run.total);
+    return {};
+}
+
+} // namespace
+
 QCoro::Task<void> YoutubeDownloadService::downloadSegmented(platform::CancelToken token, Progress onProgress,
                                                             QString target, qint64 total, QString url)
 {
     // Six ranges at once over a client of their own: one network manager opens six connections per
     // host, and a picture and a sound transfer side by side would otherwise queue half their parts.
     auto http = std::make_unique<platform::HttpClient>();
-    auto counts = std::make_shared<QList<qint64>>(SegmentPlanner::kSegments, 0);
-    const auto report = [counts, total, onProgress] {
+    // Every part writes at its own offset of the target, made at the whole length first.
+    auto run = std::make_shared<SegmentRun>();
+    if (const QString made = beginSegmentRun(*run, total, {}, target); !made.isEmpty())
+        throw DownloadFailedException(u"Download failed: "_s + made);
+    token.onCancelled(this, [weak = std::weak_ptr<SegmentRun>(run)](const QString &reason) {
+        if (const auto held = weak.lock())
+            held->partsToken.cancel(reason);
+    });
+    const auto report = [run, onProgress] {
         qint64 sum = 0;
-        for (qint64 c : *counts)
+        for (const qint64 c : run->received)
             sum += c;
-        onProgress(std::clamp(double(sum) / double(total), 0.0, 1.0));
+        onProgress(std::clamp(double(sum) / double(run->total), 0.0, 1.0));
     };
-    std::exception_ptr firstFailure;
-    const auto part = [&, this](int index) -> QCoro::Task<void> {
-        const SegmentBounds bounds = SegmentPlanner::boundsFor(index, total);
-        if (bounds.end < bounds.start)
-            co_return;
-        const qint64 expected = bounds.length();
-        const QString path = partPath(target, index);
-        try {
-            if (fileSize(path) == expected) {
-                (*counts)[index] = expected;
-                report();
-                co_return;
-            }
-            tryDelete(path);
-            platform::HttpRequest request;
-            request.url = QUrl(url);
-            request.headers = mediaHeaders();
-            request.identityEncoding = true;
-            request.rangeStart = bounds.start;
-            request.rangeEnd = bounds.end;
-            request.connectTimeoutMs = 20000;
-            request.idleTimeoutMs = 600000;
-            request.saveToFile = path;
-            request.cancel = token;
-            std::unique_ptr<platform::HttpTransfer> transfer(http->start(request));
-            QObject::connect(transfer.get(), &platform::HttpTransfer::progress, this, [counts, index, report](qint64 received, qint64) {
-                (*counts)[index] = received;
-                report();
-            });
-            const platform::HttpResult result = co_await transfer->waitForFinished();
-            if (!result) {
-                if (result.error().code == platform::HttpError::Code::Cancelled)
-                    throw DownloadCancelledException();
-                if (result.error().status >= 1)
-                    throw DownloadFailedException(u"HTTP "_s + QString::number(result.error().status) + u" (chunk "_s
-                                                  + QString::number(index) + u")"_s);
-                throw DownloadFailedException(u"Chunk "_s + QString::number(index) + u" failed: "_s + result.error().message);
-            }
-            if (result->status < 200 || result->status >= 300)
-                throw DownloadFailedException(u"HTTP "_s + QString::number(result->status) + u" (chunk "_s
-                                              + QString::number(index) + u")"_s);
-            const qint64 size = fileSize(path);
-            if (size != expected)
-                throw DownloadFailedException(u"Chunk "_s + QString::number(index) + u" size mismatch: got "_s
-                                              + QString::number(std::max<qint64>(size, 0)) + u", expected "_s
-                                              + QString::number(expected));
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    };
-    std::vector<QCoro::Task<void>> parts;
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        parts.push_back(part(i));
-    for (auto &task : parts)
-        co_await task;
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
-    if (token.isCancelled())
+    auto running = runSixParts(this, *http, url, mediaHeaders(), run, report, [token] { return token.isCancelled(); });
+    co_await running;
+    if (token.isCancelled()) {
+        tryDelete(target);
         throw DownloadCancelledException();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DownloadFailedException(u"Download failed: "_s + out.errorString());
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
-        QFile in(partPath(target, i));
-        if (!in.exists())
-            continue;
-        if (!in.open(QIODevice::ReadOnly))
-            throw DownloadFailedException(u"Download failed: "_s + in.errorString());
-        while (!in.atEnd()) {
-            const QByteArray block = in.read(1 << 20);
-            if (out.write(block) != block.size())
-                throw DownloadFailedException(u"Download failed: "_s + out.errorString());
-        }
     }
-    if (!out.flush())
-        throw DownloadFailedException(u"Download failed: "_s + out.errorString());
-    out.close();
-    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
-        tryDelete(partPath(target, i));
+    if (const QString failure = sixPartFailure(*run, target); !failure.isEmpty()) {
+        tryDelete(target);
+        throw DownloadFailedException(failure);
+    }
 }
 
 // ---- playlists ----

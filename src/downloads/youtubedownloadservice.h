@@ -197,6 +197,16 @@ private:
                                              QVariantMap format, QString tempDir, QString videoId);
     QCoro::Task<QString> downloadMuxedVideo(platform::CancelToken token, Progress onProgress, Status onStatus,
                                             QVariantMap format, QString tempDir, QString videoId);
+    // One stream of a video to fetch: its address, its quality and the file it goes to.
+    struct StreamFile {
+        QString url;
+        int quality = 0;
+        QString path;
+    };
+    QCoro::Task<QVariantList> formatsWithAudio(platform::CancelToken token, Status onStatus, QString videoId);
+    QCoro::Task<void> fetchPictureAndSound(platform::CancelToken token, Progress onProgress, QString videoId,
+                                           StreamFile picture, StreamFile sound);
+    QCoro::Task<void> mergeStreams(QString video, QString audio, QString merged, platform::CancelToken token);
     QCoro::Task<QString> downloadVideoWithAudio(platform::CancelToken token, Progress onProgress, Status onStatus,
                                                 QVariantMap format, QString tempDir, QString videoId);
     QCoro::Task<void> downloadFileResilient(platform::CancelToken token, QString url, Progress onProgress,

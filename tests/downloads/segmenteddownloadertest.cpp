@@ -30,6 +30,8 @@ private slots:
     void wholeFileAnswerFailsSizeCheck();
     void planComesFromTheWholeOnly_data();
     void planComesFromTheWholeOnly();
+    void refusesPartsThatDoNotFitThePlan_data();
+    void refusesPartsThatDoNotFitThePlan();
     void cancelLeavesNothing();
     void discardRemovesTheNameAtOnceAndNothingElse();
 };
@@ -201,6 +203,66 @@ void SegmentedDownloaderTest::planComesFromTheWholeOnly()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.size(), body.size());
     QVERIFY(f.readAll() == body);
+}
+
+namespace {
+
+// Servers whose ranged answers do not belong at their place in the planned file.
+enum class PartFault {
+    TwoVersions,  // the later parts come from a file of the same length with another ETag
+    Encoded,      // one part comes gzip-encoded although identity was asked
+    ShortRange,   // one part's Content-Range ends a thousand bytes before the range asked for
+};
+
+} // namespace
+
+void SegmentedDownloaderTest::refusesPartsThatDoNotFitThePlan_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addRow("parts of two versions") << int(PartFault::TwoVersions);
+    QTest::addRow("a part in a content coding") << int(PartFault::Encoded);
+    QTest::addRow("a part shorter than its range") << int(PartFault::ShortRange);
+}
+
+// The checks of each answer against its planned range hold for the quick downloader's six parts:
+// an answer that does not fit is refused, the destination is removed, and nothing else is left.
+void SegmentedDownloaderTest::refusesPartsThatDoNotFitThePlan()
+{
+    QFETCH(int, fault);
+    platform::HttpClient http;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1024 * 1024, 4);
+    const QByteArray other = ScriptedHttpServer::makeBody(3 * 1024 * 1024, 7);
+    QVERIFY(body != other);
+    const qint64 size = body.size();
+    const qint64 laterParts = SegmentPlanner::boundsFor(3, size).start;
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body);
+        response.rangesSupported = false;
+        response.headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+        const auto range = testing::askedRange(r.header("Range"), size);
+        const bool later = range && range->first >= laterParts;
+        const bool twoVersions = PartFault(fault) == PartFault::TwoVersions;
+        response.headers.append({QByteArray("ETag"), twoVersions && later ? QByteArray("\"v2\"") : QByteArray("\"v1\"")});
+        if (r.method == "HEAD" || !range)
+            return response;
+        qint64 last = range->second;
+        if (PartFault(fault) == PartFault::ShortRange && later)
+            last -= 1000;
+        if (PartFault(fault) == PartFault::Encoded && later)
+            response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        response.status = 206;
+        response.body = (twoVersions && later ? other : body).mid(range->first, last - range->first + 1);
+        response.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(range->first) + '-'
+                                                      + QByteArray::number(last) + '/' + QByteArray::number(size)});
+        return response;
+    });
+    const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
+    const auto outcome = run(http, server.url("/f"), dir + QStringLiteral("/out.bin"));
+    QVERIFY2(!outcome.ok(), "a file of parts that do not fit their ranges was accepted");
+    QVERIFY(!outcome.error().isCancelled());
+    QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
 }
 
 void SegmentedDownloaderTest::cancelLeavesNothing()

@@ -1,6 +1,7 @@
 #include "downloadfakes.h"
 
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/segmentplanner.h"
 #include "downloads/videositedownloads.h"
 #include "downloads/youtubedownloadservice.h"
 
@@ -391,6 +392,41 @@ private slots:
         QCOMPARE(seen, requestedRanges);
         QCOMPARE(fractions.last(), 1.0);
         QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files).size(), 1); // no part files left
+    }
+
+    // The six parts write their ranges at their own offsets of the one target, made at the whole
+    // length first: while they are held the folder holds that one file, and nothing is joined.
+    void sixPartsWriteTheTargetInPlace()
+    {
+        const QByteArray body = ScriptedHttpServer::makeBody(6 * 1024 * 1024, 3);
+        auto held = ScriptedResponse::ok(body, "video/mp4");
+        held.stallAfterBytes = 64 * 1024;
+        held.gate = std::make_shared<testsupport::ResponseGate>();
+        m_fake->serve(kCdn, "/held", held);
+        Running<QString> running(m_service->downloadStream(
+            false, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/held")}, {u"streamType"_s, u"muxed"_s}, {u"qualityNum"_s, 720}}, kId));
+        const auto everyRangeInPlace = [&] {
+            const QStringList files = QDir(m_temp->path()).entryList(QDir::Files);
+            if (files.size() != 1)
+                return false;
+            QFile in(QDir(m_temp->path()).filePath(files.first()));
+            if (!in.open(QIODevice::ReadOnly) || in.size() != body.size())
+                return false;
+            for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+                const qint64 start = SegmentPlanner::boundsFor(i, body.size()).start;
+                if (!in.seek(start) || in.read(64 * 1024) != body.mid(start, 64 * 1024))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(everyRangeInPlace(), 20000);
+        held.gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 30000);
+        QVERIFY2(running.state->value, qPrintable(running.state->failure));
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList{QFileInfo(*running.state->value).fileName()});
+        QFile file(*running.state->value);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
     }
 
     void expiredUrlIsRefreshedAtMostTwice()
