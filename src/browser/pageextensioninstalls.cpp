@@ -522,7 +522,7 @@ std::optional<PageExtensionInstalls::ExtensionDetail> PageExtensionInstalls::ext
         if (!slug)
             return std::nullopt;
         const QString title = slugTitle(*slug);
-        return ExtensionDetail{QStringLiteral("firefox:") + *slug, title.isEmpty() ? QStringLiteral("Firefox add-on") : title,
+        return ExtensionDetail{QStringLiteral("firefox:") + *slug, title.isEmpty() ? extra("ext_unnamed") : title,
                                QStringLiteral("firefox"), *slug};
     }
     static const QRegularExpression withSlug(QStringLiteral("/detail/([a-z0-9][a-z0-9_.-]*)/([a-z]{32})(?:/|$)"));
@@ -537,7 +537,8 @@ std::optional<PageExtensionInstalls::ExtensionDetail> PageExtensionInstalls::ext
     if (id.isEmpty())
         return std::nullopt;
     const QString title = slugTitle(slug);
-    return ExtensionDetail{id, title.isEmpty() ? QStringLiteral("Extension") : title, QStringLiteral("chrome"), QString()};
+    // A page address without a name shows the interface language's word for an extension.
+    return ExtensionDetail{id, title.isEmpty() ? extra("ext_unnamed") : title, QStringLiteral("chrome"), QString()};
 }
 
 QString PageExtensionInstalls::fmtBytes(qint64 bytes)

@@ -33,7 +33,12 @@ class ThemeColorService : public QObject {
     Q_PROPERTY(QColor accentSoft READ accentSoftColor NOTIFY changed)
     // The accent as the fill under onAccent text, moved until that text reads at 4.5:1 on it.
     Q_PROPERTY(QColor accentFill READ accentFillColor NOTIFY changed)
+    // The red of every action that removes or clears something, whatever the accent; white text
+    // reads on it at 4.5:1 in both themes.
+    Q_PROPERTY(QColor destructive READ destructiveColor CONSTANT)
 public:
+    static constexpr QRgb destructiveRgb = 0xFFE5192A;
+
     static ThemeColorService &instance();
     static ThemeColorService *create(QQmlEngine *, QJSEngine *);
 
@@ -71,6 +76,7 @@ public:
         return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), 4.5));
     }
     QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 4.5)); }
+    static QColor destructiveColor() { return QColor::fromRgba(destructiveRgb); }
 
     // For tests: back to the state of a fresh process.
     void resetForTest();

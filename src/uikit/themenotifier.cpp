@@ -110,7 +110,7 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.onPrimary = c(colours.onAccent());
     t.secondary = c(dark ? colours.accentLight() : colours.accentDark());
     t.primaryContainer = c(dark ? colours.accentDark() : colours.accentGlow());
-    t.error = c(0xFFE5192A);
+    t.error = c(ThemeColorService::destructiveRgb);
     t.surface = c(dark ? OsselColors::cardDark() : 0xFFFFFFFF);
     t.onSurface = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
     t.background = c(dark ? 0xFF121212 : 0xFFFFFFFF);

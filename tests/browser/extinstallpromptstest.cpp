@@ -6,6 +6,8 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "i18n/applocale.h"
+#include "i18n/browserwindowstrings.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -185,6 +188,8 @@ private slots:
     void extensionsPageResults();
     void storeAddresses_data();
     void storeAddresses();
+    void storeBannerNamesAnUnnamedExtensionInTheInterfaceLanguage_data();
+    void storeBannerNamesAnUnnamedExtensionInTheInterfaceLanguage();
     void byteFormat();
     void storeMessagesFromTheTabsOwnStorePage();
     void storeInstallFlow();
@@ -541,6 +546,33 @@ void ExtInstallPromptsTest::storeAddresses()
     // The banner follows the current tab's address.
     f.state->addNewTab(url);
     QCOMPARE(f.state->storeBanner().value(u"id"_s).toString(), detail.section(u'|', 0, 0));
+}
+
+void ExtInstallPromptsTest::storeBannerNamesAnUnnamedExtensionInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("German") << u"de"_s << u"Erweiterung"_s;
+    QTest::addRow("Russian") << u"ru"_s << u"Расширение"_s;
+    QTest::addRow("Japanese") << u"ja"_s << u"拡張機能"_s;
+    QTest::addRow("English") << u"en"_s << u"Extension"_s;
+}
+
+// A store page whose address carries only the id has no name to show: the banner names it with the
+// catalog's word in the interface language, never an English literal.
+void ExtInstallPromptsTest::storeBannerNamesAnUnnamedExtensionInTheInterfaceLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    const QString id = u"abcdefghijklmnopabcdefghijklmnop"_s;
+    Fixture f;
+    f.state->addNewTab(u"https://chromewebstore.google.com/detail/%1"_s.arg(id));
+    const QVariantMap banner = f.state->storeBanner();
+    QCOMPARE(banner.value(u"id"_s).toString(), id);
+    QCOMPARE(banner.value(u"name"_s).toString(), name);
+    QCOMPARE(banner.value(u"name"_s).toString(), i18n::BrowserExtraStrings::get(u"ext_unnamed"_s));
 }
 
 void ExtInstallPromptsTest::byteFormat()

@@ -1407,6 +1407,9 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    // A blue accent, so that a button drawn in the accent cannot pass for the red one.
+    uikit::ThemeColorService::instance().selectById(QStringLiteral("ocean"));
+    const auto crimson = qScopeGuard([] { uikit::ThemeColorService::instance().resetForTest(); });
     const QString url = m_server.url("/about").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));
@@ -1462,6 +1465,17 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     QCOMPARE(cancel->property("text").toString(), text("common_cancel"));
     auto *action = confirm->findChild<QObject *>(QStringLiteral("clearSiteCookiesAction"));
     QCOMPARE(action->property("text").toString(), QStringLiteral("Cookies löschen"));
+    // The clearing is drawn in the theme's destructive red like the program's other removals, not
+    // in the accent, and its text still reads on it.
+    auto *fill = action->property("background").value<QQuickItem *>();
+    QVERIFY(fill);
+    const QColor red = uikit::ThemeColorService::instance().destructiveColor();
+    QCOMPARE(uikit::ThemeColorService::instance().accentColor(), QColor(QStringLiteral("#1E88E5")));
+    QCOMPARE(fill->property("color").value<QColor>(), red);
+    auto *label = action->property("contentItem").value<QQuickItem *>();
+    QVERIFY(label);
+    QCOMPARE(uikit::ThemeColorService::instance().readableOn(label->property("color").value<QColor>(), red),
+             label->property("color").value<QColor>());
     // A confirmation card, not the whole window.
     QVERIFY(confirm->property("width").toReal() <= 400);
     QCOMPARE(evaluate(QStringLiteral("document.cookie")), QStringLiteral("\"kept=1\"")); // asked only

@@ -98,67 +98,77 @@ void AccountStringsTest::faqChain()
     QVERIFY(FAQStrings::getForLocale(loc("en"), s("chat_share_app")).endsWith(data::productUrl()));
 }
 
-// The help centre speaks of this desktop program: no phone stores, no forced closing of an app, no
-// phone system colours, no gallery of a device. Each language's words for those must not come back in any of its texts.
+// The help centre and the cards page speak of this desktop program: no phone stores, no forced closing of an
+// app, no phone system colours, no gallery of a device, no home-screen or lock-screen widgets, no fingerprint
+// or face unlock (the locked folder opens with its PIN), no storage or photo permission and no phone. Each
+// language's words for those must not come back in any of its texts. The assistant's keyword lists are what a
+// user may type, not what the program says, and may keep them.
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("words");
     const auto row = [](const char *locale, QStringList words) {
-        words << u"Play Store"_s << u"App Store"_s << u"Android"_s << u"Material You"_s;
+        words << u"Play Store"_s << u"App Store"_s << u"Android"_s << u"Material You"_s << u"widget"_s << u"biometri"_s;
         QTest::addRow("%s", locale) << QString::fromLatin1(locale) << words;
     };
-    row("ar", {u"إجباريًا"_s, u"معرض جهازك"_s});
-    row("bn", {u"জোর করে"_s, u"ডিভাইসের গ্যালারি"_s});
-    row("cs", {u"vynuťte ukončení"_s});
-    row("da", {u"tving corvane"_s});
-    row("de", {u"erzwungen"_s, u"Galerie Ihres Geräts"_s});
-    row("el", {u"αναγκαστικά"_s});
-    row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s});
-    row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s});
-    row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s});
-    row("fi", {u"pakota corvane"_s});
-    row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s});
-    row("he", {u"בכוח"_s});
-    row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s});
-    row("hu", {u"kényszerítse"_s});
-    row("id", {u"paksa tutup"_s});
-    row("it", {u"forza la chiusura"_s});
-    row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s});
-    row("ko", {u"강제 종료"_s, u"기기 갤러리"_s});
-    row("ms", {u"paksa tutup"_s});
-    row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s});
-    row("nl", {u"forceer"_s});
-    row("no", {u"tving corvane"_s});
-    row("pl", {u"wymuś zamknięcie"_s});
-    row("pt", {u"force o fecho"_s, u"galeria do dispositivo"_s});
-    row("pt_BR", {u"force o fechamento"_s, u"galeria do aparelho"_s});
-    row("ru", {u"принудительно"_s, u"галерею устройства"_s});
-    row("si", {u"බලෙන්"_s, u"උපාංගයේ ගැලරිය"_s});
-    row("sv", {u"tvångsavsluta"_s});
-    row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s});
-    row("th", {u"บังคับปิด"_s});
-    row("tl", {u"force close"_s, u"gallery ng device"_s});
-    row("tr", {u"zorla kapat"_s});
-    row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s});
-    row("vi", {u"buộc đóng"_s});
-    row("zh", {u"强制关闭"_s, u"设备图库"_s});
-    row("zh_TW", {u"強制關閉"_s, u"裝置的媒體庫"_s});
+    row("ar", {u"إجباريًا"_s, u"معرض جهازك"_s, u"الشاشة الرئيسية"_s, u"شاشة القفل"_s, u"بصمة"_s, u"إذن التخزين"_s, u"هاتف"_s});
+    row("bn", {u"জোর করে"_s, u"ডিভাইসের গ্যালারি"_s, u"উইজেট"_s, u"হোম স্ক্রিন"_s, u"হোম-স্ক্রিন"_s, u"লক স্ক্রিন"_s, u"বায়োমেট্রিক"_s, u"ফটোর অনুমতি"_s, u"ফোন"_s});
+    row("cs", {u"vynuťte ukončení"_s, u"obrazovky uzamčení"_s, u"telefon"_s});
+    row("da", {u"tving corvane"_s, u"startskærm"_s, u"låseskærm"_s, u"telefon"_s});
+    row("de", {u"erzwungen"_s, u"Galerie Ihres Geräts"_s, u"Startbildschirm"_s, u"Sperrbildschirm"_s, u"Speicher / Fotos"_s, u"Telefon"_s});
+    row("el", {u"αναγκαστικά"_s, u"αρχικής οθόνης"_s, u"οθόνη κλειδώματος"_s, u"βιομετρικ"_s, u"τηλέφων"_s});
+    row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s, u"home screen"_s, u"home-screen"_s, u"home‑screen"_s, u"lock screen"_s, u"lock-screen"_s, u"fingerprint"_s, u"Photos permission"_s, u"phone"_s});
+    row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s, u"pantalla de inicio"_s, u"pantalla de bloqueo"_s, u"biometría"_s, u"Almacenamiento / Fotos"_s, u"teléfono"_s});
+    row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s, u"ابزارک"_s, u"صفحهٔ قفل"_s, u"زیست‌سنجی"_s, u"فضای ذخیره‌سازی / عکس‌ها"_s, u"تلفن"_s});
+    row("fi", {u"pakota corvane"_s, u"aloitusnäytö"_s, u"lukitusnäytö"_s, u"biometriikka"_s, u"puhelim"_s});
+    row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s, u"écran d'accueil"_s, u"écran de verrouillage"_s, u"biométrie"_s, u"Stockage / Photos"_s, u"téléphone"_s});
+    row("he", {u"בכוח"_s, u"ווידג׳ט"_s, u"מסך הבית"_s, u"מסך הנעילה"_s, u"ביומטרי"_s, u"טלפון"_s});
+    row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s, u"विजेट"_s, u"होम स्क्रीन"_s, u"होम-स्क्रीन"_s, u"लॉक स्क्रीन"_s, u"बायोमेट्रिक"_s, u"फ़ोटो की अनुमति"_s, u"फ़ोन"_s});
+    row("hu", {u"kényszerítse"_s, u"kezdőképernyő"_s, u"lezárási képernyő"_s, u"biometrikus"_s, u"telefon"_s});
+    row("id", {u"paksa tutup"_s, u"layar utama"_s, u"layar kunci"_s, u"ponsel"_s});
+    row("it", {u"forza la chiusura"_s, u"schermata Home"_s, u"schermata di blocco"_s, u"telefono"_s});
+    row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s, u"ウィジェット"_s, u"ホーム画面"_s, u"ロック画面"_s, u"生体認証"_s, u"写真へのアクセス"_s, u"スマートフォン"_s});
+    row("ko", {u"강제 종료"_s, u"기기 갤러리"_s, u"위젯"_s, u"홈 화면"_s, u"잠금 화면"_s, u"생체 인식"_s, u"사진 권한"_s, u"휴대전화"_s});
+    row("ms", {u"paksa tutup"_s, u"skrin utama"_s, u"skrin kunci"_s, u"telefon"_s});
+    row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s, u"विजेट"_s, u"होम स्क्रिन"_s, u"होम-स्क्रिन"_s, u"लक स्क्रिन"_s, u"बायोमेट्रिक"_s, u"फोटोको अनुमति"_s, u"फोन"_s});
+    row("nl", {u"forceer"_s, u"startscherm"_s, u"vergrendelscherm"_s, u"telefoon"_s});
+    row("no", {u"tving corvane"_s, u"startskjerm"_s, u"låseskjerm"_s, u"telefon"_s});
+    row("pl", {u"wymuś zamknięcie"_s, u"widżet"_s, u"ekranu głównego"_s, u"ekranu blokady"_s, u"telefon"_s});
+    row("pt", {u"force o fecho"_s, u"galeria do dispositivo"_s, u"ecrã principal"_s, u"ecrã de bloqueio"_s, u"Armazenamento / Fotos"_s, u"telemóvel"_s});
+    row("pt_BR", {u"force o fechamento"_s, u"galeria do aparelho"_s, u"tela inicial"_s, u"tela de bloqueio"_s, u"Armazenamento / Fotos"_s, u"celular"_s});
+    row("ru", {u"принудительно"_s, u"галерею устройства"_s, u"виджет"_s, u"главного экрана"_s, u"экрана блокировки"_s, u"биометри"_s, u"хранилищу / фото"_s, u"телефон"_s});
+    row("si", {u"බලෙන්"_s, u"උපාංගයේ ගැලරිය"_s, u"විජට්"_s, u"මුල් තිර"_s, u"අගුළු තිර"_s, u"ජෛවමිතික"_s, u"ඡායාරූප අවසර"_s, u"දුරකථන"_s});
+    row("sv", {u"tvångsavsluta"_s, u"hemskärm"_s, u"låsskärm"_s, u"telefon"_s});
+    row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s, u"விட்ஜெட்"_s, u"முகப்புத் திரை"_s, u"பூட்டுத் திரை"_s, u"பயோமெட்ரிக்"_s, u"படங்கள் அனுமதி"_s, u"ஃபோன"_s});
+    row("th", {u"บังคับปิด"_s, u"วิดเจ็ต"_s, u"หน้าจอหลัก"_s, u"หน้าจอล็อก"_s, u"ไบโอเมตริก"_s, u"โทรศัพท์"_s});
+    row("tl", {u"force close"_s, u"gallery ng device"_s, u"home screen"_s, u"home-screen"_s, u"lock screen"_s, u"Storage / Photos"_s, u"phone"_s});
+    row("tr", {u"zorla kapat"_s, u"ana ekran"_s, u"kilit ekranı"_s, u"biyometri"_s, u"telefon"_s});
+    row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s, u"وجٹ"_s, u"ہوم اسکرین"_s, u"لاک اسکرین"_s, u"بایومیٹرک"_s, u"تصاویر کی اجازت"_s, u"فون"_s});
+    row("vi", {u"buộc đóng"_s, u"màn hình chính"_s, u"màn hình khóa"_s, u"sinh trắc"_s, u"điện thoại"_s});
+    row("zh", {u"强制关闭"_s, u"设备图库"_s, u"小组件"_s, u"主屏幕"_s, u"锁屏"_s, u"生物识别"_s, u"照片权限"_s, u"手机"_s});
+    row("zh_TW", {u"強制關閉"_s, u"裝置的媒體庫"_s, u"小工具"_s, u"主畫面"_s, u"鎖定畫面"_s, u"生物辨識"_s, u"相片權限"_s, u"手機"_s});
 }
 
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
 {
     QFETCH(QString, locale);
     QFETCH(QStringList, words);
-    const LocaleTable &table = FAQStrings::table();
-    QVERIFY2(table.contains(locale), qPrintable(locale));
-    const QHash<QString, QString> &texts = table[locale];
-    QVERIFY(texts.contains(u"chat_problem"_s));
+    QVERIFY2(FAQStrings::table().contains(locale) && PaymentMethodsStrings::table().contains(locale), qPrintable(locale));
+    const QHash<QString, QString> faq = FAQStrings::table().value(locale);
+    const QHash<QString, QString> cards = PaymentMethodsStrings::table().value(locale);
+    QVERIFY(faq.contains(u"chat_problem"_s));
+    QVERIFY(faq.contains(u"chat_widgets"_s));
+    QVERIFY(cards.contains(u"pm_privacy_body"_s));
     QStringList found;
-    for (auto t = texts.cbegin(); t != texts.cend(); ++t)
-        for (const QString &word : words)
-            if (t.value().contains(word, Qt::CaseInsensitive))
-                found << t.key() + u": "_s + word;
+    for (const QHash<QString, QString> *texts : {&faq, &cards}) {
+        for (auto t = texts->cbegin(); t != texts->cend(); ++t) {
+            if (t.key().startsWith(u"chat_keyword_"_s))
+                continue;
+            for (const QString &word : words)
+                if (t.value().contains(word, Qt::CaseInsensitive))
+                    found << t.key() + u": "_s + word;
+        }
+    }
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 

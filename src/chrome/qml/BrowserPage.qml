@@ -429,7 +429,7 @@ Page {
         active: false
         sourceComponent: Component {
             // Asked like the program's other confirmations: a card of its own width, a flat
-            // cancel and the clearing as the one highlighted button.
+            // cancel and the clearing as the one red button.
             Dialog {
                 id: clearCookiesDialog
                 objectName: "clearSiteCookiesDialog"
@@ -455,10 +455,9 @@ Page {
                         flat: true
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }
-                    Button {
+                    DestructiveButton {
                         objectName: "clearSiteCookiesAction"
                         text: Catalog.text("browser_extra", "site_info_clear_cookies_action")
-                        highlighted: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }
