@@ -260,7 +260,7 @@ Extraction bilibiliFromDash(const Json &dash, const Json &data, const QString &t
     return found;
 }
 
-// What the view API says of the video, with the part the link's "p" asks for.
+// What the view API says of the video, with the page of a many-page video the link's "p" asks for.
 struct BilibiliVideo {
     std::optional<QString> cid;
     QString title;
