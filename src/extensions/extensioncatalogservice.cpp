@@ -34,58 +34,73 @@ public:
         if (m_pos >= m_text.size())
             return false;
         const QChar c = m_text.at(m_pos);
-        if (c == u'{') {
-            out.type = JsonNode::Type::Object;
-            ++m_pos;
-            skip();
-            if (peek(u'}'))
-                return ++m_pos, true;
-            for (;;) {
-                skip();
-                QString key;
-                if (!string(key))
-                    return false;
-                skip();
-                if (!peek(u':'))
-                    return false;
-                ++m_pos;
-                JsonNode child;
-                if (!value(child, depth + 1))
-                    return false;
-                out.members.append({key, std::move(child)});
-                skip();
-                if (peek(u','))
-                    ++m_pos;
-                else if (peek(u'}'))
-                    return ++m_pos, true;
-                else
-                    return false;
-            }
-        }
-        if (c == u'[') {
-            out.type = JsonNode::Type::Array;
-            ++m_pos;
-            skip();
-            if (peek(u']'))
-                return ++m_pos, true;
-            for (;;) {
-                JsonNode child;
-                if (!value(child, depth + 1))
-                    return false;
-                out.items.append(std::move(child));
-                skip();
-                if (peek(u','))
-                    ++m_pos;
-                else if (peek(u']'))
-                    return ++m_pos, true;
-                else
-                    return false;
-            }
-        }
+        if (c == u'{')
+            return object(out, depth);
+        if (c == u'[')
+            return array(out, depth);
         if (c == u'"') {
             out.type = JsonNode::Type::String;
             return string(out.string);
         }
+        return scalar(out);
+    }
+
+private:
+    bool object(JsonNode &out, int depth)
+    {
+        out.type = JsonNode::Type::Object;
+        ++m_pos;
+        skip();
+        if (peek(u'}'))
+            return ++m_pos, true;
+        for (;;) {
+            skip();
+            QString key;
+            if (!string(key))
+                return false;
+            skip();
+            if (!peek(u':'))
+                return false;
+            ++m_pos;
+            JsonNode child;
+            if (!value(child, depth + 1))
+                return false;
+            out.members.append({key, std::move(child)});
+            skip();
+            if (peek(u','))
+                ++m_pos;
+            else if (peek(u'}'))
+                return ++m_pos, true;
+            else
+                return false;
+        }
+    }
+
+    bool array(JsonNode &out, int depth)
+    {
+        out.type = JsonNode::Type::Array;
+        ++m_pos;
+        skip();
+        if (peek(u']'))
+            return ++m_pos, true;
+        for (;;) {
+            JsonNode child;
+            if (!value(child, depth + 1))
+                return false;
+            out.items.append(std::move(child));
+            skip();
+            if (peek(u','))
+                ++m_pos;
+            else if (peek(u']'))
+                return ++m_pos, true;
+            else
+                return false;
+        }
+    }
+
+    // true, false, null or a number.
+    bool scalar(JsonNode &out)
+    {
         if (m_text.mid(m_pos, 4) == QLatin1StringView("true")) {
             out.type = JsonNode::Type::Bool;
             out.boolean = true;
@@ -106,7 +121,6 @@ public:
         return ok;
     }
 
-private:
     void skip()
     {
         while (m_pos < m_text.size() && QStringView(u" \t\r\n").contains(m_text.at(m_pos)))

@@ -30,6 +30,64 @@ LoopbackResponse status(int code)
     return r;
 }
 
+// The extension a request is for: the host's name, else a leading id segment (taken off the
+// segments), else the page that links to it.
+std::optional<QString> requestedExtension(const ExtensionServer &server, const LoopbackRequest &request,
+                                          QList<QByteArray> &segments)
+{
+    const QString host = QString::fromLatin1(request.header("Host")).section(u':', 0, 0);
+    if (std::optional<QString> fromHost = platform::extensionIdOfHost(host))
+        return fromHost;
+    if (!segments.isEmpty() && platform::isExtensionId(QString::fromUtf8(QByteArray::fromPercentEncoding(segments.first())).toLower()))
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(segments.takeFirst())).toLower();
+    return server.extIdFromUrl(QUrl(QString::fromUtf8(request.header("Referer"))));
+}
+
+// The file a request names inside the extension's folder, links resolved; a refusal's status when
+// it names none there.
+struct LocatedFile {
+    QString realFile;
+    QString fileName;
+    int refusal = 0;
+};
+
+LocatedFile locateFile(const QString &folder, const QList<QByteArray> &segments, const QByteArray &targetPath)
+{
+    // Each segment is decoded twice (the URI's own escapes, then once more), so "%252e%252e" is ".." too.
+    QStringList parts;
+    for (const QByteArray &segment : segments)
+        parts.append(QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromPercentEncoding(segment))));
+    QString relative = parts.join(u'/');
+    if (targetPath.endsWith('/') && !relative.isEmpty())
+        relative += u'/';
+    if (relative.contains(QLatin1StringView("..")) || relative.contains(QChar(u'\0')))
+        return {{}, {}, 403};
+    const QString candidate = relative.isEmpty() ? folder : folder + u'/' + relative;
+    QString file;
+    if (!relative.isEmpty() && !relative.endsWith(u'/') && !QFileInfo(candidate).isDir()) {
+        file = candidate;
+    } else {
+        const QString base = relative.isEmpty() ? folder + u'/' : folder + u'/' + relative + (relative.endsWith(u'/') ? QString() : QStringLiteral("/"));
+        for (const QString &name : {QStringLiteral("index.html"), QStringLiteral("options.html"), QStringLiteral("popup.html"), QStringLiteral("main.html")}) {
+            if (QFileInfo(base + name).isFile()) {
+                file = base + name;
+                break;
+            }
+        }
+        if (file.isEmpty())
+            return {{}, {}, 404};
+    }
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile())
+        return {{}, {}, 404};
+    // Links are resolved on both sides: a link that leads out of the extension's folder is refused.
+    const QString realFile = info.canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realFolder.isEmpty() || !(realFile == realFolder || realFile.startsWith(realFolder + u'/')))
+        return {{}, {}, 403};
+    return {realFile, info.fileName(), 0};
+}
+
 } // namespace
 
 ExtensionServer::ExtensionServer(quint16 preferredPort, QObject *parent)
@@ -222,17 +280,10 @@ LoopbackResponse ExtensionServer::handle(const LoopbackRequest &request) const
     const QByteArray targetPath = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     QList<QByteArray> segments = targetPath.split('/');
     segments.removeAll(QByteArray());
-    QString id;
-    const QString host = QString::fromLatin1(request.header("Host")).section(u':', 0, 0);
-    if (std::optional<QString> fromHost = platform::extensionIdOfHost(host)) {
-        id = *fromHost;
-    } else if (!segments.isEmpty() && platform::isExtensionId(QString::fromUtf8(QByteArray::fromPercentEncoding(segments.first())).toLower())) {
-        id = QString::fromUtf8(QByteArray::fromPercentEncoding(segments.takeFirst())).toLower();
-    } else if (const std::optional<QString> fromReferer = extIdFromUrl(QUrl(QString::fromUtf8(request.header("Referer"))))) {
-        id = *fromReferer;
-    } else {
+    const std::optional<QString> requested = requestedExtension(*this, request, segments);
+    if (!requested)
         return status(404);
-    }
+    const QString id = *requested;
     if (m_root.isEmpty())
         return status(404);
     LoopbackResponse allowed = status(200);
@@ -243,38 +294,10 @@ LoopbackResponse ExtensionServer::handle(const LoopbackRequest &request) const
         return r;
     };
     const QString folder = m_root + u'/' + id;
-    // Each segment is decoded twice (the URI's own escapes, then once more), so "%252e%252e" is ".." too.
-    QStringList parts;
-    for (const QByteArray &segment : std::as_const(segments))
-        parts.append(QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromPercentEncoding(segment))));
-    QString relative = parts.join(u'/');
-    if (targetPath.endsWith('/') && !relative.isEmpty())
-        relative += u'/';
-    if (relative.contains(QLatin1StringView("..")) || relative.contains(QChar(u'\0')))
-        return fail(403);
-    const QString candidate = relative.isEmpty() ? folder : folder + u'/' + relative;
-    QString file;
-    if (!relative.isEmpty() && !relative.endsWith(u'/') && !QFileInfo(candidate).isDir()) {
-        file = candidate;
-    } else {
-        const QString base = relative.isEmpty() ? folder + u'/' : folder + u'/' + relative + (relative.endsWith(u'/') ? QString() : QStringLiteral("/"));
-        for (const QString &name : {QStringLiteral("index.html"), QStringLiteral("options.html"), QStringLiteral("popup.html"), QStringLiteral("main.html")}) {
-            if (QFileInfo(base + name).isFile()) {
-                file = base + name;
-                break;
-            }
-        }
-        if (file.isEmpty())
-            return fail(404);
-    }
-    const QFileInfo info(file);
-    if (!info.exists() || !info.isFile())
-        return fail(404);
-    // Links are resolved on both sides: a link that leads out of the extension's folder is refused.
-    const QString realFile = info.canonicalFilePath();
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    if (realFolder.isEmpty() || !(realFile == realFolder || realFile.startsWith(realFolder + u'/')))
-        return fail(403);
+    const LocatedFile located = locateFile(folder, segments, targetPath);
+    if (located.refusal != 0)
+        return fail(located.refusal);
+    const QString &realFile = located.realFile;
     QFile in(realFile);
     if (!in.open(QIODevice::ReadOnly)) {
         qCWarning(lcExtRuntime).noquote() << "[ExtServer] handle error:" << in.errorString();
@@ -295,7 +318,7 @@ LoopbackResponse ExtensionServer::handle(const LoopbackRequest &request) const
     r.setHeader("Content-Security-Policy", "frame-ancestors 'self'");
     r.setHeader("X-Frame-Options", "SAMEORIGIN");
     QString html = QString::fromUtf8(in.readAll());
-    if (!info.fileName().startsWith(QLatin1StringView("__corvane_")))
+    if (!located.fileName.startsWith(QLatin1StringView("__corvane_")))
         html = injectHtml(html, id, folder, originFor(id) + QString::fromUtf8(request.target));
     r.setHeader("Content-Type", "text/html; charset=utf-8");
     if (!head)

@@ -298,6 +298,65 @@ bool isTextualType(const QByteArray &contentType)
 
 void logGenericFailure(const QString &text) { logLine(QStringLiteral("[MPDS/generic] ") + platform::redactUrlsInText(text)); }
 
+// The answer's head decides whether the body is read at all: a media file is the answer itself,
+// and a body no page parse can read (an archive, an installer) is not fetched.
+enum class Head { Read, Media, Unreadable, Refused };
+
+struct HeadDecision {
+    Head head = Head::Read;
+    int refusedStatus = 0;
+};
+
+// Watches the head of the transfer's answer and stops the transfer once the head has decided.
+std::shared_ptr<HeadDecision> decideOnHead(platform::HttpTransfer *watched)
+{
+    auto decision = std::make_shared<HeadDecision>();
+    QObject::connect(watched, &platform::HttpTransfer::headersReceived, watched, [watched, decision] {
+        const platform::HttpResponse &response = watched->response();
+        if (!response.isSuccess()) {
+            decision->head = Head::Refused;
+            decision->refusedStatus = response.status;
+        } else if (MultiPlatformDownloadService::isMediaContentType(QString::fromLatin1(response.header("content-type")))) {
+            decision->head = Head::Media;
+        } else if (!isTextualType(response.header("content-type"))) {
+            decision->head = Head::Unreadable;
+        } else {
+            return;
+        }
+        watched->cancel(QStringLiteral("Decided on the response head"));
+    });
+    return decision;
+}
+
+// A link whose answer is a media file: the file itself, named by the link's last segment.
+ExtractionResult mediaFileResult(const QString &pageUrl)
+{
+    const QString name = pageUrl.split(QLatin1Char('/')).last().split(QLatin1Char('?')).first();
+    return ExtractionResult{{kUrl, pageUrl},
+                            {QStringLiteral("title"), name},
+                            {QStringLiteral("filename"), name},
+                            {QStringLiteral("platform"), QStringLiteral("generic")}};
+}
+
+ExtractionResult pageResult(const PageScan &scan, const QString &media, const MediaFormats &formats)
+{
+    ExtractionResult result;
+    result.insert(kUrl, media);
+    result.insert(QStringLiteral("title"), scan.title);
+    result.insert(QStringLiteral("filename"),
+                  scan.title + (media.toLower().contains(QLatin1String(".m3u8")) ? QStringLiteral(".m3u8") : QStringLiteral(".mp4")));
+    result.insert(QStringLiteral("platform"), QStringLiteral("generic"));
+    if (scan.thumbnail)
+        result.insert(QStringLiteral("thumbnail"), *scan.thumbnail);
+    else
+        result.insertNull(QStringLiteral("thumbnail"));
+    if (formats.size() > 1) {
+        result.insert(QStringLiteral("formats"), formats);
+        result.insert(QStringLiteral("allFormats"), formats);
+    }
+    return result;
+}
+
 } // namespace
 
 QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadService::generic(QString pageUrl)
@@ -308,41 +367,17 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
     std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
         m_client->start(m_client->prepare(request)), [](platform::HttpTransfer *t) { t->deleteLater(); });
 
-    // The answer's head decides whether the body is read at all: a media file is the answer itself,
-    // and a body no page parse can read (an archive, an installer) is not fetched.
-    enum class Head { Read, Media, Unreadable, Refused };
-    auto head = std::make_shared<Head>(Head::Read);
-    auto refusedStatus = std::make_shared<int>(0);
-    platform::HttpTransfer *watched = transfer.get();
-    connect(watched, &platform::HttpTransfer::headersReceived, watched, [watched, head, refusedStatus] {
-        const platform::HttpResponse &response = watched->response();
-        if (!response.isSuccess()) {
-            *head = Head::Refused;
-            *refusedStatus = response.status;
-        } else if (isMediaContentType(QString::fromLatin1(response.header("content-type")))) {
-            *head = Head::Media;
-        } else if (!isTextualType(response.header("content-type"))) {
-            *head = Head::Unreadable;
-        } else {
-            return;
-        }
-        watched->cancel(QStringLiteral("Decided on the response head"));
-    });
+    const std::shared_ptr<HeadDecision> decision = decideOnHead(transfer.get());
     auto waiting = transfer->waitForFinished();
     co_await waiting;
 
-    switch (*head) {
-    case Head::Media: {
-        const QString name = pageUrl.split(QLatin1Char('/')).last().split(QLatin1Char('?')).first();
-        co_return ExtractionResult{{kUrl, pageUrl},
-                                   {QStringLiteral("title"), name},
-                                   {QStringLiteral("filename"), name},
-                                   {QStringLiteral("platform"), QStringLiteral("generic")}};
-    }
+    switch (decision->head) {
+    case Head::Media:
+        co_return mediaFileResult(pageUrl);
     case Head::Unreadable:
         co_return std::nullopt;
     case Head::Refused:
-        logGenericFailure(QStringLiteral("Status %1 from %2").arg(*refusedStatus).arg(platform::redactUrlForLog(pageUrl)));
+        logGenericFailure(QStringLiteral("Status %1 from %2").arg(decision->refusedStatus).arg(platform::redactUrlForLog(pageUrl)));
         co_return std::nullopt;
     case Head::Read:
         break;
@@ -368,21 +403,7 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
         }
     }
 
-    ExtractionResult result;
-    result.insert(kUrl, media);
-    result.insert(QStringLiteral("title"), scan.title);
-    result.insert(QStringLiteral("filename"),
-                  scan.title + (media.toLower().contains(QLatin1String(".m3u8")) ? QStringLiteral(".m3u8") : QStringLiteral(".mp4")));
-    result.insert(QStringLiteral("platform"), QStringLiteral("generic"));
-    if (scan.thumbnail)
-        result.insert(QStringLiteral("thumbnail"), *scan.thumbnail);
-    else
-        result.insertNull(QStringLiteral("thumbnail"));
-    if (formats.size() > 1) {
-        result.insert(QStringLiteral("formats"), formats);
-        result.insert(QStringLiteral("allFormats"), formats);
-    }
-    co_return result;
+    co_return pageResult(scan, media, formats);
 }
 
 MediaFormats MultiPlatformDownloadService::harvestFormats(const QString &text, const QString &pageUrl)

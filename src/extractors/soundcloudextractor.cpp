@@ -61,27 +61,32 @@ Json hydratedTrack(const QString &page)
     return Json();
 }
 
-QCoro::Task<Extraction> soundcloudSteps(Service *service, QString url)
-{
-    const QString page = url.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0);
-    const QString encodedPage = uriComponent(page);
+// What the oEmbed answer says of the track; the track object fills in what it leaves out.
+struct TrackMeta {
     std::optional<QString> title;
     std::optional<QString> thumbnail;
     std::optional<QString> artist;
+};
+
+QCoro::Task<TrackMeta> oembedMeta(Service *service, QString encodedPage)
+{
+    TrackMeta meta;
     try {
         auto asking = fetchJson(service, encodedGet(QStringLiteral("https://%1/oembed?format=json&url=%2")
                                                         .arg(QLatin1String(kSoundcloudHost), encodedPage)));
-        const Json meta = co_await asking;
-        title = Service::clean(textOr(member(meta, "title"), QString()));
-        thumbnail = text(member(meta, "thumbnail_url"));
-        artist = text(member(meta, "author_name"));
+        const Json answer = co_await asking;
+        meta.title = Service::clean(textOr(member(answer, "title"), QString()));
+        meta.thumbnail = text(member(answer, "thumbnail_url"));
+        meta.artist = text(member(answer, "author_name"));
     } catch (const std::exception &) {
         // The track object fills these in.
     }
+    co_return meta;
+}
 
-    auto fetching = fetchText(service, get(page, {{"Referer", homePage(kSoundcloudHost).toUtf8()}}));
-    const QString pageText = co_await fetching;
-
+// The API's client id: the last script bundle that names one, else the page, else the preferences.
+QCoro::Task<QString> findClientId(Service *service, QString pageText)
+{
     std::optional<QString> clientId;
     const QStringList bundles = scriptBundles(pageText);
     for (auto it = bundles.crbegin(); it != bundles.crend() && !clientId; ++it) {
@@ -97,12 +102,17 @@ QCoro::Task<Extraction> soundcloudSteps(Service *service, QString url)
         clientId = clientIdIn(pageText);
     if (!clientId)
         clientId = Service::soundcloudClientId();
+    co_return *clientId;
+}
 
+// The track object from the API's resolver, else from the page's own data; not an object when neither has it.
+QCoro::Task<Json> resolveTrack(Service *service, QString encodedPage, QString clientId, QString pageText)
+{
     Json track;
     try {
         auto resolving = fetchJson(service, encodedGet(QStringLiteral("https://%1/resolve?url=%2&client_id=%3")
                                                            .arg(QLatin1String(kSoundcloudApiHost), encodedPage,
-                                                                uriComponent(*clientId))));
+                                                                uriComponent(clientId))));
         Json answer = co_await resolving;
         if (answer.is_object())
             track = std::move(answer);
@@ -111,20 +121,27 @@ QCoro::Task<Extraction> soundcloudSteps(Service *service, QString url)
     }
     if (!track.is_object())
         track = hydratedTrack(pageText);
-    if (!track.is_object())
-        co_return std::nullopt;
+    co_return track;
+}
 
-    if (!title || title->isEmpty())
-        title = Service::clean(textOr(member(track, "title"), QString::fromLatin1(Text::kSoundcloudTitle)));
-    if (!thumbnail)
-        thumbnail = text(member(track, "artwork_url"));
-    if (!artist)
-        artist = text(path(&track, {"user", "username"}));
+void fillFromTrack(TrackMeta &meta, const Json &track)
+{
+    if (!meta.title || meta.title->isEmpty())
+        meta.title = Service::clean(textOr(member(track, "title"), QString::fromLatin1(Text::kSoundcloudTitle)));
+    if (!meta.thumbnail)
+        meta.thumbnail = text(member(track, "artwork_url"));
+    if (!meta.artist)
+        meta.artist = text(path(&track, {"user", "username"}));
+}
 
+QString protocolOf(const Json *transcoding) { return textOr(path(transcoding, {"format", "protocol"}), QString()); }
+
+// A progressive transcoding before an HLS one, else the first; null when the track has none.
+const Json *chosenTranscoding(const Json &track)
+{
     const QList<const Json *> transcodings = objects(member(objectOrNull(member(track, "media")), "transcodings"));
     if (transcodings.isEmpty())
-        co_return std::nullopt;
-    auto protocolOf = [](const Json *transcoding) { return textOr(path(transcoding, {"format", "protocol"}), QString()); };
+        return nullptr;
     const Json *chosen = nullptr;
     for (const QLatin1String wanted : {QLatin1String("progressive"), QLatin1String("hls")}) {
         for (const Json *transcoding : transcodings) {
@@ -132,30 +149,54 @@ QCoro::Task<Extraction> soundcloudSteps(Service *service, QString url)
                 chosen = transcoding;
         }
     }
+    return chosen ? chosen : transcodings.first();
+}
+
+ExtractionResult trackResult(const QString &media, const TrackMeta &meta, const QString &extension)
+{
+    const QString title = meta.title->isEmpty() ? QString::fromLatin1(Text::kSoundcloudTitle) : *meta.title;
+    ExtractionResult found = result(media, title, title + QLatin1Char('.') + extension, QStringLiteral("soundcloud"));
+    setThumbnail(found, meta.thumbnail);
+    if (meta.artist)
+        found.insert(QStringLiteral("artist"), *meta.artist);
+    else
+        found.insertNull(QStringLiteral("artist"));
+    found.insert(QStringLiteral("type"), QStringLiteral("audio"));
+    found.insert(QStringLiteral("extension"), extension);
+    return found;
+}
+
+QCoro::Task<Extraction> soundcloudSteps(Service *service, QString url)
+{
+    const QString page = url.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0);
+    const QString encodedPage = uriComponent(page);
+    auto asking = oembedMeta(service, encodedPage);
+    TrackMeta meta = co_await asking;
+
+    auto fetching = fetchText(service, get(page, {{"Referer", homePage(kSoundcloudHost).toUtf8()}}));
+    const QString pageText = co_await fetching;
+    auto finding = findClientId(service, pageText);
+    const QString clientId = co_await finding;
+    auto resolving = resolveTrack(service, encodedPage, clientId, pageText);
+    const Json track = co_await resolving;
+    if (!track.is_object())
+        co_return std::nullopt;
+    fillFromTrack(meta, track);
+
+    const Json *chosen = chosenTranscoding(track);
     if (!chosen)
-        chosen = transcodings.first();
+        co_return std::nullopt;
     const QString transcodingUrl = textOr(member(chosen, "url"), QString());
     if (transcodingUrl.isEmpty())
         co_return std::nullopt;
     const QString extension = protocolOf(chosen) == QLatin1String("hls") ? QStringLiteral("m4a") : QStringLiteral("mp3");
 
-    auto locating = fetchJson(service, encodedGet(transcodingUrl + QStringLiteral("?client_id=") + uriComponent(*clientId)));
+    auto locating = fetchJson(service, encodedGet(transcodingUrl + QStringLiteral("?client_id=") + uriComponent(clientId)));
     const Json located = co_await locating;
     const QString media = textOr(member(located, "url"), QString());
     if (media.isEmpty())
         co_return std::nullopt;
-
-    if (title->isEmpty())
-        title = QString::fromLatin1(Text::kSoundcloudTitle);
-    ExtractionResult found = result(media, *title, *title + QLatin1Char('.') + extension, QStringLiteral("soundcloud"));
-    setThumbnail(found, thumbnail);
-    if (artist)
-        found.insert(QStringLiteral("artist"), *artist);
-    else
-        found.insertNull(QStringLiteral("artist"));
-    found.insert(QStringLiteral("type"), QStringLiteral("audio"));
-    found.insert(QStringLiteral("extension"), extension);
-    co_return found;
+    co_return trackResult(media, meta, extension);
 }
 
 } // namespace

@@ -149,6 +149,83 @@ qint64 integerPart(const Json *value, qint64 fallback = 0)
 
 bool isAvc(const Json *stream) { return textOr(member(stream, "codecs"), QString()).toLower().startsWith(QLatin1String("avc")); }
 
+const Json *bestAudioOf(const Json &dash)
+{
+    const Json *bestAudio = nullptr;
+    for (const Json *audio : objects(member(dash, "audio"))) {
+        if (streamUrlOf(audio) && (!bestAudio || bandwidthOf(audio) > bandwidthOf(bestAudio)))
+            bestAudio = audio;
+    }
+    return bestAudio;
+}
+
+// One video stream per stream id, in the order the ids first appear.
+struct DashVideos {
+    QList<qint64> ids;
+    QList<const Json *> chosen;
+};
+
+// AVC before other codecs, then the higher bandwidth.
+DashVideos chosenVideos(const QList<const Json *> &videos)
+{
+    DashVideos out;
+    for (const Json *video : videos) {
+        if (!streamUrlOf(video))
+            continue;
+        const qint64 id = integerPart(member(video, "id"));
+        const qsizetype at = out.ids.indexOf(id);
+        if (at < 0) {
+            out.ids.append(id);
+            out.chosen.append(video);
+            continue;
+        }
+        const Json *current = out.chosen.at(at);
+        const bool replace = isAvc(video) != isAvc(current) ? isAvc(video) : bandwidthOf(video) > bandwidthOf(current);
+        if (replace)
+            out.chosen[at] = video;
+    }
+    return out;
+}
+
+// The quality ids the answer offers and their descriptions, side by side.
+struct QualityNames {
+    QList<qint64> accepted;
+    QStringList descriptions;
+};
+
+QualityNames qualityNamesOf(const Json &data)
+{
+    QualityNames names;
+    if (const Json *list = member(data, "accept_quality"); isList(list)) {
+        for (const Json &element : *list)
+            names.accepted.append(integerPart(&element));
+    }
+    if (const Json *list = member(data, "accept_description"); isList(list)) {
+        for (const Json &element : *list)
+            names.descriptions.append(text(&element).value_or(QString()));
+    }
+    return names;
+}
+
+MediaFormat dashFormat(const Json *video, qint64 id, const QualityNames &names, const ValueMap &headers, bool withAudio)
+{
+    const qint64 height = integerPart(member(video, "height"));
+    QString quality = height < 1 ? QStringLiteral("qn%1").arg(id) : QStringLiteral("%1p").arg(height);
+    const qsizetype position = names.accepted.indexOf(id);
+    if (position >= 0 && position < names.descriptions.size())
+        quality = names.descriptions.at(position);
+    MediaFormat entry{{QStringLiteral("quality"), quality},
+                      {QStringLiteral("qualityNum"), height < 1 ? id : height},
+                      {kUrl, streamUrlOf(video).value_or(QString())},
+                      {QStringLiteral("backupUrls"), backupsOf(video)},
+                      {QStringLiteral("extension"), QStringLiteral("mp4")},
+                      {QStringLiteral("codecs"), textOr(member(video, "codecs"), QString())}};
+    entry.insert(QStringLiteral("headers"), headers);
+    entry.insert(QStringLiteral("streamType"), withAudio ? QStringLiteral("videoOnly") : QStringLiteral("muxed"));
+    entry.insert(QStringLiteral("needsMux"), withAudio);
+    return entry;
+}
+
 // The DASH answer as video formats (one per stream id, AVC preferred, then the higher bandwidth)
 // and the best sound track.
 Extraction bilibiliFromDash(const Json &dash, const Json &data, const QString &title, const std::optional<QString> &thumbnail,
@@ -157,68 +234,17 @@ Extraction bilibiliFromDash(const Json &dash, const Json &data, const QString &t
     const QList<const Json *> videos = objects(member(dash, "video"));
     if (videos.isEmpty())
         return std::nullopt;
-    const Json *bestAudio = nullptr;
-    for (const Json *audio : objects(member(dash, "audio"))) {
-        if (streamUrlOf(audio) && (!bestAudio || bandwidthOf(audio) > bandwidthOf(bestAudio)))
-            bestAudio = audio;
-    }
-    QList<qint64> ids;
-    QList<const Json *> chosen;
-    for (const Json *video : videos) {
-        if (!streamUrlOf(video))
-            continue;
-        const qint64 id = integerPart(member(video, "id"));
-        const qsizetype at = ids.indexOf(id);
-        if (at < 0) {
-            ids.append(id);
-            chosen.append(video);
-            continue;
-        }
-        const Json *current = chosen.at(at);
-        const bool replace = isAvc(video) != isAvc(current) ? isAvc(video) : bandwidthOf(video) > bandwidthOf(current);
-        if (replace)
-            chosen[at] = video;
-    }
-    if (chosen.isEmpty())
+    const Json *bestAudio = bestAudioOf(dash);
+    const DashVideos picked = chosenVideos(videos);
+    if (picked.chosen.isEmpty())
         return std::nullopt;
-    QList<qint64> accepted;
-    for (const Json *value : [&] {
-             QList<const Json *> out;
-             if (const Json *list = member(data, "accept_quality"); isList(list)) {
-                 for (const Json &element : *list)
-                     out.append(&element);
-             }
-             return out;
-         }())
-        accepted.append(integerPart(value));
-    QStringList descriptions;
-    if (const Json *list = member(data, "accept_description"); isList(list)) {
-        for (const Json &element : *list)
-            descriptions.append(text(&element).value_or(QString()));
-    }
+    const QualityNames names = qualityNamesOf(data);
     const std::optional<QString> audioUrl = bestAudio ? streamUrlOf(bestAudio) : std::nullopt;
     const bool withAudio = audioUrl && !audioUrl->isEmpty();
 
     MediaFormats formats;
-    for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const Json *video = chosen.at(i);
-        const qint64 id = ids.at(i);
-        const qint64 height = integerPart(member(video, "height"));
-        QString quality = height < 1 ? QStringLiteral("qn%1").arg(id) : QStringLiteral("%1p").arg(height);
-        const qsizetype position = accepted.indexOf(id);
-        if (position >= 0 && position < descriptions.size())
-            quality = descriptions.at(position);
-        MediaFormat entry{{QStringLiteral("quality"), quality},
-                          {QStringLiteral("qualityNum"), height < 1 ? id : height},
-                          {kUrl, streamUrlOf(video).value_or(QString())},
-                          {QStringLiteral("backupUrls"), backupsOf(video)},
-                          {QStringLiteral("extension"), QStringLiteral("mp4")},
-                          {QStringLiteral("codecs"), textOr(member(video, "codecs"), QString())}};
-        entry.insert(QStringLiteral("headers"), headers);
-        entry.insert(QStringLiteral("streamType"), withAudio ? QStringLiteral("videoOnly") : QStringLiteral("muxed"));
-        entry.insert(QStringLiteral("needsMux"), withAudio);
-        formats.append(entry);
-    }
+    for (qsizetype i = 0; i < picked.chosen.size(); ++i)
+        formats.append(dashFormat(picked.chosen.at(i), picked.ids.at(i), names, headers, withAudio));
     sortByQuality(formats);
     ExtractionResult found = result(formats.first().text(kUrl), title, title + QStringLiteral(".mp4"), QStringLiteral("bilibili"));
     setThumbnail(found, thumbnail);
@@ -232,6 +258,102 @@ Extraction bilibiliFromDash(const Json &dash, const Json &data, const QString &t
         found.insertNull(QStringLiteral("audioUrl"));
     found.insert(QStringLiteral("audioBackupUrls"), bestAudio ? backupsOf(bestAudio) : QStringList());
     return found;
+}
+
+// What the view API says of the video, with the page of a many-page video the link's "p" asks for.
+struct BilibiliVideo {
+    std::optional<QString> cid;
+    QString title;
+    std::optional<QString> thumbnail;
+    QString bvid;
+};
+
+BilibiliVideo bilibiliVideoOf(const Json *data, const QString &url, const std::optional<QString> &bv)
+{
+    BilibiliVideo video;
+    video.cid = text(member(data, "cid"));
+    video.title = Service::clean(textOr(member(data, "title"), latin(Text::kBilibiliTitle)));
+    video.thumbnail = text(member(data, "pic"));
+    video.bvid = text(member(data, "bvid")).value_or(bv.value_or(QString()));
+
+    bool isNumber = false;
+    const int page = QUrlQuery(QUrl(url).query()).queryItemValue(QStringLiteral("p")).toInt(&isNumber);
+    const Json *pages = member(data, "pages");
+    if (isNumber && page > 1 && isList(pages) && !pages->empty()) {
+        const Json &entry = (*pages)[std::size_t(qBound(0, page - 1, int(pages->size()) - 1))];
+        if (entry.is_object()) {
+            if (const std::optional<QString> own = text(member(entry, "cid")))
+                video.cid = own;
+            const QString part = Service::clean(textOr(member(entry, "part"), QString()));
+            if (pages->size() > 1 && !part.isEmpty())
+                video.title = Service::clean(video.title + QStringLiteral(" - ") + textOr(member(entry, "part"), QString()));
+        }
+    }
+    return video;
+}
+
+// The DASH play answers, the full feature set first; none when neither gives a usable one.
+QCoro::Task<Extraction> bilibiliDash(Service *service, QString api, BilibiliVideo video, ValueMap headerSet,
+                                     platform::HttpHeaders headers)
+{
+    for (const int fnval : {4048, 16}) {
+        QString failure;
+        try {
+            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=127&fnver=0&fnval=%3&fourk=1&try_look=1")
+                                                           .arg(video.bvid, *video.cid, QString::number(fnval)),
+                                                 headers));
+            const Json answer = co_await asking;
+            const Json *playData = objectOrNull(member(answer, "data"));
+            const Json *dash = objectOrNull(member(playData, "dash"));
+            if (dash) {
+                if (Extraction found = bilibiliFromDash(*dash, *playData, video.title, video.thumbnail, headerSet))
+                    co_return found;
+            }
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!failure.isEmpty())
+            logFailure(QStringLiteral("[MPDS/bilibili/dash fnval=%1] ").arg(fnval), failure);
+    }
+    co_return std::nullopt;
+}
+
+// The single FLV files, one request per quality; none when no quality is offered.
+QCoro::Task<Extraction> bilibiliFlv(Service *service, QString api, BilibiliVideo video, ValueMap headerSet,
+                                    platform::HttpHeaders headers)
+{
+    struct Code {
+        int qn;
+        const char *label;
+    };
+    MediaFormats formats;
+    for (const Code &code : {Code{80, "1080p"}, Code{64, "720p"}, Code{32, "480p"}, Code{16, "360p"}}) {
+        try {
+            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=%3&fnval=0&platform=pc")
+                                                           .arg(video.bvid, *video.cid, QString::number(code.qn)),
+                                                 headers));
+            const Json answer = co_await asking;
+            const QList<const Json *> files = objects(path(&answer, {"data", "durl"}));
+            const std::optional<QString> fileUrl = files.isEmpty() ? std::nullopt : text(member(files.first(), "url"));
+            if (!fileUrl)
+                continue;
+            MediaFormat entry = format(QString::fromLatin1(code.label), code.qn, *fileUrl, QStringLiteral("flv"));
+            entry.insert(QStringLiteral("headers"), headerSet);
+            entry.insert(QStringLiteral("needsMux"), false);
+            formats.append(entry);
+        } catch (const std::exception &) {
+            // This quality is not offered.
+        }
+    }
+    if (formats.isEmpty())
+        co_return std::nullopt;
+    ExtractionResult found = result(formats.first().text(kUrl), video.title, video.title + QStringLiteral(".mp4"), QStringLiteral("bilibili"));
+    setThumbnail(found, video.thumbnail);
+    setFormats(found, formats, 1);
+    found.insert(QStringLiteral("requiresHeaders"), true);
+    found.insert(QStringLiteral("headers"), headerSet);
+    found.insert(QStringLiteral("needsMux"), false);
+    co_return found;
 }
 
 QCoro::Task<Extraction> bilibiliSteps(Service *service, QString url)
@@ -257,78 +379,16 @@ QCoro::Task<Extraction> bilibiliSteps(Service *service, QString url)
     const Json *data = objectOrNull(member(view, "data"));
     if (!data)
         co_return std::nullopt;
-    std::optional<QString> cid = text(member(data, "cid"));
-    QString title = Service::clean(textOr(member(data, "title"), latin(Text::kBilibiliTitle)));
-    const std::optional<QString> thumbnail = text(member(data, "pic"));
-    const QString bvid = text(member(data, "bvid")).value_or(bv.value_or(QString()));
-
-    bool isNumber = false;
-    const int page = QUrlQuery(QUrl(url).query()).queryItemValue(QStringLiteral("p")).toInt(&isNumber);
-    const Json *pages = member(data, "pages");
-    if (isNumber && page > 1 && isList(pages) && !pages->empty()) {
-        const Json &entry = (*pages)[std::size_t(qBound(0, page - 1, int(pages->size()) - 1))];
-        if (entry.is_object()) {
-            if (const std::optional<QString> own = text(member(entry, "cid")))
-                cid = own;
-            const QString part = Service::clean(textOr(member(entry, "part"), QString()));
-            if (pages->size() > 1 && !part.isEmpty())
-                title = Service::clean(title + QStringLiteral(" - ") + textOr(member(entry, "part"), QString()));
-        }
-    }
-    if (!cid)
+    const BilibiliVideo video = bilibiliVideoOf(data, url, bv);
+    if (!video.cid)
         co_return std::nullopt;
 
-    for (const int fnval : {4048, 16}) {
-        QString failure;
-        try {
-            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=127&fnver=0&fnval=%3&fourk=1&try_look=1")
-                                                           .arg(bvid, *cid, QString::number(fnval)),
-                                                 headers));
-            const Json answer = co_await asking;
-            const Json *playData = objectOrNull(member(answer, "data"));
-            const Json *dash = objectOrNull(member(playData, "dash"));
-            if (dash) {
-                if (Extraction found = bilibiliFromDash(*dash, *playData, title, thumbnail, headerSet))
-                    co_return found;
-            }
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        if (!failure.isEmpty())
-            logFailure(QStringLiteral("[MPDS/bilibili/dash fnval=%1] ").arg(fnval), failure);
-    }
-
-    struct Code {
-        int qn;
-        const char *label;
-    };
-    MediaFormats formats;
-    for (const Code &code : {Code{80, "1080p"}, Code{64, "720p"}, Code{32, "480p"}, Code{16, "360p"}}) {
-        try {
-            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=%3&fnval=0&platform=pc")
-                                                           .arg(bvid, *cid, QString::number(code.qn)),
-                                                 headers));
-            const Json answer = co_await asking;
-            const QList<const Json *> files = objects(path(&answer, {"data", "durl"}));
-            const std::optional<QString> fileUrl = files.isEmpty() ? std::nullopt : text(member(files.first(), "url"));
-            if (!fileUrl)
-                continue;
-            MediaFormat entry = format(QString::fromLatin1(code.label), code.qn, *fileUrl, QStringLiteral("flv"));
-            entry.insert(QStringLiteral("headers"), headerSet);
-            entry.insert(QStringLiteral("needsMux"), false);
-            formats.append(entry);
-        } catch (const std::exception &) {
-            // This quality is not offered.
-        }
-    }
-    if (formats.isEmpty())
-        co_return std::nullopt;
-    ExtractionResult found = result(formats.first().text(kUrl), title, title + QStringLiteral(".mp4"), QStringLiteral("bilibili"));
-    setThumbnail(found, thumbnail);
-    setFormats(found, formats, 1);
-    found.insert(QStringLiteral("requiresHeaders"), true);
-    found.insert(QStringLiteral("headers"), headerSet);
-    found.insert(QStringLiteral("needsMux"), false);
+    auto dashing = bilibiliDash(service, api, video, headerSet, headers);
+    Extraction found = co_await dashing;
+    if (found)
+        co_return found;
+    auto flv = bilibiliFlv(service, api, video, headerSet, headers);
+    found = co_await flv;
     co_return found;
 }
 

@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvane::filtering {
 
@@ -54,6 +55,43 @@ bool videoSiteAllows(const QUrl &url)
         return !(query.contains(QLatin1StringView("oad=")) || query.contains(QLatin1StringView("ctier=l"))
                  || path.startsWith(QLatin1StringView("/initplayback")) || path.contains(QLatin1StringView("/videogoodput")));
     return false;
+}
+
+// What a request brings to a rule besides its address.
+struct RequestFacts {
+    const QString &type;
+    QString method; // upper case
+    const QString &pageHost;
+};
+
+// The rule's conditions other than its address: the request's type, its method and the page that asks.
+bool conditionsHold(const CompiledRule &rule, const RequestFacts &request)
+{
+    if (!rule.types.isEmpty() && !rule.types.contains(request.type))
+        return false;
+    if (rule.excludedTypes.contains(request.type))
+        return false;
+    if (!request.method.isEmpty() && !rule.methods.isEmpty() && !rule.methods.contains(request.method))
+        return false;
+    if (!rule.initiators.isEmpty()
+        && std::none_of(rule.initiators.cbegin(), rule.initiators.cend(),
+                        [&](const QString &d) { return covers(request.pageHost, d); }))
+        return false;
+    return std::none_of(rule.excludedInitiators.cbegin(), rule.excludedInitiators.cend(),
+                        [&](const QString &d) { return covers(request.pageHost, d); });
+}
+
+// Whether the plain texts stand in the lowered address in this order.
+bool piecesInOrder(const QStringList &pieces, const QString &lower)
+{
+    qsizetype at = 0;
+    for (const QString &piece : pieces) {
+        at = lower.indexOf(piece, at);
+        if (at < 0)
+            return false;
+        at += piece.size();
+    }
+    return true;
 }
 
 } // namespace
@@ -125,37 +163,18 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
     QElapsedTimer started;
     started.start();
     int visited = 0;
-    const QString upper = method.toUpper();
+    const RequestFacts request{type, method.toUpper(), pageHost};
     const QString lower = url.toLower();
     // A rule made of plain texts needs no expression over an address of nothing but ASCII.
     const bool ascii = std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() < 0x80; });
     auto test = [&](const Record &record) {
         const CompiledRule &rule = *record.rule;
-        if (!rule.types.isEmpty() && !rule.types.contains(type))
-            return false;
-        if (rule.excludedTypes.contains(type))
-            return false;
-        if (!upper.isEmpty() && !rule.methods.isEmpty() && !rule.methods.contains(upper))
-            return false;
-        if (!rule.initiators.isEmpty()
-            && std::none_of(rule.initiators.cbegin(), rule.initiators.cend(),
-                            [&](const QString &d) { return covers(pageHost, d); }))
-            return false;
-        if (std::any_of(rule.excludedInitiators.cbegin(), rule.excludedInitiators.cend(),
-                        [&](const QString &d) { return covers(pageHost, d); }))
+        if (!conditionsHold(rule, request))
             return false;
         if (!rule.literal.isEmpty() && !lower.contains(rule.literal))
             return false;
-        if (!rule.pieces.isEmpty() && ascii) {
-            qsizetype at = 0;
-            for (const QString &piece : rule.pieces) {
-                at = lower.indexOf(piece, at);
-                if (at < 0)
-                    return false;
-                at += piece.size();
-            }
-            return true;
-        }
+        if (!rule.pieces.isEmpty() && ascii)
+            return piecesInOrder(rule.pieces, lower);
         switch (record.re.match(url)) {
         case BoundedRegex::Outcome::Match:
             return true;
@@ -169,6 +188,17 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
     };
     // The same give-up as the page: no answer past 4 ms.
     auto outOfTime = [&] { return (++visited & 63) == 0 && started.elapsed() >= 4; };
+    // The records at these places in turn: a match decides, and so does running out of time (no
+    // match then); none when the list is done without either.
+    auto decide = [&](const QList<int> &places) -> std::optional<bool> {
+        for (int at : places) {
+            if (outOfTime())
+                return false;
+            if (test(index.records.at(at)))
+                return true;
+        }
+        return std::nullopt;
+    };
     // The rules by the words of the address, each word once.
     QVarLengthArray<const QList<int> *, 32> seenWords;
     for (const QString &word : DnrCompiler::addressTokens(url)) {
@@ -176,12 +206,8 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
         if (it == index.words.constEnd() || std::find(seenWords.cbegin(), seenWords.cend(), &*it) != seenWords.cend())
             continue;
         seenWords.append(&*it);
-        for (int at : *it) {
-            if (outOfTime())
-                return false;
-            if (test(index.records.at(at)))
-                return true;
-        }
+        if (const std::optional<bool> decided = decide(*it))
+            return *decided;
     }
     QSet<QStringView> seen;
     for (qsizetype p = 0; !index.grams.isEmpty() && p + 3 <= lower.size(); ++p) {
@@ -190,20 +216,10 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
         if (it == index.grams.constEnd() || seen.contains(gram))
             continue;
         seen.insert(gram);
-        for (int at : *it) {
-            if (outOfTime())
-                return false;
-            if (test(index.records.at(at)))
-                return true;
-        }
+        if (const std::optional<bool> decided = decide(*it))
+            return *decided;
     }
-    for (int at : index.rest) {
-        if (outOfTime())
-            return false;
-        if (test(index.records.at(at)))
-            return true;
-    }
-    return false;
+    return decide(index.rest).value_or(false);
 }
 
 DnrMatcher::Verdict DnrMatcher::match(const QUrl &url, const QString &type, const QString &method,

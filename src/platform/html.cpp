@@ -359,81 +359,75 @@ using SelectorList = QList<Chain>;
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_'; }
 
-std::optional<SelectorList> parseSelector(const QString &text)
-{
-    SelectorList list;
-    Chain chain;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto readName = [&] {
-        const qsizetype start = i;
-        while (i < n && isNameChar(text[i]))
-            ++i;
-        return text.mid(start, i - start);
-    };
-    while (true) {
-        while (i < n && text[i].isSpace())
-            ++i;
-        if (i >= n || text[i] == u',') {
-            if (chain.isEmpty())
+// Reads a selector list from its text, one compound selector at a time.
+class SelectorReader {
+public:
+    explicit SelectorReader(const QString &text) : m_text(text), m_n(text.size()) {}
+
+    std::optional<SelectorList> list()
+    {
+        SelectorList list;
+        Chain chain;
+        while (true) {
+            skipSpace();
+            if (m_i >= m_n || m_text[m_i] == u',') {
+                if (chain.isEmpty())
+                    return std::nullopt;
+                list.append(chain);
+                chain.clear();
+                if (m_i >= m_n)
+                    break;
+                ++m_i;
+                continue;
+            }
+            std::optional<Compound> compound = this->compound();
+            if (!compound)
                 return std::nullopt;
-            list.append(chain);
-            chain.clear();
-            if (i >= n)
-                break;
-            ++i;
-            continue;
+            chain.append(*compound);
         }
+        return list;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_i < m_n && m_text[m_i].isSpace())
+            ++m_i;
+    }
+
+    QString readName()
+    {
+        const qsizetype start = m_i;
+        while (m_i < m_n && isNameChar(m_text[m_i]))
+            ++m_i;
+        return m_text.mid(start, m_i - start);
+    }
+
+    // A tag (or "*") and the ids, classes and attribute tests that follow it up to a space or a comma.
+    std::optional<Compound> compound()
+    {
         Compound compound;
         bool any = false;
-        if (text[i] == u'*') {
+        if (m_text[m_i] == u'*') {
             compound.tag = QStringLiteral("*");
-            ++i;
+            ++m_i;
             any = true;
-        } else if (isNameChar(text[i])) {
+        } else if (isNameChar(m_text[m_i])) {
             compound.tag = readName().toLower();
             any = true;
         }
-        while (i < n && !text[i].isSpace() && text[i] != u',') {
-            const QChar c = text[i++];
+        while (m_i < m_n && !m_text[m_i].isSpace() && m_text[m_i] != u',') {
+            const QChar c = m_text[m_i++];
             if (c == u'#' || c == u'.') {
                 const QString name = readName();
                 if (name.isEmpty())
                     return std::nullopt;
                 (c == u'#' ? compound.ids : compound.classes).append(name);
             } else if (c == u'[') {
-                while (i < n && text[i].isSpace())
-                    ++i;
-                Compound::AttributeTest test;
-                test.name = readName().toLower();
-                while (i < n && text[i].isSpace())
-                    ++i;
-                if (test.name.isEmpty() || i >= n)
+                std::optional<Compound::AttributeTest> test = attributeTest();
+                if (!test)
                     return std::nullopt;
-                if (text[i] == u'=') {
-                    ++i;
-                    while (i < n && text[i].isSpace())
-                        ++i;
-                    if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-                        const QChar quote = text[i++];
-                        const qsizetype end = text.indexOf(quote, i);
-                        if (end < 0)
-                            return std::nullopt;
-                        test.value = text.mid(i, end - i);
-                        i = end + 1;
-                    } else {
-                        const qsizetype start = i;
-                        while (i < n && text[i] != u']' && !text[i].isSpace())
-                            ++i;
-                        test.value = text.mid(start, i - start);
-                    }
-                    while (i < n && text[i].isSpace())
-                        ++i;
-                }
-                if (i >= n || text[i] != u']')
-                    return std::nullopt;
-                ++i;
-                compound.attributes.append(test);
+                compound.attributes.append(*test);
             } else {
                 return std::nullopt;
             }
@@ -441,9 +435,51 @@ std::optional<SelectorList> parseSelector(const QString &text)
         }
         if (!any)
             return std::nullopt;
-        chain.append(compound);
+        return compound;
     }
-    return list;
+
+    // After the '[': a name, then "=" and a value bare or quoted, up to the closing ']'.
+    std::optional<Compound::AttributeTest> attributeTest()
+    {
+        skipSpace();
+        Compound::AttributeTest test;
+        test.name = readName().toLower();
+        skipSpace();
+        if (test.name.isEmpty() || m_i >= m_n)
+            return std::nullopt;
+        if (m_text[m_i] == u'=') {
+            ++m_i;
+            skipSpace();
+            if (m_i < m_n && (m_text[m_i] == u'"' || m_text[m_i] == u'\'')) {
+                const QChar quote = m_text[m_i++];
+                const qsizetype end = m_text.indexOf(quote, m_i);
+                if (end < 0)
+                    return std::nullopt;
+                test.value = m_text.mid(m_i, end - m_i);
+                m_i = end + 1;
+            } else {
+                const qsizetype start = m_i;
+                while (m_i < m_n && m_text[m_i] != u']' && !m_text[m_i].isSpace())
+                    ++m_i;
+                test.value = m_text.mid(start, m_i - start);
+            }
+            skipSpace();
+        }
+        if (m_i >= m_n || m_text[m_i] != u']')
+            return std::nullopt;
+        ++m_i;
+        return test;
+    }
+
+    const QString &m_text;
+    const qsizetype m_n;
+    qsizetype m_i = 0;
+};
+
+std::optional<SelectorList> parseSelector(const QString &text)
+{
+    SelectorReader reader(text);
+    return reader.list();
 }
 
 bool matches(const GumboNode *node, const Compound &compound)

@@ -137,9 +137,90 @@ std::optional<QString> absoluteBaseUrl(const pugi::xml_node &element)
     return std::nullopt;
 }
 
-QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &document)
+// The representation's segment list laid out by its timeline; fragmentCount counts the segments
+// of the whole manifest, which has a cap.
+QList<Fragment> timelineFragments(const DashManifest::MsInfo &info, qsizetype &fragmentCount)
 {
     static const QRegularExpression absolute(QStringLiteral("^https?://"));
+    QList<Fragment> fragments;
+    qsizetype next = 0;
+    for (const qint64 repeat : std::as_const(info.timeline->repeats)) {
+        for (qint64 i = 0; i <= repeat; ++i) {
+            if (++fragmentCount > DashManifest::kMaxFragments)
+                throw StateError(QStringLiteral("The manifest lists more than %1 segments").arg(DashManifest::kMaxFragments));
+            if (next >= info.segmentUrls->size())
+                throw StateError(QStringLiteral("The segment timeline counts more segments than the list holds"));
+            const QString &segment = info.segmentUrls->at(next++);
+            if (absolute.match(segment).hasMatch())
+                throw StateError(QString::fromLatin1(kUnsupportedDash));
+            fragments.append(Fragment{segment});
+        }
+    }
+    return fragments;
+}
+
+// The levels above a representation: its adaptation set, what the set inherits and the nearest
+// absolute base address above it.
+struct SetContext {
+    const pugi::xml_node &set;
+    const DashManifest::MsInfo &info;
+    std::optional<QString> baseUrl;
+};
+
+// One representation as a stream; null for one that is neither video nor sound.
+std::shared_ptr<StreamInfoProvider> representationStream(const pugi::xml_node &representation, const SetContext &context,
+                                                         qsizetype &fragmentCount)
+{
+    const auto attribute = [&](const char *name) {
+        auto own = attributeOf(representation, name);
+        return own ? own : attributeOf(context.set, name);
+    };
+    const auto mimeType = attribute("mimeType");
+    if (!mimeType)
+        throw StateError(QStringLiteral("A Representation without mimeType"));
+    const MediaType media = MediaType::parse(*mimeType);
+    if (media.type != QLatin1String("video") && media.type != QLatin1String("audio"))
+        return nullptr;
+    std::optional<QString> baseUrl = absoluteBaseUrl(representation);
+    if (!baseUrl)
+        baseUrl = context.baseUrl;
+    if (!baseUrl)
+        throw StateError(QString::fromLatin1(kUnsupportedDash));
+    DashManifest::MsInfo repInfo = extractMultiSegmentInfo(representation, context.info);
+    if (repInfo.segmentUrls && repInfo.timeline)
+        repInfo.fragments = timelineFragments(repInfo, fragmentCount);
+    QList<Fragment> streamFragments;
+    if (repInfo.fragments) {
+        if (repInfo.initializationUrl)
+            streamFragments.append(Fragment{*repInfo.initializationUrl});
+        streamFragments += *repInfo.fragments;
+    }
+
+    auto info = std::make_shared<FixedStreamInfoProvider>();
+    const auto id = attribute("id");
+    if (!id)
+        throw StateError(QStringLiteral("A Representation without id"));
+    const auto tag = wholeNumber(id);
+    if (!tag)
+        throw FormatError(QStringLiteral("Invalid Representation id: %1").arg(*id));
+    const bool audio = media.type == QLatin1String("audio");
+    info->m_source = StreamSource::dash;
+    info->m_tag = *tag;
+    info->m_url = *baseUrl;
+    info->m_codec = media;
+    info->m_container = media.subtype;
+    info->m_qualityLabel = QStringLiteral("DASH");
+    info->m_audioCodec = audio ? std::optional<QString>(media.subtype) : std::nullopt;
+    info->m_videoCodec = audio ? std::nullopt : std::optional<QString>(media.subtype);
+    info->m_width = wholeNumber(attribute("width"));
+    info->m_height = wholeNumber(attribute("height"));
+    info->m_framerate = wholeNumber(attribute("frameRate"));
+    info->m_fragments = streamFragments;
+    return info;
+}
+
+QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &document)
+{
     QList<std::shared_ptr<StreamInfoProvider>> result;
     const pugi::xml_node rootElement = document.document_element();
     // The base addresses of the levels above a representation are looked up once per level: a set
@@ -155,70 +236,12 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
                 continue;
             const DashManifest::MsInfo setInfo = extractMultiSegmentInfo(set, periodInfo);
             const std::optional<QString> setBaseUrl = absoluteBaseUrl(set);
+            const SetContext context{set, setInfo, setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl : rootBaseUrl};
             for (const pugi::xml_node &representation : below(set, "Representation", "AdaptationSet")) {
                 if (childNamed(representation, "ContentProtection"))
                     continue;
-                const auto attribute = [&](const char *name) {
-                    auto own = attributeOf(representation, name);
-                    return own ? own : attributeOf(set, name);
-                };
-                const auto mimeType = attribute("mimeType");
-                if (!mimeType)
-                    throw StateError(QStringLiteral("A Representation without mimeType"));
-                const MediaType media = MediaType::parse(*mimeType);
-                if (media.type != QLatin1String("video") && media.type != QLatin1String("audio"))
-                    continue;
-                std::optional<QString> baseUrl = absoluteBaseUrl(representation);
-                if (!baseUrl)
-                    baseUrl = setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl : rootBaseUrl;
-                if (!baseUrl)
-                    throw StateError(QString::fromLatin1(kUnsupportedDash));
-                DashManifest::MsInfo repInfo = extractMultiSegmentInfo(representation, setInfo);
-                if (repInfo.segmentUrls && repInfo.timeline) {
-                    QList<Fragment> fragments;
-                    qsizetype next = 0;
-                    for (const qint64 repeat : std::as_const(repInfo.timeline->repeats)) {
-                        for (qint64 i = 0; i <= repeat; ++i) {
-                            if (++fragmentCount > DashManifest::kMaxFragments)
-                                throw StateError(QStringLiteral("The manifest lists more than %1 segments").arg(DashManifest::kMaxFragments));
-                            if (next >= repInfo.segmentUrls->size())
-                                throw StateError(QStringLiteral("The segment timeline counts more segments than the list holds"));
-                            const QString &segment = repInfo.segmentUrls->at(next++);
-                            if (absolute.match(segment).hasMatch())
-                                throw StateError(QString::fromLatin1(kUnsupportedDash));
-                            fragments.append(Fragment{segment});
-                        }
-                    }
-                    repInfo.fragments = fragments;
-                }
-                QList<Fragment> streamFragments;
-                if (repInfo.fragments) {
-                    if (repInfo.initializationUrl)
-                        streamFragments.append(Fragment{*repInfo.initializationUrl});
-                    streamFragments += *repInfo.fragments;
-                }
-
-                auto info = std::make_shared<FixedStreamInfoProvider>();
-                const auto id = attribute("id");
-                if (!id)
-                    throw StateError(QStringLiteral("A Representation without id"));
-                const auto tag = wholeNumber(id);
-                if (!tag)
-                    throw FormatError(QStringLiteral("Invalid Representation id: %1").arg(*id));
-                const bool audio = media.type == QLatin1String("audio");
-                info->m_source = StreamSource::dash;
-                info->m_tag = *tag;
-                info->m_url = *baseUrl;
-                info->m_codec = media;
-                info->m_container = media.subtype;
-                info->m_qualityLabel = QStringLiteral("DASH");
-                info->m_audioCodec = audio ? std::optional<QString>(media.subtype) : std::nullopt;
-                info->m_videoCodec = audio ? std::nullopt : std::optional<QString>(media.subtype);
-                info->m_width = wholeNumber(attribute("width"));
-                info->m_height = wholeNumber(attribute("height"));
-                info->m_framerate = wholeNumber(attribute("frameRate"));
-                info->m_fragments = streamFragments;
-                result.append(info);
+                if (std::shared_ptr<StreamInfoProvider> stream = representationStream(representation, context, fragmentCount))
+                    result.append(stream);
             }
         }
     }
@@ -246,6 +269,21 @@ qint64 requiredDigits(const QString &properties, const QRegularExpression &form,
     if (!ok)
         throw StateError(QStringLiteral("An HLS URL with a %1 out of range").arg(QLatin1String(what)));
     return value;
+}
+
+// The rate of a sound segment that states none: its length over its duration, in bits.
+qint64 bitrateFromDuration(const QString &properties, qint64 audioLength)
+{
+    static const QRegularExpression dur(QStringLiteral("dur=(\\d+\\.\\d+)"));
+    const auto match = dur.match(properties);
+    if (!match.hasMatch())
+        throw StateError(QStringLiteral("An HLS audio URL without dur"));
+    const double seconds = match.captured(1).toDouble();
+    const double bytesPerSecond = double(audioLength) / seconds;
+    // A zero or tiny duration gives no rate a stream could have.
+    if (!(seconds > 0) || !(bytesPerSecond < 1e15))
+        throw StateError(QStringLiteral("An HLS audio URL with an unusable dur"));
+    return qint64(std::round(bytesPerSecond)) * 8;
 }
 
 } // namespace
@@ -303,7 +341,6 @@ HlsManifest HlsManifest::parse(const QString &text)
 QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
 {
     static const QRegularExpression clen(QStringLiteral("clen=(\\d+)"));
-    static const QRegularExpression dur(QStringLiteral("dur=(\\d+\\.\\d+)"));
     QList<std::shared_ptr<StreamInfoProvider>> out;
     for (const Entry &entry : m_entries) {
         const auto &a = entry.attributes;
@@ -343,17 +380,8 @@ QList<std::shared_ptr<StreamInfoProvider>> HlsManifest::streams() const
         if (audioSegment) {
             const QString properties = QUrl::fromPercentEncoding(audioSegment->toUtf8());
             audioLength = requiredDigits(properties, clen, "clen");
-            if (!bitrate) {
-                const auto match = dur.match(properties);
-                if (!match.hasMatch())
-                    throw StateError(QStringLiteral("An HLS audio URL without dur"));
-                const double seconds = match.captured(1).toDouble();
-                const double bytesPerSecond = double(*audioLength) / seconds;
-                // A zero or tiny duration gives no rate a stream could have.
-                if (!(seconds > 0) || !(bytesPerSecond < 1e15))
-                    throw StateError(QStringLiteral("An HLS audio URL with an unusable dur"));
-                bitrate = qint64(std::round(bytesPerSecond)) * 8;
-            }
+            if (!bitrate)
+                bitrate = bitrateFromDuration(properties, *audioLength);
         }
         if (videoSegment)
             videoLength = requiredDigits(QUrl::fromPercentEncoding(videoSegment->toUtf8()), clen, "clen");
