@@ -342,8 +342,8 @@ void WebViewTest::privacyScriptRunsInEveryPage()
     platform::PrefsStore::setInstance(nullptr);
 }
 
-// What serves pages but none of the first one (the filter lists' fetches) is started once a web
-// page has loaded: nothing of it stands before the page's own request.
+// The features that serve later pages (the filter lists' fetches) start once a web page has
+// loaded: nothing of theirs stands before the page's own request.
 void WebViewTest::pageServingFeaturesWaitForTheFirstPagesRequest()
 {
     platform::PrefsStore prefs;
