@@ -4,9 +4,11 @@
 // - the time from launch until a page given on the command line is requested from the bench's
 //   own loopback server, and the memory (PSS, and RSS beside it) of the whole process tree 8 s
 //   after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
-// - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each (Falkon
-//   takes them all on its command line; Corvane takes one a start, a later start handing its
-//   address to the running one);
+// - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each: both take
+//   one address a start, a later start handing its address to the running one (Falkon opens only
+//   the last of several addresses on one command line at once, the others when their tab is
+//   chosen, and finds its running instance through the session bus, so each run has a bus of its
+//   own, both browsers alike);
 // - for a first launch of Corvane, the time until its window shows the onboarding (the bench looks
 //   at the display itself);
 // - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
@@ -519,7 +521,8 @@ private:
     xcb_window_t m_root = 0;
 };
 
-// A fresh home: HOME, every XDG folder and a session bus address that leads nowhere.
+// A fresh home: HOME, every XDG folder and the run's session bus (an address that leads nowhere
+// when the machine has no bus program).
 QProcessEnvironment homeEnvironment(const QString &home, const QString &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -532,7 +535,7 @@ QProcessEnvironment homeEnvironment(const QString &home, const QString &display)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/bus"));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (::geteuid() == 0) // the engine's sandbox does not start as root; both browsers run without it
@@ -608,6 +611,33 @@ std::optional<QString> startXvfb(Launched &server, const QString &logPath)
     return QStringLiteral(":") + QString::fromLatin1(number);
 }
 
+// A session bus of the run's own at HOME/bus, so that nothing reaches the machine's bus and a later
+// start of the same browser finds the running one; false when the machine has no dbus-daemon or it
+// did not start (the address then leads nowhere).
+bool startSessionBus(Launched &bus, const QString &home)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return false;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const QStringList argv {daemon, QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                            QStringLiteral("--address=unix:path=") + home + QStringLiteral("/bus"),
+                            QStringLiteral("--print-address=") + QString::number(fds[1])};
+    const bool started = bus.start(argv, QProcessEnvironment::systemEnvironment(), home + QStringLiteral("/bus-log.txt"));
+    ::close(fds[1]);
+    // The address is printed once the bus listens.
+    QByteArray address;
+    char c = 0;
+    pollfd p {fds[0], POLLIN, 0};
+    while (started && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        address.append(c);
+    ::close(fds[0]);
+    return !address.isEmpty();
+}
+
 // The machine's load average over the last minute, as /proc/loadavg gives it.
 QByteArray loadAverage()
 {
@@ -640,17 +670,27 @@ struct Bench {
     // Mapping kinds of the browser process to print beside each process of the tree (0: none).
     int breakdown = 0;
 
-    QString freshHome()
+    // Whether the runs have a session bus of their own (the machine has dbus-daemon).
+    bool sessionBus = true;
+
+    // A fresh home, with its session bus started in bus (which the caller declares before the
+    // browser, so that the bus outlives it).
+    QString freshHome(Launched &bus)
     {
         const QString home = root + QStringLiteral("/home-%1").arg(++runCounter);
         QDir().mkpath(home);
+        if (sessionBus && !startSessionBus(bus, home)) {
+            sessionBus = false;
+            std::printf("  no session bus (dbus-daemon did not start): a later start of Falkon starts a browser of its own\n");
+        }
         return home;
     }
 
     StartUpRun startUp(const Browser &browser)
     {
         StartUpRun run;
-        const QString home = freshHome();
+        Launched bus;
+        const QString home = freshHome(bus);
         if (!browser.prepare(home, true))
             return run;
         const QByteArray path = "/page-" + QByteArray::number(runCounter);
@@ -684,7 +724,8 @@ struct Bench {
     // requested, each in a tab of its own; nothing when one never was.
     std::optional<Memory> tabsMemory(const Browser &browser, int tabs)
     {
-        const QString home = freshHome();
+        Launched bus;
+        const QString home = freshHome(bus);
         if (!browser.prepare(home, true))
             return std::nullopt;
         QList<QByteArray> paths;
@@ -741,7 +782,8 @@ struct Bench {
             std::printf("  the bench cannot look at display %s\n", qPrintable(display));
             return std::nullopt;
         }
-        const QString home = freshHome();
+        Launched bus;
+        const QString home = freshHome(bus);
         Launched program;
         if (!browser.prepare(home, false)
             || !program.start({browser.program}, homeEnvironment(home, display), home + QStringLiteral("/log.txt"))) {
@@ -769,7 +811,8 @@ struct Bench {
     // CPU-seconds per idleWindow seconds, settle seconds after the start.
     std::optional<double> idle(const Browser &browser, bool returning, const QStringList &arguments, const char *what)
     {
-        const QString home = freshHome();
+        Launched bus;
+        const QString home = freshHome(bus);
         if (!browser.prepare(home, returning))
             return std::nullopt;
         Launched program;
@@ -858,7 +901,7 @@ int main(int argc, char *argv[])
 
     std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs, true}};
     if (!falkon.isEmpty())
-        browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }, false});
+        browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }, true});
     const int tabs = std::max(0, parser.value(QStringLiteral("tabs")).toInt());
 
     struct Figures {

@@ -113,91 +113,166 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
     return links;
 }
 
-} // namespace
+// What the launch asked for: the arguments that belong to the application module, and the two
+// ways of running they name.
+struct Launch {
+    QStringList arguments;
+    // A smoke test of the window (the one argument "--self-test", which the screens are not handed).
+    bool selfTest = false;
+    // A detached tab window, which shares the profile with the running program.
+    bool detachedWindow = false;
+};
 
-int main(int argc, char *argv[])
+// The launch arguments belong to the application module. Qt (and through it the web engine) is
+// built with the program name alone, so an argument such as a URL starting with "--" can never act
+// as a Qt or Chromium switch.
+Launch readLaunch(int argc, char *argv[])
 {
-    // The launch arguments belong to the application module. Qt (and through it the web engine) is
-    // built with the program name alone, so an argument such as a URL starting with "--" can never
-    // act as a Qt or Chromium switch.
-    platform::installMessagePattern();
-    QStringList entryArguments = host::collectEntryArguments(argc, argv);
-    const bool selfTest = entryArguments == QStringList{QStringLiteral("--self-test")};
-    if (selfTest)
-        entryArguments.clear();
-    host::QtArguments qtArguments(argc, argv);
-    // The web engine's scheme and start-up come before the application object.
+    Launch launch;
+    launch.arguments = host::collectEntryArguments(argc, argv);
+    launch.selfTest = launch.arguments == QStringList{QStringLiteral("--self-test")};
+    if (launch.selfTest)
+        launch.arguments.clear();
+    launch.detachedWindow = launch.arguments.contains(QStringLiteral("--isolated-window"));
+    return launch;
+}
+
+// What comes before the application object: the web engine's scheme and start-up, and the scene
+// graph's API (video surfaces draw through libmpv's OpenGL render API, so it runs on OpenGL).
+void prepareEnvironment()
+{
     webview::WebProfiles::registerSchemes();
     webview::WebProfiles::prepareEngine();
-    // Video surfaces draw through libmpv's OpenGL render API: the scene graph runs on OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(qtArguments.argc(), qtArguments.argv());
-    // One program per profile: a later start with the same app-data folder hands its arguments to
-    // the running one and ends. A detached tab window runs on its own.
-    std::unique_ptr<desktop::AppInstanceChannel> instanceChannel;
-    if (!selfTest && !entryArguments.contains(QStringLiteral("--isolated-window"))) {
-        const QString socketPath = desktop::AppInstanceChannel::defaultPath();
-        if (desktop::AppInstanceChannel::handOver(socketPath, entryArguments))
-            return 0;
-        instanceChannel = std::make_unique<desktop::AppInstanceChannel>();
-        instanceChannel->listen(socketPath);
-    }
-    desktop::AppLinks::instance().setLaunchArguments(entryArguments);
-    // The first screens' catalogs are read on a worker while the subsystems install, for the locale
-    // the start-up begins with; the application object waits for the pool when it ends.
+}
+
+// One program per profile: a later start with the same app-data folder hands its arguments to the
+// running one, and true says this one ends. Otherwise channel listens for the later starts. A
+// detached tab window (and the self-test) runs on its own.
+bool handOverToRunning(const Launch &launch, std::unique_ptr<desktop::AppInstanceChannel> &channel)
+{
+    if (launch.selfTest || launch.detachedWindow)
+        return false;
+    const QString socketPath = desktop::AppInstanceChannel::defaultPath();
+    if (desktop::AppInstanceChannel::handOver(socketPath, launch.arguments))
+        return true;
+    channel = std::make_unique<desktop::AppInstanceChannel>();
+    channel->listen(socketPath);
+    return false;
+}
+
+// The launch's links for the screens, and what the first screens read: their catalogs (read on a
+// worker while the subsystems install, for the locale the start-up begins with; the application
+// object waits for the pool when it ends) and the controls' style.
+void prepareFirstScreens(const Launch &launch)
+{
+    desktop::AppLinks::instance().setLaunchArguments(launch.arguments);
     i18n::prefetchStartCatalogs(i18n::normalizeAppLocale(i18n::deviceLocale()));
     shell::useControlsStyle();
+}
 
-    const QString appData = platform::Paths::instance().appDataDir();
-    const auto platformLayers = platform::install(appData);
-    const auto storageParts = storage::install(platform::Paths::instance(), platformLayers->prefs, platformLayers->secureStore);
+// Everything the subsystems' install functions answer, kept while the program runs. The members
+// are made in this order and let go in the reverse one.
+struct Composition {
+    QString appData;
+    QString webStorage;
+    std::unique_ptr<platform::Installed> platformLayers;
+    std::unique_ptr<storage::Installed> storageParts;
+    std::unique_ptr<accounts::FailureReportService> failureReports;
+    std::unique_ptr<downloads::Installed> downloadQueue;
+    std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
+    std::unique_ptr<webview::Installed> web;
+    std::unique_ptr<browser::Installed> browsing;
+    std::unique_ptr<media::Installed> pageMedia;
+    std::unique_ptr<audio::Installed> audioServices;
+    std::unique_ptr<library::Installed> audioLibrary;
+    std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
+    std::unique_ptr<downloads::VideoSiteInstalled> videoSite;
+    std::unique_ptr<accounts::Installed> accountParts;
+};
+
+// The platform, storage, the download engine and its screens, the web engine's profiles with what
+// serves their pages, and the players' engines; the site-data clears happen before any profile uses
+// the folders. primary: this program owns the profile (not a detached tab window).
+void composeEngines(Composition &c, const Launch &launch, bool primary)
+{
+    c.appData = platform::Paths::instance().appDataDir();
+    c.platformLayers = platform::install(c.appData);
+    c.storageParts = storage::install(platform::Paths::instance(), c.platformLayers->prefs, c.platformLayers->secureStore);
     storage::registerScreens();
     // Failed downloads are reported to the product's backend.
-    const auto failureReports = accounts::installFailureReports(platformLayers->http);
+    c.failureReports = accounts::installFailureReports(c.platformLayers->http);
     // A detached tab window shares the temporary folder with the running program: only the program
     // that owns the profile sweeps it.
-    const bool detachedWindow = entryArguments.contains(QStringLiteral("--isolated-window"));
-    const auto downloadQueue = downloads::install(
-        platformLayers->prefs, platformLayers->launcher, storageParts->service, platform::Paths::instance(),
-        detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary, failureReports.get());
-    downloadsui::install({.queue = downloadQueue->queue.get(),
+    c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
+                                         platform::Paths::instance(),
+                                         launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
+                                         c.failureReports.get());
+    downloadsui::install({.queue = c.downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
-                          .storage = &storageParts->service,
-                          .launcher = &platformLayers->launcher,
-                          .shareSheet = &platformLayers->shareSheet,
+                          .storage = &c.storageParts->service,
+                          .launcher = &c.platformLayers->launcher,
+                          .shareSheet = &c.platformLayers->shareSheet,
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
     // A site-data clear asked for in the last run: done before any profile uses the folders.
-    const QString webStorage = appData + QStringLiteral("/web/storage");
-    downloadsui::StorageManagerPageState::applyPendingSiteDataClear({webStorage});
+    c.webStorage = c.appData + QStringLiteral("/web/storage");
+    downloadsui::StorageManagerPageState::applyPendingSiteDataClear({c.webStorage});
     // "Clear data on exit" and "Auto-clean on exit" on the quit; after a run that never quit, the
     // switch's clear happens here, before any profile uses the folders.
     // A detached tab window shares the folders with the running program: it leaves them alone.
-    std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
-    if (instanceChannel)
-        exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
-            platformLayers->prefs,
-            downloadsui::ProfileFolders{.siteData = {webStorage}, .cache = {appData + QStringLiteral("/web/cache")}});
-    const auto web = webview::install(appData);
-    filtering::install(web->profiles);
-    extensions::install(web->profiles);
-    const auto browsing = browser::install(platformLayers->prefs, platformLayers->secureStore);
-    const auto pageMedia = media::install(storageParts->service, web->profiles);
+    if (primary)
+        c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
+            c.platformLayers->prefs,
+            downloadsui::ProfileFolders{.siteData = {c.webStorage}, .cache = {c.appData + QStringLiteral("/web/cache")}});
+    c.web = webview::install(c.appData);
+    filtering::install(c.web->profiles);
+    extensions::install(c.web->profiles);
+    c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
+    c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
-    pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
-    const auto audioServices = audio::install(platformLayers->http, platformLayers->prefs, platform::Paths::instance());
+    c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
+    c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance());
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    const auto audioLibrary =
-        library::install(platformLayers->prefs, downloadsui::videoPlaylistSync(), &platformLayers->http, failureReports.get());
-    const auto lowerLayerLinks = linkLowerLayers(*browsing);
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
+                                      c.failureReports.get());
+    c.lowerLayerLinks = linkLowerLayers(*c.browsing);
+}
+
+// The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
+void composeQuickDownloader(Composition &c)
+{
+    // The quick downloader service and its floating overlay, made by the start-up sequence.
+    app::useQuickDownloader(quickdl::installService());
+    accounts::RatingDialogManager *rating = c.accountParts->rating.get();
+    quickdl::install({.streams = &c.pageMedia->streams,
+                      .reporter = c.failureReports.get(),
+                      .downloadSucceeded =
+                          [rating] {
+                              if (!rating)
+                                  return;
+                              rating->recordSuccessfulDownload();
+                              QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
+                          },
+                      .sessionStarted =
+                          [rating] {
+                              if (rating)
+                                  rating->resetSessionDownloads();
+                          }});
+}
+
+// The screens over the engines: the players' and the home page's, the browser's navigation, the
+// accounts and the settings screens, the quick downloader.
+void composeScreens(Composition &c)
+{
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     library::TrackArtworkState::setSiteIconLookup(
         [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
-    const auto videoSite = downloads::installVideoSite(*downloadQueue->queue, storageParts->service);
-    const home::HomeScreens homeScreens = app::homeScreens(videoSite->downloads.get());
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
+    const home::HomeScreens homeScreens = app::homeScreens(c.videoSite->downloads.get());
     home::install({.screens = homeScreens});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
@@ -205,92 +280,93 @@ int main(int argc, char *argv[])
                    [](const QString &url) { quickdl::openQuickDownload(url); });
     // The browser pages' floating download button follows the quick downloader's switch, and on a
     // page the quick downloader serves it opens the quick-download screen.
-    pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
-    pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
-    pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&browsing->library, homeScreens));
-    navigation::install({.library = &browsing->library,
-                         .extensions = &browsing->extensions,
-                         .profiles = &web->profiles,
-                         .webViews = &web->views,
-                         .pageDownloads = &pageMedia->pageServices,
+    c.pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
+    c.pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
+    c.pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&c.browsing->library, homeScreens));
+    navigation::install({.library = &c.browsing->library,
+                         .extensions = &c.browsing->extensions,
+                         .profiles = &c.web->profiles,
+                         .webViews = &c.web->views,
+                         .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
-    const auto accountParts = accounts::install({.http = &platformLayers->http,
-                                                 .secrets = &platformLayers->secureStore,
-                                                 .prefs = &platformLayers->prefs,
-                                                 .library = &browsing->library,
-                                                 .launcher = &platformLayers->launcher,
-                                                 .localAuth = shell::AppLockServices::current().localAuth});
+    c.accountParts = accounts::install({.http = &c.platformLayers->http,
+                                        .secrets = &c.platformLayers->secureStore,
+                                        .prefs = &c.platformLayers->prefs,
+                                        .library = &c.browsing->library,
+                                        .launcher = &c.platformLayers->launcher,
+                                        .localAuth = shell::AppLockServices::current().localAuth});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settingsui::install({.library = &browsing->library, .neighbours = app::settingsNeighbours()});
+    settingsui::install({.library = &c.browsing->library, .neighbours = app::settingsNeighbours()});
     downloadsui::serveSettingsScreens();
-    if (accountParts->rating)
-        accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
-    accounts::installPersonalData(*accountParts);
-    app::useAccounts(*accountParts);
-    // The quick downloader service and its floating overlay, made by the start-up sequence.
-    app::useQuickDownloader(quickdl::installService());
-    {
-        // The quick downloader reports failed runs, and counts saved ones towards the rating prompt.
-        accounts::RatingDialogManager *rating = accountParts->rating.get();
-        quickdl::install({.streams = &pageMedia->streams,
-                          .reporter = failureReports.get(),
-                          .downloadSucceeded =
-                              [rating] {
-                                  if (!rating)
-                                      return;
-                                  rating->recordSuccessfulDownload();
-                                  QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
-                              },
-                          .sessionStarted =
-                              [rating] {
-                                  if (rating)
-                                      rating->resetSessionDownloads();
-                              }});
-    }
-    {
-        webview::WebProfiles *profiles = &web->profiles;
-        const auto both = [profiles] {
-            return QList<QQuickWebEngineProfile *>{profiles->ordinary()->engineProfile(),
-                                                   profiles->offTheRecord()->engineProfile()};
-        };
-        downloadsui::StorageManagerPageState::setServices(
-            {.storage = &storageParts->service,
-             .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
-             .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
-             .cookieFiles = [webStorage] { return QStringList{webStorage + QStringLiteral("/Cookies"),
-                                                               webStorage + QStringLiteral("/Cookies-journal")}; },
-             .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
-             .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
-             .clearHistory = [library = &browsing->library] { library->clearHistory(); },
-             // The queue's partial files are not cache: a paused download must still resume.
-             .temporaryNamesInUse = [queue = downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
-    }
+    if (c.accountParts->rating)
+        c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
+    accounts::installPersonalData(*c.accountParts);
+    app::useAccounts(*c.accountParts);
+    composeQuickDownloader(c);
+}
+
+// The storage screen's calls into the web engine's profiles and the browsing data, the browser's
+// chrome, the assistant, and the locked folder's private tabs.
+void composeTools(Composition &c)
+{
+    webview::WebProfiles *profiles = &c.web->profiles;
+    const auto both = [profiles] {
+        return QList<QQuickWebEngineProfile *>{profiles->ordinary()->engineProfile(), profiles->offTheRecord()->engineProfile()};
+    };
+    const QString webStorage = c.webStorage;
+    downloadsui::StorageManagerPageState::setServices(
+        {.storage = &c.storageParts->service,
+         .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
+         .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
+         .cookieFiles = [webStorage] { return QStringList{webStorage + QStringLiteral("/Cookies"),
+                                                           webStorage + QStringLiteral("/Cookies-journal")}; },
+         .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
+         .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
+         .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
+         // The queue's partial files are not cache: a paused download must still resume.
+         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     chrome::install(app::chromeNeighbours());
     app::useAssistant(assistant::install());
     // A private tab kept behind the locked folder reopens in a private tab of the browser.
     storage::LockedFolderController::setPrivateTabOpener(
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
-    // Installed once the window exists, declared before it so that it outlives the root element.
-    std::unique_ptr<shell::Installed> shellParts;
+}
 
-    host::HostWindow window(channels::ChannelRegistry::instance());
-    // Desktop commands, key bindings and launcher links, with the screens they open.
+// Every subsystem, in the order of what each needs.
+std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
+{
+    auto c = std::make_unique<Composition>();
+    composeEngines(*c, launch, primary);
+    composeScreens(*c);
+    composeTools(*c);
+    return c;
+}
+
+// The window with the desktop's commands, key bindings and launcher links; false when it cannot
+// be made (the program then ends with 1).
+bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
+{
     installDesktop(window);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);
     });
     if (!window.initialize())
-        return 1;
-    platformLayers->attachWindow(window.engine(), window);
-    qCDebug(lcHost) << "entry arguments:" << entryArguments.size();
+        return false;
+    c.platformLayers->attachWindow(window.engine(), window);
+    return true;
+}
 
-    // The start-up screens' calls into the desktop services.
+// The shell in the window: the start-up screens (and their calls into the desktop services), the
+// caption band's frame and a later start's wish to see the window.
+std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch)
+{
+    qCDebug(lcHost) << "entry arguments:" << launch.arguments.size();
     shell::setScreenCalls(app::screenCalls());
-    shellParts = shell::install({
+    auto shellParts = shell::install({
         .window = &window,
         .engine = &window.engine(),
         .channels = &channels::ChannelRegistry::instance(),
@@ -302,7 +378,7 @@ int main(int argc, char *argv[])
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) {
             desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
         },
-        .entryArguments = entryArguments,
+        .entryArguments = launch.arguments,
     });
     QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
     // A later start with nothing to hand over brings the window forward.
@@ -311,28 +387,54 @@ int main(int argc, char *argv[])
         window.raise();
         window.requestActivate();
     });
+    return shellParts;
+}
 
-    if (selfTest) {
-        // A smoke test: the window is built and draws a frame with the root element in it, then
-        // closes the way the caption bar closes it, which ends the program with 0. A root that did
-        // not load has ended it with 1 before that.
-        QObject::connect(&window, &host::HostWindow::rootDrawn, &app, [] {
-            // Every screen the assistant opens by name has a page registered under that name.
-            for (const QString &route : assistant::OsselIntentDispatcherImpl::screenRoutes()) {
-                const QUrl page = platform::AppNavigator::instance().route(route);
-                if (page.scheme() != u"qrc" || !QFile::exists(u':' + page.path())) {
-                    qCCritical(lcHost).noquote() << "self-test: no screen is registered under" << route;
-                    QCoreApplication::exit(1);
-                    return;
-                }
+// A smoke test: the window is built and draws a frame with the root element in it, then closes the
+// way the caption bar closes it, which ends the program with 0. A root that did not load has ended
+// it with 1 before that.
+void armSelfTest(host::HostWindow &window, QGuiApplication &app)
+{
+    QObject::connect(&window, &host::HostWindow::rootDrawn, &app, [] {
+        // Every screen the assistant opens by name has a page registered under that name.
+        for (const QString &route : assistant::OsselIntentDispatcherImpl::screenRoutes()) {
+            const QUrl page = platform::AppNavigator::instance().route(route);
+            if (page.scheme() != u"qrc" || !QFile::exists(u':' + page.path())) {
+                qCCritical(lcHost).noquote() << "self-test: no screen is registered under" << route;
+                QCoreApplication::exit(1);
+                return;
             }
-            channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("close"), {},
-                                                         [](const channels::MethodReply &) {});
-        });
-        QTimer::singleShot(60000, &app, [] {
-            qCCritical(lcHost) << "self-test: the root element was never drawn";
-            QCoreApplication::exit(1);
-        });
-    }
+        }
+        channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("close"), {},
+                                                     [](const channels::MethodReply &) {});
+    });
+    QTimer::singleShot(60000, &app, [] {
+        qCCritical(lcHost) << "self-test: the root element was never drawn";
+        QCoreApplication::exit(1);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    platform::installMessagePattern();
+    const Launch launch = readLaunch(argc, argv);
+    host::QtArguments qtArguments(argc, argv);
+    prepareEnvironment();
+    QGuiApplication app(qtArguments.argc(), qtArguments.argv());
+    std::unique_ptr<desktop::AppInstanceChannel> instanceChannel;
+    if (handOverToRunning(launch, instanceChannel))
+        return 0;
+    prepareFirstScreens(launch);
+    const std::unique_ptr<Composition> composition = compose(launch, instanceChannel != nullptr);
+    // Installed once the window exists, declared before it so that it outlives the root element.
+    std::unique_ptr<shell::Installed> shellParts;
+    host::HostWindow window(channels::ChannelRegistry::instance());
+    if (!openWindow(window, app, *composition))
+        return 1;
+    shellParts = installShell(window, launch);
+    if (launch.selfTest)
+        armSelfTest(window, app);
     return app.exec();
 }

@@ -250,7 +250,7 @@ QCoro::Task<> AdFilterService::initialize()
     if (!self)
         co_return;
     m_ready = true;
-    // The lists are fetched when the first web page of the run asks for them, not at start-up.
+    // The lists are fetched once the first web page of the run has loaded, not at start-up.
     if (m_listsWanted)
         startListFetches();
 }

@@ -96,7 +96,8 @@ public:
     // First call: loads, seeds the presets once and rebuilds from the cached lists; nothing is
     // fetched. Later calls: a rebuild.
     QCoro::Task<> initialize();
-    // A web page is about to load in a tab: the first time in a run (once initialize has rebuilt),
+    // A web page has loaded in a tab (the program calls it once the page's own request has gone
+    // out, so that no fetch stands before it): the first time in a run (once initialize has rebuilt),
     // the lists never fetched are fetched and the weekly update runs, without waiting. Later calls
     // do nothing, so a list whose fetch failed is tried again in the next run, at its first page.
     void noteWebPageOpening();

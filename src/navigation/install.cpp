@@ -25,8 +25,9 @@ void install(const InstallServices &services)
     platform::AppNavigator::instance().registerRoute(platform::Routes::tabsManagement, tabsManagementPage());
     BrowserSession &session = BrowserSession::instance();
     webview::WebViewHost *webViews = services.webViews;
-    // The filter lists are fetched when the first web page of a run loads, not at start-up.
-    QObject::connect(webViews, &webview::WebViewHost::webPageOpening, &filtering::AdFilterService::instance(),
+    // The filter lists are fetched once the first web page of a run has loaded, not at start-up
+    // and not ahead of that page's request.
+    QObject::connect(webViews, &webview::WebViewHost::webPageLoaded, &filtering::AdFilterService::instance(),
                      &filtering::AdFilterService::noteWebPageOpening);
     // An engine download belongs to the tab whose view asked for it, in whichever page holds it.
     for (webview::WebProfile *profile : {services.profiles->ordinary(), services.profiles->offTheRecord()}) {

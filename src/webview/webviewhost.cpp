@@ -121,8 +121,12 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
     });
-    connect(controller, &IWebViewController::pageFinished, this, [view](const QUrl &url, bool ok) {
-        if (!ok || !isWebPage(url))
+    connect(controller, &IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
+        if (!isWebPage(url))
+            return;
+        // Loaded or failed, the page's request has gone out: what waited for it may start now.
+        emit webPageLoaded();
+        if (!ok)
             return;
         SiteSettingsService::instance().noteVisit(url.host());
         if (view)
@@ -344,7 +348,6 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
             sites.load();
         // Before the request leaves, so that the new document already runs with it.
         controller->setJavaScriptEnabled(stateFor(r.url, SiteCapability::Javascript) != SitePermissionState::Block);
-        emit webPageOpening();
     }
     if (go && r.isMainFrame)
         applyForceDark(controller, r.url, false);

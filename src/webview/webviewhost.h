@@ -80,9 +80,10 @@ public:
 signals:
     // A page ran with the fingerprint defence (for the safety centre's block audit).
     void fingerprintDefenceApplied(const QString &host);
-    // A tab's view is about to load a web page (http or https) in its main frame: the moment the
-    // features that serve pages (the filter lists) are first needed.
-    void webPageOpening();
+    // A tab's view has finished loading a web page (http or https) in its main frame, or failed
+    // to: the features that serve later pages (the filter lists' fetches) start from here, behind
+    // the first page's own request rather than before it.
+    void webPageLoaded();
 
 private:
     void installPrivacyScript(QuickWebViewController *controller);

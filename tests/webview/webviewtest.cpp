@@ -46,6 +46,7 @@ private slots:
     void loadHeadersReachTheServer();
     void localFilesCannotReadOtherFiles();
     void privacyScriptRunsInEveryPage();
+    void pageServingFeaturesWaitForTheFirstPagesRequest();
     void cookiesOfInternationalAndIpv6Hosts_data();
     void cookiesOfInternationalAndIpv6Hosts();
 
@@ -390,6 +391,27 @@ void WebViewTest::privacyScriptRunsInEveryPage()
     QCOMPARE(defended.size(), 1);
     QCOMPARE(defended.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     PrivacyScriptsService::instance().setPrefsSource({});
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+// The features that serve later pages (the filter lists' fetches) start once a web page has
+// loaded: nothing of theirs stands before the page's own request.
+void WebViewTest::pageServingFeaturesWaitForTheFirstPagesRequest()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/first", "<html><body>first</body></html>");
+    WebViewHost host(m_profiles.get());
+    QList<bool> pageRequestedBefore;
+    connect(&host, &WebViewHost::webPageLoaded, this,
+            [&] { pageRequestedBefore.append(server.seenHeaders.contains("/first")); });
+    QuickWebViewController *c = host.createController(QStringLiteral("tab_first"), false);
+    showView(c);
+    QVERIFY(loadAndWait(c, server.url("/first")));
+    QTRY_COMPARE_WITH_TIMEOUT(pageRequestedBefore.size(), 1, 10000);
+    QVERIFY(pageRequestedBefore.first());
     platform::PrefsStore::setInstance(nullptr);
 }
 
