@@ -292,36 +292,52 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         if (!session.isEmpty())
             m_sessions.insert(server.id, QString::fromUtf8(session));
     }
+    co_return answerOf(response, id, server, sentSession);
+}
+
+// A 2xx answer's envelope: its result, or its error's message and code.
+OsselMcpService::RpcResponse OsselMcpService::envelopeAnswer(const QJsonObject &env)
+{
+    RpcResponse out;
+    out.ok = true;
+    const QJsonValue error = env.value(u"error");
+    if (error.isObject()) {
+        const QJsonObject e = error.toObject();
+        const QJsonValue message = e.value(u"message");
+        out.ok = false;
+        out.message = message.isUndefined() || message.isNull() ? u"RPC error"_s : textOf(message);
+        if (!e.value(u"code").isUndefined() && !e.value(u"code").isNull())
+            out.message += u" (code "_s + textOf(e.value(u"code")) + u')';
+        return out;
+    }
+    if (env.value(u"result").isObject())
+        out.result = env.value(u"result").toObject();
+    return out;
+}
+
+// What a tool server's answer to request id says; sentSession: the request carried a session.
+OsselMcpService::RpcResponse OsselMcpService::answerOf(const platform::HttpResponse &response, qint64 id,
+                                                       const settings::McpServer &server, bool sentSession)
+{
+    RpcResponse out;
     const int status = response.status;
     if (status >= 200 && status < 300) {
         const bool stream = QString::fromUtf8(response.header("Content-Type")).toLower().contains(u"text/event-stream"_s);
         const auto env = stream ? parseSse(response.body, id) : parseJsonEnvelope(response.body, id);
         out.ok = true;
         if (!env)
-            co_return out;
-        const QJsonValue error = env->value(u"error");
-        if (error.isObject()) {
-            const QJsonObject e = error.toObject();
-            const QJsonValue message = e.value(u"message");
-            out.ok = false;
-            out.message = message.isUndefined() || message.isNull() ? u"RPC error"_s : textOf(message);
-            if (!e.value(u"code").isUndefined() && !e.value(u"code").isNull())
-                out.message += u" (code "_s + textOf(e.value(u"code")) + u')';
-            co_return out;
-        }
-        if (env->value(u"result").isObject())
-            out.result = env->value(u"result").toObject();
-        co_return out;
+            return out;
+        return envelopeAnswer(*env);
     }
     if (status == 401 || status == 403) {
         out.message = server.hasAuth() ? u"Auth rejected (%1) — check the token"_s.arg(status)
                                        : u"Server requires auth (%1)"_s.arg(status);
-        co_return out;
+        return out;
     }
     out.message = u"HTTP "_s + QString::number(status);
     // The session is gone on the server (a restart, an expiry): 404 by the protocol, 400 from some.
     out.sessionLost = sentSession && (status == 404 || status == 400);
-    co_return out;
+    return out;
 }
 
 QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::exchange(settings::McpServer server, QString method, QJsonObject params)

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+struct HttpResponse;
+}
+
 namespace corvane::assistant {
 
 // One tool a tool server advertised.
@@ -87,6 +91,9 @@ private:
         bool sessionLost = false; // a 400 or 404 to a request that carried a session
     };
     QCoro::Task<RpcResponse> rpc(settings::McpServer server, QString method, QJsonObject params, bool handshake = false);
+    static RpcResponse answerOf(const platform::HttpResponse &response, qint64 id, const settings::McpServer &server,
+                                bool sentSession);
+    static RpcResponse envelopeAnswer(const QJsonObject &env);
     QCoro::Task<RpcResponse> exchange(settings::McpServer server, QString method, QJsonObject params);
     QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> headers(settings::McpServer server, bool withSession);
     QCoro::Task<> notifyInitialized(settings::McpServer server);

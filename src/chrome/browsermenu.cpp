@@ -355,6 +355,13 @@ void BrowserMenu::reorderQuickActions(int from, int to)
 
 void BrowserMenu::dispatchQuickAction(const QString &id)
 {
+    if (!runPlainQuickAction(id))
+        runStateQuickAction(id);
+}
+
+// The quick actions that close the menu and call one callback.
+bool BrowserMenu::runPlainQuickAction(const QString &id)
+{
     using Simple = std::function<void()> BrowserMenuCallbacks::*;
     static const QHash<QString, Simple> simple = {
         {QStringLiteral("reload"), &BrowserMenuCallbacks::onReload},
@@ -389,8 +396,14 @@ void BrowserMenu::dispatchQuickAction(const QString &id)
         const std::function<void()> f = m_cb.*(*it); // the menu may be gone once it has closed
         close();
         call(f);
-        return;
+        return true;
     }
+    return false;
+}
+
+// The quick actions that depend on the page's state or change a preference.
+void BrowserMenu::runStateQuickAction(const QString &id)
+{
     const BrowserMenuCallbacks cb = m_cb;
     const Snapshot snap = m_snap;
     if (id == QLatin1StringView("search")) {

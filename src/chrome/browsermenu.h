@@ -151,6 +151,8 @@ signals:
     void messageRequested(const QString &text, int durationMs);
 
 private:
+    bool runPlainQuickAction(const QString &id);
+    void runStateQuickAction(const QString &id);
     void close() { emit closeRequested(); }
     QStringList shownTileIds() const;
     void storeShownTiles(const QStringList &shown);

@@ -168,6 +168,30 @@ bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBr
     return CommandScreens::instance().openScreen(command);
 }
 
+namespace {
+
+// The commands that open a screen through one of the composition root's actions; those marked
+// for a page run only with one.
+struct ScreenAction {
+    const char *id;
+    DesktopPageCommands::PageAction DesktopPageCommands::Services::*action;
+    bool pageOnly;
+};
+
+constexpr ScreenAction kScreenActions[] = {
+    {"about", &DesktopPageCommands::Services::showAbout, false},
+    {"faq", &DesktopPageCommands::Services::showHelp, false},
+    {"keyboard_shortcuts", &DesktopPageCommands::Services::showKeyboardShortcuts, false},
+    {"save_page", &DesktopPageCommands::Services::savePage, true},
+    {"history", &DesktopPageCommands::Services::showHistory, true},
+    {"bookmarks", &DesktopPageCommands::Services::showBookmarks, true},
+    {"split_with_next_tab", &DesktopPageCommands::Services::splitWithNextTab, true},
+    {"close_split_view", &DesktopPageCommands::Services::closeSplitView, true},
+    {"show_tab_context_menu", &DesktopPageCommands::Services::showTabContextMenu, true},
+};
+
+} // namespace
+
 QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *page, QString command)
 {
     if (page && !page->isMounted())
@@ -175,28 +199,46 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     command = canonical(command);
     if (page && page->handleDesktopCommand(command))
         co_return true;
-    const Services &s = m_services;
-    if (!page && needsPage(command)) {
-        // A page that is pushed now registers two frames later: the command goes to it then.
-        const CommandScreens::Routes &routes = CommandScreens::instance().routes();
-        if (!routes.newBrowserPage) {
-            qCDebug(lcDesktop) << "no browser page for" << command;
-            co_return false;
-        }
-        routes.newBrowserPage();
-        const auto again = [command] {
-            detach([](QString command) -> QCoro::Task<> {
-                co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
-            }(command), "a command for a new page");
-        };
-        if (routes.afterFrame) {
-            const auto afterFrame = routes.afterFrame;
-            afterFrame([afterFrame, again] { afterFrame(again); });
-        } else {
-            again();
-        }
+    if (!page && needsPage(command))
+        co_return runOnNewPage(command);
+    auto windowTask = runWindowCommand(command);
+    if (co_await windowTask)
         co_return true;
+    if (runAppCommand(command, page) || (page && runPageCommand(command, page)))
+        co_return true;
+    if (!openScreen(command, page)) {
+        if (!page)
+            qCInfo(lcDesktop).noquote() << "CommandScreens: ignoring unknown route" << (QLatin1Char('"') + command + QLatin1Char('"'));
+        co_return false;
     }
+    co_return true;
+}
+
+bool DesktopPageCommands::runOnNewPage(const QString &command)
+{
+    // A page that is pushed now registers two frames later: the command goes to it then.
+    const CommandScreens::Routes &routes = CommandScreens::instance().routes();
+    if (!routes.newBrowserPage) {
+        qCDebug(lcDesktop) << "no browser page for" << command;
+        return false;
+    }
+    routes.newBrowserPage();
+    const auto again = [command] {
+        detach([](QString command) -> QCoro::Task<> {
+            co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
+        }(command), "a command for a new page");
+    };
+    if (routes.afterFrame) {
+        const auto afterFrame = routes.afterFrame;
+        afterFrame([afterFrame, again] { afterFrame(again); });
+    } else {
+        again();
+    }
+    return true;
+}
+
+QCoro::Task<bool> DesktopPageCommands::runWindowCommand(QString command)
+{
     if (is(command, "close_window")) {
         co_await windowCall(WindowsWindowChrome::close(), "closing the window");
     } else if (is(command, "minimize_window")) {
@@ -207,7 +249,16 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
         const QWindow *window = shownWindow();
         const bool full = window && window->visibility() == QWindow::FullScreen;
         co_await windowCall(WindowsWindowChrome::setFullScreen(!full), "switching full screen");
-    } else if (is(command, "quit_app")) {
+    } else {
+        co_return false;
+    }
+    co_return true;
+}
+
+bool DesktopPageCommands::runAppCommand(const QString &command, browser::PlatformBrowserPageState *page)
+{
+    const Services &s = m_services;
+    if (is(command, "quit_app")) {
         emit quitRequested();
         if (s.quitApp)
             s.quitApp();
@@ -220,50 +271,56 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
     } else if (const auto key = editKeyOf(command)) {
         if (s.editFocused)
             s.editFocused(*key);
-    } else if (is(command, "about")) {
-        call(s.showAbout, page, "about");
-    } else if (is(command, "faq")) {
-        call(s.showHelp, page, "faq");
-    } else if (is(command, "keyboard_shortcuts")) {
-        call(s.showKeyboardShortcuts, page, "keyboard_shortcuts");
     } else if (is(command, "quick_downloader")) {
         // The downloader opens empty: it looks at a link only when the user gives it one.
         if (s.quickDownloader)
             s.quickDownloader(QString());
-    } else if (page && is(command, "app_home")) {
+    } else {
+        return runScreenAction(command, page);
+    }
+    return true;
+}
+
+bool DesktopPageCommands::runScreenAction(const QString &command, browser::PlatformBrowserPageState *page)
+{
+    for (const ScreenAction &entry : kScreenActions) {
+        if (!is(command, entry.id))
+            continue;
+        if (entry.pageOnly && !page)
+            return false;
+        call(m_services.*entry.action, page, entry.id);
+        return true;
+    }
+    return false;
+}
+
+bool DesktopPageCommands::runPageCommand(const QString &command, browser::PlatformBrowserPageState *page)
+{
+    if (is(command, "app_home")) {
         emit page->leaveRequested();
-    } else if (page && is(command, "tabs_overview")) {
+    } else if (is(command, "tabs_overview")) {
         page->showTabsOverview();
-    } else if (page && is(command, "extensions")) {
+    } else if (is(command, "extensions")) {
         // The extensions page, as the browser menu's entry opens it: the list with the ways to add
         // one, also when nothing is installed yet.
         emit page->extensionsPageRequested();
-    } else if (page && is(command, "detach_current_tab")) {
-        browser::BrowserTab *tab = page->activeTab();
-        if (!tab)
-            co_return true;
-        if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
-            page->closeTab(page->currentIndex());
-        else
-            emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
-    } else if (page && is(command, "save_page")) {
-        call(s.savePage, page, "save_page");
-    } else if (page && is(command, "history")) {
-        call(s.showHistory, page, "history");
-    } else if (page && is(command, "bookmarks")) {
-        call(s.showBookmarks, page, "bookmarks");
-    } else if (page && is(command, "split_with_next_tab")) {
-        call(s.splitWithNextTab, page, "split_with_next_tab");
-    } else if (page && is(command, "close_split_view")) {
-        call(s.closeSplitView, page, "close_split_view");
-    } else if (page && is(command, "show_tab_context_menu")) {
-        call(s.showTabContextMenu, page, "show_tab_context_menu");
-    } else if (!openScreen(command, page)) {
-        if (!page)
-            qCInfo(lcDesktop).noquote() << "CommandScreens: ignoring unknown route" << (QLatin1Char('"') + command + QLatin1Char('"'));
-        co_return false;
+    } else if (is(command, "detach_current_tab")) {
+        detachCurrentTab(page);
+    } else {
+        return false;
     }
-    co_return true;
+    return true;
+}
+
+void DesktopPageCommands::detachCurrentTab(browser::PlatformBrowserPageState *page)
+{
+    browser::BrowserTab *tab = page->activeTab();
+    if (!tab)
+        return;
+    if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
+        page->closeTab(page->currentIndex());
+    else
+        emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
 }
 
 DesktopCommandDispatcher::Handler DesktopPageCommands::pageHandler(browser::PlatformBrowserPageState *page)

@@ -74,6 +74,13 @@ signals:
 
 private:
     bool openScreen(const QString &command, browser::PlatformBrowserPageState *page);
+    // The parts of run(): each says whether it ran the command.
+    bool runOnNewPage(const QString &command);
+    QCoro::Task<bool> runWindowCommand(QString command);
+    bool runAppCommand(const QString &command, browser::PlatformBrowserPageState *page);
+    bool runScreenAction(const QString &command, browser::PlatformBrowserPageState *page);
+    bool runPageCommand(const QString &command, browser::PlatformBrowserPageState *page);
+    void detachCurrentTab(browser::PlatformBrowserPageState *page);
     Services m_services;
 };
 

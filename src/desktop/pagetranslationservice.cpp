@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrlQuery>
@@ -226,6 +227,109 @@ QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QStrin
     co_return translated.join(u' ').trimmed();
 }
 
+namespace {
+
+// Each distinct text with the ids of the nodes that carry it, in the order the texts first appear.
+using TextGroups = QList<std::pair<QString, QStringList>>;
+
+TextGroups groupByText(const QJsonArray &items)
+{
+    TextGroups groups;
+    QHash<QString, int> groupOf;
+    for (const QJsonValue &item : items) {
+        if (!item.isObject())
+            continue;
+        const QString id = jsonValueText(item.toObject().value(u"id"_s));
+        const QString text = jsonValueText(item.toObject().value(u"text"_s)).trimmed();
+        if (id.isEmpty() || text.isEmpty())
+            continue;
+        const auto found = groupOf.constFind(text);
+        if (found == groupOf.constEnd()) {
+            groupOf.insert(text, int(groups.size()));
+            groups.append({text, {id}});
+        } else {
+            groups[*found].second.append(id);
+        }
+    }
+    return groups;
+}
+
+QString sourceLanguageOf(const QJsonObject &object, const TextGroups &groups)
+{
+    const QString source = PageTranslationService::normalizeSourceLanguage(jsonValueText(object.value(u"lang"_s)));
+    if (source != "autodetect"_L1)
+        return source;
+    QStringList texts;
+    for (const auto &group : groups)
+        texts.append(group.first);
+    return PageTranslationService::guessSourceLanguage(texts);
+}
+
+struct GroupTranslations {
+    int next = 0;
+    int failed = 0;
+    QHash<int, QString> results;
+};
+
+// Four workers share one counter; each takes the next group until none is left.
+QCoro::Task<GroupTranslations> translateGroups(PageTranslationService *self, TextGroups groups, QString source, QString target)
+{
+    auto run = std::make_shared<GroupTranslations>();
+    auto worker = [](PageTranslationService *self, std::shared_ptr<GroupTranslations> run, const TextGroups *groups,
+                     QString source, QString target) -> QCoro::Task<> {
+        while (true) {
+            const int index = run->next++;
+            if (index >= groups->size())
+                co_return;
+            const std::optional<QString> result = co_await self->translateText(groups->at(index).first, source, target);
+            if (!result)
+                ++run->failed;
+            else if (!result->trimmed().isEmpty())
+                run->results.insert(index, *result);
+        }
+    };
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.push_back(worker(self, run, &groups, source, target));
+    for (QCoro::Task<> &w : workers)
+        co_await w;
+    co_return *run;
+}
+
+// The translations in the order their texts first appeared.
+QList<std::pair<QString, QString>> inFirstOrder(const TextGroups &groups, const QHash<int, QString> &results)
+{
+    QList<std::pair<QString, QString>> translations;
+    for (int i = 0; i < groups.size(); ++i) {
+        if (!results.contains(i))
+            continue;
+        for (const QString &id : std::as_const(groups.at(i).second))
+            translations.append({id, results.value(i)});
+    }
+    return translations;
+}
+
+// Writes the translations back in batches of 60; an error when the page is gone or refuses one.
+QCoro::Task<std::optional<platform::Error>> writeBack(QPointer<webview::IWebViewController> view,
+                                                       QList<std::pair<QString, QString>> translations, QString target)
+{
+    for (qsizetype start = 0; start < translations.size(); start += kBatchSize) {
+        QVariantMap batch;
+        for (qsizetype i = start; i < std::min(translations.size(), start + kBatchSize); ++i)
+            batch.insert(translations.at(i).first, translations.at(i).second);
+        if (!view)
+            co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
+        QFuture<webview::ScriptResult> writing =
+            view->runScript(PageTranslationService::writeBackScript(batch, target), webview::ScriptWorld::Application);
+        const webview::ScriptResult written = co_await writing;
+        if (!written.ok)
+            co_return platform::Error{platform::Error::Code::Unavailable, written.error};
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::translate(webview::IWebViewController *controller,
                                                                                           QString target)
 {
@@ -248,79 +352,18 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
         co_return formatError(u"The page did not return translatable text."_s);
     target = normalizeTargetLanguage(target);
 
-    QList<std::pair<QString, QStringList>> groups;
-    QHash<QString, int> groupOf;
-    for (const QJsonValue &item : object.value(u"items"_s).toArray()) {
-        if (!item.isObject())
-            continue;
-        const QString id = jsonValueText(item.toObject().value(u"id"_s));
-        const QString text = jsonValueText(item.toObject().value(u"text"_s)).trimmed();
-        if (id.isEmpty() || text.isEmpty())
-            continue;
-        const auto found = groupOf.constFind(text);
-        if (found == groupOf.constEnd()) {
-            groupOf.insert(text, int(groups.size()));
-            groups.append({text, {id}});
-        } else {
-            groups[*found].second.append(id);
-        }
-    }
+    const TextGroups groups = groupByText(object.value(u"items"_s).toArray());
     if (groups.isEmpty())
         co_return PageTranslationResult{};
-    QString source = normalizeSourceLanguage(jsonValueText(object.value(u"lang"_s)));
-    if (source == "autodetect"_L1) {
-        QStringList texts;
-        for (const auto &group : std::as_const(groups))
-            texts.append(group.first);
-        source = guessSourceLanguage(texts);
-    }
-
-    // Four workers share one counter; each takes the next group until none is left.
-    struct Run {
-        int next = 0;
-        int failed = 0;
-        QHash<int, QString> results;
-    };
-    auto run = std::make_shared<Run>();
-    auto worker = [](PageTranslationService *self, std::shared_ptr<Run> run, const QList<std::pair<QString, QStringList>> *groups,
-                     QString source, QString target) -> QCoro::Task<> {
-        while (true) {
-            const int index = run->next++;
-            if (index >= groups->size())
-                co_return;
-            const std::optional<QString> result = co_await self->translateText(groups->at(index).first, source, target);
-            if (!result)
-                ++run->failed;
-            else if (!result->trimmed().isEmpty())
-                run->results.insert(index, *result);
-        }
-    };
-    std::vector<QCoro::Task<>> workers;
-    for (int i = 0; i < kWorkers; ++i)
-        workers.push_back(worker(this, run, &groups, source, target));
-    for (QCoro::Task<> &w : workers)
-        co_await w;
-
-    // The translations in the order their texts first appeared, in batches of 60.
-    QList<std::pair<QString, QString>> translations;
-    for (int i = 0; i < groups.size(); ++i) {
-        if (!run->results.contains(i))
-            continue;
-        for (const QString &id : std::as_const(groups.at(i).second))
-            translations.append({id, run->results.value(i)});
-    }
-    for (qsizetype start = 0; start < translations.size(); start += kBatchSize) {
-        QVariantMap batch;
-        for (qsizetype i = start; i < std::min(translations.size(), start + kBatchSize); ++i)
-            batch.insert(translations.at(i).first, translations.at(i).second);
-        if (!view)
-            co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
-        QFuture<webview::ScriptResult> writing = view->runScript(writeBackScript(batch, target), webview::ScriptWorld::Application);
-        const webview::ScriptResult written = co_await writing;
-        if (!written.ok)
-            co_return platform::Error{platform::Error::Code::Unavailable, written.error};
-    }
-    co_return PageTranslationResult{int(translations.size()), run->failed};
+    const QString source = sourceLanguageOf(object, groups);
+    auto translating = translateGroups(this, groups, source, target);
+    const GroupTranslations done = co_await translating;
+    const QList<std::pair<QString, QString>> translations = inFirstOrder(groups, done.results);
+    auto writing = writeBack(view, translations, target);
+    const std::optional<platform::Error> refused = co_await writing;
+    if (refused)
+        co_return *refused;
+    co_return PageTranslationResult{int(translations.size()), done.failed};
 }
 
 } // namespace corvane::desktop

@@ -144,51 +144,63 @@ QString mimeAppsDefault(const QByteArray &mimeApps, const QString &mimeType)
     return {};
 }
 
-QByteArray withMimeAppsDefaults(const QByteArray &mimeApps, const QStringList &mimeTypes, const QString &desktopId)
+namespace {
+
+// One section of a mimeapps.list: its "[header]" line and the lines up to the next one.
+struct MimeSection {
+    QString header;
+    QStringList lines;
+};
+
+QList<MimeSection> mimeSections(const QByteArray &mimeApps)
 {
-    struct Section {
-        QString header;
-        QStringList lines;
-    };
-    QList<Section> sections{Section{}}; // lines before the first header
+    QList<MimeSection> sections{MimeSection{}}; // lines before the first header
     const QStringList lines = QString::fromUtf8(mimeApps).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.trimmed().startsWith(QLatin1Char('[')))
-            sections.append(Section{line.trimmed(), {}});
+            sections.append(MimeSection{line.trimmed(), {}});
         else
             sections.last().lines.append(line);
     }
     // split() leaves one empty piece after a final newline; it comes back when joining.
     if (!sections.last().lines.isEmpty() && sections.last().lines.last().isEmpty())
         sections.last().lines.removeLast();
+    return sections;
+}
 
-    const auto sectionNamed = [&sections](const QString &header) -> Section & {
-        for (Section &s : sections) {
-            if (s.header == header)
-                return s;
-        }
-        sections.append(Section{header, {}});
-        return sections.last();
-    };
-    const auto keyOf = [](const QString &line) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        return eq > 0 && !line.trimmed().startsWith(QLatin1Char('#')) ? line.left(eq).trimmed() : QString();
-    };
+MimeSection &sectionNamed(QList<MimeSection> &sections, const QString &header)
+{
+    for (MimeSection &s : sections) {
+        if (s.header == header)
+            return s;
+    }
+    sections.append(MimeSection{header, {}});
+    return sections.last();
+}
 
-    // New keys go after the section's last entry, before the blank lines that part it from the next.
-    const auto appendEntry = [](Section &section, const QString &line) {
-        qsizetype at = section.lines.size();
-        while (at > 0 && section.lines.at(at - 1).trimmed().isEmpty())
-            --at;
-        section.lines.insert(at, line);
-    };
+QString entryKey(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq > 0 && !line.trimmed().startsWith(QLatin1Char('#')) ? line.left(eq).trimmed() : QString();
+}
 
-    Section &defaults = sectionNamed(QStringLiteral("[Default Applications]"));
+// New keys go after the section's last entry, before the blank lines that part it from the next.
+void appendEntry(MimeSection &section, const QString &line)
+{
+    qsizetype at = section.lines.size();
+    while (at > 0 && section.lines.at(at - 1).trimmed().isEmpty())
+        --at;
+    section.lines.insert(at, line);
+}
+
+// Each type's default is the one application, in place of an earlier entry for the type.
+void setDefaultEntries(MimeSection &defaults, const QStringList &mimeTypes, const QString &desktopId)
+{
     for (const QString &type : mimeTypes) {
         const QString entry = type + QLatin1Char('=') + desktopId + QLatin1Char(';');
         bool replaced = false;
         for (qsizetype i = 0; i < defaults.lines.size();) {
-            if (keyOf(defaults.lines.at(i)) != type) {
+            if (entryKey(defaults.lines.at(i)) != type) {
                 ++i;
             } else if (replaced) {
                 defaults.lines.removeAt(i); // a repeated key would contradict the one we set
@@ -201,11 +213,15 @@ QByteArray withMimeAppsDefaults(const QByteArray &mimeApps, const QStringList &m
         if (!replaced)
             appendEntry(defaults, entry);
     }
-    Section &added = sectionNamed(QStringLiteral("[Added Associations]"));
+}
+
+// Each type's associations name the application first, the others after it.
+void addAssociations(MimeSection &added, const QStringList &mimeTypes, const QString &desktopId)
+{
     for (const QString &type : mimeTypes) {
         bool found = false;
         for (QString &line : added.lines) {
-            if (keyOf(line) != type)
+            if (entryKey(line) != type)
                 continue;
             found = true;
             QStringList apps = line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -216,9 +232,12 @@ QByteArray withMimeAppsDefaults(const QByteArray &mimeApps, const QStringList &m
         if (!found)
             appendEntry(added, type + QLatin1Char('=') + desktopId + QLatin1Char(';'));
     }
+}
 
+QByteArray joinedSections(const QList<MimeSection> &sections)
+{
     QStringList out;
-    for (const Section &s : sections) {
+    for (const MimeSection &s : sections) {
         if (!s.header.isEmpty())
             out.append(s.header);
         out.append(s.lines);
@@ -226,6 +245,17 @@ QByteArray withMimeAppsDefaults(const QByteArray &mimeApps, const QStringList &m
     while (!out.isEmpty() && out.first().isEmpty())
         out.removeFirst();
     return (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+} // namespace
+
+QByteArray withMimeAppsDefaults(const QByteArray &mimeApps, const QStringList &mimeTypes, const QString &desktopId)
+{
+    QList<MimeSection> sections = mimeSections(mimeApps);
+    // Each section is looked up when it is changed: adding one may move the others.
+    setDefaultEntries(sectionNamed(sections, QStringLiteral("[Default Applications]")), mimeTypes, desktopId);
+    addAssociations(sectionNamed(sections, QStringLiteral("[Added Associations]")), mimeTypes, desktopId);
+    return joinedSections(sections);
 }
 
 XdgDefaultBrowser::XdgDefaultBrowser(QString programPath)

@@ -734,6 +734,53 @@ void AudioPlayerScreenState::showSnack(const QString &message, bool success)
 
 void AudioPlayerScreenState::moveToLocked() { runMoveToLocked(); }
 
+namespace {
+
+// Plays the track queue from one entry, the queue loaded afresh.
+QCoro::Task<void> playTracksFrom(QPointer<audio::AudioManager> mgr, QList<audio::LibraryTrack> tracks, int index)
+{
+    audio::AudioManager::TrackOptions options;
+    options.forceQueueReload = true;
+    auto playing = mgr->playTracks(tracks, index, options);
+    co_await playing;
+}
+
+// The same file takes up again where it was, in the whole queue it played in.
+QCoro::Task<void> resumeQueue(QPointer<audio::AudioManager> mgr, AudioPlayerScreenState::PlayedQueue played)
+{
+    if (played.tracks.isEmpty() && played.files.isEmpty())
+        co_return;
+    if (!played.tracks.isEmpty()) {
+        auto playing = playTracksFrom(mgr, played.tracks, qBound(0, played.index, int(played.tracks.size()) - 1));
+        co_await playing;
+    } else {
+        auto playing = mgr->playPlaylist(played.files, qBound(0, played.index, int(played.files.size()) - 1));
+        co_await playing;
+    }
+    if (mgr) {
+        auto seek = mgr->seek(played.positionMs);
+        co_await seek;
+    }
+    if (mgr && !played.wasPlaying)
+        mgr->pause();
+}
+
+// Where the moved file stands in the track queue: the entry that played when it is the file,
+// else its first local entry; -1 when the queue does not hold it.
+int movedTrackIndex(const QList<audio::LibraryTrack> &tracks, int playedIndex, const QString &path)
+{
+    const auto isMoved = [&](int i) { return tracks.at(i).isLocalFile() && tracks.at(i).ref == path; };
+    if (playedIndex >= 0 && playedIndex < tracks.size() && isMoved(playedIndex))
+        return playedIndex;
+    for (int i = 0; i < tracks.size(); ++i) {
+        if (isMoved(i))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
 {
     if (!m_shown || !m_mgr || m_moving)
@@ -749,13 +796,14 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
     }
     QPointer<AudioPlayerScreenState> self(this);
     QPointer<audio::AudioManager> mgr = m_mgr;
-    const QStringList queue = mgr->playlistSnapshot();
+    PlayedQueue played;
+    played.files = mgr->playlistSnapshot();
     // Beside a track queue the files list holds only the local entries; the tracks keep the
     // online items, which the move must hand back to the engine too.
-    const QList<audio::LibraryTrack> tracks = mgr->hasTrackQueue() ? mgr->trackQueue() : QList<audio::LibraryTrack>();
-    const int queueIndex = mgr->currentIndex();
-    const qint64 positionMs = mgr->position();
-    const bool wasPlaying = mgr->playing();
+    played.tracks = mgr->hasTrackQueue() ? mgr->trackQueue() : QList<audio::LibraryTrack>();
+    played.index = mgr->currentIndex();
+    played.positionMs = mgr->position();
+    played.wasPlaying = mgr->playing();
     m_moving = true;
     emit movingChanged();
     try {
@@ -769,58 +817,12 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
         if (!moved.ok()) {
             qCWarning(lcLibrary) << "move to the locked folder failed:" << moved.error().message;
             showSnack(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
-            // The same file takes up again where it was, in the whole queue it played in.
-            if (!tracks.isEmpty() || !queue.isEmpty()) {
-                if (!tracks.isEmpty()) {
-                    audio::AudioManager::TrackOptions options;
-                    options.forceQueueReload = true;
-                    co_await mgr->playTracks(tracks, qBound(0, queueIndex, int(tracks.size()) - 1), options);
-                } else {
-                    co_await mgr->playPlaylist(queue, qBound(0, queueIndex, int(queue.size()) - 1));
-                }
-                if (mgr) {
-                    auto seek = mgr->seek(positionMs);
-                    co_await seek;
-                }
-                if (mgr && !wasPlaying)
-                    mgr->pause();
-            }
+            auto resuming = resumeQueue(mgr, played);
+            co_await resuming;
             co_return;
         }
-        m_workingList.removeAt(p);
-        emit workingListChanged();
-        const QString done = i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked"));
-        // The track queue goes on without the moved file only; its online items stay.
-        QList<audio::LibraryTrack> rest = tracks;
-        int gone = (queueIndex >= 0 && queueIndex < rest.size() && rest.at(queueIndex).isLocalFile()
-                     && rest.at(queueIndex).ref == path)
-                        ? queueIndex
-                        : -1;
-        for (int i = 0; gone < 0 && i < rest.size(); ++i) {
-            if (rest.at(i).isLocalFile() && rest.at(i).ref == path)
-                gone = i;
-        }
-        if (gone >= 0)
-            rest.removeAt(gone);
-        if (m_workingList.isEmpty()) {
-            showSnack(done, true);
-            emit closeRequested();
-            if (gone >= 0 && !rest.isEmpty()) {
-                audio::AudioManager::TrackOptions options;
-                options.forceQueueReload = true;
-                co_await mgr->playTracks(rest, qMin(gone, int(rest.size()) - 1), options);
-            }
-            co_return;
-        }
-        if (gone >= 0 && !rest.isEmpty()) {
-            audio::AudioManager::TrackOptions options;
-            options.forceQueueReload = true;
-            co_await mgr->playTracks(rest, qMin(gone, int(rest.size()) - 1), options);
-        } else {
-            co_await mgr->playPlaylist(m_workingList, qMin(p, int(m_workingList.size()) - 1));
-        }
-        if (self)
-            showSnack(done, true);
+        auto going = playOnWithoutMoved(mgr, played, path, p);
+        co_await going;
     } catch (const std::exception &e) {
         qCWarning(lcLibrary) << "AudioPlayerScreen: move to the locked folder failed:" << e.what();
         if (self && m_moving) {
@@ -828,6 +830,38 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
             emit movingChanged();
         }
     }
+}
+
+QCoro::Task<void> AudioPlayerScreenState::playOnWithoutMoved(QPointer<audio::AudioManager> mgr, PlayedQueue played,
+                                                             QString path, int listIndex)
+{
+    QPointer<AudioPlayerScreenState> self(this);
+    m_workingList.removeAt(listIndex);
+    emit workingListChanged();
+    const QString done = i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked"));
+    // The track queue goes on without the moved file only; its online items stay.
+    QList<audio::LibraryTrack> rest = played.tracks;
+    const int gone = movedTrackIndex(rest, played.index, path);
+    if (gone >= 0)
+        rest.removeAt(gone);
+    if (m_workingList.isEmpty()) {
+        showSnack(done, true);
+        emit closeRequested();
+        if (gone >= 0 && !rest.isEmpty()) {
+            auto playing = playTracksFrom(mgr, rest, qMin(gone, int(rest.size()) - 1));
+            co_await playing;
+        }
+        co_return;
+    }
+    if (gone >= 0 && !rest.isEmpty()) {
+        auto playing = playTracksFrom(mgr, rest, qMin(gone, int(rest.size()) - 1));
+        co_await playing;
+    } else {
+        auto playing = mgr->playPlaylist(m_workingList, qMin(listIndex, int(m_workingList.size()) - 1));
+        co_await playing;
+    }
+    if (self)
+        showSnack(done, true);
 }
 
 } // namespace corvane::library

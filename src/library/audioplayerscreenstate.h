@@ -155,6 +155,14 @@ public:
     // up again where it was when the move fails, else goes on with the files that are left.
     Q_INVOKABLE void moveToLocked();
     QCoro::Task<void> runMoveToLocked();
+    // The queue that played when a move began: what a failed move plays again.
+    struct PlayedQueue {
+        QStringList files;
+        QList<audio::LibraryTrack> tracks;
+        int index = -1;
+        qint64 positionMs = 0;
+        bool wasPlaying = false;
+    };
 
     int shareAction() const;
     QString shareTrackId() const;
@@ -213,6 +221,8 @@ signals:
     void largeScreenLayoutChanged();
 
 private:
+    // After a move: the working list and the queue go on without the moved file.
+    QCoro::Task<void> playOnWithoutMoved(QPointer<audio::AudioManager> mgr, PlayedQueue played, QString path, int listIndex);
     void subscribe();
     void handleCurrentItem();
     void handlePlaying(bool playing);

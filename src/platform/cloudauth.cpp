@@ -75,6 +75,18 @@ CloudAuthError badLifetime()
 
 QString fieldText(const QJsonObject &json, const char *key) { return json.value(QLatin1StringView(key)).toString(); }
 
+// Every provider the account record lists as linked, once each, in its order.
+QStringList providersOf(const QJsonObject &record)
+{
+    QStringList providers;
+    for (const QJsonValue &info : record.value(QStringLiteral("providerUserInfo")).toArray()) {
+        const QString id = info.toObject().value(QStringLiteral("providerId")).toString();
+        if (!id.isEmpty() && !providers.contains(id))
+            providers.append(id);
+    }
+    return providers;
+}
+
 // The account record's name, e-mail and photo where it has them.
 void takeFacts(const QJsonObject &record, CloudUser &user)
 {
@@ -367,6 +379,13 @@ QCoro::Task<CloudUserResult> RestCloudAuth::signInWithIdp(AuthCredential credent
         co_return CloudAuthError{QStringLiteral("internal-error"), QStringLiteral("The sign-in reply has no user.")};
     // The account's own record names every linked provider; the sign-in reply only the one used.
     session.user.providerIds = {credential.providerId};
+    auto looking = withAccountRecord(std::move(session));
+    session = co_await looking;
+    co_return co_await adopt(std::move(session));
+}
+
+QCoro::Task<RestCloudAuth::Session> RestCloudAuth::withAccountRecord(Session session)
+{
     QJsonObject lookupBody;
     lookupBody.insert(QStringLiteral("idToken"), session.idToken);
     const Reply lookup = co_await post(CloudConfig::authService, QStringLiteral("accounts:lookup"),
@@ -374,19 +393,14 @@ QCoro::Task<CloudUserResult> RestCloudAuth::signInWithIdp(AuthCredential credent
                                        QByteArray("application/json"));
     const QJsonObject record = lookup.json.value(QStringLiteral("users")).toArray().first().toObject();
     if (lookup.ok && fieldText(record, "localId") == session.user.uid) {
-        QStringList providers;
-        for (const QJsonValue &info : record.value(QStringLiteral("providerUserInfo")).toArray()) {
-            const QString id = info.toObject().value(QStringLiteral("providerId")).toString();
-            if (!id.isEmpty() && !providers.contains(id))
-                providers.append(id);
-        }
+        const QStringList providers = providersOf(record);
         if (!providers.isEmpty())
             session.user.providerIds = providers;
         takeFacts(record, session.user);
     } else if (!lookup.ok) {
         qCInfo(lcPlatform).noquote() << "account lookup failed; using the sign-in reply:" << lookup.error.code;
     }
-    co_return co_await adopt(std::move(session));
+    co_return session;
 }
 
 QCoro::Task<CloudUserResult> RestCloudAuth::signInWithCredential(AuthCredential credential)

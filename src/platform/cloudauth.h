@@ -118,6 +118,9 @@ private:
     QCoro::Task<Reply> post(QString service, QString path, QByteArray body, QByteArray contentType);
     QCoro::Task<CloudUserResult> signInWithIdp(AuthCredential credential, QString linkToken);
     QCoro::Task<CloudUserResult> adopt(Session session);
+    // The session with the linked providers and facts of the account's own record, when the
+    // service gives it.
+    QCoro::Task<Session> withAccountRecord(Session session);
     QCoro::Task<> store();
     void setSession(std::unique_ptr<Session> session);
 

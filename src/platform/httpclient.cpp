@@ -583,25 +583,7 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
     }
 
     if (isRedirect(status, location) && m_request.maxRedirects > 0) {
-        if (m_response.redirects >= m_request.maxRedirects) {
-            fail(HttpError::Code::TooManyRedirects,
-                 QStringLiteral("More than %1 redirects").arg(m_request.maxRedirects));
-            return;
-        }
-        const std::optional<RedirectHop> hop =
-            nextRedirectHop({m_currentUrl, m_currentMethod, m_currentBody, m_currentHeaders}, status, location);
-        if (!hop) {
-            fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
-            return;
-        }
-        if (m_request.mayRedirectTo) {
-            if (const std::optional<QString> refusal = m_request.mayRedirectTo(hop->url)) {
-                fail(HttpError::Code::RedirectRefused, *refusal);
-                return;
-            }
-        }
-        ++m_response.redirects;
-        send(hop->url, hop->method, hop->body, hop->headers);
+        followRedirect(status, location);
         return;
     }
 
@@ -618,6 +600,45 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
     if (status == 206 || status == 416)
         m_response.contentRange = parseContentRange(m_response.header("Content-Range"));
 
+    if (!rangeAnswerFits(status))
+        return;
+    m_toFile = !m_request.saveToFile.isEmpty() && m_response.isSuccess();
+    if (m_toFile && !openFile())
+        return;
+
+    armWatchdog(m_request.idleTimeoutMs);
+    emit headersReceived();
+}
+
+// A redirect the request allows: the next hop is sent, or the transfer fails when the hop is one
+// too many, leaves a secure scheme or is refused by the caller.
+void HttpTransfer::followRedirect(int status, const QByteArray &location)
+{
+    if (m_response.redirects >= m_request.maxRedirects) {
+        fail(HttpError::Code::TooManyRedirects,
+             QStringLiteral("More than %1 redirects").arg(m_request.maxRedirects));
+        return;
+    }
+    const std::optional<RedirectHop> hop =
+        nextRedirectHop({m_currentUrl, m_currentMethod, m_currentBody, m_currentHeaders}, status, location);
+    if (!hop) {
+        fail(HttpError::Code::InsecureRedirect, QStringLiteral("Refused redirect to another scheme"));
+        return;
+    }
+    if (m_request.mayRedirectTo) {
+        if (const std::optional<QString> refusal = m_request.mayRedirectTo(hop->url)) {
+            fail(HttpError::Code::RedirectRefused, *refusal);
+            return;
+        }
+    }
+    ++m_response.redirects;
+    send(hop->url, hop->method, hop->body, hop->headers);
+}
+
+// A range request's answer: a 206 must start where the range did, and a 200 (the whole body)
+// may not be written at an offset of a file. False when the transfer failed.
+bool HttpTransfer::rangeAnswerFits(int status)
+{
     const bool askedRange = m_request.rangeStart >= 0;
     if (askedRange && status == 206
         && (!m_response.contentRange || m_response.contentRange->first != m_request.rangeStart)) {
@@ -625,22 +646,17 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
              QStringLiteral("Asked for bytes from %1, got \"%2\"")
                  .arg(m_request.rangeStart)
                  .arg(QString::fromLatin1(m_response.header("Content-Range"))));
-        return;
+        return false;
     }
     if (askedRange && status == 200) {
         m_response.rangeIgnored = true;
         if (!m_request.saveToFile.isEmpty() && m_request.fileMode == HttpRequest::FileMode::AtOffset
             && m_request.wholeBodyFile.isEmpty()) {
             fail(HttpError::Code::RangeIgnored, QStringLiteral("The server ignored the range"));
-            return;
+            return false;
         }
     }
-    m_toFile = !m_request.saveToFile.isEmpty() && m_response.isSuccess();
-    if (m_toFile && !openFile())
-        return;
-
-    armWatchdog(m_request.idleTimeoutMs);
-    emit headersReceived();
+    return true;
 }
 
 bool HttpTransfer::openFile()

@@ -173,6 +173,8 @@ private:
     void handleWatchdog();
     void armWatchdog(qint64 limitMs);
     bool openFile();
+    void followRedirect(int status, const QByteArray &location);
+    bool rangeAnswerFits(int status);
     bool consume(const QByteArray &data);
     void reportProgress(bool force);
     void fail(HttpError::Code code, const QString &message);

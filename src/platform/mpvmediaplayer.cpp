@@ -81,6 +81,35 @@ bool MpvMediaPlayer::startCore()
         qCWarning(lcPlatform) << "libmpv could not start (the numeric locale must be \"C\")";
         return false;
     }
+    applyCoreOptions();
+    if (const int rc = mpv().initialize(m_handle); rc < 0) {
+        qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
+        m_core.reset();
+        m_handle = nullptr;
+        return false;
+    }
+    observeCoreProperties();
+    mpv().requestLogMessages(m_handle, "warn");
+    // libmpv calls this from its own threads; the events are drained on the UI thread.
+    mpv().setWakeupCallback(
+        m_handle,
+        [](void *ctx) {
+            auto *self = static_cast<MpvMediaPlayer *>(ctx);
+            QMetaObject::invokeMethod(self, &MpvMediaPlayer::drainEvents, Qt::QueuedConnection);
+        },
+        this);
+    // What was asked of the player before its core existed.
+    if (m_volume != 1.0)
+        setProperty("volume", QString::number(m_volume * 100.0, 'f', 1));
+    if (m_speed != 1.0)
+        setProperty("speed", QString::number(m_speed, 'g', 6));
+    if (m_playing)
+        setProperty("pause", QStringLiteral("no"));
+    return true;
+}
+
+QList<std::pair<QString, QString>> MpvMediaPlayer::coreOptions() const
+{
     QList<std::pair<QString, QString>> settings = {
         {QStringLiteral("vid"), QStringLiteral("no")},
         {QStringLiteral("ytdl"), QStringLiteral("no")},
@@ -118,17 +147,21 @@ bool MpvMediaPlayer::startCore()
         settings.append({QStringLiteral("keepaspect"), QStringLiteral("no")});
     }
     settings.append(bufferingOptions(m_options.buffering));
+    return settings;
+}
+
+void MpvMediaPlayer::applyCoreOptions()
+{
+    const QList<std::pair<QString, QString>> settings = coreOptions();
     for (const auto &[name, value] : settings) {
         const int rc = mpv().setOptionString(m_handle, name.toUtf8().constData(), value.toUtf8().constData());
         if (rc < 0)
             qCWarning(lcPlatform) << "mpv option" << name << "=" << value << "refused:" << mpvError(rc);
     }
-    if (const int rc = mpv().initialize(m_handle); rc < 0) {
-        qCWarning(lcPlatform) << "libmpv could not start:" << mpvError(rc);
-        m_core.reset();
-        m_handle = nullptr;
-        return false;
-    }
+}
+
+void MpvMediaPlayer::observeCoreProperties()
+{
     mpv().observeProperty(m_handle, 0, "pause", MPV_FORMAT_FLAG);
     mpv().observeProperty(m_handle, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv().observeProperty(m_handle, 0, "duration", MPV_FORMAT_DOUBLE);
@@ -141,23 +174,6 @@ bool MpvMediaPlayer::startCore()
         mpv().observeProperty(m_handle, 0, "dwidth", MPV_FORMAT_INT64);
         mpv().observeProperty(m_handle, 0, "dheight", MPV_FORMAT_INT64);
     }
-    mpv().requestLogMessages(m_handle, "warn");
-    // libmpv calls this from its own threads; the events are drained on the UI thread.
-    mpv().setWakeupCallback(
-        m_handle,
-        [](void *ctx) {
-            auto *self = static_cast<MpvMediaPlayer *>(ctx);
-            QMetaObject::invokeMethod(self, &MpvMediaPlayer::drainEvents, Qt::QueuedConnection);
-        },
-        this);
-    // What was asked of the player before its core existed.
-    if (m_volume != 1.0)
-        setProperty("volume", QString::number(m_volume * 100.0, 'f', 1));
-    if (m_speed != 1.0)
-        setProperty("speed", QString::number(m_speed, 'g', 6));
-    if (m_playing)
-        setProperty("pause", QStringLiteral("no"));
-    return true;
 }
 
 MpvMediaPlayer::~MpvMediaPlayer()

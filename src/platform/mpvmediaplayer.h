@@ -75,6 +75,11 @@ signals:
 private:
     bool ensureCore() const;
     bool startCore();
+    // The options a new core starts with: safe defaults, the audio output, video and buffering.
+    QList<std::pair<QString, QString>> coreOptions() const;
+    void applyCoreOptions();
+    // The properties whose changes reach the player's state.
+    void observeCoreProperties();
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handleProperty(const char *name, int format, void *data);

@@ -376,27 +376,11 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     if (!secret.ok())
         co_return secret.error();
 
-    QString target;
-    do {
-        target = dir + u'/' + randomName(QStringLiteral("cvlt"));
-    } while (QFileInfo::exists(target) || find(target));
+    const QString target = freeLockedPath(dir);
     const QString from = source.absoluteFilePath();
-    // The copy goes before its entry: a crash in between leaves an entry without a file, which
-    // the next start drops, never a file without a name.
-    const auto drop = [this, target] {
-        QFile::remove(target);
-        m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
-        if (const Status written = writeEntries(); !written.ok())
-            qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
-    };
-
     // 1. The entry first: whatever happens next, the name is not lost.
-    LockedFile entry{target, source.fileName(), typeWord(source.fileName()), QDateTime::currentDateTimeUtc(), from, false};
-    m_entries.prepend(entry);
-    if (const Status written = writeEntries(); !written.ok()) {
-        m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
-        co_return written.error();
-    }
+    if (const Status recorded = recordEntry(source, target); !recorded.ok())
+        co_return recorded.error();
     step(MoveStep::Recorded);
 
     // 2. The encrypted copy.
@@ -406,7 +390,7 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     if (!self)
         co_return Error{Error::Code::Cancelled, QString()};
     if (!encrypted.ok()) {
-        drop();
+        dropEntry(target);
         co_return encrypted.error();
     }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
@@ -415,13 +399,52 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     // 3. The original, by the storage service's delete road (its list, thumbnails and facts).
     if (const Status deleted = m_storage.deleteFile(from); !deleted.ok()) {
         // Still in the gallery: undo the copy so the file is not in two places.
-        drop();
+        dropEntry(target);
         qCWarning(lcStorage) << "could not delete the original of a file being locked";
         co_return Error{Error::Code::Io, QStringLiteral("could not delete the original %1").arg(source.fileName())};
     }
     step(MoveStep::OriginalDeleted);
 
     // 4. Done: the entry no longer needs the original's path.
+    finishEntry(target);
+    step(MoveStep::Finished);
+    emit lockedFilesChanged();
+    co_return target;
+}
+
+QString PrivateVaultStore::freeLockedPath(const QString &dir) const
+{
+    QString target;
+    do {
+        target = dir + u'/' + randomName(QStringLiteral("cvlt"));
+    } while (QFileInfo::exists(target) || find(target));
+    return target;
+}
+
+Status PrivateVaultStore::recordEntry(const QFileInfo &source, const QString &target)
+{
+    LockedFile entry{target, source.fileName(), typeWord(source.fileName()), QDateTime::currentDateTimeUtc(),
+                     source.absoluteFilePath(), false};
+    m_entries.prepend(entry);
+    if (const Status written = writeEntries(); !written.ok()) {
+        m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
+        return written.error();
+    }
+    return Status();
+}
+
+// Undoes a move that failed after its entry was written. The copy goes before its entry: a crash
+// in between leaves an entry without a file, which the next start drops, never a file without a name.
+void PrivateVaultStore::dropEntry(const QString &target)
+{
+    QFile::remove(target);
+    m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
+    if (const Status written = writeEntries(); !written.ok())
+        qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
+}
+
+void PrivateVaultStore::finishEntry(const QString &target)
+{
     for (LockedFile &f : m_entries) {
         if (f.lockedPath == target) {
             f.finished = true;
@@ -430,9 +453,6 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     }
     if (const Status written = writeEntries(); !written.ok())
         qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
-    step(MoveStep::Finished);
-    emit lockedFilesChanged();
-    co_return target;
 }
 
 QCoro::Task<Status> PrivateVaultStore::decryptTo(QString lockedPath, QString target)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QFileInfo;
+
 namespace corvane::platform {
 class Paths;
 class PrefsStore;
@@ -106,6 +108,11 @@ private:
     void takeOverLegacyList();
     void step(MoveStep s) const;
     std::optional<LockedFile> find(const QString &lockedPath) const;
+    // The steps of a move into the locked folder.
+    QString freeLockedPath(const QString &dir) const;
+    platform::Status recordEntry(const QFileInfo &source, const QString &target);
+    void dropEntry(const QString &target);
+    void finishEntry(const QString &target);
     QCoro::Task<platform::Status> decryptTo(QString lockedPath, QString target);
 
     const platform::Paths &m_paths;

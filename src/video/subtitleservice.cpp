@@ -196,51 +196,45 @@ QString SubtitleService::fileNameFor(const QString &title, qint64 fileId, const 
     return name + QLatin1Char('_') + QString::number(fileId) + extension;
 }
 
-QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, QString title)
-{
-    registerHost();
-    lastErrorText().clear();
-    const auto failed = [](const QString &why) -> std::optional<QString> {
-        lastErrorText() = why;
-        return std::nullopt;
-    };
-    const auto timedOut = [](const platform::HttpError &e) {
-        return e.code == platform::HttpError::Code::ConnectTimeout || e.code == platform::HttpError::Code::IdleTimeout;
-    };
+namespace {
 
-    auto keying = apiKey();
-    const QString key = co_await std::move(keying);
-    platform::HttpRequest post = serviceRequest(platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/v1/download")), key);
-    post.method = "POST";
-    post.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    post.body = "{\"file_id\":" + QByteArray::number(fileId) + ",\"sub_format\":\"srt\"}";
-    post.connectTimeoutMs = kDownloadTimeoutMs;
-    auto posting = fetchCapped(post, kMaxAnswerBytes);
-    const CappedFetch answer = co_await std::move(posting);
-    if (!answer.result.ok()) {
-        if (timedOut(answer.result.error()))
-            co_return failed(QStringLiteral("Subtitle download timed out."));
-        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << answer.result.error().message;
-        co_return failed(QStringLiteral("Subtitle download failed."));
-    }
-    const platform::HttpResponse &head = answer.result.value();
+// Sets the failure the subtitle screen shows; the caller gets nothing.
+std::nullopt_t failed(const QString &why)
+{
+    lastErrorText() = why;
+    return std::nullopt;
+}
+
+bool timedOut(const platform::HttpError &e)
+{
+    return e.code == platform::HttpError::Code::ConnectTimeout || e.code == platform::HttpError::Code::IdleTimeout;
+}
+
+// The service's answer to a download request: where the file is and the name it has there.
+struct DownloadLink {
+    QString link;
+    QString fileName;
+};
+
+std::optional<DownloadLink> linkOf(const platform::HttpResponse &head)
+{
     const platform::Result<QString> bodyText = SubtitleFormats::decodeUtf8(head.body);
     if (!bodyText.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not UTF-8";
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        return failed(QStringLiteral("Subtitle download failed."));
     }
     if (head.status == 401 || head.status == 403) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: auth" << head.status;
-        co_return failed(QStringLiteral("Subtitle service authentication failed."));
+        return failed(QStringLiteral("Subtitle service authentication failed."));
     }
     if (head.status == 406) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: 406 quota";
-        co_return failed(QStringLiteral("Daily download quota exceeded. Try again tomorrow."));
+        return failed(QStringLiteral("Daily download quota exceeded. Try again tomorrow."));
     }
     if (head.status != 200) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: post failed" << head.status
                                   << QStringLiteral("body=") + bodyText.value().left(300);
-        co_return failed(QStringLiteral("Subtitle service error (%1).").arg(head.status));
+        return failed(QStringLiteral("Subtitle service error (%1).").arg(head.status));
     }
     const QJsonDocument doc = QJsonDocument::fromJson(bodyText.value().toUtf8());
     const QJsonValue linkValue = doc.object().value(QStringLiteral("link"));
@@ -248,18 +242,45 @@ QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, 
     const auto wrongType = [](const QJsonValue &v) { return !v.isUndefined() && !v.isNull() && !v.isString(); };
     if (!doc.isObject() || wrongType(linkValue) || wrongType(nameValue)) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not the expected JSON object";
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        return failed(QStringLiteral("Subtitle download failed."));
     }
     const QString link = linkValue.toString();
     if (link.isEmpty())
-        co_return failed(QStringLiteral("No download link returned."));
+        return failed(QStringLiteral("No download link returned."));
+    return DownloadLink{link, nameValue.toString()};
+}
 
+// Asks the service for a file's download link.
+QCoro::Task<std::optional<DownloadLink>> requestLink(qint64 fileId)
+{
+    auto keying = SubtitleService::apiKey();
+    const QString key = co_await std::move(keying);
+    platform::HttpRequest post = serviceRequest(
+        platform::ServiceHosts::instance().url(SubtitleService::kService, QStringLiteral("/api/v1/download")), key);
+    post.method = "POST";
+    post.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    post.body = "{\"file_id\":" + QByteArray::number(fileId) + ",\"sub_format\":\"srt\"}";
+    post.connectTimeoutMs = SubtitleService::kDownloadTimeoutMs;
+    auto posting = fetchCapped(post, SubtitleService::kMaxAnswerBytes);
+    const CappedFetch answer = co_await std::move(posting);
+    if (!answer.result.ok()) {
+        if (timedOut(answer.result.error()))
+            co_return failed(QStringLiteral("Subtitle download timed out."));
+        qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << answer.result.error().message;
+        co_return failed(QStringLiteral("Subtitle download failed."));
+    }
+    co_return linkOf(answer.result.value());
+}
+
+// The subtitle file behind the service's link, refused when it is empty or an error page.
+QCoro::Task<std::optional<QByteArray>> fetchLinked(QString link)
+{
     platform::HttpRequest get;
     get.url = QUrl(link, QUrl::StrictMode);
     // The link's host is the service's to choose: it gets the client name and nothing else.
     get.headers = {{"User-Agent", userAgent()}};
-    get.connectTimeoutMs = kLinkTimeoutMs;
-    auto getting = fetchCapped(get, kMaxSubtitleBytes);
+    get.connectTimeoutMs = SubtitleService::kLinkTimeoutMs;
+    auto getting = fetchCapped(get, SubtitleService::kMaxSubtitleBytes);
     const CappedFetch file = co_await std::move(getting);
     if (!file.result.ok()) {
         if (timedOut(file.result.error()))
@@ -279,18 +300,41 @@ QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, 
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: HTML response, not a subtitle";
         co_return failed(QStringLiteral("Subtitle server returned an error page."));
     }
+    co_return got.body;
+}
+
+// Writes the subtitle into the temporary folder under its cleaned name; its path.
+std::optional<QString> saveSubtitle(const QByteArray &body, const QString &title, qint64 fileId, const QString &serviceName)
+{
     const platform::Result<QString> temp = platform::Paths::instance().tempRoot();
     if (!temp.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: no temp folder";
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        return failed(QStringLiteral("Subtitle download failed."));
     }
-    const QString path = QDir(temp.value()).filePath(fileNameFor(title, fileId, nameValue.toString()));
+    const QString path = QDir(temp.value()).filePath(SubtitleService::fileNameFor(title, fileId, serviceName));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(got.body) != got.body.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << out.errorString();
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        return failed(QStringLiteral("Subtitle download failed."));
     }
-    co_return path;
+    return path;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, QString title)
+{
+    registerHost();
+    lastErrorText().clear();
+    auto asking = requestLink(fileId);
+    const std::optional<DownloadLink> link = co_await asking;
+    if (!link)
+        co_return std::nullopt;
+    auto fetching = fetchLinked(link->link);
+    const std::optional<QByteArray> body = co_await fetching;
+    if (!body)
+        co_return std::nullopt;
+    co_return saveSubtitle(*body, title, fileId, link->fileName);
 }
 
 } // namespace corvane::video
