@@ -243,7 +243,7 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
         if (!tab)
             co_return true;
         if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
-            page->closeTab(page->currentIndex());
+            page->pageTabs()->closeTab(page->currentIndex());
         else
             emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
     } else if (page && is(command, "save_page")) {
