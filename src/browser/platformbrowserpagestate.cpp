@@ -34,7 +34,6 @@ PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, Con
     , m_ext(&extensions)
 {
     makeOwners();
-    connect(m_library, &BrowsingLibrary::bookmarksChanged, this, &PlatformBrowserPageState::currentBookmarkedChanged);
     if (lifecycleHooks().started)
         lifecycleHooks().started(this);
 }
@@ -85,53 +84,6 @@ void PlatformBrowserPageState::countBlockedAd()
     emit blockedCountsChanged();
 }
 
-bool PlatformBrowserPageState::currentBookmarked() const
-{
-    const BrowserTab *tab = activeTab();
-    return tab && m_library->isBookmarked(tab->url());
-}
-
-void PlatformBrowserPageState::addBookmark()
-{
-    BrowserTab *tab = activeTab();
-    if (!tab)
-        return;
-    switch (m_library->addBookmark(tab->url(), tab->title(), tab->isIncognito())) {
-    case BrowsingLibrary::BookmarkResult::Added:
-        emit messageRequested(QStringLiteral("bookmark_added"), QStringLiteral("Bookmark added"), 2000);
-        break;
-    case BrowsingLibrary::BookmarkResult::AlreadyBookmarked:
-        emit messageRequested(QStringLiteral("already_bookmarked"), QStringLiteral("Already bookmarked"), 2000);
-        break;
-    case BrowsingLibrary::BookmarkResult::RefusedPrivate:
-        emit messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
-                              QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
-        break;
-    case BrowsingLibrary::BookmarkResult::Invalid:
-        break;
-    }
-}
-
-void PlatformBrowserPageState::toggleCurrentBookmark()
-{
-    BrowserTab *tab = activeTab();
-    if (!tab)
-        return;
-    if (!m_library->removeBookmark(tab->url()))
-        addBookmark();
-}
-
-void PlatformBrowserPageState::saveLinkForLater(const QString &url, const QString &text)
-{
-    if (privateTabActive()) {
-        emit messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
-                              QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
-        return;
-    }
-    if (m_library->saveLinkForLater(url, text, false))
-        emit messageRequested(QStringLiteral("link_saved"), QStringLiteral("Link saved"), 2000);
-}
-
 bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
 {
     if (!m_mounted)
@@ -170,7 +122,7 @@ bool PlatformBrowserPageState::handleDesktopCommand(const QString &id)
     } else if (id == QLatin1StringView("forward")) {
         m_nav->goForward();
     } else if (id == QLatin1StringView("bookmark_page")) {
-        addBookmark();
+        m_libraryOwner->addBookmark();
     } else if (id == QLatin1StringView("downloads")) {
         emit downloadsPopoverRequested(false);
     } else if (id == QLatin1StringView("settings")) {

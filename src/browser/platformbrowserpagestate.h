@@ -6,6 +6,7 @@
 #include "browser/extensionruntime.h"
 #include "browser/pageadblocking.h"
 #include "browser/pageextensioninstalls.h"
+#include "browser/pagelibrary.h"
 #include "browser/pagemedia.h"
 #include "browser/pagenavigation.h"
 #include "browser/pagepopups.h"
@@ -34,10 +35,10 @@ class ExtensionPopup;
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,
 // which QML and callers reach through it: the tabs (pageTabs), navigation, the page tools, the
-// media, the extension installs, the profile's extension runtime, ad blocking and the pop-ups. What
-// stays here is what ties them together: a tab's view made and handed to each owner, the active
-// tab's loading state, the user-gesture record, the library operations and the desktop commands of
-// the page. Web views come from the factory the composition root hands in (the web view host in the
+// media, the library operations, the extension installs, the profile's extension runtime, ad
+// blocking and the pop-ups. What stays here is what ties them together: a tab's view made and
+// handed to each owner, the active tab's loading state, the user-gesture record and the desktop
+// commands of the page. Web views come from the factory the composition root hands in (the web view host in the
 // program, fakes in tests). Its signals are BrowserPageSignals, emitted by the owners it is made of.
 class PlatformBrowserPageState : public BrowserPageSignals {
     Q_OBJECT
@@ -48,6 +49,7 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     Q_PROPERTY(corvane::browser::PageNavigation *navigation READ navigation CONSTANT)
     Q_PROPERTY(corvane::browser::PageTools *pageTools READ pageTools CONSTANT)
     Q_PROPERTY(corvane::browser::PageMedia *media READ media CONSTANT)
+    Q_PROPERTY(corvane::browser::PageLibrary *pageLibrary READ pageLibrary CONSTANT)
     Q_PROPERTY(corvane::browser::PageExtensionInstalls *extensionInstalls READ extensionInstalls CONSTANT)
     Q_PROPERTY(corvane::browser::ExtensionRuntime *extensionRuntime READ extensionRuntime CONSTANT)
     Q_PROPERTY(corvane::browser::PageAdBlocking *adBlocking READ adBlocking CONSTANT)
@@ -94,6 +96,7 @@ public:
     PageNavigation *navigation() const { return m_nav.get(); }
     PageTools *pageTools() const { return m_tools.get(); }
     PageMedia *media() const { return m_mediaOwner.get(); }
+    PageLibrary *pageLibrary() const { return m_libraryOwner.get(); }
     PageExtensionInstalls *extensionInstalls() const { return m_installs.get(); }
     ExtensionRuntime *extensionRuntime() const { return m_ext; }
     PageAdBlocking *adBlocking() const { return m_adBlock.get(); }
@@ -109,7 +112,7 @@ public:
     int blockedAdCount() const { return m_blockedAds; }
     void countBlockedPopup();
     void countBlockedAd();
-    bool currentBookmarked() const;
+    bool currentBookmarked() const { return m_libraryOwner->currentBookmarked(); }
     bool isMounted() const { return m_mounted; }
     BrowsingLibrary *library() const { return m_library; }
     QList<QObject *> backgroundViews() const { return m_ext->backgroundViews(); }
@@ -136,11 +139,6 @@ public:
     {
         return gestures().hadRecentUserGesture(tabId, windowMs);
     }
-
-    // Library.
-    Q_INVOKABLE void addBookmark();
-    Q_INVOKABLE void toggleCurrentBookmark();
-    Q_INVOKABLE void saveLinkForLater(const QString &url, const QString &text);
 
     // Desktop commands that the page serves itself; false for the ids it leaves to others.
     bool handleDesktopCommand(const QString &commandId);
@@ -184,6 +182,7 @@ private:
     class TabsPage;
     class NavigationPage;
     class MediaPage;
+    class LibraryPage;
     class ToolsPage;
     class PopupsPage;
     class RuntimePage;
@@ -193,6 +192,7 @@ private:
     std::unique_ptr<PageTabs> m_tabsOwner;
     std::unique_ptr<PageNavigation> m_nav;
     std::unique_ptr<PageMedia> m_mediaOwner;
+    std::unique_ptr<PageLibrary> m_libraryOwner;
     std::unique_ptr<PageTools> m_tools;
     std::unique_ptr<PagePopups> m_popups;
     ExtensionRuntime *m_ext;

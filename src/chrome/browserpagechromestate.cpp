@@ -518,7 +518,10 @@ void BrowserPageChromeState::addPageCallbacks(BrowserMenuCallbacks &cb, const Ch
     cb.onOpenExtensions = [this] {
         afterFrame([this](Page *) { emit extensionsPageRequested(); });
     };
-    cb.onAddBookmark = pageAction(&Page::addBookmark);
+    cb.onAddBookmark = [this] {
+        if (m_page)
+            m_page->pageLibrary()->addBookmark();
+    };
     cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
     cb.onShowDebugInfo = [this] {
         if (m_page && m_page->isMounted() && m_page->tabs()->count() > 0)
@@ -793,7 +796,7 @@ void BrowserPageChromeState::runToolbarAction(const QString &id)
     else if (id == QLatin1StringView("save_page"))
         call(n.saveCurrentPage);
     else if (id == QLatin1StringView("add_bookmark"))
-        page->addBookmark();
+        page->pageLibrary()->addBookmark();
     else if (id == QLatin1StringView("voice_search"))
         voiceSearch();
     else if (id == QLatin1StringView("share_page")) {

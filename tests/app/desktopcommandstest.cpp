@@ -233,7 +233,7 @@ void DesktopCommandsWindowTest::restore()
     if (p->pageTabs()->splitPartnerIndex() >= 0)
         p->pageTabs()->closeSplitView();
     if (p->currentBookmarked())
-        p->toggleCurrentBookmark();
+        p->pageLibrary()->toggleCurrentBookmark();
     QVERIFY(!p->currentBookmarked());
     BrowserPrefs::instance().setTextZoomPercent(100);
 

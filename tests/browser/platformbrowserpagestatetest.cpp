@@ -249,8 +249,8 @@ void PlatformBrowserPageStateTest::privateTabsAreNeverRecorded()
     QCOMPARE(f.state.pageTabs()->ordinaryCurrentIndex(), -1); // the private tab is the active one
 
     QSignalSpy message(&f.state, &PlatformBrowserPageState::messageRequested);
-    f.state.addBookmark();
-    f.state.saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
+    f.state.pageLibrary()->addBookmark();
+    f.state.pageLibrary()->saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
     QCOMPARE(message.size(), 2);
     QCOMPARE(message.at(0).at(0).toString(), QStringLiteral("bookmarks_disabled_incognito"));
     QVERIFY(!f.prefs.contains(BrowsingLibrary::bookmarksKey));
@@ -506,6 +506,9 @@ void PlatformBrowserPageStateTest::ownersAreReadFromQml_data()
                            << u"58 0"_s;
     QTest::newRow("media") << u"media"_s << u"String(page.media.coordinator) + ' ' + page.media.playlistChoices().length"_s
                            << u"null 0"_s;
+    QTest::newRow("library") << u"pageLibrary"_s
+                             << u"page.pageLibrary.addBookmark(); page.currentBookmarked + ' ' + typeof page.pageLibrary.saveLinkForLater"_s
+                             << u"true function"_s;
     QTest::newRow("installs") << u"extensionInstalls"_s
                               << u"page.extensionInstalls.installCards.length + ' ' + page.extensionInstalls.storeProgressShown"_s
                               << u"0 false"_s;

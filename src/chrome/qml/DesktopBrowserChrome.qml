@@ -395,7 +395,7 @@ Rectangle {
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
                 onLongPressed: root.chromeState.openCustomizeToolbarRoot()
                 onReloadRequested: root.page.navigation.reload()
-                onToggleBookmarkRequested: root.page.toggleCurrentBookmark()
+                onToggleBookmarkRequested: root.page.pageLibrary.toggleCurrentBookmark()
                 // The shield opens the site information sheet of the current tab.
                 shieldTappable: root.page !== null
                 onShieldTapped: root.page.pageTools.showSiteInfoSheet()

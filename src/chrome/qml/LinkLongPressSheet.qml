@@ -94,6 +94,6 @@ PressSheetCard {
         glyph: PlatformGlyphs.stock("bookmark_add")
         label: sheet.t("link_save", "Save link")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.saveLinkForLater(sheet.url, sheet.text) })
+        onTapped: sheet.act(function() { sheet.page.pageLibrary.saveLinkForLater(sheet.url, sheet.text) })
     }
 }
