@@ -274,8 +274,8 @@ desktop::DesktopPageCommands::Services pageCommandServices()
         platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
     };
     commands.showHelp = [](browser::PlatformBrowserPageState *) { platform::AppNavigator::instance().push(desktop::faqPageView()); };
-    commands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->splitWithNextTab(); };
-    commands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->closeSplitView(); };
+    commands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->splitWithNextTab(); };
+    commands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->closeSplitView(); };
     commands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
     // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
     commands.quickDownloader = &openQuickDownloadScreen;

@@ -22,15 +22,9 @@ public:
 
 signals:
     void extensionPopupChanged();
-    void mediaDownloadsChanged();
-    void adBlockEnabledChanged();
     void currentIndexChanged();
     void loadingChanged();
     void progressChanged();
-    void findBarVisibleChanged();
-    void zoomBarVisibleChanged();
-    void swipeChanged();
-    void recentlyClosedChanged();
     void blockedCountsChanged();
     void currentBookmarkedChanged();
     void mountedChanged();
@@ -43,7 +37,6 @@ signals:
     void lastTabClosed();
     // A page of this tab asked to be printed.
     void printRequested(corvane::browser::BrowserTab *tab);
-    void splitChanged();
     // The view shows the split view's tab chooser.
     void splitChooserRequested();
     // The view opens the tab strip's context menu at the tab.
@@ -53,7 +46,6 @@ signals:
     void downloadsPopoverRequested(bool bottomCentre);
     // A link the browser does not open itself (another app, a store); the chrome asks first.
     void externalLinkRequested(const QString &url);
-    void externalLinkPromptChanged();
     // A page's pop-up was refused (for the block audit), with the opening page's host.
     void popupBlocked(const QString &openerHost);
     // A short message for the message bar: a catalog key and its English text.
@@ -85,15 +77,11 @@ signals:
     void installSheetRequested(int id, const QString &title, const QString &subtitle, bool addon);
     void permissionReviewRequested(int id, const QString &name, const QString &version, const QVariantList &rows,
                                    const QString &iconUrl);
-    void installCardsChanged();
-    void installedPillChanged();
     // A coloured message bar (the install error bar, the store's green note), and the clearing of all.
     void extensionMessageRequested(const QString &text, int durationMs, const QColor &color);
     void messageBarsCleared();
     void extensionsPageRequested();
     void installedExtensionsSheetRequested(const QVariantList &rows);
-    void storeBannerChanged();
-    void storeProgressChanged();
     void storeInstallFailed(const QString &id, const QString &name, const QString &message);
     void storeExtensionUnsupported(const QString &title, const QString &message);
 };

@@ -161,9 +161,9 @@ void ExtensionPopup::openFromActiveTab(const QString &url, bool foreground)
     if (!m_page)
         return;
     if (BrowserTab *opener = activeTab())
-        m_page->openChildTab(url, opener, foreground);
+        m_page->pageTabs()->openChildTab(url, opener, foreground);
     else
-        m_page->addNewTab(url);
+        m_page->pageTabs()->addNewTab(url);
 }
 
 void ExtensionPopup::promoteToTab(const QString &filePath)
@@ -389,7 +389,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
             if (!self || !self->pageMounted())
                 return;
             self->close();
-            self->m_page->handleExternalLink(url);
+            self->m_page->navigation()->handleExternalLink(url);
         });
         return false;
     }
@@ -433,7 +433,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
             co_return;
         close();
         if (ExtensionRuntime::isAppStoreOrExternalLink(QUrl(url)))
-            m_page->handleExternalLink(QUrl(url));
+            m_page->navigation()->handleExternalLink(QUrl(url));
         else
             openFromActiveTab(url, request.value(u"active").toBool(true));
         co_return;

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QSet>
 #include <QUrl>
 
@@ -44,6 +45,7 @@ struct ContainerEvent;
 // pages are open it works in the one attached last (the page on top); the backgrounds are shared.
 class ExtensionRuntime : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     // What the runtime takes from the page it serves.
     class Page {
@@ -325,7 +327,7 @@ public:
     // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
     QString actionClickTabJson() const;
     ExtensionPopup *extensionPopup() const { return m_popup; }
-    void closeExtensionPopup();
+    Q_INVOKABLE void closeExtensionPopup();
     // The file's address on the extension server (started when needed), or none outside an
     // installed extension's folder.
     QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);

@@ -126,7 +126,7 @@ void PageAdBlocking::onAdBlockChanged()
     const bool on = filtering::AdFilterService::instance().blockingEnabled();
     if (on != m_adBlockEnabled) {
         m_adBlockEnabled = on;
-        emit m_signals.adBlockEnabledChanged();
+        emit adBlockEnabledChanged();
     }
     handleFilterRevision();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -21,10 +22,13 @@ class TabListModel;
 
 // The browser page's share of content filtering: the page rules and the hiding style in each loaded
 // page, kept in line with the filters and both switches, the reports of the page rules and of the
-// hiding script, and the blocked-ad counter they feed. The browser page state owns one; what
-// changes here is announced on the page's own signals.
+// hiding script, and the blocked-ad counter they feed. The browser page state owns one and shows
+// it to QML and callers as its adBlocking.
 class PageAdBlocking : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // The page's ad-blocking flag: either switch on.
+    Q_PROPERTY(bool adBlockEnabled READ adBlockEnabled NOTIFY adBlockEnabledChanged)
 public:
     // What ad blocking takes from the page it serves.
     class Page {
@@ -60,6 +64,9 @@ public:
     void connectTab(BrowserTab *tab, webview::IWebViewController *controller);
     // A closed tab: what was kept for it goes.
     void forgetTab(const QString &tabId) { m_pageBlockReports.remove(tabId); }
+
+signals:
+    void adBlockEnabledChanged();
 
 private:
     bool mounted() const { return m_page->isMounted(); }

@@ -195,7 +195,7 @@ int PageExtensionInstalls::addInstallCard(bool addon)
 {
     const int id = m_nextInstallCard++;
     m_installCards.append({id, addon});
-    emit m_signals.installCardsChanged();
+    emit installCardsChanged();
     return id;
 }
 
@@ -203,7 +203,7 @@ void PageExtensionInstalls::removeInstallCard(int id)
 {
     const auto n = m_installCards.removeIf([id](const std::pair<int, bool> &card) { return card.first == id; });
     if (n > 0)
-        emit m_signals.installCardsChanged();
+        emit installCardsChanged();
 }
 
 void PageExtensionInstalls::showExtensionInstalledPill(const QString &name)
@@ -212,7 +212,7 @@ void PageExtensionInstalls::showExtensionInstalledPill(const QString &name)
         return;
     dismissExtInstalledPill();
     m_pillText = extra("crx_installed").replace(QStringLiteral("{name}"), name);
-    emit m_signals.installedPillChanged();
+    emit installedPillChanged();
     m_pillTimer = platform::Clock::instance().singleShot(installedPillMs, this, [this] { dismissExtInstalledPill(); });
 }
 
@@ -223,7 +223,7 @@ void PageExtensionInstalls::dismissExtInstalledPill()
     if (m_pillText.isEmpty())
         return;
     m_pillText.clear();
-    emit m_signals.installedPillChanged();
+    emit installedPillChanged();
 }
 
 void PageExtensionInstalls::manageFromInstalledPill()
@@ -384,7 +384,7 @@ void PageExtensionInstalls::connectExtensionInstalls(BrowserTab *tab, IWebViewCo
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::urlChanged, this, [this, guard] {
         if (guard && guard == m_page->activeTab())
-            emit m_signals.storeBannerChanged();
+            emit storeBannerChanged();
     });
     // The store page's install buttons: after each load, then again as the page builds itself.
     connect(controller, &IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
@@ -675,7 +675,7 @@ void PageExtensionInstalls::cancelStoreInstall()
 {
     m_storeProgress.cancelled = true;
     m_storeProgress.shown = false;
-    emit m_signals.storeProgressChanged();
+    emit storeProgressChanged();
 }
 
 QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QString displayName)
@@ -702,7 +702,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     qCInfo(lcBrowser).noquote() << "[CRX] wakelock enable failed (non-fatal): no wake lock on this platform";
     m_storeProgress = {};
     m_storeProgress.shown = true;
-    emit m_signals.storeProgressChanged();
+    emit storeProgressChanged();
     const QPointer<PageExtensionInstalls> self(this);
     const std::optional<QString> name = displayName.isEmpty() ? std::nullopt : std::optional<QString>(displayName);
     UserScriptService::InstallProgress progress = [self](std::optional<double> fraction, qint64 received, qint64 total) {
@@ -711,13 +711,13 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         self->m_storeProgress.fraction = fraction.value_or(-1);
         self->m_storeProgress.bytes = received;
         self->m_storeProgress.total = total;
-        emit self->m_signals.storeProgressChanged();
+        emit self->storeProgressChanged();
     };
     UserScriptService::ConfirmInstall confirm = [self, displayName](ExtensionPermissionPreview preview) -> QCoro::Task<bool> {
         if (!self || !self->mounted() || self->m_storeProgress.cancelled)
             return answerNo();
         self->m_storeProgress.shown = false;
-        emit self->m_signals.storeProgressChanged();
+        emit self->storeProgressChanged();
         return self->reviewForRun(0, displayName, preview, QString());
     };
     const ExtensionInstallers installers = extensionInstallers();
@@ -729,7 +729,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     const bool cancelled = m_storeProgress.cancelled || (!result.ok() && result.error().cancelled);
     if (m_storeProgress.shown) {
         m_storeProgress.shown = false;
-        emit m_signals.storeProgressChanged();
+        emit storeProgressChanged();
     }
     m_storeProgress = {};
     if (!mounted() || cancelled)
@@ -740,7 +740,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     }
     const UserScript entry = result.value();
     m_dismissedStoreBannerIds.insert(id);
-    emit m_signals.storeBannerChanged();
+    emit storeBannerChanged();
     emit m_signals.messageBarsCleared();
     showExtensionInstalledPill(entry.name);
     platform::Clock::instance().singleShot(postInstallSurfaceMs, this, [this, entry] {
@@ -802,7 +802,7 @@ void PageExtensionInstalls::dismissStoreBanner()
     if (banner.isEmpty())
         return;
     m_dismissedStoreBannerIds.insert(banner.value(QStringLiteral("id")).toString());
-    emit m_signals.storeBannerChanged();
+    emit storeBannerChanged();
 }
 
 void PageExtensionInstalls::dispose()

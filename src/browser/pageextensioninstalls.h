@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QQmlEngine>
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
@@ -27,10 +28,18 @@ class BrowserTab;
 
 // Extension installs started from the browser page: the add-on and user-script prompts with their
 // progress cards and the installed pill, the permission review, the installed-extensions sheet and
-// installs from extension store pages. The browser page state owns one and forwards its calls; the
-// installs emit the page's signals themselves and reach the few page operations they need through Page.
+// installs from extension store pages. The browser page state owns one and shows it to QML and
+// callers as its extensionInstalls; the installs emit the page's signals themselves (what their
+// own properties show on their own) and reach the few page operations they need through Page.
 class PageExtensionInstalls : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QVariantList installCards READ installCards NOTIFY installCardsChanged)
+    Q_PROPERTY(QString installedPillText READ installedPillText NOTIFY installedPillChanged)
+    Q_PROPERTY(QVariantMap storeBanner READ storeBanner NOTIFY storeBannerChanged)
+    Q_PROPERTY(bool storeProgressShown READ storeProgressShown NOTIFY storeProgressChanged)
+    Q_PROPERTY(double storeProgressFraction READ storeProgressFraction NOTIFY storeProgressChanged)
+    Q_PROPERTY(QString storeProgressSizeLine READ storeProgressSizeLine NOTIFY storeProgressChanged)
 public:
     // What the installs take from the page they serve.
     class Page {
@@ -100,10 +109,10 @@ public:
     const QSet<QString> &offeredUserScriptKeys() const { return m_offeredUserScriptKeys; }
     // The progress cards on the page, one per confirmed install: {id, addon}.
     QVariantList installCards() const;
-    void showExtensionInstalledPill(const QString &name);
-    void dismissExtInstalledPill();
+    Q_INVOKABLE void showExtensionInstalledPill(const QString &name);
+    Q_INVOKABLE void dismissExtInstalledPill();
     // The pill's action: closes it and asks for the extensions page after the frame.
-    void manageFromInstalledPill();
+    Q_INVOKABLE void manageFromInstalledPill();
     QString installedPillText() const { return m_pillText; }
     // The permission review of every extension install from this page: true only for Install.
     QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
@@ -111,14 +120,17 @@ public:
     // The user-script install sheet for a script file handed to the program: true only for Install;
     // false at once while the page is not on screen.
     QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
-    void answerInstallSheet(int id, bool yes);
+    Q_INVOKABLE void answerInstallSheet(int id, bool yes);
     int openInstallSheets() const { return int(m_installSheets.size()); }
 
     // The installed-extensions sheet and what the extensions page closes with.
     static QVariantList installedExtensionRows(const QList<filtering::UserScript> &entries);
-    void showInstalledExtensionsSheet();
-    void runInstalledExtensionAction(const QString &entryId, const QString &action);
-    void handleExtensionsPageResult(const QString &result);
+    Q_INVOKABLE void showInstalledExtensionsSheet();
+    // A row's action after the sheet closed: "popup", "options" or "website".
+    Q_INVOKABLE void runInstalledExtensionAction(const QString &entryId, const QString &action);
+    // What the extensions page closes with ("corvane-popup://<entry id>", an options page's file
+    // address, a web address).
+    Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
 
     // Store pages.
     static std::optional<ExtensionDetail> extensionDetailFromUrl(const QString &url);
@@ -135,18 +147,25 @@ public:
     const QSet<QString> &dismissedStoreBannerIds() const { return m_dismissedStoreBannerIds; }
     // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
     QVariantMap storeBanner() const;
-    void installFromStoreBanner();
-    void dismissStoreBanner();
+    Q_INVOKABLE void installFromStoreBanner();
+    Q_INVOKABLE void dismissStoreBanner();
     // The store install's progress dialog: shown, fraction (-1 none), size line.
     bool storeProgressShown() const { return m_storeProgress.shown; }
     double storeProgressFraction() const { return m_storeProgress.fraction; }
     QString storeProgressSizeLine() const;
-    void cancelStoreInstall();
-    void retryStoreInstall(const QString &id, const QString &name);
-    void searchUserScriptInstead(const QString &name);
+    Q_INVOKABLE void cancelStoreInstall();
+    // The failure dialog's actions.
+    Q_INVOKABLE void retryStoreInstall(const QString &id, const QString &name);
+    Q_INVOKABLE void searchUserScriptInstead(const QString &name);
 
     // The page goes: the pill closes and every open sheet answers no.
     void dispose();
+
+signals:
+    void installCardsChanged();
+    void installedPillChanged();
+    void storeBannerChanged();
+    void storeProgressChanged();
 
 private:
     bool mounted() const { return m_page->isMounted(); }

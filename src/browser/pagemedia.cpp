@@ -45,7 +45,7 @@ void PageMedia::setCoordinator(media::PageDownloadCoordinator *coordinator)
                                            &PageMedia::pillAddToPlaylist);
     }
     followActiveTab();
-    emit m_signals.mediaDownloadsChanged();
+    emit coordinatorChanged();
 }
 
 void PageMedia::followActiveTab()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "media/pagedownloadcoordinator.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -12,10 +15,6 @@
 #include <optional>
 #include <utility>
 
-namespace corvane::media {
-class PageDownloadCoordinator;
-}
-
 namespace corvane::browser {
 
 class BrowserPageSignals;
@@ -23,9 +22,14 @@ class BrowserTab;
 
 // The browser page's media: the detection and download coordinator the composition root hands in,
 // kept on the active tab's view, and the pill's add-to-playlist with its chooser. The browser page
-// state owns one and forwards its calls; what changes here is announced on the page's own signals.
+// state owns one and shows it to QML and callers as its media; the chooser is asked for on the
+// page's own signals.
 class PageMedia : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // Media detection and page downloads (the pill, the sheets), following the active tab; none
+    // leaves the page without them.
+    Q_PROPERTY(corvane::media::PageDownloadCoordinator *coordinator READ coordinator NOTIFY coordinatorChanged)
 public:
     // What the media take from the page they serve.
     class Page {
@@ -58,14 +62,17 @@ public:
 
     // The pill's add-to-playlist: the active tab's address and title wait for the chooser
     // (playlistChooserRequested); with no web address the pill's error message shows.
-    void pillAddToPlaylist();
+    Q_INVOKABLE void pillAddToPlaylist();
     // The chooser's rows: {id, name} per playlist; its last row ("New playlist") is the view's.
-    QVariantList playlistChoices() const;
+    Q_INVOKABLE QVariantList playlistChoices() const;
     // The chooser's texts (the browser catalog's "vid_lp_" keys).
-    static QString playlistText(const QString &key);
+    Q_INVOKABLE static QString playlistText(const QString &key);
     // The chooser's answers: a playlist, or the name of a new one (a blank name makes nothing).
-    void addPillVideoTo(const QString &playlistId);
-    void addPillVideoToNewPlaylist(const QString &name);
+    Q_INVOKABLE void addPillVideoTo(const QString &playlistId);
+    Q_INVOKABLE void addPillVideoToNewPlaylist(const QString &name);
+
+signals:
+    void coordinatorChanged();
 
 private:
     std::unique_ptr<Page> m_page;

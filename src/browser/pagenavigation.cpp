@@ -4,8 +4,11 @@
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/downloadpagestrings.h"
+#include "platform/clock.h"
 #include "platform/launcher.h"
 #include "settings/browserprefs.h"
+#include "webview/cookiejar.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <cmath>
@@ -87,7 +90,7 @@ void PageNavigation::goBackOrLeaveBrowser()
     BrowserTab *tab = m_page->activeTab();
     // A page opened only to sign in closes with the captured session, not through page history.
     if (!m_page->signInCaptureDomain().isEmpty() && tab) {
-        m_page->captureSignInCookiesAndPop();
+        captureSignInCookiesAndPop();
         return;
     }
     if (tab && tab->controller() && tab->controller()->canGoBack())
@@ -154,7 +157,7 @@ void PageNavigation::setFindBarVisible(bool visible)
     if (m_findBar == visible)
         return;
     m_findBar = visible;
-    emit m_signals.findBarVisibleChanged();
+    emit findBarVisibleChanged();
 }
 
 void PageNavigation::setZoomBarVisible(bool visible)
@@ -162,7 +165,7 @@ void PageNavigation::setZoomBarVisible(bool visible)
     if (m_zoomBar == visible)
         return;
     m_zoomBar = visible;
-    emit m_signals.zoomBarVisibleChanged();
+    emit zoomBarVisibleChanged();
 }
 
 void PageNavigation::handleExternalLink(const QUrl &url)
@@ -175,7 +178,7 @@ void PageNavigation::handleExternalLink(const QUrl &url)
         return;
     }
     m_externalLink = url;
-    emit m_signals.externalLinkPromptChanged();
+    emit externalLinkPromptChanged();
     emit m_signals.externalLinkRequested(url.toString());
 }
 
@@ -184,13 +187,53 @@ void PageNavigation::answerExternalLink(bool open)
     if (m_externalLink.isEmpty())
         return;
     const QUrl url = std::exchange(m_externalLink, {});
-    emit m_signals.externalLinkPromptChanged();
+    emit externalLinkPromptChanged();
     if (!open)
         return;
     if (!platform::Launcher::instance().openUrl(url))
         emit m_signals.noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_open")) + QStringLiteral(": ")
                                            + url.toDisplayString(),
                                        3000);
+}
+
+QString PageNavigation::signInCompletionText() const
+{
+    return QStringLiteral("Done — I'm signed in to ") + i18n::AuthCookieStrings::platformDisplay(m_page->signInCaptureDomain());
+}
+
+void PageNavigation::captureSignInCookiesAndPop()
+{
+    captureAttempt(1);
+}
+
+void PageNavigation::captureAttempt(int attempt)
+{
+    const QString key = m_page->signInCaptureDomain();
+    BrowserTab *tab = m_page->activeTab();
+    if (key.isEmpty() || !tab || !tab->controller()) {
+        qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] nothing to capture (no key or no tab)";
+        emit m_signals.routePopRequested({});
+        return;
+    }
+    QPointer<PageNavigation> self(this);
+    auto task = webview::CookieJar::captureFromController(tab->controller(), key);
+    task.then([self, attempt, key](const std::optional<QString> &header) {
+        if (!self || !self->m_page->isMounted())
+            return;
+        if (header) {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] captured" << key << "cookies on attempt" << attempt;
+            emit self->m_signals.routePopRequested(*header);
+        } else if (attempt == 1) {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] nothing yet for" << key << "; trying once more";
+            platform::Clock::instance().singleShot(600, self, [self] {
+                if (self)
+                    self->captureAttempt(2);
+            });
+        } else {
+            qCInfo(lcBrowser).noquote() << "[SIGN-IN CAPTURE] no session for" << key;
+            emit self->m_signals.routePopRequested({});
+        }
+    });
 }
 
 } // namespace corvane::browser

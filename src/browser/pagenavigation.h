@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QUrl>
 
@@ -20,10 +21,14 @@ class BrowserTab;
 // The browser page's navigation: loading an address in a tab, back, forward and reload, the
 // address bar's text made navigable with the search engine, the active tab's loading state, the
 // find and zoom bars, and links for other programs (asked about before the system opens them).
-// The browser page state owns one and forwards its calls; what changes here is announced on the
-// page's own signals.
+// The browser page state owns one and shows it to QML and callers as its navigation; the loading
+// state is announced on the page's own signals, the bars and the link prompt on these.
 class PageNavigation : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool findBarVisible READ findBarVisible WRITE setFindBarVisible NOTIFY findBarVisibleChanged)
+    Q_PROPERTY(bool zoomBarVisible READ zoomBarVisible WRITE setZoomBarVisible NOTIFY zoomBarVisibleChanged)
+    Q_PROPERTY(QString externalLinkPrompt READ externalLinkPrompt NOTIFY externalLinkPromptChanged)
 public:
     // What navigation takes from the page it serves.
     class Page {
@@ -36,7 +41,6 @@ public:
         virtual void addNewTab(const QString &url) = 0;
         // The site the page was opened only to sign in to (empty: none).
         virtual QString signInCaptureDomain() const = 0;
-        virtual void captureSignInCookiesAndPop() = 0;
     };
     using EngineSource = std::function<webview::SearchEngineRef()>;
 
@@ -47,17 +51,17 @@ public:
     // when none is set).
     void setEngineSource(EngineSource source) { m_engineSource = std::move(source); }
     webview::SearchEngineRef engine() const;
-    QString toNavigableUrl(const QString &text) const;
+    Q_INVOKABLE QString toNavigableUrl(const QString &text) const;
 
     // Loads url in the tab, giving it its view first.
     void loadInTab(BrowserTab *tab, const QString &url);
-    void navigateCurrentTab(const QString &address);
-    void reload();
-    void goBack();
-    void goForward();
-    void goBackOrLeaveBrowser();
+    Q_INVOKABLE void navigateCurrentTab(const QString &address);
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+    Q_INVOKABLE void goBackOrLeaveBrowser();
     // Sets the zoom style of the active page to percent / 100; failures are ignored.
-    void applyLiveZoom(int percent);
+    Q_INVOKABLE void applyLiveZoom(int percent);
 
     // The active tab's loading state: followTab watches the tab that became active, showFollowed
     // brings loading and progress in line with it.
@@ -76,10 +80,23 @@ public:
     // Links for other programs: one question at a time.
     QString externalLinkPrompt() const { return m_externalLink.toDisplayString(); }
     void handleExternalLink(const QUrl &url);
-    void answerExternalLink(bool open);
+    Q_INVOKABLE void answerExternalLink(bool open);
+
+    // A page opened only to sign in to a site: the completion control's text ("Done — I'm signed in
+    // to " and the site's name), and the capture of the active tab's sign-in cookies for that site
+    // (one retry after 600 ms), after which the route is asked to pop with the Cookie header, or
+    // with nothing. Never throws.
+    Q_INVOKABLE QString signInCompletionText() const;
+    Q_INVOKABLE void captureSignInCookiesAndPop();
+
+signals:
+    void findBarVisibleChanged();
+    void zoomBarVisibleChanged();
+    void externalLinkPromptChanged();
 
 private:
     void setLoading(bool loading);
+    void captureAttempt(int attempt);
 
     std::unique_ptr<Page> m_page;
     BrowserPageSignals &m_signals;

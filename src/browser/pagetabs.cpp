@@ -199,7 +199,7 @@ void PageTabs::closeTab(int index)
     settleAfterClose(index, wasCurrent);
     if (m_splitPartner == tab)
         m_splitPartner = nullptr;
-    emit m_signals.splitChanged();
+    emit splitChanged();
     emit m_signals.ordinaryTabsChanged();
 }
 
@@ -211,7 +211,7 @@ void PageTabs::rememberClosed(const BrowserTab *tab)
     m_recentlyClosed.append({tab->url(), tab->title()});
     if (m_recentlyClosed.size() > recentlyClosedCap)
         m_recentlyClosed.removeFirst();
-    emit m_signals.recentlyClosedChanged();
+    emit recentlyClosedChanged();
 }
 
 void PageTabs::settleAfterClose(int index, int wasCurrent)
@@ -260,7 +260,7 @@ void PageTabs::setCurrent(int index)
     emit m_signals.currentIndexChanged();
     emit m_signals.currentBookmarkedChanged();
     m_page->followActiveTab();
-    emit m_signals.splitChanged();
+    emit splitChanged();
     emit m_signals.ordinaryTabsChanged();
 }
 
@@ -274,7 +274,7 @@ void PageTabs::reorderDesktopTab(int from, int to)
         m_current = now;
         emit m_signals.currentIndexChanged();
     }
-    emit m_signals.splitChanged();
+    emit splitChanged();
     emit m_signals.ordinaryTabsChanged();
 }
 
@@ -283,7 +283,7 @@ BrowserTab *PageTabs::reopenClosedTab()
     if (m_recentlyClosed.isEmpty())
         return nullptr;
     const ClosedTab closed = m_recentlyClosed.takeLast();
-    emit m_signals.recentlyClosedChanged();
+    emit recentlyClosedChanged();
     BrowserTab *tab = addNewTab(closed.url, false);
     if (tab && !closed.title.isEmpty())
         tab->setTitle(closed.title);
@@ -378,7 +378,7 @@ void PageTabs::openSplitView(int partnerIndex, bool partnerOnLeft)
         m_page->loadInTab(partner, partner->url());
     m_splitPartner = partner;
     m_splitPartnerLeft = partnerOnLeft;
-    emit m_signals.splitChanged();
+    emit splitChanged();
 }
 
 void PageTabs::closeSplitView()
@@ -386,7 +386,7 @@ void PageTabs::closeSplitView()
     if (!m_splitPartner)
         return;
     m_splitPartner = nullptr;
-    emit m_signals.splitChanged();
+    emit splitChanged();
 }
 
 void PageTabs::splitWithNextTab()

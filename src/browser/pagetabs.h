@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QUrl>
 
@@ -17,10 +18,16 @@ class TabListModel;
 // The browser page's tabs: the tab list and the active tab, opening, closing, switching and
 // reordering them, child tabs of an opener, the recently closed tabs, the tab store's view and its
 // restore, the split view, and private tabs kept behind the locked folder. The browser page state
-// owns one and forwards its calls; what changes here is announced on the page's own signals. The
-// tabs and their list are children of the page object that owns this (its parent).
+// owns one and shows it to QML and callers as its pageTabs; the active tab's changes are announced
+// on the page's own signals, the split view and the recently closed tabs on these. The tabs and
+// their list are children of the page object that owns this (its parent).
 class PageTabs : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int recentlyClosedCount READ recentlyClosedCount NOTIFY recentlyClosedChanged)
+    // Split view: the tab shown beside the active one (-1: none), and on which side.
+    Q_PROPERTY(int splitPartnerIndex READ splitPartnerIndex NOTIFY splitChanged)
+    Q_PROPERTY(bool splitPartnerOnLeft READ splitPartnerOnLeft NOTIFY splitChanged)
 public:
     // What the tabs take from the page they serve.
     class Page {
@@ -61,14 +68,15 @@ public:
     bool privateTabActive() const;
     int recentlyClosedCount() const { return int(m_recentlyClosed.size()); }
 
-    BrowserTab *addNewTab(const QString &initialUrl, bool isIncognito);
-    BrowserTab *openChildTab(const QString &address, BrowserTab *opener, bool foreground);
-    BrowserTab *openChildFromActiveTab(const QString &url);
-    void closeTab(int index);
-    void switchTab(int index);
-    void reorderDesktopTab(int from, int to);
-    BrowserTab *reopenClosedTab();
-    BrowserTab *duplicateTab(int index);
+    Q_INVOKABLE corvane::browser::BrowserTab *addNewTab(const QString &initialUrl = {}, bool isIncognito = false);
+    Q_INVOKABLE corvane::browser::BrowserTab *openChildTab(const QString &address, corvane::browser::BrowserTab *opener,
+                                                           bool foreground = true);
+    Q_INVOKABLE corvane::browser::BrowserTab *openChildFromActiveTab(const QString &url);
+    Q_INVOKABLE void closeTab(int index);
+    Q_INVOKABLE void switchTab(int index);
+    Q_INVOKABLE void reorderDesktopTab(int from, int to);
+    Q_INVOKABLE corvane::browser::BrowserTab *reopenClosedTab();
+    Q_INVOKABLE corvane::browser::BrowserTab *duplicateTab(int index);
 
     // Child tabs: where they go, and the dedupe of an opener opening the same address twice.
     BrowserTab *insertTab(int index, BrowserTab *tab, bool makeCurrent);
@@ -81,19 +89,31 @@ public:
     // The tab store's view and its restore.
     QList<StoredTab> ordinaryTabs() const;
     int ordinaryCurrentIndex() const;
-    void restoreTabs(const QList<StoredTab> &tabs, int currentIndex, bool loadCurrent);
+    // Opens stored tabs (before any other tab) and makes currentIndex current, clamped. That tab loads
+    // now unless loadCurrent is false (a caller about to open another tab over it): then it loads, like
+    // the others, when it is first shown.
+    void restoreTabs(const QList<StoredTab> &tabs, int currentIndex, bool loadCurrent = true);
 
     // Split view: the tab shown beside the active one, and the tab strip's context menu.
     int splitPartnerIndex() const;
     bool splitPartnerOnLeft() const { return m_splitPartnerLeft; }
-    void openSplitView(int partnerIndex, bool partnerOnLeft);
-    void closeSplitView();
-    void splitWithNextTab();
-    void handleDesktopTabContextCommand(int index, const QString &command);
+    // Shows the tab at partnerIndex beside the active one; nothing for the active tab itself.
+    Q_INVOKABLE void openSplitView(int partnerIndex, bool partnerOnLeft);
+    Q_INVOKABLE void closeSplitView();
+    // The desktop command: closes an open split view, else asks for the tab chooser.
+    Q_INVOKABLE void splitWithNextTab();
+    // The tab strip's context menu: "duplicate_tab", "split_left" and "split_right" (the tab beside
+    // the active one on that side; the active tab's own menu pairs it with its neighbour) and
+    // "close_split_view".
+    Q_INVOKABLE void handleDesktopTabContextCommand(int index, const QString &command);
 
     // While the safety centre keeps private tabs locked: the open private tabs go to the locked
     // folder's record; nothing is written while it is off.
     void persistLockedIncognitoTabs();
+
+signals:
+    void recentlyClosedChanged();
+    void splitChanged();
 
 private:
     struct ClosedTab {

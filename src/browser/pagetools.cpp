@@ -113,7 +113,7 @@ void PageTools::setSwipeProgress(double progress)
     if (qFuzzyCompare(1 + progress, 1 + m_swipeProgress))
         return;
     m_swipeProgress = progress;
-    emit m_signals.swipeChanged();
+    emit swipeChanged();
 }
 
 void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
@@ -125,7 +125,7 @@ void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
         const bool left = x <= swipeEdgeZone;
         if (left != m_swipeFromLeft) {
             m_swipeFromLeft = left;
-            emit m_signals.swipeChanged();
+            emit swipeChanged();
         }
         setSwipeProgress(0);
     } else {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPromise>
+#include <QQmlEngine>
 #include <QSet>
 #include <QVariantMap>
 
@@ -26,10 +27,13 @@ class TabListModel;
 // The browser page's tools behind its channels: the edge swipe, presses on links and images and
 // their sheets, the clipboard read, the image-search upload, the site permission requests and
 // dialogs, the cookie purge of blocked sites and the site information sheet. The browser page
-// state owns one and forwards its calls; the tools emit the page's signals themselves and reach
-// the page operations they need through Page.
+// state owns one and shows it to QML and callers as its pageTools; the tools emit the page's
+// signals themselves (the swipe's on their own) and reach the page operations they need through Page.
 class PageTools : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(double swipeProgress READ swipeProgress NOTIFY swipeChanged)
+    Q_PROPERTY(bool swipeFromLeft READ swipeFromLeft NOTIFY swipeChanged)
 public:
     // What the tools take from the page they serve.
     class Page {
@@ -62,10 +66,10 @@ public:
     static constexpr double swipeDistance = 64;
     double swipeProgress() const { return m_swipeProgress; }
     bool swipeFromLeft() const { return m_swipeFromLeft; }
-    void onWebAreaPointerDown(const QPointF &position, double paneWidth);
-    void onWebAreaPointerMove(const QPointF &position);
-    void onWebAreaPointerUp(const QPointF &position);
-    void onWebAreaPointerCancel();
+    Q_INVOKABLE void onWebAreaPointerDown(const QPointF &position, double paneWidth);
+    Q_INVOKABLE void onWebAreaPointerMove(const QPointF &position);
+    Q_INVOKABLE void onWebAreaPointerUp(const QPointF &position);
+    Q_INVOKABLE void onWebAreaPointerCancel();
 
     // Presses on links and images (their sheets), the page's clipboard read and the site
     // permission requests, from every tab's channels.
@@ -74,15 +78,15 @@ public:
     void handleLinkLongPress(BrowserTab *tab, const QString &payload);
     void handleImageLongPress(BrowserTab *tab, const QString &payload);
     void handleClipboardRequest(BrowserTab *tab);
-    void showLinkLongPressSheet(BrowserTab *tab, const QString &url, const QString &text);
-    void showImageLongPressSheet(BrowserTab *tab, const QString &url, const QString &title);
+    Q_INVOKABLE void showLinkLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &text);
+    Q_INVOKABLE void showImageLongPressSheet(corvane::browser::BrowserTab *tab, const QString &url, const QString &title);
     qint64 lastImageSheetMs() const { return m_lastImageSheetMs; }
     // A sheet's display form: past 60 characters, the first 57 and an ellipsis.
-    static QString shortenForSheet(const QString &text);
+    Q_INVOKABLE static QString shortenForSheet(const QString &text);
     // The answer to a clipboard read: the text for a single-quoted script string.
     static QString clipboardReplyScript(const QString &text);
     // The image search page for an image address (its host a service setting, "image_search").
-    static QString imageSearchUrl(const QString &imageUrl);
+    Q_INVOKABLE static QString imageSearchUrl(const QString &imageUrl);
     // Whether url is a page of that image-search service.
     static bool isImageSearchPage(const QUrl &url);
     // Hands a file to the first file input of an image-search page, as a pick in its chooser
@@ -94,13 +98,13 @@ public:
     // file in its upload control once, and its next file chooser is answered with that file.
     void pressImageSearchUpload(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // Puts text on the clipboard and shows the message key for 2 s.
-    void copyText(const QString &text, const QString &messageKey, const QString &fallback);
+    Q_INVOKABLE void copyText(const QString &text, const QString &messageKey, const QString &fallback);
 
     // One request of the page's permission shim; completes once the reply has gone into the page.
     QFuture<void> handleSitePermRequest(webview::IWebViewController *controller, const QString &message);
     // True only when the user chose Allow in the dialog.
     QFuture<bool> showPerSitePermissionDialog(const QString &host, const QList<settings::SiteCapability> &capabilities);
-    void answerSitePermissionDialog(int id, bool allowed);
+    Q_INVOKABLE void answerSitePermissionDialog(int id, bool allowed);
     int openPermissionDialogs() const { return int(m_permissionDialogs.size()); }
     static QString sitePermReplyScript(const QJsonValue &reqId, bool allowed);
     // The reply for a request that is neither allowed nor refused ("default").
@@ -111,7 +115,7 @@ public:
     // The site information sheet of the current tab: the connection, the last visit (from the
     // history) and the page's description, gathered and handed to the view (siteInfoSheetRequested);
     // nothing for an empty tab or about:blank.
-    void showSiteInfoSheet();
+    Q_INVOKABLE void showSiteInfoSheet();
     // The script that reads the page's description (first of four meta tags, cut to 217 characters
     // and an ellipsis past 220) and answers it JSON-encoded.
     static QString siteInfoProbeScript();
@@ -120,15 +124,17 @@ public:
     // The newest readable visit of the host (or of exactly this address) in the history list.
     static std::optional<QDateTime> lastVisitIn(const QJsonArray &history, const QString &host, const QString &url);
     // The history row's title for a last visit (an invalid one: not in the history).
-    static QString formatLastVisited(const QDateTime &visit, const QDateTime &now);
+    Q_INVOKABLE static QString formatLastVisited(const QDateTime &visit, const QDateTime &now);
     // Asks the view for the clear-cookies confirmation for the display host.
-    void confirmClearSiteCookies(const QString &displayHost);
+    Q_INVOKABLE void confirmClearSiteCookies(const QString &displayHost);
     // The confirmation's action: every cookie of the current tab's profile, then the message and a
     // reload of the current tab.
-    void clearSiteCookies();
+    Q_INVOKABLE void clearSiteCookies();
     // The engine's own request for a device or feature, answered from the same stored decision.
     void handleEngineFeature(BrowserTab *tab, const QUrl &origin, webview::EngineFeature feature);
 
+signals:
+    void swipeChanged();
 
 private:
     bool mounted() const { return m_page->isMounted(); }

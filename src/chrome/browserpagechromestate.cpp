@@ -198,7 +198,7 @@ void BrowserPageChromeState::pillAction(const QString &id)
     if (id == QLatin1StringView("tabs"))
         showTabsOverview();
     else if (id == QLatin1StringView("reload"))
-        m_page->reload();
+        m_page->navigation()->reload();
     else if (id == QLatin1StringView("new_tab"))
         emit leaveRequested();
     else if (id == QLatin1StringView("bookmarks"))
@@ -278,7 +278,7 @@ void BrowserPageChromeState::onTitleSubmitted(const QString &text)
     if (index < 0 || index >= count) {
         qCDebug(lcChrome) << "Invalid tab index:" << index << ", tabs length:" << count;
         // A new tab loads the target as it is (about:blank included).
-        if (!page->addNewTab(target) && page->isMounted())
+        if (!page->pageTabs()->addNewTab(target) && page->isMounted())
             emit messageRequested(i18n::BrowserUIStrings::get(QStringLiteral("navigation_failed")), 3000, true);
         return;
     }
@@ -298,10 +298,10 @@ void BrowserPageChromeState::onTitleSubmitted(const QString &text)
         return;
     }
     const QString urlText = url.toString(QUrl::FullyEncoded);
-    page->markTypedAddress(tab->id(), url);
+    page->gestures().markTypedAddress(tab->id(), url);
     controller->load(url, webview::UrlRules::languageHeadersForLoad(urlText, webview::acceptLanguage()));
     tab->setUrl(urlText);
-    page->setLoadingProgress(0);
+    page->navigation()->setLoadingProgress(0);
 }
 
 void BrowserPageChromeState::handleBack()
@@ -376,13 +376,13 @@ void BrowserPageChromeState::showBrowserMenu()
 void BrowserPageChromeState::applyZoom()
 {
     if (m_page && m_page->isMounted())
-        m_page->applyLiveZoom(settings::BrowserPrefs::instance().textZoomPercent());
+        m_page->navigation()->applyLiveZoom(settings::BrowserPrefs::instance().textZoomPercent());
 }
 
 void BrowserPageChromeState::handleExtensionsPageResult(const QString &result)
 {
     if (m_page)
-        m_page->handleExtensionsPageResult(result);
+        m_page->extensionInstalls()->handleExtensionsPageResult(result);
 }
 
 void BrowserPageChromeState::shareLink(const QString &url)
@@ -408,7 +408,7 @@ void BrowserPageChromeState::showHistory()
 void BrowserPageChromeState::showInstalledExtensionsSheet()
 {
     if (m_page)
-        m_page->showInstalledExtensionsSheet();
+        m_page->extensionInstalls()->showInstalledExtensionsSheet();
 }
 
 BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const
@@ -421,7 +421,7 @@ BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const
     BrowserTab *tab = page->activeTab();
     snap.tabUrl = tab ? tab->url() : QString();
     snap.isDesktopMode = prefs.forceDesktop();
-    snap.isAdBlockEnabled = page->adBlockEnabled();
+    snap.isAdBlockEnabled = page->adBlocking()->adBlockEnabled();
     snap.isBottomNavEnabled = navigation::NavigationPrefs::instance().bottomNavEnabled();
     snap.tabCount = page->tabs()->count();
     if (tab && tab->controller()) {
@@ -497,9 +497,18 @@ void BrowserPageChromeState::addPageCallbacks(BrowserMenuCallbacks &cb, const Ch
             emit leaveRequested();
     };
     cb.onAppHome = cb.onHome;
-    cb.onBack = pageAction(&Page::goBack);
-    cb.onForward = pageAction(&Page::goForward);
-    cb.onReload = pageAction(&Page::reload);
+    cb.onBack = [this] {
+        if (m_page)
+            m_page->navigation()->goBack();
+    };
+    cb.onForward = [this] {
+        if (m_page)
+            m_page->navigation()->goForward();
+    };
+    cb.onReload = [this] {
+        if (m_page)
+            m_page->navigation()->reload();
+    };
     cb.onOpenDownloads = [this] {
         if (m_page && m_page->isMounted())
             emit downloadsPageRequested();
@@ -509,7 +518,10 @@ void BrowserPageChromeState::addPageCallbacks(BrowserMenuCallbacks &cb, const Ch
     cb.onOpenExtensions = [this] {
         afterFrame([this](Page *) { emit extensionsPageRequested(); });
     };
-    cb.onAddBookmark = pageAction(&Page::addBookmark);
+    cb.onAddBookmark = [this] {
+        if (m_page)
+            m_page->pageLibrary()->addBookmark();
+    };
     cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
     cb.onShowDebugInfo = [this] {
         if (m_page && m_page->isMounted() && m_page->tabs()->count() > 0)
@@ -537,7 +549,7 @@ void BrowserPageChromeState::addSwitchCallbacks(BrowserMenuCallbacks &cb)
         if (on)
             m_page->adBlocking()->applyAdBlocking(tab->controller());
         else
-            m_page->reload();
+            m_page->navigation()->reload();
     };
     cb.onToggleBottomNav = [](bool on) { navigation::NavigationPrefs::instance().setBottomNav(on); };
     cb.onOpenAdBlockSettings = [this] {
@@ -565,7 +577,7 @@ void BrowserPageChromeState::addToolCallbacks(BrowserMenuCallbacks &cb, const Ch
     };
     cb.onFindInPage = [this] {
         if (m_page)
-            m_page->setFindBarVisible(true);
+            m_page->navigation()->setFindBarVisible(true);
     };
     cb.onSavePage = afterFrameCall(n.saveCurrentPage);
     if (sidePanel)
@@ -576,7 +588,7 @@ void BrowserPageChromeState::addToolCallbacks(BrowserMenuCallbacks &cb, const Ch
         afterFrame([this](Page *) { voiceSearch(); });
     };
     cb.onNewIncognitoTab = [this] {
-        afterFrame([](Page *page) { page->addNewTab({}, true); });
+        afterFrame([](Page *page) { page->pageTabs()->addNewTab({}, true); });
     };
     // The window's full screen is the window chrome's; until it has one, the window is maximised.
     cb.onEnterFullscreen = [] {
@@ -758,11 +770,11 @@ void BrowserPageChromeState::runToolbarAction(const QString &id)
     };
     BrowserTab *tab = page->activeTab();
     if (id == QLatin1StringView("back"))
-        page->goBackOrLeaveBrowser();
+        page->navigation()->goBackOrLeaveBrowser();
     else if (id == QLatin1StringView("forward"))
-        page->goForward();
+        page->navigation()->goForward();
     else if (id == QLatin1StringView("reload"))
-        page->reload();
+        page->navigation()->reload();
     else if (id == QLatin1StringView("app_home"))
         emit leaveRequested();
     else if (id == QLatin1StringView("tabs"))
@@ -776,7 +788,7 @@ void BrowserPageChromeState::runToolbarAction(const QString &id)
     else if (id == QLatin1StringView("history"))
         call(n.showHistory);
     else if (id == QLatin1StringView("find"))
-        page->setFindBarVisible(true);
+        page->navigation()->setFindBarVisible(true);
     else if (id == QLatin1StringView("translate"))
         call(n.translatePage);
     else if (id == QLatin1StringView("read_mode"))
@@ -784,7 +796,7 @@ void BrowserPageChromeState::runToolbarAction(const QString &id)
     else if (id == QLatin1StringView("save_page"))
         call(n.saveCurrentPage);
     else if (id == QLatin1StringView("add_bookmark"))
-        page->addBookmark();
+        page->pageLibrary()->addBookmark();
     else if (id == QLatin1StringView("voice_search"))
         voiceSearch();
     else if (id == QLatin1StringView("share_page")) {

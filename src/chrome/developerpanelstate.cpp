@@ -123,10 +123,10 @@ DeveloperPanelState::Snapshot DeveloperPanelState::read() const
         s.pinned = tab->isPinned();
     }
     s.desktopMode = settings::BrowserPrefs::instance().forceDesktop();
-    s.adBlock = page->adBlockEnabled();
+    s.adBlock = page->adBlocking()->adBlockEnabled();
     s.adsBlocked = page->blockedAdCount();
     s.popupsBlocked = page->blockedPopupCount();
-    if (media::PageDownloadCoordinator *downloads = page->mediaDownloads()) {
+    if (media::PageDownloadCoordinator *downloads = page->media()->coordinator()) {
         if (media::MediaDetectionService *detection = downloads->detection()) {
             s.detectedPlatform = media::MediaDetectionService::detectPlatformFromUrl(s.url);
             if (const auto current = detection->currentMedia()) {
@@ -369,7 +369,7 @@ void DeveloperPanelState::resetDetection()
 {
     if (!m_page)
         return;
-    if (media::PageDownloadCoordinator *downloads = m_page->mediaDownloads()) {
+    if (media::PageDownloadCoordinator *downloads = m_page->media()->coordinator()) {
         if (media::MediaDetectionService *detection = downloads->detection())
             detection->resetDetection();
     }
@@ -378,8 +378,8 @@ void DeveloperPanelState::resetDetection()
 
 void DeveloperPanelState::reinjectDetection()
 {
-    if (m_page && m_page->mediaDownloads())
-        m_page->mediaDownloads()->reinjectMediaDetection();
+    if (m_page && m_page->media()->coordinator())
+        m_page->media()->coordinator()->reinjectMediaDetection();
 }
 
 } // namespace corvane::chrome

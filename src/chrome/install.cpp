@@ -43,7 +43,7 @@ void install(ChromeNeighbours neighbours)
     // Page tools the chrome owns itself.
     neighbours.showLiveZoom = [](browser::PlatformBrowserPageState *page) {
         if (page && page->isMounted())
-            page->setZoomBarVisible(true);
+            page->navigation()->setZoomBarVisible(true);
     };
     neighbours.enableReadMode = [](browser::PlatformBrowserPageState *page) { enableReadMode(page); };
     // Callers run it after the frame; a page that has gone by then opens nothing.

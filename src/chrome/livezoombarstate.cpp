@@ -31,7 +31,7 @@ void LiveZoomBarState::set(int percent, bool commit)
         m_pct = value;
         emit pctChanged();
         if (m_page)
-            m_page->applyLiveZoom(value);
+            m_page->navigation()->applyLiveZoom(value);
     }
     if (commit)
         settings::BrowserPrefs::instance().setTextZoomPercent(value);
@@ -41,7 +41,7 @@ void LiveZoomBarState::done()
 {
     settings::BrowserPrefs::instance().setTextZoomPercent(m_pct);
     if (m_page)
-        m_page->setZoomBarVisible(false);
+        m_page->navigation()->setZoomBarVisible(false);
 }
 
 } // namespace corvane::chrome

@@ -318,7 +318,7 @@ void DesktopPageCommands::detachCurrentTab(browser::PlatformBrowserPageState *pa
     if (!tab)
         return;
     if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
-        page->closeTab(page->currentIndex());
+        page->pageTabs()->closeTab(page->currentIndex());
     else
         emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
 }

@@ -82,7 +82,7 @@ void installVideoPlaylists(std::function<void()> push)
                      Qt::UniqueConnection);
     // The gallery's playlists button opens the screen by this route.
     platform::AppNavigator::instance().registerRoute(platform::Routes::onlineVideoPlaylists, kPlaylistsPage);
-    browser::PlatformBrowserPageState::setVideoPlaylists({
+    browser::PageMedia::setVideoPlaylists({
         .playlists =
             [&store] {
                 store.initialize();

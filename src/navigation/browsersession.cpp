@@ -76,7 +76,7 @@ PlatformBrowserPageState *BrowserSession::openPageWith(QObject *owner, const QSt
                           || (!url.isEmpty() && url != stored[storedCurrent].url);
     // The stored tab that was on screen loads only if it stays there: a tab opened over it would
     // otherwise wait for its page (and a launch's page for both).
-    page->restoreTabs(stored, store().currentIndex(), !opensTab);
+    page->pageTabs()->restoreTabs(stored, store().currentIndex(), !opensTab);
 
     if (opensTab || !page->activeTab()) {
         PlatformBrowserPageState::PageArgs args;
@@ -192,7 +192,7 @@ void BrowserSession::detachNavigator()
 void BrowserSession::openInNewTab(const QString &url)
 {
     if (m_active && m_active->isMounted())
-        m_active->addNewTab(url);
+        m_active->pageTabs()->addNewTab(url);
     else
         requestBrowser(url, false, true);
 }
@@ -200,7 +200,7 @@ void BrowserSession::openInNewTab(const QString &url)
 void BrowserSession::openInNewPrivateTab(const QString &url)
 {
     if (m_active && m_active->isMounted())
-        m_active->addNewTab(url, true);
+        m_active->pageTabs()->addNewTab(url, true);
     else
         requestBrowser(url, true, true);
 }

@@ -36,9 +36,9 @@ void install(const InstallServices &services)
             [&session, webViews, profile](QWebEngineDownloadRequest *request) -> media::PageDownloadCoordinator::Owner {
                 webview::IWebViewController *view = webViews->controllerAskingFor(*request, *profile);
                 browser::PlatformBrowserPageState *page = view ? session.pageOwning(view) : nullptr;
-                if (!page || !page->mediaDownloads())
+                if (!page || !page->media()->coordinator())
                     return {};
-                return {page->mediaDownloads(), view};
+                return {page->media()->coordinator(), view};
             });
     }
     // corvane://newtab, from a link or a shortcut, is the engine's home page in that tab.
@@ -59,7 +59,7 @@ void install(const InstallServices &services)
     session.setPageFactory([library = services.library, extensions = services.extensions, webViews,
                             pageDownloads = services.pageDownloads](QObject *parent) {
         auto *page = new browser::PlatformBrowserPageState(
-            library, browser::PlatformBrowserPageState::webViewFactory(webViews), extensions, parent);
+            library, browser::PlatformBrowserPageState::webViewFactory(webViews), *extensions, parent);
         page->setGestureTracker(webViews->gestures());
         media::PageDownloadCoordinator::Services downloads = *pageDownloads;
         webview::UserGestureTracker *gestures = webViews->gestures();
@@ -67,7 +67,7 @@ void install(const InstallServices &services)
         downloads.typedDownload = [gestures](const QString &tabId, const QUrl &url) {
             return gestures->takeTypedDownload(tabId, url);
         };
-        page->setMediaDownloads(new media::PageDownloadCoordinator(downloads, page));
+        page->media()->setCoordinator(new media::PageDownloadCoordinator(downloads, page));
         // A refused pop-up is one block of its kind in the safety centre.
         QObject::connect(page, &browser::PlatformBrowserPageState::popupBlocked,
                          &settings::SafetyAuditService::instance(), [](const QString &host) {

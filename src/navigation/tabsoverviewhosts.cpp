@@ -275,21 +275,21 @@ void BrowserPageTabsHost::selectTab(int index)
 {
     if (!m_page)
         return;
-    m_page->switchTab(index);
+    m_page->pageTabs()->switchTab(index);
     emit finished();
 }
 
 void BrowserPageTabsHost::closeTab(int index)
 {
     if (m_page)
-        m_page->closeTab(index);
+        m_page->pageTabs()->closeTab(index);
 }
 
 void BrowserPageTabsHost::newTab()
 {
     if (!m_page)
         return;
-    m_page->addNewTab();
+    m_page->pageTabs()->addNewTab();
     emit finished();
 }
 
@@ -297,7 +297,7 @@ void BrowserPageTabsHost::newIncognitoTab()
 {
     if (!m_page)
         return;
-    m_page->addNewTab(QString(), true);
+    m_page->pageTabs()->addNewTab(QString(), true);
     emit finished();
 }
 
@@ -307,7 +307,7 @@ void BrowserPageTabsHost::closeAll()
         return;
     emit finished();
     for (int i = m_page->tabs()->count() - 1; i >= 0 && m_page; --i)
-        m_page->closeTab(i);
+        m_page->pageTabs()->closeTab(i);
 }
 
 void BrowserPageTabsHost::openSettings()
@@ -332,7 +332,7 @@ void BrowserPageTabsHost::bookmarkTabs(const QList<OverviewTab> &list)
 void BrowserPageTabsHost::openUrl(const QString &url, bool isPrivate)
 {
     if (m_page)
-        m_page->addNewTab(url, isPrivate);
+        m_page->pageTabs()->addNewTab(url, isPrivate);
 }
 
 void BrowserPageTabsHost::storeThumbnail(const QString &tabId, const QVariant &image)

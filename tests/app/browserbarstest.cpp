@@ -147,7 +147,7 @@ void BrowserBarsTest::toolbarRowDrawsAndRunsEveryTopBarId()
     const int reloadsBefore = m_server.requestCount("/plain");
     const QString here = url("/plain");
     const QList<Case> cases = {
-        {u"find"_s, [&] { return page()->findBarVisible(); }},
+        {u"find"_s, [&] { return page()->navigation()->findBarVisible(); }},
         {u"add_bookmark"_s, [&] { return page()->currentBookmarked(); }},
         {u"reload"_s, [&] { return m_server.requestCount("/plain") > reloadsBefore; }},
         {u"downloads"_s, [&] {
@@ -201,7 +201,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QCOMPARE(page()->currentIndex(), 1);
     QCOMPARE(page()->activeTab()->url(), first->url());
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
-    page()->navigateCurrentTab(url("/two"));
+    page()->navigation()->navigateCurrentTab(url("/two"));
     BrowserTab *second = page()->activeTab();
     QVERIFY(waitForPage(second, u"Two"_s));
 
@@ -217,8 +217,8 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     left = m_page->findChild<QQuickItem *>(u"tabMenu-split_left"_s);
     QVERIFY(left);
     QMetaObject::invokeMethod(left, "triggered");
-    QTRY_COMPARE(page()->splitPartnerIndex(), 0);
-    QVERIFY(page()->splitPartnerOnLeft());
+    QTRY_COMPARE(page()->pageTabs()->splitPartnerIndex(), 0);
+    QVERIFY(page()->pageTabs()->splitPartnerOnLeft());
     QQuickItem *partner = nullptr;
     QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
     QQuickItem *active = itemNamed(u"tabPane"_s);
@@ -230,29 +230,29 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     // A press in the partner's pane makes it the active tab; the other stays beside it.
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, partner->mapToScene(QPointF(100, 100)).toPoint());
     QTRY_COMPARE(page()->activeTab(), first);
-    QCOMPARE(page()->splitPartnerIndex(), 1);
-    QVERIFY(!page()->splitPartnerOnLeft());
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), 1);
+    QVERIFY(!page()->pageTabs()->splitPartnerOnLeft());
 
     // The window menu's split command closes an open split view, and otherwise opens the chooser.
     const desktop::InstallServices services = app::desktopServices({}, {});
     services.pageCommands.splitWithNextTab(page());
-    QTRY_COMPARE(page()->splitPartnerIndex(), -1);
+    QTRY_COMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
     QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));
     services.pageCommands.splitWithNextTab(page());
     QQuickItem *choice = nullptr;
     QTRY_VERIFY((choice = itemNamed(u"splitChoice-1"_s)));
     QVERIFY(!itemNamed(u"splitChoice-0"_s));
     QVERIFY(clickItem(choice));
-    QTRY_COMPARE(page()->splitPartnerIndex(), 1);
+    QTRY_COMPARE(page()->pageTabs()->splitPartnerIndex(), 1);
     // Close split view from the menu; closing the partner's tab ends the split as well.
-    page()->handleDesktopTabContextCommand(0, u"close_split_view"_s);
-    QCOMPARE(page()->splitPartnerIndex(), -1);
+    page()->pageTabs()->handleDesktopTabContextCommand(0, u"close_split_view"_s);
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
     // The active tab's own menu: it takes the chosen side, its neighbour the other.
-    page()->handleDesktopTabContextCommand(0, u"split_right"_s);
-    QCOMPARE(page()->splitPartnerIndex(), 1);
-    QVERIFY(page()->splitPartnerOnLeft());
-    page()->closeTab(1);
-    QCOMPARE(page()->splitPartnerIndex(), -1);
+    page()->pageTabs()->handleDesktopTabContextCommand(0, u"split_right"_s);
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), 1);
+    QVERIFY(page()->pageTabs()->splitPartnerOnLeft());
+    page()->pageTabs()->closeTab(1);
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
 }
 
 void BrowserBarsTest::draggedTabTakesItsPlace_data()
@@ -274,8 +274,8 @@ void BrowserBarsTest::draggedTabTakesItsPlace()
     QFETCH(QList<int>, order);
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
-    page()->addNewTab(url("/two"));
-    page()->addNewTab(url("/plain"));
+    page()->pageTabs()->addNewTab(url("/two"));
+    page()->pageTabs()->addNewTab(url("/plain"));
     QCOMPARE(page()->tabs()->count(), 3);
     QList<BrowserTab *> before;
     for (int i = 0; i < 3; ++i)
@@ -324,8 +324,8 @@ void BrowserBarsTest::theStripShowsEveryTabThatFits()
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
     for (int i = 0; i < 4; ++i)
-        page()->addNewTab(url("/two"));
-    QVERIFY(page()->openChildTab(url("/plain"), page()->activeTab(), false));
+        page()->pageTabs()->addNewTab(url("/two"));
+    QVERIFY(page()->pageTabs()->openChildTab(url("/plain"), page()->activeTab(), false));
     QCOMPARE(page()->tabs()->count(), 6);
     QQuickItem *strip = itemNamed(u"tabStrip"_s);
     QQuickItem *newTab = itemNamed(u"newTabButton"_s);
@@ -341,7 +341,7 @@ void BrowserBarsTest::theStripShowsEveryTabThatFits()
     QVERIFY(sceneRect(newTab).left() - sceneRect(visibleTabChips().last()).right() < 16);
 
     for (int i = 0; i < 8; ++i)
-        page()->addNewTab(url("/two"));
+        page()->pageTabs()->addNewTab(url("/two"));
     QCOMPARE(page()->tabs()->count(), 14);
     auto activeChip = [&]() -> QQuickItem * {
         for (QQuickItem *chip : visibleTabChips())
@@ -373,7 +373,7 @@ void BrowserBarsTest::desktopSiteReloadsWithTheDesktopAgent()
     QVERIFY(!m_server.requests("/plain").last().header("User-Agent").contains("Windows NT"));
 
     // A blank tab is not reloaded.
-    page()->addNewTab(u"about:blank"_s);
+    page()->pageTabs()->addNewTab(u"about:blank"_s);
     QTRY_COMPARE(page()->currentIndex(), 1);
     BrowserPrefs::instance().set(BrowserPrefs::Setting::ForceDesktop, true);
     QVERIFY(chromeState()->desktopSite());

@@ -146,14 +146,14 @@ void DesktopCommandsWindowTest::initTestCase()
     BrowserPrefs::instance().setTextZoomPercent(100);
     QVERIFY(openPage(url("/one")));
     QVERIFY(waitForPage(page()->activeTab(), u"One"_s));
-    page()->addNewTab(url("/two"));
+    page()->pageTabs()->addNewTab(url("/two"));
     QVERIFY(waitForPage(page()->activeTab(), u"Two"_s));
     // A closed tab to reopen: the one a row reopens is closed again after it, so the list of
     // closed tabs is never empty.
-    page()->addNewTab(url("/three"));
+    page()->pageTabs()->addNewTab(url("/three"));
     QVERIFY(waitForPage(page()->activeTab(), u"Three"_s));
-    page()->closeTab(2);
-    QCOMPARE(page()->recentlyClosedCount(), 1);
+    page()->pageTabs()->closeTab(2);
+    QCOMPARE(page()->pageTabs()->recentlyClosedCount(), 1);
     browser::PlatformBrowserPageState *p = page();
     const auto note = [this](const QString &what) { return [this, what] { m_log.append(what); }; };
     connect(p, &browser::PlatformBrowserPageState::focusAddressRequested, this, note(u"focus"_s));
@@ -162,7 +162,7 @@ void DesktopCommandsWindowTest::initTestCase()
     connect(p, &browser::PlatformBrowserPageState::tabsOverviewRequested, this, note(u"tabs overview"_s));
     connect(p, &browser::PlatformBrowserPageState::leaveRequested, this, note(u"leave"_s));
     connect(p, &browser::PlatformBrowserPageState::splitChooserRequested, this, note(u"split"_s));
-    connect(p, &browser::PlatformBrowserPageState::splitChanged, this, note(u"split"_s));
+    connect(p->pageTabs(), &browser::PageTabs::splitChanged, this, note(u"split"_s));
     // A field of the window has the focus, as a text field would.
     m_focus = new KeyRecorder;
     m_focus->log = &m_log;
@@ -187,9 +187,9 @@ void DesktopCommandsWindowTest::init()
     browser::PlatformBrowserPageState *p = page();
     if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(u"select_"_s) && p->tabs()->count() > 2) {
         while (p->tabs()->count() > 2)
-            p->closeTab(p->tabs()->count() - 1);
+            p->pageTabs()->closeTab(p->tabs()->count() - 1);
         QTRY_COMPARE(p->tabs()->count(), 2);
-        p->switchTab(1);
+        p->pageTabs()->switchTab(1);
         QTRY_COMPARE(p->currentIndex(), 1);
     }
     m_log.clear();
@@ -229,11 +229,11 @@ void DesktopCommandsWindowTest::restore()
     browser::PlatformBrowserPageState *p = page();
     QVERIFY(p);
     closePopups();
-    p->setFindBarVisible(false);
-    if (p->splitPartnerIndex() >= 0)
-        p->closeSplitView();
+    p->navigation()->setFindBarVisible(false);
+    if (p->pageTabs()->splitPartnerIndex() >= 0)
+        p->pageTabs()->closeSplitView();
     if (p->currentBookmarked())
-        p->toggleCurrentBookmark();
+        p->pageLibrary()->toggleCurrentBookmark();
     QVERIFY(!p->currentBookmarked());
     BrowserPrefs::instance().setTextZoomPercent(100);
 
@@ -245,11 +245,11 @@ void DesktopCommandsWindowTest::restore()
     QTRY_VERIFY(p->tabs()->count() >= 2);
     if (!keepBlankTabs) {
         while (p->tabs()->count() > 2)
-            p->closeTab(p->tabs()->count() - 1);
+            p->pageTabs()->closeTab(p->tabs()->count() - 1);
         QTRY_COMPARE(p->tabs()->count(), 2);
     }
-    QVERIFY(p->recentlyClosedCount() > 0);
-    p->switchTab(1);
+    QVERIFY(p->pageTabs()->recentlyClosedCount() > 0);
+    p->pageTabs()->switchTab(1);
     QTRY_COMPARE(p->currentIndex(), 1);
     QVERIFY(waitForPage(p->tabs()->at(0), u"One"_s));
     QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
@@ -262,19 +262,19 @@ void DesktopCommandsWindowTest::prepare(const QString &command)
     if (command == u"go_back"_s || command == u"go_forward"_s) {
         // A third tab in front with One behind Two in its history (One in front, Two ahead of it,
         // for going forward).
-        p->addNewTab(url("/one"));
+        p->pageTabs()->addNewTab(url("/one"));
         QVERIFY(waitForPage(p->activeTab(), u"One"_s));
-        p->navigateCurrentTab(url("/two"));
+        p->navigation()->navigateCurrentTab(url("/two"));
         QVERIFY(waitForPage(p->activeTab(), u"Two"_s));
         QTRY_VERIFY(viewOf(p->activeTab())->canGoBack());
         if (command == u"go_forward"_s) {
-            p->goBack();
+            p->navigation()->goBack();
             QVERIFY(waitForPage(p->activeTab(), u"One"_s));
             QTRY_VERIFY(viewOf(p->activeTab())->canGoForward());
         }
     } else if (command == u"close_tab"_s || command == u"detach_current_tab"_s) {
         // A third tab in front, that the command closes.
-        p->addNewTab(u"about:blank"_s);
+        p->pageTabs()->addNewTab(u"about:blank"_s);
         QTRY_COMPARE(p->tabs()->count(), 3);
         QTRY_COMPARE(p->currentIndex(), 2);
         // Once the new tab is shown and has settled, the focus is back on the field.
@@ -289,9 +289,9 @@ void DesktopCommandsWindowTest::prepare(const QString &command)
     } else if (command.startsWith(u"select_"_s)) {
         // Nine tabs, the first in front (the second for the first's key).
         while (p->tabs()->count() < 9)
-            p->addNewTab(u"about:blank"_s);
+            p->pageTabs()->addNewTab(u"about:blank"_s);
         const int front = command == u"select_tab_1"_s ? 1 : 0;
-        p->switchTab(front);
+        p->pageTabs()->switchTab(front);
         QTRY_COMPARE(p->currentIndex(), front);
     } else if (command == u"reload_page"_s || command == u"hard_reload"_s) {
         const int before = m_server.requestCount("/two");
@@ -332,7 +332,7 @@ QString DesktopCommandsWindowTest::traces()
     out.append(u"zoom:%1"_s.arg(BrowserPrefs::instance().textZoomPercent()));
     if (p->privateTabActive())
         out.append(u"private"_s);
-    if (p->findBarVisible())
+    if (p->navigation()->findBarVisible())
         out.append(u"find"_s);
     if (p->currentBookmarked())
         out.append(u"bookmarked"_s);

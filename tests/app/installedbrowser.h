@@ -48,7 +48,7 @@ protected:
     // The page with further properties (a sign-in capture key, handed-over links, ...).
     QQuickItem *openPage(const QString &url, const QVariantMap &properties);
     corvane::browser::PlatformBrowserPageState *page() const;
-    corvane::media::PageDownloadCoordinator *downloads() const { return page()->mediaDownloads(); }
+    corvane::media::PageDownloadCoordinator *downloads() const { return page()->media()->coordinator(); }
     corvane::webview::QuickWebViewController *viewOf(const corvane::browser::BrowserTab *tab) const;
     bool waitForPage(const corvane::browser::BrowserTab *tab, const QString &title);
     // Presses the centre of the page element matching selector, in the tab's view.

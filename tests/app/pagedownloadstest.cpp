@@ -151,14 +151,14 @@ void PageDownloadsTest::typedAddressIsNoGestureForThePage()
     QVERIFY(clickItem(itemNamed(u"strictBlock"_s)));
     QTRY_VERIFY(!downloads()->strictPromptShown());
 
-    BrowserTab *second = page()->addNewTab(url("/plain"));
+    BrowserTab *second = page()->pageTabs()->addNewTab(url("/plain"));
     QVERIFY(waitForPage(second, u"Plain"_s));
     auto *strip = m_page->findChild<QQuickItem *>(u"newTabButton"_s);
     QVERIFY(clickItem(strip));
     QTRY_COMPARE(page()->tabs()->count(), 3);
     for (const BrowserTab *t : page()->tabs()->tabs())
         QVERIFY2(!page()->hadRecentUserGesture(t->id()), "a press on the tab strip credited a tab");
-    page()->switchTab(1);
+    page()->pageTabs()->switchTab(1);
     QVERIFY(clickInPage(second, u"p"_s));
     QTRY_VERIFY(page()->hadRecentUserGesture(second->id()));
     QVERIFY(!page()->hadRecentUserGesture(tab->id()));
@@ -219,7 +219,7 @@ void PageDownloadsTest::backgroundTabDownloadNamesItsOwnHost()
     QVERIFY(openPage(url("/plain", u"localhost"_s)));
     BrowserTab *front = page()->activeTab();
     QVERIFY(waitForPage(front, u"Plain"_s));
-    BrowserTab *back = page()->openChildTab(url("/bgdl"), front, false);
+    BrowserTab *back = page()->pageTabs()->openChildTab(url("/bgdl"), front, false);
     QVERIFY(back);
     QVERIFY(waitForPage(back, u"Background"_s));
     QCOMPARE(page()->activeTab(), front);
@@ -251,14 +251,14 @@ void PageDownloadsTest::closedTabsDownloadGoesToNoOtherTab()
     QVERIFY(openPage(url("/plain", u"localhost"_s)));
     BrowserTab *front = page()->activeTab();
     QVERIFY(waitForPage(front, u"Plain"_s));
-    BrowserTab *back = page()->openChildTab(url("/latedl"), front, false);
+    BrowserTab *back = page()->pageTabs()->openChildTab(url("/latedl"), front, false);
     QVERIFY(back);
     QVERIFY(waitForPage(back, u"Late"_s));
     evaluate(viewOf(back), u"document.getElementById('f').click(); true"_s);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/files/late.pdf"), 1, 10000);
 
     QPointer<webview::QuickWebViewController> closing = viewOf(back);
-    page()->closeTab(page()->tabs()->indexOf(back));
+    page()->pageTabs()->closeTab(page()->tabs()->indexOf(back));
     QTRY_VERIFY(!closing);
     QVERIFY(clickInPage(front, u"p"_s));
     QTRY_VERIFY(page()->hadRecentUserGesture(front->id()));
@@ -346,7 +346,7 @@ void PageDownloadsTest::privateTabDownloadLeavesNoRecord()
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
     QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
-    BrowserTab *secret = page()->addNewTab(url("/privdl?secret-page"), true);
+    BrowserTab *secret = page()->pageTabs()->addNewTab(url("/privdl?secret-page"), true);
     QVERIFY(secret->isIncognito());
     QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 15000);
     const QString privateId = started.first().first().toString();
@@ -354,7 +354,7 @@ void PageDownloadsTest::privateTabDownloadLeavesNoRecord()
     QCOMPARE(m_queue->taskById(privateId)->headers.value(u"Referer"_s), url("/privdl?secret-page"));
     QVERIFY(QFile::exists(m_queue->taskById(privateId)->savedPath.value_or(QString())));
 
-    page()->addNewTab(url("/ordinarydl"));
+    page()->pageTabs()->addNewTab(url("/ordinarydl"));
     QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 15000);
     const QString ordinaryId = started.last().first().toString();
     QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(ordinaryId)->status, downloads::DownloadStatus::Complete, 20000);
@@ -418,7 +418,7 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
     QVERIFY(openPage(media.url("/login").toString()));
     QVERIFY(waitForPage(page()->activeTab(), u"Signed in"_s));
     QTRY_VERIFY_WITH_TIMEOUT(!page()->activeTab()->controller()->cookieMirror()->cookiesForUrl(media.url("/")).isEmpty(), 5000);
-    page()->navigateCurrentTab(url("/video", u"localhost"_s));
+    page()->navigation()->navigateCurrentTab(url("/video", u"localhost"_s));
     QVERIFY(waitForPage(page()->activeTab(), u"Video"_s));
     media::MediaPillController *pill = downloads()->pill();
     QTRY_VERIFY_WITH_TIMEOUT(pill->isVisible(), 15000);
@@ -504,9 +504,9 @@ void PageDownloadsTest::pillAddsThePageToTheChosenPlaylist()
     QVERIFY(store.playlists().last().entries.isEmpty());
 
     // On a page with no web address the pill's error shows and no chooser opens.
-    page()->navigateCurrentTab(u"about:blank"_s);
+    page()->navigation()->navigateCurrentTab(u"about:blank"_s);
     QTRY_COMPARE(page()->activeTab()->url(), u"about:blank"_s);
-    page()->pillAddToPlaylist();
+    page()->media()->pillAddToPlaylist();
     QCOMPARE(notices.last().first().toString(), i18n::BrowserUIStrings::get(u"could_not_detect_media"_s));
     QVERIFY(!itemNamed(u"newPlaylistRow"_s));
     for (const downloadsui::OnlineVideoPlaylist &playlist : store.playlists())

@@ -93,9 +93,9 @@ void PageSafetyTest::storedPopupBlockAndFingerprintAudit()
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
     // The privacy script of the next document has the noise in it.
-    page()->reload();
+    page()->navigation()->reload();
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
-    page()->navigateCurrentTab(url("/opener"));
+    page()->navigation()->navigateCurrentTab(url("/opener"));
     BrowserTab *opener = page()->activeTab();
     QVERIFY(waitForPage(opener, u"Opener"_s));
     QVERIFY(clickInPage(opener, u"#open"_s));
@@ -115,14 +115,14 @@ void PageSafetyTest::mailtoClickAsksFirst()
     BrowserTab *tab = page()->activeTab();
     QVERIFY(waitForPage(tab, u"Mail"_s));
     QVERIFY(clickInPage(tab, u"#m"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(page()->externalLinkPrompt(), u"mailto:someone@example.test"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->navigation()->externalLinkPrompt(), u"mailto:someone@example.test"_s, 10000);
     QVERIFY(m_launcher.launched.isEmpty());
     QQuickItem *open = nullptr;
     QTRY_VERIFY((open = itemNamed(u"externalLinkOpen"_s)) != nullptr);
     QCOMPARE(open->property("text").toString(), i18n::BrowserUIStrings::get(u"open_app"_s));
     QVERIFY(clickItem(open));
     QTRY_COMPARE(m_launcher.launched, QList<QUrl>{QUrl(u"mailto:someone@example.test"_s)});
-    QVERIFY(page()->externalLinkPrompt().isEmpty());
+    QVERIFY(page()->navigation()->externalLinkPrompt().isEmpty());
 }
 
 // sign-in page's route then gets the site's Cookie header.
@@ -155,7 +155,7 @@ void PageSafetyTest::signInPopupClosesAndTheRouteGetsTheCookie()
     QVERIFY(page()->tabs()->indexOf(popup) < 0);
 
     QSignalSpy popped(page(), &PlatformBrowserPageState::routePopRequested);
-    page()->captureSignInCookiesAndPop();
+    page()->navigation()->captureSignInCookiesAndPop();
     QTRY_COMPARE_WITH_TIMEOUT(popped.size(), 1, 10000);
     QCOMPARE(popped.first().first().toString(), u"session=s1"_s);
 }
@@ -170,26 +170,26 @@ void PageSafetyTest::sitePermissionsApplyWhenAPageLoads()
     // One tab per site, so that each keeps its page process.
     QVERIFY(openPage(url("/scripted", u"localhost"_s)));
     BrowserTab *blocked = page()->activeTab();
-    BrowserTab *free = page()->addNewTab(url("/scripted"));
+    BrowserTab *free = page()->pageTabs()->addNewTab(url("/scripted"));
     QVERIFY(waitForPage(free, u"Ran"_s));
     QVERIFY(waitForPage(blocked, u"Still"_s));
 
     sites.setPermission(u"localhost"_s, settings::SiteCapability::Javascript, settings::SitePermissionState::Ask);
-    page()->switchTab(0);
-    page()->navigateCurrentTab(url("/cookies", u"localhost"_s));
+    page()->pageTabs()->switchTab(0);
+    page()->navigation()->navigateCurrentTab(url("/cookies", u"localhost"_s));
     QVERIFY(waitForPage(blocked, u"Cookies:"_s));
-    page()->switchTab(1);
-    page()->navigateCurrentTab(url("/cookies"));
+    page()->pageTabs()->switchTab(1);
+    page()->navigation()->navigateCurrentTab(url("/cookies"));
     QTRY_VERIFY_WITH_TIMEOUT(viewOf(free)->title().contains(u"server_set=1"_s) && viewOf(free)->title().contains(u"page_set=1"_s),
                              20000);
     webview::CookieMirror *jar = free->controller()->cookieMirror();
     QTRY_VERIFY(!jar->cookiesForUrl(QUrl(url("/"))).isEmpty());
     QVERIFY(jar->cookiesForUrl(QUrl(url("/", u"localhost"_s))).isEmpty());
 
-    page()->navigateCurrentTab(url("/autoplay"));
+    page()->navigation()->navigateCurrentTab(url("/autoplay"));
     QVERIFY(waitForPage(free, u"free"_s));
-    page()->switchTab(0);
-    page()->navigateCurrentTab(url("/autoplay", u"localhost"_s));
+    page()->pageTabs()->switchTab(0);
+    page()->navigation()->navigateCurrentTab(url("/autoplay", u"localhost"_s));
     QVERIFY(waitForPage(blocked, u"guarded"_s));
 }
 
@@ -210,7 +210,7 @@ void PageSafetyTest::preferencesGoWithEveryRequest()
 
     prefs.setDoNotTrack(false);
     prefs.setForceDesktop(true);
-    BrowserTab *privateTab = page()->addNewTab(url("/plain?private"), true);
+    BrowserTab *privateTab = page()->pageTabs()->addNewTab(url("/plain?private"), true);
     QVERIFY(waitForPage(privateTab, u"Plain"_s));
     seen = m_server.requests("/plain").last();
     QVERIFY(!seen.hasHeader("DNT"));
@@ -220,7 +220,7 @@ void PageSafetyTest::preferencesGoWithEveryRequest()
 
     // The home page is off the machine: the test's own filter refuses it, so the view ends on it
     // with an error.
-    page()->switchTab(0);
+    page()->pageTabs()->switchTab(0);
     tab->controller()->load(QUrl(u"corvane://newtab"_s));
     const QUrl home(prefs.searchEngine().homeUrl());
     QTRY_VERIFY_WITH_TIMEOUT(tab->controller()->url() == home || tab->controller()->pageErrorUrl() == home, 10000);

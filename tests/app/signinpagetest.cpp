@@ -102,7 +102,7 @@ void SignInPageTest::completionControlHandsBackTheSession()
     QQuickItem *done = itemNamed(u"signInCompletionControl"_s);
     QVERIFY(done);
     if (byBack)
-        state->goBackOrLeaveBrowser();
+        state->navigation()->goBackOrLeaveBrowser();
     else
         QVERIFY(clickItem(done));
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 15000);
@@ -144,7 +144,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
     state = m_pushed->property("page").value<browser::PlatformBrowserPageState *>();
     QVERIFY(state);
     QTRY_VERIFY_WITH_TIMEOUT(state->activeTab() && !viewOf(state->activeTab())->isLoading(), 20000);
-    state->goBackOrLeaveBrowser();
+    state->navigation()->goBackOrLeaveBrowser();
     QTRY_VERIFY_WITH_TIMEOUT((clock.advance(600), !toasts.isEmpty()), 15000);
     QCOMPARE(toasts.last().at(0).toString(), u"No session detected. Make sure you finished signing in, then try again."_s);
 }

@@ -370,7 +370,7 @@ void ThemedScreensTest::textsKeepContrast()
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
             scanned = popupItemOf(popup);
         } else if (screen == "siteinfo"_L1) {
-            this->page()->showSiteInfoSheet();
+            this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"siteInfoSheet"_s)), 10000);
             scanned = popupItemOf(popup);

@@ -1,4 +1,5 @@
 #include "assistant/osselbrainservice.h"
+#include "support/testbrowserpage.h"
 #include "assistant/osselpagecontext.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -38,7 +39,7 @@ void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
-    browser::PlatformBrowserPageState page{&library, [](browser::BrowserTab *tab) {
+    corvane::testsupport::TestBrowserPage page{&library, [](browser::BrowserTab *tab) {
                                                auto *view = new FakeWebViewController(tab->id());
                                                // A hostile title: quotes and a backslash, as the engine's JSON.
                                                view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
@@ -48,9 +49,9 @@ void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
                                                };
                                                return view;
                                            }};
-    page.setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
+    page.navigation()->setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
     auto &context = OsselPageContext::instance();
-    browser::BrowserTab *tab = page.addNewTab(u"http://127.0.0.1:8080/a"_s);
+    browser::BrowserTab *tab = page.pageTabs()->addNewTab(u"http://127.0.0.1:8080/a"_s);
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
     QVERIFY(view);
     view->finishLoad(QUrl(u"http://127.0.0.1:8080/a"_s));
@@ -131,7 +132,7 @@ void OsselPageContextTest::privateTabNeverReachesTheReader()
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
-    browser::PlatformBrowserPageState page{&library, [](browser::BrowserTab *tab) {
+    corvane::testsupport::TestBrowserPage page{&library, [](browser::BrowserTab *tab) {
                                                auto *view = new FakeWebViewController(tab->id());
                                                // No readable text: the reader service would be asked.
                                                view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
@@ -141,16 +142,16 @@ void OsselPageContextTest::privateTabNeverReachesTheReader()
                                                };
                                                return view;
                                            }};
-    page.setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
+    page.navigation()->setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
     auto &context = OsselPageContext::instance();
     context.clear();
     const QString regularAddress = u"http://127.0.0.1:8080/regular"_s;
-    browser::BrowserTab *regular = page.addNewTab(regularAddress);
+    browser::BrowserTab *regular = page.pageTabs()->addNewTab(regularAddress);
     qobject_cast<FakeWebViewController *>(regular->controller())->finishLoad(QUrl(regularAddress));
     QTRY_COMPARE(context.urlText(), regularAddress);
 
     const QString secret = u"http://127.0.0.1:8080/private-diagnosis?patient=42"_s;
-    browser::BrowserTab *hidden = page.addNewTab(secret, true);
+    browser::BrowserTab *hidden = page.pageTabs()->addNewTab(secret, true);
     QVERIFY(hidden->isIncognito());
     auto *view = qobject_cast<FakeWebViewController *>(hidden->controller());
     QVERIFY(view);

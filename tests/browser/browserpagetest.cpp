@@ -1,4 +1,5 @@
 #include "webview/pageserver.h"
+#include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -84,7 +85,7 @@ void BrowserPageTest::init()
 {
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_library = std::make_unique<BrowsingLibrary>(*m_prefs);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(),
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(),
                                                          PlatformBrowserPageState::webViewFactory(m_host.get()));
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
@@ -123,14 +124,14 @@ void BrowserPageTest::pushedAddressLoadsAndIsRecorded()
 
 void BrowserPageTest::newCloseAndReopen()
 {
-    m_state->addNewTab(m_server.url("/a").toString());
-    BrowserTab *b = m_state->addNewTab(m_server.url("/b").toString());
+    m_state->pageTabs()->addNewTab(m_server.url("/a").toString());
+    BrowserTab *b = m_state->pageTabs()->addNewTab(m_server.url("/b").toString());
     QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("Page B"), 20000);
     QCOMPARE(m_state->currentIndex(), 1);
-    m_state->closeTab(1);
+    m_state->pageTabs()->closeTab(1);
     QCOMPARE(m_state->tabs()->count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_state->activeTab()->title(), QStringLiteral("Page A"), 20000);
-    BrowserTab *again = m_state->reopenClosedTab();
+    BrowserTab *again = m_state->pageTabs()->reopenClosedTab();
     QVERIFY(again);
     QTRY_COMPARE_WITH_TIMEOUT(again->title(), QStringLiteral("Page B"), 20000);
     QCOMPARE(m_state->activeTab(), again);
@@ -142,28 +143,28 @@ void BrowserPageTest::refusedConnectionShowsTheOverlay()
     QVERIFY(probe.start());
     const QString dead = probe.url("/gone").toString();
     probe.close();
-    m_state->addNewTab(m_server.url("/a").toString());
-    m_state->navigateCurrentTab(dead);
+    m_state->pageTabs()->addNewTab(m_server.url("/a").toString());
+    m_state->navigation()->navigateCurrentTab(dead);
     QTRY_VERIFY_WITH_TIMEOUT(m_state->activeTab()->controller()->hasPageError(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(overlay()->isVisible(), 5000);
     QCOMPARE(m_state->progress(), 1.0);
-    m_state->switchTab(0);
-    m_state->addNewTab(m_server.url("/b").toString());
+    m_state->pageTabs()->switchTab(0);
+    m_state->pageTabs()->addNewTab(m_server.url("/b").toString());
     QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 5000);
 }
 
 void BrowserPageTest::privateTabsKeepNothing()
 {
-    BrowserTab *tab = m_state->addNewTab(m_server.url("/cookie").toString(), true);
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(m_server.url("/cookie").toString(), true);
     auto *controller = qobject_cast<webview::QuickWebViewController *>(tab->controller());
     QVERIFY(controller && controller->webProfile()->isOffTheRecord());
     QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("set"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_profiles->offTheRecord()->cookies()->cookiesForUrl(m_server.url("/")).isEmpty(), 10000);
     QVERIFY(m_profiles->ordinary()->cookies()->cookiesForUrl(m_server.url("/")).isEmpty());
     QCOMPARE(m_library->history().size(), 0);
-    m_state->closeTab(0);
-    QCOMPARE(m_state->recentlyClosedCount(), 0);
-    QVERIFY(m_state->ordinaryTabs().isEmpty());
+    m_state->pageTabs()->closeTab(0);
+    QCOMPARE(m_state->pageTabs()->recentlyClosedCount(), 0);
+    QVERIFY(m_state->pageTabs()->ordinaryTabs().isEmpty());
 }
 
 namespace {
@@ -190,7 +191,7 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     QVERIFY(layer);
     QVERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
     media::PageDownloadCoordinator coordinator({});
-    m_state->setMediaDownloads(&coordinator);
+    m_state->media()->setCoordinator(&coordinator);
     QTRY_VERIFY(visualChild(m_page, QStringLiteral("mediaPill")));
     auto *pill = visualChild(m_page, QStringLiteral("mediaPill"));
     QCOMPARE(pill->property("controller").value<media::MediaPillController *>(), coordinator.pill());
@@ -198,7 +199,7 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     auto *sheet = visualChild(m_page, QStringLiteral("directDownloadSheet"));
     QVERIFY(sheet);
     QCOMPARE(sheet->property("coordinator").value<media::PageDownloadCoordinator *>(), &coordinator);
-    m_state->setMediaDownloads(nullptr);
+    m_state->media()->setCoordinator(nullptr);
     QTRY_VERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
 }
 
@@ -219,7 +220,7 @@ void BrowserPageTest::popupWithoutInputFollowsTheSwitch()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::BlockPopups, blockPopups);
     QSignalSpy blocked(m_state.get(), &PlatformBrowserPageState::popupBlocked);
-    BrowserTab *opener = m_state->addNewTab(m_server.url("/opener").toString(), privateTab);
+    BrowserTab *opener = m_state->pageTabs()->addNewTab(m_server.url("/opener").toString(), privateTab);
     QVERIFY(opener);
     if (blockPopups) {
         QVERIFY(blocked.wait(20000));

@@ -2,6 +2,7 @@
 // new text at the next page start; its two worlds; the rule block only when there are rules; a
 // view that refuses the registration is tried again.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/userscriptservice.h"
@@ -49,7 +50,7 @@ struct Fixture {
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        state = std::make_unique<PlatformBrowserPageState>(&library, [this](BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
             auto *view = new FakeWebViewController(tab->id());
             view->refuseDocumentScripts = refuseNew;
             return view;
@@ -63,7 +64,7 @@ struct Fixture {
     }
     FakeWebViewController *open()
     {
-        BrowserTab *tab = state->addNewTab(u"https://site.test/"_s);
+        BrowserTab *tab = state->pageTabs()->addNewTab(u"https://site.test/"_s);
         return qobject_cast<FakeWebViewController *>(tab->controller());
     }
     // The worlds of the bundle's registrations in the view.
@@ -113,7 +114,7 @@ void EarlyBundleTest::oncePerTabUntilInvalidated()
     QVERIFY(!view->documentScripts.contains(first.value(0)));
     // Closing the tab drops what it held.
     const QString id = f.state->activeTab()->id();
-    f.state->closeTab(0);
+    f.state->pageTabs()->closeTab(0);
     QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(id));
     QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleScriptIds().contains(id));
 }
@@ -143,7 +144,7 @@ void EarlyBundleTest::refusedRegistrationIsRetried()
     f.refuseNew = true;
     // Refused at set-up.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));
-    BrowserTab *tab = f.state->addNewTab(u"https://site.test/"_s, false);
+    BrowserTab *tab = f.state->pageTabs()->addNewTab(u"https://site.test/"_s, false);
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
     QVERIFY(!f.state->extensionRuntime()->extensionEarlyBundleTabs().contains(tab->id()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));

@@ -2,6 +2,7 @@
 // tab, cookies, the fetch proxy against a loopback server, extension files, sign-in flows,
 // downloads' names and headers, the uninstall address, containers and theme colours.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
 #include "browser/pagescripttokens.h"
@@ -122,7 +123,7 @@ struct Fixture {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                         u'[' + QString::fromUtf8(entry.toJson()) + u',' + QString::fromUtf8(other.toJson()) + u']');
         scripts.load();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [this](BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
             auto *view = new FakeWebViewController(tab->id());
             view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies);
             return view;
@@ -139,7 +140,7 @@ struct Fixture {
     }
     FakeWebViewController *open(const QString &url, bool incognito = false)
     {
-        BrowserTab *tab = state->addNewTab(url, incognito);
+        BrowserTab *tab = state->pageTabs()->addNewTab(url, incognito);
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->finishLoad(QUrl(url));
         return view;
@@ -232,7 +233,7 @@ void ExtActionsTest::queryTabs()
     f.open(u"https://one.test/"_s);                                        // 2
     f.state->tabs()->at(1)->setPinned(true);
     f.open(u"https://private.test/"_s, true);                              // 3: private
-    f.state->switchTab(1);
+    f.state->pageTabs()->switchTab(1);
     const auto query = [&](QJsonObject request) {
         request.insert(u"action"_s, u"queryTabs"_s);
         return ids(f.ask(page, request).value_or(QJsonObject{}));
@@ -263,7 +264,7 @@ void ExtActionsTest::queryTabsActiveWalk()
     Fixture f;
     FakeWebViewController *web = f.open(u"https://web.test/"_s);
     // The options page opened from the web page: the web page is the active one.
-    f.state->openChildTab(f.server.urlFor(kExt, u"options.html"_s), f.state->tabs()->at(0), true);
+    f.state->pageTabs()->openChildTab(f.server.urlFor(kExt, u"options.html"_s), f.state->tabs()->at(0), true);
     auto *options = qobject_cast<FakeWebViewController *>(f.state->activeTab()->controller());
     options->finishLoad(QUrl(f.server.urlFor(kExt, u"options.html"_s)));
     QCOMPARE(ids(f.ask(options, active).value_or(QJsonObject{})), (QStringList{u"1*"_s}));

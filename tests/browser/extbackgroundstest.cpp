@@ -2,6 +2,7 @@
 // onInstalled once per installation, one welcome tab, the harness of script backgrounds, shared
 // starts, the storage broadcast reaching the background, and the listener wait's limit.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
@@ -60,7 +61,7 @@ struct Fixture {
         UserScriptService::setInstance(&scripts);
         extensions::ExtensionServer::setInstance(&server);
         server.start();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
     }
     ~Fixture()
     {
@@ -184,7 +185,7 @@ void ExtBackgroundsTest::sharedStart()
 void ExtBackgroundsTest::welcomeTabThenChildTabs()
 {
     Fixture f;
-    f.state->addNewTab(u"https://site.test/"_s);
+    f.state->pageTabs()->addNewTab(u"https://site.test/"_s);
     FakeWebViewController *view = f.spawn(f.extension(1), 1);
     const auto openTab = [view](const QString &url) {
         view->post(webview::PageChannels::ExtBridge, QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"openTab"_s}, {u"url"_s, url}})
@@ -234,7 +235,7 @@ void ExtBackgroundsTest::storageChangeReachesTheBackground()
     f.scripts.load();
     FakeWebViewController *bg = f.spawn(entry, 1);
     FakeWebViewController *other = f.spawn(f.extension(2), 2);
-    BrowserTab *tab = f.state->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
+    BrowserTab *tab = f.state->pageTabs()->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
     auto *options = qobject_cast<FakeWebViewController *>(tab->controller());
     options->finishLoad(QUrl(f.server.urlFor(extId(1), u"options.html"_s)));
     options->post(webview::PageChannels::ExtBridge, u"{\"action\":\"storageSet\",\"reqId\":1,\"items\":{\"a\":1}}"_s);
@@ -330,7 +331,7 @@ void ExtBackgroundsTest::runtimeMessageReplies()
     FakeWebViewController *bg = f.spawn(entry, 1);
     QStringList dispatched;
     playBackground(bg, answer, pending, &dispatched);
-    BrowserTab *tab = f.state->addNewTab(u"https://site.test/"_s);
+    BrowserTab *tab = f.state->pageTabs()->addNewTab(u"https://site.test/"_s);
     auto *page = qobject_cast<FakeWebViewController *>(tab->controller());
     page->post(webview::PageChannels::ExtBridge,
                QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 4},
@@ -353,9 +354,9 @@ void ExtBackgroundsTest::runtimeMessageSender()
     FakeWebViewController *bg = f.spawn(entry, 1);
     QStringList dispatched;
     playBackground(bg, u"null"_s, 0, &dispatched);
-    f.state->addNewTab(u"https://one.test/"_s);
-    f.state->addNewTab(u"https://two.test/"_s);
-    BrowserTab *third = f.state->addNewTab(u"about:blank"_s);
+    f.state->pageTabs()->addNewTab(u"https://one.test/"_s);
+    f.state->pageTabs()->addNewTab(u"https://two.test/"_s);
+    BrowserTab *third = f.state->pageTabs()->addNewTab(u"about:blank"_s);
     auto *page = qobject_cast<FakeWebViewController *>(third->controller());
     const auto send = [&](const QJsonObject &msg) {
         page->post(webview::PageChannels::ExtBridge,
@@ -391,8 +392,8 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
     f.prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(entry.toJson()) + u']');
     f.scripts.load();
     FakeWebViewController *bg = f.spawn(entry, 1);
-    auto *opener = qobject_cast<FakeWebViewController *>(f.state->addNewTab(u"https://site.test/"_s)->controller());
-    auto *third = qobject_cast<FakeWebViewController *>(f.state->addNewTab(u"https://other.test/"_s)->controller());
+    auto *opener = qobject_cast<FakeWebViewController *>(f.state->pageTabs()->addNewTab(u"https://site.test/"_s)->controller());
+    auto *third = qobject_cast<FakeWebViewController *>(f.state->pageTabs()->addNewTab(u"https://other.test/"_s)->controller());
     const auto post = [&](FakeWebViewController *view, QJsonObject request) {
         request.insert(u"token"_s, PageScriptTokens::of(view).mint(entry.id));
         view->post(webview::PageChannels::ExtBridge, QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
@@ -421,7 +422,7 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
     QCOMPARE(got(bg, u"window.__cvReceivePortDisconnect && window.__cvReceivePortDisconnect(\"p1\")"_s), 1);
     QCOMPARE(f.state->extensionRuntime()->extensionPortCount(), 0);
     // An options page of the extension in a tab connects with no sender tab.
-    BrowserTab *optionsTab = f.state->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
+    BrowserTab *optionsTab = f.state->pageTabs()->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
     auto *options = qobject_cast<FakeWebViewController *>(optionsTab->controller());
     options->post(webview::PageChannels::ExtBridge, u"{\"action\":\"portConnect\",\"portId\":\"p2\",\"name\":\"o\"}"_s);
     QVERIFY(std::any_of(bg->scripts.cbegin(), bg->scripts.cend(),

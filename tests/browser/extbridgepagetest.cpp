@@ -3,6 +3,7 @@
 // relay gets {}, an extension page shown in a tab is served as that extension, replies arrive
 // unchanged, and a storage change reaches only the extension's own other pages.
 #include "webview/pageserver.h"
+#include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -336,7 +337,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/blocked/x", "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
         m_openedTabs.append(m_state->tabs()->at(first)->url());
     });
@@ -352,12 +353,12 @@ void ExtBridgePageTest::initTestCase()
 void ExtBridgePageTest::cleanup()
 {
     while (m_state->tabs()->count() > 0)
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
 }
 
 BrowserTab *ExtBridgePageTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->addNewTab(url.toString());
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
     if (!tab || !tab->controller())
         return nullptr;
     QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
@@ -492,7 +493,7 @@ void ExtBridgePageTest::storageChangeReachesOwnPagesOnly()
 void ExtBridgePageTest::servedPageSeesItsSeedFirst()
 {
     // Opening the extension's folder goes through the loader, which serves its options page.
-    BrowserTab *tab = m_state->addNewTab(QStringLiteral("about:blank"));
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(QStringLiteral("about:blank"));
     QVERIFY(tab && tab->controller());
     QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
     tab->controller()->load(QUrl::fromLocalFile(folderOf(kExtA) + u'/'));
@@ -512,7 +513,7 @@ void ExtBridgePageTest::servedPageSeesItsSeedFirst()
 
 void ExtBridgePageTest::wrapperWhenForced()
 {
-    BrowserTab *tab = m_state->addNewTab(QStringLiteral("about:blank"));
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(QStringLiteral("about:blank"));
     QVERIFY(tab && tab->controller());
     m_state->extensionRuntime()->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
     QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(),

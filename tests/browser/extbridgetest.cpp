@@ -1,6 +1,7 @@
 // The extension bridge of the browser page over fake views: who a tab's request belongs to, the
 // reply path with its probes in virtual time, and the storage actions with their change broadcast.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
 #include "browser/platformbrowserpagestate.h"
@@ -92,7 +93,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) {
             return new FakeWebViewController(tab->id());
         });
     }
@@ -106,7 +107,7 @@ struct Fixture {
     FakeWebViewController *open(QUrl url)
     {
         url = onServer(url);
-        BrowserTab *tab = state->addNewTab(url.toString());
+        BrowserTab *tab = state->pageTabs()->addNewTab(url.toString());
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->finishLoad(url);
         view->scripts.clear();

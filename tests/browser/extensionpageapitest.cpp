@@ -3,6 +3,7 @@
 // links and new windows opening tabs, toolbar state, scripts run in a named tab, storage that the
 // page replaces while it boots, and the namespaces every extension may touch.
 #include "webview/pageserver.h"
+#include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -166,7 +167,7 @@ void ExtensionPageApiTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
         m_openedTabs.append(m_state->tabs()->at(first)->url());
     });
@@ -182,13 +183,13 @@ void ExtensionPageApiTest::initTestCase()
 void ExtensionPageApiTest::cleanup()
 {
     while (m_state->tabs()->count() > 0)
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
     m_openedTabs.clear();
 }
 
 BrowserTab *ExtensionPageApiTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->addNewTab(url.toString());
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
     if (!tab || !tab->controller())
         return nullptr;
     QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);

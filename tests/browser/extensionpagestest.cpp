@@ -2,6 +2,7 @@
 // when the connection fails, the navigation rules for extension files and chrome-extension://
 // addresses, and the address mappings.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionserver.h"
@@ -66,7 +67,7 @@ struct Fixture {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(e.toJson()) + u']');
         scripts.load();
         prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"local"_s) + u"k"_s, u"7"_s);
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
     }
     ~Fixture()
     {
@@ -77,7 +78,7 @@ struct Fixture {
     }
     std::pair<BrowserTab *, FakeWebViewController *> open()
     {
-        BrowserTab *tab = state->addNewTab(u"https://site.test/"_s);
+        BrowserTab *tab = state->pageTabs()->addNewTab(u"https://site.test/"_s);
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->loads.clear();
         return {tab, view};

@@ -4,6 +4,7 @@
 // its action, the page-start rule for script and package addresses, the installed-extensions
 // sheet's rows and the extensions page's results.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "i18n/applocale.h"
@@ -104,7 +105,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
         Installers in;
         // Each install takes the pending slot of the moment it starts.
         auto addon = [this](QString target, Installers::Confirm confirm, QString) {
@@ -140,7 +141,7 @@ struct Fixture {
         UserScriptService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
-    void answerLastSheet(bool yes) { state->answerInstallSheet(sheets->last().at(0).toInt(), yes); }
+    void answerLastSheet(bool yes) { state->extensionInstalls()->answerInstallSheet(sheets->last().at(0).toInt(), yes); }
     void finish(InstallResult result)
     {
         auto done = std::exchange(pending, std::make_shared<PendingInstall>());
@@ -287,9 +288,9 @@ void ExtInstallPromptsTest::addonKeyKeptOrReleased()
     f.answerLastSheet(true);
     f.finish(installed(u"Cool Tool"_s));
     QCOMPARE(cleared.size(), 1);
-    QCOMPARE(f.state->installedPillText(), u"Cool Tool installed"_s);
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), u"Cool Tool installed"_s);
     QVERIFY(f.state->extensionInstalls()->offeredAddonKeys().contains(u"cool-tool"_s));
-    QVERIFY(f.state->installCards().isEmpty());
+    QVERIFY(f.state->extensionInstalls()->installCards().isEmpty());
 }
 
 void ExtInstallPromptsTest::addonAlreadyInstalledIsSkipped()
@@ -313,23 +314,23 @@ void ExtInstallPromptsTest::cardTimeOutsLeaveTheInstallRunning()
     Fixture f;
     f.state->extensionInstalls()->promptInstallFirefoxAddon(u"https://x.test/slow.xpi"_s);
     f.answerLastSheet(true);
-    QCOMPARE(f.state->installCards().size(), 1);
-    QVERIFY(f.state->installCards().first().toMap().value(u"addon"_s).toBool());
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 1);
+    QVERIFY(f.state->extensionInstalls()->installCards().first().toMap().value(u"addon"_s).toBool());
     f.clock.advance(59999);
-    QCOMPARE(f.state->installCards().size(), 1);
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 1);
     f.clock.advance(1);
-    QCOMPARE(f.state->installCards().size(), 0);
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 0);
     f.finish(installed(u"Slow"_s));
-    QCOMPARE(f.state->installedPillText(), u"Slow installed"_s);
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), u"Slow installed"_s);
 
     f.state->extensionInstalls()->promptInstallUserScript(u"https://s.test/slow.user.js"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.pending->target, u"https://s.test/slow.user.js"_s);
-    QVERIFY(!f.state->installCards().first().toMap().value(u"addon"_s).toBool());
+    QVERIFY(!f.state->extensionInstalls()->installCards().first().toMap().value(u"addon"_s).toBool());
     f.clock.advance(29999);
-    QCOMPARE(f.state->installCards().size(), 1);
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 1);
     f.clock.advance(1);
-    QCOMPARE(f.state->installCards().size(), 0);
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 0);
     f.finish(ExtensionInstallError::failed(u"Could not download script (HTTP 404). Paste a .user.js URL or a Greasy Fork script page URL."_s));
     QCOMPARE(f.bars->size(), 1);
     QVERIFY(f.bars->last().at(0).toString().startsWith(u"Could not download script (HTTP 404)."_s));
@@ -342,15 +343,15 @@ void ExtInstallPromptsTest::reviewTakesTheCardAway()
     f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"reviewed"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.reviews->size(), 1);
-    QCOMPARE(f.state->installCards().size(), 0); // gone once the review opened
+    QCOMPARE(f.state->extensionInstalls()->installCards().size(), 0); // gone once the review opened
     QCOMPARE(f.reviews->last().at(1).toString(), u"reviewed"_s);
     QCOMPARE(f.reviews->last().at(2).toString(), u"2.1"_s);
     const QVariantList rows = f.reviews->last().at(3).toList();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().toMap().value(u"text"_s).toString(), u"Store extension data on this device"_s);
-    f.state->answerInstallSheet(f.reviews->last().at(0).toInt(), true);
+    f.state->extensionInstalls()->answerInstallSheet(f.reviews->last().at(0).toInt(), true);
     f.finish(installed(u"Reviewed"_s));
-    QCOMPARE(f.state->installedPillText(), u"Reviewed installed"_s);
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), u"Reviewed installed"_s);
     // The page going away answers an open review no.
     f.state->extensionInstalls()->promptInstallFirefoxAddon({}, u"second"_s);
     f.answerLastSheet(true);
@@ -388,18 +389,18 @@ void ExtInstallPromptsTest::userScriptLinksPromptOnce()
 void ExtInstallPromptsTest::pillAndItsAction()
 {
     Fixture f;
-    f.state->showExtensionInstalledPill(u"A"_s);
+    f.state->extensionInstalls()->showExtensionInstalledPill(u"A"_s);
     f.clock.advance(2000);
-    f.state->showExtensionInstalledPill(u"B"_s); // replaces A and restarts the time
+    f.state->extensionInstalls()->showExtensionInstalledPill(u"B"_s); // replaces A and restarts the time
     f.clock.advance(2599);
-    QCOMPARE(f.state->installedPillText(), u"B installed"_s);
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), u"B installed"_s);
     f.clock.advance(1);
-    QCOMPARE(f.state->installedPillText(), QString());
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), QString());
 
     QSignalSpy pages(f.state.get(), &PlatformBrowserPageState::extensionsPageRequested);
-    f.state->showExtensionInstalledPill(u"C"_s);
-    f.state->manageFromInstalledPill();
-    QCOMPARE(f.state->installedPillText(), QString());
+    f.state->extensionInstalls()->showExtensionInstalledPill(u"C"_s);
+    f.state->extensionInstalls()->manageFromInstalledPill();
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), QString());
     QCOMPARE(pages.size(), 0); // after the frame
     QTRY_COMPARE(pages.size(), 1);
 }
@@ -407,7 +408,7 @@ void ExtInstallPromptsTest::pillAndItsAction()
 void ExtInstallPromptsTest::installAddressesStayOnThePageAndPromptOnce()
 {
     Fixture f;
-    BrowserTab *tab = f.state->addNewTab(u"http://127.0.0.1:9/list.html"_s);
+    BrowserTab *tab = f.state->pageTabs()->addNewTab(u"http://127.0.0.1:9/list.html"_s);
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
     view->finishLoad(QUrl(u"http://127.0.0.1:9/list.html"_s));
     QVERIFY(!view->navigate(QUrl(u"http://127.0.0.1:9/tools/My_Tool.user.js"_s)));
@@ -423,7 +424,7 @@ void ExtInstallPromptsTest::installAddressesStayOnThePageAndPromptOnce()
     QVERIFY(view->navigate(QUrl(u"http://127.0.0.1:9/frame/other.user.js"_s), false));
 
     // A package address with a query, typed into a new tab.
-    BrowserTab *fresh = f.state->addNewTab(u"http://127.0.0.1:9/Get.XPI?src=page"_s);
+    BrowserTab *fresh = f.state->pageTabs()->addNewTab(u"http://127.0.0.1:9/Get.XPI?src=page"_s);
     QVERIFY(fresh->controller()->url() != QUrl(u"http://127.0.0.1:9/Get.XPI?src=page"_s));
     QTRY_COMPARE(f.sheets->size(), 2);
     QVERIFY(f.sheets->last().at(3).toBool());
@@ -449,7 +450,7 @@ void ExtInstallPromptsTest::sheetRowsAndActions()
     });
     // The store adds its built-in scripts on load; they are rows like any other.
     QSignalSpy sheet(f.state.get(), &PlatformBrowserPageState::installedExtensionsSheetRequested);
-    f.state->showInstalledExtensionsSheet();
+    f.state->extensionInstalls()->showInstalledExtensionsSheet();
     QCOMPARE(sheet.size(), 1);
     const QVariantList rows = sheet.last().at(0).toList();
     QCOMPARE(rows.size(), f.scripts.scripts().size() - 1); // the multi-entry extension once
@@ -470,20 +471,20 @@ void ExtInstallPromptsTest::sheetRowsAndActions()
     std::vector<std::pair<QString, bool>> inline_;
     PlatformBrowserPageState::setExtensionInlinePageCall(
         [&inline_](PlatformBrowserPageState *, const UserScript &e, bool popup) { inline_.push_back({e.id, popup}); });
-    f.state->runInstalledExtensionAction(both.id, u"popup"_s);
+    f.state->extensionInstalls()->runInstalledExtensionAction(both.id, u"popup"_s);
     QCOMPARE(inline_.size(), 1u);
     QCOMPARE(inline_.front(), std::make_pair(both.id, true));
     const int before = f.state->tabs()->count();
-    f.state->runInstalledExtensionAction(both.id, u"options"_s);
+    f.state->extensionInstalls()->runInstalledExtensionAction(both.id, u"options"_s);
     QCOMPARE(f.state->tabs()->count(), before + 1);
     const auto firstLoad = [&f] { return qobject_cast<FakeWebViewController *>(f.state->activeTab()->controller())->loads.value(0); };
     QCOMPARE(firstLoad(), QUrl::fromLocalFile(*both.optionsFilePath()));
-    f.state->runInstalledExtensionAction(site.id, u"website"_s);
+    f.state->extensionInstalls()->runInstalledExtensionAction(site.id, u"website"_s);
     QCOMPARE(firstLoad(), QUrl(u"https://home.test/"_s));
     // A missing options file does nothing.
     QFile::remove(*optionsOnly.optionsFilePath());
     const int now = f.state->tabs()->count();
-    f.state->runInstalledExtensionAction(optionsOnly.id, u"options"_s);
+    f.state->extensionInstalls()->runInstalledExtensionAction(optionsOnly.id, u"options"_s);
     QCOMPARE(f.state->tabs()->count(), now);
     PlatformBrowserPageState::setExtensionInlinePageCall({});
 }
@@ -505,13 +506,13 @@ void ExtInstallPromptsTest::extensionsPageResults()
     const int tabs = f.state->tabs()->count();
     for (const QString &nothing : {u"corvane-popup://"_s + later.id, u"corvane-popup://nobody"_s, u"CORVANE-POPUP://"_s + both.id,
                                    u"javascript:alert(1)"_s, u"ftp://files.test/"_s, QString()})
-        f.state->handleExtensionsPageResult(nothing);
+        f.state->extensionInstalls()->handleExtensionsPageResult(nothing);
     QVERIFY(opened.empty());
     QCOMPARE(f.state->tabs()->count(), tabs);
-    f.state->handleExtensionsPageResult(u"corvane-popup://"_s + both.id);
+    f.state->extensionInstalls()->handleExtensionsPageResult(u"corvane-popup://"_s + both.id);
     QCOMPARE(opened, std::vector<QString>{both.id});
-    f.state->handleExtensionsPageResult(u"https://web.test/x"_s);
-    f.state->handleExtensionsPageResult(QUrl::fromLocalFile(*both.optionsFilePath()).toString());
+    f.state->extensionInstalls()->handleExtensionsPageResult(u"https://web.test/x"_s);
+    f.state->extensionInstalls()->handleExtensionsPageResult(QUrl::fromLocalFile(*both.optionsFilePath()).toString());
     QCOMPARE(f.state->tabs()->count(), tabs + 2);
     PlatformBrowserPageState::setExtensionInlinePageCall({});
 }
@@ -544,8 +545,8 @@ void ExtInstallPromptsTest::storeAddresses()
     const QString text = got ? QStringList({got->id, got->name, got->kind, got->slug}).join(u'|') : QString();
     QCOMPARE(text, detail);
     // The banner follows the current tab's address.
-    f.state->addNewTab(url);
-    QCOMPARE(f.state->storeBanner().value(u"id"_s).toString(), detail.section(u'|', 0, 0));
+    f.state->pageTabs()->addNewTab(url);
+    QCOMPARE(f.state->extensionInstalls()->storeBanner().value(u"id"_s).toString(), detail.section(u'|', 0, 0));
 }
 
 void ExtInstallPromptsTest::storeBannerNamesAnUnnamedExtensionInTheInterfaceLanguage_data()
@@ -568,8 +569,8 @@ void ExtInstallPromptsTest::storeBannerNamesAnUnnamedExtensionInTheInterfaceLang
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     const QString id = u"abcdefghijklmnopabcdefghijklmnop"_s;
     Fixture f;
-    f.state->addNewTab(u"https://chromewebstore.google.com/detail/%1"_s.arg(id));
-    const QVariantMap banner = f.state->storeBanner();
+    f.state->pageTabs()->addNewTab(u"https://chromewebstore.google.com/detail/%1"_s.arg(id));
+    const QVariantMap banner = f.state->extensionInstalls()->storeBanner();
     QCOMPARE(banner.value(u"id"_s).toString(), id);
     QCOMPARE(banner.value(u"name"_s).toString(), name);
     QCOMPARE(banner.value(u"name"_s).toString(), i18n::BrowserExtraStrings::get(u"ext_unnamed"_s));
@@ -621,11 +622,11 @@ void ExtInstallPromptsTest::storeMessagesFromTheTabsOwnStorePage()
     useStoreInstaller(f, store);
     const QString message = u"{\"action\":\"installExtension\",\"extensionId\":\"%1\",\"name\":\" Dark Reader \"}"_s.arg(kStoreId);
     // An ordinary page posting the store's message: nothing.
-    BrowserTab *web = f.state->addNewTab(u"https://example.test/detail/x/%1"_s.arg(kStoreId));
+    BrowserTab *web = f.state->pageTabs()->addNewTab(u"https://example.test/detail/x/%1"_s.arg(kStoreId));
     auto *webView = qobject_cast<FakeWebViewController *>(web->controller());
     webView->post(webview::PageChannels::ExtInstall, message);
     // A store page naming another extension than its own address shows, or sending junk: nothing.
-    BrowserTab *tab = f.state->addNewTab(u"https://chromewebstore.google.com/detail/dark-reader/%1"_s.arg(kStoreId));
+    BrowserTab *tab = f.state->pageTabs()->addNewTab(u"https://chromewebstore.google.com/detail/dark-reader/%1"_s.arg(kStoreId));
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
     view->post(webview::PageChannels::ExtInstall, u"{\"action\":\"installExtension\",\"extensionId\":\"%1\"}"_s.arg(QString(32, u'p')));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[ExtInstallChannel\\] handler threw — "_s));
@@ -647,16 +648,16 @@ void ExtInstallPromptsTest::storeInstallFlow()
     Fixture f;
     auto store = std::make_shared<StoreInstall>();
     useStoreInstaller(f, store);
-    f.state->addNewTab(u"https://chromewebstore.google.com/detail/dark-reader/%1"_s.arg(kStoreId));
-    QCOMPARE(f.state->storeBanner().value(u"name"_s).toString(), u"Dark Reader"_s);
-    f.state->installFromStoreBanner();
-    QVERIFY(f.state->storeProgressShown());
-    QCOMPARE(f.state->storeProgressFraction(), -1.0);
+    f.state->pageTabs()->addNewTab(u"https://chromewebstore.google.com/detail/dark-reader/%1"_s.arg(kStoreId));
+    QCOMPARE(f.state->extensionInstalls()->storeBanner().value(u"name"_s).toString(), u"Dark Reader"_s);
+    f.state->extensionInstalls()->installFromStoreBanner();
+    QVERIFY(f.state->extensionInstalls()->storeProgressShown());
+    QCOMPARE(f.state->extensionInstalls()->storeProgressFraction(), -1.0);
     store->progress(std::nullopt, 0, 2048);
-    QCOMPARE(f.state->storeProgressSizeLine(), u" / 2 KB"_s);
+    QCOMPARE(f.state->extensionInstalls()->storeProgressSizeLine(), u" / 2 KB"_s);
     store->progress(0.25, 512, 2048);
-    QCOMPARE(f.state->storeProgressFraction(), 0.25);
-    QCOMPARE(f.state->storeProgressSizeLine(), u"512 B / 2 KB"_s);
+    QCOMPARE(f.state->extensionInstalls()->storeProgressFraction(), 0.25);
+    QCOMPARE(f.state->extensionInstalls()->storeProgressSizeLine(), u"512 B / 2 KB"_s);
     // The review takes the dialog's place; Install goes on without it.
     platform::Completion<bool> reviewed;
     [](Installers::Confirm confirm, platform::Completion<bool> done) -> QCoro::Task<> {
@@ -665,14 +666,14 @@ void ExtInstallPromptsTest::storeInstallFlow()
         QCoro::Task<bool> review = confirm(preview);
         done.complete(co_await review);
     }(store->confirm, reviewed);
-    QVERIFY(!f.state->storeProgressShown());
+    QVERIFY(!f.state->extensionInstalls()->storeProgressShown());
     QCOMPARE(f.reviews->size(), 1);
-    f.state->answerInstallSheet(f.reviews->last().at(0).toInt(), true);
+    f.state->extensionInstalls()->answerInstallSheet(f.reviews->last().at(0).toInt(), true);
     QVERIFY(reviewed.isComplete());
     UserScript entry{.id = u"crx_%1_cs0"_s.arg(kStoreId), .name = u"Dark Reader"_s, .content = u"1;"_s};
     store->result.complete(entry);
-    QCOMPARE(f.state->installedPillText(), u"Dark Reader installed"_s);
-    QVERIFY(f.state->storeBanner().isEmpty()); // hidden for this id while the page lives
+    QCOMPARE(f.state->extensionInstalls()->installedPillText(), u"Dark Reader installed"_s);
+    QVERIFY(f.state->extensionInstalls()->storeBanner().isEmpty()); // hidden for this id while the page lives
     QVERIFY(!f.state->extensionInstalls()->storeInstallsInFlight().contains(kStoreId));
     // Nothing to open: the green note follows 700 ms later.
     f.clock.advance(699);
@@ -690,8 +691,8 @@ void ExtInstallPromptsTest::storeInstallFlow()
     QCOMPARE(failed.last().at(2).toString(), u"Download failed (HTTP 204)"_s);
     store->result = {};
     f.state->extensionInstalls()->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
-    f.state->cancelStoreInstall();
-    QVERIFY(!f.state->storeProgressShown());
+    f.state->extensionInstalls()->cancelStoreInstall();
+    QVERIFY(!f.state->extensionInstalls()->storeProgressShown());
     store->result.complete(ExtensionInstallError::failed(u"late"_s));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(store->calls, 3);

@@ -2,6 +2,7 @@
 // document, the scripts of each page, measuring with its retries, the one splash reload, the
 // panel's navigation rules and its own extension channel, options pages and action clicks.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/extensionpopup.h"
 #include "browser/platformbrowserpagestate.h"
@@ -68,7 +69,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
     }
     ~Fixture()
     {
@@ -96,7 +97,7 @@ struct Fixture {
     }
     FakeWebViewController *tab(const QString &url)
     {
-        BrowserTab *t = state->addNewTab(url);
+        BrowserTab *t = state->pageTabs()->addNewTab(url);
         auto *view = qobject_cast<FakeWebViewController *>(t->controller());
         view->finishLoad(QUrl(url));
         return view;
@@ -333,11 +334,11 @@ void ExtPopupTest::navigationRules()
     QCOMPARE(f.state->extensionPopup(), popup);
     // A store link leaves the browser after the frame.
     QVERIFY(!view->navigate(QUrl(u"https://play.google.com/store/apps/details?id=x"_s)));
-    QCOMPARE(f.state->externalLinkPrompt(), QString());
+    QCOMPARE(f.state->navigation()->externalLinkPrompt(), QString());
     f.clock.advance(0);
-    QVERIFY(f.state->externalLinkPrompt().contains(u"play.google.com"_s));
+    QVERIFY(f.state->navigation()->externalLinkPrompt().contains(u"play.google.com"_s));
     QCOMPARE(f.state->extensionPopup(), nullptr);
-    f.state->answerExternalLink(false);
+    f.state->navigation()->answerExternalLink(false);
     // A web address closes the panel at once and opens as a child of the active tab.
     popup = f.popup(0);
     view = Fixture::view(popup);

@@ -4,6 +4,7 @@
 // extension's identity address completes the flow with the whole address and its tab goes, also
 // when the extension page starts the flow through its own chrome.identity under a configured host.
 #include "webview/pageserver.h"
+#include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -139,7 +140,7 @@ void ExtPopupWindowTest::initTestCase()
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 1000; height: 700 }\n",
                       QUrl(u"qrc:/test/Page.qml"_s));
@@ -159,7 +160,7 @@ QString ExtPopupWindowTest::eval(webview::IWebViewController *c, const QString &
 
 void ExtPopupWindowTest::popupPanel()
 {
-    BrowserTab *tab = m_state->addNewTab(m_server.url("/p.html").toString());
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(m_server.url("/p.html").toString());
     QVERIFY(tab);
     m_state->extensionRuntime()->showExtensionInlinePage(m_entry, true);
     QTRY_VERIFY_WITH_TIMEOUT(panel() && panel()->isVisible(), 10000);
@@ -189,7 +190,7 @@ void ExtPopupWindowTest::signInFlowOnLoopback()
     const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     m_server.setPage("/signin", ("<html><body><script>setTimeout(function(){location.href='" + identity.toUtf8()
                                  + "cb?code=42&state=s';}, 50);</script>sign in</body></html>"));
-    BrowserTab *requester = m_state->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
+    BrowserTab *requester = m_state->pageTabs()->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
     QSignalSpy finished(requester->controller(), &webview::IWebViewController::pageFinished);
     QVERIFY(finished.wait(20000));
     const int tabs = m_state->tabs()->count();
@@ -215,7 +216,7 @@ void ExtPopupWindowTest::signInFlowToThePagesRedirectAddress()
     m_server.setPage("/signin-to", "<html><body><script>setTimeout(function(){"
                                    "location.href=new URLSearchParams(location.search).get('to')+'?code=7';}, 50);</script>"
                                    "sign in</body></html>");
-    BrowserTab *requester = m_state->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
+    BrowserTab *requester = m_state->pageTabs()->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));
     QStringList console;
     const QMetaObject::Connection listening = connect(requester->controller(), &webview::IWebViewController::consoleMessage, this,
                                                       [&console](int, const QString &message) { console.append(message); });

@@ -2,6 +2,7 @@
 // (what is copied, when it is copied again), reuse of the remembered engine id, the store's events
 // kept in step, the blank-page recovery, and the emulation carrying on after "not_supported".
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
 #include "browser/platformbrowserpagestate.h"
@@ -57,7 +58,7 @@ struct Page {
     explicit Page(platform::PrefsStore &prefs)
         : library(prefs)
     {
-        state = std::make_unique<PlatformBrowserPageState>(&library, [this](BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
             auto *view = new FakeWebViewController(tab->id());
             view->engineHostsExtensions = hosts;
             view->engineExtensions = engine;
@@ -66,7 +67,7 @@ struct Page {
     }
     FakeWebViewController *tab(const QString &url = u"https://site.test/"_s)
     {
-        return qobject_cast<FakeWebViewController *>(state->addNewTab(url)->controller());
+        return qobject_cast<FakeWebViewController *>(state->pageTabs()->addNewTab(url)->controller());
     }
     std::optional<QString> ensure(const UserScript &entry)
     {

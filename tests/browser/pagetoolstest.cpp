@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -40,7 +41,7 @@ struct Fixture {
     platform::PrefsStore prefs;
     platform::FakeClipboard clipboard;
     BrowsingLibrary library{prefs};
-    PlatformBrowserPageState state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }};
+    corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }};
 
     Fixture()
     {
@@ -57,7 +58,7 @@ struct Fixture {
     FakeWebViewController *view(int i) { return qobject_cast<FakeWebViewController *>(state.tabs()->at(i)->controller()); }
     BrowserTab *openAt(const QString &url, bool isPrivate = false)
     {
-        BrowserTab *tab = state.addNewTab(url, isPrivate);
+        BrowserTab *tab = state.pageTabs()->addNewTab(url, isPrivate);
         view(state.tabs()->indexOf(tab))->finishLoad(QUrl(url));
         return tab;
     }
@@ -157,7 +158,7 @@ void PageToolsTest::imageMessagesFollowTheCurrentTabAndTheGap()
     f.view(1)->post(Channels::ImageLongPress, QString::fromUtf8(R"({"url":"data:image/png;base64,AA"})"));
     f.view(1)->post(Channels::ImageLongPress, QStringLiteral("[1]"));
     QCOMPARE(sheets.size(), 0);
-    QCOMPARE(f.state.lastImageSheetMs(), 0);
+    QCOMPARE(f.state.pageTools()->lastImageSheetMs(), 0);
 
     f.view(1)->post(Channels::ImageLongPress, image);
     QCOMPARE(sheets.size(), 1);
@@ -191,14 +192,14 @@ void PageToolsTest::sheetTextsAreShortened()
     QFETCH(int, length);
     QFETCH(int, shown);
     const QString text(length, QLatin1Char('a'));
-    const QString out = PlatformBrowserPageState::shortenForSheet(text);
+    const QString out = PageTools::shortenForSheet(text);
     QCOMPARE(out.size(), shown);
     QCOMPARE(out.endsWith(QChar(0x2026)), length > 60);
 }
 
 void PageToolsTest::imageSearchEncodesTheAddress()
 {
-    const QUrl url(PlatformBrowserPageState::imageSearchUrl(QStringLiteral("https://img.test/a b.png?x=1&y=2")));
+    const QUrl url(PageTools::imageSearchUrl(QStringLiteral("https://img.test/a b.png?x=1&y=2")));
     QCOMPARE(url.scheme(), QStringLiteral("https"));
     QCOMPARE(url.path(), QStringLiteral("/uploadbyurl"));
     QCOMPARE(url.query(QUrl::FullyEncoded),
@@ -214,9 +215,9 @@ void PageToolsTest::imageSearchUploadIsPressedOncePerPage()
     file.close();
     const QUrl upload(QStringLiteral("https://lens.google.com/upload"));
     const QString handOver =
-        PlatformBrowserPageState::imageSearchUploadScript(QStringLiteral("picture.png"), QStringLiteral("image/png"), "png");
+        PageTools::imageSearchUploadScript(QStringLiteral("picture.png"), QStringLiteral("image/png"), "png");
     // A file name is a string of the script, whatever it holds.
-    QVERIFY(PlatformBrowserPageState::imageSearchUploadScript(QStringLiteral("a\"b');x.png"), QStringLiteral("image/png"), "x")
+    QVERIFY(PageTools::imageSearchUploadScript(QStringLiteral("a\"b');x.png"), QStringLiteral("image/png"), "x")
                 .contains(QStringLiteral("new File([bytes], \"a\\\"b');x.png\", {type: \"image/png\"})")));
     const auto presses = [&](Fixture &f) { return f.view(0)->scripts.count(handOver); };
 
@@ -338,7 +339,7 @@ void PageToolsTest::permissionRequests()
         QCOMPARE(dialogs.first().at(1).toString(), QStringLiteral("page.test"));
         QCOMPARE(dialogs.first().at(2).toStringList(), lines);
         QVERIFY(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).isEmpty());
-        f.state.answerSitePermissionDialog(dialogs.first().at(0).toInt(), dialog == 1);
+        f.state.pageTools()->answerSitePermissionDialog(dialogs.first().at(0).toInt(), dialog == 1);
     }
     if (reply.isEmpty()) {
         QCoreApplication::processEvents();
@@ -362,7 +363,7 @@ void PageToolsTest::permissionHostIsThePagesOwn()
                     QString::fromUtf8(R"({"reqId":1,"caps":["camera"],"host":"bank.test"})"));
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs.first().at(1).toString(), QStringLiteral("evil.test"));
-    f.state.answerSitePermissionDialog(dialogs.first().at(0).toInt(), true);
+    f.state.pageTools()->answerSitePermissionDialog(dialogs.first().at(0).toInt(), true);
     QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), 1);
     QCOMPARE(sites.permissionsFor(QStringLiteral("bank.test")).stateFor(SiteCapability::Camera), SitePermissionState::Ask);
     QCOMPARE(sites.permissionsFor(QStringLiteral("evil.test")).stateFor(SiteCapability::Camera), SitePermissionState::Grant);
@@ -377,7 +378,7 @@ void PageToolsTest::privateTabsStoreNothing()
     for (int i = 0; i < 2; ++i) {
         f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])"));
         QCOMPARE(dialogs.size(), i + 1); // asks again: nothing was kept
-        f.state.answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
+        f.state.pageTools()->answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
         QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), i + 1);
         QCOMPARE(sites.permissionsFor(QStringLiteral("page.test")).stateFor(SiteCapability::Location),
                  SitePermissionState::Ask);
@@ -385,7 +386,7 @@ void PageToolsTest::privateTabsStoreNothing()
     // A second request while a dialog is open opens a second dialog; closing the page answers both no.
     f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])"));
     f.view(0)->post(Channels::SitePermission, permRequest(R"(["location"])", QStringLiteral(",\"reqId\":8")));
-    QCOMPARE(f.state.openPermissionDialogs(), 2);
+    QCOMPARE(f.state.pageTools()->openPermissionDialogs(), 2);
     f.state.dispose();
     QTRY_COMPARE(f.scriptsOf(0, QStringLiteral("window.__cvSitePermReply")).size(), 4);
     // Both open requests are answered no, in whichever order the dialogs are closed.
@@ -410,7 +411,7 @@ void PageToolsTest::engineRequestsFollowTheStoredDecision()
     // Camera and microphone together: the microphone is still to ask.
     f.view(0)->requestFeature(origin, webview::EngineFeature::CameraAndMicrophone);
     QCOMPARE(dialogs.size(), 1);
-    f.state.answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
+    f.state.pageTools()->answerSitePermissionDialog(dialogs.last().at(0).toInt(), false);
     QTRY_COMPARE(f.view(0)->featureAnswers.size(), 2);
     QVERIFY(!f.view(0)->featureAnswers.last().granted);
     QCOMPARE(sites.permissionsFor(QStringLiteral("page.test")).stateFor(SiteCapability::Camera), SitePermissionState::Block);
@@ -435,7 +436,7 @@ void PageToolsTest::blockedSitesLoseTheirCookiesAfterEachLoad()
     mirror.insert(cookie("wide", ".page.test", "/deep"));
     mirror.insert(cookie("other", "other.test", "/"));
     mirror.insert(cookie("sub", "sub.page.test", "/"));
-    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://page.test/a"));
+    BrowserTab *tab = f.state.pageTabs()->addNewTab(QStringLiteral("https://page.test/a"));
     f.view(0)->setCookieMirror(&mirror);
     f.view(0)->finishLoad(QUrl(QStringLiteral("https://page.test/a")));
     QCOMPARE(mirror.all().size(), 4); // cookies allowed: nothing goes
@@ -483,30 +484,30 @@ void PageToolsTest::edgeSwipes()
     f.openAt(QStringLiteral("https://page.test/"));
     f.view(0)->setHistory(true, true);
     const QPointF press(pressX, 300);
-    f.state.onWebAreaPointerDown(press, 1000);
-    f.state.onWebAreaPointerMove(press + move);
-    QCOMPARE(f.state.swipeProgress(), progress);
+    f.state.pageTools()->onWebAreaPointerDown(press, 1000);
+    f.state.pageTools()->onWebAreaPointerMove(press + move);
+    QCOMPARE(f.state.pageTools()->swipeProgress(), progress);
     if (progress > 0)
-        QCOMPARE(f.state.swipeFromLeft(), fromLeft);
-    f.state.onWebAreaPointerUp(press + move);
-    QCOMPARE(f.state.swipeProgress(), 0.0);
+        QCOMPARE(f.state.pageTools()->swipeFromLeft(), fromLeft);
+    f.state.pageTools()->onWebAreaPointerUp(press + move);
+    QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
     QTRY_COMPARE(f.view(0)->backs, backs);
     QTRY_COMPARE(f.view(0)->forwards, forwards);
     // No history: the swipe hides its indicator and does nothing more.
     f.view(0)->setHistory(false, false);
-    f.state.onWebAreaPointerDown(QPointF(5, 300), 1000);
-    f.state.onWebAreaPointerMove(QPointF(100, 300));
-    f.state.onWebAreaPointerUp(QPointF(100, 300));
+    f.state.pageTools()->onWebAreaPointerDown(QPointF(5, 300), 1000);
+    f.state.pageTools()->onWebAreaPointerMove(QPointF(100, 300));
+    f.state.pageTools()->onWebAreaPointerUp(QPointF(100, 300));
     QCoreApplication::processEvents();
     QCOMPARE(f.view(0)->backs, backs);
     // A cancel forgets the swipe.
-    f.state.onWebAreaPointerDown(QPointF(5, 300), 1000);
-    f.state.onWebAreaPointerMove(QPointF(40, 300));
-    QVERIFY(f.state.swipeProgress() > 0);
-    f.state.onWebAreaPointerCancel();
-    QCOMPARE(f.state.swipeProgress(), 0.0);
-    f.state.onWebAreaPointerMove(QPointF(80, 300));
-    QCOMPARE(f.state.swipeProgress(), 0.0);
+    f.state.pageTools()->onWebAreaPointerDown(QPointF(5, 300), 1000);
+    f.state.pageTools()->onWebAreaPointerMove(QPointF(40, 300));
+    QVERIFY(f.state.pageTools()->swipeProgress() > 0);
+    f.state.pageTools()->onWebAreaPointerCancel();
+    QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
+    f.state.pageTools()->onWebAreaPointerMove(QPointF(80, 300));
+    QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(PageToolsTest)
@@ -532,14 +533,14 @@ void PageToolsTest::lastVisitTexts()
     QFETCH(QString, n);
     const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
     const QString expected = i18n::BrowserExtraStrings::get(key).replace(QStringLiteral("{n}"), n);
-    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addSecs(-agoSeconds), now), expected);
+    QCOMPARE(PageTools::formatLastVisited(now.addSecs(-agoSeconds), now), expected);
 }
 
 void PageToolsTest::lastVisitComesFromTheHistory()
 {
     const QDateTime now(QDate(2026, 3, 12), QTime(9, 30));
-    QCOMPARE(PlatformBrowserPageState::formatLastVisited(now.addDays(-7), now), QStringLiteral("Last visited March 5, 2026"));
-    QCOMPARE(PlatformBrowserPageState::formatLastVisited(QDateTime(), now),
+    QCOMPARE(PageTools::formatLastVisited(now.addDays(-7), now), QStringLiteral("Last visited March 5, 2026"));
+    QCOMPARE(PageTools::formatLastVisited(QDateTime(), now),
              i18n::BrowserExtraStrings::get(QStringLiteral("site_info_not_in_history")));
 
     const QDateTime older(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
@@ -554,13 +555,13 @@ void PageToolsTest::lastVisitComesFromTheHistory()
         visit("file:///tmp/a.html", double(older.toMSecsSinceEpoch())),
     };
     // Another page of the same host counts; an unreadable time is passed over.
-    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/")),
+    QCOMPARE(PageTools::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/")),
              std::optional<QDateTime>(newest.toLocalTime()));
     // An address without a host counts when it is exactly the page's; a number is milliseconds.
-    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("file:///tmp/a.html"),
+    QCOMPARE(PageTools::lastVisitIn(history, QStringLiteral("file:///tmp/a.html"),
                                                    QStringLiteral("file:///tmp/a.html")),
              std::optional<QDateTime>(older.toLocalTime()));
-    QCOMPARE(PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
+    QCOMPARE(PageTools::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
              std::nullopt);
 }
 
@@ -582,7 +583,7 @@ void PageToolsTest::olderVisitIsDatedInTheInterfaceLanguage()
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(language));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
     const QDateTime now(QDate(2026, 12, 20), QTime(12, 0));
-    QCOMPARE(PlatformBrowserPageState::formatLastVisited(QDateTime(QDate(2026, 12, 5), QTime(12, 0)), now), expected);
+    QCOMPARE(PageTools::formatLastVisited(QDateTime(QDate(2026, 12, 5), QTime(12, 0)), now), expected);
 }
 
 // A stored visit time is whole milliseconds in the range a date holds (about 270 000 years either
@@ -614,7 +615,7 @@ void PageToolsTest::lastVisitTimesAreChecked()
                     {QStringLiteral("timestamp"), double(older.toMSecsSinceEpoch())}},
     };
     const std::optional<QDateTime> visit =
-        PlatformBrowserPageState::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/"));
+        PageTools::lastVisitIn(history, QStringLiteral("page.test"), QStringLiteral("https://page.test/"));
     QVERIFY(visit);
     QVERIFY(visit->isValid());
     if (read)
@@ -644,7 +645,7 @@ void PageToolsTest::siteInfoProbeAnswers()
     QFETCH(bool, ok);
     QFETCH(QString, json);
     QFETCH(QString, about);
-    QCOMPARE(PlatformBrowserPageState::aboutTextFromProbe(webview::ScriptResult{ok, json, {}}), about);
+    QCOMPARE(PageTools::aboutTextFromProbe(webview::ScriptResult{ok, json, {}}), about);
 }
 
 // What the sheet opens with: nothing for about:blank; the host without "www." beside the full host
@@ -655,7 +656,7 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
     Fixture f;
     QSignalSpy sheets(&f.state, &PlatformBrowserPageState::siteInfoSheetRequested);
     f.openAt(QStringLiteral("about:blank"));
-    f.state.showSiteInfoSheet();
+    f.state.pageTools()->showSiteInfoSheet();
     QCOMPARE(sheets.size(), 0);
 
     BrowserTab *tab = f.openAt(QStringLiteral("http://www.page.test/a"));
@@ -665,7 +666,7 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
             return QStringLiteral(R"("\"Cats and more\"")");
         return QStringLiteral("true");
     };
-    f.state.showSiteInfoSheet();
+    f.state.pageTools()->showSiteInfoSheet();
     QTRY_COMPARE(sheets.size(), 1);
     QVariantMap info = sheets.takeFirst().at(0).toMap();
     QCOMPARE(info.value(QStringLiteral("displayHost")).toString(), QStringLiteral("page.test"));
@@ -682,7 +683,7 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
     BrowserTab *hidden = f.openAt(QStringLiteral("https://secret.test/"), true);
     hidden->setTitle(QStringLiteral("Secret"));
     f.view(2)->scriptAnswer = [](const QString &) { return std::optional<QString>(); };
-    f.state.showSiteInfoSheet();
+    f.state.pageTools()->showSiteInfoSheet();
     QTRY_COMPARE(sheets.size(), 1);
     info = sheets.takeFirst().at(0).toMap();
     QCOMPARE(info.value(QStringLiteral("faviconUrl")).toString(), QString());
@@ -693,7 +694,7 @@ void PageToolsTest::siteInfoSheetGathersTheCurrentTab()
 
     // A closed page opens nothing.
     f.state.dispose();
-    f.state.showSiteInfoSheet();
+    f.state.pageTools()->showSiteInfoSheet();
     QCoreApplication::processEvents();
     QCOMPARE(sheets.size(), 0);
 }
@@ -714,13 +715,13 @@ void PageToolsTest::clearingSiteCookiesTakesThatSitesAloneAndReloads()
     f.view(0)->setCookieMirror(&mirror);
     QSignalSpy confirm(&f.state, &PlatformBrowserPageState::clearSiteCookiesConfirmRequested);
     QSignalSpy messages(&f.state, &PlatformBrowserPageState::messageRequested);
-    f.state.confirmClearSiteCookies(QStringLiteral("page.test"));
+    f.state.pageTools()->confirmClearSiteCookies(QStringLiteral("page.test"));
     QCOMPARE(confirm.size(), 1);
     QCOMPARE(confirm.first().at(0).toString(), QStringLiteral("page.test"));
     QCOMPARE(mirror.all().size(), 2); // only the confirmation clears
 
     const int reloads = f.view(0)->reloads;
-    f.state.clearSiteCookies();
+    f.state.pageTools()->clearSiteCookies();
     QCOMPARE(mirror.all().size(), 1);
     QVERIFY(mirror.cookiesForHost(QStringLiteral("page.test")).isEmpty());
     QCOMPARE(mirror.cookiesForHost(QStringLiteral("other.test")).size(), 1);

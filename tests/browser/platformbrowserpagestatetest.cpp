@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -10,6 +11,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -20,6 +24,7 @@
 using namespace corvane;
 using namespace corvane::browser;
 using webview::FakeWebViewController;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -28,14 +33,14 @@ struct Fixture {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     BrowsingLibrary library{prefs};
-    PlatformBrowserPageState state{&library, [](BrowserTab *tab) {
+    corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) {
                                        return new FakeWebViewController(tab->id());
                                    }};
     QAbstractItemModelTester tester{state.tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     Fixture()
     {
-        state.setEngineSource([] {
+        state.navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });
     }
@@ -75,6 +80,8 @@ private slots:
     void safeRunJSReportsFailures();
     void navTrailFollowsStarts();
     void restoredTabsKeepTheirIds();
+    void ownersAreReadFromQml_data();
+    void ownersAreReadFromQml();
 };
 
 void PlatformBrowserPageStateTest::tabIdFormat()
@@ -96,11 +103,11 @@ void PlatformBrowserPageStateTest::tabIdFormat()
 void PlatformBrowserPageStateTest::newTabDefaults()
 {
     Fixture f;
-    BrowserTab *ordinary = f.state.addNewTab();
+    BrowserTab *ordinary = f.state.pageTabs()->addNewTab();
     QCOMPARE(ordinary->url(), QStringLiteral("https://search.test/"));
     QCOMPARE(ordinary->title(), QStringLiteral("New Tab"));
     QCOMPARE(f.view(0)->loads, (QList<QUrl>{QUrl(QStringLiteral("https://search.test/"))}));
-    BrowserTab *priv = f.state.addNewTab({}, true);
+    BrowserTab *priv = f.state.pageTabs()->addNewTab({}, true);
     QCOMPARE(priv->url(), QStringLiteral("about:blank"));
     QCOMPARE(f.state.currentIndex(), 1);
     QVERIFY(f.state.privateTabActive());
@@ -127,22 +134,22 @@ void PlatformBrowserPageStateTest::childTabRejections()
 {
     QFETCH(QString, address);
     Fixture f;
-    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/dir/"));
-    QVERIFY(!f.state.openChildTab(address, opener));
+    BrowserTab *opener = f.state.pageTabs()->addNewTab(QStringLiteral("https://a.test/dir/"));
+    QVERIFY(!f.state.pageTabs()->openChildTab(address, opener));
     QCOMPARE(f.state.tabs()->count(), 1);
 }
 
 void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
 {
     Fixture f;
-    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/dir/"));
+    BrowserTab *opener = f.state.pageTabs()->addNewTab(QStringLiteral("https://a.test/dir/"));
     opener->setGroup(QStringLiteral("g1"), QStringLiteral("Work"));
     opener->setCookieStoreId(QStringLiteral("firefox-container-1"));
-    f.state.addNewTab(QStringLiteral("https://other.test/"));
-    f.state.switchTab(0);
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://other.test/"));
+    f.state.pageTabs()->switchTab(0);
 
-    BrowserTab *first = f.state.openChildTab(QStringLiteral("/one"), opener, false);
-    BrowserTab *second = f.state.openChildTab(QStringLiteral("https://b.test/two"), opener, true);
+    BrowserTab *first = f.state.pageTabs()->openChildTab(QStringLiteral("/one"), opener, false);
+    BrowserTab *second = f.state.pageTabs()->openChildTab(QStringLiteral("https://b.test/two"), opener, true);
     QVERIFY(first && second);
     QCOMPARE(f.urls(), (QStringList{QStringLiteral("https://a.test/dir/"), QStringLiteral("https://a.test/one"),
                                     QStringLiteral("https://b.test/two"), QStringLiteral("https://other.test/")}));
@@ -155,11 +162,11 @@ void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
     QVERIFY(!f.state.hadRecentUserGesture(second->id()));
 
     QSignalSpy external(&f.state, &PlatformBrowserPageState::externalLinkRequested);
-    QVERIFY(!f.state.openChildTab(QStringLiteral("mailto:a@b.test"), opener));
+    QVERIFY(!f.state.pageTabs()->openChildTab(QStringLiteral("mailto:a@b.test"), opener));
     QCOMPARE(external.size(), 1);
 
-    BrowserTab *privOpener = f.state.addNewTab({}, true);
-    BrowserTab *privChild = f.state.openChildTab(QStringLiteral("https://c.test/"), privOpener);
+    BrowserTab *privOpener = f.state.pageTabs()->addNewTab({}, true);
+    BrowserTab *privChild = f.state.pageTabs()->openChildTab(QStringLiteral("https://c.test/"), privOpener);
     QVERIFY(privChild->isIncognito());
     QCOMPARE(qobject_cast<FakeWebViewController *>(privChild->controller())->loads.size(), 1);
 }
@@ -167,15 +174,15 @@ void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
 void PlatformBrowserPageStateTest::childTabDedupeWithinWindow()
 {
     Fixture f;
-    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://a.test/"));
-    BrowserTab *child = f.state.openChildTab(QStringLiteral("https://b.test/"), opener);
-    f.state.switchTab(0);
+    BrowserTab *opener = f.state.pageTabs()->addNewTab(QStringLiteral("https://a.test/"));
+    BrowserTab *child = f.state.pageTabs()->openChildTab(QStringLiteral("https://b.test/"), opener);
+    f.state.pageTabs()->switchTab(0);
     f.clock.advance(1100);
-    QCOMPARE(f.state.openChildTab(QStringLiteral("https://b.test/"), opener), child);
+    QCOMPARE(f.state.pageTabs()->openChildTab(QStringLiteral("https://b.test/"), opener), child);
     QCOMPARE(f.state.tabs()->count(), 2);
     QCOMPARE(f.state.activeTab(), child);
     f.clock.advance(200);
-    QVERIFY(f.state.openChildTab(QStringLiteral("https://b.test/"), opener) != child);
+    QVERIFY(f.state.pageTabs()->openChildTab(QStringLiteral("https://b.test/"), opener) != child);
     QCOMPARE(f.state.tabs()->count(), 3);
 }
 
@@ -183,29 +190,29 @@ void PlatformBrowserPageStateTest::closeSwitchAndReopen()
 {
     Fixture f;
     for (const char *u : {"https://1.test/", "https://2.test/", "https://3.test/"})
-        f.state.addNewTab(QString::fromLatin1(u));
-    f.state.switchTab(7);
+        f.state.pageTabs()->addNewTab(QString::fromLatin1(u));
+    f.state.pageTabs()->switchTab(7);
     QCOMPARE(f.state.currentIndex(), 2);
-    f.state.switchTab(1);
-    f.state.closeTab(0);
+    f.state.pageTabs()->switchTab(1);
+    f.state.pageTabs()->closeTab(0);
     QCOMPARE(f.state.currentIndex(), 0);
     QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://2.test/"));
-    f.state.closeTab(0);
+    f.state.pageTabs()->closeTab(0);
     QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://3.test/"));
-    f.state.closeTab(5);
+    f.state.pageTabs()->closeTab(5);
     QCOMPARE(f.state.tabs()->count(), 1);
 
-    f.state.addNewTab({}, true);
-    f.state.closeTab(1);
-    QCOMPARE(f.state.recentlyClosedCount(), 2); // the private tab left nothing behind
-    QCOMPARE(f.state.reopenClosedTab()->url(), QStringLiteral("https://2.test/"));
-    QCOMPARE(f.state.reopenClosedTab()->url(), QStringLiteral("https://1.test/"));
-    QVERIFY(!f.state.reopenClosedTab());
+    f.state.pageTabs()->addNewTab({}, true);
+    f.state.pageTabs()->closeTab(1);
+    QCOMPARE(f.state.pageTabs()->recentlyClosedCount(), 2); // the private tab left nothing behind
+    QCOMPARE(f.state.pageTabs()->reopenClosedTab()->url(), QStringLiteral("https://2.test/"));
+    QCOMPARE(f.state.pageTabs()->reopenClosedTab()->url(), QStringLiteral("https://1.test/"));
+    QVERIFY(!f.state.pageTabs()->reopenClosedTab());
     QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://1.test/"));
 
     QSignalSpy last(&f.state, &PlatformBrowserPageState::lastTabClosed);
     while (f.state.tabs()->count() > 0)
-        f.state.closeTab(0);
+        f.state.pageTabs()->closeTab(0);
     QCOMPARE(last.size(), 1);
     QCOMPARE(f.state.currentIndex(), -1);
     QVERIFY(!f.state.activeTab());
@@ -215,15 +222,15 @@ void PlatformBrowserPageStateTest::reorderKeepsTheActiveTab()
 {
     Fixture f;
     for (const char *u : {"https://1.test/", "https://2.test/", "https://3.test/"})
-        f.state.addNewTab(QString::fromLatin1(u));
-    f.state.switchTab(0);
-    f.state.reorderDesktopTab(0, 2);
+        f.state.pageTabs()->addNewTab(QString::fromLatin1(u));
+    f.state.pageTabs()->switchTab(0);
+    f.state.pageTabs()->reorderDesktopTab(0, 2);
     QCOMPARE(f.urls(), (QStringList{QStringLiteral("https://2.test/"), QStringLiteral("https://3.test/"),
                                     QStringLiteral("https://1.test/")}));
     QCOMPARE(f.state.currentIndex(), 2);
-    f.state.reorderDesktopTab(1, 1);
-    f.state.reorderDesktopTab(-1, 1);
-    f.state.reorderDesktopTab(0, 3);
+    f.state.pageTabs()->reorderDesktopTab(1, 1);
+    f.state.pageTabs()->reorderDesktopTab(-1, 1);
+    f.state.pageTabs()->reorderDesktopTab(0, 3);
     QCOMPARE(f.state.activeTab()->url(), QStringLiteral("https://1.test/"));
     QCOMPARE(f.urls().first(), QStringLiteral("https://2.test/"));
 }
@@ -231,19 +238,19 @@ void PlatformBrowserPageStateTest::reorderKeepsTheActiveTab()
 void PlatformBrowserPageStateTest::privateTabsAreNeverRecorded()
 {
     Fixture f;
-    f.state.addNewTab(QStringLiteral("https://open.test/"));
-    f.state.addNewTab(QStringLiteral("https://secret.test/"), true);
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://open.test/"));
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://secret.test/"), true);
     f.view(1)->finishLoad(QUrl(QStringLiteral("https://secret.test/")));
     f.view(0)->finishLoad(QUrl(QStringLiteral("https://open.test/")));
     const auto history = f.library.history();
     QCOMPARE(history.size(), 1);
     QCOMPARE(history.at(0).toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://open.test/"));
-    QCOMPARE(f.state.ordinaryTabs().size(), 1);
-    QCOMPARE(f.state.ordinaryCurrentIndex(), -1); // the private tab is the active one
+    QCOMPARE(f.state.pageTabs()->ordinaryTabs().size(), 1);
+    QCOMPARE(f.state.pageTabs()->ordinaryCurrentIndex(), -1); // the private tab is the active one
 
     QSignalSpy message(&f.state, &PlatformBrowserPageState::messageRequested);
-    f.state.addBookmark();
-    f.state.saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
+    f.state.pageLibrary()->addBookmark();
+    f.state.pageLibrary()->saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
     QCOMPARE(message.size(), 2);
     QCOMPARE(message.at(0).at(0).toString(), QStringLiteral("bookmarks_disabled_incognito"));
     QVERIFY(!f.prefs.contains(BrowsingLibrary::bookmarksKey));
@@ -253,7 +260,7 @@ void PlatformBrowserPageStateTest::privateTabsAreNeverRecorded()
 void PlatformBrowserPageStateTest::gesturesComeOnlyFromInputAndMarks()
 {
     Fixture f;
-    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://g.test/"));
+    BrowserTab *tab = f.state.pageTabs()->addNewTab(QStringLiteral("https://g.test/"));
     QVERIFY(!f.state.hadRecentUserGesture(tab->id()));
     // A page that reports a gesture proves nothing, nor does a load the app started.
     f.view(0)->post(webview::PageChannels::UserGesture, QStringLiteral("{\"tabId\":\"x\"}"));
@@ -308,7 +315,7 @@ void PlatformBrowserPageStateTest::popupRules()
     if (sitePopups != 0)
         shared.setPermission(QStringLiteral("opener.test"), settings::SiteCapability::Popups,
                              sitePopups == 1 ? settings::SitePermissionState::Grant : settings::SitePermissionState::Block);
-    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://opener.test/"));
+    BrowserTab *opener = f.state.pageTabs()->addNewTab(QStringLiteral("https://opener.test/"));
     f.view(0)->finishLoad(QUrl(QStringLiteral("https://opener.test/")));
     f.clock.advance(6000);
     if (gesture)
@@ -337,8 +344,8 @@ void PlatformBrowserPageStateTest::popupRules()
 void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
 {
     Fixture f;
-    f.state.addNewTab(QStringLiteral("https://app.test/"));
-    const QString flowTabId = f.state.addNewTab(QStringLiteral("https://provider.test/authorize"))->id();
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://app.test/"));
+    const QString flowTabId = f.state.pageTabs()->addNewTab(QStringLiteral("https://provider.test/authorize"))->id();
     QList<std::optional<QUrl>> got;
     f.state.popups()->addPendingAuthFlow(QStringLiteral("https://app.test/callback"), [&](const std::optional<QUrl> &u) { got.append(u); });
     f.state.popups()->addPendingAuthFlow(QStringLiteral("https://other.test/cb"), [&](const std::optional<QUrl> &u) { got.append(u); });
@@ -360,7 +367,7 @@ void PlatformBrowserPageStateTest::authFlowTakesItsRedirectAndClosesTheTab()
 void PlatformBrowserPageStateTest::oauthPopupCarriesTheLoginHint()
 {
     Fixture f;
-    BrowserTab *opener = f.state.addNewTab(QStringLiteral("https://app.test/"));
+    BrowserTab *opener = f.state.pageTabs()->addNewTab(QStringLiteral("https://app.test/"));
     f.state.popups()->setSignInHintSource([] { return QStringLiteral("me@example.com"); });
     f.state.popups()->openOAuthPopupForTab(opener, QStringLiteral("javascript:alert(1)"));
     QCOMPARE(f.state.tabs()->count(), 1);
@@ -372,7 +379,7 @@ void PlatformBrowserPageStateTest::oauthPopupCarriesTheLoginHint()
     QCOMPARE(f.view(1)->loads.last(),
              QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/auth?client_id=1&login_hint=me%40example.com")));
     // The pop-up never joins the stored tabs.
-    QCOMPARE(f.state.ordinaryTabs().size(), 1);
+    QCOMPARE(f.state.pageTabs()->ordinaryTabs().size(), 1);
     // Back on the opener's site: it closes 850 ms later and the opener shows again.
     f.clock.advance(1000);
     f.view(1)->finishLoad(QUrl(QStringLiteral("https://app.test/signed-in")));
@@ -387,14 +394,14 @@ void PlatformBrowserPageStateTest::oauthPopupCarriesTheLoginHint()
 void PlatformBrowserPageStateTest::progressNotifiesTheEnds()
 {
     Fixture f;
-    f.state.addNewTab(QStringLiteral("https://p.test/"));
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://p.test/"));
     QSignalSpy spy(&f.state, &PlatformBrowserPageState::progressChanged);
-    f.state.setLoadingProgress(0.5);
-    f.state.setLoadingProgress(0.503);
-    f.state.setLoadingProgress(0.997);
-    f.state.setLoadingProgress(1.0);
-    f.state.setLoadingProgress(std::numeric_limits<double>::quiet_NaN());
-    f.state.setLoadingProgress(7);
+    f.state.navigation()->setLoadingProgress(0.5);
+    f.state.navigation()->setLoadingProgress(0.503);
+    f.state.navigation()->setLoadingProgress(0.997);
+    f.state.navigation()->setLoadingProgress(1.0);
+    f.state.navigation()->setLoadingProgress(std::numeric_limits<double>::quiet_NaN());
+    f.state.navigation()->setLoadingProgress(7);
     QCOMPARE(spy.size(), 5);
     QCOMPARE(f.state.progress(), 1.0);
 
@@ -419,7 +426,7 @@ void PlatformBrowserPageStateTest::desktopCommandsCycleTabs()
     f.state.handleDesktopCommand(QStringLiteral("select_tab_1"));
     QCOMPARE(f.state.currentIndex(), 0);
     f.state.handleDesktopCommand(QStringLiteral("find_in_page"));
-    QVERIFY(f.state.findBarVisible());
+    QVERIFY(f.state.navigation()->findBarVisible());
     f.state.handleDesktopCommand(QStringLiteral("close_tab"));
     QCOMPARE(f.state.tabs()->count(), 1);
     QVERIFY(!f.state.handleDesktopCommand(QStringLiteral("no_such_command")));
@@ -431,19 +438,19 @@ void PlatformBrowserPageStateTest::restoredTabsLoadWhenShown()
     QList<PlatformBrowserPageState::StoredTab> stored;
     for (int i = 0; i < 3; ++i)
         stored.append({QStringLiteral("https://r.test/%1").arg(i), QStringLiteral("R%1").arg(i)});
-    f.state.restoreTabs(stored, 9);
+    f.state.pageTabs()->restoreTabs(stored, 9);
     QCOMPARE(f.state.currentIndex(), 2);
     QVERIFY(!f.state.tabs()->at(0)->controller());
     QCOMPARE(f.view(2)->loads.size(), 1);
-    f.state.switchTab(0);
+    f.state.pageTabs()->switchTab(0);
     QCOMPARE(f.view(0)->loads, (QList<QUrl>{QUrl(QStringLiteral("https://r.test/0"))}));
-    QCOMPARE(f.state.ordinaryCurrentIndex(), 0);
+    QCOMPARE(f.state.pageTabs()->ordinaryCurrentIndex(), 0);
 }
 
 void PlatformBrowserPageStateTest::safeRunJSReportsFailures()
 {
     Fixture f;
-    f.state.addNewTab(QStringLiteral("https://s.test/"));
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://s.test/"));
     FakeWebViewController *view = f.view(0);
     QFuture<bool> ok = f.state.safeRunJS(view, QStringLiteral("1"), QStringLiteral("Zoom"));
     QTRY_VERIFY(ok.isFinished());
@@ -458,7 +465,7 @@ void PlatformBrowserPageStateTest::safeRunJSReportsFailures()
 void PlatformBrowserPageStateTest::navTrailFollowsStarts()
 {
     Fixture f;
-    BrowserTab *tab = f.state.addNewTab(QStringLiteral("https://t.test/a"));
+    BrowserTab *tab = f.state.pageTabs()->addNewTab(QStringLiteral("https://t.test/a"));
     FakeWebViewController *view = f.view(0);
     view->load(QUrl(QStringLiteral("https://t.test/b")));
     view->load(QUrl(QStringLiteral("https://t.test/a"))); // back
@@ -471,7 +478,7 @@ void PlatformBrowserPageStateTest::navTrailFollowsStarts()
 void PlatformBrowserPageStateTest::restoredTabsKeepTheirIds()
 {
     Fixture f;
-    f.state.restoreTabs({{QStringLiteral("https://a.test/"), QStringLiteral("A"), QStringLiteral("tab_1_a"), true},
+    f.state.pageTabs()->restoreTabs({{QStringLiteral("https://a.test/"), QStringLiteral("A"), QStringLiteral("tab_1_a"), true},
                          {QStringLiteral("https://b.test/"), QStringLiteral("B"), QStringLiteral("tab_1_a"), false},
                          {QStringLiteral("https://c.test/"), QStringLiteral("C")}},
                         0);
@@ -480,7 +487,51 @@ void PlatformBrowserPageStateTest::restoredTabsKeepTheirIds()
     // A repeated id would make two tabs one; the second gets a fresh id.
     QVERIFY(f.state.tabs()->at(1)->id() != QStringLiteral("tab_1_a"));
     QVERIFY(f.state.tabs()->at(2)->id().startsWith(QStringLiteral("tab_")));
-    QCOMPARE(f.state.ordinaryTabs().at(0).id, QStringLiteral("tab_1_a"));
+    QCOMPARE(f.state.pageTabs()->ordinaryTabs().at(0).id, QStringLiteral("tab_1_a"));
+}
+
+// The page's views reach each owner through the page: a constant property per owner, whose own
+// properties and calls serve the view.
+void PlatformBrowserPageStateTest::ownersAreReadFromQml_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tabs") << u"pageTabs"_s << u"page.pageTabs.addNewTab('https://two.test/', false).url + ' ' + page.tabs.count + ' ' + page.pageTabs.splitPartnerIndex"_s
+                          << u"https://two.test/ 2 -1"_s;
+    QTest::newRow("navigation") << u"navigation"_s
+                                << u"page.navigation.findBarVisible = true; page.navigation.toNavigableUrl('cats') + ' ' + page.navigation.findBarVisible"_s
+                                << u"https://search.test/?q=cats true"_s;
+    QTest::newRow("tools") << u"pageTools"_s << u"page.pageTools.shortenForSheet('x'.repeat(70)).length + ' ' + page.pageTools.swipeProgress"_s
+                           << u"58 0"_s;
+    QTest::newRow("media") << u"media"_s << u"String(page.media.coordinator) + ' ' + page.media.playlistChoices().length"_s
+                           << u"null 0"_s;
+    QTest::newRow("library") << u"pageLibrary"_s
+                             << u"page.pageLibrary.addBookmark(); page.currentBookmarked + ' ' + typeof page.pageLibrary.saveLinkForLater"_s
+                             << u"true function"_s;
+    QTest::newRow("installs") << u"extensionInstalls"_s
+                              << u"page.extensionInstalls.installCards.length + ' ' + page.extensionInstalls.storeProgressShown"_s
+                              << u"0 false"_s;
+    QTest::newRow("runtime") << u"extensionRuntime"_s << u"typeof page.extensionRuntime.closeExtensionPopup"_s << u"function"_s;
+    QTest::newRow("ad blocking") << u"adBlocking"_s << u"typeof page.adBlocking.adBlockEnabled"_s << u"boolean"_s;
+}
+
+void PlatformBrowserPageStateTest::ownersAreReadFromQml()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.state.pageTabs()->addNewTab(QStringLiteral("https://one.test/"));
+    const QMetaProperty property = f.state.metaObject()->property(f.state.metaObject()->indexOfProperty(owner.toUtf8()));
+    QVERIFY2(property.isValid() && property.isConstant(), qPrintable(owner));
+    QVERIFY(property.read(&f.state).value<QObject *>() != nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("page"), &f.state);
+    QQmlExpression qml(engine.rootContext(), nullptr, expression);
+    const QVariant result = qml.evaluate();
+    QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
+    QCOMPARE(result.toString(), expected);
 }
 
 QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)

@@ -3,6 +3,7 @@
 // sending script may reach (made against loopback servers), answered in the asking page; enabling
 // re-injects once, removal opens the uninstall page once and gives the theme back.
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
 #include "browser/pagescripttokens.h"
@@ -67,7 +68,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<PlatformBrowserPageState>(&library, [this](BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
             auto *view = new FakeWebViewController(tab->id());
             view->setCookieMirror(&cookies);
             return view;
@@ -84,7 +85,7 @@ struct Fixture {
     }
     FakeWebViewController *open(const QString &url)
     {
-        BrowserTab *tab = state->addNewTab(url);
+        BrowserTab *tab = state->pageTabs()->addNewTab(url);
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->finishLoad(QUrl(url));
         return view;

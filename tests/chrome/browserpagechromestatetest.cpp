@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -30,7 +31,7 @@ struct Fixture {
     platform::PrefsStore store;
     browser::BrowsingLibrary library;
     QList<webview::FakeWebViewController *> views;
-    browser::PlatformBrowserPageState page;
+    corvane::testsupport::TestBrowserPage page;
     BrowserPageChromeState chromeState;
     webview::FakeWebViewController *activeView() const
     {
@@ -115,7 +116,7 @@ void BrowserPageChromeStateTest::aiSearchTakesEveryText()
 void BrowserPageChromeStateTest::submissionLoadsInTheCurrentTab()
 {
     Fixture f;
-    f.page.addNewTab(QStringLiteral("https://start.test/"));
+    f.page.pageTabs()->addNewTab(QStringLiteral("https://start.test/"));
     f.chromeState.onTitleSubmitted(QStringLiteral("  http://127.0.0.1:8080/page "));
     QCOMPARE(f.activeView()->loads.last(), QUrl(QStringLiteral("http://127.0.0.1:8080/page")));
     QVERIFY(f.activeView()->loadHeaders.last().contains("Accept-Language"));
@@ -125,7 +126,7 @@ void BrowserPageChromeStateTest::submissionLoadsInTheCurrentTab()
 void BrowserPageChromeStateTest::refusedSchemesAreSearched()
 {
     Fixture f;
-    f.page.addNewTab(QStringLiteral("https://start.test/"));
+    f.page.pageTabs()->addNewTab(QStringLiteral("https://start.test/"));
     f.chromeState.onTitleSubmitted(QStringLiteral("about:blank"));
     QCOMPARE(f.activeView()->loads.last(), QUrl(QStringLiteral("https://www.google.com/search?q=about%3Ablank")));
     // A typed local file opens as a file: its path never goes to the search engine.
@@ -142,7 +143,7 @@ void BrowserPageChromeStateTest::refusedSchemesAreSearched()
 void BrowserPageChromeStateTest::blankTextDoesNothing()
 {
     Fixture f;
-    f.page.addNewTab(QStringLiteral("https://start.test/"));
+    f.page.pageTabs()->addNewTab(QStringLiteral("https://start.test/"));
     const qsizetype loads = f.activeView()->loads.size();
     f.chromeState.onTitleSubmitted(QStringLiteral("   "));
     QCOMPARE(f.activeView()->loads.size(), loads);
@@ -159,7 +160,7 @@ void BrowserPageChromeStateTest::withoutATabANewOneLoadsTheTarget()
 void BrowserPageChromeStateTest::backShowsTheHintThenLeaves()
 {
     Fixture f;
-    f.page.addNewTab(QStringLiteral("https://start.test/"));
+    f.page.pageTabs()->addNewTab(QStringLiteral("https://start.test/"));
     QSignalSpy messages(&f.chromeState, &BrowserPageChromeState::messageRequested);
     QSignalSpy leave(&f.chromeState, &BrowserPageChromeState::leaveRequested);
 
@@ -213,7 +214,7 @@ void BrowserPageChromeStateTest::labelsFallBack()
 void BrowserPageChromeStateTest::storedZoomRestylesTheActivePage()
 {
     Fixture f;
-    QVERIFY(f.page.addNewTab(QStringLiteral("https://example.com/")));
+    QVERIFY(f.page.pageTabs()->addNewTab(QStringLiteral("https://example.com/")));
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 150);
     const QStringList scripts = f.activeView()->scripts;

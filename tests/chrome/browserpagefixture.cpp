@@ -1,4 +1,5 @@
 #include "browserpagefixture.h"
+#include "support/testbrowserpage.h"
 
 #include "browser/browsertab.h"
 #include "navigation/browsersession.h"
@@ -33,7 +34,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new PlatformBrowserPageState(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
+        return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
     });
     m_networkFactory = std::make_unique<testsupport::LoopbackOnlyFactory>();
     m_engine = std::make_unique<QQmlEngine>();

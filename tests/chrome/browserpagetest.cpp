@@ -254,7 +254,7 @@ void BrowserPageTest::tabsOpenCloseSwitchAndReopen()
     QCOMPARE(page()->currentIndex(), 1);
     QCOMPARE(page()->activeTab()->url(), QStringLiteral("about:blank"));
 
-    page()->switchTab(0);
+    page()->pageTabs()->switchTab(0);
     QCOMPARE(page()->activeTab()->url(), m_server.url("/one").toString());
     QTRY_COMPARE(navigation::TabManagementService::instance().currentIndex(), 0);
     QCOMPARE(storedTabs().size(), 2);
@@ -268,8 +268,8 @@ void BrowserPageTest::tabsOpenCloseSwitchAndReopen()
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
 
     // The last tab closed: a new one comes after the frame, the page never stands empty.
-    page()->closeTab(1);
-    page()->closeTab(0);
+    page()->pageTabs()->closeTab(1);
+    page()->pageTabs()->closeTab(0);
     QTRY_COMPARE(page()->tabs()->count(), 1);
 }
 
@@ -328,7 +328,7 @@ void BrowserPageTest::findInPageCountsAndWraps()
     state->search(QStringLiteral("foo"));
     QTRY_COMPARE(state->total(), 3);
     QMetaObject::invokeMethod(bar, "close");
-    QTRY_VERIFY(!page()->findBarVisible());
+    QTRY_VERIFY(!page()->navigation()->findBarVisible());
     auto marks = activeView()->runScript(QStringLiteral("document.querySelectorAll('mark.fip-mark').length"));
     QTRY_VERIFY_WITH_TIMEOUT(marks.isFinished(), 10000);
     QCOMPARE(marks.result().json, QStringLiteral("0"));
@@ -441,8 +441,8 @@ void BrowserPageTest::menuTilesReachThePage()
     QVERIFY(openMenu());
     QVERIFY((row = tile("find_in_page")));
     click(row);
-    QTRY_VERIFY(page()->findBarVisible());
-    page()->setFindBarVisible(false);
+    QTRY_VERIFY(page()->navigation()->findBarVisible());
+    page()->navigation()->setFindBarVisible(false);
     QTRY_VERIFY(!panel->property("visible").toBool());
 
     QVERIFY(openMenu());
@@ -627,7 +627,7 @@ void BrowserPageTest::theOverviewShowsThePagesTabs()
 {
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
-    page()->addNewTab(m_server.url("/two").toString(), true);
+    page()->pageTabs()->addNewTab(m_server.url("/two").toString(), true);
     QTRY_COMPARE(page()->currentIndex(), 1);
     // The overview is made the first time it opens.
     QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("chromeTabsView")));
@@ -955,7 +955,7 @@ void BrowserPageTest::userScriptLinkInstallsFromThePage()
     QCOMPARE(sheet->property("title").toString(), QStringLiteral("Demo Tool"));
     QCOMPARE(activeView()->url(), QUrl(list));
     QMetaObject::invokeMethod(sheet, "answer", Q_ARG(QVariant, true));
-    QTRY_COMPARE_WITH_TIMEOUT(page()->installedPillText(), QStringLiteral("Demo Tool installed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), QStringLiteral("Demo Tool installed"), 20000);
     QVERIFY(!visibleItems(QStringLiteral("extensionInstalledPill")).isEmpty());
     QCOMPARE(scripts.scripts().last().name, QStringLiteral("Demo Tool"));
     QTRY_VERIFY(!m_page->findChild<QObject *>(QStringLiteral("extensionInstallSheet")));
@@ -1002,7 +1002,7 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
                             webview::ScriptWorld::Application);
     QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
     QCOMPARE(named, QString());
-    QVERIFY(!page()->storeBanner().isEmpty());
+    QVERIFY(!page()->extensionInstalls()->storeBanner().isEmpty());
 }
 
 // The permission review shows the presenter's rows and answers Install; the toolbar's extensions

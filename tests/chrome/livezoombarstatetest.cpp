@@ -1,4 +1,5 @@
 #include "app/neighbours.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -33,12 +34,12 @@ private slots:
 private:
     struct Page {
         browser::BrowsingLibrary library;
-        PlatformBrowserPageState state;
+        corvane::testsupport::TestBrowserPage state;
         explicit Page(platform::PrefsStore &store)
             : library(store)
             , state(&library, [](browser::BrowserTab *tab) { return new FakeWebViewController(tab->id()); })
         {
-            state.addNewTab(QStringLiteral("https://page.test/"));
+            state.pageTabs()->addNewTab(QStringLiteral("https://page.test/"));
         }
         QStringList zooms() const
         {
@@ -117,17 +118,17 @@ void LiveZoomBarStateTest::resetAndDone()
     Page page(m_store);
     // The menu's live zoom row opens the bar through the chrome's own neighbour.
     chrome::ChromeNeighbours::current().showLiveZoom(&page.state);
-    QVERIFY(page.state.zoomBarVisible());
+    QVERIFY(page.state.navigation()->zoomBarVisible());
     LiveZoomBarState zoom;
     zoom.setPage(&page.state);
     zoom.reset();
     QCOMPARE(page.zooms(), QStringList{QStringLiteral("1")});
     QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
-    QVERIFY(page.state.zoomBarVisible());
+    QVERIFY(page.state.navigation()->zoomBarVisible());
     zoom.set(120);
     zoom.done();
     QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 120);
-    QVERIFY(!page.state.zoomBarVisible());
+    QVERIFY(!page.state.navigation()->zoomBarVisible());
 }
 
 QTEST_GUILESS_MAIN(LiveZoomBarStateTest)

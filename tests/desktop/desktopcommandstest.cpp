@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -45,16 +46,16 @@ struct Page {
 
     explicit Page(QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
     {
-        state = std::make_unique<PlatformBrowserPageState>(&library, [](browser::BrowserTab *tab) {
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](browser::BrowserTab *tab) {
             auto *view = new FakeWebViewController(tab->id());
             view->setHistory(true, true);
             return view;
         });
-        state->setEngineSource([] {
+        state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });
         for (const QString &url : urls)
-            state->addNewTab(url);
+            state->pageTabs()->addNewTab(url);
     }
     FakeWebViewController *view() const { return qobject_cast<FakeWebViewController *>(state->activeTab()->controller()); }
 };
@@ -227,7 +228,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     });
     Page page;
     if (command == QLatin1StringView("reopen_closed_tab"))
-        page.state->closeTab(1);
+        page.state->pageTabs()->closeTab(1);
     if (command == QLatin1StringView("zoom_out") || command == QLatin1StringView("zoom_reset"))
         settings::BrowserPrefs::instance().setTextZoomPercent(command == QLatin1StringView("zoom_out") ? 100 : 150);
     QObject::connect(page.state.get(), &PlatformBrowserPageState::focusAddressRequested, [&log] { log.events.append(QStringLiteral("focus")); });
@@ -249,7 +250,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     log.events.append(QStringLiteral("zoom:%1").arg(settings::BrowserPrefs::instance().textZoomPercent()));
     if (page.state->privateTabActive())
         log.events.append(QStringLiteral("private"));
-    if (page.state->findBarVisible())
+    if (page.state->navigation()->findBarVisible())
         log.events.append(QStringLiteral("find"));
     if (page.state->currentBookmarked())
         log.events.append(QStringLiteral("bookmarked"));
@@ -288,7 +289,7 @@ void DesktopCommandsTest::detachFailureKeepsTheTab()
         return started.size() == 1; // the first start works, the second fails
     });
     Page page;
-    page.state->addNewTab(QStringLiteral("https://secret.test/?q=1"), true);
+    page.state->pageTabs()->addNewTab(QStringLiteral("https://secret.test/?q=1"), true);
     QSignalSpy notices(page.state.get(), &PlatformBrowserPageState::noticeRequested);
     testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("detach_current_tab")));
     QCOMPARE(started.size(), 1);

@@ -1,4 +1,5 @@
 #include "support/awaittask.h"
+#include "support/testbrowserpage.h"
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
@@ -173,7 +174,7 @@ void PageRulesTest::initTestCase()
         m_server.setPage(path, "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     m_state->extensionRuntime()->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
@@ -187,7 +188,7 @@ void PageRulesTest::initTestCase()
 void PageRulesTest::cleanup()
 {
     while (m_state->tabs()->count() > 0)
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
     m_server.seenHeaders.clear();
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
@@ -211,7 +212,7 @@ void PageRulesTest::cleanupTestCase()
 
 BrowserTab *PageRulesTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->addNewTab(url.toString());
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
     if (!tab || !tab->controller())
         return nullptr;
     QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
@@ -358,7 +359,7 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
         QCOMPARE(eval(c, QStringLiteral("typeof window.__cvDnrV1")), QStringLiteral("\"undefined\""));
         QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")), QStringLiteral("\"block\""));
         QVERIFY(m_server.seenHeaders.contains("/adx/first.png"));
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
     }
 }
 
@@ -385,10 +386,10 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
-    QSignalSpy flag(m_state.get(), &PlatformBrowserPageState::adBlockEnabledChanged);
+    QSignalSpy flag(m_state->adBlocking(), &browser::PageAdBlocking::adBlockEnabledChanged);
     settings::BrowserPrefs::instance().setAdBlockEnabled(false); // both switches off now
     QCOMPARE(flag.size(), 1);
-    QVERIFY(!m_state->adBlockEnabled());
+    QVERIFY(!m_state->adBlocking()->adBlockEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
                               QStringLiteral("\"block\""), 10000);
     eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
@@ -396,7 +397,7 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
 
     // The navigation switch alone turns it back on.
     navigation::NavigationPrefs::instance().setAdBlock(true);
-    QTRY_VERIFY(m_state->adBlockEnabled());
+    QTRY_VERIFY(m_state->adBlocking()->adBlockEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
                               QStringLiteral("\"none\""), 10000);
     eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
@@ -424,7 +425,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
         if (!tab)
             return std::optional<bool>();
         const bool seen = m_server.seenHeaders.contains(image);
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
         return std::optional<bool>(seen);
     };
     QCOMPARE(imageRequested(), std::optional<bool>(true)); // nothing installed yet
@@ -462,7 +463,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
     settle(early->controller());
     QCOMPARE(m_state->blockedAdCount(), before + 1);
-    m_state->closeTab(0);
+    m_state->pageTabs()->closeTab(0);
 
     BrowserTab *tab = openTab(m_server.url("/p.html"));
     QVERIFY(tab);
@@ -706,13 +707,13 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
                                "<script>window.__r = {}; function probeFetch(p){ fetch(p).then(function(r){ return r.text(); })"
                                ".then(function(){ window.__r[p] = 'ok'; }, function(e){ window.__r[p] = String(e && e.message); }); }"
                                "</script></body></html>");
-        BrowserTab *tab = m_state->addNewTab(m_server.url(path).toString(), isPrivate);
+        BrowserTab *tab = m_state->pageTabs()->addNewTab(m_server.url(path).toString(), isPrivate);
         if (!tab || !tab->controller() || tab->isIncognito() != isPrivate)
             return nullptr;
         QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
         return finished.wait(20000) ? tab : nullptr;
     };
-    const auto close = [this](BrowserTab *tab) { m_state->closeTab(m_state->tabs()->indexOf(tab)); };
+    const auto close = [this](BrowserTab *tab) { m_state->pageTabs()->closeTab(m_state->tabs()->indexOf(tab)); };
 
     // The interceptor alone: the page's rules hold only the header extension here.
     for (const bool isPrivate : {false, true}) {

@@ -2,6 +2,7 @@
 // pages left alone, the GM API over the user-script channel (answered here by a small stand-in
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
+#include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
 #include "browser/browsertab.h"
@@ -168,7 +169,7 @@ void PageScriptsTest::initTestCase()
     m_server.setPage("/cdn-cgi/challenge-platform/frame", "<html><body>challenge</body></html>");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<PlatformBrowserPageState>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));
@@ -181,7 +182,7 @@ void PageScriptsTest::initTestCase()
 void PageScriptsTest::cleanup()
 {
     while (m_state->tabs()->count() > 0)
-        m_state->closeTab(0);
+        m_state->pageTabs()->closeTab(0);
     m_gmMessages.clear();
     m_gmSenders.clear();
     m_extMessages.clear();
@@ -190,7 +191,7 @@ void PageScriptsTest::cleanup()
 
 BrowserTab *PageScriptsTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->addNewTab(url.toString());
+    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
     if (!tab || !tab->controller())
         return nullptr;
     // A stand-in for the user-script request handler: it keeps what arrives.
@@ -247,7 +248,7 @@ void PageScriptsTest::momentsRunOncePerWindow()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
     const QString id = tab->id();
     QVERIFY(!m_state->extensionRuntime()->recentInjections().isEmpty());
-    m_state->closeTab(0);
+    m_state->pageTabs()->closeTab(0);
     for (auto it = m_state->extensionRuntime()->recentInjections().cbegin(); it != m_state->extensionRuntime()->recentInjections().cend(); ++it)
         QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
 }

@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -28,10 +29,10 @@ void BrowserPageMediaTest::followsTheActiveTab()
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
-    browser::PlatformBrowserPageState state{&library, [](browser::BrowserTab *tab) {
+    corvane::testsupport::TestBrowserPage state{&library, [](browser::BrowserTab *tab) {
                                                 return new webview::FakeWebViewController(tab->id());
                                             }};
-    state.setEngineSource([] {
+    state.navigation()->setEngineSource([] {
         return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s};
     });
     // The media scripts of a view, besides the extension early bundle every view holds.
@@ -41,10 +42,10 @@ void BrowserPageMediaTest::followsTheActiveTab()
                                  [&bundle](const QString &id) { return !bundle.contains(id); }));
     };
     media::PageDownloadCoordinator page({});
-    state.setMediaDownloads(&page);
-    QCOMPARE(state.mediaDownloads(), &page);
+    state.media()->setCoordinator(&page);
+    QCOMPARE(state.media()->coordinator(), &page);
 
-    state.addNewTab(u"http://one.test/"_s);
+    state.pageTabs()->addNewTab(u"http://one.test/"_s);
     auto *first = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
     QVERIFY(first);
     QCOMPARE(own(first), 1);
@@ -52,14 +53,14 @@ void BrowserPageMediaTest::followsTheActiveTab()
     first->post(webview::PageChannels::Media, u"{\"event\":\"mediaDetected\",\"url\":\"/a.mp4\",\"type\":\"video\"}"_s);
     QVERIFY(page.pill()->isVisible());
 
-    state.addNewTab(u"http://two.test/"_s);
+    state.pageTabs()->addNewTab(u"http://two.test/"_s);
     auto *second = qobject_cast<webview::FakeWebViewController *>(state.activeTab()->controller());
     QVERIFY(second && second != first);
     QCOMPARE(own(second), 1);
     QCOMPARE(own(first), 0);
     QVERIFY(!page.pill()->isVisible());
 
-    state.switchTab(0);
+    state.pageTabs()->switchTab(0);
     QCOMPARE(own(first), 1);
     QCOMPARE(own(second), 0);
 }

@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -24,7 +25,7 @@ struct Fixture {
     Fixture()
     {
         session.setPageFactory([this](QObject *parent) {
-            return new PlatformBrowserPageState(
+            return new corvane::testsupport::TestBrowserPage(
                 &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); }, parent);
         });
     }
@@ -122,7 +123,7 @@ void BrowserSessionTest::aTabOpenedOverTheStoreLeavesItsTabUnloaded()
     QCOMPARE(page->activeTab()->isIncognito(), isPrivate);
     QVERIFY(!page->tabs()->at(0)->controller());
     QVERIFY(!page->tabs()->at(1)->controller());
-    page->closeTab(2);
+    page->pageTabs()->closeTab(2);
     QCOMPARE(page->currentIndex(), 1);
     auto *view = qobject_cast<webview::FakeWebViewController *>(page->activeTab()->controller());
     QVERIFY(view);
@@ -136,8 +137,8 @@ void BrowserSessionTest::privateTabsStayOutOfTheStore()
     PlatformBrowserPageState *page = f.session.openPage(&f.owner, QString(), true, true);
     QVERIFY(page->activeTab()->isIncognito());
     QCOMPARE(page->activeTab()->url(), QStringLiteral("about:blank"));
-    page->addNewTab(QStringLiteral("https://open.test/"));
-    page->switchTab(0);
+    page->pageTabs()->addNewTab(QStringLiteral("https://open.test/"));
+    page->pageTabs()->switchTab(0);
     QCOMPARE(f.tabs.count(), 1);
     QCOMPARE(f.tabs.tabs().first().url, QStringLiteral("https://open.test/"));
     QVERIFY(!f.store.getString(TabManagementService::tabsKey())->contains(QStringLiteral("about:blank")));
@@ -156,7 +157,7 @@ void BrowserSessionTest::commandsGoToThePageOnTop()
     f.session.handleDesktopCommand(QStringLiteral("reopen_closed_tab"));
     QCOMPARE(page->activeTab()->url(), QStringLiteral("https://a.test/"));
     f.session.handleDesktopCommand(QStringLiteral("find_in_page"));
-    QVERIFY(page->findBarVisible());
+    QVERIFY(page->navigation()->findBarVisible());
     QSignalSpy focus(page, &PlatformBrowserPageState::focusAddressRequested);
     f.session.handleDesktopCommand(QStringLiteral("focus_address"));
     QCOMPARE(focus.size(), 1);

@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -182,7 +183,7 @@ void TabGroupStoreTest::theBrowserPageSeesGroupsAtItsOwnPositions()
     Fixture f;
     BrowserSession session(&f.tabs);
     session.setPageFactory([&f](QObject *parent) {
-        return new browser::PlatformBrowserPageState(
+        return new corvane::testsupport::TestBrowserPage(
             &f.library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); }, parent);
     });
     f.tabs.importTabsFromPlatformBrowser(records(3), 0);
@@ -191,8 +192,8 @@ void TabGroupStoreTest::theBrowserPageSeesGroupsAtItsOwnPositions()
     QVERIFY(page);
     QCOMPARE(page->tabs()->count(), 3);
     // A private tab at position 1 of the page: the store still holds s0, s1, s2.
-    page->addNewTab(QStringLiteral("https://hidden.test/"), true);
-    page->reorderDesktopTab(page->tabs()->count() - 1, 1);
+    page->pageTabs()->addNewTab(QStringLiteral("https://hidden.test/"), true);
+    page->pageTabs()->reorderDesktopTab(page->tabs()->count() - 1, 1);
     QCOMPARE(page->tabs()->at(1)->isIncognito(), true);
     QCOMPARE(f.tabs.count(), 3);
     f.groups.apply(group(QStringLiteral("A"), {0, 2}));
@@ -204,7 +205,7 @@ void TabGroupStoreTest::theBrowserPageSeesGroupsAtItsOwnPositions()
     host.groupChanged(group(QStringLiteral("A"), {2, 3, 1}));
     QCOMPARE(stored(f.prefs).value(QStringLiteral("A")), (QList<int>{1, 2}));
     // Closing a tab on the page moves the members with their tabs.
-    page->closeTab(0);
+    page->pageTabs()->closeTab(0);
     QCOMPARE(host.overviewGroups().first().indices, (QList<int>{1, 2}));
     QCOMPARE(stored(f.prefs).value(QStringLiteral("A")), (QList<int>{0, 1}));
     session.closePage(page);

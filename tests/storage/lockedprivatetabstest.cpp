@@ -1,4 +1,5 @@
 #include "browser/browsertab.h"
+#include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
@@ -59,7 +60,7 @@ struct Rig {
 
     std::unique_ptr<PlatformBrowserPageState> newPage()
     {
-        return std::make_unique<PlatformBrowserPageState>(
+        return std::make_unique<corvane::testsupport::TestBrowserPage>(
             &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); });
     }
     // The switch as the safety centre flips it: the record, then the kept tabs hear of it.
@@ -126,9 +127,9 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
 {
     Rig rig;
     rig.setLock(true);
-    rig.page->addNewTab(QStringLiteral("https://a.test/"), true);
-    rig.page->addNewTab(QStringLiteral("https://b.test/"), true);
-    rig.page->addNewTab(QStringLiteral("https://ordinary.test/"), false);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://a.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://b.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://ordinary.test/"), false);
     QTRY_COMPARE(rig.storedUrls(), (QStringList{QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")}));
 
     QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
@@ -148,7 +149,7 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
 
     // Reopening asks for the PIN once more and opens a private tab in a new page.
     rig.page = rig.newPage();
-    LockedFolderController::setPrivateTabOpener([&rig](const QString &url) { rig.page->addNewTab(url, true); });
+    LockedFolderController::setPrivateTabOpener([&rig](const QString &url) { rig.page->pageTabs()->addNewTab(url, true); });
     QSignalSpy refused(&folder, &LockedFolderController::privateTabRefused);
     QVERIFY(!awaitTask(folder.reopen(QStringLiteral("https://b.test/"), QStringLiteral("1111"))));
     QCOMPARE(refused.size(), 1);
@@ -161,7 +162,7 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
     // Open again, it is listed once; closing it leaves only the other kept tab.
     QCOMPARE(Rig::urlsOf(folder.privateTabs()),
              (QStringList{QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")}));
-    rig.page->closeTab(0);
+    rig.page->pageTabs()->closeTab(0);
     QTRY_COMPARE(rig.storedUrls(), QStringList{QStringLiteral("https://a.test/")});
     QCOMPARE(Rig::urlsOf(folder.privateTabs()), QStringList{QStringLiteral("https://a.test/")});
     folder.lock();
@@ -172,8 +173,8 @@ void LockedPrivateTabsTest::nothingIsStoredWhileOff()
 {
     Rig rig;
     rig.setLock(false);
-    rig.page->addNewTab(QStringLiteral("https://a.test/"), true);
-    rig.page->addNewTab(QStringLiteral("https://b.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://a.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://b.test/"), true);
     rig.page->dispose();
     QCoreApplication::processEvents();
     QVERIFY(!rig.secrets.entries().contains(kKey));
@@ -181,7 +182,7 @@ void LockedPrivateTabsTest::nothingIsStoredWhileOff()
 
     // Switched on while tabs are open, they are kept from then on; off again removes the entry.
     rig.page = rig.newPage();
-    rig.page->addNewTab(QStringLiteral("https://c.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://c.test/"), true);
     rig.setLock(true);
     QTRY_COMPARE(rig.storedUrls(), QStringList{QStringLiteral("https://c.test/")});
     rig.setLock(false);
@@ -196,13 +197,13 @@ void LockedPrivateTabsTest::anUnreadEntryIsNeverOverwritten()
                 .ok());
     rig.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked keychain")});
     rig.setLock(true);
-    rig.page->addNewTab(QStringLiteral("https://new.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://new.test/"), true);
     QTRY_VERIFY(rig.secrets.reads() > 0);
     QCoreApplication::processEvents();
     rig.secrets.setFailure(std::nullopt);
     QCOMPARE(rig.storedUrls(), QStringList{QStringLiteral("https://kept.test/")});
     // Once the keychain answers, the next change writes both.
-    rig.page->addNewTab(QStringLiteral("https://more.test/"), true);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://more.test/"), true);
     QTRY_COMPARE(rig.storedUrls(), (QStringList{QStringLiteral("https://kept.test/"), QStringLiteral("https://new.test/"),
                                                 QStringLiteral("https://more.test/")}));
 }

@@ -25,10 +25,10 @@ Item {
                 id: slot
                 required property BrowserTab tab
                 required property int index
-                readonly property bool split: root.state.splitPartnerIndex >= 0
-                readonly property bool isPartner: slot.split && slot.index === root.state.splitPartnerIndex
+                readonly property bool split: root.state.pageTabs.splitPartnerIndex >= 0
+                readonly property bool isPartner: slot.split && slot.index === root.state.pageTabs.splitPartnerIndex
                 // In split view the partner takes its side and the active tab the other.
-                readonly property bool onLeft: slot.isPartner ? root.state.splitPartnerOnLeft : !root.state.splitPartnerOnLeft
+                readonly property bool onLeft: slot.isPartner ? root.state.pageTabs.splitPartnerOnLeft : !root.state.pageTabs.splitPartnerOnLeft
                 objectName: slot.isPartner ? "splitPartnerPane" : "tabPane"
                 x: slot.split && !slot.onLeft ? webArea.width / 2 + 1 : 0
                 width: slot.split ? webArea.width / 2 - 1 : webArea.width
@@ -53,7 +53,7 @@ Item {
                     acceptedButtons: Qt.AllButtons
                     onPressed: function(mouse) {
                         mouse.accepted = false
-                        root.state.switchTab(slot.index)
+                        root.state.pageTabs.switchTab(slot.index)
                     }
                 }
             }
@@ -88,12 +88,12 @@ Item {
             id: swipePoint
             onActiveChanged: {
                 if (swipePoint.active)
-                    root.state.onWebAreaPointerDown(swipePoint.point.pressPosition, swipeArea.width)
+                    root.state.pageTools.onWebAreaPointerDown(swipePoint.point.pressPosition, swipeArea.width)
                 else
-                    root.state.onWebAreaPointerUp(swipePoint.point.position)
+                    root.state.pageTools.onWebAreaPointerUp(swipePoint.point.position)
             }
-            onPointChanged: if (swipePoint.active) root.state.onWebAreaPointerMove(swipePoint.point.position)
-            onCanceled: root.state.onWebAreaPointerCancel()
+            onPointChanged: if (swipePoint.active) root.state.pageTools.onWebAreaPointerMove(swipePoint.point.position)
+            onCanceled: root.state.pageTools.onWebAreaPointerCancel()
         }
     }
 
@@ -101,8 +101,8 @@ Item {
     Rectangle {
         id: swipeIndicator
         objectName: "edgeSwipeIndicator"
-        readonly property real progress: root.state.swipeProgress
-        readonly property bool fromLeft: root.state.swipeFromLeft
+        readonly property real progress: root.state.pageTools.swipeProgress
+        readonly property bool fromLeft: root.state.pageTools.swipeFromLeft
         readonly property bool dark: root.dark
         width: 44
         height: 44
@@ -134,7 +134,7 @@ Item {
         id: mediaLayer
         objectName: "mediaLayer"
         anchors.fill: webArea
-        readonly property PageDownloadCoordinator coordinator: root.state.mediaDownloads
+        readonly property PageDownloadCoordinator coordinator: root.state.media.coordinator
 
         Repeater {
             model: mediaLayer.coordinator !== null ? 1 : 0
@@ -163,14 +163,14 @@ Item {
         objectName: "playlistChooser"
         property var choices: []
         function show() {
-            choices = root.state.playlistChoices()
+            choices = root.state.media.playlistChoices()
             open()
         }
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         focus: true
-        title: root.state.playlistText("vid_lp_pick_playlist_title")
+        title: root.state.media.playlistText("vid_lp_pick_playlist_title")
         contentItem: ListView {
             implicitWidth: 300
             implicitHeight: Math.min(contentHeight, 360)
@@ -182,14 +182,14 @@ Item {
                 readonly property bool isNew: choice.index === playlistChooser.choices.length
                 objectName: choice.isNew ? "newPlaylistRow" : "playlistRow_" + choice.index
                 width: ListView.view.width
-                text: choice.isNew ? "+  " + root.state.playlistText("vid_lp_new_playlist")
+                text: choice.isNew ? "+  " + root.state.media.playlistText("vid_lp_new_playlist")
                                    : playlistChooser.choices[choice.index].name
                 onClicked: {
                     playlistChooser.close()
                     if (choice.isNew)
                         playlistNamer.open()
                     else
-                        root.state.addPillVideoTo(playlistChooser.choices[choice.index].id)
+                        root.state.media.addPillVideoTo(playlistChooser.choices[choice.index].id)
                 }
             }
         }
@@ -201,7 +201,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         focus: true
-        title: root.state.playlistText("vid_lp_name_playlist_title")
+        title: root.state.media.playlistText("vid_lp_name_playlist_title")
         onOpened: {
             nameField.text = ""
             nameField.forceActiveFocus()
@@ -210,14 +210,14 @@ Item {
             id: nameField
             objectName: "playlistNameField"
             implicitWidth: 280
-            placeholderText: root.state.playlistText("vid_lp_name_playlist_hint")
+            placeholderText: root.state.media.playlistText("vid_lp_name_playlist_hint")
             onAccepted: playlistNamer.accept()
         }
         footer: DialogButtonBox {
-            Button { objectName: "cancelName"; text: root.state.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "saveName"; text: root.state.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "cancelName"; text: root.state.media.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "saveName"; text: root.state.media.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: root.state.addPillVideoToNewPlaylist(nameField.text)
+        onAccepted: root.state.media.addPillVideoToNewPlaylist(nameField.text)
     }
 
     // The extension popup: a card over the dimmed window, placed and sized from the window and the
@@ -253,7 +253,7 @@ Item {
                     border.color: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
                 }
                 Component.onCompleted: panel.open()
-                onClosed: root.state.closeExtensionPopup()
+                onClosed: root.state.extensionRuntime.closeExtensionPopup()
 
                 contentItem: Item {
                     clip: true

@@ -168,8 +168,8 @@ Item {
                                 if (!slot.enabledTap || !root.page)
                                     return
                                 switch (slot.actionId) {
-                                case "back": root.page.goBackOrLeaveBrowser(); break
-                                case "forward": root.page.goForward(); break
+                                case "back": root.page.navigation.goBackOrLeaveBrowser(); break
+                                case "forward": root.page.navigation.goForward(); break
                                 case "home":
                                 case "app_home": root.homeRequested(); break
                                 case "search": root.chromeState.showBrowserSearchSheet(); break

@@ -307,7 +307,7 @@ Page {
         function onLastTabClosed() {
             Qt.callLater(function() {
                 if (root.page && root.page.mounted && root.page.tabs.count === 0)
-                    root.page.addNewTab("", false)
+                    root.page.pageTabs.addNewTab("", false)
             })
         }
         function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
@@ -329,7 +329,7 @@ Page {
             const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
             dialog.answered.connect(function(allowed) {
                 if (root.page)
-                    root.page.answerSitePermissionDialog(id, allowed)
+                    root.page.pageTools.answerSitePermissionDialog(id, allowed)
             })
             dialog.open()
         }
@@ -461,7 +461,7 @@ Page {
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }
-                onAccepted: if (root.page) root.page.clearSiteCookies()
+                onAccepted: if (root.page) root.page.pageTools.clearSiteCookies()
             }
         }
         function show(host) {
@@ -473,7 +473,7 @@ Page {
 
     // The page's download notices ("Download started" and the others) go to the app's message bar.
     Connections {
-        target: root.page ? root.page.mediaDownloads : null
+        target: root.page ? root.page.media.coordinator : null
         function onNoticeRequested(text) { MessageBars.show(text, 3000) }
     }
 
@@ -481,7 +481,7 @@ Page {
     // time a page asks.
     Loader {
         id: externalLink
-        readonly property bool asked: root.page !== null && root.page.externalLinkPrompt !== ""
+        readonly property bool asked: root.page !== null && root.page.navigation.externalLinkPrompt !== ""
         property bool made: false
         active: externalLink.asked || externalLink.made
         onLoaded: externalLink.made = true
@@ -494,9 +494,9 @@ Page {
                 anchors.centerIn: parent
                 visible: externalLink.asked
                 closePolicy: Popup.CloseOnEscape
-                onRejected: if (root.page) root.page.answerExternalLink(false)
+                onRejected: if (root.page) root.page.navigation.answerExternalLink(false)
                 Label {
-                    text: root.page ? root.page.externalLinkPrompt : ""
+                    text: root.page ? root.page.navigation.externalLinkPrompt : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     width: Math.min(root.width - 96, 420)
@@ -514,7 +514,7 @@ Page {
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }
-                onAccepted: if (root.page) root.page.answerExternalLink(true)
+                onAccepted: if (root.page) root.page.navigation.answerExternalLink(true)
             }
         }
     }
@@ -575,11 +575,11 @@ Page {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                active: root.page !== null && root.page.findBarVisible && root.activeController !== null
+                active: root.page !== null && root.page.navigation.findBarVisible && root.activeController !== null
                 sourceComponent: FindInPageBar {
                     controller: root.activeController
                     dark: root.dark
-                    onCloseRequested: root.page.findBarVisible = false
+                    onCloseRequested: root.page.navigation.findBarVisible = false
                 }
             }
 
@@ -591,7 +591,7 @@ Page {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
                 anchors.bottomMargin: 10 + root.webBottomPadding
-                active: root.page !== null && root.page.zoomBarVisible
+                active: root.page !== null && root.page.navigation.zoomBarVisible
                 sourceComponent: LiveZoomBar {
                     page: root.page
                     dark: root.dark
@@ -822,14 +822,14 @@ Page {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.page ? root.page.signInCompletionText() : ""
+                text: root.page ? root.page.navigation.signInCompletionText() : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
         }
-        TapHandler { onTapped: root.page.captureSignInCookiesAndPop() }
+        TapHandler { onTapped: root.page.navigation.captureSignInCookiesAndPop() }
     }
 
     Connections {

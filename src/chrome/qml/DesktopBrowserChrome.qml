@@ -42,7 +42,7 @@ Rectangle {
             id: tabMenu
             objectName: "tabContextMenu"
             property int tabIndex: -1
-            function run(command) { root.page.handleDesktopTabContextCommand(tabMenu.tabIndex, command) }
+            function run(command) { root.page.pageTabs.handleDesktopTabContextCommand(tabMenu.tabIndex, command) }
             MenuItem {
                 objectName: "tabMenu-duplicate_tab"
                 text: root.tabTexts[4]
@@ -66,7 +66,7 @@ Rectangle {
             MenuItem {
                 objectName: "tabMenu-close_split_view"
                 text: root.tabTexts[3]
-                enabled: root.page !== null && root.page.splitPartnerIndex >= 0
+                enabled: root.page !== null && root.page.pageTabs.splitPartnerIndex >= 0
                 onTriggered: tabMenu.run("close_split_view")
             }
         }
@@ -98,7 +98,7 @@ Rectangle {
                 contentItem: Label { text: choice.title; textFormat: Text.PlainText; elide: Text.ElideRight }
                 onClicked: {
                     splitChooser.close()
-                    root.page.openSplitView(choice.index, false)
+                    root.page.pageTabs.openSplitView(choice.index, false)
                 }
             }
         }
@@ -192,7 +192,7 @@ Rectangle {
 
                     HoverHandler { id: hover }
                     TapHandler {
-                        onTapped: root.page.switchTab(tabItem.index)
+                        onTapped: root.page.pageTabs.switchTab(tabItem.index)
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
@@ -225,7 +225,7 @@ Rectangle {
                             if (to < 0)
                                 to = at < 0 ? 0 : strip.count - 1
                             if (to !== tabItem.index && root.page)
-                                root.page.reorderDesktopTab(tabItem.index, to)
+                                root.page.pageTabs.reorderDesktopTab(tabItem.index, to)
                         }
                     }
 
@@ -259,7 +259,7 @@ Rectangle {
                             Layout.preferredWidth: 24
                             Layout.preferredHeight: 24
                             contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 14; color: root.iconColor }
-                            onClicked: root.page.closeTab(tabItem.index)
+                            onClicked: root.page.pageTabs.closeTab(tabItem.index)
                         }
                     }
                 }
@@ -273,7 +273,7 @@ Rectangle {
                 ToolTip.text: Catalog.text("desktop_menu", "new_tab")
                 ToolTip.visible: hovered
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.add; size: 20; color: root.iconColor }
-                onClicked: root.page.addNewTab("about:blank", false)
+                onClicked: root.page.pageTabs.addNewTab("about:blank", false)
             }
             ToolButton {
                 id: newPrivateTabButton
@@ -283,7 +283,7 @@ Rectangle {
                 ToolTip.text: Catalog.text("desktop_menu", "new_incognito_tab")
                 ToolTip.visible: hovered
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.visibilityOff; size: 18; color: root.iconColor }
-                onClicked: root.page.addNewTab("", true)
+                onClicked: root.page.pageTabs.addNewTab("", true)
             }
             Item { Layout.fillWidth: true }
             // The browser menu, last in the row.
@@ -394,11 +394,11 @@ Rectangle {
                 history: root.page && root.page.library ? root.page.library.history : []
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
                 onLongPressed: root.chromeState.openCustomizeToolbarRoot()
-                onReloadRequested: root.page.reload()
-                onToggleBookmarkRequested: root.page.toggleCurrentBookmark()
+                onReloadRequested: root.page.navigation.reload()
+                onToggleBookmarkRequested: root.page.pageLibrary.toggleCurrentBookmark()
                 // The shield opens the site information sheet of the current tab.
                 shieldTappable: root.page !== null
-                onShieldTapped: root.page.showSiteInfoSheet()
+                onShieldTapped: root.page.pageTools.showSiteInfoSheet()
                 logoUrl: root.chromeState ? root.chromeState.searchLogoUrl : ""
                 onVoiceRequested: root.chromeState.listenForSearch()
                 Connections {

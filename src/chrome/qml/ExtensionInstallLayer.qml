@@ -30,7 +30,7 @@ Item {
             const sheet = confirmSheet.createObject(layer, {title: title, subtitle: subtitle, addon: addon, dark: layer.dark})
             sheet.answered.connect(function(yes) {
                 if (layer.page)
-                    layer.page.answerInstallSheet(id, yes)
+                    layer.page.extensionInstalls.answerInstallSheet(id, yes)
                 sheet.destroy()
             })
             sheet.open()
@@ -40,7 +40,7 @@ Item {
                                                            dark: layer.dark})
             sheet.answered.connect(function(yes) {
                 if (layer.page)
-                    layer.page.answerInstallSheet(id, yes)
+                    layer.page.extensionInstalls.answerInstallSheet(id, yes)
                 sheet.destroy()
             })
             sheet.open()
@@ -196,7 +196,7 @@ Item {
         anchors.topMargin: 56
         spacing: 8
         Repeater {
-            model: layer.page ? layer.page.installCards : []
+            model: layer.page ? layer.page.extensionInstalls.installCards : []
             delegate: Rectangle {
                 id: installCard
                 required property var modelData
@@ -230,7 +230,7 @@ Item {
     Rectangle {
         id: pill
         objectName: "extensionInstalledPill"
-        visible: layer.page !== null && layer.page.installedPillText !== ""
+        visible: layer.page !== null && layer.page.extensionInstalls.installedPillText !== ""
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -255,7 +255,7 @@ Item {
             Label {
                 objectName: "extensionInstalledPillText"
                 Layout.fillWidth: true
-                text: layer.page ? layer.page.installedPillText : ""
+                text: layer.page ? layer.page.extensionInstalls.installedPillText : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 14
@@ -269,7 +269,7 @@ Item {
                 flat: true
                 text: Catalog.text("browser_extra", "ext_manage_short")
                 palette.buttonText: "white"
-                onClicked: layer.page.manageFromInstalledPill()
+                onClicked: layer.page.extensionInstalls.manageFromInstalledPill()
             }
         }
     }
@@ -289,7 +289,7 @@ Item {
                 const page = layer.page
                 Qt.callLater(function() {
                     if (page && page.mounted)
-                        page.runInstalledExtensionAction(id, action)
+                        page.extensionInstalls.runInstalledExtensionAction(id, action)
                 })
             }
             // The body is made the first time the sheet opens.
@@ -414,7 +414,7 @@ Item {
     Rectangle {
         id: banner
         objectName: "storeInstallBanner"
-        readonly property var detail: layer.page ? layer.page.storeBanner : ({})
+        readonly property var detail: layer.page ? layer.page.extensionInstalls.storeBanner : ({})
         visible: banner.detail.id !== undefined && !pill.visible
         anchors.left: parent.left
         anchors.right: parent.right
@@ -455,19 +455,19 @@ Item {
                     color: "white"
                     font.pixelSize: 12
                 }
-                TapHandler { onTapped: layer.page.installFromStoreBanner() }
+                TapHandler { onTapped: layer.page.extensionInstalls.installFromStoreBanner() }
             }
             Button {
                 objectName: "storeBannerAdd"
                 text: Catalog.text("browser_extra", "ext_add_short")
-                onClicked: layer.page.installFromStoreBanner()
+                onClicked: layer.page.extensionInstalls.installFromStoreBanner()
             }
             ToolButton {
                 text: PlatformGlyphs.refresh.text
                 font.family: PlatformGlyphs.refresh.family
                 ToolTip.text: Catalog.text("desktop_menu", "reload_page")
                 ToolTip.visible: hovered
-                onClicked: layer.page.reload()
+                onClicked: layer.page.navigation.reload()
             }
             ToolButton {
                 objectName: "storeBannerClose"
@@ -475,14 +475,14 @@ Item {
                 font.family: PlatformGlyphs.close.family
                 ToolTip.text: Catalog.text("audio_player_chrome", "dismiss")
                 ToolTip.visible: hovered
-                onClicked: layer.page.dismissStoreBanner()
+                onClicked: layer.page.extensionInstalls.dismissStoreBanner()
             }
         }
     }
 
     // The store install's progress: the ring, its percentage, the size line and Cancel.
     // The progress dialog is made when the first store install shows it.
-    readonly property bool storeProgressShown: layer.page !== null && layer.page.storeProgressShown
+    readonly property bool storeProgressShown: layer.page !== null && layer.page.extensionInstalls.storeProgressShown
     onStoreProgressShownChanged: if (layer.storeProgressShown) progressDialogSlot.ensure()
     LazyPopup {
         id: progressDialogSlot
@@ -493,8 +493,8 @@ Item {
             anchors.centerIn: parent
             modal: true
             closePolicy: Popup.NoAutoClose
-            visible: layer.page !== null && layer.page.storeProgressShown
-            readonly property real fraction: layer.page ? layer.page.storeProgressFraction : -1
+            visible: layer.page !== null && layer.page.extensionInstalls.storeProgressShown
+            readonly property real fraction: layer.page ? layer.page.extensionInstalls.storeProgressFraction : -1
             RowLayout {
                 spacing: 14
                 Item {
@@ -524,7 +524,7 @@ Item {
                     Label {
                         objectName: "storeInstallSize"
                         visible: text !== ""
-                        text: layer.page ? layer.page.storeProgressSizeLine : ""
+                        text: layer.page ? layer.page.extensionInstalls.storeProgressSizeLine : ""
                         font.pixelSize: 12
                         color: "#8E8E93"
                     }
@@ -535,7 +535,7 @@ Item {
                     objectName: "storeInstallCancel"
                     flat: true
                     text: Catalog.text("browser_extra", "btn_cancel")
-                    onClicked: layer.page.cancelStoreInstall()
+                    onClicked: layer.page.extensionInstalls.cancelStoreInstall()
                 }
             }
         }
@@ -570,7 +570,7 @@ Item {
                     text: Catalog.text("browser_extra", "crx_try_userscript")
                     onClicked: {
                         failureDialog.close()
-                        layer.page.searchUserScriptInstead(failureDialog.storeName)
+                        layer.page.extensionInstalls.searchUserScriptInstead(failureDialog.storeName)
                     }
                 }
                 Button {
@@ -582,7 +582,7 @@ Item {
                     text: Catalog.text("browser_extra", "btn_retry")
                     onClicked: {
                         failureDialog.close()
-                        layer.page.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
+                        layer.page.extensionInstalls.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
                     }
                 }
             }

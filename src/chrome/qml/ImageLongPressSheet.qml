@@ -87,7 +87,7 @@ PressSheetCard {
         onTapped: sheet.act(function() {
             if (sheet.tab)
                 sheet.page.markUserInitiatedLoad(sheet.tab.id)
-            sheet.page.navigateCurrentTab(sheet.url)
+            sheet.page.navigation.navigateCurrentTab(sheet.url)
         })
     }
     LinkSheetTile {
@@ -95,7 +95,7 @@ PressSheetCard {
         glyph: PlatformGlyphs.stock("open_in_new")
         label: sheet.t("image_open_new_tab", "Open image in new tab")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, true) })
+        onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, true) })
     }
     LinkSheetTile {
         objectName: "imageDownload"
@@ -103,8 +103,8 @@ PressSheetCard {
         label: sheet.t("image_download", "Download image")
         colour: sheet.primary
         onTapped: sheet.act(function() {
-            if (sheet.page.mediaDownloads)
-                sheet.page.mediaDownloads.directDownloadImage(sheet.url, sheet.title)
+            if (sheet.page.media.coordinator)
+                sheet.page.media.coordinator.directDownloadImage(sheet.url, sheet.title)
         })
     }
     LinkSheetTile {
@@ -113,7 +113,7 @@ PressSheetCard {
         label: sheet.t("image_copy_address", "Copy image address")
         colour: sheet.primary
         onTapped: sheet.act(function() {
-            sheet.page.copyText(sheet.url, "image_address_copied", "Image address copied")
+            sheet.page.pageTools.copyText(sheet.url, "image_address_copied", "Image address copied")
         })
     }
     LinkSheetTile {
@@ -129,7 +129,7 @@ PressSheetCard {
         label: sheet.t("image_search", "Search image with Google Lens")
         colour: sheet.primary
         onTapped: sheet.act(function() {
-            sheet.page.openChildTab(sheet.page.imageSearchUrl(sheet.url), sheet.tab, true)
+            sheet.page.pageTabs.openChildTab(sheet.page.pageTools.imageSearchUrl(sheet.url), sheet.tab, true)
         })
     }
 }

@@ -41,7 +41,7 @@ PressSheetCard {
             objectName: "linkSheetText"
             width: parent.width
             visible: sheet.text !== ""
-            text: sheet.page.shortenForSheet(sheet.text)
+            text: sheet.page.pageTools.shortenForSheet(sheet.text)
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -52,7 +52,7 @@ PressSheetCard {
         Label {
             objectName: "linkSheetUrl"
             width: parent.width
-            text: sheet.page.shortenForSheet(sheet.url)
+            text: sheet.page.pageTools.shortenForSheet(sheet.url)
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: sheet.secondary
@@ -66,21 +66,21 @@ PressSheetCard {
         glyph: PlatformGlyphs.stock("open_in_new")
         label: sheet.t("link_open_new_tab", "Open in new tab")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, true) })
+        onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, true) })
     }
     LinkSheetTile {
         objectName: "linkOpenBackground"
         glyph: PlatformGlyphs.stock("tab")
         label: sheet.t("link_open_background", "Open in background tab")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.openChildTab(sheet.url, sheet.tab, false) })
+        onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, false) })
     }
     LinkSheetTile {
         objectName: "linkCopy"
         glyph: PlatformGlyphs.copy
         label: sheet.t("link_copy", "Copy link")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.copyText(sheet.url, "link_copied", "Link copied") })
+        onTapped: sheet.act(function() { sheet.page.pageTools.copyText(sheet.url, "link_copied", "Link copied") })
     }
     LinkSheetTile {
         objectName: "linkShare"
@@ -94,6 +94,6 @@ PressSheetCard {
         glyph: PlatformGlyphs.stock("bookmark_add")
         label: sheet.t("link_save", "Save link")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.saveLinkForLater(sheet.url, sheet.text) })
+        onTapped: sheet.act(function() { sheet.page.pageLibrary.saveLinkForLater(sheet.url, sheet.text) })
     }
 }

@@ -115,7 +115,7 @@ PressSheetCard {
         subtitleLines: 2
         colour: sheet.primary
         subtitleColour: sheet.secondary
-        onTapped: sheet.act(function() { sheet.page.confirmClearSiteCookies(sheet.info.displayHost) })
+        onTapped: sheet.act(function() { sheet.page.pageTools.confirmClearSiteCookies(sheet.info.displayHost) })
     }
     Rectangle { width: parent ? parent.width : 0; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.18) }
     LinkSheetTile {

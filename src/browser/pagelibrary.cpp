@@ -1,0 +1,67 @@
+#include "browser/pagelibrary.h"
+
+#include "browser/browserpagesignals.h"
+#include "browser/browsertab.h"
+#include "browser/browsinglibrary.h"
+
+namespace corvane::browser {
+
+PageLibrary::PageLibrary(std::unique_ptr<Page> page, BrowsingLibrary &library, BrowserPageSignals &out, QObject *parent)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_library(library)
+    , m_signals(out)
+{
+    connect(&m_library, &BrowsingLibrary::bookmarksChanged, &m_signals, &BrowserPageSignals::currentBookmarkedChanged);
+}
+
+PageLibrary::~PageLibrary() = default;
+
+bool PageLibrary::currentBookmarked() const
+{
+    const BrowserTab *tab = m_page->activeTab();
+    return tab && m_library.isBookmarked(tab->url());
+}
+
+void PageLibrary::addBookmark()
+{
+    BrowserTab *tab = m_page->activeTab();
+    if (!tab)
+        return;
+    switch (m_library.addBookmark(tab->url(), tab->title(), tab->isIncognito())) {
+    case BrowsingLibrary::BookmarkResult::Added:
+        emit m_signals.messageRequested(QStringLiteral("bookmark_added"), QStringLiteral("Bookmark added"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::AlreadyBookmarked:
+        emit m_signals.messageRequested(QStringLiteral("already_bookmarked"), QStringLiteral("Already bookmarked"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::RefusedPrivate:
+        emit m_signals.messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
+                                        QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        break;
+    case BrowsingLibrary::BookmarkResult::Invalid:
+        break;
+    }
+}
+
+void PageLibrary::toggleCurrentBookmark()
+{
+    BrowserTab *tab = m_page->activeTab();
+    if (!tab)
+        return;
+    if (!m_library.removeBookmark(tab->url()))
+        addBookmark();
+}
+
+void PageLibrary::saveLinkForLater(const QString &url, const QString &text)
+{
+    if (m_page->privateTabActive()) {
+        emit m_signals.messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
+                                        QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        return;
+    }
+    if (m_library.saveLinkForLater(url, text, false))
+        emit m_signals.messageRequested(QStringLiteral("link_saved"), QStringLiteral("Link saved"), 2000);
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "browser/extensionruntime.h"
+#include "browser/platformbrowserpagestate.h"
+
+#include <memory>
+#include <utility>
+
+namespace corvane::testsupport {
+
+// The extension runtime a page of a test works with: made before the page and gone after it, as
+// the profile's runtime outlives every page in the program.
+struct OwnExtensionRuntime {
+    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>();
+};
+
+// A browser page for a test of a single page, over a runtime of its own.
+class TestBrowserPage : private OwnExtensionRuntime, public browser::PlatformBrowserPageState {
+public:
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
+        : OwnExtensionRuntime()
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, parent)
+    {
+    }
+};
+
+} // namespace corvane::testsupport
