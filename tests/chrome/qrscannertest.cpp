@@ -312,7 +312,11 @@ void QrScannerTest::noOtherLinkLeavesForAnotherProgram()
     };
     const QString script = QStringLiteral("location.href = %1;").arg(jsLiteral(link));
     if (page == QLatin1StringView("ordinary")) {
-        m_server.setPage("/leaves", "<html><head><title>Leaves</title></head><body><script>" + script.toUtf8() + "</script></body></html>");
+        // Once its document has loaded: a link tried while the document is still being read is, on a
+        // busy machine, now and then never reported by the engine at all.
+        m_server.setPage("/leaves", "<html><head><title>Leaves</title></head><body><script>"
+                                    "addEventListener('load', function () { setTimeout(function () { "
+                                        + script.toUtf8() + " }, 0); });</script></body></html>");
         activeView()->load(m_server.url("/leaves"));
         QTRY_VERIFY_WITH_TIMEOUT(triedLink(), 10000);
         QCOMPARE(unknownSchemePolicy(), int(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction));
