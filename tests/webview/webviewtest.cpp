@@ -9,6 +9,7 @@
 #include "webview/webprofiles.h"
 #include "webview/privacyscripts.h"
 #include "webview/webviewhost.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 
 #include <QQmlComponent>
@@ -46,6 +47,7 @@ private slots:
     void cookiesOfInternationalAndIpv6Hosts_data();
     void cookiesOfInternationalAndIpv6Hosts();
     void tabsOfOneSiteShareARenderer();
+    void finishedLoadAndClosedTabTrimMemory();
 
 private:
     QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
@@ -432,6 +434,24 @@ void WebViewTest::tabsOfOneSiteShareARenderer()
     QTRY_VERIFY_WITH_TIMEOUT(rendererOf(one) > 0 && rendererOf(two) > 0 && rendererOf(local) > 0, 10000);
     QCOMPARE(rendererOf(two), rendererOf(one));
     QVERIFY(rendererOf(local) != rendererOf(one));
+}
+
+// What a page load and a closed tab free goes back to the system once things are quiet.
+void WebViewTest::finishedLoadAndClosedTabTrimMemory()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/t", "<html><body>t</body></html>");
+    int trims = 0;
+    platform::MemoryTrim trim([&trims] { ++trims; }, 0);
+    platform::MemoryTrim::setInstance(&trim);
+    QuickWebViewController *c = makeView();
+    QCOMPARE(trims, 0);
+    QVERIFY(loadAndWait(c, server.url("/t")));
+    QTRY_VERIFY(trims > 0);
+    const int afterLoad = trims;
+    cleanup();
+    QTRY_VERIFY(trims > afterLoad);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(WebViewTest)
