@@ -2,8 +2,8 @@
 // one Xvfb of its own, each in a fresh home per run (Corvane as a returning user, past its
 // first-launch screens), and prints:
 // - the time from launch until a page given on the command line is requested from the bench's
-//   own loopback server, and the memory (PSS, and RSS beside it) of the whole process tree 8 s
-//   after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
+//   own loopback server, and the memory (PSS, with RSS and the anonymous part beside it) of the
+//   whole process tree 8 s after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
 // - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each: both take
 //   one address a start, a later start handing its address to the running one (Falkon opens only
 //   the last of several addresses on one command line at once, the others when their tab is
@@ -239,6 +239,10 @@ QList<int> processTree(int root)
 struct Memory {
     double pssMiB = 0;
     double rssMiB = 0;
+    // The anonymous pages (heap, stacks, caches, copied-on-write data): what PSS gives of a library
+    // depends on whatever else on the machine maps it (another program on the same toolkit lowers
+    // it), and a library just built counts as dirty until the system writes it out; this does not.
+    double anonMiB = 0;
 };
 
 Memory treeMemory(int root)
@@ -254,6 +258,8 @@ Memory treeMemory(int root)
                 m.pssMiB += parts.value(1).toDouble() / 1024.0;
             else if (parts.value(0) == "Rss:")
                 m.rssMiB += parts.value(1).toDouble() / 1024.0;
+            else if (parts.value(0) == "Anonymous:")
+                m.anonMiB += parts.value(1).toDouble() / 1024.0;
         }
     }
     return m;
@@ -714,8 +720,9 @@ struct Bench {
         if (breakdown > 0 && run.ok)
             printBreakdown(program.pid(), breakdown);
         program.stop();
-        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB   CPU %5.2f s\n", qPrintable(browser.name),
-                    run.seconds, run.memory.pssMiB, run.memory.rssMiB, run.cpuSeconds);
+        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB   CPU %5.2f s\n",
+                    qPrintable(browser.name), run.seconds, run.memory.pssMiB, run.memory.rssMiB, run.memory.anonMiB,
+                    run.cpuSeconds);
         std::fflush(stdout);
         return run;
     }
@@ -768,8 +775,8 @@ struct Bench {
         if (breakdown > 0)
             printBreakdown(program.pid(), breakdown);
         program.stop();
-        std::printf("  %-8s %d tabs   tree PSS %7.1f MiB   RSS %7.1f MiB\n", qPrintable(browser.name), tabs, memory.pssMiB,
-                    memory.rssMiB);
+        std::printf("  %-8s %d tabs   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB\n", qPrintable(browser.name), tabs,
+                    memory.pssMiB, memory.rssMiB, memory.anonMiB);
         std::fflush(stdout);
         return memory;
     }
@@ -905,8 +912,8 @@ int main(int argc, char *argv[])
     const int tabs = std::max(0, parser.value(QStringLiteral("tabs")).toInt());
 
     struct Figures {
-        std::vector<double> startUp, pss, rss, cpu;
-        std::vector<double> tabsPss, tabsRss;
+        std::vector<double> startUp, pss, rss, anon, cpu;
+        std::vector<double> tabsPss, tabsRss, tabsAnon;
         std::vector<double> onboardingShown;
         std::vector<double> idleStart, idleOnboarding, idleBlank;
     };
@@ -922,6 +929,7 @@ int main(int argc, char *argv[])
             figures[b].startUp.push_back(run.seconds);
             figures[b].pss.push_back(run.memory.pssMiB);
             figures[b].rss.push_back(run.memory.rssMiB);
+            figures[b].anon.push_back(run.memory.anonMiB);
             figures[b].cpu.push_back(run.cpuSeconds);
         }
     }
@@ -932,6 +940,7 @@ int main(int argc, char *argv[])
                 if (const auto memory = bench.tabsMemory(browsers[b], tabs)) {
                     figures[b].tabsPss.push_back(memory->pssMiB);
                     figures[b].tabsRss.push_back(memory->rssMiB);
+                    figures[b].tabsAnon.push_back(memory->anonMiB);
                 }
             }
         }
@@ -969,14 +978,17 @@ int main(int argc, char *argv[])
     };
     const QByteArray tabsPssFigure = QByteArray("tree PSS MiB (") + QByteArray::number(tabs) + " tabs)";
     const QByteArray tabsRssFigure = QByteArray("tree RSS MiB (") + QByteArray::number(tabs) + " tabs)";
+    const QByteArray tabsAnonFigure = QByteArray("tree anon MiB (") + QByteArray::number(tabs) + " tabs)";
     for (size_t b = 0; b < browsers.size(); ++b) {
         row("start-up to page request s", browsers[b].name, figures[b].startUp, 3);
         row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
         row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
+        row("tree anon MiB (one tab)", browsers[b].name, figures[b].anon, 1);
         row("tree CPU s to the sample", browsers[b].name, figures[b].cpu, 2);
         if (tabs > 0) {
             row(tabsPssFigure.constData(), browsers[b].name, figures[b].tabsPss, 1);
             row(tabsRssFigure.constData(), browsers[b].name, figures[b].tabsRss, 1);
+            row(tabsAnonFigure.constData(), browsers[b].name, figures[b].tabsAnon, 1);
         }
     }
     row("onboarding shown after s", browsers[0].name, figures[0].onboardingShown, 3);
@@ -1025,6 +1037,10 @@ int main(int argc, char *argv[])
         relative(QByteArray("corvane / falkon tree PSS (" + QByteArray::number(tabs) + " tabs):").constData(), figures[0].tabsPss,
                  figures[1].tabsPss, 1.0);
     relative("corvane / falkon tree RSS (one tab):", figures[0].rss, figures[1].rss, std::nullopt);
+    relative("corvane / falkon tree anonymous (one tab):", figures[0].anon, figures[1].anon, std::nullopt);
+    if (tabs > 0)
+        relative(QByteArray("corvane / falkon tree anonymous (" + QByteArray::number(tabs) + " tabs):").constData(), figures[0].tabsAnon,
+                 figures[1].tabsAnon, std::nullopt);
     relative("corvane / falkon tree CPU to the sample:", figures[0].cpu, figures[1].cpu, std::nullopt);
     if (idleRuns > 0) {
         relative("corvane start screen / falkon blank idle CPU:", figures[0].idleStart, figures[1].idleBlank, 2.0);

@@ -4,6 +4,7 @@
 #include "webview/pagechannels.h"
 
 #include "i18n/browserwindowstrings.h"
+#include "platform/memorytrim.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -37,7 +38,11 @@ IWebViewController::IWebViewController(const QString &tabId, QObject *parent)
 {
 }
 
-IWebViewController::~IWebViewController() = default;
+// A closed tab frees much of what its page held.
+IWebViewController::~IWebViewController()
+{
+    platform::MemoryTrim::instance().request();
+}
 
 namespace {
 
@@ -203,6 +208,8 @@ void IWebViewController::noteLoadSucceeded(const QUrl &url)
 {
     noteProgress(1);
     setLoading(false);
+    // A load allocates and frees a great deal in this process too (its requests, frames and scripts).
+    platform::MemoryTrim::instance().request();
     emit pageFinished(url, true);
 }
 
@@ -210,6 +217,7 @@ void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString
 {
     noteProgress(1);
     setLoading(false);
+    platform::MemoryTrim::instance().request();
     if (domainIsNetwork) {
         const PageErrorKind kind = pageErrorKindFor(code);
         if (kind != PageErrorKind::None) {

@@ -293,7 +293,9 @@ void WebProfiles::registerSchemes()
 QByteArray WebProfiles::chromiumFlags()
 {
     // Plain TCP for every site: the request hooks and the download paths see the same transport.
-    return QByteArrayLiteral("--disable-quic");
+    // The tabs of one site share a renderer process, as their frames of other sites still get one
+    // of their own: each renderer holds some 20 MiB of its own, paid again for every tab otherwise.
+    return QByteArrayLiteral("--disable-quic --process-per-site");
 }
 
 void WebProfiles::prepareEngine()

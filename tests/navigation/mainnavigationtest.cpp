@@ -951,8 +951,8 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
 
 QTEST_MAIN(MainNavigationTest)
 // A launch that opens a web page: the home and start pages are not made (nor drawn) before the
-// page is there. They come once its first load ends or the start screen shows again; without such a
-// launch, or on the first launch's way through the onboarding, they are made at once.
+// page is there, nor while it covers them once loaded. They come when the start screen shows again;
+// without such a launch, or on the first launch's way through the onboarding, they are made at once.
 void MainNavigationTest::launchPageComesBeforeTheHomePages_data()
 {
     QTest::addColumn<bool>("opensPage");
@@ -960,7 +960,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages_data()
     QTest::addColumn<QString>("release");
     QTest::addRow("no page to open") << false << false << QString();
     QTest::addRow("after the onboarding") << true << true << QString();
-    QTest::addRow("the page's load ends") << true << false << QStringLiteral("load");
+    QTest::addRow("the page's load ends, then back") << true << false << QStringLiteral("load");
     QTest::addRow("back to the start screen") << true << false << QStringLiteral("back");
 }
 
@@ -1019,16 +1019,22 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     state->setProperty("loading", true);
     QVERIFY(!s.find("startPage"));
     if (release == QStringLiteral("load")) {
+        // The loaded page covers the start screen: its pages stay unmade through the next frames.
         state->setProperty("loading", false);
-        QVERIFY(s.find("homePage"));
-        QVERIFY(s.find("startPage"));
+        for (int frame = 0; frame < 3; ++frame) {
+            s.window.update();
+            QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
+            QVERIFY(swapped.wait());
+        }
+        QVERIFY(!s.find("homePage"));
+        QVERIFY(!s.find("startPage"));
         QCOMPARE(s.depth(), 2);
-    } else {
-        QVERIFY(QMetaObject::invokeMethod(page, "leaveRequested"));
-        QTRY_COMPARE(s.depth(), 1);
-        QVERIFY(s.find("homePage"));
-        QTRY_VERIFY(s.find("startPage") && s.find("startPage")->isVisible());
     }
+    // Back on the start screen, its pages are made and shown.
+    QVERIFY(QMetaObject::invokeMethod(page, "leaveRequested"));
+    QTRY_COMPARE(s.depth(), 1);
+    QVERIFY(s.find("homePage"));
+    QTRY_VERIFY(s.find("startPage") && s.find("startPage")->isVisible());
 }
 
 // The start screen's sheets are made the first time each is asked for, not with the screen: before

@@ -336,9 +336,10 @@ void DisplayPrefsTest::forceDarkStyleComesBeforePageScripts()
 
 void DisplayPrefsTest::engineFlagsReachTheEngine()
 {
-    // QUIC stays off; the TLS versions are the engine's own (no cap below its newest).
+    // QUIC stays off and the tabs of a site share their renderer; the TLS versions are the engine's
+    // own (no cap below its newest).
     const QByteArray flags = WebProfiles::chromiumFlags();
-    QCOMPARE(flags.split(' '), QList<QByteArray>{QByteArrayLiteral("--disable-quic")});
+    QCOMPARE(flags.split(' '), (QList<QByteArray>{QByteArrayLiteral("--disable-quic"), QByteArrayLiteral("--process-per-site")}));
     QVERIFY(!flags.contains("ssl-version"));
     // The start-up path (prepareEngine, run by this program's main as by the app's, before the
     // application object) leaves them where the engine reads its command line when it starts.

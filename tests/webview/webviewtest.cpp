@@ -9,6 +9,7 @@
 #include "webview/webprofiles.h"
 #include "webview/privacyscripts.h"
 #include "webview/webviewhost.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 
 #include <QEventLoop>
@@ -49,6 +50,8 @@ private slots:
     void pageServingFeaturesWaitForTheFirstPagesRequest();
     void cookiesOfInternationalAndIpv6Hosts_data();
     void cookiesOfInternationalAndIpv6Hosts();
+    void tabsOfOneSiteShareARenderer();
+    void finishedLoadAndClosedTabTrimMemory();
 
 private:
     QuickWebViewController *makeView(const QString &tabId = QStringLiteral("tab_1"));
@@ -472,6 +475,57 @@ void WebViewTest::cookiesOfInternationalAndIpv6Hosts()
     QCOMPARE(carried(CookieJar::liveCookieHeaderForUrl(QUrl(request))), sent);
     CookieJar::setLiveCookies(nullptr);
     profile->engineProfile()->cookieStore()->deleteCookie(*stored(), QUrl(origin));
+}
+
+// Tabs of one site run in one renderer process; a tab of another site (a local file here) gets
+// its own, and each page still works in its own tab.
+void WebViewTest::tabsOfOneSiteShareARenderer()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/one", "<html><head><script>document.title = 'one';</script></head></html>");
+    server.setPage("/two", "<html><head><script>document.title = 'two';</script></head></html>");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("local.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><script>document.title = 'local';</script></head></html>");
+    file.close();
+
+    // A tab is opened with its first page, as the browser opens one.
+    QuickWebViewController *one = makeView(QStringLiteral("tab_1"));
+    QVERIFY(loadAndWait(one, server.url("/one")));
+    QuickWebViewController *two = makeView(QStringLiteral("tab_2"));
+    QVERIFY(loadAndWait(two, server.url("/two")));
+    QuickWebViewController *local = makeView(QStringLiteral("tab_3"));
+    QVERIFY(loadAndWait(local, QUrl::fromLocalFile(file.fileName())));
+    QTRY_COMPARE_WITH_TIMEOUT(one->title(), QStringLiteral("one"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(two->title(), QStringLiteral("two"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(local->title(), QStringLiteral("local"), 10000);
+
+    const auto rendererOf = [](QuickWebViewController *c) {
+        return c->viewItem() ? c->viewItem()->property("renderProcessPid").toLongLong() : 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rendererOf(one) > 0 && rendererOf(two) > 0 && rendererOf(local) > 0, 10000);
+    QCOMPARE(rendererOf(two), rendererOf(one));
+    QVERIFY(rendererOf(local) != rendererOf(one));
+}
+
+// What a page load and a closed tab free goes back to the system once things are quiet.
+void WebViewTest::finishedLoadAndClosedTabTrimMemory()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/t", "<html><body>t</body></html>");
+    int trims = 0;
+    platform::MemoryTrim trim([&trims] { ++trims; }, 0);
+    platform::MemoryTrim::setInstance(&trim);
+    QuickWebViewController *c = makeView();
+    QCOMPARE(trims, 0);
+    QVERIFY(loadAndWait(c, server.url("/t")));
+    QTRY_VERIFY(trims > 0);
+    const int afterLoad = trims;
+    cleanup();
+    QTRY_VERIFY(trims > afterLoad);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(WebViewTest)

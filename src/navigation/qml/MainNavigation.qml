@@ -26,9 +26,10 @@ Item {
     readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
     property real pagePosition: 1
 
-    // A launch that opens a web page leaves the home and start pages unmade until that page has
-    // loaded or the start screen shows again: the first frames draw little, and the UI thread, whose
-    // turns the web engine's own work shares, is free for the page. Should no page load, a while after.
+    // A launch that opens a web page leaves the home and start pages unmade while that page covers
+    // them, until the start screen shows again: the first frames draw little, the UI thread, whose
+    // turns the web engine's own work shares, is free for the page, and no memory goes to pages
+    // nobody sees. Should no page come, a while after.
     readonly property bool launchOpensPage: Holders.bootstrap !== null && Holders.bootstrap.launchOpensPage === true
                                             && Holders.bootstrap.firstLaunch === false
     property bool homePagesReleased: false
@@ -62,12 +63,8 @@ Item {
         if (!page)
             return
         page.leaveRequested.connect(function() { root.popBrowser(page) })
-        if (!root.homePagesMade) {
-            homePagesFallback.restart()
-            const state = page.page
-            if (state)
-                state.loadingChanged.connect(function() { if (!state.loading) root.releaseHomePages() })
-        }
+        // The page covers the start screen: its pages are made when it shows again.
+        homePagesFallback.stop()
         // The downloads popover's "Open Downloads".
         if (page.downloadsPageRequested)
             page.downloadsPageRequested.connect(function() { root.openDownloads() })
