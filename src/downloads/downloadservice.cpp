@@ -290,6 +290,35 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
     request.connectTimeoutMs = 30000;
     request.idleTimeoutMs = 1800000;
     const platform::HttpResult result = co_await send(request);
+    const QJsonObject d = extractionData(result);
+    const QString url = d.value(u"url"_s).toString();
+    QVariantMap description;
+    description.insert(u"url"_s, url);
+    QString filename;
+    if (d.value(u"title"_s).isString())
+        filename = d.value(u"title"_s).toString();
+    else if (d.value(u"filename"_s).isString())
+        filename = d.value(u"filename"_s).toString();
+    else
+        filename = extractOriginalFilename(url, false, std::nullopt);
+    description.insert(u"filename"_s, filename);
+    description.insert(u"title"_s, d.value(u"title"_s).toVariant());
+    description.insert(u"thumbnail"_s, d.value(u"thumbnail"_s).toVariant());
+    for (const char *key : {"allFormats", "formats", "audioFormats", "selectedQuality", "isImageSlideshow", "audio", "headers"}) {
+        const QJsonValue value = d.value(QString::fromLatin1(key));
+        if (!value.isUndefined() && !value.isNull())
+            description.insert(QString::fromLatin1(key), value.toVariant());
+    }
+    const QJsonArray items = d.value(u"mediaItems"_s).toArray();
+    if (!items.isEmpty())
+        description.insert(u"mediaItems"_s, keptMediaItems(items));
+    co_return description;
+}
+
+// The data of the extraction service's answer; a failed request, an error answer or data of the
+// wrong shape throws the error the user is shown.
+QJsonObject DownloadService::extractionData(const platform::HttpResult &result)
+{
     if (!result) {
         switch (result.error().code) {
         case platform::HttpError::Code::ConnectTimeout:
@@ -336,48 +365,32 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
     }
     if (!d.value(u"url"_s).isString())
         throw ExtractionError(u"The extraction service sent no link"_s);
-    const QString url = d.value(u"url"_s).toString();
-    QVariantMap description;
-    description.insert(u"url"_s, url);
-    QString filename;
-    if (d.value(u"title"_s).isString())
-        filename = d.value(u"title"_s).toString();
-    else if (d.value(u"filename"_s).isString())
-        filename = d.value(u"filename"_s).toString();
-    else
-        filename = extractOriginalFilename(url, false, std::nullopt);
-    description.insert(u"filename"_s, filename);
-    description.insert(u"title"_s, d.value(u"title"_s).toVariant());
-    description.insert(u"thumbnail"_s, d.value(u"thumbnail"_s).toVariant());
-    for (const char *key : {"allFormats", "formats", "audioFormats", "selectedQuality", "isImageSlideshow", "audio", "headers"}) {
-        const QJsonValue value = d.value(QString::fromLatin1(key));
-        if (!value.isUndefined() && !value.isNull())
-            description.insert(QString::fromLatin1(key), value.toVariant());
-    }
-    const QJsonArray items = d.value(u"mediaItems"_s).toArray();
-    if (!items.isEmpty()) {
-        QVariantList kept;
-        QSet<QString> seen;
-        for (const QJsonValue &item : items) {
-            QVariantMap entry;
-            if (item.isObject()) {
-                entry = item.toObject().toVariantMap();
-            } else {
-                const QString text = item.isString() ? item.toString() : item.toVariant().toString();
-                entry = {{u"url"_s, text}, {u"thumbnail"_s, text}, {u"type"_s, u"image"_s}, {u"quality"_s, u"Original Quality"_s}};
-            }
-            const QString itemUrl = entry.value(u"url"_s).toString();
-            if (!itemUrl.isEmpty()) {
-                if (seen.contains(itemUrl))
-                    continue;
-                seen.insert(itemUrl);
-            }
-            kept << entry;
+    return d;
+}
+
+// The answer's media items, each once (by its address), a bare address taken as an image.
+QVariantList DownloadService::keptMediaItems(const QJsonArray &items)
+{
+    QVariantList kept;
+    QSet<QString> seen;
+    for (const QJsonValue &item : items) {
+        QVariantMap entry;
+        if (item.isObject()) {
+            entry = item.toObject().toVariantMap();
+        } else {
+            const QString text = item.isString() ? item.toString() : item.toVariant().toString();
+            entry = {{u"url"_s, text}, {u"thumbnail"_s, text}, {u"type"_s, u"image"_s}, {u"quality"_s, u"Original Quality"_s}};
         }
-        qCInfo(lcDownloads) << "[QD] media items kept:" << kept.size();
-        description.insert(u"mediaItems"_s, kept);
+        const QString itemUrl = entry.value(u"url"_s).toString();
+        if (!itemUrl.isEmpty()) {
+            if (seen.contains(itemUrl))
+                continue;
+            seen.insert(itemUrl);
+        }
+        kept << entry;
     }
-    co_return description;
+    qCInfo(lcDownloads) << "[QD] media items kept:" << kept.size();
+    return kept;
 }
 
 QString DownloadService::sanitizeFilename(const QString &name)
@@ -584,6 +597,44 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     head.idleTimeoutMs = 10000;
     head.cancel = token;
     const platform::HttpResult probed = co_await send(head);
+    name = probedName(name, explicitName, probed);
+    if (!kKnownExtensions.contains(extensionOf(name)))
+        name += audioOnly ? u".m4a"_s : u".mp4"_s;
+    name = safeComponent(name);
+    const QString temp = tempPathFor(name);
+    // The type of the bytes that came: the probe's, or the answer's that brought them.
+    QString answeredType = probed ? QString::fromLatin1(probed->header("content-type")) : QString();
+
+    bool fetched = false;
+    try {
+        auto fetch = trySegmentedFetch(progress, temp, link, headers, token, audioOnly ? 0.6 : 1.0);
+        fetched = co_await fetch;
+    } catch (const platform::HttpError &) {
+        tryDelete(temp);
+        co_return cancelledResult();
+    }
+    if (!fetched) {
+        auto single = fetchOverOneConnection(link, headers, temp, audioOnly, progress, token);
+        const DirectFetch got = co_await single;
+        if (got.end)
+            co_return *got.end;
+        if (got.answeredType)
+            answeredType = *got.answeredType;
+    }
+
+    if (!isMediaBody(temp, answeredType)) {
+        qCWarning(lcDownloads) << "[QD] the answer is no media file:" << answeredType << QFileInfo(temp).size() << "bytes";
+        tryDelete(temp);
+        co_return failure(kNotMediaMessage);
+    }
+    auto finishing = extractAndSave(temp, name, audioOnly, progress, token);
+    co_return co_await finishing;
+}
+
+// The name a direct download gets from the answer to its probe: the server's own file name unless
+// the caller named the file, and the extension its type says.
+QString DownloadService::probedName(QString name, bool explicitName, const platform::HttpResult &probed)
+{
     if (probed) {
         if (!explicitName) {
             if (const auto sent = storage::ContentDisposition::filename(headerText(probed->header("content-disposition"))))
@@ -608,98 +659,92 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     } else {
         qCInfo(lcDownloads) << "[QD] HEAD failed, name kept:" << probed.error().message;
     }
-    if (!kKnownExtensions.contains(extensionOf(name)))
-        name += audioOnly ? u".m4a"_s : u".mp4"_s;
-    name = safeComponent(name);
-    const QString temp = tempPathFor(name);
-    // The type of the bytes that came: the probe's, or the answer's that brought them.
-    QString answeredType = probed ? QString::fromLatin1(probed->header("content-type")) : QString();
+    return name;
+}
 
-    bool fetched = false;
-    try {
-        auto fetch = trySegmentedFetch(progress, temp, link, headers, token, audioOnly ? 0.6 : 1.0);
-        fetched = co_await fetch;
-    } catch (const platform::HttpError &) {
-        tryDelete(temp);
-        co_return cancelledResult();
-    }
-    if (!fetched) {
-        const double scale = audioOnly ? 0.6 : 1.0;
-        bool relayed = false;
-        QString current = link;
-        for (int attempt = 1; attempt <= kAttempts;) {
-            platform::HttpRequest request;
-            request.url = QUrl(current);
-            request.headers = headers;
-            request.idleTimeoutMs = 1800000;
-            request.connectTimeoutMs = 30000;
-            request.saveToFile = temp;
-            request.cancel = token;
-            std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
-            QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(),
-                             [progress, scale](qint64 received, qint64 total) {
-                                 if (total > 0)
-                                     progress(double(received) / double(total) * scale);
-                             });
-            platform::HttpResult result = co_await transfer->waitForFinished();
-            std::optional<platform::HttpError> error;
-            if (!result)
-                error = result.error();
-            else if (result->status >= 400)
-                error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
-                                            result->status, 0};
-            else if (!QFileInfo::exists(temp))
-                error = platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
-            else
-                error = shortBodyError(*result, temp);
-            if (!error) {
-                answeredType = QString::fromLatin1(result->header("content-type"));
-                const qint64 size = QFileInfo(temp).size();
-                if (size < 1024) {
-                    QFile small(temp);
-                    small.open(QIODevice::ReadOnly);
-                    qCWarning(lcDownloads) << "[QD] small download:" << QString::fromUtf8(small.read(200));
-                }
-                break;
+// The file over one connection, when six parts did not suit: kAttempts tries (a failed host lookup
+// once more through the relay). An end when it ended the download, else the answer's type.
+QCoro::Task<DownloadService::DirectFetch> DownloadService::fetchOverOneConnection(QString link, platform::HttpHeaders headers,
+                                                                                  QString temp, bool audioOnly,
+                                                                                  Progress progress,
+                                                                                  platform::CancelToken token)
+{
+    const double scale = audioOnly ? 0.6 : 1.0;
+    bool relayed = false;
+    QString current = link;
+    for (int attempt = 1; attempt <= kAttempts;) {
+        platform::HttpRequest request;
+        request.url = QUrl(current);
+        request.headers = headers;
+        request.idleTimeoutMs = 1800000;
+        request.connectTimeoutMs = 30000;
+        request.saveToFile = temp;
+        request.cancel = token;
+        std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
+        QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(),
+                         [progress, scale](qint64 received, qint64 total) {
+                             if (total > 0)
+                                 progress(double(received) / double(total) * scale);
+                         });
+        platform::HttpResult result = co_await transfer->waitForFinished();
+        std::optional<platform::HttpError> error;
+        if (!result)
+            error = result.error();
+        else if (result->status >= 400)
+            error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
+                                        result->status, 0};
+        else if (!QFileInfo::exists(temp))
+            error = platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
+        else
+            error = shortBodyError(*result, temp);
+        if (!error) {
+            const QString answeredType = QString::fromLatin1(result->header("content-type"));
+            const qint64 size = QFileInfo(temp).size();
+            if (size < 1024) {
+                QFile small(temp);
+                small.open(QIODevice::ReadOnly);
+                qCWarning(lcDownloads) << "[QD] small download:" << QString::fromUtf8(small.read(200));
             }
-            if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
-                tryDelete(temp);
-                co_return cancelledResult();
-            }
-            if (!relayed && isHostLookupFailure(*error) && current.startsWith(u"http"_s)) {
-                relayed = true;
-                current = platform::ServiceHosts::instance().url(QString::fromLatin1(kRelayService), u"proxy"_s).toString()
-                    + u"?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(link)) + u"&platform=instagram"_s;
-                tryDelete(temp);
-                progress(0.0);
-                qCInfo(lcDownloads) << "[QD] host lookup failed, retrying through the relay";
-                platform::ClockDelay pause(400, this, token);
-                co_await pause;
-                if (token.isCancelled())
-                    co_return cancelledResult();
-                continue; // the same attempt again
-            }
-            if (attempt == kAttempts || failsEveryTime(*error)) {
-                tryDelete(temp);
-                co_return failure(error->message.isEmpty() ? u"Download failed. Please try again."_s : error->message);
-            }
+            co_return DirectFetch{std::nullopt, answeredType};
+        }
+        if (error->code == platform::HttpError::Code::Cancelled || token.isCancelled()) {
+            tryDelete(temp);
+            co_return DirectFetch{cancelledResult(), {}};
+        }
+        if (!relayed && isHostLookupFailure(*error) && current.startsWith(u"http"_s)) {
+            relayed = true;
+            current = platform::ServiceHosts::instance().url(QString::fromLatin1(kRelayService), u"proxy"_s).toString()
+                + u"?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(link)) + u"&platform=instagram"_s;
             tryDelete(temp);
             progress(0.0);
-            qCInfo(lcDownloads) << "[QD] attempt" << attempt << (relayed ? "through the relay" : "") << "failed:" << error->message;
-            platform::ClockDelay pause(attempt * 2000, this, token);
+            qCInfo(lcDownloads) << "[QD] host lookup failed, retrying through the relay";
+            platform::ClockDelay pause(400, this, token);
             co_await pause;
             if (token.isCancelled())
-                co_return cancelledResult();
-            ++attempt;
+                co_return DirectFetch{cancelledResult(), {}};
+            continue; // the same attempt again
         }
-    }
-
-    if (!isMediaBody(temp, answeredType)) {
-        qCWarning(lcDownloads) << "[QD] the answer is no media file:" << answeredType << QFileInfo(temp).size() << "bytes";
+        if (attempt == kAttempts || failsEveryTime(*error)) {
+            tryDelete(temp);
+            co_return DirectFetch{failure(error->message.isEmpty() ? u"Download failed. Please try again."_s : error->message), {}};
+        }
         tryDelete(temp);
-        co_return failure(kNotMediaMessage);
+        progress(0.0);
+        qCInfo(lcDownloads) << "[QD] attempt" << attempt << (relayed ? "through the relay" : "") << "failed:" << error->message;
+        platform::ClockDelay pause(attempt * 2000, this, token);
+        co_await pause;
+        if (token.isCancelled())
+            co_return DirectFetch{cancelledResult(), {}};
+        ++attempt;
     }
+    co_return DirectFetch{};
+}
 
+// What comes of the fetched file: the audio of a video when only the audio was asked for, then the
+// save into the product's folder. temp, and any extracted file, are gone afterwards.
+QCoro::Task<QVariantMap> DownloadService::extractAndSave(QString temp, QString name, bool audioOnly, Progress progress,
+                                                         platform::CancelToken token)
+{
     QString source = temp;
     QString extracted;
     if (audioOnly && kVideoContainers.contains(extensionOf(name))) {

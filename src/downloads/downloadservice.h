@@ -6,6 +6,8 @@
 #include "platform/httpclient.h"
 #include "platform/result.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -109,6 +111,19 @@ private:
     QCoro::Task<platform::HttpResult> send(platform::HttpRequest request);
     QCoro::Task<QVariantMap> downloadWithOptionalExtraction(QVariantMap description, bool audioOnly, Progress progress,
                                                             platform::CancelToken token);
+    // How a fetch over one connection went: the download's end when it ended it, else the type of
+    // the bytes that came (none when it gave up without an answer).
+    struct DirectFetch {
+        std::optional<QVariantMap> end;
+        std::optional<QString> answeredType;
+    };
+    static QString probedName(QString name, bool explicitName, const platform::HttpResult &probed);
+    static QJsonObject extractionData(const platform::HttpResult &result);
+    static QVariantList keptMediaItems(const QJsonArray &items);
+    QCoro::Task<DirectFetch> fetchOverOneConnection(QString link, platform::HttpHeaders headers, QString temp,
+                                                    bool audioOnly, Progress progress, platform::CancelToken token);
+    QCoro::Task<QVariantMap> extractAndSave(QString temp, QString name, bool audioOnly, Progress progress,
+                                            platform::CancelToken token);
     QCoro::Task<QVariantMap> downloadAudioDirect(QVariantList formats, std::optional<QString> title, Progress progress,
                                                  platform::HttpHeaders headers, platform::CancelToken token);
     // true: fetched in six parts; false: the server does not suit; a cancel throws.
