@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -37,14 +38,24 @@ constexpr qint64 kProgressMs = 100;
 
 // Writers into one file take turns here: the kernel lets one buffered write into a file go at a
 // time anyway, and six parts' threads that meet in its lock spin there, at a core's cost, instead of
-// sleeping. Files are told apart by their inode; two that share a stripe only wait a little.
-std::mutex &fileWriteLock(int fd)
+// sleeping. One lock per file (by its device and inode), so a write that stalls holds up no other
+// file's; anything but a regular file (a pipe) gets none.
+std::shared_ptr<std::mutex> fileWriteLock(int fd)
 {
-    static std::mutex stripes[32];
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return stripes[0];
-    return stripes[(size_t(info.st_dev) * 31 + size_t(info.st_ino)) % std::size(stripes)];
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    static std::mutex guard;
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::mutex>> locks;
+    std::lock_guard held(guard);
+    std::erase_if(locks, [](const auto &entry) { return entry.second.expired(); });
+    std::weak_ptr<std::mutex> &known = locks[{info.st_dev, info.st_ino}];
+    std::shared_ptr<std::mutex> lock = known.lock();
+    if (!lock) {
+        lock = std::make_shared<std::mutex>();
+        known = lock;
+    }
+    return lock;
 }
 
 qint64 steadyMs()
@@ -307,7 +318,7 @@ void CurlJob::resume(int fd, qint64 memoryLimit, qint64 fileLimit)
         if (m_stopped || m_resumed)
             return;
         m_fd = fd;
-        m_fileLock = fd >= 0 ? &fileWriteLock(fd) : nullptr;
+        m_fileLock = fd >= 0 ? fileWriteLock(fd) : nullptr;
         m_fileLimit = fileLimit;
         m_memoryLimit = memoryLimit;
         m_toFile = fd >= 0;
@@ -544,7 +555,9 @@ bool CurlJob::writeToFile(const char *data, size_t length)
         past = true;
     }
     {
-        std::lock_guard file(*m_fileLock);
+        std::unique_lock<std::mutex> file;
+        if (m_fileLock)
+            file = std::unique_lock(*m_fileLock);
         size_t done = 0;
         while (done < length) {
             const ssize_t wrote = ::write(m_fd, data + done, length - done);

@@ -129,7 +129,7 @@ private:
     std::atomic<bool> m_toFile{false};
     // With m_writeMutex held. m_fileLock is taken inside it, by the write alone.
     int m_fd = -1;
-    std::mutex *m_fileLock = nullptr;
+    std::shared_ptr<std::mutex> m_fileLock;
     qint64 m_fileLimit = -1;
     std::atomic<bool> m_pastLimit{false};
     qint64 m_memoryLimit = 0;
