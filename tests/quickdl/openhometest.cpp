@@ -177,18 +177,16 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward_data()
 {
     QTest::addColumn<bool>("browser");
     QTest::addColumn<bool>("screen");
-    QTest::addColumn<int>("page");
-    QTest::newRow("browser page") << true << false << 0;
-    QTest::newRow("another screen") << false << true << 2;
-    QTest::newRow("another screen over the browser page") << true << true << 0;
-    QTest::newRow("nothing above, another page") << false << false << 2;
+    QTest::newRow("browser page") << true << false;
+    QTest::newRow("another screen") << false << true;
+    QTest::newRow("another screen over the browser page") << true << true;
+    QTest::newRow("nothing above") << false << false;
 }
 
 void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
 {
     QFETCH(bool, browser);
     QFETCH(bool, screen);
-    QFETCH(int, page);
     auto *service = quickdl::QuickDownloaderService::current();
     QVERIFY(service);
     service->hideDownloader(true);
@@ -208,8 +206,10 @@ void OpenHomeTest::sharedLinkBringsTheStartScreenForward()
         QTRY_COMPARE(depth(stack), was - 1);
     }
 
-    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, page));
-    QTRY_COMPARE(pages->property("currentIndex").toInt(), page);
+    // The start screen on another of its pages: the home page. (The third page is no place to rest
+    // on: reaching it opens the browser, which would be one page more on the stack.)
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(pages->property("currentIndex").toInt(), 0);
     if (browser) {
         navigation::BrowserSession::instance().openInNewTab(u"https://example.test/reading"_s);
         QTRY_COMPARE(depth(stack), 2);
