@@ -54,11 +54,11 @@ void putBounded(Map &map, Order &order, const QString &key, const Value &value, 
     order.append(key);
 }
 
-} // namespace
-
-QString cosmeticKeyOf(QStringView selector)
+// Where the last compound of the selector starts: past the last combinator outside brackets,
+// parentheses and quotes. -1 when the selector has no key (an escape, a list, or an open bracket,
+// parenthesis or quote).
+qsizetype lastCompoundStart(QStringView selector)
 {
-    // Where the last compound starts: past the last combinator outside brackets, parentheses and quotes.
     int brackets = 0;
     int parens = 0;
     QChar quote;
@@ -67,7 +67,7 @@ QString cosmeticKeyOf(QStringView selector)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = selector.at(i);
         if (c == QLatin1Char('\\'))
-            return {};
+            return -1;
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -91,7 +91,7 @@ QString cosmeticKeyOf(QStringView selector)
             break;
         case ',':
             if (brackets == 0 && parens == 0)
-                return {};
+                return -1;
             break;
         case ' ': case '\t': case '\n': case '>': case '+': case '~':
             if (brackets == 0 && parens == 0)
@@ -102,10 +102,18 @@ QString cosmeticKeyOf(QStringView selector)
         }
     }
     if (!quote.isNull() || brackets != 0 || parens != 0)
-        return {};
-    // A class or an id of the compound itself (not one inside ":not(...)" or an attribute's value).
-    brackets = 0;
-    parens = 0;
+        return -1;
+    return start;
+}
+
+// The first class or id of the compound that starts at `start` (not one inside ":not(...)" or an
+// attribute's value), or none.
+QString compoundClassOrId(QStringView selector, qsizetype start)
+{
+    int brackets = 0;
+    int parens = 0;
+    QChar quote;
+    const qsizetype n = selector.size();
     for (qsizetype i = start; i < n; ++i) {
         const QChar c = selector.at(i);
         if (!quote.isNull()) {
@@ -131,6 +139,21 @@ QString cosmeticKeyOf(QStringView selector)
                 return selector.mid(i, end - i).toString();
         }
     }
+    return {};
+}
+
+} // namespace
+
+QString cosmeticKeyOf(QStringView selector)
+{
+    const qsizetype start = lastCompoundStart(selector);
+    if (start < 0)
+        return {};
+    const QString classOrId = compoundClassOrId(selector, start);
+    if (!classOrId.isEmpty())
+        return classOrId;
+    // Else the compound's tag name.
+    const qsizetype n = selector.size();
     qsizetype end = start;
     while (end < n && isNameChar(selector.at(end)))
         ++end;

@@ -111,6 +111,30 @@ qsizetype groupEnd(const QString &regex, qsizetype at)
     return -1;
 }
 
+// Whether a quantifier (*, ?, + or a counted one) stands at `at`.
+bool isQuantifierAt(const QString &regex, qsizetype at)
+{
+    if (at >= regex.size())
+        return false;
+    const QChar q = regex.at(at);
+    return q == QLatin1Char('*') || q == QLatin1Char('?') || q == QLatin1Char('{') || q == QLatin1Char('+');
+}
+
+// The index after the quantifier at `at` (with its lazy mark), or -1 when a counted one is not closed.
+qsizetype quantifierEnd(const QString &regex, qsizetype at)
+{
+    if (regex.at(at) == QLatin1Char('{')) {
+        const qsizetype close = regex.indexOf(QLatin1Char('}'), at);
+        if (close < 0)
+            return -1;
+        at = close;
+    }
+    ++at;
+    if (at < regex.size() && regex.at(at) == QLatin1Char('?'))
+        ++at; // lazy
+    return at;
+}
+
 // Picks for each rule without a word its rarest required piece, so the page looks at few rules per
 // address.
 void assignGrams(QList<CompiledRule> &rules)
@@ -324,95 +348,164 @@ void DnrCompiler::invalidate()
     c.interceptorJs.reset();
 }
 
-bool DnrCompiler::quickOnPage(const QString &regex)
-{
-    // Per open group: whether it holds a repeat or alternatives so far.
+namespace {
+
+// Reads an expression the way quickOnPage judges it: per open group, whether it holds a repeat or
+// alternatives so far, and how many open-ended repeats the whole has.
+class RepeatScan {
+public:
+    explicit RepeatScan(const QString &regex) : m_regex(regex) {}
+    bool quick();
+
+private:
     struct Group {
         bool repeats = false;
         bool alternatives = false;
     };
-    QList<Group> open{Group{}};
-    int openEnded = 0;
+    // A quantifier at the scan's place: how it repeats and where what follows it starts.
+    struct Repeat {
+        bool found = false;
+        bool many = false; // may repeat more than once
+        bool unbounded = false;
+        qsizetype next = 0;
+    };
+
+    bool escape();
+    bool bracketClass();
+    void openGroup();
+    bool closeGroup();
+    void alternative();
+    Repeat repeatHere() const;
+    bool repeatOrAtom();
+
+    const QString &m_regex;
+    qsizetype m_i = 0;
+    QList<Group> m_open{Group{}};
+    int m_openEnded = 0;
     // What the next quantifier applies to: a closed group (its contents), or a single atom.
-    std::optional<Group> lastGroup;
-    const qsizetype n = regex.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = regex.at(i);
-        if (c == QLatin1Char('\\')) {
-            if (i + 1 < n && regex.at(i + 1).isDigit() && regex.at(i + 1) != QLatin1Char('0'))
-                return false; // back-reference
-            lastGroup.reset();
-            i += 2;
-            continue;
-        }
-        if (c == QLatin1Char('[')) {
-            const qsizetype end = classEnd(regex, i);
-            if (end < 0)
-                return false;
-            lastGroup.reset();
-            i = end;
-            continue;
-        }
-        if (c == QLatin1Char('(')) {
-            open.append(Group{});
-            lastGroup.reset();
-            ++i;
-            if (i < n && regex.at(i) == QLatin1Char('?'))
-                i += (i + 1 < n && regex.at(i + 1) == QLatin1Char('<') && i + 2 < n
-                      && (regex.at(i + 2) == QLatin1Char('=') || regex.at(i + 2) == QLatin1Char('!'))) ? 3 : 2;
-            continue;
-        }
-        if (c == QLatin1Char(')')) {
-            if (open.size() < 2)
-                return false;
-            lastGroup = open.takeLast();
-            // The outer group holds whatever the inner one held.
-            open.last().repeats = open.last().repeats || lastGroup->repeats;
-            open.last().alternatives = open.last().alternatives || lastGroup->alternatives;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('|')) {
-            open.last().alternatives = true;
-            lastGroup.reset();
-            ++i;
-            continue;
-        }
-        const bool star = c == QLatin1Char('*') || c == QLatin1Char('+');
-        const bool question = c == QLatin1Char('?');
-        bool braces = false;
-        bool many = star; // may repeat more than once
-        bool unbounded = star;
-        qsizetype next = i + 1;
-        if (c == QLatin1Char('{')) {
-            static const QRegularExpression counted(QStringLiteral("^\\{(\\d+)(,(\\d*))?\\}"));
-            const QRegularExpressionMatch m = counted.match(QStringView(regex).mid(i));
-            if (m.hasMatch()) {
-                braces = true;
-                const int low = m.captured(1).toInt();
-                unbounded = m.hasCaptured(2) && m.captured(3).isEmpty();
-                many = unbounded || (m.hasCaptured(3) ? m.captured(3).toInt() > 1 : low > 1);
-                next = i + m.capturedLength();
-            }
-        }
-        if (star || question || braces) {
-            if (many && lastGroup && (lastGroup->repeats || lastGroup->alternatives))
-                return false; // a repeated group that holds a repeat or alternatives
-            if (unbounded && ++openEnded > 6)
-                return false;
-            open.last().repeats = true;
-            lastGroup.reset();
-            // A lazy or possessive mark belongs to the quantifier.
-            if (next < n && (regex.at(next) == QLatin1Char('?') || regex.at(next) == QLatin1Char('+')))
-                ++next;
-            i = next;
-            continue;
-        }
-        lastGroup.reset();
-        ++i;
+    std::optional<Group> m_lastGroup;
+};
+
+bool RepeatScan::quick()
+{
+    while (m_i < m_regex.size()) {
+        const QChar c = m_regex.at(m_i);
+        bool ok = true;
+        if (c == QLatin1Char('\\'))
+            ok = escape();
+        else if (c == QLatin1Char('['))
+            ok = bracketClass();
+        else if (c == QLatin1Char('('))
+            openGroup();
+        else if (c == QLatin1Char(')'))
+            ok = closeGroup();
+        else if (c == QLatin1Char('|'))
+            alternative();
+        else
+            ok = repeatOrAtom();
+        if (!ok)
+            return false;
     }
     return true;
+}
+
+bool RepeatScan::escape()
+{
+    const qsizetype n = m_regex.size();
+    if (m_i + 1 < n && m_regex.at(m_i + 1).isDigit() && m_regex.at(m_i + 1) != QLatin1Char('0'))
+        return false; // back-reference
+    m_lastGroup.reset();
+    m_i += 2;
+    return true;
+}
+
+bool RepeatScan::bracketClass()
+{
+    const qsizetype end = classEnd(m_regex, m_i);
+    if (end < 0)
+        return false;
+    m_lastGroup.reset();
+    m_i = end;
+    return true;
+}
+
+void RepeatScan::openGroup()
+{
+    const qsizetype n = m_regex.size();
+    m_open.append(Group{});
+    m_lastGroup.reset();
+    ++m_i;
+    if (m_i < n && m_regex.at(m_i) == QLatin1Char('?'))
+        m_i += (m_i + 1 < n && m_regex.at(m_i + 1) == QLatin1Char('<') && m_i + 2 < n
+                && (m_regex.at(m_i + 2) == QLatin1Char('=') || m_regex.at(m_i + 2) == QLatin1Char('!'))) ? 3 : 2;
+}
+
+bool RepeatScan::closeGroup()
+{
+    if (m_open.size() < 2)
+        return false;
+    m_lastGroup = m_open.takeLast();
+    // The outer group holds whatever the inner one held.
+    m_open.last().repeats = m_open.last().repeats || m_lastGroup->repeats;
+    m_open.last().alternatives = m_open.last().alternatives || m_lastGroup->alternatives;
+    ++m_i;
+    return true;
+}
+
+void RepeatScan::alternative()
+{
+    m_open.last().alternatives = true;
+    m_lastGroup.reset();
+    ++m_i;
+}
+
+RepeatScan::Repeat RepeatScan::repeatHere() const
+{
+    const QChar c = m_regex.at(m_i);
+    const bool star = c == QLatin1Char('*') || c == QLatin1Char('+');
+    Repeat repeat{.found = star || c == QLatin1Char('?'), .many = star, .unbounded = star, .next = m_i + 1};
+    if (c == QLatin1Char('{')) {
+        static const QRegularExpression counted(QStringLiteral("^\\{(\\d+)(,(\\d*))?\\}"));
+        const QRegularExpressionMatch m = counted.match(QStringView(m_regex).mid(m_i));
+        if (m.hasMatch()) {
+            repeat.found = true;
+            const int low = m.captured(1).toInt();
+            repeat.unbounded = m.hasCaptured(2) && m.captured(3).isEmpty();
+            repeat.many = repeat.unbounded || (m.hasCaptured(3) ? m.captured(3).toInt() > 1 : low > 1);
+            repeat.next = m_i + m.capturedLength();
+        }
+    }
+    return repeat;
+}
+
+bool RepeatScan::repeatOrAtom()
+{
+    const Repeat repeat = repeatHere();
+    if (!repeat.found) {
+        m_lastGroup.reset();
+        ++m_i;
+        return true;
+    }
+    if (repeat.many && m_lastGroup && (m_lastGroup->repeats || m_lastGroup->alternatives))
+        return false; // a repeated group that holds a repeat or alternatives
+    if (repeat.unbounded && ++m_openEnded > 6)
+        return false;
+    m_open.last().repeats = true;
+    m_lastGroup.reset();
+    // A lazy or possessive mark belongs to the quantifier.
+    qsizetype next = repeat.next;
+    if (next < m_regex.size() && (m_regex.at(next) == QLatin1Char('?') || m_regex.at(next) == QLatin1Char('+')))
+        ++next;
+    m_i = next;
+    return true;
+}
+
+} // namespace
+
+bool DnrCompiler::quickOnPage(const QString &regex)
+{
+    RepeatScan scan(regex);
+    return scan.quick();
 }
 
 QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
@@ -466,83 +559,95 @@ std::optional<QString> DnrCompiler::pureHostAnchor(const std::optional<QString> 
     return rest.toLower();
 }
 
-QStringList DnrCompiler::requiredGrams(const QString &regex)
-{
+namespace {
+
+// The literal runs of an expression that requiredGrams counts on, as they are read.
+struct GramRuns {
     QStringList runs;
     QString current;
-    auto flush = [&] {
+    void flush()
+    {
         if (current.size() >= 3)
             runs.append(current);
         current.clear();
-    };
+    }
+};
+
+// Reads the escape at `at`; the index after it, or -1 when the expression is not understood.
+qsizetype readGramEscape(GramRuns &scan, const QString &regex, qsizetype at)
+{
+    if (at + 1 >= regex.size())
+        return -1;
+    const QChar d = regex.at(at + 1);
+    if (isAsciiAlnum(d)) {
+        // Escapes that spell a character or name a group are not followed here.
+        if (d == QLatin1Char('x') || d == QLatin1Char('u') || d == QLatin1Char('c') || d == QLatin1Char('k'))
+            return -1;
+        scan.flush(); // a class or an assertion (\d, \b, \w ...), or a back reference
+        return at + 2;
+    }
+    if (d.unicode() >= 0x20 && d.unicode() < 0x7f)
+        scan.current += d;
+    else
+        scan.flush();
+    return at + 2;
+}
+
+// Reads the quantifier at `at`: the character it repeats is not counted on unless at least one
+// stands there. The index after it, or -1.
+qsizetype readGramQuantifier(GramRuns &scan, const QString &regex, qsizetype at)
+{
+    if (regex.at(at) != QLatin1Char('+') && !scan.current.isEmpty())
+        scan.current.chop(1);
+    scan.flush();
+    return quantifierEnd(regex, at);
+}
+
+// The runs of three characters or more that every match holds; nullopt when the expression has
+// alternatives or is not understood.
+std::optional<QStringList> gramRuns(const QString &regex)
+{
+    GramRuns scan;
     const qsizetype n = regex.size();
-    // Skips a bracketed class starting at i ('['); returns the index after it, or -1.
     qsizetype i = 0;
     while (i < n) {
         const QChar c = regex.at(i);
         if (c == QLatin1Char('\\')) {
-            if (i + 1 >= n)
-                return {};
-            const QChar d = regex.at(i + 1);
-            i += 2;
-            if (isAsciiAlnum(d)) {
-                // Escapes that spell a character or name a group are not followed here.
-                if (d == QLatin1Char('x') || d == QLatin1Char('u') || d == QLatin1Char('c') || d == QLatin1Char('k'))
-                    return {};
-                flush(); // a class or an assertion (\d, \b, \w ...), or a back reference
-                continue;
-            }
-            if (d.unicode() >= 0x20 && d.unicode() < 0x7f)
-                current += d;
-            else
-                flush();
+            i = readGramEscape(scan, regex, i);
         } else if (c == QLatin1Char('[')) {
-            flush();
+            scan.flush();
             i = classEnd(regex, i);
-            if (i < 0)
-                return {};
         } else if (c == QLatin1Char('(')) {
             // A group is not counted on: it may be optional, a look-around or hold alternatives.
-            flush();
+            scan.flush();
             i = groupEnd(regex, i);
-            if (i < 0)
-                return {};
-        } else if (c == QLatin1Char('|')) {
-            return {};
-        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
-            return {};
+        } else if (c == QLatin1Char('|') || c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            return std::nullopt;
         } else if (c == QLatin1Char('.') || c == QLatin1Char('^') || c == QLatin1Char('$')) {
-            flush();
+            scan.flush();
             ++i;
-        } else if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('{') || c == QLatin1Char('+')) {
-            if (c == QLatin1Char('+')) {
-                flush();
-            } else {
-                if (!current.isEmpty())
-                    current.chop(1);
-                flush();
-            }
-            if (c == QLatin1Char('{')) {
-                const qsizetype close = regex.indexOf(QLatin1Char('}'), i);
-                if (close < 0)
-                    return runs.isEmpty() ? QStringList() : QStringList();
-                i = close;
-            }
-            ++i;
-            if (i < n && regex.at(i) == QLatin1Char('?'))
-                ++i; // lazy
+        } else if (isQuantifierAt(regex, i)) {
+            i = readGramQuantifier(scan, regex, i);
         } else {
             if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
-                current += c;
+                scan.current += c;
             else
-                flush();
+                scan.flush();
             ++i;
         }
+        if (i < 0)
+            return std::nullopt;
     }
-    flush();
+    scan.flush();
+    return scan.runs;
+}
+
+// The distinct lower-case three-letter pieces of the runs, in order.
+QStringList distinctGrams(const QStringList &runs)
+{
     QStringList grams;
     QSet<QString> seen;
-    for (const QString &run : std::as_const(runs)) {
+    for (const QString &run : runs) {
         const QString lower = run.toLower();
         for (qsizetype k = 0; k + 3 <= lower.size(); ++k) {
             const QString g = lower.mid(k, 3);
@@ -553,6 +658,14 @@ QStringList DnrCompiler::requiredGrams(const QString &regex)
         }
     }
     return grams;
+}
+
+} // namespace
+
+QStringList DnrCompiler::requiredGrams(const QString &regex)
+{
+    const std::optional<QStringList> runs = gramRuns(regex);
+    return runs ? distinctGrams(*runs) : QStringList();
 }
 
 namespace {
@@ -588,150 +701,157 @@ struct LiteralRun {
     bool rightBounded = false;
 };
 
-// The literal runs of an expression in order; nullopt when the expression is not understood.
-std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
+// Reads an expression into its literal runs, in order, with what is known of the text beside each:
+// what requiredWords and requiredLiteral build on.
+class LiteralScan {
+public:
+    explicit LiteralScan(const QString &regex) : m_regex(regex) {}
+    std::optional<QList<LiteralRun>> runs();
+
+private:
+    void flush(bool rightBounded);
+    // Each reads the element at `at` and returns the index after it, or -1 when the expression is
+    // not understood.
+    qsizetype afterElement(qsizetype at);
+    qsizetype escapeAt(qsizetype at);
+    qsizetype classAt(qsizetype at);
+    qsizetype groupAt(qsizetype at);
+    qsizetype literalAt(QChar literal, qsizetype next);
+
+    const QString &m_regex;
+    QList<LiteralRun> m_runs;
+    LiteralRun m_current;
+};
+
+std::optional<QList<LiteralRun>> LiteralScan::runs()
 {
-    // The class the rules' separator stands for: one character that is no letter or digit.
-    static const QString separator = QStringLiteral("[^A-Za-z0-9_.%-]");
-    static const QString subdomains = QStringLiteral("(?:[^\\/]+\\.)?");
-    QList<LiteralRun> runs;
-    LiteralRun current;
-    auto flush = [&](bool rightBounded) {
-        current.rightBounded = rightBounded;
-        if (!current.text.isEmpty())
-            runs.append(current);
-        current = LiteralRun();
-    };
-    const qsizetype n = regex.size();
-    auto isQuantifier = [&](qsizetype at) {
-        if (at >= n)
-            return false;
-        const QChar q = regex.at(at);
-        return q == QLatin1Char('*') || q == QLatin1Char('?') || q == QLatin1Char('{') || q == QLatin1Char('+');
-    };
-    // Skips the quantifier at `at` (with its lazy mark); returns the index after it, or -1.
-    auto skipQuantifier = [&](qsizetype at) -> qsizetype {
-        if (regex.at(at) == QLatin1Char('{')) {
-            const qsizetype close = regex.indexOf(QLatin1Char('}'), at);
-            if (close < 0)
-                return -1;
-            at = close;
-        }
-        ++at;
-        if (at < n && regex.at(at) == QLatin1Char('?'))
-            ++at;
-        return at;
-    };
-    // After an element that is not a literal character: a quantifier on it is skipped, and nothing
-    // is known of the text beside it.
-    auto afterElement = [&](qsizetype at) -> qsizetype {
-        flush(false);
-        current.leftBounded = false;
-        if (isQuantifier(at))
-            return skipQuantifier(at);
-        return at;
-    };
+    const qsizetype n = m_regex.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = regex.at(i);
-        QChar literal;
-        qsizetype next = i + 1;
+        const QChar c = m_regex.at(i);
         if (c == QLatin1Char('\\')) {
-            if (i + 1 >= n)
-                return std::nullopt;
-            const QChar d = regex.at(i + 1);
-            next = i + 2;
-            if (isAsciiAlnum(d)) {
-                // Escapes that spell a character or name a group are not followed here.
-                const char16_t u = d.unicode();
-                if (u == 'x' || u == 'u' || u == 'c' || u == 'k')
-                    return std::nullopt;
-                i = afterElement(next); // a class or an assertion (\d, \b, \w ...), or a back reference
-                if (i < 0)
-                    return std::nullopt;
-                continue;
-            }
-            literal = d;
+            i = escapeAt(i);
         } else if (c == QLatin1Char('[')) {
-            const qsizetype end = classEnd(regex, i);
-            if (end < 0)
-                return std::nullopt;
-            const bool nonWord = QStringView(regex).mid(i, end - i) == separator;
-            if (nonWord && !(isQuantifier(end) && regex.at(end) != QLatin1Char('+'))) {
-                flush(true);
-                current.leftBounded = true;
-                i = isQuantifier(end) ? skipQuantifier(end) : end;
-            } else {
-                i = afterElement(end);
-            }
-            if (i < 0)
-                return std::nullopt;
-            continue;
+            i = classAt(i);
         } else if (c == QLatin1Char('(')) {
-            if (QStringView(regex).mid(i).startsWith(subdomains)) {
-                // Either a dot or the text before the group comes before what follows it.
-                const bool before = !current.text.isEmpty() && !isWordChar(current.text.back());
-                flush(false);
-                current.leftBounded = before;
-                i += subdomains.size();
-                continue;
-            }
-            const qsizetype end = groupEnd(regex, i);
-            if (end < 0)
-                return std::nullopt;
-            i = afterElement(end);
-            if (i < 0)
-                return std::nullopt;
-            continue;
+            i = groupAt(i);
         } else if (c == QLatin1Char('|') || c == QLatin1Char(')') || c == QLatin1Char(']')) {
             return std::nullopt;
         } else if (c == QLatin1Char('^')) {
             flush(false);
-            current.leftBounded = true; // the start of the text
+            m_current.leftBounded = true; // the start of the text
             ++i;
-            continue;
         } else if (c == QLatin1Char('$')) {
             flush(true); // the end of the text
-            current.leftBounded = false;
+            m_current.leftBounded = false;
             ++i;
-            continue;
         } else if (c == QLatin1Char('.')) {
             i = afterElement(i + 1);
-            if (i < 0)
-                return std::nullopt;
-            continue;
-        } else if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('{') || c == QLatin1Char('+')) {
+        } else if (isQuantifierAt(m_regex, i)) {
             return std::nullopt; // a quantifier with nothing before it
         } else {
-            literal = c;
+            i = literalAt(c, i + 1);
         }
-        if (literal.unicode() < 0x20 || literal.unicode() >= 0x7f) {
-            i = afterElement(next);
-            if (i < 0)
-                return std::nullopt;
-            continue;
-        }
-        if (isQuantifier(next)) {
-            if (regex.at(next) == QLatin1Char('+')) {
-                // At least one: the character is there, and may be there again after it.
-                current.text += literal;
-                const bool repeatsNonWord = !isWordChar(literal);
-                flush(false);
-                current.leftBounded = repeatsNonWord;
-            } else {
-                flush(false);
-                current.leftBounded = false;
-            }
-            i = skipQuantifier(next);
-            if (i < 0)
-                return std::nullopt;
-            continue;
-        }
-        current.text += literal;
-        i = next;
+        if (i < 0)
+            return std::nullopt;
     }
     flush(false);
-    return runs;
+    return m_runs;
+}
+
+void LiteralScan::flush(bool rightBounded)
+{
+    m_current.rightBounded = rightBounded;
+    if (!m_current.text.isEmpty())
+        m_runs.append(m_current);
+    m_current = LiteralRun();
+}
+
+// After an element that is not a literal character: a quantifier on it is skipped, and nothing is
+// known of the text beside it.
+qsizetype LiteralScan::afterElement(qsizetype at)
+{
+    flush(false);
+    m_current.leftBounded = false;
+    if (isQuantifierAt(m_regex, at))
+        return quantifierEnd(m_regex, at);
+    return at;
+}
+
+qsizetype LiteralScan::escapeAt(qsizetype at)
+{
+    if (at + 1 >= m_regex.size())
+        return -1;
+    const QChar d = m_regex.at(at + 1);
+    if (isAsciiAlnum(d)) {
+        // Escapes that spell a character or name a group are not followed here.
+        const char16_t u = d.unicode();
+        if (u == 'x' || u == 'u' || u == 'c' || u == 'k')
+            return -1;
+        return afterElement(at + 2); // a class or an assertion (\d, \b, \w ...), or a back reference
+    }
+    return literalAt(d, at + 2);
+}
+
+qsizetype LiteralScan::classAt(qsizetype at)
+{
+    // The class the rules' separator stands for: one character that is no letter or digit.
+    static const QString separator = QStringLiteral("[^A-Za-z0-9_.%-]");
+    const qsizetype end = classEnd(m_regex, at);
+    if (end < 0)
+        return -1;
+    const bool nonWord = QStringView(m_regex).mid(at, end - at) == separator;
+    if (nonWord && !(isQuantifierAt(m_regex, end) && m_regex.at(end) != QLatin1Char('+'))) {
+        flush(true);
+        m_current.leftBounded = true;
+        return isQuantifierAt(m_regex, end) ? quantifierEnd(m_regex, end) : end;
+    }
+    return afterElement(end);
+}
+
+qsizetype LiteralScan::groupAt(qsizetype at)
+{
+    static const QString subdomains = QStringLiteral("(?:[^\\/]+\\.)?");
+    if (QStringView(m_regex).mid(at).startsWith(subdomains)) {
+        // Either a dot or the text before the group comes before what follows it.
+        const bool before = !m_current.text.isEmpty() && !isWordChar(m_current.text.back());
+        flush(false);
+        m_current.leftBounded = before;
+        return at + subdomains.size();
+    }
+    const qsizetype end = groupEnd(m_regex, at);
+    if (end < 0)
+        return -1;
+    return afterElement(end);
+}
+
+// A literal character (plain or escaped) that ends at `next`.
+qsizetype LiteralScan::literalAt(QChar literal, qsizetype next)
+{
+    if (literal.unicode() < 0x20 || literal.unicode() >= 0x7f)
+        return afterElement(next);
+    if (!isQuantifierAt(m_regex, next)) {
+        m_current.text += literal;
+        return next;
+    }
+    if (m_regex.at(next) == QLatin1Char('+')) {
+        // At least one: the character is there, and may be there again after it.
+        m_current.text += literal;
+        const bool repeatsNonWord = !isWordChar(literal);
+        flush(false);
+        m_current.leftBounded = repeatsNonWord;
+    } else {
+        flush(false);
+        m_current.leftBounded = false;
+    }
+    return quantifierEnd(m_regex, next);
+}
+
+// The literal runs of an expression in order; nullopt when the expression is not understood.
+std::optional<QList<LiteralRun>> literalRuns(const QString &regex)
+{
+    LiteralScan scan(regex);
+    return scan.runs();
 }
 
 } // namespace
@@ -814,10 +934,11 @@ QStringList DnrCompiler::addressTokens(QStringView text)
     return out;
 }
 
-std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+namespace {
+
+// The build cached under the key, moved to the front of the cache; null when there is none.
+std::shared_ptr<const CompiledDnr> cachedBuild(Cache &c, const CacheKey &key)
 {
-    Cache &c = cache();
-    const CacheKey key = keyFor(entries, extraRules);
     for (qsizetype i = 0; i < c.builds.size(); ++i) {
         if (c.builds.at(i).first == key) {
             if (i > 0)
@@ -825,73 +946,112 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
             return c.builds.first().second;
         }
     }
+    return nullptr;
+}
 
-    auto out = std::make_shared<CompiledDnr>();
+// A block rule that names a host and nothing else goes to the host list (once per host): whether
+// the rule went there.
+bool takeHostRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
+{
+    if (!rule.resourceTypes.isEmpty() || !rule.initiatorDomains.isEmpty() || !rule.excludedInitiatorDomains.isEmpty()
+        || !rule.requestMethods.isEmpty()
+        || !std::all_of(rule.excludedResourceTypes.cbegin(), rule.excludedResourceTypes.cend(),
+                        [](const QString &t) { return t == QLatin1StringView("main_frame"); })
+        || !rule.regexFilter.isEmpty())
+        return false;
+    const std::optional<QString> host =
+        DnrCompiler::pureHostAnchor(rule.hasUrlFilter ? std::optional<QString>(rule.urlFilter) : std::nullopt);
+    if (!host)
+        return false;
+    if (!hostSet.contains(*host)) {
+        hostSet.insert(*host);
+        out.hosts.append(*host);
+    }
+    return true;
+}
+
+CompiledRule compiledRuleOf(const DnrRule &rule)
+{
+    CompiledRule compiled;
+    compiled.pattern = DnrCompiler::urlFilterToRegex(rule);
+    compiled.types = rule.resourceTypes;
+    compiled.excludedTypes = rule.excludedResourceTypes;
+    compiled.initiators = rule.initiatorDomains;
+    compiled.excludedInitiators = rule.excludedInitiatorDomains;
+    compiled.methods = rule.requestMethods;
+    compiled.priority = rule.priority;
+    compiled.onPage = DnrCompiler::quickOnPage(compiled.pattern);
+    return compiled;
+}
+
+// Files one rule into the build's lists; a rule of another kind, or without a condition, is left out.
+void takeRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
+{
+    if (!rule.numbersFit)
+        return;
+    const QString &type = rule.actionType;
+    if (type == QLatin1StringView("modifyHeaders")) {
+        if (!rule.hasCondition)
+            return;
+        HeaderRule header{DnrCompiler::urlFilterToRegex(rule), rule.requestHeaders};
+        if (!header.operations.isEmpty())
+            out.headers.append(header);
+        return;
+    }
+    const bool allow = type == QLatin1StringView("allow") || type == QLatin1StringView("allowAllRequests");
+    const bool block = type == QLatin1StringView("block") || type == QLatin1StringView("redirect");
+    if ((!allow && !block) || !rule.hasCondition)
+        return;
+    if (block && takeHostRule(out, hostSet, rule))
+        return;
+    (allow ? out.allow : out.block).append(compiledRuleOf(rule));
+}
+
+// The enabled entries' rules in entry order, then the extra rules (read in place: they are many).
+void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+{
     QSet<QString> hostSet;
-    auto take = [&](const DnrRule &rule) {
-        if (!rule.numbersFit)
-            return;
-        const QString &type = rule.actionType;
-        if (type == QLatin1StringView("modifyHeaders")) {
-            if (!rule.hasCondition)
-                return;
-            HeaderRule header{urlFilterToRegex(rule), rule.requestHeaders};
-            if (!header.operations.isEmpty())
-                out->headers.append(header);
-            return;
-        }
-        const bool allow = type == QLatin1StringView("allow") || type == QLatin1StringView("allowAllRequests");
-        const bool block = type == QLatin1StringView("block") || type == QLatin1StringView("redirect");
-        if ((!allow && !block) || !rule.hasCondition)
-            return;
-        if (block && rule.resourceTypes.isEmpty() && rule.initiatorDomains.isEmpty()
-            && rule.excludedInitiatorDomains.isEmpty() && rule.requestMethods.isEmpty()
-            && std::all_of(rule.excludedResourceTypes.cbegin(), rule.excludedResourceTypes.cend(),
-                           [](const QString &t) { return t == QLatin1StringView("main_frame"); })
-            && rule.regexFilter.isEmpty()) {
-            if (const std::optional<QString> host =
-                    pureHostAnchor(rule.hasUrlFilter ? std::optional<QString>(rule.urlFilter) : std::nullopt)) {
-                if (!hostSet.contains(*host)) {
-                    hostSet.insert(*host);
-                    out->hosts.append(*host);
-                }
-                return;
-            }
-        }
-        CompiledRule compiled;
-        compiled.pattern = urlFilterToRegex(rule);
-        compiled.types = rule.resourceTypes;
-        compiled.excludedTypes = rule.excludedResourceTypes;
-        compiled.initiators = rule.initiatorDomains;
-        compiled.excludedInitiators = rule.excludedInitiatorDomains;
-        compiled.methods = rule.requestMethods;
-        compiled.priority = rule.priority;
-        compiled.onPage = quickOnPage(compiled.pattern);
-        (allow ? out->allow : out->block).append(compiled);
-    };
-    // The enabled entries' rules in entry order, then the extra rules (read in place: they are many).
     for (const UserScript &entry : entries) {
         if (!entry.enabled)
             continue;
         for (const QJsonObject &rule : entry.dnrRules)
-            take(DnrRule::fromJson(rule));
+            takeRule(out, hostSet, DnrRule::fromJson(rule));
     }
     for (const DnrRule &rule : extraRules)
-        take(rule);
+        takeRule(out, hostSet, rule);
+}
+
+// The rules by priority (the highest first, ties in order), each list cut to its cap.
+void rankAndCap(CompiledDnr &out)
+{
     auto byPriority = [](const CompiledRule &a, const CompiledRule &b) { return a.priority > b.priority; };
-    std::stable_sort(out->block.begin(), out->block.end(), byPriority);
-    std::stable_sort(out->allow.begin(), out->allow.end(), byPriority);
-    if (out->block.size() > kBlockCap) {
+    std::stable_sort(out.block.begin(), out.block.end(), byPriority);
+    std::stable_sort(out.allow.begin(), out.allow.end(), byPriority);
+    if (out.block.size() > DnrCompiler::kBlockCap) {
         qCInfo(lcFiltering).noquote() << QStringLiteral("[DNR] regex-rule cap hit: keeping %1 of %2 (host rules unaffected: %3)")
-                                             .arg(kBlockCap)
-                                             .arg(out->block.size())
-                                             .arg(out->hosts.size());
-        out->block.resize(kBlockCap);
+                                             .arg(DnrCompiler::kBlockCap)
+                                             .arg(out.block.size())
+                                             .arg(out.hosts.size());
+        out.block.resize(DnrCompiler::kBlockCap);
     }
-    if (out->allow.size() > kAllowCap)
-        out->allow.resize(kAllowCap);
-    if (out->headers.size() > kHeaderCap)
-        out->headers.resize(kHeaderCap);
+    if (out.allow.size() > DnrCompiler::kAllowCap)
+        out.allow.resize(DnrCompiler::kAllowCap);
+    if (out.headers.size() > DnrCompiler::kHeaderCap)
+        out.headers.resize(DnrCompiler::kHeaderCap);
+}
+
+} // namespace
+
+std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+{
+    Cache &c = cache();
+    const CacheKey key = keyFor(entries, extraRules);
+    if (std::shared_ptr<const CompiledDnr> cached = cachedBuild(c, key))
+        return cached;
+
+    auto out = std::make_shared<CompiledDnr>();
+    takeRules(*out, entries, extraRules);
+    rankAndCap(*out);
     assignTokens(out->block);
     assignTokens(out->allow);
     assignGrams(out->block);

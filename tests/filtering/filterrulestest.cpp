@@ -65,6 +65,8 @@ private slots:
     void requiredWordsKeepTheirNeighbours();
     void slowExpressionsStayOffThePage_data();
     void slowExpressionsStayOffThePage();
+    void quickOnPageShapes_data();
+    void quickOnPageShapes();
     void slowExpressionsAreBoundedInTheRequestHook_data();
     void slowExpressionsAreBoundedInTheRequestHook();
 };
@@ -297,6 +299,10 @@ void FilterRulesTest::cosmeticKeys_data()
     QTest::addRow("last compound decides") << ".wrap > div.ad" << ".ad";
     QTest::addRow("descendant") << "#main .promo" << ".promo";
     QTest::addRow("sibling") << ".x ~ .y" << ".y";
+    QTest::addRow("adjacent sibling") << ".x+.y" << ".y";
+    QTest::addRow("tab and line break") << ".x\t.y\n.z" << ".z";
+    QTest::addRow("dot without a name") << "div." << "div";
+    QTest::addRow("capital tag") << ".box > IFRAME" << "iframe";
     QTest::addRow("tag of the last compound") << ".box > iframe" << "iframe";
     QTest::addRow("tag with attribute") << "a[href*=\"ads.example.com/\"]" << "a";
     QTest::addRow("dot inside an attribute") << "A[href^=\"http://x.test\"]" << "a";
@@ -308,6 +314,12 @@ void FilterRulesTest::cosmeticKeys_data()
     QTest::addRow("universal") << "*[data-ad]" << "";
     QTest::addRow("escape") << "#\\5f _mom_ad_12" << "";
     QTest::addRow("selector list") << ".a, .b" << "";
+    QTest::addRow("list inside :not()") << "div:not(.a, .b)" << "div";
+    QTest::addRow("list inside an attribute") << "a[title=\"a, b\"]" << "a";
+    QTest::addRow("unclosed bracket") << "div[data-x" << "";
+    QTest::addRow("unclosed parenthesis") << "div:not(.a" << "";
+    QTest::addRow("unclosed quote") << "a[href=\"x]" << "";
+    QTest::addRow("unclosed quote after a tag") << "div\"x" << "";
     QTest::addRow("pseudo only") << ":root" << "";
 }
 
@@ -572,14 +584,20 @@ void FilterRulesTest::compilerClassifiesAndCaps()
         ruleJson(R"({"id":5,"action":{"type":"block"},"condition":"not a map"})"),
         ruleJson(R"({"id":6,"action":{"type":"modifyHeaders","requestHeaders":[{"header":"X-A","value":"1"}]},"condition":{"urlFilter":"a"}})"),
         ruleJson(R"({"id":7,"action":{"type":"modifyHeaders","requestHeaders":[]},"condition":{"urlFilter":"a"}})"),
+        ruleJson(R"({"id":8,"action":{"type":"modifyHeaders","requestHeaders":[{"header":"X-B","value":"2"}]}})"),
+        ruleJson(R"({"id":9,"action":{"type":"block"},"condition":{"urlFilter":"||H.test^"}})"),
+        ruleJson(R"({"id":10,"action":{"type":"block"},"condition":{"urlFilter":"||m.test^","requestMethods":["post"]}})"),
+        ruleJson(R"({"id":11,"action":{"type":"block"},"condition":{"urlFilter":"||f.test^","excludedResourceTypes":["main_frame"]}})"),
     };
     UserScript disabled{.id = QStringLiteral("crx_b"), .name = QStringLiteral("Off"), .enabled = false,
                         .dnrRules = {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
     const auto compiled = DnrCompiler::compile({ext, disabled}, {});
-    QCOMPARE(compiled->block.size(), 1);
+    // A rule that names more than its host stays a rule; a host named twice is listed once.
+    QCOMPARE(compiled->block.size(), 2);
     QCOMPARE(compiled->block[0].types, QStringList{QStringLiteral("script")});
+    QCOMPARE(compiled->block[1].methods, QStringList{QStringLiteral("POST")});
     QCOMPARE(compiled->allow.size(), 1);
-    QCOMPARE(compiled->hosts, QStringList{QStringLiteral("h.test")});
+    QCOMPARE(compiled->hosts, sl({"h.test", "f.test"}));
     QCOMPARE(compiled->headers.size(), 1);
     QCOMPARE(compiled->headers[0].operations[0].operation, QStringLiteral("set"));
 
@@ -601,11 +619,21 @@ void FilterRulesTest::compilerClassifiesAndCaps()
         r.hasUrlFilter = true;
         many.append(r);
     }
+    for (int i = 0; i < 1100; ++i) {
+        DnrRule r;
+        r.actionType = QStringLiteral("modifyHeaders");
+        r.urlFilter = QStringLiteral("/h%1/").arg(i);
+        r.hasUrlFilter = true;
+        r.requestHeaders = {DnrHeaderOperation{.header = QStringLiteral("X-H"), .value = QString::number(i)}};
+        many.append(r);
+    }
     DnrCompiler::invalidate();
     QTest::ignoreMessage(QtInfoMsg, "[DNR] regex-rule cap hit: keeping 6000 of 6500 (host rules unaffected: 0)");
     const auto capped = DnrCompiler::compile({}, many);
     QCOMPARE(capped->block.size(), 6000);
     QCOMPARE(capped->allow.size(), 2000);
+    QCOMPARE(capped->headers.size(), 1000);
+    QCOMPARE(capped->headers.last().operations.first().value, QStringLiteral("999"));
     QVERIFY(std::all_of(capped->block.cbegin(), capped->block.cbegin() + 6000,
                         [](const CompiledRule &r) { return r.priority == 5 || r.priority == 1; }));
     QCOMPARE(capped->block.first().priority, 5);
@@ -714,6 +742,25 @@ void FilterRulesTest::requiredGrams_data()
     QTest::addRow("alternatives") << "abc|def" << QStringList{};
     QTest::addRow("class escape") << "ab\\dcde" << sl({"cde"});
     QTest::addRow("capitals") << "ADS" << sl({"ads"});
+    QTest::addRow("repeated char stays") << "abc+def" << sl({"abc", "def"});
+    QTest::addRow("starred char dropped") << "abcd*ef" << sl({"abc"});
+    QTest::addRow("counted char dropped") << "abcd{2}efgh" << sl({"abc", "efg", "fgh"});
+    QTest::addRow("lazy repeat") << "abcd*?efg" << sl({"abc", "efg"});
+    QTest::addRow("anchors and dots") << "^abc.def$" << sl({"abc", "def"});
+    QTest::addRow("escaped punctuation") << "a\\/b\\.c" << sl({"a/b", "/b.", "b.c"});
+    QTest::addRow("repeated group skipped") << "abc(?:xyz)+def" << sl({"abc", "def"});
+    QTest::addRow("class skipped") << "abc[xyz]def" << sl({"abc", "def"});
+    QTest::addRow("not ASCII") << "abc\u00e9def" << sl({"abc", "def"});
+    QTest::addRow("escaped not ASCII") << "abc\\\u00e9def" << sl({"abc", "def"});
+    QTest::addRow("short runs") << "ab.cd" << QStringList{};
+    QTest::addRow("character escape") << "abc\\x41def" << QStringList{};
+    QTest::addRow("named reference") << "abc\\k<n>def" << QStringList{};
+    QTest::addRow("trailing backslash") << "abcdef\\" << QStringList{};
+    QTest::addRow("stray parenthesis") << "abc)def" << QStringList{};
+    QTest::addRow("stray bracket") << "abc]def" << QStringList{};
+    QTest::addRow("unclosed class") << "abcdef[xy" << QStringList{};
+    QTest::addRow("unclosed group") << "abcdef(xy" << QStringList{};
+    QTest::addRow("unclosed count") << "abcdef{2" << QStringList{};
 }
 
 void FilterRulesTest::requiredGrams()
@@ -746,6 +793,21 @@ void FilterRulesTest::requiredTokens_data()
     QTest::addRow("alternatives") << "\\/abc\\/|\\/def\\/" << QStringList{};
     QTest::addRow("character escape") << "\\/\\x61ds\\/" << QStringList{};
     QTest::addRow("unclosed class") << "\\/ads\\/[a" << QStringList{};
+    QTest::addRow("separators, repeated") << "[^A-Za-z0-9_.%-]+ads[^A-Za-z0-9_.%-]" << sl({"ads"});
+    QTest::addRow("separator, counted") << "[^A-Za-z0-9_.%-]{2}ads\\/" << QStringList{};
+    QTest::addRow("repeated escaped separator") << "\\/+ads\\/" << sl({"ads"});
+    QTest::addRow("counted letter") << "\\/ad{2}\\/x\\/" << sl({"x"});
+    QTest::addRow("repeated class") << "\\/[a-z]+\\/ads\\/" << sl({"ads"});
+    QTest::addRow("subdomains after a word") << "^https?:\\/\\/x(?:[^\\/]+\\.)?ads\\/" << QStringList{};
+    QTest::addRow("not ASCII beside a word") << "\\/ads\u00e9" << QStringList{};
+    QTest::addRow("escaped not ASCII") << "\\/ads\\\u00e9" << QStringList{};
+    QTest::addRow("leading quantifier") << "*\\/ads\\/" << QStringList{};
+    QTest::addRow("stray parenthesis") << "\\/ads\\/)" << QStringList{};
+    QTest::addRow("stray bracket") << "\\/ads\\/]" << QStringList{};
+    QTest::addRow("trailing backslash") << "\\/ads\\/\\" << QStringList{};
+    QTest::addRow("unclosed group") << "\\/ads\\/(x" << QStringList{};
+    QTest::addRow("unclosed count") << "\\/ads\\/x{2" << QStringList{};
+    QTest::addRow("unclosed count after a class") << "\\/ads\\/\\d{2" << QStringList{};
 }
 
 void FilterRulesTest::requiredTokens()
@@ -838,6 +900,38 @@ void FilterRulesTest::slowExpressionsStayOffThePage()
     const DnrMatcher matcher(compiled);
     QVERIFY(matcher.match(QUrl(url), QStringLiteral("image"), QStringLiteral("GET"), QStringLiteral("page.test"))
             != DnrMatcher::Verdict::Allow);
+}
+
+// How each piece of an expression counts toward the page's verdict, malformed ones included (an
+// extension's expression reaches the compiler unchecked).
+void FilterRulesTest::quickOnPageShapes_data()
+{
+    QTest::addColumn<QString>("regex");
+    QTest::addColumn<bool>("onPage");
+    QTest::addRow("plain") << "abc" << true;
+    QTest::addRow("escaped digit zero") << "a\\0+b" << true;
+    QTest::addRow("look-arounds") << "(?<=a)(?<!b)(?=c)(?!d)e" << true;
+    QTest::addRow("optional group over a repeat") << "(a+){0,1}x" << true;
+    QTest::addRow("group counted once over a repeat") << "(a+){1}x" << true;
+    QTest::addRow("group counted twice over a repeat") << "(a+){2}x" << false;
+    QTest::addRow("counted range over a repeat") << "(a+){2,5}x" << false;
+    QTest::addRow("range from one over a repeat") << "(a+){1,5}x" << false;
+    QTest::addRow("open count over a repeat") << "(a+){1,}x" << false;
+    QTest::addRow("brace that counts nothing") << "(a+){x}" << true;
+    QTest::addRow("alternatives of an inner group") << "((a|b))+" << false;
+    QTest::addRow("alternatives beside a group") << "(a)|b+" << true;
+    QTest::addRow("lazy repeats") << "(a*?)?b" << true;
+    QTest::addRow("possessive marks") << "a*+b*+c*+d*+" << true;
+    QTest::addRow("six open-ended repeats") << "a*b*c*d*e*f+" << true;
+    QTest::addRow("seven open-ended repeats") << "a*b*c*d*e*f*g{2,}" << false;
+    QTest::addRow("unclosed class") << "a[bc" << false;
+    QTest::addRow("stray closing parenthesis") << "a)b" << false;
+}
+
+void FilterRulesTest::quickOnPageShapes()
+{
+    QFETCH(QString, regex);
+    QTEST(DnrCompiler::quickOnPage(regex), "onPage");
 }
 
 void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook_data()
