@@ -23,6 +23,9 @@
 #include "runservices.h"
 
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,6 +218,8 @@ private slots:
     void historyToastsSpeakTheInterfaceLanguage();
     void linkPreview_data();
     void linkPreview();
+    void ownersAreReadFromQml_data();
+    void ownersAreReadFromQml();
 
 private:
     std::unique_ptr<QuickDownloadPageState> makeState(quickdl::QuickDownloadPage page = {});
@@ -1034,6 +1039,78 @@ void QuickDownloadPageStateTest::linkPreview()
     QCOMPARE(state->field()->linkPreview().value(u"title"_s).toString(), title);
     QCOMPARE(state->field()->linkPreview().value(u"platform"_s).toString(), platform);
     QCOMPARE(state->field()->previewUrl(), picture);
+}
+
+// The screen's view reaches each owner through the screen: a constant property per owner, whose own
+// properties and calls serve the view.
+void QuickDownloadPageStateTest::ownersAreReadFromQml_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("browserPages");
+    QTest::newRow("field")
+        << u"field"_s
+        << u"quick.field.edit('https://vimeo.com/42'); [quick.field.text, quick.field.isValidUrl, quick.field.hasLinkPreview,"
+           " quick.field.linkPreview.platform, quick.field.shaking, quick.field.platformKey('https://youtu.be/a'),"
+           " quick.field.platformColor('youtube') === quick.field.platformColor('vimeo')].join(' ')"_s
+        << u"https://vimeo.com/42 true true Vimeo false youtube false"_s << 0;
+    QTest::newRow("history") << u"history"_s
+                             << u"quick.history.expanded = true; [quick.history.expanded, quick.history.urls.length,"
+                                " quick.history.shown[0], (quick.history.clear(), quick.history.shown.length)].join(' ')"_s
+                             << u"true 2 https://vimeo.com/2 0"_s << 0;
+    QTest::newRow("analysis") << u"analysis"_s
+                              << u"quick.field.text = 'https://www.instagram.com/'; quick.analysis.search(); quick.analysis.isFetching"_s
+                              << u"false"_s << 1;
+    QTest::newRow("choice") << u"choice"_s
+                            << u"quick.choice.selectAudioMode(); [quick.choice.isAudioMode, quick.choice.hasResult,"
+                               " quick.choice.selectedItems.length, quick.choice.isMultiItem, quick.choice.resolvedUrl === '',"
+                               " quick.choice.formatQualityLabel('1080p')].join(' ')"_s
+                            << u"true false 1 false true 1080p"_s << 0;
+    QTest::newRow("preview") << u"preview"_s
+                             << u"quick.preview.togglePlayPause(); [String(quick.preview.player), quick.preview.previewFrameHeight(1000),"
+                                " quick.preview.clampAR(NaN).toFixed(3)].join(' ')"_s
+                             << u"null 360 1.778"_s << 0;
+    QTest::newRow("runs") << u"runs"_s
+                          << u"[quick.runs.isDownloading, quick.runs.isPreparingDownload, quick.runs.downloadProgress,"
+                             " quick.runs.totalItems, quick.runs.currentItem, '[' + quick.runs.statusText + ']'].join(' ')"_s
+                          << u"false false 0 0 0 []"_s << 0;
+    QTest::newRow("notices") << u"notices"_s
+                             << u"[quick.notices.bannerVisible, quick.notices.bannerHeading, quick.notices.bannerMessage,"
+                                " quick.notices.bannerType, (quick.notices.removeBanner(), quick.notices.bannerVisible)].join(' ')"_s
+                             << u"true Saved clip.mp4 success false"_s << 0;
+    QTest::newRow("dialogs") << u"dialogs"_s
+                             << u"[quick.dialogs.kind, quick.dialogs.buttons.length > 0, quick.dialogs.title.length > 0,"
+                                " (quick.dialogs.close(), quick.dialogs.kind)].join(' ')"_s
+                             << (QString::number(int(Dialog::Torrent)) + u" true true 0"_s) << 0;
+    QTest::newRow("browser") << u"browser"_s
+                             << u"quick.field.text = 'vimeo.com/8'; quick.browser.openMaintenanceLink('https://vimeo.com/7');"
+                                " quick.browser.openLink(); 'asked'"_s
+                             << u"asked"_s << 2;
+}
+
+void QuickDownloadPageStateTest::ownersAreReadFromQml()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QFETCH(int, browserPages);
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/2"_s, u"https://vimeo.com/1"_s});
+    auto state = makeState();
+    state->initState();
+    state->showLocalDownloadOverlay(3, u"clip.mp4"_s, u"Saved"_s, u"success"_s);
+    state->dialogs()->showTorrentHandoff(u"magnet:?xt=urn:btih:abc"_s);
+    const QMetaObject *meta = state->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty(owner.toUtf8()));
+    QVERIFY2(property.isValid() && property.isConstant(), qPrintable(owner));
+    QVERIFY(property.read(state.get()).value<QObject *>() != nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(u"quick"_s, state.get());
+    QQmlExpression qml(engine.rootContext(), nullptr, expression);
+    const QVariant result = qml.evaluate();
+    QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
+    QCOMPARE(result.toString(), expected);
+    QCOMPARE(m_browserPtr->opened.size(), browserPages);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadPageStateTest)
