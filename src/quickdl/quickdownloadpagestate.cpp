@@ -152,6 +152,8 @@ QuickDownloadPageState::~QuickDownloadPageState()
 {
     if (m_mounted)
         dispose();
+    // The owners go one by one from here: what one still says reaches none of the others.
+    m_relaying = true;
 }
 
 void QuickDownloadPageState::setPage(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
@@ -224,8 +226,6 @@ void QuickDownloadPageState::setupVideoPlayer(const QString &url, int refreshAtt
     }
     m_preview.setup(url, m_result.info(), refreshAttempt);
 }
-
-// --- The link field and the history --------------------------------------------------------------
 
 void QuickDownloadPageState::clearTextField()
 {

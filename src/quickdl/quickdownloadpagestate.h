@@ -174,7 +174,7 @@ private:
     Services m_services;
     QuickDownloadPage m_page;
     bool m_mounted = false;
-    // Set while emitChanged passes a change on to each owner's signal.
+    // Set while emitChanged passes a change on to each owner's signal, and once the screen ends.
     bool m_relaying = false;
 
     std::shared_ptr<IPageExtractor> m_extractor;
