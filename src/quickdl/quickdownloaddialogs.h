@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,9 +19,17 @@ class IBrowserOpener;
 // link analysis; the screen shows it and passes the buttons on.
 class QuickDownloadDialogs : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the quick-download screen holds its dialogs")
+    Q_PROPERTY(corvane::quickdl::QuickDownloadDialogs::Kind kind READ kind NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QString platformName READ platformName NOTIFY changed)
+    // The open dialog's buttons in order: maps of action, text and primary.
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
 public:
-    // The same values, in the same order, as the screen's own Dialog.
     enum class Kind { None, SignInRequired, SessionExpired, UnsupportedSignIn, DownloadFailed, Torrent };
+    Q_ENUM(Kind)
     // What the buttons need of the screen.
     struct Hooks {
         std::function<void(const QString &message, bool isSuccess)> toast;
@@ -34,7 +43,7 @@ public:
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     void open(Kind kind, const QString &link, const QString &domain, const QString &platformName);
-    void close();
+    Q_INVOKABLE void close();
 
     // A site wants a sign-in: the session-expired dialog when its cookies are stored, the sign-in
     // dialog when they are not, or the note that the site's sign-in is not supported.
@@ -47,12 +56,12 @@ public:
     void retryAfterSignIn(const QString &source);
 
     // One of the actions buttons() names, and each of them.
-    void action(const QString &action);
-    void signIn();
-    void openInBrowser();
-    void tryAnotherLink();
-    void copyTorrentLink();
-    void openTorrentApp();
+    Q_INVOKABLE void action(const QString &action);
+    Q_INVOKABLE void signIn();
+    Q_INVOKABLE void openInBrowser();
+    Q_INVOKABLE void tryAnotherLink();
+    Q_INVOKABLE void copyTorrentLink();
+    Q_INVOKABLE void openTorrentApp();
 
     Kind kind() const { return m_kind; }
     QString link() const { return m_link; }

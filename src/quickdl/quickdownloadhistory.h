@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +16,10 @@ namespace corvane::quickdl {
 // links, clear the list). The screen holds it, passes its signals on and answers for it to the view.
 class QuickDownloadHistory : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QStringList urls READ urls NOTIFY changed)
+    Q_PROPERTY(QStringList shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY changed)
 public:
     static constexpr int kCap = 50;
     static inline const QString key = QStringLiteral("download_history_urls");
@@ -35,9 +40,11 @@ public:
 
     // Puts a link first (a link already listed, or no link at all, changes nothing).
     void add(const QString &link);
-    void clear();
-    void copy(const QString &link);
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void copy(const QString &link);
     QCoro::Task<void> store(QString link);
+    // The entry's link among the saved links, from the view.
+    Q_INVOKABLE void storeLink(const QString &link) { store(link); }
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvane::quickdl {
 
@@ -11,6 +12,12 @@ namespace corvane::quickdl {
 // banner. The screen and its runs talk to it; the view reads the banner through the screen.
 class QuickDownloadNotices : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // The in-app banner while one is shown.
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerHeading READ bannerHeading NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerType READ bannerType NOTIFY bannerChanged)
 public:
     static constexpr int kFirstNotificationId = 2000;
     static constexpr qint64 kNotificationGapMs = 1100;
@@ -29,7 +36,7 @@ public:
 
     // The banner: 1 to 5 seconds, a newer one replaces it.
     void showBanner(int seconds, const QString &message, const QString &heading, const QString &type);
-    void removeBanner();
+    Q_INVOKABLE void removeBanner();
     bool bannerVisible() const { return m_bannerVisible; }
     QString bannerMessage() const { return m_bannerMessage; }
     QString bannerHeading() const { return m_bannerHeading; }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,8 @@ class IVideoSiteSource;
 // twice for a fresh address. A generation number makes a late start of an old player change nothing.
 class QuickDownloadPreview : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(corvane::platform::VideoPlayer *player READ player NOTIFY changed)
 public:
     using MakePlayer = std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)>;
     // What it reads and tells of the screen it serves.
@@ -37,8 +40,8 @@ public:
 
     // The frame: the picture's aspect ratio within 9:16 … 16:9 (16:9 when unknown), and the height
     // of a 16:9 picture of the width, kept within 220 … 360.
-    static double clampAR(double ratio);
-    static double previewFrameHeight(double width);
+    Q_INVOKABLE static double clampAR(double ratio);
+    Q_INVOKABLE static double previewFrameHeight(double width);
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     // A player for url, with the request headers the info asks for; attempt counts refreshes.
@@ -48,7 +51,7 @@ public:
     // Drops the player, later (the frame may still draw it).
     void dispose();
     void bumpGeneration() { ++m_generation; }
-    void togglePlayPause();
+    Q_INVOKABLE void togglePlayPause();
 
     qint64 generation() const { return m_generation; }
     platform::VideoPlayer *player() const { return m_player.get(); }

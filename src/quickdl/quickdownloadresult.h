@@ -40,6 +40,13 @@ struct QuickDownloadResult {
         isMultiItem = false;
         selectedItems = {0};
     }
+    // The link's media goes: no information, no stream, no items.
+    void forgetMedia()
+    {
+        videoInfo.reset();
+        resolvedUrl.reset();
+        clearItems();
+    }
     // Several items, every one selected.
     void showItems(const QVariantList &items)
     {

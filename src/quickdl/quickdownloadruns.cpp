@@ -13,6 +13,7 @@
 #include "quickdl/logging.h"
 #include "quickdl/quickdownloadnames.h"
 #include "quickdl/quickdownloadnotices.h"
+#include "quickdl/quickdownloadqualities.h"
 #include "quickdl/quickdownloadresult.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
@@ -178,6 +179,36 @@ downloads::BackgroundDownloadService &QuickDownloadRuns::notices() const
 storage::StorageService &QuickDownloadRuns::storage() const
 {
     return m_services.storage ? *m_services.storage : storage::StorageService::instance();
+}
+
+void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extractor, bool videoSiteLink)
+{
+    if (!m_result.resolvedUrl) {
+        emit toastRequested(qs("toast_no_video"), false);
+        return;
+    }
+    if (m_isDownloading || m_isPreparingDownload)
+        return;
+    if (m_result.isMultiItem && m_result.selectedItems.isEmpty()) {
+        emit toastRequested(QStringLiteral("Please select at least one item"), false);
+        return;
+    }
+    if (videoSiteLink && m_result.selectedQuality && !m_result.qualityOptions.isEmpty())
+        QuickDownloadQualities::chooseForRun(m_result);
+    begin();
+    emit scrollToProgressRequested(true);
+    emit toastRequested(qs("dialog_quick_download"), true);
+    const QVariantMap info = m_result.info();
+    QString message = info.value(QStringLiteral("title")).toString();
+    if (message.isEmpty())
+        message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
+                                                             : QStringLiteral("Downloading…");
+    emit bannerRequested(3, message,
+                         m_result.isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
+                         QStringLiteral("success"));
+    setPreparing(false);
+    emit downloadStarted();
+    start(extractor);
 }
 
 void QuickDownloadRuns::begin()

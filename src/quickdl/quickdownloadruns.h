@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,13 @@ struct QuickDownloadResult;
 // while it waits; what it would show then goes nowhere.
 class QuickDownloadRuns : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY changed)
+    Q_PROPERTY(bool isPreparingDownload READ isPreparingDownload NOTIFY changed)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(int currentItem READ currentItem NOTIFY changed)
+    Q_PROPERTY(int totalItems READ totalItems NOTIFY changed)
 public:
     struct Services {
         IVideoSiteSource *videoSite = nullptr;
@@ -68,6 +76,10 @@ public:
     int totalItems() const { return m_totalItems; }
     double youtubeProgress() const { return m_youtubeProgress; }
 
+    // The start button: the run the result asks for, announced by toast and banner; a toast says
+    // why none starts (no stream, nothing selected), and a running one is left alone. videoSiteLink:
+    // the field holds a video-site link, whose chosen quality becomes the run's stream.
+    void download(const std::shared_ptr<IPageExtractor> &extractor, bool videoSiteLink);
     // A download begins: preparing and running, no progress yet.
     void begin();
     void setPreparing(bool preparing);
@@ -97,6 +109,7 @@ public:
 
 signals:
     void changed();
+    void downloadStarted();
     void toastRequested(const QString &message, bool isSuccess);
     // The in-app banner, for as many seconds.
     void bannerRequested(int seconds, const QString &message, const QString &heading, const QString &type);

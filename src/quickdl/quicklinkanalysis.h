@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,6 +30,8 @@ struct QuickDownloadResult;
 // analysis, the link field unchanged), so a stale answer changes nothing.
 class QuickLinkAnalysis : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isFetching READ isFetching NOTIFY changed)
 public:
     // What the analysis asks of the screen it serves.
     class Screen {
@@ -72,6 +75,8 @@ public:
     void setYoutubeServiceReady(bool ready) { m_youtubeServiceReady = ready; }
 
     QCoro::Task<void> process();
+    // The analysis of the link field's text, from the view.
+    Q_INVOKABLE void search() { process(); }
     bool isStaleFetch(qint64 generation, const QString &link) const;
     void initializeVideoSite();
     QCoro::Task<void> handleYouTubePlaylist(QString source, qint64 generation);

@@ -15,6 +15,10 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 
 QuickLinkField::QuickLinkField(Screen screen, QObject *parent) : QObject(parent), m_screen(std::move(screen)) {}
 
+QString QuickLinkField::platformKey(const QString &url) { return QuickLinks::getPlatformFromUrl(url); }
+QVariant QuickLinkField::platformIcon(const QString &name) { return QuickLinkPreview::platformIcon(name); }
+QString QuickLinkField::platformColor(const QString &name) { return QuickLinkPreview::platformColor(name); }
+
 void QuickLinkField::setText(const QString &text)
 {
     if (text == m_text)

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,14 @@ namespace corvane::quickdl {
 // holds it and answers for it to the view; what lies outside the field it asks through Screen.
 class QuickLinkField : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
+    Q_PROPERTY(bool isValidUrl READ isValidUrl NOTIFY changed)
+    // The paste button shakes while this holds.
+    Q_PROPERTY(bool shaking READ shaking NOTIFY changed)
+    Q_PROPERTY(QString previewUrl READ previewUrl NOTIFY changed)
+    Q_PROPERTY(QVariantMap linkPreview READ linkPreview NOTIFY changed)
+    Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview NOTIFY changed)
 public:
     static constexpr qint64 kAutoSearchMs = 600;
     static constexpr qint64 kHomePageHandOffMs = 300;
@@ -43,12 +53,12 @@ public:
     bool autoSearchPending() const { return m_autoSearchTimer.isActive(); }
     void cancelAutoSearch() { m_autoSearchTimer.cancel(); }
 
-    void edit(const QString &text);
-    void submit();
-    void analyse();
+    Q_INVOKABLE void edit(const QString &text);
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void analyse();
     void autoSearchIfValid(const QString &link);
-    void checkClipboard();
-    void paste();
+    Q_INVOKABLE void checkClipboard();
+    Q_INVOKABLE void paste();
     // The text and the link preview go (quietly: the caller announces the change).
     void clear();
     void clearPreview();
@@ -57,6 +67,10 @@ public:
     QString previewUrl() const { return m_previewUrl.value_or(QString()); }
     QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
     bool hasLinkPreview() const { return m_linkPreview.has_value(); }
+    // A link's platform key, and a platform's glyph (a navigation Glyph: text and font family) and colour.
+    Q_INVOKABLE static QString platformKey(const QString &url);
+    Q_INVOKABLE static QVariant platformIcon(const QString &name);
+    Q_INVOKABLE static QString platformColor(const QString &name);
 
 signals:
     void changed();

@@ -139,7 +139,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 
     // The same road from the screen's sign-in prompt ends with its toast. The sign-in site itself
     // is out of reach here: its page is blocked and keeps no cookie.
-    screen.openSignInBrowser(url("/anonymous", u"localhost"_s), u"instagram"_s);
+    screen.dialogs()->openSignInBrowser(url("/anonymous", u"localhost"_s), u"instagram"_s);
     QVERIFY(m_pushed);
     state = m_pushed->property("page").value<browser::PlatformBrowserPageState *>();
     QVERIFY(state);

@@ -1,3 +1,4 @@
+#include "quickdl/quickdownloadnames.h"
 #include "quickdl/quickdownloadpagestate.h"
 
 #include "downloads/backgrounddownloadservice.h"
@@ -22,6 +23,9 @@
 #include "runservices.h"
 
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,7 +42,7 @@ using namespace corvane;
 using quickdl::QuickDownloadNames;
 using quickdl::QuickDownloadNotices;
 using quickdl::QuickDownloadPageState;
-using Dialog = QuickDownloadPageState::Dialog;
+using Dialog = quickdl::QuickDownloadDialogs::Kind;
 
 namespace {
 
@@ -214,6 +218,8 @@ private slots:
     void historyToastsSpeakTheInterfaceLanguage();
     void linkPreview_data();
     void linkPreview();
+    void ownersAreReadFromQml_data();
+    void ownersAreReadFromQml();
 
 private:
     std::unique_ptr<QuickDownloadPageState> makeState(quickdl::QuickDownloadPage page = {});
@@ -327,8 +333,8 @@ void QuickDownloadPageStateTest::drain()
 
 void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QString &link)
 {
-    state.setLinkText(link);
-    state.processVideoUrl();
+    state.field()->setText(link);
+    state.analysis()->process();
     drain();
 }
 
@@ -355,23 +361,23 @@ void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()
     const QString link = QStringLiteral("https://www.youtube.com/shorts/abcdefghijk");
     analyse(*state, link);
 
-    QVERIFY(state->isFetching());
-    QCOMPARE(state->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Quick"));
-    QCOMPARE(state->videoInfo().value(QStringLiteral("isPreviewOnly")).toBool(), true);
-    QCOMPARE(state->videoInfo().value(QStringLiteral("isShort")).toBool(), true);
-    QCOMPARE(state->videoInfo().value(QStringLiteral("sourceUrl")).toString(), link);
+    QVERIFY(state->analysis()->isFetching());
+    QCOMPARE(state->choice()->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Quick"));
+    QCOMPARE(state->choice()->videoInfo().value(QStringLiteral("isPreviewOnly")).toBool(), true);
+    QCOMPARE(state->choice()->videoInfo().value(QStringLiteral("isShort")).toBool(), true);
+    QCOMPARE(state->choice()->videoInfo().value(QStringLiteral("sourceUrl")).toString(), link);
 
     emit m_sitePtr->fullGate.opened();
     drain();
-    QVERIFY(!state->isFetching());
-    QCOMPARE(state->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Full title"));
-    QVERIFY(!state->videoInfo().contains(QStringLiteral("isPreviewOnly")));
-    QCOMPARE(state->qualityOptions().size(), 2);
-    QCOMPARE(state->selectedQuality(), QStringLiteral("360p"));
-    QCOMPARE(state->resolvedUrl(), QStringLiteral("https://127.0.0.1/360.mp4"));
-    QVERIFY(state->needsQualityChoice());
+    QVERIFY(!state->analysis()->isFetching());
+    QCOMPARE(state->choice()->videoInfo().value(QStringLiteral("title")).toString(), QStringLiteral("Full title"));
+    QVERIFY(!state->choice()->videoInfo().contains(QStringLiteral("isPreviewOnly")));
+    QCOMPARE(state->choice()->qualityOptions().size(), 2);
+    QCOMPARE(state->choice()->selectedQuality(), QStringLiteral("360p"));
+    QCOMPARE(state->choice()->resolvedUrl(), QStringLiteral("https://127.0.0.1/360.mp4"));
+    QVERIFY(state->choice()->needsQualityChoice());
     QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Video found! Ready for download"));
-    QCOMPARE(state->historyUrls(), QStringList{link});
+    QCOMPARE(state->history()->urls(), QStringList{link});
 }
 
 void QuickDownloadPageStateTest::backendRouteFailingThreeTimesReportsOnceAndAsksForMaintenance()
@@ -396,7 +402,7 @@ void QuickDownloadPageStateTest::backendRouteFailingThreeTimesReportsOnceAndAsks
     QCOMPARE(report.meta.value(QStringLiteral("maintenanceUi")).toBool(), true);
     QCOMPARE(maintenance.size(), 1);
     QCOMPARE(maintenance.first().at(0).toString(), link);
-    QVERIFY(!state->isFetching());
+    QVERIFY(!state->analysis()->isFetching());
     QVERIFY(m_browserPtr->opened.isEmpty());
     QStringList texts;
     for (const auto &t : toasts)
@@ -424,7 +430,7 @@ void QuickDownloadPageStateTest::inAppRouteFailingTwiceOpensTheBrowser()
     QCOMPARE(m_browserPtr->opened.first().initialUrl, link);
     QCOMPARE(m_browserPtr->opened.first().failedLinks, QStringList{link});
     QVERIFY(m_browserPtr->opened.first().signInCaptureDomain.isEmpty());
-    QVERIFY(!state->isFetching());
+    QVERIFY(!state->analysis()->isFetching());
     QStringList texts;
     for (const auto &t : toasts)
         texts << t.at(0).toString();
@@ -466,10 +472,10 @@ void QuickDownloadPageStateTest::loginRequired()
     auto state = makeState();
     m_backendPtr->answers.push_back(Answer::signIn(platform));
     analyse(*state, link);
-    QCOMPARE(int(state->dialog()), dialog);
-    QCOMPARE(state->dialogPlatform(), shownName);
-    QVERIFY(state->dialogBody().contains(shownName));
-    QVERIFY(!state->isFetching());
+    QCOMPARE(int(state->dialogs()->kind()), dialog);
+    QCOMPARE(state->dialogs()->platformName(), shownName);
+    QVERIFY(state->dialogs()->body().contains(shownName));
+    QVERIFY(!state->analysis()->isFetching());
     QCOMPARE(m_backendPtr->cookiesSent.size(), 1);
     QVERIFY(m_browserPtr->opened.isEmpty());
 }
@@ -481,7 +487,7 @@ void QuickDownloadPageStateTest::sessionSitesGoToTheBrowserFirst()
     analyse(*state, QStringLiteral("https://www.instagram.com/p/Cabc/"));
     QVERIFY(m_backendPtr->cookiesSent.isEmpty());
     QCOMPARE(m_browserPtr->opened.size(), 1);
-    QVERIFY(!state->hasResult());
+    QVERIFY(!state->choice()->hasResult());
 }
 
 void QuickDownloadPageStateTest::signInPageHandsBackSessionOrNone()
@@ -491,12 +497,12 @@ void QuickDownloadPageStateTest::signInPageHandsBackSessionOrNone()
     const QString link = QStringLiteral("https://www.pinterest.com/pin/1/");
     m_backendPtr->answers.push_back(Answer::signIn(QStringLiteral("instagram")));
     analyse(*state, link);
-    QCOMPARE(state->dialog(), Dialog::SignInRequired);
+    QCOMPARE(state->dialogs()->kind(), Dialog::SignInRequired);
 
     m_browserPtr->header = QStringLiteral("sessionid=new");
-    state->dialogSignIn();
+    state->dialogs()->signIn();
     drain();
-    QCOMPARE(state->dialog(), Dialog::None);
+    QCOMPARE(state->dialogs()->kind(), Dialog::None);
     QCOMPARE(m_browserPtr->opened.size(), 2);
     QCOMPARE(m_browserPtr->opened.at(0).signInCaptureDomain, QStringLiteral("instagram"));
     QCOMPARE(m_browserPtr->opened.at(0).initialUrl, webview::CookieJar::loginUrlForDomain(QStringLiteral("instagram")));
@@ -508,7 +514,7 @@ void QuickDownloadPageStateTest::signInPageHandsBackSessionOrNone()
     m_backendPtr->answers.push_back(Answer::signIn(QStringLiteral("instagram")));
     analyse(*state, link);
     m_browserPtr->header.reset();
-    state->dialogSignIn();
+    state->dialogs()->signIn();
     drain();
     QCOMPARE(m_browserPtr->opened.size(), 3);
     QCOMPARE(toasts.last().at(0).toString(),
@@ -521,13 +527,13 @@ void QuickDownloadPageStateTest::editingTheLinkDuringTheRetryWaitEndsSilently()
     auto state = makeState();
     m_backendPtr->answers.push_back(Answer::fail(QStringLiteral("try again")));
     m_backendPtr->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
-    state->setLinkText(QStringLiteral("https://www.pinterest.com/pin/1/"));
-    state->processVideoUrl();
+    state->field()->setText(QStringLiteral("https://www.pinterest.com/pin/1/"));
+    state->analysis()->process();
     QTRY_COMPARE(m_backendPtr->cookiesSent.size(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(m_clock->msToNextTimer(), 2000);
     m_clock->advance(1000);
-    state->setLinkText(QStringLiteral("https://www.pinterest.com/pin/2/"));
+    state->field()->setText(QStringLiteral("https://www.pinterest.com/pin/2/"));
     QSignalSpy changes(state.get(), &QuickDownloadPageState::changed);
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     QSignalSpy dialogs(state.get(), &QuickDownloadPageState::dialogChanged);
@@ -536,8 +542,8 @@ void QuickDownloadPageStateTest::editingTheLinkDuringTheRetryWaitEndsSilently()
     QCOMPARE(changes.size(), 0);
     QCOMPARE(toasts.size(), 0);
     QCOMPARE(dialogs.size(), 0);
-    QVERIFY(state->isFetching());
-    QVERIFY(!state->hasResult());
+    QVERIFY(state->analysis()->isFetching());
+    QVERIFY(!state->choice()->hasResult());
     QVERIFY(m_browserPtr->opened.isEmpty());
 }
 
@@ -565,18 +571,18 @@ void QuickDownloadPageStateTest::autoStart()
     m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/0.mp4")},
                                                {QStringLiteral("formats"), list}}));
     analyse(*state, QStringLiteral("https://vimeo.com/123456"));
-    QVERIFY(!state->isFetching());
-    QCOMPARE(state->qualityOptions().size(), formats);
-    QCOMPARE(state->needsQualityChoice(), formats > 1);
+    QVERIFY(!state->analysis()->isFetching());
+    QCOMPARE(state->choice()->qualityOptions().size(), formats);
+    QCOMPARE(state->choice()->needsQualityChoice(), formats > 1);
     QCOMPARE(started.size(), starts);
     // A second call within the same analysis starts nothing more.
-    state->maybeAutoStartDownloadAfterSearch();
+    state->choice()->maybeAutoStartDownloadAfterSearch();
     QCOMPARE(started.size(), starts);
     // The started run fails against the closed port and ends.
     QVERIFY(QTest::qWaitFor([&] {
         if (const qint64 next = m_clock->msToNextTimer(); next >= 0)
             m_clock->advance(next);
-        return !state->isDownloading();
+        return !state->runs()->isDownloading();
     }, 10000));
 }
 
@@ -598,17 +604,17 @@ void QuickDownloadPageStateTest::torrentHandOff()
     auto state = makeState();
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     analyse(*state, link);
-    QCOMPARE(state->dialog(), Dialog::Torrent);
-    QCOMPARE(state->dialogTitle(), QStringLiteral("Torrent link"));
-    QVERIFY(!state->isFetching());
-    state->dialogOpenTorrentApp();
-    QCOMPARE(state->dialog(), Dialog::None);
+    QCOMPARE(state->dialogs()->kind(), Dialog::Torrent);
+    QCOMPARE(state->dialogs()->title(), QStringLiteral("Torrent link"));
+    QVERIFY(!state->analysis()->isFetching());
+    state->dialogs()->openTorrentApp();
+    QCOMPARE(state->dialogs()->kind(), Dialog::None);
     QCOMPARE(m_launcher->launched.size(), launched ? 1 : 0);
     if (!launched)
         QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("No torrent app found on this device"));
 
     analyse(*state, link);
-    state->dialogCopyTorrentLink();
+    state->dialogs()->copyTorrentLink();
     QCOMPARE(m_clipboard->text(), link);
     QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Link copied"));
     QCOMPARE(toasts.last().at(1).toBool(), true);
@@ -643,7 +649,7 @@ void QuickDownloadPageStateTest::intake()
     auto state = makeState();
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     analyse(*state, text);
-    QCOMPARE(state->linkText(), field);
+    QCOMPARE(state->field()->text(), field);
     QVERIFY(!toasts.isEmpty());
     QCOMPARE(toasts.first().at(0).toString(), toast);
     if (browser.isEmpty()) {
@@ -652,7 +658,7 @@ void QuickDownloadPageStateTest::intake()
         QCOMPARE(m_browserPtr->opened.size(), 1);
         QCOMPARE(m_browserPtr->opened.first().initialUrl, browser);
     }
-    QVERIFY(!state->isFetching());
+    QVERIFY(!state->analysis()->isFetching());
 }
 
 void QuickDownloadPageStateTest::multiItemResultSelectsEveryItemWithoutPreview()
@@ -664,13 +670,13 @@ void QuickDownloadPageStateTest::multiItemResultSelectsEveryItemWithoutPreview()
     m_backendPtr->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/a.jpg")},
                                             {QStringLiteral("mediaItems"), items}}));
     analyse(*state, QStringLiteral("https://www.pinterest.com/pin/3/"));
-    QVERIFY(state->isMultiItem());
-    QCOMPARE(state->selectedItemList(), (QVariantList{0, 1, 2}));
-    QCOMPARE(state->resolvedUrl(), QStringLiteral("https://127.0.0.1/a.jpg"));
-    QVERIFY(!state->needsQualityChoice());
-    QCOMPARE(state->downloadButtonLabel(), QStringLiteral("Download 3 items"));
-    state->selectAudioMode();
-    QCOMPARE(state->downloadButtonLabel(), QStringLiteral("Extract Audio (2 videos)"));
+    QVERIFY(state->choice()->isMultiItem());
+    QCOMPARE(state->choice()->selectedItemList(), (QVariantList{0, 1, 2}));
+    QCOMPARE(state->choice()->resolvedUrl(), QStringLiteral("https://127.0.0.1/a.jpg"));
+    QVERIFY(!state->choice()->needsQualityChoice());
+    QCOMPARE(state->choice()->downloadButtonLabel(), QStringLiteral("Download 3 items"));
+    state->choice()->selectAudioMode();
+    QCOMPARE(state->choice()->downloadButtonLabel(), QStringLiteral("Extract Audio (2 videos)"));
 }
 
 void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
@@ -680,18 +686,18 @@ void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
         old << QStringLiteral("https://vimeo.com/%1").arg(i);
     m_prefs->setStringList(QuickDownloadPageState::historyKey, old);
     auto state = makeState();
-    QCOMPARE(state->historyUrls().size(), 50);
+    QCOMPARE(state->history()->urls().size(), 50);
     m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
     analyse(*state, QStringLiteral("https://vimeo.com/7"));
-    QCOMPARE(state->historyUrls(), old);
+    QCOMPARE(state->history()->urls(), old);
     m_extractor->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/v.mp4")}}));
     analyse(*state, QStringLiteral("https://vimeo.com/new"));
-    QCOMPARE(state->historyUrls().size(), 50);
-    QCOMPARE(state->historyUrls().first(), QStringLiteral("https://vimeo.com/new"));
-    QCOMPARE(state->historyUrls().last(), QStringLiteral("https://vimeo.com/48"));
-    QCOMPARE(m_prefs->getStringList(QuickDownloadPageState::historyKey).value_or(QStringList{}), state->historyUrls());
+    QCOMPARE(state->history()->urls().size(), 50);
+    QCOMPARE(state->history()->urls().first(), QStringLiteral("https://vimeo.com/new"));
+    QCOMPARE(state->history()->urls().last(), QStringLiteral("https://vimeo.com/48"));
+    QCOMPARE(m_prefs->getStringList(QuickDownloadPageState::historyKey).value_or(QStringList{}), state->history()->urls());
     analyse(*state, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
-    QCOMPARE(state->historyUrls().first(), QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    QCOMPARE(state->history()->urls().first(), QStringLiteral("http://127.0.0.1:9/clip.mp4"));
 }
 
 void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
@@ -700,7 +706,7 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     platform::Notifier::setInstance(&notifier);
     auto state = makeState();
     const QString key = QString(60, u'k');
-    state->notices().showProgress(key, false);
+    state->notices()->showProgress(key, false);
     QCOMPARE(notifier.shown.size(), 1);
     const int id = notifier.shown.first().id;
     QVERIFY(id >= QuickDownloadNotices::kFirstNotificationId);
@@ -708,7 +714,7 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     QStringList bodies;
     for (int i = 1; i <= 7; ++i) {
         const qsizetype before = notifier.shown.size();
-        state->notices().updateProgress(key, {}, i / 10.0, false);
+        state->notices()->updateProgress(key, {}, i / 10.0, false);
         if (notifier.shown.size() > before)
             bodies << QString::number(i) + u':' + notifier.shown.last().body;
         m_clock->advance(500);
@@ -716,22 +722,22 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     QCOMPARE(bodies, (QStringList{u"1:Downloading… 10%"_s, u"4:Downloading… 40%"_s, u"7:Downloading… 70%"_s}));
     // Too small a step never shows, however long after.
     m_clock->advance(5000);
-    state->notices().updateProgress(key, {}, 0.705, false);
+    state->notices()->updateProgress(key, {}, 0.705, false);
     QCOMPARE(notifier.shown.last().body, u"Downloading… 70%"_s);
-    state->notices().updateProgress(key, {}, 1.0, false);
+    state->notices()->updateProgress(key, {}, 1.0, false);
     QCOMPARE(notifier.shown.last().body, u"Downloading… 99%"_s);
     QCOMPARE(notifier.shown.last().id, id);
-    state->notices().showCompleted(key);
+    state->notices()->showCompleted(key);
     QCOMPARE(notifier.shown.last().id, id);
     QCOMPARE(notifier.shown.last().body, u"Download complete ✓"_s);
     // A new download of the same key gets a notice of its own.
-    state->notices().showProgress(key, false);
+    state->notices()->showProgress(key, false);
     QVERIFY(notifier.shown.last().id != id);
-    state->notices().showError(key, u"Network error"_s);
+    state->notices()->showError(key, u"Network error"_s);
     QCOMPARE(notifier.shown.last().title, QString(37, u'k') + u"… — Network error"_s);
-    state->notices().showProgress(u"other"_s, false);
+    state->notices()->showProgress(u"other"_s, false);
     const int other = notifier.shown.last().id;
-    state->notices().cancelItem(u"other"_s);
+    state->notices()->cancelItem(u"other"_s);
     QVERIFY(!notifier.visible.contains(other));
     platform::Notifier::setInstance(nullptr);
 }
@@ -740,23 +746,23 @@ void QuickDownloadPageStateTest::bannerKeepsItsOwnDuration()
 {
     auto state = makeState();
     state->showLocalDownloadOverlay(0, u"a"_s, u"Download started"_s, u"success"_s);
-    QVERIFY(state->bannerVisible());
+    QVERIFY(state->notices()->bannerVisible());
     m_clock->advance(999);
-    QVERIFY(state->bannerVisible());
+    QVERIFY(state->notices()->bannerVisible());
     m_clock->advance(1);
-    QVERIFY(!state->bannerVisible());
+    QVERIFY(!state->notices()->bannerVisible());
     state->showLocalDownloadOverlay(10, u"first"_s, u"h"_s, u"info"_s);
     m_clock->advance(4000);
     state->showLocalDownloadOverlay(2, u"second"_s, u"h"_s, u"error"_s);
     m_clock->advance(1500);
     // The first one's timer does not take the second one away.
-    QVERIFY(state->bannerVisible());
-    QCOMPARE(state->bannerMessage(), u"second"_s);
+    QVERIFY(state->notices()->bannerVisible());
+    QCOMPARE(state->notices()->bannerMessage(), u"second"_s);
     m_clock->advance(500);
-    QVERIFY(!state->bannerVisible());
+    QVERIFY(!state->notices()->bannerVisible());
     state->showLocalDownloadOverlay(10, u"long"_s, u"h"_s, u"info"_s);
     m_clock->advance(5000);
-    QVERIFY(!state->bannerVisible());
+    QVERIFY(!state->notices()->bannerVisible());
 }
 
 void QuickDownloadPageStateTest::friendlyErrors_data()
@@ -796,11 +802,11 @@ void QuickDownloadPageStateTest::frameGeometry()
 {
     QFETCH(double, ratio);
     QFETCH(double, clamped);
-    QCOMPARE(QuickDownloadPageState::clampAR(ratio), clamped);
+    QCOMPARE(quickdl::QuickDownloadPreview::clampAR(ratio), clamped);
     // The frame's height for a width: raised to 220, lowered to 360.
-    QCOMPARE(QuickDownloadPageState::previewFrameHeight(300), 220.0);
-    QCOMPARE(QuickDownloadPageState::previewFrameHeight(500), 281.25);
-    QCOMPARE(QuickDownloadPageState::previewFrameHeight(1000), 360.0);
+    QCOMPARE(quickdl::QuickDownloadPreview::previewFrameHeight(300), 220.0);
+    QCOMPARE(quickdl::QuickDownloadPreview::previewFrameHeight(500), 281.25);
+    QCOMPARE(quickdl::QuickDownloadPreview::previewFrameHeight(1000), 360.0);
 }
 
 // A video-site result whose preview stream never opens.
@@ -827,16 +833,16 @@ void QuickDownloadPageStateTest::previewRefreshesTwiceThenToastsOnce()
     drain();
     QCOMPARE(m_sitePtr->refreshedIds, (QStringList{u"abcdefghijk"_s, u"abcdefghijk"_s}));
     QCOMPARE(m_players.size(), 3);
-    QCOMPARE(state->resolvedUrl(), u"https://127.0.0.1:9/fresh2.mp4"_s);
-    QCOMPARE(state->videoInfo().value(u"url"_s).toString(), u"https://127.0.0.1:9/fresh2.mp4"_s);
-    QVERIFY(!state->previewController());
+    QCOMPARE(state->choice()->resolvedUrl(), u"https://127.0.0.1:9/fresh2.mp4"_s);
+    QCOMPARE(state->choice()->videoInfo().value(u"url"_s).toString(), u"https://127.0.0.1:9/fresh2.mp4"_s);
+    QVERIFY(!state->preview()->player());
     int unavailable = 0;
     for (const QList<QVariant> &toast : std::as_const(toasts))
         if (toast.at(0).toString() == u"Preview unavailable but download should work"_s)
             ++unavailable;
     QCOMPARE(unavailable, 1);
     // The result itself stays downloadable.
-    QCOMPARE(state->downloadButtonLabel(), u"DOWNLOAD NOW"_s);
+    QCOMPARE(state->choice()->downloadButtonLabel(), u"DOWNLOAD NOW"_s);
 }
 
 void QuickDownloadPageStateTest::previewShowsItsFirstFramePaused()
@@ -847,25 +853,25 @@ void QuickDownloadPageStateTest::previewShowsItsFirstFramePaused()
     auto state = makeState();
     analyse(*state, u"https://vimeo.com/123"_s);
     drain();
-    QVERIFY(state->previewController());
-    QVERIFY(state->previewController()->initialized());
-    QVERIFY(!state->previewController()->playing());
+    QVERIFY(state->preview()->player());
+    QVERIFY(state->preview()->player()->initialized());
+    QVERIFY(!state->preview()->player()->playing());
     const platform::HttpHeaders sent{{"Referer", "https://vimeo.com/"}};
-    QCOMPARE(state->previewController()->source().headers, sent);
-    state->togglePlayPause();
-    QVERIFY(state->previewController()->playing());
-    state->togglePlayPause();
-    QVERIFY(!state->previewController()->playing());
+    QCOMPARE(state->preview()->player()->source().headers, sent);
+    state->preview()->togglePlayPause();
+    QVERIFY(state->preview()->player()->playing());
+    state->preview()->togglePlayPause();
+    QVERIFY(!state->preview()->player()->playing());
     // Audio mode ends the preview.
-    QPointer<platform::VideoPlayer> player = state->previewController();
-    state->selectAudioMode();
-    QVERIFY(!state->previewController());
+    QPointer<platform::VideoPlayer> player = state->preview()->player();
+    state->choice()->selectAudioMode();
+    QVERIFY(!state->preview()->player());
     QTRY_VERIFY(!player);
     // Back in video mode the preview comes back, paused at its first frame.
-    state->selectVideoMode();
+    state->choice()->selectVideoMode();
     drain();
-    QVERIFY(state->previewController() && state->previewController()->initialized());
-    QVERIFY(!state->previewController()->playing());
+    QVERIFY(state->preview()->player() && state->preview()->player()->initialized());
+    QVERIFY(!state->preview()->player()->playing());
 }
 
 // The preview's set-up line names the stream without its query (signed stream links carry their
@@ -876,7 +882,7 @@ void QuickDownloadPageStateTest::previewLogLineCarriesNoSecrets()
     auto state = makeState();
     testsupport::LogCapture log("corvane.quickdl");
     analyse(*state, u"https://vimeo.com/123?share=s3cr3t"_s);
-    QVERIFY(state->previewController());
+    QVERIFY(state->preview()->player());
     const QStringList setUp = log.lines().filter(u"Setting up video preview with URL: "_s);
     QCOMPARE(setUp.size(), 1);
     QVERIFY2(setUp.first().endsWith(u"URL: https://127.0.0.1:9/v.mp4..."_s), qPrintable(setUp.first()));
@@ -888,14 +894,14 @@ void QuickDownloadPageStateTest::clipboardShakesWithoutPasting()
 {
     m_clipboard->setText(u"  https://vimeo.com/42  "_s);
     auto state = makeState();
-    QVERIFY(state->shaking());
-    QVERIFY(state->isValidUrl());
-    QVERIFY(state->linkText().isEmpty());
+    QVERIFY(state->field()->shaking());
+    QVERIFY(state->field()->isValidUrl());
+    QVERIFY(state->field()->text().isEmpty());
     m_clock->advance(1999);
-    QVERIFY(state->shaking());
+    QVERIFY(state->field()->shaking());
     m_clock->advance(1);
-    QVERIFY(!state->shaking());
-    QVERIFY(state->linkText().isEmpty());
+    QVERIFY(!state->field()->shaking());
+    QVERIFY(state->field()->text().isEmpty());
     QCOMPARE(m_extractor->calls, 0);
 }
 
@@ -905,28 +911,28 @@ void QuickDownloadPageStateTest::pasteAnalysesAfterTheDebounceAndClearingStopsIt
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     m_clipboard->setText(u"https://vimeo.com/42"_s);
     m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/v.mp4"_s}}));
-    state->pasteFromClipboard();
-    QCOMPARE(state->linkText(), u"https://vimeo.com/42"_s);
+    state->field()->paste();
+    QCOMPARE(state->field()->text(), u"https://vimeo.com/42"_s);
     QCOMPARE(toasts.last().at(0).toString(), u"URL pasted from clipboard"_s);
     m_clock->advance(599);
     QCOMPARE(m_extractor->calls, 0);
     m_clock->advance(1);
     drain();
     QCOMPARE(m_extractor->calls, 1);
-    QCOMPARE(state->resolvedUrl(), u"https://127.0.0.1:9/v.mp4"_s);
+    QCOMPARE(state->choice()->resolvedUrl(), u"https://127.0.0.1:9/v.mp4"_s);
     // The same link pasted again is analysed already.
-    state->pasteFromClipboard();
+    state->field()->paste();
     drain();
     QCOMPARE(m_extractor->calls, 1);
 
     // Clearing during the debounce: no analysis and no complaint about the empty field.
-    state->editLink(u"https://vimeo.com/43"_s);
-    QVERIFY(state->autoSearchPending());
+    state->field()->edit(u"https://vimeo.com/43"_s);
+    QVERIFY(state->field()->autoSearchPending());
     toasts.clear();
     state->clearTextField();
-    QVERIFY(!state->hasResult());
-    QVERIFY(!state->hasLinkPreview());
-    QVERIFY(state->isValidUrl());
+    QVERIFY(!state->choice()->hasResult());
+    QVERIFY(!state->field()->hasLinkPreview());
+    QVERIFY(state->field()->isValidUrl());
     m_clock->advance(5000);
     drain();
     QCOMPARE(m_extractor->calls, 1);
@@ -935,8 +941,8 @@ void QuickDownloadPageStateTest::pasteAnalysesAfterTheDebounceAndClearingStopsIt
 
     // Text that is no link leaves the field as it is.
     m_clipboard->setText(u"not a link"_s);
-    state->pasteFromClipboard();
-    QVERIFY(state->linkText().isEmpty());
+    state->field()->paste();
+    QVERIFY(state->field()->text().isEmpty());
     QCOMPARE(toasts.last().at(0).toString(), u"Clipboard does not contain a valid URL"_s);
 }
 
@@ -948,33 +954,33 @@ void QuickDownloadPageStateTest::historySectionAndItsActions()
     m_prefs->setStringList(QuickDownloadPageState::historyKey, twelve);
     auto state = makeState();
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
-    QCOMPARE(state->shownHistory(), twelve.mid(0, 10));
+    QCOMPARE(state->history()->shown(), twelve.mid(0, 10));
 
     // No de-duplication: the same entry stored twice is two saved links.
-    state->storeHistoryLink(twelve.at(3));
-    state->storeHistoryLink(twelve.at(3));
+    state->history()->storeLink(twelve.at(3));
+    state->history()->storeLink(twelve.at(3));
     drain();
     QCOMPARE(m_storedLinks, (QStringList{u"https://vimeo.com/3|vimeo Content"_s, u"https://vimeo.com/3|vimeo Content"_s}));
     QCOMPARE(toasts.last().at(0).toString(), u"Link saved to storage"_s);
 
-    state->copyUrlToClipboard(twelve.at(1));
+    state->history()->copy(twelve.at(1));
     QCOMPARE(m_clipboard->text(), twelve.at(1));
 
     // Reusing an entry closes the section and analyses at once; a home page goes to the browser.
-    state->setHistoryExpanded(true);
+    state->history()->setExpanded(true);
     m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/v.mp4"_s}}));
     state->useHistoryUrl(twelve.at(5));
-    QVERIFY(!state->historyExpanded());
+    QVERIFY(!state->history()->expanded());
     drain();
     QCOMPARE(m_extractor->calls, 1);
-    QCOMPARE(state->historyUrls(), twelve);
+    QCOMPARE(state->history()->urls(), twelve);
     state->useHistoryUrl(u"https://www.instagram.com/"_s);
     drain();
     QCOMPARE(m_browserPtr->opened.last().initialUrl, u"https://www.instagram.com/"_s);
     QCOMPARE(m_extractor->calls, 1);
 
-    state->clearHistory();
-    QVERIFY(state->historyUrls().isEmpty());
+    state->history()->clear();
+    QVERIFY(state->history()->urls().isEmpty());
     QVERIFY(!m_prefs->contains(QuickDownloadPageState::historyKey));
 }
 
@@ -988,18 +994,18 @@ void QuickDownloadPageStateTest::historyToastsSpeakTheInterfaceLanguage()
     auto state = makeState();
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
 
-    state->storeHistoryLink(link);
+    state->history()->storeLink(link);
     drain();
     QCOMPARE(toasts.last().at(0).toString(), u"Enlace guardado en el almacenamiento"_s);
     QVERIFY(toasts.last().at(1).toBool());
     m_storeFails = true;
-    state->storeHistoryLink(link);
+    state->history()->storeLink(link);
     drain();
     QCOMPARE(toasts.last().at(0).toString(), u"No se pudo guardar el enlace. Inténtalo de nuevo."_s);
     QVERIFY(!toasts.last().at(1).toBool());
-    state->copyUrlToClipboard(link);
+    state->history()->copy(link);
     QCOMPARE(toasts.last().at(0).toString(), u"URL copiada al portapapeles"_s);
-    state->clearHistory();
+    state->history()->clear();
     QCOMPARE(toasts.last().at(0).toString(), u"Historial borrado"_s);
     QCOMPARE(toasts.size(), 4);
 }
@@ -1029,10 +1035,82 @@ void QuickDownloadPageStateTest::linkPreview()
     QFETCH(QString, platform);
     QFETCH(QString, picture);
     auto state = makeState();
-    state->editLink(link);
-    QCOMPARE(state->linkPreview().value(u"title"_s).toString(), title);
-    QCOMPARE(state->linkPreview().value(u"platform"_s).toString(), platform);
-    QCOMPARE(state->previewUrl(), picture);
+    state->field()->edit(link);
+    QCOMPARE(state->field()->linkPreview().value(u"title"_s).toString(), title);
+    QCOMPARE(state->field()->linkPreview().value(u"platform"_s).toString(), platform);
+    QCOMPARE(state->field()->previewUrl(), picture);
+}
+
+// The screen's view reaches each owner through the screen: a constant property per owner, whose own
+// properties and calls serve the view.
+void QuickDownloadPageStateTest::ownersAreReadFromQml_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("browserPages");
+    QTest::newRow("field")
+        << u"field"_s
+        << u"quick.field.edit('https://vimeo.com/42'); [quick.field.text, quick.field.isValidUrl, quick.field.hasLinkPreview,"
+           " quick.field.linkPreview.platform, quick.field.shaking, quick.field.platformKey('https://youtu.be/a'),"
+           " quick.field.platformColor('youtube') === quick.field.platformColor('vimeo')].join(' ')"_s
+        << u"https://vimeo.com/42 true true Vimeo false youtube false"_s << 0;
+    QTest::newRow("history") << u"history"_s
+                             << u"quick.history.expanded = true; [quick.history.expanded, quick.history.urls.length,"
+                                " quick.history.shown[0], (quick.history.clear(), quick.history.shown.length)].join(' ')"_s
+                             << u"true 2 https://vimeo.com/2 0"_s << 0;
+    QTest::newRow("analysis") << u"analysis"_s
+                              << u"quick.field.text = 'https://www.instagram.com/'; quick.analysis.search(); quick.analysis.isFetching"_s
+                              << u"false"_s << 1;
+    QTest::newRow("choice") << u"choice"_s
+                            << u"quick.choice.selectAudioMode(); [quick.choice.isAudioMode, quick.choice.hasResult,"
+                               " quick.choice.selectedItems.length, quick.choice.isMultiItem, quick.choice.resolvedUrl === '',"
+                               " quick.choice.formatQualityLabel('1080p')].join(' ')"_s
+                            << u"true false 1 false true 1080p"_s << 0;
+    QTest::newRow("preview") << u"preview"_s
+                             << u"quick.preview.togglePlayPause(); [String(quick.preview.player), quick.preview.previewFrameHeight(1000),"
+                                " quick.preview.clampAR(NaN).toFixed(3)].join(' ')"_s
+                             << u"null 360 1.778"_s << 0;
+    QTest::newRow("runs") << u"runs"_s
+                          << u"[quick.runs.isDownloading, quick.runs.isPreparingDownload, quick.runs.downloadProgress,"
+                             " quick.runs.totalItems, quick.runs.currentItem, '[' + quick.runs.statusText + ']'].join(' ')"_s
+                          << u"false false 0 0 0 []"_s << 0;
+    QTest::newRow("notices") << u"notices"_s
+                             << u"[quick.notices.bannerVisible, quick.notices.bannerHeading, quick.notices.bannerMessage,"
+                                " quick.notices.bannerType, (quick.notices.removeBanner(), quick.notices.bannerVisible)].join(' ')"_s
+                             << u"true Saved clip.mp4 success false"_s << 0;
+    QTest::newRow("dialogs") << u"dialogs"_s
+                             << u"[quick.dialogs.kind, quick.dialogs.buttons.length > 0, quick.dialogs.title.length > 0,"
+                                " (quick.dialogs.close(), quick.dialogs.kind)].join(' ')"_s
+                             << (QString::number(int(Dialog::Torrent)) + u" true true 0"_s) << 0;
+    QTest::newRow("browser") << u"browser"_s
+                             << u"quick.field.text = 'vimeo.com/8'; quick.browser.openMaintenanceLink('https://vimeo.com/7');"
+                                " quick.browser.openLink(); 'asked'"_s
+                             << u"asked"_s << 2;
+}
+
+void QuickDownloadPageStateTest::ownersAreReadFromQml()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QFETCH(int, browserPages);
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/2"_s, u"https://vimeo.com/1"_s});
+    auto state = makeState();
+    state->initState();
+    state->showLocalDownloadOverlay(3, u"clip.mp4"_s, u"Saved"_s, u"success"_s);
+    state->dialogs()->showTorrentHandoff(u"magnet:?xt=urn:btih:abc"_s);
+    const QMetaObject *meta = state->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty(owner.toUtf8()));
+    QVERIFY2(property.isValid() && property.isConstant(), qPrintable(owner));
+    QVERIFY(property.read(state.get()).value<QObject *>() != nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(u"quick"_s, state.get());
+    QQmlExpression qml(engine.rootContext(), nullptr, expression);
+    const QVariant result = qml.evaluate();
+    QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
+    QCOMPARE(result.toString(), expected);
+    QCOMPARE(m_browserPtr->opened.size(), browserPages);
 }
 
 QTEST_GUILESS_MAIN(QuickDownloadPageStateTest)

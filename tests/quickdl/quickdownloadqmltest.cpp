@@ -307,7 +307,7 @@ void QuickDownloadQmlTest::screenStates()
     snap(window, u"1-empty"_s);
 
     // Spaces only: the clear button shows, the browser actions stay off.
-    quick->editLink(u"   "_s);
+    quick->field()->edit(u"   "_s);
     QVERIFY(shown(findItem(root, u"quickDownloadClear"_s)));
     QVERIFY(!findItem(root, u"quickDownloadBrowserAction"_s)->isEnabled());
 
@@ -318,7 +318,7 @@ void QuickDownloadQmlTest::screenStates()
                                                                QVariantMap{{u"url"_s, u"http://127.0.0.1:9/360.mp4"_s}, {u"height"_s, 360}}}}});
     m_clipboard->setText(u"https://vimeo.com/123"_s);
     testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
-    QCOMPARE(quick->linkText(), u"https://vimeo.com/123"_s);
+    QCOMPARE(quick->field()->text(), u"https://vimeo.com/123"_s);
     QVERIFY(findItem(root, u"quickDownloadPaste"_s)->property("filled").toBool());
     QVERIFY(shown(findItem(root, u"quickDownloadLinkPreview"_s)));
     QCOMPARE(text(root, u"linkPreviewPlatform"_s), u"VIMEO"_s);
@@ -332,14 +332,14 @@ void QuickDownloadQmlTest::screenStates()
     // One item: the preview's first frame, paused; qualities; download, RESET and Browser enabled.
     QTRY_VERIFY(findItem(root, u"previewFrame"_s)->property("ready").toBool());
     QVERIFY(shown(findItem(root, u"quickDownloadVideoCard"_s)));
-    QVERIFY(!quick->previewController()->playing());
+    QVERIFY(!quick->preview()->player()->playing());
     QVERIFY(shown(findItem(root, u"previewPlayButton"_s)));
     QVERIFY(findItem(root, u"quickDownloadStart"_s)->isEnabled());
     QCOMPARE(text(root, u"quickDownloadStart"_s), u"DOWNLOAD NOW"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     QVERIFY(findItem(root, u"quickDownloadBrowser"_s)->isEnabled());
     QVERIFY(!shown(findItem(root, u"quickDownloadProgressCard"_s)));
-    QCOMPARE(quick->selectedQuality(), u"720p"_s);
+    QCOMPARE(quick->choice()->selectedQuality(), u"720p"_s);
     snap(window, u"3-result"_s);
 
     // A chip tap changes the choice.
@@ -348,18 +348,18 @@ void QuickDownloadQmlTest::screenStates()
     });
     QVERIFY(chip360);
     testsupport::click(&window, chip360);
-    QCOMPARE(quick->selectedQuality(), u"360p"_s);
+    QCOMPARE(quick->choice()->selectedQuality(), u"360p"_s);
     QTRY_VERIFY(chip360->property("selected").toBool());
 
     // A tap on the frame plays; the button fades out.
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
-    QVERIFY(quick->previewController()->playing());
+    QVERIFY(quick->preview()->player()->playing());
 
     // Audio mode: no preview player card, the audio texts. (The found result scrolled the screen
     // down to the preview; back to the top.)
     findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
     testsupport::click(&window, findItem(root, u"modeAudio"_s));
-    QVERIFY(quick->isAudioMode());
+    QVERIFY(quick->choice()->isAudioMode());
     QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
     QCOMPARE(text(root, u"quickDownloadSearch"_s), u"EXTRACT AUDIO"_s);
     snap(window, u"4-audio"_s);
@@ -369,11 +369,11 @@ void QuickDownloadQmlTest::screenStates()
     m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.jpg"_s},
                                     {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/1.jpg"_s}, {u"type"_s, u"image"_s}},
                                                                   QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
-    quick->editLink(u"https://vimeo.com/456"_s);
+    quick->field()->edit(u"https://vimeo.com/456"_s);
     m_clock->advance(600);
     settle();
     findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
-    QVERIFY(quick->isMultiItem());
+    QVERIFY(quick->choice()->isMultiItem());
     QVERIFY(shown(findItem(root, u"quickDownloadCarousel"_s)));
     QCOMPARE(text(root, u"carouselCount"_s), u"2 / 2 selected"_s);
     QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
@@ -588,13 +588,13 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     m_clipboard->setText(link);
     testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
     m_clock->advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), quick->hasResult() && !quick->isFetching()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), quick->choice()->hasResult() && !quick->analysis()->isFetching()), 30000);
     QQuickItem *option = findItem(root, u"quickDownloadOption"_s, [&](QQuickItem *i) { return i->property("label").toString() == chip; });
-    QVERIFY2(option, qPrintable(quick->qualityOptions().isEmpty() ? u"no qualities"_s : quick->selectedQuality()));
+    QVERIFY2(option, qPrintable(quick->choice()->qualityOptions().isEmpty() ? u"no qualities"_s : quick->choice()->selectedQuality()));
     findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
     QTRY_VERIFY(option->isVisible());
     testsupport::click(&window, option);
-    QCOMPARE(quick->selectedQuality(), chip);
+    QCOMPARE(quick->choice()->selectedQuality(), chip);
     QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
     QVERIFY(start->isEnabled());
     testsupport::click(&window, start);
@@ -610,7 +610,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(file.readAll() == (chip == u"720p"_s ? clip720 : clip360));
     QCOMPARE(run.queue.tasks().value(0).status, downloads::DownloadStatus::Complete);
     QCOMPARE(run.notices.activeCount(), 0);
-    QVERIFY(!quick->isDownloading());
+    QVERIFY(!quick->runs()->isDownloading());
     // The bar offers sharing the saved file.
     QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
     QVERIFY(popup->property("hasFile").toBool());
@@ -670,7 +670,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     m_clock->advance(600);
     QTRY_VERIFY((m_clock->advance(50), sites.requestCount(u"player.vimeo.com"_s) > 0));
     QCoreApplication::processEvents();
-    QVERIFY(quick->isFetching());
+    QVERIFY(quick->analysis()->isFetching());
     QQuickItem *search = findItem(root, u"quickDownloadSearch"_s);
     QVERIFY(!search->isEnabled());
     QVERIFY(shown(findItem(search, u"buttonProgress"_s)));
@@ -679,9 +679,9 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QVERIFY(shown(findItem(root, u"quickDownloadLinkPreview"_s)));
     QVERIFY(!shown(findItem(root, u"quickDownloadStart"_s)));
     snap(window, u"8-analysing"_s);
-    QVERIFY(quick->isFetching());
+    QVERIFY(quick->analysis()->isFetching());
     pageGate->open();
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->hasResult() && !quick->isFetching()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->choice()->hasResult() && !quick->analysis()->isFetching()), 30000);
     QVERIFY(search->isEnabled());
     QVERIFY(!shown(findItem(search, u"buttonProgress"_s)));
     QCOMPARE(text(root, u"quickDownloadSearch"_s), u"SEARCH VIDEO"_s);
@@ -693,7 +693,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     bool preparingFlag = false;
     const auto seen = connect(quick, &QuickDownloadPageState::toastRequested, quick, [&](const QString &message, bool) {
         if (message == u"Quick Download"_s && !preparing) {
-            preparingFlag = quick->isPreparingDownload() && quick->isDownloading();
+            preparingFlag = quick->runs()->isPreparingDownload() && quick->runs()->isDownloading();
             preparing = DownloadArea::read(root);
             window.grabWindow().save(m_shots + u"/9-preparing.png"_s);
         }
@@ -716,10 +716,10 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QVERIFY(preparing->cancelEnabled);
 
     // Downloading: the clip's first half has come and the rest is held.
-    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() >= 0.5, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(quick->runs()->downloadProgress() >= 0.5, 20000);
     QCoreApplication::processEvents();
-    QVERIFY(quick->isDownloading());
-    QCOMPARE(quick->downloadProgress(), 0.5);
+    QVERIFY(quick->runs()->isDownloading());
+    QCOMPARE(quick->runs()->downloadProgress(), 0.5);
     DownloadArea downloading = DownloadArea::read(root);
     QVERIFY(downloading.card);
     QVERIFY(!downloading.indeterminate);
@@ -734,7 +734,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
 
     // CANCEL stops it: the progress card goes, the buttons are back.
     testsupport::click(&window, findItem(root, u"quickDownloadCancel"_s));
-    QTRY_VERIFY(!quick->isDownloading());
+    QTRY_VERIFY(!quick->runs()->isDownloading());
     QTRY_VERIFY(!shown(findItem(root, u"quickDownloadProgressCard"_s)));
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     QVERIFY(start->isEnabled());
@@ -747,12 +747,12 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     sites.serve({u"vod.example.test"_s, "/720.mp4"}, held(audioGate));
     findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
     testsupport::click(&window, findItem(root, u"modeAudio"_s));
-    QVERIFY(quick->isAudioMode());
+    QVERIFY(quick->choice()->isAudioMode());
     QTRY_VERIFY(start->isVisible() && start->isEnabled());
     testsupport::click(&window, start);
-    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(quick->runs()->downloadProgress() > 0, 20000);
     QCoreApplication::processEvents();
-    const double audioShare = quick->downloadProgress();
+    const double audioShare = quick->runs()->downloadProgress();
     QVERIFY2(audioShare > 0 && audioShare < 1, qPrintable(QString::number(audioShare)));
     const DownloadArea audio = DownloadArea::read(root);
     QVERIFY(audio.card);
@@ -760,7 +760,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QCOMPARE(audio.cancelText, u"CANCEL"_s);
     snap(window, u"11-downloading-audio"_s);
     testsupport::click(&window, findItem(root, u"quickDownloadCancel"_s));
-    QTRY_VERIFY(!quick->isDownloading());
+    QTRY_VERIFY(!quick->runs()->isDownloading());
     clipGate->open();
     audioGate->open();
     screen.page.reset();
@@ -804,19 +804,19 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QQuickWindow &window = screen.window;
     QQuickItem *root = screen.root;
     QuickDownloadPageState *quick = screen.quick;
-    quick->editLink(u"https://vimeo.com/555"_s);
+    quick->field()->edit(u"https://vimeo.com/555"_s);
     m_clock->advance(600);
     settle();
-    QVERIFY(quick->isMultiItem());
+    QVERIFY(quick->choice()->isMultiItem());
     findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
     QCOMPARE(text(root, u"carouselCount"_s), u"2 / 2 selected"_s);
     QQuickItem *start = findItem(root, u"quickDownloadStart"_s);
     QVERIFY(start->isEnabled());
     testsupport::click(&window, start);
 
-    QTRY_VERIFY_WITH_TIMEOUT(quick->downloadProgress() >= 0.25, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(quick->runs()->downloadProgress() >= 0.25, 20000);
     QCoreApplication::processEvents();
-    QCOMPARE(quick->downloadProgress(), 0.25);
+    QCOMPARE(quick->runs()->downloadProgress(), 0.25);
     const DownloadArea area = DownloadArea::read(root);
     QVERIFY(area.card);
     QVERIFY(!area.indeterminate);
@@ -840,7 +840,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
 
     // The answers go on: both items are saved, and the screen is back to its buttons.
     gate->open();
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), !quick->isDownloading()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), !quick->runs()->isDownloading()), 30000);
     QCOMPARE(fetched("/2.mp4"), 1);
     int complete = 0;
     for (const downloads::DownloadTask &task : run.queue.tasks())
@@ -883,10 +883,10 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QQuickWindow &window = screen.window;
     QQuickItem *root = screen.root;
     QuickDownloadPageState *quick = screen.quick;
-    quick->editLink(u"https://vimeo.com/321"_s);
+    quick->field()->edit(u"https://vimeo.com/321"_s);
     m_clock->advance(600);
     // Real time from here: the player's opening is not moved on by the test's clock.
-    QTRY_VERIFY(quick->hasResult() && !quick->isFetching());
+    QTRY_VERIFY(quick->choice()->hasResult() && !quick->analysis()->isFetching());
     QQuickItem *frame = findItem(root, u"previewFrame"_s);
     QTRY_VERIFY_WITH_TIMEOUT(frame->property("ready").toBool(), 20000);
     QCOMPARE(server.requests("/clip.mp4").isEmpty(), false);
@@ -907,7 +907,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QColor seen;
     QTRY_VERIFY_WITH_TIMEOUT((seen = sample(), isBlue(seen)), 20000);
     QTRY_VERIFY2_WITH_TIMEOUT((seen = onScreen(), isBlue(seen)), qPrintable(seen.name()), 20000);
-    platform::VideoPlayer *player = quick->previewController();
+    platform::VideoPlayer *player = quick->preview()->player();
     QVERIFY(player && player->initialized());
     QVERIFY(!player->playing());
     QVERIFY2(player->positionMs() < 400, qPrintable(QString::number(player->positionMs())));

@@ -143,9 +143,9 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});
     state->initState();
-    state->setLinkText(u"https://vimeo.com/123456"_s);
-    state->processVideoUrl();
-    if (!QTest::qWaitFor([&] { return state->hasResult() && !state->isFetching(); }, 5000))
+    state->field()->setText(u"https://vimeo.com/123456"_s);
+    state->analysis()->process();
+    if (!QTest::qWaitFor([&] { return state->choice()->hasResult() && !state->analysis()->isFetching(); }, 5000))
         return nullptr;
     return state;
 }
@@ -159,10 +159,10 @@ void QuickDownloadRunsTest::singleItemLandsInVideosAndCompletesItsTask()
     QVERIFY(state);
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     state->startDownload();
-    QVERIFY(state->isDownloading());
+    QVERIFY(state->runs()->isDownloading());
     QVERIFY(completed.wait(10000));
-    QVERIFY(!state->isDownloading());
-    QCOMPARE(state->downloadProgress(), 1.0);
+    QVERIFY(!state->runs()->isDownloading());
+    QCOMPARE(state->runs()->downloadProgress(), 1.0);
     const QString path = completed.first().at(0).toString();
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(videosFolder()).absolutePath());
     QCOMPARE(QFileInfo(path).size(), body.size());
@@ -209,9 +209,9 @@ void QuickDownloadRunsTest::cancelEndsTheRunAndReleasesItsNotice()
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     state->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount("/slow.mp4") > 0 && state->downloadProgress() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount("/slow.mp4") > 0 && state->runs()->downloadProgress() > 0, 10000);
     state->cancelDownload();
-    QVERIFY(!state->isDownloading());
+    QVERIFY(!state->runs()->isDownloading());
     QCOMPARE(toasts.last().at(0).toString(), u"Download cancelled"_s);
     QTRY_COMPARE_WITH_TIMEOUT(m_queue->tasks().value(0).status, DownloadStatus::Cancelled, 10000);
     QCOMPARE(m_notices->activeCount(), 0);
@@ -239,13 +239,13 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
         return !maintenance.isEmpty();
     }, 10000);
     QVERIFY(asked);
-    QVERIFY(!state->isDownloading());
-    QCOMPARE(state->downloadProgress(), 0.0);
+    QVERIFY(!state->runs()->isDownloading());
+    QCOMPARE(state->runs()->downloadProgress(), 0.0);
     QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Failed);
-    QVERIFY(state->bannerVisible());
-    QCOMPARE(state->bannerHeading(), u"Download failed"_s);
-    QCOMPARE(state->bannerType(), u"error"_s);
-    QVERIFY(!state->bannerMessage().isEmpty());
+    QVERIFY(state->notices()->bannerVisible());
+    QCOMPARE(state->notices()->bannerHeading(), u"Download failed"_s);
+    QCOMPARE(state->notices()->bannerType(), u"error"_s);
+    QVERIFY(!state->notices()->bannerMessage().isEmpty());
     QCOMPARE(m_notices->activeCount(), 0);
     QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
 }
@@ -333,12 +333,12 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
                              QVariantMap{{u"url"_s, m_server->url("/b.mp4").toString()}, {u"title"_s, u"title"_s}}};
     auto state = analysed({{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"Post"_s}, {u"mediaItems"_s, items}});
     QVERIFY(state);
-    QVERIFY(state->isMultiItem());
+    QVERIFY(state->choice()->isMultiItem());
     QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
     QStringList statuses;
     connect(state.get(), &QuickDownloadPageState::changed, this, [&] {
-        if (!state->statusText().isEmpty() && (statuses.isEmpty() || statuses.last() != state->statusText()))
-            statuses << state->statusText();
+        if (!state->runs()->statusText().isEmpty() && (statuses.isEmpty() || statuses.last() != state->runs()->statusText()))
+            statuses << state->runs()->statusText();
     });
     state->startDownload();
     QVERIFY(summary.wait(20000));
@@ -350,7 +350,7 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
     QCOMPARE(m_queue->tasks().size(), 2);
     QCOMPARE(m_notices->activeCount(), 0);
     QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
-    QVERIFY(!state->isDownloading());
+    QVERIFY(!state->runs()->isDownloading());
 }
 
 void QuickDownloadRunsTest::audioModeOverImagesOnlyEndsWithItsNotice()
@@ -360,11 +360,11 @@ void QuickDownloadRunsTest::audioModeOverImagesOnlyEndsWithItsNotice()
     auto state = analysed({{u"url"_s, m_server->url("/a.jpg").toString()}, {u"mediaItems"_s, items}});
     QVERIFY(state);
     // The screen's audio switch keeps one item selected even when all are images.
-    state->selectAudioMode();
+    state->choice()->selectAudioMode();
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     state->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(!state->isDownloading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->runs()->isDownloading(), 10000);
     QCOMPARE(toasts.last().at(0).toString(), u"This post contains only images — no audio to extract"_s);
     QCOMPARE(maintenance.size(), 0);
     QCOMPARE(m_notices->activeCount(), 0);

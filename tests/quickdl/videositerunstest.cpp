@@ -246,9 +246,9 @@ std::unique_ptr<QuickDownloadPageState> VideoSiteRunsTest::analysed(const QStrin
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});
     state->initState();
-    state->setLinkText(link);
-    state->processVideoUrl();
-    if (!QTest::qWaitFor([&] { return !state->isFetching(); }, 5000))
+    state->field()->setText(link);
+    state->analysis()->process();
+    if (!QTest::qWaitFor([&] { return !state->analysis()->isFetching(); }, 5000))
         return nullptr;
     return state;
 }
@@ -257,7 +257,7 @@ std::unique_ptr<QuickDownloadPageState> VideoSiteRunsTest::playlistOf(const QVar
 {
     m_site->playlist = items;
     auto state = analysed(kPlaylist);
-    if (!state || !state->isPlaylist())
+    if (!state || !state->choice()->isPlaylist())
         return nullptr;
     m_site->holdInfos = hold;
     m_site->holdStreams = hold;
@@ -289,16 +289,16 @@ void VideoSiteRunsTest::localDownloadNeverMovesBackAndSaves()
     auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"My: clip"_s},
                                    {u"videoId"_s, u"abcdefghijk"_s}, {u"allFormats"_s, formats}});
     QVERIFY(state);
-    state->selectQuality(formats.first().toMap());
+    state->choice()->selectQuality(formats.first().toMap());
     // The second stream starts again from zero: the bar stays until it passes what was shown.
     m_site->streams.push_back({{0.6, 0.2, 0.7}});
     QList<double> shown;
     QStringList lines;
     connect(state.get(), &QuickDownloadPageState::changed, this, [&] {
-        if (state->isDownloading() && (shown.isEmpty() || shown.last() != state->downloadProgress()))
-            shown << state->downloadProgress();
-        if (state->isDownloading() && (lines.isEmpty() || lines.last() != state->statusText()))
-            lines << state->statusText();
+        if (state->runs()->isDownloading() && (shown.isEmpty() || shown.last() != state->runs()->downloadProgress()))
+            shown << state->runs()->downloadProgress();
+        if (state->runs()->isDownloading() && (lines.isEmpty() || lines.last() != state->runs()->statusText()))
+            lines << state->runs()->statusText();
     });
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     state->startDownload();
@@ -312,7 +312,7 @@ void VideoSiteRunsTest::localDownloadNeverMovesBackAndSaves()
     const QString saved = completed.first().at(0).toString();
     QCOMPARE(QFileInfo(saved).fileName(), u"My clip.mp4"_s);
     QCOMPARE(QFileInfo(saved).absolutePath(), QDir(m_run->videosFolder()).absolutePath());
-    QCOMPARE(state->downloadProgress(), 1.0);
+    QCOMPARE(state->runs()->downloadProgress(), 1.0);
     QVERIFY(!QFileInfo::exists(m_site->written.first()));
     const QList<downloads::DownloadTask> tasks = m_run->queue.tasks();
     QCOMPARE(tasks.size(), 1);
@@ -365,8 +365,8 @@ void VideoSiteRunsTest::localDownloadRecovers()
     auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Clip"_s},
                                    {u"allFormats"_s, formats}});
     QVERIFY(state);
-    state->selectQuality(formats.at(chosen).toMap());
-    QCOMPARE(state->videoInfo().value(u"selectedQuality"_s).toMap().value(u"url"_s).toString().isEmpty(), expired);
+    state->choice()->selectQuality(formats.at(chosen).toMap());
+    QCOMPARE(state->choice()->videoInfo().value(u"selectedQuality"_s).toMap().value(u"url"_s).toString().isEmpty(), expired);
     for (const QString &outcome : std::as_const(outcomes))
         m_site->streams.push_back({{}, outcome == u"small"_s ? 1023 : 4096,
                                    outcome == u"ok"_s || outcome == u"small"_s ? QString() : outcome});
@@ -374,7 +374,7 @@ void VideoSiteRunsTest::localDownloadRecovers()
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     state->startDownload();
-    settle([&] { return !state->isDownloading(); });
+    settle([&] { return !state->runs()->isDownloading(); });
 
     QCOMPARE(qualitiesOf(m_site->asked), asked);
     QCOMPARE(toastTexts(toasts).contains(u"Retrying at 360p…"_s), retried);
@@ -385,7 +385,7 @@ void VideoSiteRunsTest::localDownloadRecovers()
     } else {
         QCOMPARE(completed.size(), 0);
         QCOMPARE(status, DownloadStatus::Failed);
-        QCOMPARE(state->bannerMessage(), failure);
+        QCOMPARE(state->notices()->bannerMessage(), failure);
         QCOMPARE(maintenance.size(), 1);
     }
     // Every temporary stream file is gone, the failed small one too.
@@ -401,7 +401,7 @@ void VideoSiteRunsTest::audioModeTakesTheBestAudioStream()
     auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Song"_s},
                                    {u"allFormats"_s, formats}});
     QVERIFY(state);
-    state->selectAudioMode();
+    state->choice()->selectAudioMode();
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     state->startDownload();
     settle([&] { return !completed.isEmpty(); });
@@ -416,7 +416,7 @@ void VideoSiteRunsTest::cancelEndsTheLocalDownloadWithoutRetry()
     const QVariantList formats{format(u"720p"_s, 720, u"muxed"_s), format(u"360p"_s, 360, u"muxed"_s)};
     auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"allFormats"_s, formats}});
     QVERIFY(state);
-    state->selectQuality(formats.first().toMap());
+    state->choice()->selectQuality(formats.first().toMap());
     m_site->holdStreams = true;
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
@@ -424,12 +424,12 @@ void VideoSiteRunsTest::cancelEndsTheLocalDownloadWithoutRetry()
     QTRY_COMPARE(m_site->heldStreams.size(), size_t(1));
     state->cancelDownload();
     settle([&] { return m_run->queue.tasks().value(0).status == DownloadStatus::Cancelled; });
-    QVERIFY(!state->isDownloading());
+    QVERIFY(!state->runs()->isDownloading());
     QCOMPARE(m_site->asked.size(), 1);
     QVERIFY(!toastTexts(toasts).contains(u"Retrying at 360p…"_s));
     QCOMPARE(toastTexts(toasts).last(), u"Download cancelled"_s);
     QCOMPARE(maintenance.size(), 0);
-    QVERIFY(!state->bannerVisible() || state->bannerType() != u"error"_s);
+    QVERIFY(!state->notices()->bannerVisible() || state->notices()->bannerType() != u"error"_s);
     QVERIFY(!noticesLeft());
 }
 
@@ -444,16 +444,16 @@ void VideoSiteRunsTest::playlistOfEightStaysWithinItsWorkers()
     }
     auto state = playlistOf(items, true);
     QVERIFY(state);
-    QCOMPARE(state->mediaItems().size(), 8);
+    QCOMPARE(state->choice()->mediaItems().size(), 8);
     QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
     QStringList lines;
     connect(state.get(), &QuickDownloadPageState::changed, this, [&] {
-        if (!state->statusText().isEmpty() && (lines.isEmpty() || lines.last() != state->statusText()))
-            lines << state->statusText();
+        if (!state->runs()->statusText().isEmpty() && (lines.isEmpty() || lines.last() != state->runs()->statusText()))
+            lines << state->runs()->statusText();
     });
     state->startDownload();
     // The quality labels carry no stream address: the screen keeps its download area.
-    QCOMPARE(state->resolvedUrl(), items.first().toMap().value(u"url"_s).toString());
+    QCOMPARE(state->choice()->resolvedUrl(), items.first().toMap().value(u"url"_s).toString());
     // Resolving: three at a time, released one by one; nothing downloads meanwhile.
     for (int released = 0; released < 8; ++released) {
         QTRY_VERIFY(!m_site->heldInfos.empty());
@@ -483,8 +483,8 @@ void VideoSiteRunsTest::playlistOfEightStaysWithinItsWorkers()
     QCOMPARE(tasks.size(), 8);
     for (const downloads::DownloadTask &task : tasks)
         QCOMPARE(task.status, DownloadStatus::Complete);
-    QCOMPARE(state->downloadProgress(), 1.0);
-    QVERIFY(!state->isDownloading());
+    QCOMPARE(state->runs()->downloadProgress(), 1.0);
+    QVERIFY(!state->runs()->isDownloading());
     QVERIFY(!noticesLeft());
 }
 
@@ -524,9 +524,9 @@ void VideoSiteRunsTest::playlistNamesAndQualities()
     auto state = playlistOf(items);
     QVERIFY(state);
     const QVariantMap chosen{{u"quality"_s, label}};
-    state->selectQuality(chosen);
-    QCOMPARE(state->selectedQuality(), label);
-    state->toggleItem(1); // four of the five
+    state->choice()->selectQuality(chosen);
+    QCOMPARE(state->choice()->selectedQuality(), label);
+    state->choice()->toggleItem(1); // four of the five
     QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
     state->startDownload();
     settle([&] { return !summary.isEmpty(); });
@@ -583,7 +583,7 @@ void VideoSiteRunsTest::playlistCancelledWhileDownloadingStopsTheRest()
     state->startDownload();
     QTRY_COMPARE(m_site->heldStreams.size(), size_t(5));
     state->cancelDownload();
-    settle([&] { return !state->isDownloading() && m_run->notices.activeCount() == 0; });
+    settle([&] { return !state->runs()->isDownloading() && m_run->notices.activeCount() == 0; });
     QCOMPARE(m_site->asked.size(), 5);
     QCOMPARE(summary.size(), 0);
     QCOMPARE(toastTexts(toasts).first(), u"Quick Download"_s);
@@ -605,10 +605,10 @@ void VideoSiteRunsTest::playlistWhoseFetchesAllFailEndsWithAllFailed()
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     state->startDownload();
-    settle([&] { return !state->isDownloading(); });
+    settle([&] { return !state->runs()->isDownloading(); });
     QCOMPARE(toastTexts(toasts).last(), u"All downloads failed"_s);
     QCOMPARE(maintenance.size(), 1);
-    QCOMPARE(state->downloadProgress(), 0.0);
+    QCOMPARE(state->runs()->downloadProgress(), 0.0);
     QVERIFY(m_run->queue.tasks().isEmpty());
     QVERIFY(!noticesLeft());
 }

@@ -93,7 +93,7 @@ ResponsiveBottomSheet {
                 onClicked: {
                     const link = sheet.link
                     sheet.finish(true)
-                    sheet.quick.openMaintenanceLink(link)
+                    sheet.quick.browser.openMaintenanceLink(link)
                 }
             }
             Button {

@@ -13,14 +13,14 @@ Rectangle {
     objectName: "quickDownloadBanner"
 
     required property QuickDownloadPageState quick
-    readonly property color kindColour: banner.quick.bannerType === "success" ? "#4CAF50"
-                                       : banner.quick.bannerType === "warning" ? "#FF9800"
-                                       : banner.quick.bannerType === "error" ? "#F44336" : "#2196F3"
-    readonly property var glyph: banner.quick.bannerType === "success" ? PlatformGlyphs.success
-                                : banner.quick.bannerType === "warning" ? PlatformGlyphs.warning
-                                : banner.quick.bannerType === "error" ? PlatformGlyphs.error : PlatformGlyphs.info
+    readonly property color kindColour: banner.quick.notices.bannerType === "success" ? "#4CAF50"
+                                       : banner.quick.notices.bannerType === "warning" ? "#FF9800"
+                                       : banner.quick.notices.bannerType === "error" ? "#F44336" : "#2196F3"
+    readonly property var glyph: banner.quick.notices.bannerType === "success" ? PlatformGlyphs.success
+                                : banner.quick.notices.bannerType === "warning" ? PlatformGlyphs.warning
+                                : banner.quick.notices.bannerType === "error" ? PlatformGlyphs.error : PlatformGlyphs.info
 
-    visible: banner.quick.bannerVisible
+    visible: banner.quick.notices.bannerVisible
     z: 20
     anchors.top: parent.top
     anchors.left: parent.left
@@ -49,14 +49,14 @@ Rectangle {
             Label {
                 objectName: "quickDownloadBannerHeading"
                 Layout.fillWidth: true
-                text: banner.quick.bannerHeading
+                text: banner.quick.notices.bannerHeading
                 textFormat: Text.PlainText
                 font.bold: true
                 color: "white"
             }
             Label {
                 Layout.fillWidth: true
-                text: banner.quick.bannerMessage
+                text: banner.quick.notices.bannerMessage
                 textFormat: Text.PlainText
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -67,7 +67,7 @@ Rectangle {
         ToolButton {
             text: PlatformGlyphs.close.text
             font.family: PlatformGlyphs.close.family
-            onClicked: banner.quick.removeNotificationOverlay()
+            onClicked: banner.quick.notices.removeBanner()
         }
     }
 }

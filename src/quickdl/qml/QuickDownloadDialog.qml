@@ -17,16 +17,16 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    visible: dialog.quick.dialog !== QuickDownloadPageState.None
-    title: dialog.quick.dialogTitle
-    onRejected: dialog.quick.dismissDialog()
+    visible: dialog.quick.dialogs.kind !== QuickDownloadDialogs.None
+    title: dialog.quick.dialogs.title
+    onRejected: dialog.quick.dialogs.close()
 
     contentItem: ColumnLayout {
         spacing: 16
         Label {
             objectName: "quickDownloadDialogBody"
             Layout.fillWidth: true
-            text: dialog.quick.dialogBody
+            text: dialog.quick.dialogs.body
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
@@ -35,14 +35,14 @@ Dialog {
             spacing: 8
             layoutDirection: Qt.RightToLeft
             Repeater {
-                model: dialog.quick.dialogButtons
+                model: dialog.quick.dialogs.buttons
                 delegate: Button {
                     required property var modelData
                     objectName: "quickDownloadDialog_" + modelData.action
                     text: modelData.text
                     highlighted: modelData.primary
                     flat: !modelData.primary
-                    onClicked: dialog.quick.dialogAction(modelData.action)
+                    onClicked: dialog.quick.dialogs.action(modelData.action)
                 }
             }
         }

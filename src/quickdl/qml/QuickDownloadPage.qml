@@ -28,7 +28,7 @@ Page {
     readonly property color accent: ThemeColorService.accent
     readonly property color textColor: root.dark ? "#FFFFFF" : "#1C1C1E"
     readonly property color subtleColor: root.dark ? "#B0B0B0" : "#5F6368"
-    readonly property string trimmedLink: quick.linkText.trim()
+    readonly property string trimmedLink: quick.field.text.trim()
 
     function t(key) { return Catalog.text("quick_download", key) }
     function auth(key) { return Catalog.text("auth_cookie", key) }
@@ -116,7 +116,7 @@ Page {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.history; color: root.textColor }
                 ToolTip.text: Catalog.text("browser_ui", "history")
                 ToolTip.visible: hovered
-                onClicked: quick.historyExpanded = !quick.historyExpanded
+                onClicked: quick.history.expanded = !quick.history.expanded
             }
             ToolButton {
                 objectName: "quickDownloadBrowserAction"
@@ -124,7 +124,7 @@ Page {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; color: root.textColor; opacity: parent.enabled ? 1 : 0.4 }
                 ToolTip.text: root.t("browser_tooltip")
                 ToolTip.visible: hovered
-                onClicked: quick.openLinkInBrowser()
+                onClicked: quick.browser.openLink()
             }
             ToolButton {
                 objectName: "quickDownloadDownloadsAction"
@@ -148,7 +148,7 @@ Page {
             boundsBehavior: Flickable.DragOverBounds
             clip: true
             // Pulled down past its top: the clipboard is looked at again.
-            onDragEnded: if (contentY < -80) quick.checkClipboard()
+            onDragEnded: if (contentY < -80) quick.field.checkClipboard()
 
             // A tap that no control takes moves the focus off the link field.
             MouseArea {
@@ -216,7 +216,7 @@ Page {
                                                            ThemeColorService.onAccent.b, 0.18)
                                             GlyphIcon {
                                                 anchors.centerIn: parent
-                                                glyph: quick.platformIcon(parent.modelData)
+                                                glyph: quick.field.platformIcon(parent.modelData)
                                                 color: ThemeColorService.onAccent
                                                 size: 18
                                             }
@@ -249,7 +249,7 @@ Page {
                     objectName: "quickDownloadHistory"
                     Layout.fillWidth: true
                     dark: root.dark
-                    visible: quick.historyExpanded && quick.historyUrls.length > 0
+                    visible: quick.history.expanded && quick.history.urls.length > 0
                     ColumnLayout {
                         width: parent.width
                         RowLayout {
@@ -265,23 +265,23 @@ Page {
                                 contentItem: GlyphIcon { glyph: PlatformGlyphs.deleteGlyph; color: root.subtleColor }
                                 ToolTip.text: "Clear all history"
                                 ToolTip.visible: hovered
-                                onClicked: quick.clearHistory()
+                                onClicked: quick.history.clear()
                             }
                             ToolButton {
                                 objectName: "historyClose"
                                 contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.subtleColor }
                                 ToolTip.text: "Close history"
                                 ToolTip.visible: hovered
-                                onClicked: quick.historyExpanded = false
+                                onClicked: quick.history.expanded = false
                             }
                         }
                         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
                         Repeater {
-                            model: quick.shownHistory
+                            model: quick.history.shown
                             delegate: Rectangle {
                                 id: entry
                                 required property string modelData
-                                readonly property string key: quick.platformKey(modelData)
+                                readonly property string key: quick.field.platformKey(modelData)
                                 objectName: "historyEntry"
                                 Layout.fillWidth: true
                                 implicitHeight: 52
@@ -292,8 +292,8 @@ Page {
                                     anchors.fill: parent
                                     anchors.leftMargin: 10
                                     GlyphIcon {
-                                        glyph: quick.platformIcon(entry.key)
-                                        color: quick.platformColor(entry.key)
+                                        glyph: quick.field.platformIcon(entry.key)
+                                        color: quick.field.platformColor(entry.key)
                                     }
                                     ColumnLayout {
                                         Layout.fillWidth: true
@@ -316,14 +316,14 @@ Page {
                                         contentItem: GlyphIcon { glyph: PlatformGlyphs.bookmark; color: root.subtleColor }
                                         ToolTip.text: "Store Link"
                                         ToolTip.visible: hovered
-                                        onClicked: quick.storeHistoryLink(entry.modelData)
+                                        onClicked: quick.history.storeLink(entry.modelData)
                                     }
                                     ToolButton {
                                         objectName: "historyCopy"
                                         contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; color: root.subtleColor }
                                         ToolTip.text: "Copy URL"
                                         ToolTip.visible: hovered
-                                        onClicked: quick.copyUrlToClipboard(entry.modelData)
+                                        onClicked: quick.history.copy(entry.modelData)
                                     }
                                     ToolButton {
                                         objectName: "historyDownloadAgain"
@@ -366,7 +366,7 @@ Page {
                                     delegate: Rectangle {
                                         id: half
                                         required property bool modelData
-                                        readonly property bool selected: quick.isAudioMode === half.modelData
+                                        readonly property bool selected: quick.choice.isAudioMode === half.modelData
                                         objectName: half.modelData ? "modeAudio" : "modeVideo"
                                         Layout.fillWidth: true
                                         Layout.fillHeight: true
@@ -386,7 +386,7 @@ Page {
                                             }
                                         }
                                         TapHandler {
-                                            onTapped: half.modelData ? quick.selectAudioMode() : quick.selectVideoMode()
+                                            onTapped: half.modelData ? quick.choice.selectAudioMode() : quick.choice.selectVideoMode()
                                         }
                                     }
                                 }
@@ -408,21 +408,21 @@ Page {
                                     placeholderText: root.t("input_hint")
                                     background: null
                                     color: root.textColor
-                                    text: quick.linkText
-                                    onTextEdited: quick.editLink(text)
-                                    onAccepted: quick.submitLink()
+                                    text: quick.field.text
+                                    onTextEdited: quick.field.edit(text)
+                                    onAccepted: quick.field.submit()
                                 }
                                 ToolButton {
                                     objectName: "quickDownloadClear"
-                                    visible: quick.linkText.length > 0
+                                    visible: quick.field.text.length > 0
                                     contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.subtleColor }
                                     onClicked: quick.clearTextField()
                                 }
                                 Rectangle {
                                     id: paste
                                     objectName: "quickDownloadPaste"
-                                    readonly property bool filled: quick.isValidUrl
-                                    readonly property bool shaking: quick.shaking
+                                    readonly property bool filled: quick.field.isValidUrl
+                                    readonly property bool shaking: quick.field.shaking
                                     width: 44; height: 44; radius: 10
                                     color: paste.filled ? root.accent : "transparent"
                                     transform: Translate { id: shake; x: 0 }
@@ -441,18 +441,18 @@ Page {
                                     HoverHandler { id: pasteHover }
                                     ToolTip.text: root.t("button_paste_tooltip")
                                     ToolTip.visible: pasteHover.hovered
-                                    TapHandler { onTapped: quick.pasteFromClipboard() }
+                                    TapHandler { onTapped: quick.field.paste() }
                                 }
                             }
                         }
                         GlassButton {
                             objectName: "quickDownloadSearch"
                             Layout.fillWidth: true
-                            enabled: !quick.isFetching
-                            busy: quick.isFetching
-                            glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
-                            text: quick.isAudioMode ? root.t("button_extract_audio") : root.t("button_search")
-                            onClicked: quick.analyse()
+                            enabled: !quick.analysis.isFetching
+                            busy: quick.analysis.isFetching
+                            glyph: quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
+                            text: quick.choice.isAudioMode ? root.t("button_extract_audio") : root.t("button_search")
+                            onClicked: quick.field.analyse()
                         }
                     }
                 }
@@ -461,34 +461,34 @@ Page {
                 GlassCard {
                     id: linkPreview
                     objectName: "quickDownloadLinkPreview"
-                    readonly property string platform: quick.linkPreview.platform ?? "web"
+                    readonly property string platform: quick.field.linkPreview.platform ?? "web"
                     Layout.fillWidth: true
                     dark: root.dark
                     padding: 0
-                    visible: quick.hasLinkPreview && root.trimmedLink.length > 0
+                    visible: quick.field.hasLinkPreview && root.trimmedLink.length > 0
                     ColumnLayout {
                         width: parent.width
                         spacing: 8
                         Item {
                             Layout.fillWidth: true
-                            Layout.preferredHeight: quick.previewFrameHeight(root.width - 40)
+                            Layout.preferredHeight: quick.preview.previewFrameHeight(root.width - 40)
                             clip: true
                             Rectangle {
                                 anchors.fill: parent
                                 visible: picture.status !== Image.Ready
                                 radius: 16
-                                color: Qt.lighter(quick.platformColor(linkPreview.platform), 1.8)
+                                color: Qt.lighter(quick.field.platformColor(linkPreview.platform), 1.8)
                                 GlyphIcon {
                                     anchors.centerIn: parent
-                                    glyph: quick.platformIcon(linkPreview.platform)
-                                    color: quick.platformColor(linkPreview.platform)
+                                    glyph: quick.field.platformIcon(linkPreview.platform)
+                                    color: quick.field.platformColor(linkPreview.platform)
                                     size: 48
                                 }
                             }
                             Image {
                                 id: picture
                                 anchors.fill: parent
-                                source: quick.previewUrl
+                                source: quick.field.previewUrl
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
                             }
@@ -505,11 +505,11 @@ Page {
                                 implicitWidth: badge.implicitWidth + 16
                                 implicitHeight: badge.implicitHeight + 8
                                 radius: 8
-                                color: quick.platformColor(linkPreview.platform)
+                                color: quick.field.platformColor(linkPreview.platform)
                                 RowLayout {
                                     id: badge
                                     anchors.centerIn: parent
-                                    GlyphIcon { glyph: quick.platformIcon(linkPreview.platform); color: "white"; size: 14 }
+                                    GlyphIcon { glyph: quick.field.platformIcon(linkPreview.platform); color: "white"; size: 14 }
                                     Label {
                                         objectName: "linkPreviewPlatform"
                                         text: linkPreview.platform.toUpperCase()
@@ -522,7 +522,7 @@ Page {
                             Label {
                                 objectName: "linkPreviewTitle"
                                 Layout.fillWidth: true
-                                text: quick.linkPreview.title ?? "Media Content"
+                                text: quick.field.linkPreview.title ?? "Media Content"
                                 textFormat: Text.PlainText
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
@@ -531,7 +531,7 @@ Page {
                                 color: root.textColor
                             }
                             Label {
-                                text: quick.linkPreview.domain ?? ""
+                                text: quick.field.linkPreview.domain ?? ""
                                 textFormat: Text.PlainText
                                 color: root.subtleColor
                             }
@@ -546,14 +546,14 @@ Page {
                     Layout.fillWidth: true
                     dark: root.dark
                     padding: 8
-                    visible: quick.resolvedUrl.length > 0 && !quick.isAudioMode && !quick.isMultiItem
+                    visible: quick.choice.resolvedUrl.length > 0 && !quick.choice.isAudioMode && !quick.choice.isMultiItem
                     Rectangle {
                         id: frame
                         objectName: "previewFrame"
-                        readonly property var player: quick.previewController
+                        readonly property var player: quick.preview.player
                         readonly property bool ready: !!frame.player && frame.player.initialized
                         width: parent.width
-                        height: quick.previewFrameHeight(width)
+                        height: quick.preview.previewFrameHeight(width)
                         color: "black"
                         radius: 12
                         clip: true
@@ -566,7 +566,7 @@ Page {
                             objectName: "previewSurface"
                             visible: frame.ready
                             player: frame.ready ? frame.player : null
-                            readonly property real ratio: quick.clampAR(frame.ready ? frame.player.aspectRatio : NaN)
+                            readonly property real ratio: quick.preview.clampAR(frame.ready ? frame.player.aspectRatio : NaN)
                             height: Math.min(frame.height, frame.width / ratio)
                             width: height * ratio
                             anchors.centerIn: parent
@@ -575,7 +575,7 @@ Page {
                             objectName: "previewTapLayer"
                             anchors.fill: parent
                             enabled: frame.ready
-                            onClicked: quick.togglePlayPause()
+                            onClicked: quick.preview.togglePlayPause()
                         }
                         Rectangle {
                             objectName: "previewPlayButton"
@@ -600,13 +600,13 @@ Page {
                     objectName: "quickDownloadQualities"
                     Layout.fillWidth: true
                     dark: root.dark
-                    visible: quick.needsQualityChoice && quick.qualityOptions.length > 0
+                    visible: quick.choice.needsQualityChoice && quick.choice.qualityOptions.length > 0
                     ColumnLayout {
                         width: parent.width
                         RowLayout {
-                            GlyphIcon { glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video; color: root.accent }
+                            GlyphIcon { glyph: quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video; color: root.accent }
                             Label {
-                                text: Catalog.text("quality", quick.isAudioMode ? "select_audio_quality" : "select_video_quality")
+                                text: Catalog.text("quality", quick.choice.isAudioMode ? "select_audio_quality" : "select_video_quality")
                                 font.bold: true
                                 color: root.textColor
                             }
@@ -615,13 +615,13 @@ Page {
                             Layout.fillWidth: true
                             spacing: 8
                             Repeater {
-                                model: quick.needsQualityChoice ? quick.qualityOptions : []
+                                model: quick.choice.needsQualityChoice ? quick.choice.qualityOptions : []
                                 delegate: Rectangle {
                                     id: chip
                                     required property var modelData
-                                    readonly property string label: quick.formatQualityLabel(chip.modelData.quality)
-                                    readonly property bool selected: chip.modelData.quality === quick.selectedQuality
-                                    readonly property bool audioChip: quick.isAudioMode || chip.label.toLowerCase().indexOf("audio") >= 0
+                                    readonly property string label: quick.choice.formatQualityLabel(chip.modelData.quality)
+                                    readonly property bool selected: chip.modelData.quality === quick.choice.selectedQuality
+                                    readonly property bool audioChip: quick.choice.isAudioMode || chip.label.toLowerCase().indexOf("audio") >= 0
                                                                      || chip.label.toLowerCase().indexOf("kbps") >= 0
                                     objectName: "quickDownloadOption"
                                     width: chipRow.implicitWidth + 24
@@ -643,7 +643,7 @@ Page {
                                             color: chip.selected ? "white" : root.textColor
                                         }
                                     }
-                                    TapHandler { onTapped: quick.selectQuality(chip.modelData) }
+                                    TapHandler { onTapped: quick.choice.selectQuality(chip.modelData) }
                                 }
                             }
                         }
@@ -654,12 +654,12 @@ Page {
                 GlassCard {
                     id: carousel
                     objectName: "quickDownloadCarousel"
-                    readonly property int count: quick.mediaItems.length
-                    readonly property int chosen: quick.selectedItems.length
+                    readonly property int count: quick.choice.mediaItems.length
+                    readonly property int chosen: quick.choice.selectedItems.length
                     Layout.fillWidth: true
                     dark: root.dark
-                    visible: quick.isMultiItem && carousel.count > 0
-                             && !(quick.isAudioMode && quick.videoInfo.isImageSlideshow === true)
+                    visible: quick.choice.isMultiItem && carousel.count > 0
+                             && !(quick.choice.isAudioMode && quick.choice.videoInfo.isImageSlideshow === true)
                     ColumnLayout {
                         width: parent.width
                         RowLayout {
@@ -675,15 +675,15 @@ Page {
                                 objectName: "carouselSelectAll"
                                 flat: true
                                 text: Catalog.text("downloads", carousel.chosen === carousel.count ? "deselect_all_tooltip" : "select_all_tooltip")
-                                onClicked: quick.selectAllItems(carousel.chosen !== carousel.count)
+                                onClicked: quick.choice.selectAllItems(carousel.chosen !== carousel.count)
                             }
                         }
                         Label {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             color: root.subtleColor
-                            text: quick.isAudioMode
-                                  ? (quick.videoInfo.isImageSlideshow === true
+                            text: quick.choice.isAudioMode
+                                  ? (quick.choice.videoInfo.isImageSlideshow === true
                                      ? "Audio mode: the shared music track will be saved."
                                      : "Audio mode: audio will be extracted from each selected video. Images are skipped.")
                                   : "Tap items to select / deselect. All selected items will download."
@@ -694,14 +694,14 @@ Page {
                             orientation: ListView.Horizontal
                             spacing: 8
                             clip: true
-                            model: quick.mediaItems
+                            model: quick.choice.mediaItems
                             delegate: Rectangle {
                                 id: tile
                                 required property var modelData
                                 required property int index
                                 readonly property bool image: String(tile.modelData.type ?? "video").toLowerCase() === "image"
-                                readonly property bool disabled: tile.image && quick.isAudioMode
-                                readonly property bool checked: !tile.disabled && quick.selectedItems.indexOf(tile.index) >= 0
+                                readonly property bool disabled: tile.image && quick.choice.isAudioMode
+                                readonly property bool checked: !tile.disabled && quick.choice.selectedItems.indexOf(tile.index) >= 0
                                 objectName: "carouselTile"
                                 width: 110; height: 130
                                 radius: 12
@@ -733,13 +733,13 @@ Page {
                                     anchors.right: parent.right
                                     anchors.margins: 6
                                     width: 22; height: 22; radius: 11
-                                    color: tile.checked ? (quick.isAudioMode ? "#FF9800" : root.accent) : "transparent"
+                                    color: tile.checked ? (quick.choice.isAudioMode ? "#FF9800" : root.accent) : "transparent"
                                     border.color: "white"
                                     border.width: tile.checked ? 0 : 2
                                     GlyphIcon {
                                         visible: tile.checked
                                         anchors.centerIn: parent
-                                        glyph: quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.check
+                                        glyph: quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.check
                                         color: "white"
                                         size: 14
                                     }
@@ -756,13 +756,13 @@ Page {
                                     anchors.right: parent.right
                                     anchors.bottom: parent.bottom
                                     anchors.margins: 6
-                                    glyph: tile.image ? PlatformGlyphs.image : quick.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
-                                    color: !tile.image && quick.isAudioMode ? "#FF9800" : "white"
+                                    glyph: tile.image ? PlatformGlyphs.image : quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
+                                    color: !tile.image && quick.choice.isAudioMode ? "#FF9800" : "white"
                                     size: 16
                                 }
                                 TapHandler {
                                     enabled: !tile.disabled
-                                    onTapped: quick.toggleItem(tile.index)
+                                    onTapped: quick.choice.toggleItem(tile.index)
                                 }
                             }
                         }
@@ -772,11 +772,11 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 36
                             radius: 8
-                            color: quick.isAudioMode ? "#FF9800" : root.accent
+                            color: quick.choice.isAudioMode ? "#FF9800" : root.accent
                             Label {
                                 anchors.centerIn: parent
                                 color: "white"
-                                text: quick.isAudioMode
+                                text: quick.choice.isAudioMode
                                       ? (carousel.chosen === 1 ? "Extract audio from 1 video" : "Extract audio from " + carousel.chosen + " videos")
                                       : (carousel.chosen === 1 ? "1 item will be downloaded" : carousel.chosen + " items will be downloaded")
                             }
@@ -790,33 +790,33 @@ Page {
                     objectName: "quickDownloadProgressCard"
                     Layout.fillWidth: true
                     dark: root.dark
-                    visible: quick.resolvedUrl.length > 0 && quick.isDownloading
+                    visible: quick.choice.resolvedUrl.length > 0 && quick.runs.isDownloading
                     ColumnLayout {
                         width: parent.width
                         ProgressBar {
                             objectName: "quickDownloadProgress"
                             Layout.fillWidth: true
-                            indeterminate: quick.isPreparingDownload
-                            value: quick.downloadProgress
+                            indeterminate: quick.runs.isPreparingDownload
+                            value: quick.runs.downloadProgress
                         }
                         Label {
                             objectName: "quickDownloadItemLine"
-                            visible: quick.totalItems > 1
-                            text: "Item " + quick.currentItem + " of " + quick.totalItems
+                            visible: quick.runs.totalItems > 1
+                            text: "Item " + quick.runs.currentItem + " of " + quick.runs.totalItems
                             color: root.textColor
                         }
                         Label {
                             objectName: "quickDownloadProgressLine"
-                            text: quick.isPreparingDownload ? root.t("dialog_quick_download")
-                                  : quick.isAudioMode ? "Downloading audio… " + root.percent(quick.downloadProgress) + "%"
-                                  : root.t("downloading_text").replace("{}", root.percent(quick.downloadProgress))
+                            text: quick.runs.isPreparingDownload ? root.t("dialog_quick_download")
+                                  : quick.choice.isAudioMode ? "Downloading audio… " + root.percent(quick.runs.downloadProgress) + "%"
+                                  : root.t("downloading_text").replace("{}", root.percent(quick.runs.downloadProgress))
                             color: root.textColor
                         }
                         Label {
                             objectName: "quickDownloadStatus"
                             Layout.fillWidth: true
                             visible: text.length > 0
-                            text: quick.statusText
+                            text: quick.runs.statusText
                             textFormat: Text.PlainText
                             color: root.subtleColor
                         }
@@ -825,25 +825,25 @@ Page {
                 GlassButton {
                     objectName: "quickDownloadStart"
                     Layout.fillWidth: true
-                    visible: quick.resolvedUrl.length > 0
-                    enabled: !quick.isDownloading && !(quick.isMultiItem && quick.selectedItems.length === 0)
-                    glyph: quick.isDownloading ? PlatformGlyphs.stock("hourglass_empty") : PlatformGlyphs.download
-                    text: !quick.isDownloading ? quick.downloadButtonLabel
-                          : quick.totalItems <= 1 ? "Downloading…"
-                          : "Downloading (" + quick.currentItem + "/" + quick.totalItems + ")…"
+                    visible: quick.choice.resolvedUrl.length > 0
+                    enabled: !quick.runs.isDownloading && !(quick.choice.isMultiItem && quick.choice.selectedItems.length === 0)
+                    glyph: quick.runs.isDownloading ? PlatformGlyphs.stock("hourglass_empty") : PlatformGlyphs.download
+                    text: !quick.runs.isDownloading ? quick.choice.downloadButtonLabel
+                          : quick.runs.totalItems <= 1 ? "Downloading…"
+                          : "Downloading (" + quick.runs.currentItem + "/" + quick.runs.totalItems + ")…"
                     onClicked: quick.startDownload()
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    visible: quick.resolvedUrl.length > 0
+                    visible: quick.choice.resolvedUrl.length > 0
                     spacing: 12
                     GlassButton {
                         objectName: "quickDownloadCancel"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         outlined: true
-                        glyph: quick.isDownloading ? PlatformGlyphs.close : PlatformGlyphs.refresh
-                        text: quick.isDownloading ? root.t("button_cancel") : root.t("button_reset")
+                        glyph: quick.runs.isDownloading ? PlatformGlyphs.close : PlatformGlyphs.refresh
+                        text: quick.runs.isDownloading ? root.t("button_cancel") : root.t("button_reset")
                         onClicked: quick.cancelDownload()
                     }
                     GlassButton {
@@ -854,7 +854,7 @@ Page {
                         enabled: root.trimmedLink.length > 0
                         glyph: PlatformGlyphs.openInNew
                         text: root.t("browser_button")
-                        onClicked: quick.openLinkInBrowser()
+                        onClicked: quick.browser.openLink()
                     }
                 }
             }
