@@ -671,90 +671,120 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
 // The intents of the current page's text: scrolling, finding, printing, sharing; none for another intent.
 QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchPageText(OsselIntent intent, IntentParams params)
 {
-    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
-    auto &page = OsselPageContext::instance();
-    const QString noPage = u"ossel_no_active_page"_s;
-
     switch (intent) {
-    case OsselIntent::scrollPage: {
-        webview::IWebViewController *view = page.controller();
-        if (!view)
-            co_return failed(t(noPage));
-        const QString direction = param(params, u"direction"_s).value_or(u"down"_s);
-        QString script;
-        if (direction == u"top"_s)
-            script = u"window.scrollTo({top:0,behavior:\"smooth\"});"_s;
-        else if (direction == u"bottom"_s)
-            script = u"window.scrollTo({top:document.body.scrollHeight,behavior:\"smooth\"});"_s;
-        else if (direction == u"up"_s)
-            script = u"window.scrollBy({top:-Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
-        else
-            script = u"window.scrollBy({top:Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
-        view->runScript(script);
-        co_return done(t(u"ossel_done_scroll_page"_s));
-    }
-    case OsselIntent::scrollToText: {
-        const QString text = param(params, u"text"_s).value_or(QString());
-        if (text.isEmpty())
-            co_return failed(t(u"ossel_scroll_no_text"_s));
-        webview::IWebViewController *view = page.controller();
-        if (!view)
-            co_return failed(t(noPage));
-        view->runScript(u"window.find("_s + platform::jsStringLiteral(text) + u", false, false, true, false, true, false);"_s);
-        co_return done(fill(t(u"ossel_done_scroll"_s), u"q"_s, text));
-    }
+    case OsselIntent::scrollPage:
+        co_return scrollPage(params);
+    case OsselIntent::scrollToText:
+        co_return scrollToText(params);
     case OsselIntent::findInPage: {
-        webview::IWebViewController *view = page.controller();
-        if (!view)
-            co_return failed(t(noPage));
-        const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
-        if (query.isEmpty())
-            co_return failed(tf(u"ossel_find_empty"_s, u"Tell me what text to find on this page."_s));
-        const webview::ScriptResult result =
-            co_await view->runScript(u"window.find("_s + platform::jsStringLiteral(query) + u", false, false, true, false, true, false)"_s);
-        if (!result.ok)
-            co_return failed(tf(u"ossel_find_unavailable"_s, u"This page does not allow in-page search right now."_s));
-        const QString answer = OsselPageContext::decodeScriptResult(result.json).value_or(QString());
-        const QString quoted = u'"' + query + u'"';
-        if (answer == u"true"_s)
-            co_return done(tf(u"ossel_done_find_page"_s, u"Found "_s + quoted + u" on this page."_s));
-        co_return done(tf(u"ossel_find_no_match"_s, u"I couldn't find "_s + quoted + u" on this page."_s));
+        auto finding = findInPage(params);
+        co_return co_await finding;
     }
     case OsselIntent::printPage: {
-        webview::IWebViewController *view = page.controller();
-        if (!view)
-            co_return failed(t(noPage));
-        const webview::ScriptResult result = co_await view->runScript(u"window.print();"_s);
-        if (!result.ok)
-            co_return failed(tf(u"ossel_print_unavailable"_s, u"Printing is not available for this page."_s));
-        co_return done(tf(u"ossel_done_print_page"_s, u"Opened the print dialog."_s));
+        auto printing = printPage();
+        co_return co_await printing;
     }
-    case OsselIntent::sharePage: {
-        const OptionalContext now = m_services.context ? m_services.context() : std::nullopt;
-        if (!page.hasActivePage() || !now)
-            co_return failed(t(noPage));
-        if (m_services.shareLink)
-            co_await m_services.shareLink(page.urlText());
-        co_return done(t(u"ossel_done_shared"_s));
+    case OsselIntent::sharePage:
+    case OsselIntent::saveReadingList:
+    case OsselIntent::copyPageUrl: {
+        auto handing = handOnPage(intent);
+        co_return co_await handing;
     }
-    case OsselIntent::saveReadingList: {
-        if (!page.hasActivePage())
-            co_return failed(t(noPage));
-        const QString title = page.titleText().isEmpty() ? page.urlText() : page.titleText();
-        if (m_services.saveToReadingList)
-            co_await m_services.saveToReadingList(page.urlText(), title);
-        co_return done(t(u"ossel_done_saved_reading_list"_s));
-    }
-    case OsselIntent::copyPageUrl:
-        if (!page.hasActivePage())
-            co_return failed(t(noPage));
-        if (m_services.copyText)
-            m_services.copyText(page.urlText());
-        co_return done(tf(u"ossel_done_copy_url"_s, u"Copied the page address."_s));
     default:
         break;
     }
     co_return std::nullopt;
+}
+
+OsselIntentResult OsselIntentDispatcherImpl::scrollPage(const IntentParams &params) const
+{
+    webview::IWebViewController *view = OsselPageContext::instance().controller();
+    if (!view)
+        return failed(t(u"ossel_no_active_page"_s));
+    const QString direction = param(params, u"direction"_s).value_or(u"down"_s);
+    QString script;
+    if (direction == u"top"_s)
+        script = u"window.scrollTo({top:0,behavior:\"smooth\"});"_s;
+    else if (direction == u"bottom"_s)
+        script = u"window.scrollTo({top:document.body.scrollHeight,behavior:\"smooth\"});"_s;
+    else if (direction == u"up"_s)
+        script = u"window.scrollBy({top:-Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
+    else
+        script = u"window.scrollBy({top:Math.round(window.innerHeight*0.85),behavior:\"smooth\"});"_s;
+    view->runScript(script);
+    return done(t(u"ossel_done_scroll_page"_s));
+}
+
+OsselIntentResult OsselIntentDispatcherImpl::scrollToText(const IntentParams &params) const
+{
+    const QString text = param(params, u"text"_s).value_or(QString());
+    if (text.isEmpty())
+        return failed(t(u"ossel_scroll_no_text"_s));
+    webview::IWebViewController *view = OsselPageContext::instance().controller();
+    if (!view)
+        return failed(t(u"ossel_no_active_page"_s));
+    view->runScript(u"window.find("_s + platform::jsStringLiteral(text) + u", false, false, true, false, true, false);"_s);
+    return done(fill(t(u"ossel_done_scroll"_s), u"q"_s, text));
+}
+
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::findInPage(IntentParams params)
+{
+    webview::IWebViewController *view = OsselPageContext::instance().controller();
+    if (!view)
+        co_return failed(t(u"ossel_no_active_page"_s));
+    const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
+    if (query.isEmpty())
+        co_return failed(tf(u"ossel_find_empty"_s, u"Tell me what text to find on this page."_s));
+    auto finding = view->runScript(u"window.find("_s + platform::jsStringLiteral(query) + u", false, false, true, false, true, false)"_s);
+    const webview::ScriptResult result = co_await finding;
+    if (!result.ok)
+        co_return failed(tf(u"ossel_find_unavailable"_s, u"This page does not allow in-page search right now."_s));
+    const QString answer = OsselPageContext::decodeScriptResult(result.json).value_or(QString());
+    const QString quoted = u'"' + query + u'"';
+    if (answer == u"true"_s)
+        co_return done(tf(u"ossel_done_find_page"_s, u"Found "_s + quoted + u" on this page."_s));
+    co_return done(tf(u"ossel_find_no_match"_s, u"I couldn't find "_s + quoted + u" on this page."_s));
+}
+
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::printPage()
+{
+    webview::IWebViewController *view = OsselPageContext::instance().controller();
+    if (!view)
+        co_return failed(t(u"ossel_no_active_page"_s));
+    auto printing = view->runScript(u"window.print();"_s);
+    const webview::ScriptResult result = co_await printing;
+    if (!result.ok)
+        co_return failed(tf(u"ossel_print_unavailable"_s, u"Printing is not available for this page."_s));
+    co_return done(tf(u"ossel_done_print_page"_s, u"Opened the print dialog."_s));
+}
+
+QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::handOnPage(OsselIntent intent)
+{
+    auto &page = OsselPageContext::instance();
+    const QString noPage = u"ossel_no_active_page"_s;
+    if (intent == OsselIntent::sharePage) {
+        const OptionalContext now = m_services.context ? m_services.context() : std::nullopt;
+        if (!page.hasActivePage() || !now)
+            co_return failed(t(noPage));
+        if (m_services.shareLink) {
+            auto sharing = m_services.shareLink(page.urlText());
+            co_await sharing;
+        }
+        co_return done(t(u"ossel_done_shared"_s));
+    }
+    if (!page.hasActivePage())
+        co_return failed(t(noPage));
+    if (intent == OsselIntent::saveReadingList) {
+        const QString title = page.titleText().isEmpty() ? page.urlText() : page.titleText();
+        if (m_services.saveToReadingList) {
+            auto saving = m_services.saveToReadingList(page.urlText(), title);
+            co_await saving;
+        }
+        co_return done(t(u"ossel_done_saved_reading_list"_s));
+    }
+    if (m_services.copyText)
+        m_services.copyText(page.urlText());
+    co_return done(tf(u"ossel_done_copy_url"_s, u"Copied the page address."_s));
 }
 
 // The intents of the tool servers; none for another intent.

@@ -148,6 +148,13 @@ private:
     QCoro::Task<std::optional<OsselIntentResult>> dispatchAnswers(OsselIntent intent, IntentParams params);
     QCoro::Task<std::optional<OsselIntentResult>> dispatchPage(OsselIntent intent);
     QCoro::Task<std::optional<OsselIntentResult>> dispatchPageText(OsselIntent intent, IntentParams params);
+    // The page-text intents one by one, on the active page.
+    OsselIntentResult scrollPage(const IntentParams &params) const;
+    OsselIntentResult scrollToText(const IntentParams &params) const;
+    QCoro::Task<OsselIntentResult> findInPage(IntentParams params);
+    QCoro::Task<OsselIntentResult> printPage();
+    // Shares the page, keeps it in the reading list or copies its address.
+    QCoro::Task<OsselIntentResult> handOnPage(OsselIntent intent);
     QCoro::Task<std::optional<OsselIntentResult>> dispatchTools(OsselIntent intent, IntentParams params);
     // The question to ask before the intent runs, none when it may run at once.
     QCoro::Task<std::optional<OsselIntentResult>> confirmationFor(OsselIntent intent, IntentParams params);

@@ -600,100 +600,133 @@ void ShareIntentCoordinator::processIncomingUri(const QString &link, bool live)
 QCoro::Task<> ShareIntentCoordinator::installExtensionFromSharedFile(QString path)
 {
     qCInfo(lcDesktop).noquote() << "[ShareIntent] extension file share —" << path;
-    if (path.startsWith(QLatin1StringView("file://"))) {
-        const QUrl url(path);
-        if (url.isValid() && url.isLocalFile())
-            path = url.toLocalFile();
-    }
+    path = localSharedPath(path);
     if (path.startsWith(QLatin1StringView("content://"))) {
         showInstallSnack(QStringLiteral("Couldn't open the extension file. Try sharing it from the Files app instead."), true);
         co_return;
     }
-    QPointer<ShareIntentCoordinator> self(this);
-    QString failure;
-    const Installer &in = m_s.installer;
     const QFileInfo info(path);
     if (!info.isFile()) {
         showInstallSnack(QStringLiteral("Extension file not found at ") + path, true);
         co_return;
     }
-    QString name = lastSegment(path);
-    const QString lower = path.toLower();
-    const bool xpi = lower.endsWith(QLatin1StringView(".xpi"));
-    const bool crx = lower.endsWith(QLatin1StringView(".crx"));
-    const bool userJs = lower.endsWith(QLatin1StringView(".user.js"));
-    if (!xpi && !crx && !userJs) {
-        showInstallSnack(QStringLiteral("Unsupported extension file type: ") + name, true);
+    const std::optional<SharedPackage> kind = sharedPackageOf(path);
+    if (!kind) {
+        showInstallSnack(QStringLiteral("Unsupported extension file type: ") + lastSegment(path), true);
         co_return;
     }
+    QPointer<ShareIntentCoordinator> self(this);
+    QString failure;
     if (info.size() > kMaxSharedFileBytes) {
         failure = QStringLiteral("The extension file is too large.");
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             failure = QStringLiteral("Extension file not found at ") + path;
-        } else if (userJs) {
-            const QString text = QString::fromUtf8(file.readAll());
-            // A user script runs on pages: it installs only when the user says so.
+        } else {
             // Each task is started first and awaited by name (GCC 12 destroys temporaries of a
             // co_await expression twice).
-            bool confirmed = false;
-            if (in.confirmUserScript) {
-                QCoro::Task<bool> asking = in.confirmUserScript(name);
-                confirmed = co_await asking;
-            }
-            if (!self || !confirmed)
-                co_return;
-            InstallOutcome installed{false, QStringLiteral("no installer")};
-            if (in.installUserScript) {
-                QCoro::Task<InstallOutcome> installing = in.installUserScript(text);
-                installed = co_await installing;
-            }
-            if (!self)
-                co_return;
-            if (installed.ok)
-                showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
-            else
-                failure = installed.text;
-        } else {
-            const QByteArray bytes = file.readAll();
-            name.remove(xpi ? QStringLiteral(".xpi") : QStringLiteral(".crx"), Qt::CaseInsensitive);
-            const auto preview = in.inspect ? in.inspect(bytes, name)
-                                            : platform::Result<filtering::ExtensionPermissionPreview, QString>(QStringLiteral("no installer"));
-            if (!preview.ok()) {
-                failure = preview.error();
-            } else {
-                if (!m_s.navigatorReady || !m_s.navigatorReady())
-                    co_return;
-                bool approved = false;
-                if (in.review) {
-                    QCoro::Task<bool> reviewing = in.review(name, preview.value());
-                    approved = co_await reviewing;
-                }
-                if (!self || !approved)
-                    co_return;
-                InstallOutcome installed{false, QStringLiteral("no installer")};
-                if (in.installPackage) {
-                    QCoro::Task<InstallOutcome> installing = in.installPackage(bytes, name, QStringLiteral("file://") + path, xpi);
-                    installed = co_await installing;
-                }
-                if (!self)
-                    co_return;
-                if (installed.ok)
-                    showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
-                else
-                    failure = installed.text;
-            }
+            auto installing = *kind == SharedPackage::userScript
+                ? installSharedUserScript(lastSegment(path), QString::fromUtf8(file.readAll()))
+                : installSharedPackage(file.readAll(), path, *kind == SharedPackage::xpi);
+            failure = co_await installing;
         }
     }
-    if (!failure.isEmpty()) {
-        qCWarning(lcDesktop).noquote() << "[ShareIntent] extension install failed:" << failure;
-        QString shown = failure;
-        const qsizetype at = shown.indexOf(QLatin1StringView("Exception: "));
-        if (at >= 0)
-            shown.remove(at, 11);
-        showInstallSnack(shown, true);
+    if (self)
+        reportInstallFailure(failure);
+}
+
+QString ShareIntentCoordinator::localSharedPath(const QString &path)
+{
+    if (path.startsWith(QLatin1StringView("file://"))) {
+        const QUrl url(path);
+        if (url.isValid() && url.isLocalFile())
+            return url.toLocalFile();
     }
+    return path;
+}
+
+std::optional<ShareIntentCoordinator::SharedPackage> ShareIntentCoordinator::sharedPackageOf(const QString &path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1StringView(".xpi")))
+        return SharedPackage::xpi;
+    if (lower.endsWith(QLatin1StringView(".crx")))
+        return SharedPackage::crx;
+    if (lower.endsWith(QLatin1StringView(".user.js")))
+        return SharedPackage::userScript;
+    return std::nullopt;
+}
+
+QCoro::Task<QString> ShareIntentCoordinator::installSharedUserScript(QString name, QString text)
+{
+    // A user script runs on pages: it installs only when the user says so.
+    QPointer<ShareIntentCoordinator> self(this);
+    const Installer &in = m_s.installer;
+    bool confirmed = false;
+    if (in.confirmUserScript) {
+        QCoro::Task<bool> asking = in.confirmUserScript(name);
+        confirmed = co_await asking;
+    }
+    if (!self || !confirmed)
+        co_return QString();
+    InstallOutcome installed{false, QStringLiteral("no installer")};
+    if (in.installUserScript) {
+        QCoro::Task<InstallOutcome> installing = in.installUserScript(text);
+        installed = co_await installing;
+    }
+    if (!self)
+        co_return QString();
+    co_return reportInstalled(installed);
+}
+
+QCoro::Task<QString> ShareIntentCoordinator::installSharedPackage(QByteArray bytes, QString path, bool xpi)
+{
+    QPointer<ShareIntentCoordinator> self(this);
+    const Installer &in = m_s.installer;
+    QString name = lastSegment(path);
+    name.remove(xpi ? QStringLiteral(".xpi") : QStringLiteral(".crx"), Qt::CaseInsensitive);
+    const auto preview = in.inspect ? in.inspect(bytes, name)
+                                    : platform::Result<filtering::ExtensionPermissionPreview, QString>(QStringLiteral("no installer"));
+    if (!preview.ok())
+        co_return preview.error();
+    if (!m_s.navigatorReady || !m_s.navigatorReady())
+        co_return QString();
+    bool approved = false;
+    if (in.review) {
+        QCoro::Task<bool> reviewing = in.review(name, preview.value());
+        approved = co_await reviewing;
+    }
+    if (!self || !approved)
+        co_return QString();
+    InstallOutcome installed{false, QStringLiteral("no installer")};
+    if (in.installPackage) {
+        QCoro::Task<InstallOutcome> installing = in.installPackage(bytes, name, QStringLiteral("file://") + path, xpi);
+        installed = co_await installing;
+    }
+    if (!self)
+        co_return QString();
+    co_return reportInstalled(installed);
+}
+
+QString ShareIntentCoordinator::reportInstalled(const InstallOutcome &installed)
+{
+    if (!installed.ok)
+        return installed.text;
+    showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
+    return QString();
+}
+
+void ShareIntentCoordinator::reportInstallFailure(const QString &failure)
+{
+    if (failure.isEmpty())
+        return;
+    qCWarning(lcDesktop).noquote() << "[ShareIntent] extension install failed:" << failure;
+    QString shown = failure;
+    const qsizetype at = shown.indexOf(QLatin1StringView("Exception: "));
+    if (at >= 0)
+        shown.remove(at, 11);
+    showInstallSnack(shown, true);
 }
 
 void ShareIntentCoordinator::showInstallSnack(const QString &text, bool isError)

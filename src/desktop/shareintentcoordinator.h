@@ -136,6 +136,17 @@ private:
     bool openSharedUrlDirectly(const QString &link, bool isPrivate);
     void bringHomeToFrontForShare();
     QCoro::Task<> installExtensionFromSharedFile(QString path);
+    // A shared file's local path: a file URL becomes its path, anything else stays as it came.
+    static QString localSharedPath(const QString &path);
+    enum class SharedPackage { xpi, crx, userScript };
+    // The kind of install a shared file's name asks for; none for a file that is no extension.
+    static std::optional<SharedPackage> sharedPackageOf(const QString &path);
+    // Each installs after the user's say and answers the failure to show (empty: none, or declined).
+    QCoro::Task<QString> installSharedUserScript(QString name, QString text);
+    QCoro::Task<QString> installSharedPackage(QByteArray bytes, QString path, bool xpi);
+    // The success message for an install that worked; the failure's text for one that did not.
+    QString reportInstalled(const InstallOutcome &installed);
+    void reportInstallFailure(const QString &failure);
     void showInstallSnack(const QString &text, bool isError);
     void hideWithDismissal();
     // An internal link is refused: the overlay hides with dismissal. True when it was one.

@@ -170,6 +170,23 @@ std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &
                                response.status, size};
 }
 
+// Whether an answer that left no file fails at once, or is left to the media check that follows.
+enum class MissingFile { fails, judgedLater };
+
+// How an answer over one connection becomes a failed attempt: the request's own error, an HTTP
+// error status, no file where one must be, or a body shorter than the answer promised.
+std::optional<platform::HttpError> answerError(const platform::HttpResult &result, const QString &path, MissingFile missing)
+{
+    if (!result)
+        return result.error();
+    if (result->status >= 400)
+        return platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
+                                   result->status, 0};
+    if (missing == MissingFile::fails && !QFileInfo::exists(path))
+        return platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
+    return shortBodyError(*result, path);
+}
+
 // A media save keeps only a body that can be media: not a page (by its type or its first bytes), not
 // an HLS playlist, not nothing.
 bool isMediaBody(const QString &path, const QString &contentType)
@@ -687,16 +704,7 @@ QCoro::Task<DownloadService::DirectFetch> DownloadService::fetchOverOneConnectio
                                  progress(double(received) / double(total) * scale);
                          });
         platform::HttpResult result = co_await transfer->waitForFinished();
-        std::optional<platform::HttpError> error;
-        if (!result)
-            error = result.error();
-        else if (result->status >= 400)
-            error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
-                                        result->status, 0};
-        else if (!QFileInfo::exists(temp))
-            error = platform::HttpError{platform::HttpError::Code::File, u"File missing after download"_s, 0, 0};
-        else
-            error = shortBodyError(*result, temp);
+        const std::optional<platform::HttpError> error = answerError(result, temp, MissingFile::fails);
         if (!error) {
             const QString answeredType = QString::fromLatin1(result->header("content-type"));
             const qint64 size = QFileInfo(temp).size();
@@ -820,14 +828,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                 std::unique_ptr<platform::HttpTransfer> transfer(m_http->start(request));
                 QObject::connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), throttled(progress));
                 const platform::HttpResult result = co_await transfer->waitForFinished();
-                std::optional<platform::HttpError> error;
-                if (!result)
-                    error = result.error();
-                else if (result->status >= 400)
-                    error = platform::HttpError{platform::HttpError::Code::Network, u"HTTP "_s + QString::number(result->status),
-                                                result->status, 0};
-                else
-                    error = shortBodyError(*result, temp);
+                const std::optional<platform::HttpError> error = answerError(result, temp, MissingFile::judgedLater);
                 if (!error) {
                     answeredType = QString::fromLatin1(result->header("content-type"));
                     break;

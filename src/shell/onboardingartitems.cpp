@@ -12,93 +12,133 @@ namespace corvane::shell {
 
 namespace {
 
-// The glyphs on their 24-unit grid: filled shapes and stroked lines.
+// The pens a glyph is drawn with, in its colour: a stroked line of a width, or a filled shape.
+struct GlyphInk {
+    QPainter &p;
+    QColor colour;
+    void stroke(double width) const
+    {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+    }
+    void fill() const
+    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+    }
+};
+
+// Each glyph on its 24-unit grid.
+void paintLock(const GlyphInk &ink)
+{
+    ink.fill();
+    ink.p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+    ink.stroke(2.2);
+    QPainterPath shackle;
+    shackle.moveTo(8.2, 10.5);
+    shackle.lineTo(8.2, 7.8);
+    shackle.arcTo(QRectF(8.2, 3.4, 7.6, 8.8), 180, -180);
+    shackle.lineTo(15.8, 10.5);
+    ink.p.drawPath(shackle);
+}
+
+void paintGlobe(const GlyphInk &ink)
+{
+    ink.stroke(1.8);
+    ink.p.drawEllipse(QPointF(12, 12), 9, 9);
+    ink.p.drawEllipse(QPointF(12, 12), 4, 9);
+    ink.p.drawLine(QPointF(3, 12), QPointF(21, 12));
+    ink.p.drawLine(QPointF(4.8, 7.5), QPointF(19.2, 7.5));
+    ink.p.drawLine(QPointF(4.8, 16.5), QPointF(19.2, 16.5));
+}
+
+void paintCheck(const GlyphInk &ink)
+{
+    ink.stroke(2.6);
+    const QPointF tick[] = {{5, 12.5}, {10, 17.5}, {19, 7}};
+    ink.p.drawPolyline(tick, 3);
+}
+
+void paintBlock(const GlyphInk &ink)
+{
+    ink.stroke(2.2);
+    ink.p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+    ink.p.drawLine(QPointF(6, 6), QPointF(18, 18));
+}
+
+void paintExtension(const GlyphInk &ink)
+{
+    ink.fill();
+    QPainterPath piece;
+    piece.addRoundedRect(QRectF(4, 8, 13, 12), 1.5, 1.5);
+    piece.addEllipse(QPointF(10.5, 7), 2.8, 2.8);
+    piece.addEllipse(QPointF(17.5, 14), 2.8, 2.8);
+    ink.p.drawPath(piece.simplified());
+}
+
+void paintPlay(const GlyphInk &ink)
+{
+    ink.fill();
+    const QPointF triangle[] = {{8, 5}, {19.5, 12}, {8, 19}};
+    ink.p.drawPolygon(triangle, 3);
+}
+
+void paintPictureInPicture(const GlyphInk &ink)
+{
+    ink.stroke(1.8);
+    ink.p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+    ink.fill();
+    ink.p.drawRoundedRect(QRectF(11.5, 11, 7.5, 5.5), 1, 1);
+}
+
+void paintSubtitles(const GlyphInk &ink)
+{
+    ink.stroke(1.8);
+    ink.p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2.5, 2.5);
+    ink.stroke(2);
+    ink.p.drawLine(QPointF(6.5, 12.5), QPointF(9.5, 12.5));
+    ink.p.drawLine(QPointF(12.5, 12.5), QPointF(17.5, 12.5));
+    ink.p.drawLine(QPointF(6.5, 16), QPointF(13.5, 16));
+    ink.p.drawLine(QPointF(16.5, 16), QPointF(17.5, 16));
+}
+
+void paintMusicNote(const GlyphInk &ink)
+{
+    ink.fill();
+    ink.p.drawEllipse(QPointF(9.5, 17), 3.8, 3.2);
+    ink.p.drawRect(QRectF(11.6, 4, 2, 13));
+    QPainterPath flag;
+    flag.moveTo(11.6, 4);
+    flag.lineTo(18.5, 6);
+    flag.lineTo(18.5, 9.5);
+    flag.lineTo(13.6, 8);
+    flag.closeSubpath();
+    ink.p.drawPath(flag);
+}
+
 void paintGlyph(QPainter &p, ArtGlyph::Glyph glyph, const QColor &colour)
 {
     using G = ArtGlyph::Glyph;
-    const auto stroke = [&](double width) {
-        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-    };
-    const auto fill = [&] {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-    };
+    const GlyphInk ink{p, colour};
     switch (glyph) {
-    case G::Lock: {
-        fill();
-        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
-        stroke(2.2);
-        QPainterPath shackle;
-        shackle.moveTo(8.2, 10.5);
-        shackle.lineTo(8.2, 7.8);
-        shackle.arcTo(QRectF(8.2, 3.4, 7.6, 8.8), 180, -180);
-        shackle.lineTo(15.8, 10.5);
-        p.drawPath(shackle);
-        break;
-    }
+    case G::Lock:
+        return paintLock(ink);
     case G::Globe:
-        stroke(1.8);
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawEllipse(QPointF(12, 12), 4, 9);
-        p.drawLine(QPointF(3, 12), QPointF(21, 12));
-        p.drawLine(QPointF(4.8, 7.5), QPointF(19.2, 7.5));
-        p.drawLine(QPointF(4.8, 16.5), QPointF(19.2, 16.5));
-        break;
-    case G::Check: {
-        stroke(2.6);
-        const QPointF tick[] = {{5, 12.5}, {10, 17.5}, {19, 7}};
-        p.drawPolyline(tick, 3);
-        break;
-    }
+        return paintGlobe(ink);
+    case G::Check:
+        return paintCheck(ink);
     case G::Block:
-        stroke(2.2);
-        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.drawLine(QPointF(6, 6), QPointF(18, 18));
-        break;
-    case G::Extension: {
-        fill();
-        QPainterPath piece;
-        piece.addRoundedRect(QRectF(4, 8, 13, 12), 1.5, 1.5);
-        piece.addEllipse(QPointF(10.5, 7), 2.8, 2.8);
-        piece.addEllipse(QPointF(17.5, 14), 2.8, 2.8);
-        p.drawPath(piece.simplified());
-        break;
-    }
-    case G::Play: {
-        fill();
-        const QPointF triangle[] = {{8, 5}, {19.5, 12}, {8, 19}};
-        p.drawPolygon(triangle, 3);
-        break;
-    }
+        return paintBlock(ink);
+    case G::Extension:
+        return paintExtension(ink);
+    case G::Play:
+        return paintPlay(ink);
     case G::PictureInPicture:
-        stroke(1.8);
-        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
-        fill();
-        p.drawRoundedRect(QRectF(11.5, 11, 7.5, 5.5), 1, 1);
-        break;
+        return paintPictureInPicture(ink);
     case G::Subtitles:
-        stroke(1.8);
-        p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2.5, 2.5);
-        stroke(2);
-        p.drawLine(QPointF(6.5, 12.5), QPointF(9.5, 12.5));
-        p.drawLine(QPointF(12.5, 12.5), QPointF(17.5, 12.5));
-        p.drawLine(QPointF(6.5, 16), QPointF(13.5, 16));
-        p.drawLine(QPointF(16.5, 16), QPointF(17.5, 16));
-        break;
-    case G::MusicNote: {
-        fill();
-        p.drawEllipse(QPointF(9.5, 17), 3.8, 3.2);
-        p.drawRect(QRectF(11.6, 4, 2, 13));
-        QPainterPath flag;
-        flag.moveTo(11.6, 4);
-        flag.lineTo(18.5, 6);
-        flag.lineTo(18.5, 9.5);
-        flag.lineTo(13.6, 8);
-        flag.closeSubpath();
-        p.drawPath(flag);
-        break;
-    }
+        return paintSubtitles(ink);
+    case G::MusicNote:
+        return paintMusicNote(ink);
     }
 }
 

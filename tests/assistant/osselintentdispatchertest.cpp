@@ -80,6 +80,8 @@ private slots:
     void wrongParameterTypeFails();
     void pageToolsAndNotificationsOpenTheirScreens();
     void translateUsesTheSheetOverTheActivePage();
+    void pageTextIntents_data();
+    void pageTextIntents();
     void screensOfTheirOwn_data();
     void screensOfTheirOwn();
     void savedLinksScreensOpen_data();
@@ -422,6 +424,109 @@ void OsselIntentDispatcherTest::translateUsesTheSheetOverTheActivePage()
     QCOMPARE(sheets.size(), 2);
     QCOMPARE(m_opened.size(), 2);
     OsselPageContext::instance().clear();
+}
+
+// The page-text intents act on the active page: the script each runs, what each hands on (the
+// address copied, the page kept for later, the link shared) and the reply, and without a page
+// they fail and run nothing.
+void OsselIntentDispatcherTest::pageTextIntents_data()
+{
+    QTest::addColumn<int>("intent");
+    QTest::addColumn<IntentParams>("params");
+    QTest::addColumn<bool>("withPage");
+    QTest::addColumn<QString>("answer"); // what the page's scripts answer; "null": they fail
+    QTest::addColumn<QStringList>("effects");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("message");
+    const auto scrollBy = [](const char *top) {
+        return u"window.scrollBy({top:"_s + QLatin1StringView(top) + u",behavior:\"smooth\"});"_s;
+    };
+    const QString find = u"window.find(\"cats\", false, false, true, false, true, false)"_s;
+    const QString noPage = catalog(u"ossel_no_active_page"_s);
+    QTest::addRow("scroll to the top") << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"top"_s}} << true << u"true"_s
+                                       << QStringList{u"window.scrollTo({top:0,behavior:\"smooth\"});"_s} << true
+                                       << catalog(u"ossel_done_scroll_page"_s);
+    QTest::addRow("scroll to the bottom")
+        << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"bottom"_s}} << true << u"true"_s
+        << QStringList{u"window.scrollTo({top:document.body.scrollHeight,behavior:\"smooth\"});"_s} << true
+        << catalog(u"ossel_done_scroll_page"_s);
+    QTest::addRow("scroll up") << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"up"_s}} << true << u"true"_s
+                               << QStringList{scrollBy("-Math.round(window.innerHeight*0.85)")} << true
+                               << catalog(u"ossel_done_scroll_page"_s);
+    QTest::addRow("scroll without a direction") << int(OsselIntent::scrollPage) << IntentParams{} << true << u"true"_s
+                                                << QStringList{scrollBy("Math.round(window.innerHeight*0.85)")} << true
+                                                << catalog(u"ossel_done_scroll_page"_s);
+    QTest::addRow("scroll without a page") << int(OsselIntent::scrollPage) << IntentParams{} << false << u"true"_s << QStringList{}
+                                           << false << noPage;
+    QTest::addRow("scroll to a word") << int(OsselIntent::scrollToText) << IntentParams{{u"text"_s, u"pri\"cing"_s}} << true << u"true"_s
+                                      << QStringList{u"window.find(\"pri\\\"cing\", false, false, true, false, true, false);"_s} << true
+                                      << catalog(u"ossel_done_scroll"_s).replace(u"{q}"_s, u"pri\"cing"_s);
+    QTest::addRow("scroll to no word, without a page")
+        << int(OsselIntent::scrollToText) << IntentParams{} << false << u"true"_s << QStringList{} << false
+        << catalog(u"ossel_scroll_no_text"_s);
+    QTest::addRow("find a word that is there") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u" cats "_s}} << true
+                                               << u"true"_s << QStringList{find} << true << u"Found \"cats\" on this page."_s;
+    QTest::addRow("find a word that is not there")
+        << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"cats"_s}} << true << u"false"_s << QStringList{find} << true
+        << u"I couldn't find \"cats\" on this page."_s;
+    QTest::addRow("find where the page does not let it") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"cats"_s}}
+                                                         << true << u"null"_s << QStringList{find} << false
+                                                         << u"This page does not allow in-page search right now."_s;
+    QTest::addRow("find nothing") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"  "_s}} << true << u"true"_s
+                                  << QStringList{} << false << u"Tell me what text to find on this page."_s;
+    QTest::addRow("print") << int(OsselIntent::printPage) << IntentParams{} << true << u"true"_s
+                           << QStringList{u"window.print();"_s} << true << u"Opened the print dialog."_s;
+    QTest::addRow("print where the page does not let it") << int(OsselIntent::printPage) << IntentParams{} << true << u"null"_s
+                                                          << QStringList{u"window.print();"_s} << false
+                                                          << u"Printing is not available for this page."_s;
+    QTest::addRow("print without a page") << int(OsselIntent::printPage) << IntentParams{} << false << u"true"_s << QStringList{}
+                                          << false << noPage;
+    QTest::addRow("share") << int(OsselIntent::sharePage) << IntentParams{} << true << u"true"_s
+                           << QStringList{u"shared https://site.test/a"_s} << true << catalog(u"ossel_done_shared"_s);
+    QTest::addRow("share without a page") << int(OsselIntent::sharePage) << IntentParams{} << false << u"true"_s << QStringList{}
+                                          << false << noPage;
+    QTest::addRow("keep for later") << int(OsselIntent::saveReadingList) << IntentParams{} << true << u"true"_s
+                                    << QStringList{u"kept https://site.test/a as Title"_s} << true
+                                    << catalog(u"ossel_done_saved_reading_list"_s);
+    QTest::addRow("copy the address") << int(OsselIntent::copyPageUrl) << IntentParams{} << true << u"true"_s
+                                      << QStringList{u"copied https://site.test/a"_s} << true << u"Copied the page address."_s;
+    QTest::addRow("copy without a page") << int(OsselIntent::copyPageUrl) << IntentParams{} << false << u"true"_s << QStringList{}
+                                         << false << noPage;
+}
+
+void OsselIntentDispatcherTest::pageTextIntents()
+{
+    QFETCH(int, intent);
+    QFETCH(IntentParams, params);
+    QFETCH(bool, withPage);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, effects);
+    QFETCH(bool, success);
+    QFETCH(QString, message);
+    QStringList handedOn;
+    DispatcherServices s = services();
+    s.copyText = [&handedOn](const QString &text) { handedOn.append(u"copied "_s + text); };
+    s.shareLink = [&handedOn](QString url) -> QCoro::Task<> {
+        handedOn.append(u"shared "_s + url);
+        co_return;
+    };
+    s.saveToReadingList = [&handedOn](QString url, QString title) -> QCoro::Task<> {
+        handedOn.append(u"kept "_s + url + u" as "_s + title);
+        co_return;
+    };
+    OsselIntentDispatcherImpl dispatcher(s);
+    webview::FakeWebViewController view(u"tab"_s);
+    view.scriptAnswer = [answer](const QString &) { return std::optional<QString>(answer); };
+    OsselPageContext::instance().clear();
+    if (withPage)
+        OsselPageContext::instance().update(&view, u"Title"_s, u"https://site.test/a"_s);
+    auto outcome = start(dispatcher, OsselIntent(intent), params);
+    QTRY_VERIFY(outcome->finished());
+    OsselPageContext::instance().clear();
+    QVERIFY2(outcome->result, qPrintable(outcome->error));
+    QCOMPARE(outcome->result->message, message);
+    QCOMPARE(outcome->result->success, success);
+    QCOMPARE(view.scripts + handedOn, effects);
 }
 
 void OsselIntentDispatcherTest::screensOfTheirOwn_data()

@@ -115,6 +115,8 @@ private slots:
     void shareLinksAndPayloads_data();
     void shareLinksAndPayloads();
     void installsNeedApproval();
+    void sharedExtensionFiles_data();
+    void sharedExtensionFiles();
     void sharePollAtStartAndOnResume();
 };
 
@@ -353,6 +355,51 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
         share(f, "missing.xpi");
         QTRY_COMPARE(f.seen, QStringList{QStringLiteral("red:Extension file not found at ") + dir.path() + QStringLiteral("/missing.xpi")});
     }
+}
+
+// What a shared file's address and name make of it before any review: a file URL is its path, a
+// package's ending goes from the name the review shows, and what is no package, no local file or
+// too large is refused with its reason.
+void ShareIntentCoordinatorTest::sharedExtensionFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("warned"); // the failure is written to the log as well
+    QTest::addRow("a file URL of a package") << QStringLiteral("file://@DIR@/ext.crx") << QStringList{QStringLiteral("review:ext")}
+                                             << false;
+    QTest::addRow("a package's ending in capitals") << QStringLiteral("@DIR@/EXT.XPI") << QStringList{QStringLiteral("review:EXT")}
+                                                    << false;
+    QTest::addRow("a file URL whose fragment names a package")
+        << QStringLiteral("file://@DIR@/notes.txt#.crx") << QStringList{QStringLiteral("red:Unsupported extension file type: notes.txt")}
+        << false;
+    QTest::addRow("a content link")
+        << QStringLiteral("content://media/ext.crx")
+        << QStringList{QStringLiteral("red:Couldn't open the extension file. Try sharing it from the Files app instead.")} << false;
+    QTest::addRow("a package over 64 MiB") << QStringLiteral("@DIR@/big.xpi")
+                                           << QStringList{QStringLiteral("red:The extension file is too large.")} << true;
+}
+
+void ShareIntentCoordinatorTest::sharedExtensionFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    for (const char *name : {"ext.crx", "EXT.XPI", "notes.txt", "big.xpi"}) {
+        QFile file(dir.path() + QLatin1Char('/') + QLatin1StringView(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    {
+        QFile big(dir.path() + QStringLiteral("/big.xpi"));
+        QVERIFY(big.resize(64 * 1024 * 1024 + 1)); // sparse: nothing is written
+    }
+    path.replace(QStringLiteral("@DIR@"), dir.path());
+    if (warned)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("extension install failed")));
+    Fixture f;
+    testsupport::awaitTask(f.c->handleSharePayload({{QStringLiteral("type"), QStringLiteral("file")}, {QStringLiteral("path"), path}}, true));
+    QTRY_COMPARE(f.seen, expected);
 }
 
 // The share channel is asked on 10 ticks of 400 ms after the start and on 5 after each return to

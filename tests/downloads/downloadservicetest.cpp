@@ -663,6 +663,80 @@ private slots:
         QVERIFY(file.readAll() == body);
     }
 
+    // Both roads over one connection (a video, the fast audio path) judge an answer alike: a 404
+    // fails at once; a body cut off mid-way (the request's own error) and a part sent in place of
+    // the whole fail each of the four attempts; the whole body is saved.
+    void oneConnectionAnswers_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("answer"); // "not found", "cut off", "part" or "whole"
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::addColumn<int>("gets");
+        for (const bool audio : {false, true}) {
+            const char *road = audio ? "fast audio path" : "video";
+            QTest::addRow("%s: not found", road) << audio << u"not found"_s << u"HTTP 404"_s << 1;
+            QTest::addRow("%s: cut off on every attempt", road) << audio << u"cut off"_s << u"Connection closed"_s << 4;
+            QTest::addRow("%s: a part in place of the whole on every attempt", road)
+                << audio << u"part"_s << u"The server sent only part of the file"_s << 4;
+            QTest::addRow("%s: whole body", road) << audio << u"whole"_s << QString() << 1;
+        }
+    }
+
+    void oneConnectionAnswers()
+    {
+        QFETCH(bool, audio);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(int, gets);
+        const QByteArray type = audio ? "audio/mp4" : "video/mp4";
+        const QByteArray body = ScriptedHttpServer::makeBody(300000);
+        auto whole = ScriptedResponse::ok(body, type);
+        whole.rangesSupported = false;
+        // The head promises the whole body; a third of it comes and the connection closes.
+        auto cut = ScriptedResponse::ok(body.left(100000), type);
+        cut.rangesSupported = false;
+        cut.sendContentLength = false;
+        cut.headers.append({"Content-Length", QByteArray::number(body.size())});
+        // A part of the whole where the whole was asked for, saying so in its range.
+        auto part = ScriptedResponse::ok(body.left(150000), type);
+        part.rangesSupported = false;
+        part.status = 206;
+        part.headers.append({"Content-Range", "bytes 0-149999/" + QByteArray::number(body.size())});
+        const ScriptedResponse get = answer == u"not found"_s ? ScriptedResponse::withStatus(404, "gone")
+                                     : answer == u"cut off"_s ? cut
+                                     : answer == u"part"_s    ? part
+                                                              : whole;
+        m_server->setHandler([whole, get](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+            return request.method == "HEAD" ? whole : get;
+        });
+        const QString link = media(u"/clip"_s);
+        const QVariantMap description = audio
+            ? QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
+                          {u"title"_s, u"clip"_s}}
+            : QVariantMap{{u"url"_s, link}, {u"filename"_s, u"clip.mp4"_s}};
+        Running<QVariantMap> running(m_service->downloadVideo(description, audio, {}));
+        for (int pause = 1; pause < gets; ++pause)
+            QVERIFY(passPause(pause * 2000));
+        QTRY_VERIFY(running.done());
+        QVERIFY(running.state->value);
+        const QVariantMap result = *running.state->value;
+        QCOMPARE(result.value(u"message"_s).toString(), message);
+        QCOMPARE(result.value(u"success"_s).toBool(), message.isEmpty());
+        if (message.isEmpty()) {
+            QFile file(result.value(u"filePath"_s).toString());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == body);
+        } else {
+            for (const QString &dir : {m_paths->videosDir(), m_paths->audioDir()})
+                QVERIFY2(!QFileInfo::exists(dir) || QDir(dir).isEmpty(), qPrintable(dir));
+        }
+        int plain = 0;
+        for (const RecordedRequest &request : m_server->requests("/clip"))
+            plain += request.method == "GET" && !request.hasHeader("Range");
+        QCOMPARE(plain, gets);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
     // An image is saved under the title and its number, or a time-stamped name, with the link's
     // own image extension; the name is always one plain file name in the images folder.
     void imageSavedUnderASafeName_data()

@@ -1,4 +1,5 @@
 #include "shell/onboardingart.h"
+#include "shell/onboardingartitems.h"
 #include "uikit/osselwave.h"
 
 #include <QImage>
@@ -48,6 +49,8 @@ private slots:
     void smilePainting();
     void shieldIsSymmetric();
     void knobsBarsAndTiles();
+    void glyphsInkTheirShapes_data();
+    void glyphsInkTheirShapes();
 };
 
 void ArtGeometryTest::stillLogoRestsAtPhaseZero()
@@ -156,6 +159,56 @@ void ArtGeometryTest::knobsBarsAndTiles()
     QCOMPARE(tileBob(0, 0), 0.0);
     QVERIFY(std::abs(tileBob(0, 1) - 1.6 * std::sin(1.6)) < 1e-12);
     QCOMPARE(art::blendTowardsBlack(0xFF6496C8, 0.5), QRgb(0xFF324B64));
+}
+
+// Each glyph inks its own shape on the 24-unit grid, in its colour, and leaves the rest clear:
+// points well inside a filled part or on a line's middle, and points well away from every part.
+void ArtGeometryTest::glyphsInkTheirShapes_data()
+{
+    using G = ArtGlyph::Glyph;
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<QList<QPointF>>("inked");
+    QTest::addColumn<QList<QPointF>>("clear");
+    QTest::addRow("lock") << int(G::Lock) << QList<QPointF>{{12, 15.5}, {6, 20}, {8.2, 9}, {12, 3.4}}
+                          << QList<QPointF>{{12, 7}, {2, 2}, {21, 15}};
+    QTest::addRow("globe") << int(G::Globe) << QList<QPointF>{{3, 12}, {12, 3}, {12, 16.5}}
+                           << QList<QPointF>{{10, 10}, {22.5, 22.5}};
+    QTest::addRow("check") << int(G::Check) << QList<QPointF>{{10, 17.5}, {14.5, 12.25}, {5, 12.5}}
+                           << QList<QPointF>{{12, 12}, {19, 17}, {3, 3}};
+    QTest::addRow("block") << int(G::Block) << QList<QPointF>{{12, 12}, {3.5, 12}, {12, 20.5}}
+                           << QList<QPointF>{{16, 8}, {8, 16}};
+    QTest::addRow("extension") << int(G::Extension) << QList<QPointF>{{10, 14}, {10.5, 5}, {19.5, 14}}
+                               << QList<QPointF>{{3, 3}, {20, 20}, {14, 5}};
+    QTest::addRow("play") << int(G::Play) << QList<QPointF>{{11, 12}, {16, 12}} << QList<QPointF>{{6, 12}, {18, 6}};
+    QTest::addRow("picture in picture") << int(G::PictureInPicture) << QList<QPointF>{{2.5, 12}, {15, 14}, {12, 5}}
+                                        << QList<QPointF>{{7, 10}, {12, 22}};
+    QTest::addRow("subtitles") << int(G::Subtitles) << QList<QPointF>{{8, 12.5}, {15, 12.5}, {10, 16}, {2.5, 12}}
+                               << QList<QPointF>{{12, 8}, {4.5, 9}};
+    QTest::addRow("music note") << int(G::MusicNote) << QList<QPointF>{{8, 17}, {12.6, 10}, {17, 7}}
+                                << QList<QPointF>{{17, 14}, {6, 6}};
+}
+
+void ArtGeometryTest::glyphsInkTheirShapes()
+{
+    QFETCH(int, glyph);
+    QFETCH(QList<QPointF>, inked);
+    QFETCH(QList<QPointF>, clear);
+    const QColor colour = QColor::fromRgba(0xFF3D6BFF);
+    ArtGlyph item;
+    item.setSize(QSizeF(96, 96)); // four pixels to a grid unit
+    item.setGlyph(ArtGlyph::Glyph(glyph));
+    item.setColor(colour);
+    QImage image = blank(QSize(96, 96));
+    {
+        QPainter painter(&image);
+        item.paint(&painter);
+    }
+    for (const QPointF &point : inked) {
+        const QPoint at = (point * 4).toPoint();
+        QVERIFY2(image.pixelColor(at) == colour, qPrintable(QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y())));
+    }
+    for (const QPointF &point : clear)
+        QVERIFY2(alphaAt(image, point * 4) == 0, qPrintable(QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y())));
 }
 
 QTEST_MAIN(ArtGeometryTest)
