@@ -16,10 +16,14 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <atomic>
+
 namespace corvane::shell {
 
 namespace {
 const QUrl kRoot(QStringLiteral("qrc:/Corvane/Shell/Main.qml"));
+// How long the root's mount waits at most for a shown window's first frame.
+constexpr int kShownFallbackMs = 1000;
 } // namespace
 
 void useControlsStyle()
@@ -76,6 +80,31 @@ std::unique_ptr<Installed> install(InstallServices services)
             Qt::QueuedConnection);
         // A frame is asked for: with nothing changing on screen none would come.
         window->update();
+    });
+    // The window's first showing: its first frame is drawn while the UI thread waits for it in full.
+    // Noted on the render thread, where the frame is drawn.
+    auto shown = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shown] { *shown = true; }, Qt::DirectConnection);
+    // A window not shown draws nothing: the call comes at once. Should a shown one draw no frame
+    // (not exposed), it comes a while after.
+    shell->startup->setShownHook([window, shown](std::function<void()> callback) {
+        if (*shown || !window->isVisible()) {
+            QTimer::singleShot(0, window, std::move(callback));
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        const auto once = [connection, callback] {
+            if (!*connection)
+                return;
+            QObject::disconnect(*connection);
+            *connection = {};
+            callback();
+        };
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, once, Qt::QueuedConnection);
+        QTimer::singleShot(kShownFallbackMs, window, once);
+        // Should the first frame have been drawn just now, the next one calls back.
+        if (*shown)
+            window->update();
     });
     // The first frame's hook: the frame hook until the first frame with the root element in it is
     // made, a call on the next turn of the event loop after.

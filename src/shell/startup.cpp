@@ -3,6 +3,8 @@
 #include "platform/zone.h"
 #include "shell/logging.h"
 
+#include <optional>
+
 namespace corvane::shell {
 
 AppPlatform &AppPlatform::instance()
@@ -44,8 +46,12 @@ QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
     steps.applyVoicePrefs(*prefs);
     platform::Zone::spawn(steps.bootstrapRecommendations());
     steps.installIntentDispatcher();
+    // The stored session is read (from the secure store, over the session bus) while the next steps
+    // run and the root is mounted: no first screen needs it, and what follows the signed-in user
+    // waits for the read itself (CloudAuth::listen), not for this sequence.
+    std::optional<QCoro::Task<>> cloud;
     if (!steps.cloudAppInitialized())
-        co_await steps.initCloudApp();
+        cloud.emplace(steps.initCloudApp());
     {
         // Both start before either is awaited.
         auto navigation = steps.initNavigationPrefs();
@@ -59,8 +65,14 @@ QCoro::Task<> runStartupSequence(StartupSteps &steps, QStringList launchArgs)
     co_await steps.loadVideoPlaybackSettings();
     co_await steps.startWidgetRouter();
     co_await steps.initDesktopShortcuts();
+    {
+        auto frame = steps.windowFirstFrame();
+        co_await std::move(frame);
+    }
     steps.mountRoot(*prefs, launchArgs);
     steps.whenFirstFrameRendered([&steps] { steps.ensureNavigatorAndMenuBridge(); });
+    if (cloud)
+        co_await std::move(*cloud);
 }
 
 void runCorvane(const QStringList &launchArgs, StartupSteps &steps)

@@ -54,7 +54,7 @@ public:
     virtual QCoro::Task<> bootstrapRecommendations() = 0;                                // 12, not awaited
     virtual void installIntentDispatcher() = 0;                                          // 13
     virtual bool cloudAppInitialized() = 0;                                              // 14
-    virtual QCoro::Task<> initCloudApp() = 0;                                            // 14
+    virtual QCoro::Task<> initCloudApp() = 0;                                            // 14, awaited after the mount
     virtual QCoro::Task<> initNavigationPrefs() = 0;                                     // 15, together
     virtual QCoro::Task<> initBrowserPrefs() = 0;                                        // 15, together
     virtual QCoro::Task<> initAdFilter() = 0;                                            // 16, not awaited
@@ -63,6 +63,10 @@ public:
     virtual QCoro::Task<> loadVideoPlaybackSettings() = 0;                               // 19
     virtual QCoro::Task<> startWidgetRouter() = 0;                                       // 20
     virtual QCoro::Task<> initDesktopShortcuts() = 0;                                    // 21
+    // Done once the window's first frame is made, which the root's mount waits for: the UI thread
+    // waits for that frame in full while it is drawn (the window's first showing), so it is the
+    // empty window's, not the whole root's with its page. At once where no window shows.
+    virtual QCoro::Task<> windowFirstFrame() { co_return; }
     virtual void mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs) = 0; // 22
     virtual void whenFirstFrameRendered(std::function<void()> callback) = 0;             // 23
     virtual void ensureNavigatorAndMenuBridge() = 0;                                     // 23

@@ -2,6 +2,8 @@
 
 #include "shell/bootstrapstate.h"
 
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTimer>
 
 namespace corvane::shell {
@@ -17,6 +19,20 @@ void WindowStartupSteps::mountRoot(platform::PrefsStore &prefs, const QStringLis
     m_state->start();
     if (m_mounter)
         m_mounter(*m_state);
+}
+
+QCoro::Task<> WindowStartupSteps::windowFirstFrame()
+{
+    const FrameHook &hook = m_shownHook ? m_shownHook : m_frameHook;
+    if (!hook)
+        co_return;
+    // The hook may call back after this coroutine is gone (the sequence ended on an error): the
+    // promise outlives both.
+    auto made = std::make_shared<QPromise<void>>();
+    made->start();
+    hook([made] { made->finish(); });
+    QFuture<void> frame = made->future();
+    co_await frame;
 }
 
 void WindowStartupSteps::whenFirstFrameRendered(std::function<void()> callback)

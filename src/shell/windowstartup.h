@@ -26,6 +26,9 @@ public:
     void setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
     // Runs a callback once the window's first frame is made, soon after when it already was.
     void setFirstFrameHook(FrameHook hook) { m_firstFrameHook = std::move(hook); }
+    // Runs a callback once the window has been drawn for the first time (shown), soon after when it
+    // already was; the frame hook stands in without one.
+    void setShownHook(FrameHook hook) { m_shownHook = std::move(hook); }
 
     // The main window, prepared by the locale holder at each change.
     void setWindowManager(WindowManager *manager) { m_windowManager = manager; }
@@ -37,6 +40,8 @@ public:
     void mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs) override;
     // The frame hook's call; on the next turn of the event loop without one.
     void whenFirstFrameRendered(std::function<void()> callback) override;
+    // The shown hook's call (or the frame hook's); at once without either.
+    QCoro::Task<> windowFirstFrame() override;
 
 protected:
     WindowStartupSteps();
@@ -48,6 +53,7 @@ protected:
 private:
     FrameHook m_frameHook;
     FrameHook m_firstFrameHook;
+    FrameHook m_shownHook;
     std::unique_ptr<BootstrapServices> m_services;
     std::unique_ptr<BootstrapState> m_state;
     Mounter m_mounter;

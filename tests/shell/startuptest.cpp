@@ -3,6 +3,8 @@
 #include "shell/startup.h"
 
 #include <QCoro/QCoroTimer>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTest>
 
 using namespace corvane::shell;
@@ -20,6 +22,10 @@ public:
     QStringList log;
     QString failAt;
     bool cloudReady = false;
+    // Steps that finish only when the test says (a session read or a frame that takes its time);
+    // without a gate they finish on the next turn of the event loop.
+    std::shared_ptr<QPromise<void>> cloudGate;
+    std::shared_ptr<QPromise<void>> frameGate;
     bool mounted = false;
     QStringList mountedArgs;
     PrefsStore prefs;
@@ -33,6 +39,19 @@ public:
         log << name + u" done"_s;
     }
     void now(const QString &name) { log << name; }
+    QCoro::Task<> gatedStep(QString name, std::shared_ptr<QPromise<void>> gate)
+    {
+        if (!gate) {
+            co_await step(name);
+            co_return;
+        }
+        log << name;
+        QFuture<void> opened = gate->future();
+        co_await opened;
+        if (name == failAt)
+            throw ShellError(u"step failed: "_s + name);
+        log << name + u" done"_s;
+    }
 
     void ensureUiBinding() override { now(u"1 ui binding"_s); }
     QCoro::Task<> handleBackActionInApp() override { return step(u"2 back action"_s); }
@@ -56,7 +75,7 @@ public:
     QCoro::Task<> bootstrapRecommendations() override { return step(u"12 recommendations"_s); }
     void installIntentDispatcher() override { now(u"13 intent dispatcher"_s); }
     bool cloudAppInitialized() override { return cloudReady; }
-    QCoro::Task<> initCloudApp() override { return step(u"14 cloud app"_s); }
+    QCoro::Task<> initCloudApp() override { return gatedStep(u"14 cloud app"_s, cloudGate); }
     QCoro::Task<> initNavigationPrefs() override { return step(u"15 navigation prefs"_s); }
     QCoro::Task<> initBrowserPrefs() override { return step(u"15 browser prefs"_s); }
     QCoro::Task<> initAdFilter() override { return step(u"16 ad filter"_s); }
@@ -65,6 +84,7 @@ public:
     QCoro::Task<> loadVideoPlaybackSettings() override { return step(u"19 video settings"_s); }
     QCoro::Task<> startWidgetRouter() override { return step(u"20 widget router"_s); }
     QCoro::Task<> initDesktopShortcuts() override { return step(u"21 desktop shortcuts"_s); }
+    QCoro::Task<> windowFirstFrame() override { return gatedStep(u"21 window's first frame"_s, frameGate); }
     void mountRoot(PrefsStore &p, const QStringList &args) override
     {
         QVERIFY(&p == &prefs);
@@ -99,6 +119,9 @@ private slots:
     void awaitedStepsCompleteFirst();
     void webEngineStepNeedsLocalAppData_data();
     void webEngineStepNeedsLocalAppData();
+    void cloudSessionReadBesideTheMount_data();
+    void cloudSessionReadBesideTheMount();
+    void mountWaitsForTheWindowsFirstFrame();
     void readyCloudAppIsNotInitialisedAgain();
     void failingAwaitedStepStopsBeforeMount();
     void errorLongAfterStartReachesZone();
@@ -115,7 +138,8 @@ void StartupTest::stepsRunInOrder()
         u"10 accessibility"_s,    u"11 assistant"_s,      u"11 voice"_s,           u"12 recommendations"_s,
         u"13 intent dispatcher"_s, u"14 cloud app"_s,     u"15 navigation prefs"_s, u"15 browser prefs"_s,
         u"16 ad filter"_s,        u"17 audio"_s,          u"18 play history"_s,    u"19 video settings"_s,
-        u"20 widget router"_s,    u"21 desktop shortcuts"_s, u"22 mount"_s,        u"23 first frame hook"_s,
+        u"20 widget router"_s,    u"21 desktop shortcuts"_s, u"21 window's first frame"_s, u"22 mount"_s,
+        u"23 first frame hook"_s,
         u"23 navigator and menu bridge"_s,
     };
     QCOMPARE(starts(steps.log), expected);
@@ -131,8 +155,8 @@ void StartupTest::awaitedStepsCompleteFirst()
     QCOMPARE(steps.mountedArgs, (QStringList{u"--flag"_s, u"https://example.org/"_s}));
     const QStringList &log = steps.log;
     for (const QString &awaited : {u"2 back action"_s, u"6 app platform"_s, u"7 prefs"_s, u"9 extension theme"_s,
-                                  u"14 cloud app"_s, u"17 audio"_s, u"19 video settings"_s,
-                                  u"20 widget router"_s, u"21 desktop shortcuts"_s}) {
+                                  u"17 audio"_s, u"19 video settings"_s, u"20 widget router"_s,
+                                  u"21 desktop shortcuts"_s, u"21 window's first frame"_s}) {
         // No other step starts while an awaited one runs (steps left running may finish meanwhile).
         const qsizetype at = log.indexOf(awaited);
         const qsizetype done = log.indexOf(awaited + u" done"_s);
@@ -148,6 +172,60 @@ void StartupTest::awaitedStepsCompleteFirst()
     QCOMPARE(log.value(log.indexOf(u"16 ad filter"_s) + 1), u"17 audio"_s);
     QCOMPARE(log.value(log.indexOf(u"18 play history"_s) + 1), u"19 video settings"_s);
     QTRY_VERIFY(log.contains(u"18 play history done"_s));
+}
+
+// The stored session is read beside the steps that follow and the root's mount; the sequence still
+// ends with the read, and a read that fails after the mount is reported, with the root left mounted.
+void StartupTest::cloudSessionReadBesideTheMount_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::addRow("read") << false;
+    QTest::addRow("read fails") << true;
+}
+
+void StartupTest::cloudSessionReadBesideTheMount()
+{
+    QFETCH(bool, fails);
+    QStringList zoneLines;
+    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    RecordingSteps steps;
+    steps.cloudGate = std::make_shared<QPromise<void>>();
+    steps.cloudGate->start();
+    if (fails)
+        steps.failAt = u"14 cloud app"_s;
+    runCorvane({}, steps);
+    QTRY_VERIFY(steps.log.contains(u"23 navigator and menu bridge"_s));
+    const QStringList &log = steps.log;
+    QVERIFY(steps.mounted);
+    QVERIFY(log.indexOf(u"14 cloud app"_s) < log.indexOf(u"15 navigation prefs"_s));
+    QVERIFY(!log.contains(u"14 cloud app done"_s));
+    QVERIFY(zoneLines.isEmpty());
+    steps.cloudGate->finish();
+    if (fails) {
+        QTRY_COMPARE(zoneLines.size(), 1);
+        QVERIFY(zoneLines.first().startsWith(u"Zone error: step failed: 14 cloud app\n"_s));
+        QVERIFY(steps.mounted);
+    } else {
+        QTRY_VERIFY(log.contains(u"14 cloud app done"_s));
+        QVERIFY(zoneLines.isEmpty());
+    }
+    Zone::setSink({});
+}
+
+// The root is mounted once the window's first frame is made, not before.
+void StartupTest::mountWaitsForTheWindowsFirstFrame()
+{
+    RecordingSteps steps;
+    steps.frameGate = std::make_shared<QPromise<void>>();
+    steps.frameGate->start();
+    runCorvane({}, steps);
+    QTRY_VERIFY(steps.log.contains(u"21 window's first frame"_s));
+    // Every step before it has finished, the session read among them in this run.
+    QTRY_VERIFY(steps.log.contains(u"14 cloud app done"_s));
+    QVERIFY(!steps.mounted);
+    steps.frameGate->finish();
+    QTRY_VERIFY(steps.mounted);
+    QCOMPARE(steps.log.value(steps.log.indexOf(u"21 window's first frame done"_s) + 1), u"22 mount"_s);
 }
 
 void StartupTest::webEngineStepNeedsLocalAppData_data()
