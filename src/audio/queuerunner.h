@@ -58,6 +58,8 @@ public:
     };
     QCoro::Task<void> playPlaylist(QStringList files, int startIndex);
     QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
+    // With the default options.
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
     QCoro::Task<void> skipToIndex(int index);
     QCoro::Task<void> skipToNext();
     QCoro::Task<void> skipToPrevious();
