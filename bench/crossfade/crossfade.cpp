@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
         waitPlaying(*main);
         qint64 lead = 0;
         if (align) {
-            lead = run(audio::AudioManager::alignPlayers(*main, *fade, at, &context));
+            lead = run(audio::Crossfade::alignPlayers(*main, *fade, at, &context));
         } else {
             run(main->seek(fade->livePositionMs()));
             lead = main->livePositionMs() - fade->livePositionMs();

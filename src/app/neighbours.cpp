@@ -361,9 +361,9 @@ desktop::WidgetRouterService::Audio routerAudio()
     engine.isPlaying = [] { return audio::AudioManager::instance().playing(); };
     engine.play = [] { return audio::AudioManager::instance().play(); };
     engine.pause = [] { audio::AudioManager::instance().pause(); };
-    engine.skipToNext = [] { return audio::AudioManager::instance().skipToNext(); };
-    engine.skipToPrevious = [] { return audio::AudioManager::instance().skipToPrevious(); };
-    engine.currentFilePath = [] { return audio::AudioManager::instance().currentFile().value_or(QString()); };
+    engine.skipToNext = [] { return audio::AudioManager::instance().runner().skipToNext(); };
+    engine.skipToPrevious = [] { return audio::AudioManager::instance().runner().skipToPrevious(); };
+    engine.currentFilePath = [] { return audio::AudioManager::instance().playQueue().currentFile().value_or(QString()); };
     return engine;
 }
 

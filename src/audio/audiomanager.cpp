@@ -1,12 +1,9 @@
 #include "audio/audiomanager.h"
 
 #include "audio/audiomanagerinternal.h"
+#include "audio/prebuffercache.h"
 #include "platform/clockwait.h"
-#include "platform/httpclient.h"
-#include "platform/paths.h"
-#include "platform/prefsstore.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -16,7 +13,6 @@ namespace corvane::audio {
 
 using detail::describe;
 using detail::detach;
-using detail::isStale;
 using platform::ProcessingState;
 
 namespace {
@@ -39,40 +35,7 @@ const platform::PlayerBuffering &AudioManager::fadePlayerBuffering()
 
 AudioManager::Parts AudioManager::prepare(Services services)
 {
-    if (!services.createPlayer)
-        services.createPlayer = &platform::MediaBackends::createAudioPlayer;
-    if (!services.prefs)
-        services.prefs = &platform::PrefsStore::instance();
-    if (!services.paths)
-        services.paths = &platform::Paths::instance();
-    if (!services.http)
-        services.http = &platform::HttpClient::instance();
-    if (!services.readTags)
-        services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
-    if (!services.fetchTrackDurationScored)
-        services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
-        };
-    if (!services.fetchArtwork)
-        services.fetchArtwork = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().fetchArtwork(artist, title);
-        };
-    if (!services.cachedArtworkFile)
-        services.cachedArtworkFile = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().cachedFile(artist, title);
-        };
-    if (!services.resolve)
-        services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
-    if (!services.forget)
-        services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
-    if (!services.prime)
-        services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
-    if (!services.cachedDurationFor)
-        services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
-    if (!services.durationForYouTubeId)
-        services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
-    if (services.appLogoAsset.isEmpty())
-        services.appLogoAsset = QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png");
+    services = withProcessDefaults(std::move(services));
     std::unique_ptr<platform::MediaPlayer> main = services.createPlayer(mainPlayerBuffering());
     std::unique_ptr<platform::MediaPlayer> fade = services.createPlayer(fadePlayerBuffering());
     if (!main || !fade)
@@ -89,45 +52,32 @@ AudioManager::AudioManager(Parts parts, QObject *parent)
     : QObject(parent)
     , m_services(std::move(parts.services))
     , m_player(std::move(parts.main))
-    , m_duration(*m_player, m_playQueue,
-                 DurationClip::Sources{m_services.readTags, m_services.fetchTrackDurationScored, m_services.cachedDurationFor,
-                                       m_services.durationForYouTubeId},
-                 durationHooks(), this)
-    , m_art(artSources(), this)
-    , m_feed(*m_player, m_playQueue, m_art, [this] { return effectiveDurationValue(); })
+    , m_duration(*m_player, m_playQueue, m_services.durationSources(), durationHooks(), this)
+    , m_art(m_services.artSources([this] { return m_duration.effectiveDurationValue(); }), this)
+    , m_feed(*m_player, m_playQueue, m_art, [this] { return m_duration.effectiveDurationValue(); })
     , m_local(*m_player, m_playQueue, hooks(), this)
-    , m_remote(*m_player, m_playQueue, remoteSources(), hooks(), this)
+    , m_remote(*m_player, m_playQueue, m_services.remoteSources(), hooks(), this)
     , m_crossfade(*m_player, std::move(parts.fade), m_playQueue, m_remote, hooks(), crossfadeGate(), this)
     , m_runner(*m_player, m_playQueue, m_feed, m_session, runnerEngine())
     , m_modes(*m_services.prefs, m_playQueue, m_crossfade, m_feed)
+    , m_activity(*m_player)
 {
     g_instance = this;
+    if (m_services.shuffleDraw)
+        m_playQueue.setShuffleDraw(m_services.shuffleDraw);
     wirePlayer();
     connectOwners();
     m_modes.load();
     // The artwork warm-up: the app logo's copy, made once so that the first cover needs no write.
-    detach([this] { return appLogoArtUri(); }, "the app-logo warm-up");
-    purgePrebufferCache();
+    detach([this] { return m_art.appLogoArtUri(); }, "the app-logo warm-up");
+    purgePrebufferCache(*m_services.paths);
 }
 
 AudioManager::~AudioManager()
 {
-    cancelSoftClip();
+    m_duration.cancelSoftClip();
     if (g_instance == this)
         g_instance = nullptr;
-}
-
-NowPlayingArt::Sources AudioManager::artSources()
-{
-    return NowPlayingArt::Sources{m_services.paths,        m_services.http,         m_services.readTags,
-                                  m_services.fetchArtwork, m_services.cachedArtworkFile, m_services.appLogoAsset,
-                                  [this] { return effectiveDurationValue(); }};
-}
-
-RemoteStart::Sources AudioManager::remoteSources() const
-{
-    return RemoteStart::Sources{m_services.paths, m_services.http, m_services.resolve, m_services.forget, m_services.prime,
-                                m_services.cachedDurationFor};
 }
 
 PlaybackHooks AudioManager::hooks()
@@ -138,27 +88,27 @@ PlaybackHooks AudioManager::hooks()
     h.stopRequested = [this] { return m_session.stopRequested; };
     h.userPaused = [this] { return m_session.userPaused; };
     h.setResolving = [this](bool resolving) { setResolving(resolving); };
-    h.clearDurationOverride = [this] { clearDurationOverride(); };
+    h.clearDurationOverride = [this] { m_duration.clearDurationOverride(); };
     h.showFile = [this](const QString &file) { m_feed.showFile(file); };
     h.showTrack = [this](const LibraryTrack &track) { m_feed.showTrack(track); };
-    h.enhanceFile = [this](const QString &file) { detach([this, file] { return enhanceCurrentFileMediaItem(file); }, "the media item"); };
+    h.enhanceFile = [this](const QString &file) { detach([this, file] { return m_feed.enhanceFile(file); }, "the media item"); };
     h.enhanceTrack = [this](const LibraryTrack &track) {
-        detach([this, track] { return enhanceCurrentTrackMediaItem(track); }, "the track media item");
+        detach([this, track] { return m_feed.enhanceTrack(track); }, "the track media item");
     };
     h.applyKnownLength = [this](const LibraryTrack &track) {
-        detach([this, track] { return applyKnownRealDuration(track); }, "the known length");
+        detach([this, track] { return m_duration.applyKnownRealDuration(track); }, "the known length");
     };
     h.clipToFileHeader = [this](const QString &file) {
-        detach([this, file] { return clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
+        detach([this, file] { return m_duration.clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
     };
     h.clipToCatalogue = [this](const LibraryTrack &track) {
         const QString artist = track.artist.value_or(QString()).trimmed();
         const QString title = track.title.value_or(QString()).trimmed();
         const QString trackId = track.id();
-        detach([this, artist, trackId, title] { return maybeApplySoftDurationClip(artist, trackId, title); }, "the catalogue clip");
+        detach([this, artist, trackId, title] { return m_duration.maybeApplySoftDurationClip(artist, trackId, title); }, "the catalogue clip");
     };
     h.clipToSourceLength = [this](qint64 durationMs, const QString &trackId) {
-        detach([this, durationMs, trackId] { return maybeApplyAuthoritativeSourceDurationClip(durationMs, trackId); }, "the source clip");
+        detach([this, durationMs, trackId] { return m_duration.maybeApplyAuthoritativeSourceDurationClip(durationMs, trackId); }, "the source clip");
     };
     h.indexChanged = [this] { emitIndex(); };
     h.startFailed = [this] { emit advanceFailed(m_playQueue.currentIndex()); };
@@ -174,7 +124,7 @@ DurationClip::Hooks AudioManager::durationHooks()
         return item ? std::optional<QString>(item->id) : std::nullopt;
     };
     h.durationChanged = [this](qint64 durationMs) { emit durationChanged(durationMs); };
-    h.ended = [this] { onComplete(); };
+    h.ended = [this] { m_runner.onComplete(); };
     return h;
 }
 
@@ -230,46 +180,33 @@ void AudioManager::wirePlayer()
         if (!m_session.stopRequested)
             detach([this] { return recoverFromAudioError(); }, "the playback recovery");
     });
-    connect(player, &platform::MediaPlayer::positionChanged, this, [this](qint64 positionMs) {
-        if (m_resolving && m_player->playing() && positionMs > 700)
-            setResolving(false);
-        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
+    const auto prefetchAndFade = [this] {
+        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), m_duration.effectiveDurationValue());
         m_crossfade.maybeStart();
+    };
+    connect(player, &platform::MediaPlayer::positionChanged, this, [this, prefetchAndFade](qint64 positionMs) {
+        prefetchAndFade();
         emit positionChanged(positionMs);
     });
-    connect(player, &platform::MediaPlayer::durationChanged, this, [this](qint64 durationMs) {
-        const std::optional<qint64> duration = durationMs > 0 ? std::optional<qint64>(durationMs) : std::nullopt;
-        if (duration == m_lastPlayerDuration)
-            return;
-        m_lastPlayerDuration = duration;
-        emitEffectiveDuration();
-        m_remote.maybePrefetchNext(m_playQueue.tracks(), m_playQueue.currentIndex(), effectiveDurationValue());
-        m_crossfade.maybeStart();
+    connect(&m_activity, &PlayerActivity::playerDurationChanged, this, [this, prefetchAndFade] {
+        m_duration.emitEffectiveDuration();
+        prefetchAndFade();
     });
-    connect(player, &platform::MediaPlayer::processingStateChanged, this, [this](ProcessingState state) {
-        if (state == m_lastProcessingState)
-            return;
-        m_lastProcessingState = state;
-        emit playerStateChanged(m_player->playing(), state);
-        updatePlaybackActive();
-        // The end of the item during a ramp hands over at once instead of at the next step.
+    // The end of the item during a ramp hands over at once instead of at the next step.
+    connect(&m_activity, &PlayerActivity::processingStateChanged, this, [this](ProcessingState state) {
         if (state == ProcessingState::Completed && m_crossfade.running())
             m_crossfade.mainCompleted();
         else if (state == ProcessingState::Completed)
-            onComplete();
-    });
-    connect(player, &platform::MediaPlayer::playingChanged, this, [this](bool playing) {
-        if (playing == m_lastPlaying)
-            return;
-        m_lastPlaying = playing;
-        emit playingChanged(playing);
-        emit playerStateChanged(playing, m_player->processingState());
-        updatePlaybackActive();
+            m_runner.onComplete();
     });
 }
 
 void AudioManager::connectOwners()
 {
+    connect(&m_activity, &PlayerActivity::resolvingChanged, this, &AudioManager::resolvingChanged);
+    connect(&m_activity, &PlayerActivity::playingChanged, this, &AudioManager::playingChanged);
+    connect(&m_activity, &PlayerActivity::playerStateChanged, this, &AudioManager::playerStateChanged);
+    connect(&m_activity, &PlayerActivity::playbackActiveChanged, this, &AudioManager::playbackActiveChanged);
     connect(&m_feed, &NowPlayingFeed::playbackStateChanged, this, &AudioManager::playbackStateChanged);
     connect(&m_feed, &NowPlayingFeed::queueChanged, this, &AudioManager::queueChanged);
     connect(&m_feed, &NowPlayingFeed::currentItemChanged, this, &AudioManager::currentItemChanged);
@@ -278,55 +215,7 @@ void AudioManager::connectOwners()
     connect(&m_modes, &PlaybackModes::repeatModeChanged, this, &AudioManager::repeatModeChanged);
 }
 
-void AudioManager::updatePlaybackActive()
-{
-    const bool active = playbackActive();
-    if (active == m_playbackActive)
-        return;
-    m_playbackActive = active;
-    emit playbackActiveChanged(active);
-}
-
-bool AudioManager::playbackActive() const
-{
-    return m_player->playing() && m_player->processingState() == ProcessingState::Ready && !m_resolving;
-}
-
-void AudioManager::setResolving(bool resolving)
-{
-    if (resolving == m_resolving)
-        return;
-    m_resolving = resolving;
-    emit resolvingChanged(resolving);
-    updatePlaybackActive();
-}
-
 void AudioManager::emitIndex() { emit currentIndexChanged(m_playQueue.currentIndex()); }
-
-QString AudioManager::prebufferDir() const
-{
-    // An unsafe temp root (see Paths::tempRoot) gives no folder at all, never the working directory.
-    const platform::Result<QString> root = m_services.paths->tempRoot();
-    if (!root) {
-        qCWarning(lcAudio) << "no prebuffer folder:" << root.error().message;
-        return {};
-    }
-    const QString dir = root.value() + QStringLiteral("/corvane_prebuf");
-    platform::Paths::ensureDir(dir, true);
-    return dir;
-}
-
-void AudioManager::purgePrebufferCache()
-{
-    const QString path = prebufferDir();
-    if (path.isEmpty())
-        return;
-    const QDir dir(path);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!QFile::remove(entry.filePath()))
-            qCDebug(lcAudio) << "prebuffer file not removed:" << entry.fileName();
-    }
-}
 
 // --- Transport ---
 
@@ -355,10 +244,10 @@ QCoro::Task<void> AudioManager::stop()
     m_session.autoAdvanceEnabled = true;
     m_crossfade.cancel();
     m_session.explicitSelectionSwitching = false;
-    cancelSoftClip();
+    m_duration.cancelSoftClip();
     m_remote.cancelRemoteStartGuard(true);
     setResolving(false);
-    clearDurationOverride();
+    m_duration.clearDurationOverride();
     m_remote.clearActiveRemote();
     m_crossfade.fadePlayer().setVolume(0);
     co_await m_crossfade.fadePlayer().stop();
@@ -369,7 +258,7 @@ QCoro::Task<void> AudioManager::stop()
 
 QCoro::Task<platform::Status> AudioManager::seek(qint64 positionMs)
 {
-    co_return co_await m_player->seek(clampSeekTarget(positionMs));
+    co_return co_await m_player->seek(m_duration.clampSeekTarget(positionMs));
 }
 
 QCoro::Task<platform::Status> AudioManager::fastForward() { return seek(m_player->positionMs() + 10000); }
@@ -378,43 +267,13 @@ QCoro::Task<platform::Status> AudioManager::rewind() { return seek(m_player->pos
 
 void AudioManager::setSpeed(double speed) { m_player->setSpeed(speed); }
 
-// --- Modes ---
+// --- The session ---
 
 void AudioManager::setAutoAdvanceEnabled(bool enabled)
 {
     m_session.autoAdvanceEnabled = enabled;
     if (!enabled && m_crossfade.running())
         detach([this] { return m_crossfade.abortAndRestore(); }, "aborting the crossfade");
-}
-
-void AudioManager::setMediaPreviewNotificationPlaylist(const QStringList &files)
-{
-    m_session.mediaPreviewPlaylist = files;
-    m_session.mediaPreviewUrl.reset();
-}
-
-void AudioManager::setMediaPreviewNotificationUrl(const QString &url)
-{
-    m_session.mediaPreviewPlaylist.clear();
-    m_session.mediaPreviewUrl = url;
-}
-
-void AudioManager::clearMediaPreviewNotificationTarget() { m_session.clearMediaPreviewTarget(); }
-
-// --- Read access ---
-
-bool AudioManager::playing() const { return m_player->playing(); }
-
-qint64 AudioManager::position() const { return m_player->positionMs(); }
-
-double AudioManager::speed() const { return m_player->speed(); }
-
-std::optional<QByteArray> AudioManager::currentArtBytes() const
-{
-    const std::optional<QString> file = currentFile();
-    if (!file || file->isEmpty())
-        return std::nullopt;
-    return m_art.cachedArtBytes(*file);
 }
 
 // --- The selection switch ---
@@ -425,18 +284,12 @@ QCoro::Task<void> AudioManager::beginExplicitSelectionSwitch()
     m_session.userPaused = false;
     m_session.explicitSelectionSwitching = true;
     m_crossfade.cancel();
-    cancelSoftClip();
+    m_duration.cancelSoftClip();
     m_remote.cancelRemoteStartGuard(true);
     co_await m_crossfade.fadePlayer().stop();
     m_crossfade.fadePlayer().setVolume(0);
     m_player->setVolume(1);
     co_await m_player->stop();
-}
-
-void AudioManager::throwIfStaleLoad(int generation) const
-{
-    if (generation != m_loadGeneration)
-        throw StaleAudioLoadException();
 }
 
 // --- Loading and the duration override ---
@@ -447,27 +300,20 @@ QCoro::Task<void> AudioManager::loadAndPlay(std::optional<qint64> initialPositio
     if (m_session.stopRequested)
         throw StaleAudioLoadException();
     co_await platform::nextTurn(this);
-    if (m_session.stopRequested)
+    if (m_session.stopRequested || generation != m_loadGeneration)
         throw StaleAudioLoadException();
-    throwIfStaleLoad(generation);
     const qint64 startMs = initialPositionMs && *initialPositionMs > 0 ? *initialPositionMs : 0;
     setResolving(false);
-    cancelSoftClip();
+    m_duration.cancelSoftClip();
     m_crossfade.resetForNewTrack();
 
-    if (const std::optional<LibraryTrack> track = currentTrack(); track && !track->isLocalFile()) {
+    if (const std::optional<LibraryTrack> track = m_playQueue.currentTrack(); track && !track->isLocalFile()) {
         co_await m_remote.start(*track, generation, startMs);
         co_return;
     }
     const QString file = m_playQueue.files().value(m_playQueue.currentIndex());
     m_remote.clearActiveRemote();
     co_await m_local.start(file, generation, startMs);
-}
-
-QCoro::Task<void> AudioManager::playTracks(QList<LibraryTrack> tracks, int startIndex)
-{
-    const TrackOptions defaults;
-    co_await m_runner.playTracks(std::move(tracks), startIndex, defaults);
 }
 
 // --- Recovery ---
@@ -480,12 +326,12 @@ QCoro::Task<void> AudioManager::recoverFromAudioError()
     QPointer<AudioManager> self(this);
     const int generation = m_loadGeneration;
     const qint64 positionMs = m_player->positionMs();
-    const std::optional<LibraryTrack> track = currentTrack();
-    const std::optional<QString> file = currentFile();
+    const std::optional<LibraryTrack> track = m_playQueue.currentTrack();
+    const std::optional<QString> file = m_playQueue.currentFile();
     std::exception_ptr failure;
     try {
         if (track && !track->isLocalFile()) {
-            co_await recoverRemoteTrack(*track, positionMs, generation);
+            co_await m_remote.recoverRemoteTrack(*track, positionMs, generation);
         } else if (file && !file->isEmpty() && QFileInfo::exists(*file)) {
             co_await m_local.reload(*file, positionMs, generation);
         }

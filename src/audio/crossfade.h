@@ -23,7 +23,7 @@ class RemoteStart;
 // The auto-mix of the audio engine: in the last 10 s of an item the next one in queue order starts
 // silently on the second player, the two cross over on a sine/cosine ramp, and the main player then
 // takes over from where the second one got to, aligned so that the swap is not heard. AudioManager
-// owns it, hands it the main player, the queue and the online start, and forwards its modes.
+// owns it, hands it the main player, the queue and the online start, and hands it out as crossfade().
 class Crossfade {
 public:
     static constexpr qint64 kCrossfadeWindowMs = 10000;

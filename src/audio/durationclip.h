@@ -21,7 +21,7 @@ namespace corvane::audio {
 // The length the audio engine publishes for the current item: the player's, or a shorter override
 // from the file's header, the source's own report or the music catalogue (for a padded upload), with
 // the watcher that ends the item at the override as if the player had completed there. AudioManager
-// owns it and forwards its duration operations.
+// owns it and hands it out as durationClip().
 class DurationClip {
 public:
     struct Sources {

@@ -133,4 +133,12 @@ QCoro::Task<void> NowPlayingFeed::enhanceTrack(LibraryTrack track)
     publishCurrentItem(item);
 }
 
+std::optional<QByteArray> NowPlayingFeed::currentArtBytes() const
+{
+    const std::optional<QString> file = m_playQueue.currentFile();
+    if (!file || file->isEmpty())
+        return std::nullopt;
+    return m_art.cachedArtBytes(*file);
+}
+
 } // namespace corvane::audio

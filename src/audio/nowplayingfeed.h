@@ -45,6 +45,8 @@ public:
     const PlaybackState &playbackState() const { return m_playbackState; }
     const QList<MediaItem> &queue() const { return m_queue; }
     const std::optional<MediaItem> &currentItem() const { return m_currentItem; }
+    // The art bytes found for the current file (none beside an online track).
+    std::optional<QByteArray> currentArtBytes() const;
 
     // The state rebuilt from the player and the queue.
     void publishPlaybackState();

@@ -16,8 +16,8 @@ class NowPlayingFeed;
 
 // The modes of the audio engine that the preferences keep: shuffle and repeat on the play queue, and
 // auto-mix on the crossfade, switched on once on every installation. It reads them at start-up,
-// publishes their share of the playback state and stores every change. AudioManager owns it, forwards
-// its setters and passes its signals on.
+// publishes their share of the playback state and stores every change. AudioManager owns it, hands it
+// out as modes() and passes its signals on.
 class PlaybackModes : public QObject {
     Q_OBJECT
 public:

@@ -19,6 +19,16 @@ struct PlaybackSession {
     QStringList mediaPreviewPlaylist;
     std::optional<QString> mediaPreviewUrl;
 
+    void setMediaPreviewPlaylist(const QStringList &files)
+    {
+        mediaPreviewPlaylist = files;
+        mediaPreviewUrl.reset();
+    }
+    void setMediaPreviewUrl(const QString &url)
+    {
+        mediaPreviewPlaylist.clear();
+        mediaPreviewUrl = url;
+    }
     void clearMediaPreviewTarget()
     {
         mediaPreviewPlaylist.clear();

@@ -88,6 +88,12 @@ QCoro::Task<void> QueueRunner::playPlaylist(QStringList files, int startIndex)
     co_await loadSelection(start, snap, target, std::nullopt);
 }
 
+QCoro::Task<void> QueueRunner::playTracks(QList<LibraryTrack> tracks, int startIndex)
+{
+    const TrackOptions defaults;
+    co_await playTracks(std::move(tracks), startIndex, defaults);
+}
+
 QCoro::Task<void> QueueRunner::playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options)
 {
     if (tracks.isEmpty())

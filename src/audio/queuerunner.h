@@ -22,8 +22,8 @@ class NowPlayingFeed;
 // Starting a queue, moving through it and editing it while it plays: the user's choice of a list and
 // an index, the jumps, next and previous, the end of an item (repeat one, auto-advance past items that
 // fail), the rollback of a start that failed, and the additions and moves that leave the players
-// alone. AudioManager owns it and forwards its operations of the same names; the loading itself
-// stays with the engine, which the runner reaches through its Engine table.
+// alone. AudioManager owns it and hands it out as runner(); the loading itself stays with the
+// engine, which the runner reaches through its Engine table.
 class QueueRunner {
 public:
     static constexpr int kMaxAdvanceAttempts = 10;
@@ -58,6 +58,8 @@ public:
     };
     QCoro::Task<void> playPlaylist(QStringList files, int startIndex);
     QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex, TrackOptions options);
+    // With the default options.
+    QCoro::Task<void> playTracks(QList<LibraryTrack> tracks, int startIndex);
     QCoro::Task<void> skipToIndex(int index);
     QCoro::Task<void> skipToNext();
     QCoro::Task<void> skipToPrevious();

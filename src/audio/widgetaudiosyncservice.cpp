@@ -71,8 +71,8 @@ QCoro::Task<void> WidgetAudioSyncService::saveAll(QList<std::pair<QString, QVari
 QCoro::Task<void> WidgetAudioSyncService::pushCurrent(AudioManager &manager, QString artworkUrl)
 {
     Q_UNUSED(artworkUrl) // meant for the widget bridge's now-playing step, which does nothing here
-    const std::optional<QString> file = manager.currentFile();
-    const std::optional<MediaItem> item = manager.currentItem();
+    const std::optional<QString> file = manager.playQueue().currentFile();
+    const std::optional<MediaItem> item = manager.feed().currentItem();
     QString title = item ? item->title.trimmed() : QString();
     if (title.isEmpty())
         title = titleFromFile(file);
@@ -82,12 +82,12 @@ QCoro::Task<void> WidgetAudioSyncService::pushCurrent(AudioManager &manager, QSt
         co_await clearExtendedState();
         co_return;
     }
-    const int index = manager.currentIndex();
+    const int index = manager.playQueue().currentIndex();
     const bool hasPrevious = index > 0;
-    const bool hasNext = !manager.queue().isEmpty() && index < manager.queue().size() - 1;
+    const bool hasNext = !manager.feed().queue().isEmpty() && index < manager.feed().queue().size() - 1;
     const QString artPath = prepareArt(item ? std::optional<QUrl>(item->artUri) : std::nullopt);
     const qint64 position = manager.position();
-    const qint64 duration = manager.duration().value_or(0);
+    const qint64 duration = manager.durationClip().effectiveDurationValue().value_or(0);
     co_await writeExtendedKeys(artist, artPath, duration, hasNext, hasPrevious, isPathFavorited(path), position);
 }
 

@@ -252,14 +252,14 @@ QVariantList AudioLibraryPageState::playlists() const
 
 bool AudioLibraryPageState::playbackActive() const
 {
-    return audio::AudioManager::exists() && audio::AudioManager::instance().playbackActive();
+    return audio::AudioManager::exists() && audio::AudioManager::instance().activity().playbackActive();
 }
 
 bool AudioLibraryPageState::isCurrentFile(const QString &path, int) const
 {
     if (!audio::AudioManager::exists())
         return false;
-    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().currentItem();
+    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().feed().currentItem();
     return item && LibraryTiles::matchesTrackMediaItem(*item, path);
 }
 
@@ -268,7 +268,7 @@ bool AudioLibraryPageState::isCurrentFavourite(int index, int) const
     const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
         return false;
-    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().currentItem();
+    const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().feed().currentItem();
     return item && LibraryTiles::matchesTrackMediaItem(*item, favourites.at(index));
 }
 
@@ -326,11 +326,11 @@ void AudioLibraryPageState::openFavourite(int index)
         platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                                {QStringLiteral("playlist"), QStringList()},
                                                                                {QStringLiteral("initialIndex"), 0}});
-        detach(engine.playTracks(favourites, int(index)), "playing a favourite");
+        detach(engine.runner().playTracks(favourites, int(index)), "playing a favourite");
         return;
     }
     detach([](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, int index) -> QCoro::Task<> {
-        co_await audio::AudioManager::instance().playTracks(tracks, index);
+        co_await audio::AudioManager::instance().runner().playTracks(tracks, index);
         if (self && self->m_mounted)
             platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer,
                                                       {{QStringLiteral("file"), tracks.at(index).ref},
@@ -356,20 +356,20 @@ QCoro::Task<> AudioLibraryPageState::queueAction(QCoro::Task<bool> action, QStri
 void AudioLibraryPageState::playNextFile(const QString &path)
 {
     if (audio::AudioManager::exists())
-        detach(queueAction(audio::AudioManager::instance().playNextFile(path), QStringLiteral("play_next_added")), "play next");
+        detach(queueAction(audio::AudioManager::instance().runner().playNextFile(path), QStringLiteral("play_next_added")), "play next");
 }
 
 void AudioLibraryPageState::addFileToQueue(const QString &path)
 {
     if (audio::AudioManager::exists())
-        detach(queueAction(audio::AudioManager::instance().addFileToQueue(path), QStringLiteral("queue_added")), "add to queue");
+        detach(queueAction(audio::AudioManager::instance().runner().addFileToQueue(path), QStringLiteral("queue_added")), "add to queue");
 }
 
 void AudioLibraryPageState::playNextFavourite(int index)
 {
     const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
-        detach(queueAction(audio::AudioManager::instance().playNextTrack(favourites.at(index)), QStringLiteral("play_next_added")),
+        detach(queueAction(audio::AudioManager::instance().runner().playNextTrack(favourites.at(index)), QStringLiteral("play_next_added")),
                "play next");
 }
 
@@ -377,7 +377,7 @@ void AudioLibraryPageState::addFavouriteToQueue(int index)
 {
     const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
-        detach(queueAction(audio::AudioManager::instance().addTrackToQueue(favourites.at(index)), QStringLiteral("queue_added")),
+        detach(queueAction(audio::AudioManager::instance().runner().addTrackToQueue(favourites.at(index)), QStringLiteral("queue_added")),
                "add to queue");
 }
 
@@ -390,7 +390,7 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
         co_return;
     if (audio::AudioManager::exists()) {
         audio::AudioManager &engine = audio::AudioManager::instance();
-        if (engine.currentFile() && LibraryTiles::sameAudioPath(*engine.currentFile(), path)) {
+        if (engine.playQueue().currentFile() && LibraryTiles::sameAudioPath(*engine.playQueue().currentFile(), path)) {
             try {
                 co_await engine.stop();
             } catch (const std::exception &) {
@@ -527,11 +527,11 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
         co_return;
     QPointer<audio::AudioManager> mgr = &audio::AudioManager::instance();
     try {
-        audio::AudioManager::TrackOptions options;
+        audio::QueueRunner::TrackOptions options;
         options.strictOrder = true;
         QList<audio::LibraryTrack> alone;
         alone.append(seed);
-        auto start = mgr->playTracks(alone, 0, options);
+        auto start = mgr->runner().playTracks(alone, 0, options);
         co_await start;
     } catch (const std::exception &) {
         co_return; // the engine reports a failed start itself
@@ -557,7 +557,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
         if (radio.isEmpty() || !mgr)
             co_return;
         // The engine appends only while the seed is still its current track.
-        auto append = mgr->appendTracksToCurrentQueue(radio, seed.id());
+        auto append = mgr->runner().appendTracksToCurrentQueue(radio, seed.id());
         co_await append;
     } catch (const std::exception &e) {
         qCWarning(lcLibrary).noquote() << "AudioLibraryPage: online radio queue failed:" << e.what();
@@ -666,7 +666,7 @@ bool AudioLibraryPageState::audioBusy()
     if (!audio::AudioManager::exists())
         return false;
     const audio::AudioManager &mgr = audio::AudioManager::instance();
-    return mgr.playing() || mgr.resolving();
+    return mgr.playing() || mgr.activity().resolving();
 }
 
 void AudioLibraryPageState::playFromLinks(const audio::AudioPlaylist &playlist, int index)
@@ -676,7 +676,7 @@ void AudioLibraryPageState::playFromLinks(const audio::AudioPlaylist &playlist, 
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
-    detach(audio::AudioManager::instance().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
+    detach(audio::AudioManager::instance().runner().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
            "playing From Links");
 }
 

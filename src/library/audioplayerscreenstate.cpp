@@ -107,14 +107,14 @@ void AudioPlayerScreenState::componentComplete()
         m_workingList = m_playlistGiven ? m_playlist : QStringList{m_file};
     else
         m_workingList = m_playlistGiven ? m_playlist : QStringList{};
-    m_currentItem = m_mgr->currentItem();
-    m_shuffleEnabled = m_mgr->shuffleEnabled();
-    m_repeatMode = m_mgr->repeatMode();
+    m_currentItem = m_mgr->feed().currentItem();
+    m_shuffleEnabled = m_mgr->playQueue().shuffleEnabled();
+    m_repeatMode = m_mgr->playQueue().repeatMode();
     // The chip shows the speed the engine plays at, which stays from an earlier visit.
     m_speed = m_mgr->speed();
     m_playing = m_mgr->playing();
     m_processingState = m_mgr->player().processingState();
-    m_resolving = m_mgr->resolving();
+    m_resolving = m_mgr->activity().resolving();
     subscribe();
     // The current item and the playing flag are held values: their handlers run once at once.
     handleCurrentItem();
@@ -186,7 +186,7 @@ void AudioPlayerScreenState::subscribe()
     });
     m_subscriptions << connect(&platform::MessageBarHost::instance(), &platform::MessageBarHost::actionTriggered, this, [this](int id) {
         if (id == m_failedBar && m_failedBar != 0 && m_mgr)
-            detach(m_mgr->skipToNext(), "skipping to the next item");
+            detach(m_mgr->runner().skipToNext(), "skipping to the next item");
     });
 }
 
@@ -194,7 +194,7 @@ void AudioPlayerScreenState::handleCurrentItem()
 {
     if (!m_shown || !m_mgr)
         return;
-    m_currentItem = m_mgr->currentItem();
+    m_currentItem = m_mgr->feed().currentItem();
     m_skipTimer.cancel();
     setSkipPending(false);
     loadFavourite();
@@ -263,7 +263,7 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
         }
     }
     if (existing.isEmpty()) {
-        if (m_mgr->playlistLength() > 0 && m_mgr->playing()) {
+        if (m_mgr->playQueue().length() > 0 && m_mgr->playing()) {
             dropEmptyFirst();
             refreshArtwork();
             co_return;
@@ -278,8 +278,8 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
     int start = int(positions.indexOf(m_initialIndex));
     if (start < 0)
         start = qBound(0, m_initialIndex, int(existing.size()) - 1);
-    if (m_mgr->playlistLength() == existing.size() && m_mgr->currentIndex() == start
-        && m_mgr->currentFile().value_or(QString()) == existing.at(start)) {
+    if (m_mgr->playQueue().length() == existing.size() && m_mgr->playQueue().currentIndex() == start
+        && m_mgr->playQueue().currentFile().value_or(QString()) == existing.at(start)) {
         refreshArtwork();
         emit viewChanged();
         co_return;
@@ -289,7 +289,7 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
         QString failure;
         bool failed = false;
         try {
-            co_await mgr->playPlaylist(files, start);
+            co_await mgr->runner().playPlaylist(files, start);
         } catch (const std::exception &e) {
             failed = true;
             failure = QString::fromUtf8(e.what());
@@ -336,11 +336,11 @@ void AudioPlayerScreenState::refreshArtwork()
         return;
     m_artBytes.reset();
     m_artUri.clear();
-    if (const std::optional<QByteArray> bytes = m_mgr->currentArtBytes(); bytes && !bytes->isEmpty()) {
+    if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
         m_artBytes = bytes;
         audio::WidgetAudioSyncService::syncManually();
     } else {
-        const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->currentItem();
+        const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();
         const QString uri = item ? item->artUri.toString() : QString();
         if (!uri.isEmpty()) {
             m_artUri = uri;
@@ -354,7 +354,7 @@ std::optional<audio::LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() 
 {
     if (!m_mgr)
         return std::nullopt;
-    const std::optional<audio::LibraryTrack> track = m_mgr->currentTrack();
+    const std::optional<audio::LibraryTrack> track = m_mgr->playQueue().currentTrack();
     if (track && !track->isLocalFile())
         return track;
     return std::nullopt;
@@ -399,7 +399,7 @@ QString AudioPlayerScreenState::currentPlayablePath() const
         }
     }
     if (m_mgr) {
-        if (const std::optional<QString> file = m_mgr->currentFile(); file && !file->isEmpty())
+        if (const std::optional<QString> file = m_mgr->playQueue().currentFile(); file && !file->isEmpty())
             return *file;
     }
     return m_file;
@@ -428,7 +428,7 @@ void AudioPlayerScreenState::onSkipNext()
     setSkipPending(true);
     m_skipTimer.cancel();
     m_skipTimer = platform::Clock::instance().singleShot(5000, this, [this] { setSkipPending(false); });
-    detach(m_mgr->skipToNext(), "skipping to the next item");
+    detach(m_mgr->runner().skipToNext(), "skipping to the next item");
 }
 
 void AudioPlayerScreenState::onSkipPrevious()
@@ -438,7 +438,7 @@ void AudioPlayerScreenState::onSkipPrevious()
     setSkipPending(true);
     m_skipTimer.cancel();
     m_skipTimer = platform::Clock::instance().singleShot(5000, this, [this] { setSkipPending(false); });
-    detach(m_mgr->skipToPrevious(), "skipping to the previous item");
+    detach(m_mgr->runner().skipToPrevious(), "skipping to the previous item");
 }
 
 void AudioPlayerScreenState::swipeTo(bool forward)
@@ -446,9 +446,9 @@ void AudioPlayerScreenState::swipeTo(bool forward)
     if (!m_mgr)
         return;
     if (forward && canGoForward())
-        detach(m_mgr->skipToNext(), "skipping to the next item");
+        detach(m_mgr->runner().skipToNext(), "skipping to the next item");
     else if (!forward && canGoBack())
-        detach(m_mgr->skipToPrevious(), "skipping to the previous item");
+        detach(m_mgr->runner().skipToPrevious(), "skipping to the previous item");
 }
 
 void AudioPlayerScreenState::togglePlayPause()
@@ -466,7 +466,7 @@ void AudioPlayerScreenState::seekRelative(qint64 deltaMs)
     if (!m_mgr)
         return;
     qint64 target = qMax<qint64>(0, m_mgr->position() + deltaMs);
-    const qint64 duration = m_mgr->effectiveDurationValue().value_or(0);
+    const qint64 duration = m_mgr->durationClip().effectiveDurationValue().value_or(0);
     if (duration > 0 && duration < target)
         target = duration;
     setSeekPending(true);
@@ -517,13 +517,13 @@ void AudioPlayerScreenState::cycleSpeed()
 void AudioPlayerScreenState::toggleShuffle()
 {
     if (m_mgr)
-        m_mgr->setShuffleEnabled(!m_shuffleEnabled);
+        m_mgr->modes().setShuffleEnabled(!m_shuffleEnabled);
 }
 
 void AudioPlayerScreenState::cycleRepeatMode()
 {
     if (m_mgr)
-        m_mgr->cycleRepeatMode();
+        m_mgr->modes().cycleRepeatMode();
 }
 
 void AudioPlayerScreenState::openLyricsSheet()
@@ -552,7 +552,7 @@ void AudioPlayerScreenState::openLibrary() { openAudioLibrary(true); }
 
 void AudioPlayerScreenState::downloadOrShare()
 {
-    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->playQueue().currentTrack() : std::nullopt;
     switch (shareAction()) {
     case ShareFile:
         shareCurrentTrack(currentShareableLocalPath(track).value_or(QString()), track);
@@ -588,7 +588,7 @@ bool AudioPlayerScreenState::busy() const
         return false;
     const bool buffering = m_processingState == platform::ProcessingState::Loading
                            || m_processingState == platform::ProcessingState::Buffering;
-    const bool waiting = m_file.isEmpty() && m_workingList.isEmpty() && (!m_mgr || m_mgr->playlistLength() == 0);
+    const bool waiting = m_file.isEmpty() && m_workingList.isEmpty() && (!m_mgr || m_mgr->playQueue().length() == 0);
     return buffering || m_resolving || waiting;
 }
 
@@ -596,7 +596,7 @@ bool AudioPlayerScreenState::playBusy() const { return !audible() && (busy() || 
 
 int AudioPlayerScreenState::viewIndex() const
 {
-    const int index = m_mgr ? m_mgr->currentIndex() : 0;
+    const int index = m_mgr ? m_mgr->playQueue().currentIndex() : 0;
     if (!m_workingList.isEmpty())
         return qBound(0, index, int(m_workingList.size()) - 1);
     return index;
@@ -609,7 +609,7 @@ QString AudioPlayerScreenState::currentFilePath() const
 
 bool AudioPlayerScreenState::canGoBack() const
 {
-    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    const int length = m_mgr ? m_mgr->playQueue().length() : 0;
     const bool fourSecondsPlayed = positionMs() / 1000 > 3;
     if (m_shuffleEnabled)
         return fourSecondsPlayed || length > 1;
@@ -618,7 +618,7 @@ bool AudioPlayerScreenState::canGoBack() const
 
 bool AudioPlayerScreenState::canGoForward() const
 {
-    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    const int length = m_mgr ? m_mgr->playQueue().length() : 0;
     if (m_shuffleEnabled)
         return length > 1;
     return viewIndex() < length - 1 || m_repeatMode == audio::AudioRepeatMode::All;
@@ -626,7 +626,7 @@ bool AudioPlayerScreenState::canGoForward() const
 
 QString AudioPlayerScreenState::queuePosition() const
 {
-    const int length = m_mgr ? m_mgr->playlistLength() : 0;
+    const int length = m_mgr ? m_mgr->playQueue().length() : 0;
     if (length <= 1)
         return {};
     return QStringLiteral("%1 / %2").arg(viewIndex() + 1).arg(length);
@@ -645,12 +645,12 @@ QString AudioPlayerScreenState::trackSubtitle() const { return m_currentItem ? m
 
 qint64 AudioPlayerScreenState::positionMs() const { return m_mgr ? m_mgr->position() : 0; }
 
-qint64 AudioPlayerScreenState::durationMs() const { return m_mgr ? m_mgr->effectiveDurationValue().value_or(0) : 0; }
+qint64 AudioPlayerScreenState::durationMs() const { return m_mgr ? m_mgr->durationClip().effectiveDurationValue().value_or(0) : 0; }
 
 QString AudioPlayerScreenState::accentPath() const
 {
     if (m_mgr) {
-        if (const std::optional<QString> file = m_mgr->currentFile())
+        if (const std::optional<QString> file = m_mgr->playQueue().currentFile())
             return *file;
     }
     return m_file;
@@ -690,17 +690,17 @@ QString AudioPlayerScreenState::formatTime(qint64 ms)
 
 namespace corvane::library {
 
-bool AudioPlayerScreenState::autoMix() const { return !m_mgr || m_mgr->autoMixEnabled(); }
+bool AudioPlayerScreenState::autoMix() const { return !m_mgr || m_mgr->crossfade().enabled(); }
 
 void AudioPlayerScreenState::setAutoMix(bool on)
 {
     if (m_mgr)
-        m_mgr->setAutoMix(on);
+        m_mgr->modes().setAutoMix(on);
 }
 
 QString AudioPlayerScreenState::optionsSubject() const
 {
-    const std::optional<QString> file = m_mgr ? m_mgr->currentFile() : std::nullopt;
+    const std::optional<QString> file = m_mgr ? m_mgr->playQueue().currentFile() : std::nullopt;
     return file && !file->isEmpty() ? *file : m_file;
 }
 
@@ -739,9 +739,9 @@ namespace {
 // Plays the track queue from one entry, the queue loaded afresh.
 QCoro::Task<void> playTracksFrom(QPointer<audio::AudioManager> mgr, QList<audio::LibraryTrack> tracks, int index)
 {
-    audio::AudioManager::TrackOptions options;
+    audio::QueueRunner::TrackOptions options;
     options.forceQueueReload = true;
-    auto playing = mgr->playTracks(tracks, index, options);
+    auto playing = mgr->runner().playTracks(tracks, index, options);
     co_await playing;
 }
 
@@ -754,7 +754,7 @@ QCoro::Task<void> resumeQueue(QPointer<audio::AudioManager> mgr, AudioPlayerScre
         auto playing = playTracksFrom(mgr, played.tracks, qBound(0, played.index, int(played.tracks.size()) - 1));
         co_await playing;
     } else {
-        auto playing = mgr->playPlaylist(played.files, qBound(0, played.index, int(played.files.size()) - 1));
+        auto playing = mgr->runner().playPlaylist(played.files, qBound(0, played.index, int(played.files.size()) - 1));
         co_await playing;
     }
     if (mgr) {
@@ -797,11 +797,11 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
     QPointer<AudioPlayerScreenState> self(this);
     QPointer<audio::AudioManager> mgr = m_mgr;
     PlayedQueue played;
-    played.files = mgr->playlistSnapshot();
+    played.files = mgr->playQueue().files();
     // Beside a track queue the files list holds only the local entries; the tracks keep the
     // online items, which the move must hand back to the engine too.
-    played.tracks = mgr->hasTrackQueue() ? mgr->trackQueue() : QList<audio::LibraryTrack>();
-    played.index = mgr->currentIndex();
+    played.tracks = mgr->playQueue().hasTracks() ? mgr->playQueue().tracks() : QList<audio::LibraryTrack>();
+    played.index = mgr->playQueue().currentIndex();
     played.positionMs = mgr->position();
     played.wasPlaying = mgr->playing();
     m_moving = true;
@@ -857,7 +857,7 @@ QCoro::Task<void> AudioPlayerScreenState::playOnWithoutMoved(QPointer<audio::Aud
         auto playing = playTracksFrom(mgr, rest, qMin(gone, int(rest.size()) - 1));
         co_await playing;
     } else {
-        auto playing = mgr->playPlaylist(m_workingList, qMin(listIndex, int(m_workingList.size()) - 1));
+        auto playing = mgr->runner().playPlaylist(m_workingList, qMin(listIndex, int(m_workingList.size()) - 1));
         co_await playing;
     }
     if (self)
@@ -874,13 +874,13 @@ std::optional<QString> AudioPlayerScreenState::currentShareableLocalPath(const s
         const QString path = track->isLocalFile() ? track->ref : m_downloadedPaths.value(track->id());
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     }
-    const std::optional<QString> file = m_mgr ? m_mgr->currentFile() : std::nullopt;
+    const std::optional<QString> file = m_mgr ? m_mgr->playQueue().currentFile() : std::nullopt;
     return file && !file->isEmpty() ? file : std::nullopt;
 }
 
 int AudioPlayerScreenState::shareAction() const
 {
-    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->playQueue().currentTrack() : std::nullopt;
     if (currentShareableLocalPath(track))
         return ShareFile;
     if (!track || track->isLocalFile())
@@ -890,7 +890,7 @@ int AudioPlayerScreenState::shareAction() const
 
 QString AudioPlayerScreenState::shareTrackId() const
 {
-    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->currentTrack() : std::nullopt;
+    const std::optional<audio::LibraryTrack> track = m_mgr ? m_mgr->playQueue().currentTrack() : std::nullopt;
     return track ? track->id() : QString();
 }
 

@@ -73,7 +73,7 @@ NowPlayingBarState::NowPlayingBarState(QObject *parent)
     m_playing = m_mgr->playing();
     m_processingState = int(player.processingState());
     m_positionMs = std::max<qint64>(0, m_mgr->position());
-    m_durationMs = std::max<qint64>(0, m_mgr->duration().value_or(0));
+    m_durationMs = std::max<qint64>(0, m_mgr->durationClip().effectiveDurationValue().value_or(0));
     connect(m_mgr, &audio::AudioManager::currentItemChanged, this, &NowPlayingBarState::itemChanged);
     connect(m_mgr, &audio::AudioManager::playerStateChanged, this, [this](bool playing, platform::ProcessingState state) {
         m_playing = playing;
@@ -95,19 +95,19 @@ NowPlayingBarState::NowPlayingBarState(QObject *parent)
     });
 }
 
-bool NowPlayingBarState::hasItem() const { return m_mgr && m_mgr->currentItem().has_value(); }
+bool NowPlayingBarState::hasItem() const { return m_mgr && m_mgr->feed().currentItem().has_value(); }
 
-QString NowPlayingBarState::itemId() const { return hasItem() ? m_mgr->currentItem()->id : QString(); }
+QString NowPlayingBarState::itemId() const { return hasItem() ? m_mgr->feed().currentItem()->id : QString(); }
 
 QString NowPlayingBarState::title() const
 {
-    const QString title = hasItem() ? m_mgr->currentItem()->title : QString();
+    const QString title = hasItem() ? m_mgr->feed().currentItem()->title : QString();
     return title.trimmed().isEmpty() ? QStringLiteral("—") : title;
 }
 
-QString NowPlayingBarState::artist() const { return hasItem() ? m_mgr->currentItem()->artist : QString(); }
+QString NowPlayingBarState::artist() const { return hasItem() ? m_mgr->feed().currentItem()->artist : QString(); }
 
-QString NowPlayingBarState::artSource() const { return hasItem() ? artAddress(m_mgr->currentItem()->artUri.toString()) : QString(); }
+QString NowPlayingBarState::artSource() const { return hasItem() ? artAddress(m_mgr->feed().currentItem()->artUri.toString()) : QString(); }
 
 QString NowPlayingBarState::artAddress(const QString &uri) { return AudioPlayerScreenState::artSourceFor(std::nullopt, uri); }
 
@@ -116,17 +116,17 @@ bool NowPlayingBarState::busy() const
     if (!m_mgr)
         return false;
     const auto state = platform::ProcessingState(m_processingState);
-    return m_mgr->resolving()
+    return m_mgr->activity().resolving()
            || (!m_playing && (state == platform::ProcessingState::Loading || state == platform::ProcessingState::Buffering));
 }
 
-bool NowPlayingBarState::canPrevious() const { return m_mgr && m_mgr->currentIndex() > 0; }
+bool NowPlayingBarState::canPrevious() const { return m_mgr && m_mgr->playQueue().currentIndex() > 0; }
 
-bool NowPlayingBarState::canNext() const { return m_mgr && m_mgr->currentIndex() < m_mgr->playlistLength() - 1; }
+bool NowPlayingBarState::canNext() const { return m_mgr && m_mgr->playQueue().currentIndex() < m_mgr->playQueue().length() - 1; }
 
-bool NowPlayingBarState::shuffleEnabled() const { return m_mgr && m_mgr->shuffleEnabled(); }
+bool NowPlayingBarState::shuffleEnabled() const { return m_mgr && m_mgr->playQueue().shuffleEnabled(); }
 
-int NowPlayingBarState::repeatMode() const { return m_mgr ? int(m_mgr->repeatMode()) : 0; }
+int NowPlayingBarState::repeatMode() const { return m_mgr ? int(m_mgr->playQueue().repeatMode()) : 0; }
 
 void NowPlayingBarState::togglePlayPause()
 {
@@ -141,13 +141,13 @@ void NowPlayingBarState::togglePlayPause()
 void NowPlayingBarState::previous()
 {
     if (canPrevious())
-        detach(m_mgr->skipToPrevious(), "a now-playing control");
+        detach(m_mgr->runner().skipToPrevious(), "a now-playing control");
 }
 
 void NowPlayingBarState::next()
 {
     if (canNext())
-        detach(m_mgr->skipToNext(), "a now-playing control");
+        detach(m_mgr->runner().skipToNext(), "a now-playing control");
 }
 
 void NowPlayingBarState::rewind()
@@ -165,13 +165,13 @@ void NowPlayingBarState::fastForward()
 void NowPlayingBarState::toggleShuffle()
 {
     if (m_mgr)
-        m_mgr->setShuffleEnabled(!m_mgr->shuffleEnabled());
+        m_mgr->modes().setShuffleEnabled(!m_mgr->playQueue().shuffleEnabled());
 }
 
 void NowPlayingBarState::cycleRepeatMode()
 {
     if (m_mgr)
-        m_mgr->cycleRepeatMode();
+        m_mgr->modes().cycleRepeatMode();
 }
 
 void NowPlayingBarState::stop()
@@ -184,7 +184,7 @@ void NowPlayingBarState::seekAt(double x, double width)
 {
     if (!m_mgr)
         return;
-    if (const std::optional<qint64> target = seekTargetFor(x, width, m_mgr->duration().value_or(0)))
+    if (const std::optional<qint64> target = seekTargetFor(x, width, m_mgr->durationClip().effectiveDurationValue().value_or(0)))
         detachSeek(m_mgr->seek(*target));
 }
 
@@ -209,11 +209,11 @@ bool NowPlayingBarState::finishSwipe(double distance, double velocity)
     if (distance >= 0) {
         if (!canPrevious())
             return false;
-        detach(m_mgr->skipToPrevious(), "a swipe to the previous item");
+        detach(m_mgr->runner().skipToPrevious(), "a swipe to the previous item");
     } else {
         if (!canNext())
             return false;
-        detach(m_mgr->skipToNext(), "a swipe to the next item");
+        detach(m_mgr->runner().skipToNext(), "a swipe to the next item");
     }
     return true;
 }
@@ -346,12 +346,12 @@ void openPlayerOnPlayback()
     const audio::AudioManager *manager = engine();
     if (!manager)
         return;
-    const bool tracks = manager->hasTrackQueue();
-    const QString file = tracks ? QString() : manager->currentFile().value_or(QString());
-    const QStringList playlist = tracks ? QStringList() : manager->playlistSnapshot();
+    const bool tracks = manager->playQueue().hasTracks();
+    const QString file = tracks ? QString() : manager->playQueue().currentFile().value_or(QString());
+    const QStringList playlist = tracks ? QStringList() : manager->playQueue().files();
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), file},
                                                                            {QStringLiteral("playlist"), playlist},
-                                                                           {QStringLiteral("initialIndex"), manager->currentIndex()}});
+                                                                           {QStringLiteral("initialIndex"), manager->playQueue().currentIndex()}});
 }
 
 } // namespace corvane::library

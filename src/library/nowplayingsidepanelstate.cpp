@@ -23,9 +23,9 @@ NowPlayingSidePanelState::NowPlayingSidePanelState(QObject *parent)
     audio::AudioManager *manager = engine();
     if (!manager)
         return;
-    m_active = manager->playbackActive();
+    m_active = manager->activity().playbackActive();
     m_positionMs = manager->position();
-    m_durationMs = manager->duration().value_or(0);
+    m_durationMs = manager->durationClip().effectiveDurationValue().value_or(0);
     connect(manager, &audio::AudioManager::currentItemChanged, this, &NowPlayingSidePanelState::itemChanged);
     connect(manager, &audio::AudioManager::playbackActiveChanged, this, [this](bool active) {
         if (m_active == active)
@@ -46,28 +46,28 @@ NowPlayingSidePanelState::NowPlayingSidePanelState(QObject *parent)
 bool NowPlayingSidePanelState::hasItem() const
 {
     const audio::AudioManager *manager = engine();
-    return manager && manager->currentItem().has_value();
+    return manager && manager->feed().currentItem().has_value();
 }
 
 QString NowPlayingSidePanelState::title() const
 {
     const audio::AudioManager *manager = engine();
     // Blank: the view shows its unknown-track text.
-    return manager && manager->currentItem() ? manager->currentItem()->title.trimmed() : QString();
+    return manager && manager->feed().currentItem() ? manager->feed().currentItem()->title.trimmed() : QString();
 }
 
 QString NowPlayingSidePanelState::artist() const
 {
     const audio::AudioManager *manager = engine();
-    return manager && manager->currentItem() ? manager->currentItem()->artist.trimmed() : QString();
+    return manager && manager->feed().currentItem() ? manager->feed().currentItem()->artist.trimmed() : QString();
 }
 
 QString NowPlayingSidePanelState::artSource() const
 {
     const audio::AudioManager *manager = engine();
-    if (!manager || !manager->currentItem())
+    if (!manager || !manager->feed().currentItem())
         return {};
-    return AudioPlayerScreenState::artSourceFor(manager->currentArtBytes(), manager->currentItem()->artUri.toString());
+    return AudioPlayerScreenState::artSourceFor(manager->feed().currentArtBytes(), manager->feed().currentItem()->artUri.toString());
 }
 
 double NowPlayingSidePanelState::fraction() const
@@ -80,7 +80,7 @@ double NowPlayingSidePanelState::fraction() const
 void NowPlayingSidePanelState::previous()
 {
     if (audio::AudioManager *manager = engine())
-        detach(manager->skipToPrevious(), "a now-playing control");
+        detach(manager->runner().skipToPrevious(), "a now-playing control");
 }
 
 void NowPlayingSidePanelState::playPause()
@@ -97,13 +97,13 @@ void NowPlayingSidePanelState::playPause()
 void NowPlayingSidePanelState::next()
 {
     if (audio::AudioManager *manager = engine())
-        detach(manager->skipToNext(), "a now-playing control");
+        detach(manager->runner().skipToNext(), "a now-playing control");
 }
 
 void NowPlayingSidePanelState::openFullPlayer()
 {
     const audio::AudioManager *manager = engine();
-    if (manager && manager->currentItem())
+    if (manager && manager->feed().currentItem())
         openPlayerOnPlayback();
 }
 

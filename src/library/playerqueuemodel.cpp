@@ -25,14 +25,14 @@ PlayerQueueModel::PlayerQueueModel(QObject *parent)
 
 int PlayerQueueModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_mgr ? 0 : int(m_mgr->queue().size());
+    return parent.isValid() || !m_mgr ? 0 : int(m_mgr->feed().queue().size());
 }
 
 int PlayerQueueModel::currentIndex() const
 {
     if (!m_mgr)
         return -1;
-    const int index = m_mgr->currentIndex();
+    const int index = m_mgr->playQueue().currentIndex();
     return index >= 0 && index < rowCount() ? index : -1;
 }
 
@@ -40,7 +40,7 @@ QVariant PlayerQueueModel::data(const QModelIndex &index, int role) const
 {
     if (!m_mgr || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const audio::MediaItem &item = m_mgr->queue().at(index.row());
+    const audio::MediaItem &item = m_mgr->feed().queue().at(index.row());
     switch (role) {
     case TitleRole: {
         const QString title = item.title.trimmed();
@@ -101,13 +101,13 @@ void PlayerQueueModel::handleIndex()
 void PlayerQueueModel::jumpTo(int row)
 {
     if (m_mgr && row >= 0 && row < rowCount())
-        detach(m_mgr->skipToIndex(row), "a jump in the queue");
+        detach(m_mgr->runner().skipToIndex(row), "a jump in the queue");
 }
 
 void PlayerQueueModel::move(int from, int to)
 {
     if (m_mgr)
-        detach(m_mgr->moveQueueItem(from, to), "a move in the queue");
+        detach(m_mgr->runner().moveQueueItem(from, to), "a move in the queue");
 }
 
 } // namespace corvane::library

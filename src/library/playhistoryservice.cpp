@@ -143,8 +143,8 @@ void PlayHistoryService::attach(audio::AudioManager &engine)
     ensureLoaded();
     QObject::disconnect(m_subscription);
     m_subscription = connect(&engine, &audio::AudioManager::currentItemChanged, this,
-                             [this, engine = &engine] { handleMediaItem(engine->currentItem()); });
-    handleMediaItem(engine.currentItem());
+                             [this, engine = &engine] { handleMediaItem(engine->feed().currentItem()); });
+    handleMediaItem(engine.feed().currentItem());
 }
 
 void PlayHistoryService::handleMediaItem(const std::optional<audio::MediaItem> &item)

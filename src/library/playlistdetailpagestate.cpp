@@ -131,31 +131,31 @@ void PlaylistDetailPageState::openOnline(int index)
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
                                                                            {QStringLiteral("playlist"), QStringList()},
                                                                            {QStringLiteral("initialIndex"), 0}});
-    detach(manager->playTracks(m_online, index), "playing from a playlist");
+    detach(manager->runner().playTracks(m_online, index), "playing from a playlist");
 }
 
 void PlaylistDetailPageState::playNextLocal(int index)
 {
     if (audio::AudioManager *manager = engine(); manager && index >= 0 && index < m_local.size())
-        confirm(this, manager->playNextFile(m_local.at(index)), "play_next_added");
+        confirm(this, manager->runner().playNextFile(m_local.at(index)), "play_next_added");
 }
 
 void PlaylistDetailPageState::addLocalToQueue(int index)
 {
     if (audio::AudioManager *manager = engine(); manager && index >= 0 && index < m_local.size())
-        confirm(this, manager->addFileToQueue(m_local.at(index)), "queue_added");
+        confirm(this, manager->runner().addFileToQueue(m_local.at(index)), "queue_added");
 }
 
 void PlaylistDetailPageState::playNextOnline(int index)
 {
     if (audio::AudioManager *manager = engine(); manager && index >= 0 && index < m_online.size())
-        confirm(this, manager->playNextTrack(m_online.at(index)), "play_next_added");
+        confirm(this, manager->runner().playNextTrack(m_online.at(index)), "play_next_added");
 }
 
 void PlaylistDetailPageState::addOnlineToQueue(int index)
 {
     if (audio::AudioManager *manager = engine(); manager && index >= 0 && index < m_online.size())
-        confirm(this, manager->addTrackToQueue(m_online.at(index)), "queue_added");
+        confirm(this, manager->runner().addTrackToQueue(m_online.at(index)), "queue_added");
 }
 
 } // namespace corvane::library

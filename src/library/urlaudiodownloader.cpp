@@ -49,7 +49,7 @@ std::optional<QString> readText(const QJsonObject &object, const QString &key)
     return value.toString();
 }
 
-quint64 trackHash(const QString &trackId) { return audio::AudioManager::stableTrackHash(trackId); }
+quint64 trackHash(const QString &trackId) { return audio::RemoteStart::stableTrackHash(trackId); }
 
 } // namespace
 
@@ -235,7 +235,7 @@ QCoro::Task<> UrlAudioDownloader::runJob(DownloadJob job)
     QString failure;
     QString savedPath;
     const audio::LibraryTrack track{job.kind, job.ref, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    const QString source = audio::AudioManager::sourceUrlForRemoteTrack(track);
+    const QString source = audio::RemoteStart::sourceUrlForRemoteTrack(track);
     // The step a failure ended, as the reports name it.
     QString stage = QStringLiteral("resolve");
     try {

@@ -43,8 +43,8 @@ SmoothProgressState::SmoothProgressState(QObject *parent)
     if (!m_mgr)
         return;
     m_shownUs = m_anchorUs = std::max<qint64>(0, m_mgr->position()) * 1000;
-    m_durationUs = std::max<qint64>(0, m_mgr->duration().value_or(0)) * 1000;
-    m_playing = m_mgr->playbackActive();
+    m_durationUs = std::max<qint64>(0, m_mgr->durationClip().effectiveDurationValue().value_or(0)) * 1000;
+    m_playing = m_mgr->activity().playbackActive();
     connect(m_mgr, &audio::AudioManager::positionChanged, this, [this](qint64 ms) { onPosition(ms * 1000); });
     connect(m_mgr, &audio::AudioManager::durationChanged, this, [this](qint64 ms) {
         onDuration(ms >= 0 ? std::optional<qint64>(ms * 1000) : std::nullopt);

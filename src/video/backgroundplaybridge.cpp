@@ -21,7 +21,7 @@ audio::AudioManager *engine() { return audio::AudioManager::exists() ? &audio::A
 // The tracks on the audio engine from position (ms; 0: the start): the engine when it took them,
 // none when it is missing or refused.
 QCoro::Task<QPointer<audio::AudioManager>> playOn(QList<audio::LibraryTrack> tracks, int startIndex,
-                                                  audio::AudioManager::TrackOptions options, qint64 positionMs)
+                                                  audio::QueueRunner::TrackOptions options, qint64 positionMs)
 {
     QPointer<audio::AudioManager> manager(engine());
     if (!manager)
@@ -29,7 +29,7 @@ QCoro::Task<QPointer<audio::AudioManager>> playOn(QList<audio::LibraryTrack> tra
     if (positionMs > 0)
         options.initialPositionMs = positionMs;
     try {
-        auto playing = manager->playTracks(std::move(tracks), startIndex, options);
+        auto playing = manager->runner().playTracks(std::move(tracks), startIndex, options);
         co_await std::move(playing);
     } catch (const std::exception &e) {
         qCInfo(lcVideo).noquote() << "background play not started:" << QString::fromUtf8(e.what());
@@ -95,7 +95,7 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
     QList<audio::LibraryTrack> tracks;
     for (const QString &file : std::as_const(files))
         tracks.append(trackForLocalFile(file, titleOf(file)));
-    audio::AudioManager::TrackOptions options;
+    audio::QueueRunner::TrackOptions options;
     options.strictOrder = true;
     options.autoAdvance = autoAdvance;
     options.forceQueueReload = true;
@@ -173,19 +173,19 @@ qint64 BackgroundPlayBridge::audioPositionMs()
 std::optional<qint64> BackgroundPlayBridge::audioDurationMs()
 {
     audio::AudioManager *manager = engine();
-    return manager ? manager->effectiveDurationValue() : std::nullopt;
+    return manager ? manager->durationClip().effectiveDurationValue() : std::nullopt;
 }
 
 int BackgroundPlayBridge::audioQueueIndex()
 {
     audio::AudioManager *manager = engine();
-    return manager ? manager->currentIndex() : 0;
+    return manager ? manager->playQueue().currentIndex() : 0;
 }
 
 int BackgroundPlayBridge::audioQueueLength()
 {
     audio::AudioManager *manager = engine();
-    return manager ? manager->playlistLength() : 0;
+    return manager ? manager->playQueue().length() : 0;
 }
 
 void BackgroundPlayBridge::toggleAudioPlay()

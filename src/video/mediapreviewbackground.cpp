@@ -233,7 +233,7 @@ QCoro::Task<> MediaPreviewScreenState::skipParkedQueueTo(int pageIndex, int queu
     QPointer<MediaPreviewScreenState> self(this);
     if (audio::AudioManager::exists()) {
         try {
-            auto skipping = audio::AudioManager::instance().skipToIndex(queueIndex);
+            auto skipping = audio::AudioManager::instance().runner().skipToIndex(queueIndex);
             co_await std::move(skipping);
         } catch (const std::exception &e) {
             qCInfo(lcVideo).noquote() << "background queue did not move:" << QString::fromUtf8(e.what());
@@ -284,7 +284,7 @@ void MediaPreviewScreenState::backgroundSkip(int step)
         } catch (const std::exception &e) {
             qCInfo(lcVideo).noquote() << "background queue did not move:" << QString::fromUtf8(e.what());
         }
-    }(step < 0 ? engine.skipToPrevious() : engine.skipToNext());
+    }(step < 0 ? engine.runner().skipToPrevious() : engine.runner().skipToNext());
 }
 
 void MediaPreviewScreenState::toggleBackgroundPlay() { toggleBackgroundPlaySession().then([] {}); }

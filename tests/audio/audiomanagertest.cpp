@@ -1,4 +1,5 @@
 #include "audio/fakeaudioengine.h"
+#include "audio/prebuffercache.h"
 #include "audio/sleeptimerservice.h"
 #include "audio/widgetaudiosyncservice.h"
 #include "platform/httpclient.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,6 +94,8 @@ private:
     std::optional<audio::TrackDurationLookup> m_catalogue;
     std::optional<QByteArray> m_catalogueArt;
     int m_lookups = 0;
+    // The shuffle pick's draw while set; else the secure source.
+    std::function<int(int count)> m_shuffleDraw;
     platform::HttpClient m_http;
     QString m_logoAsset;
 };
@@ -101,6 +105,7 @@ void AudioManagerTest::init()
     m_catalogue.reset();
     m_catalogueArt.reset();
     m_lookups = 0;
+    m_shuffleDraw = nullptr;
     startEngine(QStringLiteral("audiomanager"));
 }
 
@@ -110,6 +115,9 @@ void AudioManagerTest::customize(AudioManager::Services &services)
 {
     services.http = &m_http;
     services.appLogoAsset = m_logoAsset;
+    services.shuffleDraw = [this](int count) {
+        return m_shuffleDraw ? m_shuffleDraw(count) : int(QRandomGenerator::system()->bounded(quint32(count)));
+    };
     services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return m_catalogueArt; };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
@@ -136,13 +144,13 @@ void AudioManagerTest::effectiveDuration()
     QFETCH(qint64, overrideMs);
     QFETCH(qint64, effectiveMs);
     m_script->fallback.durationMs = playerMs > 0 ? std::optional<qint64>(playerMs) : std::nullopt;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
     run(0);
     QCOMPARE(main().processingState(), ProcessingState::Ready);
     QSignalSpy durations(m_manager.get(), &AudioManager::durationChanged);
     if (overrideMs >= 0)
-        m_manager->setDurationOverride(overrideMs);
-    QCOMPARE(m_manager->effectiveDurationValue().value_or(-1), effectiveMs);
+        m_manager->durationClip().setDurationOverride(overrideMs);
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue().value_or(-1), effectiveMs);
     if (overrideMs >= 0)
         QCOMPARE(durations.last().first().toLongLong(), effectiveMs);
 }
@@ -150,21 +158,21 @@ void AudioManagerTest::effectiveDuration()
 void AudioManagerTest::overrideOnlyShrinks()
 {
     m_script->fallback.durationMs = 300000;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
     run(0);
-    m_manager->setDurationOverride(200000);
-    m_manager->setDurationOverride(250000);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(200000));
-    m_manager->setDurationOverride(150000);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(150000));
-    m_manager->setDurationOverride(0);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(300000));
-    m_manager->setDurationOverride(100000);
+    m_manager->durationClip().setDurationOverride(200000);
+    m_manager->durationClip().setDurationOverride(250000);
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(200000));
+    m_manager->durationClip().setDurationOverride(150000);
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(150000));
+    m_manager->durationClip().setDurationOverride(0);
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(300000));
+    m_manager->durationClip().setDurationOverride(100000);
     QSignalSpy durations(m_manager.get(), &AudioManager::durationChanged);
     // A new load starts without the override.
-    watch(m_manager->playPlaylist({file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("b.mp3"))}, 0));
     run(0);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(300000));
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(300000));
     QVERIFY(durations.contains(QList<QVariant>{qint64(-1)}));
     QCOMPARE(durations.last().first().toLongLong(), qint64(300000));
 }
@@ -187,10 +195,10 @@ void AudioManagerTest::seekIsClamped()
     QFETCH(qint64, targetMs);
     QFETCH(qint64, seekMs);
     m_script->fallback.durationMs = playerMs > 0 ? std::optional<qint64>(playerMs) : std::nullopt;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
     run(0);
     if (overrideMs > 0)
-        m_manager->setDurationOverride(overrideMs);
+        m_manager->durationClip().setDurationOverride(overrideMs);
     main().clearCalls();
     m_manager->seek(targetMs);
     QCOMPARE(main().calls(), QStringList{QStringLiteral("seek %1").arg(seekMs)});
@@ -214,18 +222,18 @@ void AudioManagerTest::fileHeaderClip()
     FakeMediaPlayer::SourceScript script;
     script.durationMs = engineMs;
     m_script->sources.insert(first, script);
-    watch(m_manager->playPlaylist({first, second}, 0));
+    watch(m_manager->runner().playPlaylist({first, second}, 0));
     run(0);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(clipped ? 180000 : engineMs));
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(clipped ? 180000 : engineMs));
     if (!clipped)
         return;
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     main().jumpTo(179600);
     run(100); // 179.7 s
-    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
     run(100); // 179.8 s: the clip ends the item like its natural end
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(index.count(), 1);
     QCOMPARE(main().loadedTarget(), second);
 }
@@ -254,12 +262,12 @@ void AudioManagerTest::catalogueClip()
     const QString song = file(QStringLiteral("video.mp4"));
     m_script->fallback.durationMs = sourceMs;
     m_catalogue = audio::TrackDurationLookup{catalogueMs, score, QStringLiteral("test catalogue")};
-    watch(m_manager->playPlaylist({song}, 0));
+    watch(m_manager->runner().playPlaylist({song}, 0));
     run(0);
-    m_manager->maybeApplySoftDurationClip(QStringLiteral(" Artist "), song, QStringLiteral(" Song "));
+    m_manager->durationClip().maybeApplySoftDurationClip(QStringLiteral(" Artist "), song, QStringLiteral(" Song "));
     run(0);
     QCOMPARE(m_lookups, lookups);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(effectiveMs));
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(effectiveMs));
 }
 
 void AudioManagerTest::sourceLengthRefinedByTheShorterPlayer()
@@ -267,10 +275,10 @@ void AudioManagerTest::sourceLengthRefinedByTheShorterPlayer()
     const QString song = file(QStringLiteral("song.m4a"));
     m_script->fallback.durationMs = 150000;
     // A library track that claims 200 s, played from a file the player measures at 150 s.
-    watch(m_manager->playTracks({LibraryTrack::local(song, 200000)}, 0));
+    watch(m_manager->runner().playTracks({LibraryTrack::local(song, 200000)}, 0));
     run(0);
     run(1000);
-    QCOMPARE(m_manager->durationOverride(), std::optional<qint64>(150000));
+    QCOMPARE(m_manager->durationClip().durationOverride(), std::optional<qint64>(150000));
 }
 
 void AudioManagerTest::repeatOneRestartsEveryPassAtTheClip()
@@ -278,10 +286,10 @@ void AudioManagerTest::repeatOneRestartsEveryPassAtTheClip()
     const QString song = file(QStringLiteral("padded.mp3"));
     m_tags.insert(song, AudioMetadata{QStringLiteral("Padded"), {}, std::nullopt, 180000});
     m_script->fallback.durationMs = 300000;
-    m_manager->setLocalRepeatMode(AudioRepeatMode::One);
-    watch(m_manager->playPlaylist({song}, 0));
+    m_manager->modes().setRepeatMode(AudioRepeatMode::One);
+    watch(m_manager->runner().playPlaylist({song}, 0));
     run(0);
-    QCOMPARE(m_manager->effectiveDurationValue(), std::optional<qint64>(180000));
+    QCOMPARE(m_manager->durationClip().effectiveDurationValue(), std::optional<qint64>(180000));
     for (int pass = 0; pass < 2; ++pass) {
         main().jumpTo(179600);
         run(200);
@@ -289,14 +297,14 @@ void AudioManagerTest::repeatOneRestartsEveryPassAtTheClip()
         QVERIFY(main().playing());
         run(1000);
     }
-    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
 }
 
 void AudioManagerTest::threeWaysOfOpeningAFile()
 {
     const QString song = file(QStringLiteral("stubborn.flac"));
     m_script->sources.insert(song, FakeMediaPlayer::SourceScript{180000, 0, 0, {MediaSource::Kind::FilePath, MediaSource::Kind::FileUrl}});
-    auto outcome = watch(m_manager->playPlaylist({song}, 0));
+    auto outcome = watch(m_manager->runner().playPlaylist({song}, 0));
     run(100);
     QVERIFY(!outcome->done); // waiting 200 ms after the first failure
     run(150);
@@ -313,7 +321,7 @@ void AudioManagerTest::threeWaysOfOpeningAFile()
     // A file that no way opens fails with the last error, after three tries.
     m_script->sources[song].failingKinds.append(MediaSource::Kind::FileDemuxer);
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    outcome = watch(m_manager->playPlaylist({song, song}, 1));
+    outcome = watch(m_manager->runner().playPlaylist({song, song}, 1));
     run(1000);
     QVERIFY(outcome->done);
     QCOMPARE(outcome->error, QStringLiteral("Source error: cannot open"));
@@ -326,7 +334,7 @@ void AudioManagerTest::stopDuringThePauseBetweenAttemptsLeavesThePlayerAlone()
     const QString song = file(QStringLiteral("broken.mp3"));
     m_script->sources.insert(song, FakeMediaPlayer::SourceScript{180000, 0, 0, {MediaSource::Kind::FilePath}});
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    auto outcome = watch(m_manager->playPlaylist({song}, 0));
+    auto outcome = watch(m_manager->runner().playPlaylist({song}, 0));
     run(100);
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
     watch(m_manager->stop());
@@ -358,14 +366,14 @@ void AudioManagerTest::startIndexIsClamped()
     QStringList files;
     for (int i = 0; i < count; ++i)
         files.append(file(QStringLiteral("%1.mp3").arg(i)));
-    watch(m_manager->playPlaylist(files, start));
+    watch(m_manager->runner().playPlaylist(files, start));
     run(0);
     if (index < 0) {
-        QCOMPARE(m_manager->playlistLength(), 0);
+        QCOMPARE(m_manager->playQueue().length(), 0);
         QVERIFY(main().calls().isEmpty());
         return;
     }
-    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(m_manager->playQueue().currentIndex(), index);
     QCOMPARE(main().loadedTarget(), files.at(index));
 }
 
@@ -376,33 +384,33 @@ void AudioManagerTest::shufflePickAvoidsRecentItems()
         files.append(file(QStringLiteral("s%1.mp3").arg(i)));
     QList<int> drawCounts;
     QList<int> draws{0, 1, 0};
-    m_manager->setShuffleDraw([&](int count) {
+    m_shuffleDraw = [&](int count) {
         drawCounts.append(count);
         return draws.takeFirst();
-    });
-    m_manager->setShuffleEnabled(true);
-    watch(m_manager->playPlaylist(files, 0));
+    };
+    m_manager->modes().setShuffleEnabled(true);
+    watch(m_manager->runner().playPlaylist(files, 0));
     run(0);
-    watch(m_manager->skipToNext()); // candidates 1, 2, 3: the first
+    watch(m_manager->runner().skipToNext()); // candidates 1, 2, 3: the first
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
-    watch(m_manager->skipToNext()); // window 2 excludes 0 and 1: candidates 2, 3
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
+    watch(m_manager->runner().skipToNext()); // window 2 excludes 0 and 1: candidates 2, 3
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 3);
-    QCOMPARE(m_manager->shuffleHistory(), QList<int>({0, 1}));
-    watch(m_manager->skipToNext()); // at 3 with history [0, 1]: only 2 is left
+    QCOMPARE(m_manager->playQueue().currentIndex(), 3);
+    QCOMPARE(m_manager->playQueue().shuffleHistory(), QList<int>({0, 1}));
+    watch(m_manager->runner().skipToNext()); // at 3 with history [0, 1]: only 2 is left
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 2);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
     QCOMPARE(drawCounts, QList<int>({3, 2, 1}));
 
     // Two items: always the other one.
-    m_manager->setShuffleDraw([](int count) { return count - 1; });
-    watch(m_manager->playPlaylist(files.mid(0, 2), 0));
+    m_shuffleDraw = [](int count) { return count - 1; };
+    watch(m_manager->runner().playPlaylist(files.mid(0, 2), 0));
     run(0);
     for (int expected : {1, 0, 1}) {
-        watch(m_manager->skipToNext());
+        watch(m_manager->runner().skipToNext());
         run(0);
-        QCOMPARE(m_manager->currentIndex(), expected);
+        QCOMPARE(m_manager->playQueue().currentIndex(), expected);
     }
 }
 
@@ -420,13 +428,13 @@ void AudioManagerTest::previousRestartsFromFourSeconds()
     QFETCH(qint64, positionMs);
     QFETCH(int, index);
     QFETCH(bool, restarted);
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
     run(0);
     main().jumpTo(positionMs);
     main().clearCalls();
-    watch(m_manager->skipToPrevious());
+    watch(m_manager->runner().skipToPrevious());
     run(0);
-    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(m_manager->playQueue().currentIndex(), index);
     QCOMPARE(main().calls().contains(QStringLiteral("seek 0")), restarted);
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).isEmpty(), restarted);
 }
@@ -443,12 +451,12 @@ void AudioManagerTest::previousAtTheStart()
 {
     QFETCH(int, repeat);
     QFETCH(int, index);
-    m_manager->setLocalRepeatMode(AudioRepeatMode(repeat));
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))}, 0));
+    m_manager->modes().setRepeatMode(AudioRepeatMode(repeat));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))}, 0));
     run(0);
-    watch(m_manager->skipToPrevious());
+    watch(m_manager->runner().skipToPrevious());
     run(0);
-    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(m_manager->playQueue().currentIndex(), index);
 }
 
 void AudioManagerTest::endOfQueue_data()
@@ -467,13 +475,13 @@ void AudioManagerTest::endOfQueue()
     QFETCH(int, index);
     QFETCH(bool, playing);
     m_script->fallback.durationMs = 10000;
-    m_manager->setLocalRepeatMode(AudioRepeatMode(repeat));
+    m_manager->modes().setRepeatMode(AudioRepeatMode(repeat));
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
     run(0);
     run(10000);
     run(300);
-    QCOMPARE(m_manager->currentIndex(), index);
+    QCOMPARE(m_manager->playQueue().currentIndex(), index);
     QCOMPARE(main().playing(), playing);
     if (playing)
         QVERIFY(main().positionMs() < 1000);
@@ -488,7 +496,7 @@ void AudioManagerTest::autoAdvanceGivesUpAfterTenAttempts()
         files.append(file(QStringLiteral("gone%1.mp3").arg(i), false));
     m_script->fallback.durationMs = 6000;
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    watch(m_manager->playPlaylist(files, 0));
+    watch(m_manager->runner().playPlaylist(files, 0));
     run(0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave up after 10 failed attempts")));
     for (int i = 1; i <= 10; ++i)
@@ -499,7 +507,7 @@ void AudioManagerTest::autoAdvanceGivesUpAfterTenAttempts()
     for (const QList<QVariant> &args : failed)
         indexes.append(args.first().toInt());
     QCOMPARE(indexes, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
-    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
 }
 
 void AudioManagerTest::failedJumpRestoresTheQueue()
@@ -507,21 +515,21 @@ void AudioManagerTest::failedJumpRestoresTheQueue()
     const QList<LibraryTrack> tracks{LibraryTrack::local(file(QStringLiteral("one.mp3"))),
                                      LibraryTrack::local(file(QStringLiteral("two.mp3"))),
                                      LibraryTrack::local(file(QStringLiteral("three.mp3"), false))};
-    watch(m_manager->playTracks(tracks, 1));
+    watch(m_manager->runner().playTracks(tracks, 1));
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
-    auto outcome = watch(m_manager->skipToIndex(2));
+    auto outcome = watch(m_manager->runner().skipToIndex(2));
     run(0);
     QVERIFY(outcome->done);
     QVERIFY(outcome->error.startsWith(QStringLiteral("No such file")));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toInt(), 2);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(index.last().first().toInt(), 1);
-    QCOMPARE(m_manager->trackQueue().size(), 3);
-    QCOMPARE(m_manager->currentItem()->id, tracks.at(1).id());
+    QCOMPARE(m_manager->playQueue().tracks().size(), 3);
+    QCOMPARE(m_manager->feed().currentItem()->id, tracks.at(1).id());
     // Shown but silent: the switch stopped the player and the rollback does not restart it.
     QCOMPARE(main().processingState(), ProcessingState::Idle);
 }
@@ -530,12 +538,12 @@ void AudioManagerTest::firstStartFailureKeepsTheNewQueue()
 {
     const QString gone = file(QStringLiteral("gone.mp3"), false);
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    auto outcome = watch(m_manager->playPlaylist({file(QStringLiteral("ok.mp3")), gone}, 1));
+    auto outcome = watch(m_manager->runner().playPlaylist({file(QStringLiteral("ok.mp3")), gone}, 1));
     run(0);
     QVERIFY(!outcome->error.isEmpty());
-    QCOMPARE(m_manager->playlistLength(), 2);
-    QCOMPARE(m_manager->currentIndex(), 1);
-    QCOMPARE(m_manager->currentItem()->id, gone);
+    QCOMPARE(m_manager->playQueue().length(), 2);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
+    QCOMPARE(m_manager->feed().currentItem()->id, gone);
     QCOMPARE(failed.count(), 1);
 }
 
@@ -543,23 +551,23 @@ void AudioManagerTest::sameTrackShortcutKeepsTheQueue()
 {
     const LibraryTrack a = LibraryTrack::local(file(QStringLiteral("a.mp3")));
     const LibraryTrack b = LibraryTrack::local(file(QStringLiteral("b.mp3")));
-    watch(m_manager->playTracks({a, b}, 1));
+    watch(m_manager->runner().playTracks({a, b}, 1));
     run(0);
     run(2000);
     main().clearCalls();
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
-    AudioManager::TrackOptions options;
+    audio::QueueRunner::TrackOptions options;
     options.initialPositionMs = 30000;
-    watch(m_manager->playTracks({b}, 0, options));
+    watch(m_manager->runner().playTracks({b}, 0, options));
     run(0);
-    QCOMPARE(m_manager->playlistLength(), 2);
+    QCOMPARE(m_manager->playQueue().length(), 2);
     QCOMPARE(index.count(), 1);
     QCOMPARE(main().calls(), QStringList{QStringLiteral("seek 30000")});
     // With a reload the given list replaces the queue.
     options.forceQueueReload = true;
-    watch(m_manager->playTracks({b}, 0, options));
+    watch(m_manager->runner().playTracks({b}, 0, options));
     run(0);
-    QCOMPARE(m_manager->playlistLength(), 1);
+    QCOMPARE(m_manager->playQueue().length(), 1);
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
 }
 
@@ -568,7 +576,7 @@ void AudioManagerTest::onlineTrackPlays()
     // A direct link resolves to itself and streams; it moves on its own, so no download starts.
     const QString link = QStringLiteral("https://cdn.example/a.mp3");
     m_script->fallback.durationMs = 60000;
-    auto outcome = watch(m_manager->playTracks({LibraryTrack::directUrl(link)}, 0));
+    auto outcome = watch(m_manager->runner().playTracks({LibraryTrack::directUrl(link)}, 0));
     run(0);
     run(3000);
     QVERIFY(outcome->done);
@@ -577,30 +585,30 @@ void AudioManagerTest::onlineTrackPlays()
     QVERIFY(main().positionMs() > 1000);
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
     QVERIFY(main().calls().filter(QStringLiteral("load ")).first().contains(link));
-    QCOMPARE(m_manager->activeRemoteUrl().value_or(QString()), link);
-    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("Online audio"));
-    QCOMPARE(m_manager->currentItem()->artist, QStringLiteral("cdn.example"));
+    QCOMPARE(m_manager->remote().activeRemoteUrl().value_or(QString()), link);
+    QCOMPARE(m_manager->feed().currentItem()->title, QStringLiteral("Online audio"));
+    QCOMPARE(m_manager->feed().currentItem()->artist, QStringLiteral("cdn.example"));
 }
 
 void AudioManagerTest::stopKeepsTheQueueAndBlocksCompletion()
 {
     m_script->fallback.durationMs = 5000;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
     run(0);
-    const MediaItem item = *m_manager->currentItem();
+    const MediaItem item = *m_manager->feed().currentItem();
     watch(m_manager->stop());
     run(0);
-    QVERIFY(m_manager->stopRequested());
-    QCOMPARE(m_manager->playlistLength(), 2);
-    QCOMPARE(m_manager->currentIndex(), 0);
-    QCOMPARE(m_manager->currentItem()->id, item.id);
-    QCOMPARE(m_manager->playbackState().processingState, ProcessingState::Idle);
-    m_manager->onComplete();
+    QVERIFY(m_manager->session().stopRequested);
+    QCOMPARE(m_manager->playQueue().length(), 2);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
+    QCOMPARE(m_manager->feed().currentItem()->id, item.id);
+    QCOMPARE(m_manager->feed().playbackState().processingState, ProcessingState::Idle);
+    m_manager->runner().onComplete();
     run(1000);
-    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
     QVERIFY(main().calls().filter(QStringLiteral("load ")).size() == 1);
     watch(m_manager->play());
-    QVERIFY(!m_manager->stopRequested());
+    QVERIFY(!m_manager->session().stopRequested);
 }
 
 void AudioManagerTest::repeatCycleIsStored()
@@ -608,37 +616,37 @@ void AudioManagerTest::repeatCycleIsStored()
     QSignalSpy modes(m_manager.get(), &AudioManager::repeatModeChanged);
     QStringList stored;
     for (int i = 0; i < 3; ++i) {
-        m_manager->cycleRepeatMode();
-        stored.append(m_prefs->getString(AudioManager::kRepeatModeKey).value_or(QString()));
+        m_manager->modes().cycleRepeatMode();
+        stored.append(m_prefs->getString(audio::PlaybackModes::kRepeatModeKey).value_or(QString()));
     }
     QCOMPARE(stored, QStringList({QStringLiteral("all"), QStringLiteral("one"), QStringLiteral("off")}));
     QCOMPARE(modes.count(), 3);
-    m_manager->setLocalRepeatMode(AudioRepeatMode::Off);
+    m_manager->modes().setRepeatMode(AudioRepeatMode::Off);
     QCOMPARE(modes.count(), 3);
     // The next engine starts with what was stored.
-    m_manager->cycleRepeatMode();
+    m_manager->modes().cycleRepeatMode();
     makeManager();
-    QCOMPARE(m_manager->repeatMode(), AudioRepeatMode::All);
-    QCOMPARE(m_manager->playbackState().repeatMode, AudioRepeatMode::All);
+    QCOMPARE(m_manager->playQueue().repeatMode(), AudioRepeatMode::All);
+    QCOMPARE(m_manager->feed().playbackState().repeatMode, AudioRepeatMode::All);
 }
 
 void AudioManagerTest::shuffleOffClearsTheHistory()
 {
     QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
-    m_manager->setShuffleEnabled(true);
-    watch(m_manager->playPlaylist(files, 0));
+    m_manager->modes().setShuffleEnabled(true);
+    watch(m_manager->runner().playPlaylist(files, 0));
     run(0);
-    watch(m_manager->skipToNext());
+    watch(m_manager->runner().skipToNext());
     run(0);
-    QCOMPARE(m_manager->shuffleHistory().size(), 1);
+    QCOMPARE(m_manager->playQueue().shuffleHistory().size(), 1);
     QSignalSpy shuffle(m_manager.get(), &AudioManager::shuffleChanged);
-    m_manager->setShuffleEnabled(false);
-    QVERIFY(m_manager->shuffleHistory().isEmpty());
-    QCOMPARE(m_prefs->getBool(AudioManager::kShuffleKey), std::optional<bool>(false));
-    m_prefs->remove(AudioManager::kShuffleKey);
-    m_manager->setShuffleEnabled(false);
+    m_manager->modes().setShuffleEnabled(false);
+    QVERIFY(m_manager->playQueue().shuffleHistory().isEmpty());
+    QCOMPARE(m_prefs->getBool(audio::PlaybackModes::kShuffleKey), std::optional<bool>(false));
+    m_prefs->remove(audio::PlaybackModes::kShuffleKey);
+    m_manager->modes().setShuffleEnabled(false);
     QCOMPARE(shuffle.count(), 1);
-    QVERIFY(!m_prefs->contains(AudioManager::kShuffleKey)); // unchanged: nothing written
+    QVERIFY(!m_prefs->contains(audio::PlaybackModes::kShuffleKey)); // unchanged: nothing written
 }
 
 void AudioManagerTest::autoMixSwitchedOnOnce_data()
@@ -653,20 +661,20 @@ void AudioManagerTest::autoMixSwitchedOnOnce()
 {
     QFETCH(bool, v3Written);
     QFETCH(bool, autoMix);
-    m_prefs->setBool(AudioManager::kAutoMixKey, false);
+    m_prefs->setBool(audio::PlaybackModes::kAutoMixKey, false);
     if (v3Written)
-        m_prefs->setBool(AudioManager::kAutoMixDefaultOnKey, true);
+        m_prefs->setBool(audio::PlaybackModes::kAutoMixDefaultOnKey, true);
     else
-        m_prefs->remove(AudioManager::kAutoMixDefaultOnKey);
+        m_prefs->remove(audio::PlaybackModes::kAutoMixDefaultOnKey);
     makeManager();
-    QCOMPARE(m_manager->autoMixEnabled(), autoMix);
-    QCOMPARE(m_prefs->getBool(AudioManager::kAutoMixKey), std::optional<bool>(autoMix));
-    QCOMPARE(m_prefs->getBool(AudioManager::kAutoMixDefaultOnKey), std::optional<bool>(true));
+    QCOMPARE(m_manager->crossfade().enabled(), autoMix);
+    QCOMPARE(m_prefs->getBool(audio::PlaybackModes::kAutoMixKey), std::optional<bool>(autoMix));
+    QCOMPARE(m_prefs->getBool(audio::PlaybackModes::kAutoMixDefaultOnKey), std::optional<bool>(true));
 }
 
 void AudioManagerTest::prebufferFolderIsPurgedUnderTheTempRoot()
 {
-    const QString dir = m_manager->prebufferDir();
+    const QString dir = audio::prebufferDir(*m_paths);
     QVERIFY(dir.startsWith(m_paths->tempRoot().valueOr({}) + QLatin1Char('/')));
     QFile left(dir + QStringLiteral("/left.part"));
     QVERIFY(left.open(QIODevice::WriteOnly));
@@ -682,21 +690,21 @@ void AudioManagerTest::publishedItemsAndControls()
     const QString song = file(QStringLiteral("My_Song-Name #viral (Official).mp3"));
     m_tags.insert(song, AudioMetadata{QStringLiteral("Tagged title"), QStringLiteral("Tagged artist"), QByteArray("art"), std::nullopt});
     QSignalSpy items(m_manager.get(), &AudioManager::currentItemChanged);
-    watch(m_manager->playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0));
     run(0);
-    QCOMPARE(m_manager->queue().size(), 2);
-    QCOMPARE(m_manager->queue().first().title, QStringLiteral("My Song Name (Official)"));
-    QCOMPARE(m_manager->queue().first().extras.value(QStringLiteral("kind")).toString(), QStringLiteral("file"));
+    QCOMPARE(m_manager->feed().queue().size(), 2);
+    QCOMPARE(m_manager->feed().queue().first().title, QStringLiteral("My Song Name (Official)"));
+    QCOMPARE(m_manager->feed().queue().first().extras.value(QStringLiteral("kind")).toString(), QStringLiteral("file"));
     QVERIFY(items.count() >= 2); // the minimal item, then the full one
-    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("Tagged title"));
-    QCOMPARE(m_manager->currentItem()->artist, QStringLiteral("Tagged artist"));
-    QCOMPARE(m_manager->currentArtBytes(), std::optional<QByteArray>("art"));
-    const QList<audio::PlaybackControl> controls = m_manager->playbackState().controls;
+    QCOMPARE(m_manager->feed().currentItem()->title, QStringLiteral("Tagged title"));
+    QCOMPARE(m_manager->feed().currentItem()->artist, QStringLiteral("Tagged artist"));
+    QCOMPARE(m_manager->feed().currentArtBytes(), std::optional<QByteArray>("art"));
+    const QList<audio::PlaybackControl> controls = m_manager->feed().playbackState().controls;
     QCOMPARE(controls.at(1), audio::PlaybackControl::Pause);
     QVERIFY(controls.contains(audio::PlaybackControl::Next));
     QVERIFY(!controls.contains(audio::PlaybackControl::Previous));
 
-    const MediaItem online = m_manager->buildMinimalMediaItemForTrack(LibraryTrack::youtube(QStringLiteral("vid")));
+    const MediaItem online = audio::NowPlayingArt::minimalItemForTrack(LibraryTrack::youtube(QStringLiteral("vid")));
     QCOMPARE(online.title, QStringLiteral("YouTube audio"));
     QCOMPARE(online.id, QStringLiteral("yt:vid"));
     QCOMPARE(online.extras.value(QStringLiteral("kind")).toString(), QStringLiteral("youtube"));
@@ -705,7 +713,7 @@ void AudioManagerTest::publishedItemsAndControls()
 void AudioManagerTest::sleepTimerCountsDownAndPauses()
 {
     m_script->fallback.durationMs = 3600000;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0));
     run(0);
     audio::SleepTimerService timer;
     timer.start(10000);
@@ -729,16 +737,16 @@ void AudioManagerTest::sleepTimerCountsDownAndPauses()
 void AudioManagerTest::sleepTimerAtTheEndOfTheTrack()
 {
     m_script->fallback.durationMs = 60000;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
     run(0);
     audio::SleepTimerService timer;
     timer.start(600000);
     timer.startEndOfTrack(); // ends the countdown
     QCOMPARE(timer.remainingMs(), -1);
     QVERIFY(timer.endOfTrack());
-    watch(m_manager->skipToNext());
+    watch(m_manager->runner().skipToNext());
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QVERIFY(!main().playing());
     QVERIFY(!timer.isActive());
 }
@@ -776,7 +784,7 @@ void AudioManagerTest::syncReachesTheWidgetStore()
 {
     m_script->fallback.durationMs = 200000;
     m_tags.insert(file(QStringLiteral("b.mp3")), audio::AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes")});
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
     run(0);
     run(65000);
     RecordingWidgetStore store;
@@ -808,7 +816,7 @@ void AudioManagerTest::crossfadeRamp()
     QFETCH(qint64, remainingMs);
     QFETCH(int, steps);
     QFETCH(qint64, intervalMs);
-    QCOMPARE(AudioManager::crossfadeRamp(remainingMs), (AudioManager::RampPlan{steps, intervalMs}));
+    QCOMPARE(audio::Crossfade::crossfadeRamp(remainingMs), (audio::Crossfade::RampPlan{steps, intervalMs}));
 }
 
 void AudioManagerTest::crossfadeStartsInTheLastTenSeconds_data()
@@ -824,11 +832,11 @@ void AudioManagerTest::crossfadeStartsInTheLastTenSeconds()
     QFETCH(qint64, durationMs);
     QFETCH(bool, started);
     m_script->fallback.durationMs = durationMs;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
     run(0);
     run(10000);
     QCOMPARE(main().positionMs(), 10000);
-    QCOMPARE(m_manager->fadeStartedForIndex() == 0, started);
+    QCOMPARE(m_manager->crossfade().startedForIndex() == 0, started);
     QCOMPARE(!m_made.at(1)->calls().filter(QStringLiteral("b.mp3")).isEmpty(), started);
 }
 
@@ -837,19 +845,19 @@ void AudioManagerTest::crossfadeHandsTheNextItemToTheMainPlayer()
     m_script->fallback.durationMs = 20000;
     const QString b = file(QStringLiteral("b.mp3"));
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), b}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), b}, 0));
     run(0);
     run(10100);
-    QVERIFY(m_manager->crossfadeRunning());
+    QVERIFY(m_manager->crossfade().running());
     QVERIFY(m_made.at(1)->playing());
     // Half-way through the ramp both are audible, the next item growing louder.
     run(5000);
     QVERIFY(m_made.at(1)->volume() > 0.5 && m_made.at(1)->volume() < 0.9);
     QVERIFY(main().volume() > 0.3 && main().volume() < 0.8);
     run(6000);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(index.last().first().toInt(), 1);
-    QVERIFY(!m_manager->crossfadeHandoffActive());
+    QVERIFY(!m_manager->crossfade().handoffActive());
     QVERIFY(main().calls().filter(QStringLiteral("load ")).last().contains(b));
     QVERIFY(main().playing());
     QCOMPARE(main().volume(), 1.0);
@@ -861,40 +869,40 @@ void AudioManagerTest::crossfadeHandsTheNextItemToTheMainPlayer()
 void AudioManagerTest::pauseDuringTheRampPausesBoth()
 {
     m_script->fallback.durationMs = 20000;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 0));
     run(0);
     run(12000);
-    QVERIFY(m_manager->crossfadeRunning());
+    QVERIFY(m_manager->crossfade().running());
     m_manager->pause();
     QVERIFY(!main().playing());
     QVERIFY(!m_made.at(1)->playing());
     const qint64 fadeAt = m_made.at(1)->positionMs();
     run(3000);
     QCOMPARE(m_made.at(1)->positionMs(), fadeAt);
-    QVERIFY(m_manager->crossfadeRunning());
+    QVERIFY(m_manager->crossfade().running());
     watch(m_manager->play());
     run(0);
     QVERIFY(main().playing());
     QVERIFY(m_made.at(1)->playing());
     run(10000);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
 }
 
 void AudioManagerTest::lastItemNeverCrossfades()
 {
     m_script->fallback.durationMs = 15000;
-    m_manager->setLocalRepeatMode(AudioRepeatMode::All);
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
+    m_manager->modes().setRepeatMode(AudioRepeatMode::All);
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, 1));
     run(0);
     run(14000);
-    QVERIFY(!m_manager->crossfadeRunning());
-    QCOMPARE(m_manager->fadeStartedForIndex(), -1);
+    QVERIFY(!m_manager->crossfade().running());
+    QCOMPARE(m_manager->crossfade().startedForIndex(), -1);
     QVERIFY(m_made.at(1)->calls().filter(QStringLiteral("load ")).isEmpty());
 }
 
 void AudioManagerTest::titleFromAWindowsPath()
 {
-    QCOMPARE(m_manager->buildMinimalMediaItem(QStringLiteral("C:\\Music\\My_Song-Name #viral (Official).mp3")).title,
+    QCOMPARE(audio::NowPlayingArt::minimalItem(QStringLiteral("C:\\Music\\My_Song-Name #viral (Official).mp3")).title,
              QStringLiteral("My Song Name (Official)"));
 }
 
@@ -922,21 +930,21 @@ void AudioManagerTest::moveQueueItem()
     QStringList files;
     for (int i = 0; i < length; ++i)
         files.append(file(QString(QChar(u'a' + i)) + QStringLiteral(".mp3")));
-    watch(m_manager->playPlaylist(files, 0));
+    watch(m_manager->runner().playPlaylist(files, 0));
     run(0);
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     QSignalSpy queue(m_manager.get(), &AudioManager::queueChanged);
-    watch(m_manager->moveQueueItem(from, to));
+    watch(m_manager->runner().moveQueueItem(from, to));
     run(0);
     QStringList got;
-    for (const QString &path : m_manager->playlistSnapshot())
+    for (const QString &path : m_manager->playQueue().files())
         got.append(QFileInfo(path).completeBaseName());
     QCOMPARE(got, order);
     if (current < 0) {
         QCOMPARE(index.count(), 0);
         QCOMPARE(queue.count(), 0);
     } else {
-        QCOMPARE(m_manager->currentIndex(), current);
+        QCOMPARE(m_manager->playQueue().currentIndex(), current);
         QCOMPARE(index.last().first().toInt(), current);
     }
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
@@ -948,29 +956,29 @@ void AudioManagerTest::queueAdditions()
     const LibraryTrack b = LibraryTrack::local(file(QStringLiteral("b.mp3")));
     const LibraryTrack online = LibraryTrack::directUrl(QStringLiteral("https://cdn.example/x.mp3"));
     // A file added beside an online track is refused.
-    watch(m_manager->playTracks({a, online}, 0));
+    watch(m_manager->runner().playTracks({a, online}, 0));
     run(0);
     bool added = true;
     const auto result = [&added](QCoro::Task<bool> task) {
         return [](QCoro::Task<bool> task, bool *out) -> QCoro::Task<void> { *out = co_await std::move(task); }(std::move(task), &added);
     };
-    watch(result(m_manager->addFileToQueue(file(QStringLiteral("c.mp3")))));
+    watch(result(m_manager->runner().addFileToQueue(file(QStringLiteral("c.mp3")))));
     run(0);
     QVERIFY(!added);
-    QCOMPARE(m_manager->trackQueue().size(), 2);
+    QCOMPARE(m_manager->playQueue().tracks().size(), 2);
     // Local tracks only: the queue becomes a file queue with the new file at its end, still playing.
-    watch(m_manager->playTracks({a, b}, 0, {.forceQueueReload = true}));
+    watch(m_manager->runner().playTracks({a, b}, 0, {.forceQueueReload = true}));
     run(0);
     const int loads = int(main().calls().filter(QStringLiteral("load ")).size());
-    watch(result(m_manager->addFileToQueue(file(QStringLiteral("c.mp3")))));
+    watch(result(m_manager->runner().addFileToQueue(file(QStringLiteral("c.mp3")))));
     run(0);
     QVERIFY(added);
-    QVERIFY(!m_manager->hasTrackQueue());
-    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{a.ref, b.ref, file(QStringLiteral("c.mp3"))}));
+    QVERIFY(!m_manager->playQueue().hasTracks());
+    QCOMPARE(m_manager->playQueue().files(), (QStringList{a.ref, b.ref, file(QStringLiteral("c.mp3"))}));
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), loads);
     QVERIFY(main().playing());
     // An online track cannot go next in a file queue.
-    watch(result(m_manager->playNextTrack(online)));
+    watch(result(m_manager->runner().playNextTrack(online)));
     run(0);
     QVERIFY(!added);
 }
@@ -1007,7 +1015,7 @@ void AudioManagerTest::artSourcesInOrder()
         m_catalogueArt = QByteArray("catalogue");
     std::optional<QByteArray> got;
     watch([](AudioManager *manager, QString file, std::optional<QByteArray> *out) -> QCoro::Task<void> {
-        *out = co_await manager->extractArt(file);
+        *out = co_await manager->art().extractArt(file);
     }(m_manager.get(), song, &got));
     run(0);
     QCOMPARE(got.value_or(QByteArray()), art);
@@ -1016,7 +1024,7 @@ void AudioManagerTest::artSourcesInOrder()
 void AudioManagerTest::playerErrorReloadsTheFile()
 {
     const QString song = file(QStringLiteral("song.mp3"));
-    watch(m_manager->playPlaylist({song}, 0));
+    watch(m_manager->runner().playPlaylist({song}, 0));
     run(0);
     run(30000);
     const qint64 at = main().positionMs();
@@ -1051,20 +1059,20 @@ void AudioManagerTest::choiceDuringTheHandoffWins()
     const QString c = file(QStringLiteral("c.mp3"));
     // The next item opens slowly, so the handoff is still loading it when the user picks another.
     m_script->sources[b].loadMs = 1500;
-    watch(m_manager->playPlaylist({file(QStringLiteral("a.mp3")), b, c}, 0));
+    watch(m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3")), b, c}, 0));
     run(0);
     int waited = 0;
-    while (!m_manager->crossfadeHandoffActive() && waited < 30000) {
+    while (!m_manager->crossfade().handoffActive() && waited < 30000) {
         run(100);
         waited += 100;
     }
-    QVERIFY(m_manager->crossfadeHandoffActive());
-    auto choice = watch(m_manager->skipToIndex(2));
+    QVERIFY(m_manager->crossfade().handoffActive());
+    auto choice = watch(m_manager->runner().skipToIndex(2));
     run(5000);
     QVERIFY(choice->done);
     QCOMPARE(choice->error, QString());
-    QCOMPARE(m_manager->currentIndex(), 2);
-    QVERIFY(!m_manager->crossfadeHandoffActive());
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
+    QVERIFY(!m_manager->crossfade().handoffActive());
     // The chosen item is opened once, from its start; the abandoned handoff loads nothing more.
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).filter(c), QStringList{QStringLiteral("load path %1 @0").arg(c)});
     QVERIFY(main().calls().filter(QStringLiteral("load ")).last().contains(c));
@@ -1097,7 +1105,7 @@ void AudioManagerTest::artChainOnRealFiles()
     std::optional<QByteArray> frame;
     bool done = false;
     watch([](AudioManager *manager, QString file, std::optional<QByteArray> *out, bool *done) -> QCoro::Task<void> {
-        *out = co_await manager->extractArt(file);
+        *out = co_await manager->art().extractArt(file);
         *done = true;
     }(m_manager.get(), clip, &frame, &done));
     QTRY_VERIFY_WITH_TIMEOUT((run(0), done), 20000);
@@ -1112,7 +1120,7 @@ void AudioManagerTest::artChainOnRealFiles()
     QVERIFY(testsupport::makeTone(bare, 0.5));
     std::optional<MediaItem> item;
     watch([](AudioManager *manager, QString file, std::optional<MediaItem> *out) -> QCoro::Task<void> {
-        *out = co_await manager->buildMediaItem(file);
+        *out = co_await manager->art().buildItem(file);
     }(m_manager.get(), bare, &item));
     QTRY_VERIFY_WITH_TIMEOUT((run(0), item.has_value()), 20000);
     const QString cover = item->artUri.toLocalFile();
@@ -1135,7 +1143,7 @@ void AudioManagerTest::missingArtLinkIsAskedAgain()
     const auto ask = [&] {
         std::optional<std::optional<QUrl>> got;
         watch([](AudioManager *manager, QString link, std::optional<std::optional<QUrl>> *out) -> QCoro::Task<void> {
-            *out = co_await manager->cacheRemoteArtwork(link);
+            *out = co_await manager->art().cacheRemoteArtwork(link);
         }(m_manager.get(), link, &got));
         QTest::qWaitFor([&] { return (run(0), got.has_value()); }, 10000);
         return got;

@@ -88,13 +88,13 @@ void AudioOnlineStartTest::cachedCopyNeedsMoreThan64KiB()
 {
     QFETCH(int, bytes);
     QFETCH(bool, fromDisk);
-    const QString cached = m_manager->audioCacheFileFor(m_track.id());
+    const QString cached = m_manager->remote().audioCacheFileFor(m_track.id());
     QDir().mkpath(QFileInfo(cached).absolutePath());
     QFile file(cached);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(bytes, 'a'));
     file.close();
-    auto outcome = watch(m_manager->playTracks({m_track}, 0));
+    auto outcome = watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(2000);
     QVERIFY(outcome->done);
@@ -111,7 +111,7 @@ void AudioOnlineStartTest::secondAttemptJoinsAtSevenSeconds()
     // The first way of setting the stream fails at once; the second still waits for its 7 s.
     m_script->sources[m_stream].failFirstLoads = 1;
     m_script->sources[m_stream].durationMs = 200000;
-    auto outcome = watch(m_manager->playTracks({m_track}, 0));
+    auto outcome = watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(6900);
     QCOMPARE(loads().size(), 1);
@@ -126,7 +126,7 @@ void AudioOnlineStartTest::secondAttemptJoinsAtSevenSeconds()
 
 void AudioOnlineStartTest::playingStreamStartsNoDownload()
 {
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(20000);
     QVERIFY(main().positionMs() > 15000);
@@ -139,10 +139,10 @@ void AudioOnlineStartTest::silentStreamIsDownloadedAndReplaysFromTheStart()
     m_script->sources[m_stream].silent = true;
     const QByteArray audioBytes = ScriptedHttpServer::makeBody(70000);
     m_server->serve("/a.m4a", ScriptedResponse::ok(audioBytes, "audio/mp4"));
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500); // the hedge: not playing past 1 s at 1.5 s
-    const QString cached = m_manager->audioCacheFileFor(m_track.id());
+    const QString cached = m_manager->remote().audioCacheFileFor(m_track.id());
     QTRY_VERIFY(QFileInfo(cached).size() == audioBytes.size());
     QTRY_VERIFY(loads().size() == 2);
     run(0);
@@ -153,7 +153,7 @@ void AudioOnlineStartTest::silentStreamIsDownloadedAndReplaysFromTheStart()
     // The next play of the track comes from disk, with no request and no resolution.
     makeManager();
     m_resolves = 0;
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     QCOMPARE(loads().size(), 1);
     QVERIFY(loads().first().contains(cached));
@@ -165,12 +165,12 @@ void AudioOnlineStartTest::playlistBodyIsNeverKept()
 {
     m_script->sources[m_stream].silent = true;
     m_server->serve("/a.m4a", ScriptedResponse::ok("#EXTM3U\n#EXT-X-VERSION:3\n" + QByteArray(70000, '#'), "audio/mp4"));
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500);
     QTRY_VERIFY(m_server->requestCount("/a.m4a") >= 1);
-    QTRY_VERIFY(!m_manager->resolving());
-    const QString cached = m_manager->audioCacheFileFor(m_track.id());
+    QTRY_VERIFY(!m_manager->activity().resolving());
+    const QString cached = m_manager->remote().audioCacheFileFor(m_track.id());
     QVERIFY(!QFileInfo::exists(cached));
     QVERIFY(!QFileInfo::exists(cached + QStringLiteral(".part")));
     QCOMPARE(loads().size(), 1);
@@ -183,7 +183,7 @@ void AudioOnlineStartTest::expiredLinkIsResolvedAgainOnce()
     m_script->sources[m_stream].silent = true;
     m_server->serve("/a.m4a", ScriptedResponse::withStatus(403));
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500);
     QTRY_VERIFY(m_server->requestCount("/a.m4a") == 2);
@@ -200,11 +200,11 @@ void AudioOnlineStartTest::silentStartIsRestartedOnce()
     // the guard restarts it once at 15 s, from where it stood, and never a second time.
     m_script->sources[m_stream].silent = true;
     m_server->serve("/a.m4a", ScriptedResponse::withStatus(500));
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500);
     QTRY_VERIFY(m_server->requestCount("/a.m4a") == 1);
-    QTRY_VERIFY(!m_manager->resolving());
+    QTRY_VERIFY(!m_manager->activity().resolving());
     QCOMPARE(loads().size(), 1);
     run(13000);
     QCOMPARE(loads().size(), 1);
@@ -222,11 +222,11 @@ void AudioOnlineStartTest::bufferingStartIsLeftAlone()
     // Still buffering at the 15 s mark: the stream is on its way, so the guard does not restart it.
     m_script->sources[m_stream].stallAtMs = 0;
     m_server->serve("/a.m4a", ScriptedResponse::withStatus(500));
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500);
     QTRY_VERIFY(m_server->requestCount("/a.m4a") == 1);
-    QTRY_VERIFY(!m_manager->resolving());
+    QTRY_VERIFY(!m_manager->activity().resolving());
     run(20000);
     QVERIFY(main().playing());
     QCOMPARE(main().processingState(), ProcessingState::Buffering);
@@ -238,14 +238,14 @@ void AudioOnlineStartTest::pausedDuringTheDownloadLoadsWithoutPlaying()
     m_script->sources[m_stream].silent = true;
     const QByteArray audioBytes = ScriptedHttpServer::makeBody(70000);
     m_server->serve("/a.m4a", ScriptedResponse::ok(audioBytes, "audio/mp4"));
-    watch(m_manager->playTracks({m_track}, 0));
+    watch(m_manager->runner().playTracks({m_track}, 0));
     run(0);
     run(1500);
     // The download is under way (its answer has not been read yet) when the user pauses.
     m_manager->pause();
-    const QString cached = m_manager->audioCacheFileFor(m_track.id());
+    const QString cached = m_manager->remote().audioCacheFileFor(m_track.id());
     QTRY_VERIFY(loads().size() == 2);
-    QTRY_VERIFY(!m_manager->resolving());
+    QTRY_VERIFY(!m_manager->activity().resolving());
     run(500);
     QVERIFY(loads().last().contains(cached));
     QVERIFY(!main().playing());
@@ -258,7 +258,7 @@ void AudioOnlineStartTest::nextTracksAreResolvedAhead()
     // and the advance then takes the prefetched stream without resolving again.
     const QList<LibraryTrack> tracks{m_track, LibraryTrack::directUrl(QStringLiteral("https://cdn.example/two.m4a")),
                                      LibraryTrack::directUrl(QStringLiteral("https://cdn.example/three.m4a"))};
-    watch(m_manager->playTracks(tracks, 0));
+    watch(m_manager->runner().playTracks(tracks, 0));
     run(0);
     run(2000);
     QCOMPARE(m_resolved, QStringList({tracks[0].ref, tracks[1].ref}));
@@ -267,7 +267,7 @@ void AudioOnlineStartTest::nextTracksAreResolvedAhead()
     run(2000);
     QCOMPARE(m_resolved, QStringList({tracks[0].ref, tracks[1].ref, tracks[2].ref}));
     run(102000);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QVERIFY(main().playing());
     QCOMPARE(m_resolved.size(), 3);
     QCOMPARE(loads().size(), 2);

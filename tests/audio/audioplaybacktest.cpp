@@ -66,7 +66,7 @@ void AudioPlaybackTest::init()
     services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     m_manager = std::make_unique<AudioManager>(services);
     // Ordinary advances here; the crossfade has its own test.
-    m_manager->setAutoMix(false);
+    m_manager->modes().setAutoMix(false);
 }
 
 void AudioPlaybackTest::cleanup() { m_manager.reset(); }
@@ -83,21 +83,21 @@ void AudioPlaybackTest::playsInOrderAndStopsAfterTheLast()
 {
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
-    m_manager->playPlaylist(m_tones, 0);
+    m_manager->runner().playPlaylist(m_tones, 0);
     QTRY_COMPARE_WITH_TIMEOUT(indexes(index), QList<int>({0, 1, 2}), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->player().processingState(), ProcessingState::Completed, 15000);
     QVERIFY(!m_manager->playing());
     QTest::qWait(500); // nothing comes after the last
     QCOMPARE(indexes(index), QList<int>({0, 1, 2}));
     QCOMPARE(failed.count(), 0);
-    QCOMPARE(m_manager->currentItem()->id, m_tones.at(2));
+    QCOMPARE(m_manager->feed().currentItem()->id, m_tones.at(2));
 }
 
 void AudioPlaybackTest::repeatAllWrapsToTheFirst()
 {
-    m_manager->setLocalRepeatMode(AudioRepeatMode::All);
+    m_manager->modes().setRepeatMode(AudioRepeatMode::All);
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
-    m_manager->playPlaylist(m_tones, 1);
+    m_manager->runner().playPlaylist(m_tones, 1);
     QTRY_COMPARE_WITH_TIMEOUT(indexes(index), QList<int>({1, 2, 0}), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing() && m_manager->position() > 200, 15000);
     QCOMPARE(m_manager->player().processingState(), ProcessingState::Ready);
@@ -105,10 +105,10 @@ void AudioPlaybackTest::repeatAllWrapsToTheFirst()
 
 void AudioPlaybackTest::repeatOneRestartsTheSameItem()
 {
-    m_manager->setLocalRepeatMode(AudioRepeatMode::One);
+    m_manager->modes().setRepeatMode(AudioRepeatMode::One);
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     QSignalSpy states(m_manager.get(), &AudioManager::playerStateChanged);
-    m_manager->playPlaylist(m_tones, 0);
+    m_manager->runner().playPlaylist(m_tones, 0);
     // Two ends of the same item, each followed by play from the start.
     const auto completions = [&states] {
         int count = 0;
@@ -128,11 +128,11 @@ void AudioPlaybackTest::missingMiddleFileIsSkippedWithOneLoggedFailure()
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
     QSignalSpy failed(m_manager.get(), &AudioManager::advanceFailed);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("auto-advance to index 1 failed \\(No such file")));
-    m_manager->playPlaylist(files, 0);
+    m_manager->runner().playPlaylist(files, 0);
     QTRY_COMPARE_WITH_TIMEOUT(indexes(index), QList<int>({0, 0, 2}), 15000);
     QCOMPARE(indexes(failed), QList<int>({1}));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->player().processingState(), ProcessingState::Completed, 15000);
-    QCOMPARE(m_manager->currentItem()->id, m_tones.at(2));
+    QCOMPARE(m_manager->feed().currentItem()->id, m_tones.at(2));
 }
 
 void AudioPlaybackTest::onlineTrackCrossfadesIntoTheNext()
@@ -146,21 +146,21 @@ void AudioPlaybackTest::onlineTrackCrossfadesIntoTheNext()
     testsupport::ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.serve("/online.m4a", testsupport::ScriptedResponse::ok(file.readAll(), "audio/mp4"));
-    m_manager->setAutoMix(true);
+    m_manager->modes().setAutoMix(true);
     const audio::LibraryTrack online = audio::LibraryTrack::directUrl(server.url("/online.m4a").toString());
     const audio::LibraryTrack next = audio::LibraryTrack::local(m_tones.at(0));
     QSignalSpy index(m_manager.get(), &AudioManager::currentIndexChanged);
-    QSignalSpy fadePlaying(&m_manager->fadePlayer(), &platform::MediaPlayer::playingChanged);
-    m_manager->playTracks({online, next}, 0);
+    QSignalSpy fadePlaying(&m_manager->crossfade().fadePlayer(), &platform::MediaPlayer::playingChanged);
+    m_manager->runner().playTracks({online, next}, 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing() && m_manager->position() > 300, 15000);
     QVERIFY(server.requestCount("/online.m4a") >= 1);
     // The next item plays on the second player first.
     QTRY_VERIFY_WITH_TIMEOUT(!fadePlaying.isEmpty() && fadePlaying.first().first().toBool(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentIndex(), 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->crossfadeHandoffActive(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->playQueue().currentIndex(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->crossfade().handoffActive(), 15000);
     QCOMPARE(index.last().first().toInt(), 1);
-    QCOMPARE(m_manager->currentItem()->id, next.id());
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->player().playing() && m_manager->fadePlayer().processingState() == ProcessingState::Idle, 15000);
+    QCOMPARE(m_manager->feed().currentItem()->id, next.id());
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->player().playing() && m_manager->crossfade().fadePlayer().processingState() == ProcessingState::Idle, 15000);
     QCOMPARE(m_manager->player().volume(), 1.0);
 }
 

@@ -167,7 +167,7 @@ void AddUrlSheetTest::directLinkIsAddedAndHandedOver()
 // While audio plays the sheet closes with the keep-playing message and hands nothing over.
 void AddUrlSheetTest::whileAudioPlaysTheSheetOnlyTellsSo()
 {
-    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
     run(0);
     QTRY_VERIFY(m_manager->playing());
     std::unique_ptr<AddUrlSheetState> sheet = openSheet();

@@ -400,7 +400,7 @@ void AudioLibraryPageTest::playingFileIsMarked()
     QVERIFY(page);
     QTRY_COMPARE(texts(page, QStringLiteral("tileTitle")).size(), 2);
     QCOMPARE(texts(page, QStringLiteral("playingMarker")).size(), 0);
-    testsupport::awaitTask(m_manager->playPlaylist({m_b}, 0));
+    testsupport::awaitTask(m_manager->runner().playPlaylist({m_b}, 0));
     QTRY_COMPARE(texts(page, QStringLiteral("playingMarker")).size(), 1);
     QQuickItem *marked = nullptr;
     findItem(page, QStringLiteral("tileTitle"), [&marked](QQuickItem *item) {
@@ -449,7 +449,7 @@ void AudioLibraryPageTest::sidePanelOpensThePlaybackInProgress()
         queue.append(dir + QStringLiteral("/q%1.mp3").arg(i));
         QVERIFY(testsupport::makeTone(queue.last(), 100, 300 + 50 * i));
     }
-    testsupport::awaitTask(m_manager->playPlaylist(queue, 2));
+    testsupport::awaitTask(m_manager->runner().playPlaylist(queue, 2));
     QVERIFY(testsupport::awaitTask(m_manager->seek(80000)).ok());
     window()->resize(1300, 700);
     QQuickItem *page = openLibrary(false);
@@ -465,8 +465,8 @@ void AudioLibraryPageTest::sidePanelOpensThePlaybackInProgress()
     QQuickItem *player = navigator->property("currentItem").value<QQuickItem *>();
     QCOMPARE(player->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_VERIFY(!navigator->property("busy").toBool());
-    QCOMPARE(m_manager->currentIndex(), 2);
-    QCOMPARE(m_manager->playlistSnapshot(), queue);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
+    QCOMPARE(m_manager->playQueue().files(), queue);
     QVERIFY(m_manager->playing());
     QVERIFY(m_manager->position() >= 80000);
     testsupport::awaitTask(m_manager->stop());
@@ -547,7 +547,7 @@ void AudioLibraryPageTest::searchSheetPlaysAnOfflineMatch()
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_b);
+    QTRY_COMPARE(m_manager->playQueue().currentFile().value_or(QString()), m_b);
 }
 
 // A search hit's playlist choice opens the picker on the library page: the chosen playlist gets
@@ -616,7 +616,7 @@ void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
-    QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), track.id());
+    QCOMPARE(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), track.id());
     QVERIFY(server.requestCount("/tune.mp3") >= 1);
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
@@ -653,8 +653,8 @@ void AudioLibraryPageTest::playlistEntriesPlayFromTheFirstAdded()
     QVERIFY(QMetaObject::invokeMethod(state(page), "onTracksAdded", Q_ARG(QVariantList, added)));
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
-    QCOMPARE(m_manager->currentIndex(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), all.at(2).id(), 15000);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
     QTRY_COMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("3 tracks added — downloading in background"));
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
@@ -685,7 +685,7 @@ QQuickItem *AudioLibraryPageTest::openSearchSheet(QQuickItem *page)
 // bar's "Play now" starts "From Links" from the added track, or from the first of the entries.
 void AudioLibraryPageTest::busyLinkBarsPlayNow()
 {
-    testsupport::awaitTask(m_manager->playPlaylist({m_b}, 0));
+    testsupport::awaitTask(m_manager->runner().playPlaylist({m_b}, 0));
     QTRY_VERIFY(m_manager->playing());
     library::LibraryService &service = m_library->library;
     const QString links = service.getOrCreateFromLinksPlaylist().id;
@@ -707,14 +707,14 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QCOMPARE(bars.actionLabel(), QStringLiteral("Play now"));
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     QCOMPARE(navigator->property("depth").toInt(), depth);
-    QCOMPARE(m_manager->currentFile().value_or(QString()), m_b);
-    const auto current = [this] { return m_manager->currentTrack().value_or(LibraryTrack()).id(); };
+    QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), m_b);
+    const auto current = [this] { return m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(); };
     bars.triggerAction();
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
     // The first track the engine takes up is the one asked for (a later one would come by itself).
     QTRY_VERIFY_WITH_TIMEOUT(current().startsWith(QLatin1String("yt:busy")), 15000);
     QCOMPARE(current(), tracks.at(1).id());
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
 
     // Two entries of a playlist link appended behind them.
@@ -723,11 +723,11 @@ void AudioLibraryPageTest::busyLinkBarsPlayNow()
     QVariantList added{tracks.at(2).toJson().toVariantMap(), tracks.at(3).toJson().toVariantMap()};
     QVERIFY(QMetaObject::invokeMethod(state(page), "onTracksAdded", Q_ARG(QVariantList, added)));
     QTRY_COMPARE(bars.text(), QStringLiteral("2 tracks added to From Links — downloading in background"));
-    QCOMPARE(m_manager->currentTrack().value_or(LibraryTrack()).id(), tracks.at(1).id());
+    QCOMPARE(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), tracks.at(1).id());
     bars.triggerAction();
     QTRY_VERIFY_WITH_TIMEOUT(current() != tracks.at(1).id(), 15000);
     QCOMPARE(current(), tracks.at(2).id());
-    QCOMPARE(m_manager->currentIndex(), 2);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
     testsupport::awaitTask(m_manager->stop());
 }
 
@@ -770,7 +770,7 @@ void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
     QTRY_COMPARE(m_searched, QStringList{QStringLiteral("Band Tune One")});
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     QTRY_COMPARE(navigator->property("currentItem").value<QObject *>()->objectName(), QStringLiteral("audioPlayerScreen"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
     QCOMPARE(library::OnlineSearchHistory::read(*m_prefs), QStringList{QStringLiteral("Band Tune One")});
     QCOMPARE(state(page)->property("recentQueries").toStringList(), QStringList{QStringLiteral("Band Tune One")});
     QTRY_VERIFY(termsAsked(*m_web, "/recs/search").contains(QStringLiteral("Band Tune One")));
@@ -828,7 +828,7 @@ void AudioLibraryPageTest::searchSheetForYouRowAndIdleView()
     QTRY_VERIFY(row->isVisible());
     testsupport::click(window(), itemWithText(row, QStringLiteral("forYouTitle"), QStringLiteral("Tune One")));
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:seed1"), 15000);
     QCOMPARE(library::OnlineSearchHistory::read(*m_prefs).value(0), QStringLiteral("Band Tune One"));
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
@@ -896,7 +896,7 @@ void AudioLibraryPageTest::onlineHitRows()
     QVERIFY(second);
     testsupport::click(window(), findItem(second, QStringLiteral("hitPlay")));
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:plain1"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->playQueue().currentTrack().value_or(LibraryTrack()).id(), QStringLiteral("yt:plain1"), 15000);
     testsupport::awaitTask(m_manager->stop());
     library::OnlineSearchHistory::clear(*m_prefs);
 }

@@ -215,9 +215,9 @@ void AudioPlayerOpenersTest::downloadsTapOpensThePlayerOnTheListsAudio()
     // The player, on the tapped file, with the list's audio files in list order as its queue.
     QQuickItem *player = nullptr;
     QTRY_VERIFY((player = findItem(content, QStringLiteral("audioPlayerScreen"))) != nullptr);
-    QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_tagged);
-    QCOMPARE(m_manager->playlistSnapshot(), m_audio);
-    QCOMPARE(m_manager->currentIndex(), 2);
+    QTRY_COMPARE(m_manager->playQueue().currentFile().value_or(QString()), m_tagged);
+    QCOMPARE(m_manager->playQueue().files(), m_audio);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing() && m_manager->position() > 300, 15000);
     QTRY_COMPARE(findItem(player, QStringLiteral("trackTitle"))->property("text").toString(), QStringLiteral("Tagged Title"));
     QCOMPARE(findItem(player, QStringLiteral("trackSubtitle"))->property("text").toString(), QStringLiteral("Tag Artist"));
@@ -258,9 +258,9 @@ void AudioPlayerOpenersTest::galleryAudioTileOpensThePlayer()
     click(window, tile);
     QTRY_VERIFY(findItem(content, QStringLiteral("audioPlayerScreen")));
     // The player on that file, with the grid's audio files (newest first) as the queue.
-    QTRY_COMPARE(m_manager->currentFile().value_or(QString()), m_audio.first());
-    QCOMPARE(m_manager->currentIndex(), 0);
-    QCOMPARE(m_manager->playlistSnapshot(), m_audio);
+    QTRY_COMPARE(m_manager->playQueue().currentFile().value_or(QString()), m_audio.first());
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().files(), m_audio);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->playing(), 15000);
     QVERIFY(m_launcher->launched.isEmpty());
 }

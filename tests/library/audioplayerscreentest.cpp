@@ -178,21 +178,21 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
 void AudioPlayerScreenTest::nowPlayingFormKeepsTheQueueAndPosition()
 {
     const QStringList files{file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3")), file(QStringLiteral("c.mp3"))};
-    m_manager->playPlaylist(files, 1);
+    m_manager->runner().playPlaylist(files, 1);
     run(0);
     main().jumpTo(30000);
     main().clearCalls();
     // As the mini player opens it: the engine's file, its snapshot and its index.
-    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), m_manager->currentIndex());
+    auto state = open(*m_manager->playQueue().currentFile(), m_manager->playQueue().files(), m_manager->playQueue().currentIndex());
     QCOMPARE(main().calls(), QStringList());
     QCOMPARE(m_manager->position(), qint64(30000));
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(state->queuePosition(), QStringLiteral("2 / 3"));
     QVERIFY(!state->hasError());
 
     // A one-file list while that file plays inside a longer queue replaces the queue.
     auto single = open(files.at(1), QStringList{files.at(1)}, 0);
-    QCOMPARE(m_manager->playlistLength(), 1);
+    QCOMPARE(m_manager->playQueue().length(), 1);
     QCOMPARE(main().calls().filter(QStringLiteral("load ")).size(), 1);
 }
 
@@ -202,7 +202,7 @@ void AudioPlayerScreenTest::emptyFileStartsNothing()
     QVERIFY(!state->hasError());
     QVERIFY(main().calls().isEmpty());
     QVERIFY(state->busy()); // waiting for a queue
-    m_manager->playPlaylist({file(QStringLiteral("later.mp3"))}, 0);
+    m_manager->runner().playPlaylist({file(QStringLiteral("later.mp3"))}, 0);
     run(100);
     QVERIFY(!state->busy());
 }
@@ -230,7 +230,7 @@ void AudioPlayerScreenTest::startIndexFollowsTheChosenFile()
     const QString opener = files.value(qBound(0, index, int(files.size()) - 1));
     auto state = open(opener, files, index);
     QVERIFY(!state->hasError());
-    QCOMPARE(m_manager->currentFile(), std::optional<QString>(files.at(startedFile)));
+    QCOMPARE(m_manager->playQueue().currentFile(), std::optional<QString>(files.at(startedFile)));
     QCOMPARE(main().loadedTarget(), files.at(startedFile));
     QCOMPARE(state->workingList().size(), exists.count(true));
 }
@@ -248,7 +248,7 @@ void AudioPlayerScreenTest::missingFiles()
     QFETCH(bool, enginePlays);
     QFETCH(QString, error);
     if (enginePlays) {
-        m_manager->playPlaylist({file(QStringLiteral("other.mp3"))}, 0);
+        m_manager->runner().playPlaylist({file(QStringLiteral("other.mp3"))}, 0);
         run(0);
     }
     const QStringList gone{file(QStringLiteral("gone1.mp3"), false), file(QStringLiteral("gone2.mp3"), false)};
@@ -299,10 +299,10 @@ void AudioPlayerScreenTest::friendlyError()
 
 void AudioPlayerScreenTest::speedCycle()
 {
-    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
     run(0);
     m_manager->setSpeed(0.75);
-    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), 0);
+    auto state = open(*m_manager->playQueue().currentFile(), m_manager->playQueue().files(), 0);
     QCOMPARE(state->speedText(), QStringLiteral("0.75x")); // the engine's speed, not 1.0
     QStringList shown;
     for (int i = 0; i < 5; ++i) {
@@ -333,9 +333,9 @@ void AudioPlayerScreenTest::relativeSeekClamps()
     QFETCH(qint64, deltaMs);
     QFETCH(qint64, targetMs);
     m_script->fallback.durationMs = durationMs > 0 ? std::optional<qint64>(durationMs) : std::nullopt;
-    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
     run(0);
-    auto state = open(*m_manager->currentFile(), m_manager->playlistSnapshot(), 0);
+    auto state = open(*m_manager->playQueue().currentFile(), m_manager->playQueue().files(), 0);
     m_manager->pause();
     main().jumpTo(positionMs);
     main().clearCalls();
@@ -368,7 +368,7 @@ void AudioPlayerScreenTest::dashTitleShowsTheFileName()
     const QString song = file(QStringLiteral("song.MP3"));
     m_tags.insert(song, AudioMetadata{QStringLiteral("—"), QStringLiteral(" Someone "), std::nullopt, std::nullopt});
     auto state = open(song, std::nullopt, 0);
-    QCOMPARE(m_manager->currentItem()->title, QStringLiteral("—"));
+    QCOMPARE(m_manager->feed().currentItem()->title, QStringLiteral("—"));
     QCOMPARE(state->trackTitle(), QStringLiteral("song"));
     QCOMPARE(state->trackSubtitle(), QStringLiteral("Someone"));
     QCOMPARE(state->queuePosition(), QString()); // one item: no position
@@ -401,8 +401,8 @@ void AudioPlayerScreenTest::skipButtonsEnable()
     QStringList files;
     for (int i = 0; i < items; ++i)
         files.append(file(QStringLiteral("s%1.mp3").arg(i)));
-    m_manager->setShuffleEnabled(shuffle);
-    m_manager->setLocalRepeatMode(audio::AudioRepeatMode(repeat));
+    m_manager->modes().setShuffleEnabled(shuffle);
+    m_manager->modes().setRepeatMode(audio::AudioRepeatMode(repeat));
     auto state = open(files.first(), files, 0);
     m_manager->pause();
     main().jumpTo(positionMs);
@@ -470,16 +470,16 @@ void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
     auto state = open(files.first(), files, 0);
     QVERIFY(QFile::remove(files.at(1)));
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
-    m_manager->skipToIndex(1);
+    m_manager->runner().skipToIndex(1);
     run(0);
     QVERIFY(bars.shown());
     QCOMPARE(bars.text(), QStringLiteral("Couldn't continue playback"));
     QCOMPARE(bars.actionLabel(), QStringLiteral("Retry"));
-    QCOMPARE(m_manager->currentIndex(), 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
     file(QStringLiteral("b.mp3")); // the file is back
     bars.triggerAction();          // Retry moves on to the next item
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(main().loadedTarget(), files.at(1));
 }
 
@@ -496,7 +496,7 @@ void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()
 
     // An online item is hearted as its track, never under an empty path.
     const audio::LibraryTrack online = audio::LibraryTrack::directUrl(QStringLiteral("https://cdn.example/a.mp3"));
-    m_manager->playTracks({online}, 0);
+    m_manager->runner().playTracks({online}, 0);
     run(0);
     auto nowPlaying = open(QString(), std::nullopt, 0);
     QCOMPARE(nowPlaying->currentPlayablePath(), QString());
@@ -588,7 +588,7 @@ void AudioPlayerScreenTest::miniPlayerBarStopsAndStays()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(mini->height(), 0.0);
 
-    m_manager->playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0);
+    m_manager->runner().playPlaylist({song, file(QStringLiteral("b.mp3"))}, 0);
     run(0);
     QTRY_VERIFY(mini->height() > 50);
     QTRY_COMPARE(testsupport::findItem(mini, QStringLiteral("miniPlayerTitle"))->property("text").toString(), QStringLiteral("Tune"));
@@ -688,16 +688,16 @@ void AudioPlayerScreenTest::moveToLocked()
         QList<audio::LibraryTrack> tracks;
         for (const QString &path : std::as_const(list))
             tracks.append(audio::LibraryTrack::local(path));
-        m_manager->playTracks(tracks, playing);
+        m_manager->runner().playTracks(tracks, playing);
         QTRY_VERIFY((run(0), m_manager->playing()));
-        QVERIFY(m_manager->hasTrackQueue());
+        QVERIFY(m_manager->playQueue().hasTracks());
     }
     auto state = open(list.at(playing), list, playing);
     QVERIFY(m_manager->playing());
     if (online) {
-        m_manager->addTrackToQueue(stream);
+        m_manager->runner().addTrackToQueue(stream);
         run(0);
-        QCOMPARE(m_manager->playlistLength(), files + 1);
+        QCOMPARE(m_manager->playQueue().length(), files + 1);
     }
     main().jumpTo(42000);
     QSignalSpy closes(state.get(), &AudioPlayerScreenState::closeRequested);
@@ -710,12 +710,12 @@ void AudioPlayerScreenTest::moveToLocked()
         QVERIFY(QFile::exists(list.at(playing)));
         QCOMPARE(state->workingList(), list);
         QTRY_VERIFY((run(0), m_manager->playing()));
-        QCOMPARE(m_manager->currentFile().value_or(QString()), list.at(playing));
-        QCOMPARE(m_manager->currentIndex(), playing);
+        QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), list.at(playing));
+        QCOMPARE(m_manager->playQueue().currentIndex(), playing);
         QCOMPARE(m_manager->position(), qint64(42000));
         if (online) {
-            QCOMPARE(m_manager->trackQueue().size(), files + 1);
-            QCOMPARE(m_manager->trackQueue().last().id(), stream.id());
+            QCOMPARE(m_manager->playQueue().tracks().size(), files + 1);
+            QCOMPARE(m_manager->playQueue().tracks().last().id(), stream.id());
         }
         storage::PrivateVaultStore::setInstance(nullptr);
         return;
@@ -731,11 +731,11 @@ void AudioPlayerScreenTest::moveToLocked()
     } else {
         QCOMPARE(closes.size(), 0);
         QTRY_VERIFY((run(0), m_manager->playing()));
-        QCOMPARE(m_manager->currentFile().value_or(QString()), m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(nextPlaying));
+        QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(nextPlaying));
     }
     if (online) {
         // The moved file left the queue; the online track is still in it, after the files.
-        const QList<audio::LibraryTrack> queue = m_manager->trackQueue();
+        const QList<audio::LibraryTrack> queue = m_manager->playQueue().tracks();
         QCOMPARE(queue.size(), files);
         QCOMPARE(queue.last().id(), stream.id());
         for (const audio::LibraryTrack &track : queue)
@@ -792,7 +792,7 @@ void AudioPlayerScreenTest::queueRowsFollowTheEngine()
     library::PlayerQueueModel queue;
     QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(queue.countText(), QStringLiteral("Your queue is empty"));
-    m_manager->playPlaylist(files, 0);
+    m_manager->runner().playPlaylist(files, 0);
     run(0);
     QCOMPARE(queue.count(), 3);
     QCOMPARE(queue.countText(), QStringLiteral("Up next · 3"));
@@ -806,16 +806,16 @@ void AudioPlayerScreenTest::queueRowsFollowTheEngine()
     // The playing row dropped after the last: insertion index 3, counted before its removal.
     queue.move(0, 3);
     run(0);
-    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{files.at(1), files.at(2), files.at(0)}));
+    QCOMPARE(m_manager->playQueue().files(), (QStringList{files.at(1), files.at(2), files.at(0)}));
     QCOMPARE(current(), (QList<bool>{false, false, true}));
     QCOMPARE(queue.index(2).data(library::PlayerQueueModel::TitleRole).toString(), QStringLiteral("a"));
     queue.move(1, 1); // the same place: nothing
     run(0);
-    QCOMPARE(m_manager->playlistSnapshot(), (QStringList{files.at(1), files.at(2), files.at(0)}));
+    QCOMPARE(m_manager->playQueue().files(), (QStringList{files.at(1), files.at(2), files.at(0)}));
     queue.jumpTo(0);
     run(0);
     QCOMPARE(current(), (QList<bool>{true, false, false}));
-    QCOMPARE(m_manager->currentFile().value_or(QString()), files.at(1));
+    QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), files.at(1));
 }
 
 // The player's options sheet names the file, switches auto mix both ways, and leads to the queue.
@@ -830,13 +830,13 @@ void AudioPlayerScreenTest::optionsSheetOpensTheQueue()
     QQuickItem *subject = nullptr;
     QTRY_VERIFY((subject = testsupport::findItem(window.contentItem(), QStringLiteral("optionsSubject"))) && subject->isVisible());
     QCOMPARE(subject->property("text").toString(), QStringLiteral("Band - Tune.mp3"));
-    QVERIFY(m_manager->autoMixEnabled());
+    QVERIFY(m_manager->crossfade().enabled());
     QQuickItem *autoMixSwitch = testsupport::findItem(window.contentItem(), QStringLiteral("autoMixSwitch"));
     testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("optionAutoMix")));
-    QTRY_VERIFY(!m_manager->autoMixEnabled());
+    QTRY_VERIFY(!m_manager->crossfade().enabled());
     QTRY_VERIFY(!autoMixSwitch->property("checked").toBool()); // the switch follows the engine
     testsupport::click(&window, autoMixSwitch);
-    QTRY_VERIFY(m_manager->autoMixEnabled());
+    QTRY_VERIFY(m_manager->crossfade().enabled());
     testsupport::click(&window, testsupport::findItem(window.contentItem(), QStringLiteral("optionQueue")));
     QQuickItem *count = nullptr;
     QTRY_VERIFY((count = testsupport::findItem(window.contentItem(), QStringLiteral("queueCount"))) && count->isVisible());

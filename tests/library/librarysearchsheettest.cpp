@@ -290,22 +290,22 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
     library::AudioLibraryPageState page;
     auto outcome = testsupport::watch(page.startOnlineRadioQueue(hits.at(2)));
     run(3000);
-    QCOMPARE(m_manager->playlistLength(), 1);
-    QCOMPARE(m_manager->currentTrack()->id(), QStringLiteral("yt:h2"));
+    QCOMPARE(m_manager->playQueue().length(), 1);
+    QCOMPARE(m_manager->playQueue().currentTrack()->id(), QStringLiteral("yt:h2"));
     QCOMPARE(m_radioCalls, 1);
     if (skipFirst) {
-        m_manager->playTracks({hits.at(4)}, 0);
+        m_manager->runner().playTracks({hits.at(4)}, 0);
         run(3000);
-        QCOMPARE(m_manager->currentTrack()->id(), QStringLiteral("yt:h4"));
+        QCOMPARE(m_manager->playQueue().currentTrack()->id(), QStringLiteral("yt:h4"));
     }
     m_radioGate->complete(1);
     run(0);
     QVERIFY(outcome->done);
     if (skipFirst) {
-        QCOMPARE(m_manager->playlistLength(), 1);
+        QCOMPARE(m_manager->playQueue().length(), 1);
         return;
     }
-    const QList<LibraryTrack> queue = m_manager->trackQueue();
+    const QList<LibraryTrack> queue = m_manager->playQueue().tracks();
     QCOMPARE(queue.size(), 16);
     QCOMPARE(queue.first().id(), QStringLiteral("yt:h2"));
     QSet<QString> ids;
@@ -321,9 +321,9 @@ void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
     library::UrlAudioDownloader downloader({.prefs = m_prefs.get()});
     library::UrlAudioDownloader::setInstance(&downloader);
     const LibraryTrack track = library::trackFromYouTubeSearchResult(hit(QStringLiteral("dl")));
-    m_manager->playTracks({track}, 0);
+    m_manager->runner().playTracks({track}, 0);
     run(3000);
-    QCOMPARE(m_manager->currentTrack()->id(), track.id());
+    QCOMPARE(m_manager->playQueue().currentTrack()->id(), track.id());
     library::AudioPlayerScreenState player;
     player.componentComplete();
     run(0);

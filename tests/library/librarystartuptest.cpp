@@ -79,7 +79,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     // Tags with a cover: the engine finds all it shows in the file and asks no catalogue.
     QVERIFY(testsupport::writeTags(song, {QStringLiteral("Song"), QStringLiteral("Band"), std::nullopt,
                                           testsupport::solidPng(qRgb(10, 20, 200))}));
-    audio::AudioManager::instance().playTracks({audio::LibraryTrack::local(song)}, 0);
+    audio::AudioManager::instance().runner().playTracks({audio::LibraryTrack::local(song)}, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!installed->history.recent().isEmpty(), 20000);
     QCOMPARE(installed->history.recent().first().track.id(), QStringLiteral("local:") + song);
     testsupport::awaitTask(audio::AudioManager::instance().stop());

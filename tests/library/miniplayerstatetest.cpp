@@ -46,7 +46,7 @@ private:
     {
         const QStringList files{file(QStringLiteral("Alpha - One.mp3")), file(QStringLiteral("b.mp3")),
                                 file(QStringLiteral("c.mp3"))};
-        m_manager->playPlaylist(files, index);
+        m_manager->runner().playPlaylist(files, index);
         run(0);
         return files;
     }
@@ -74,7 +74,7 @@ void MiniPlayerStateTest::nothingBeforeALoad()
 void MiniPlayerStateTest::titles()
 {
     m_tags.insert(m_dir + QStringLiteral("/a.mp3"), audio::AudioMetadata{.title = QStringLiteral("Song"), .artist = {}, .picture = {}, .durationMs = {}});
-    m_manager->playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
+    m_manager->runner().playPlaylist({file(QStringLiteral("a.mp3"))}, 0);
     run(0);
     NowPlayingBarState bar;
     QCOMPARE(bar.title(), QStringLiteral("Song"));
@@ -107,7 +107,7 @@ void MiniPlayerStateTest::swipes()
     NowPlayingBarState bar;
     QCOMPARE(bar.finishSwipe(distance, velocity), after != index);
     run(0);
-    QCOMPARE(m_manager->currentIndex(), after);
+    QCOMPARE(m_manager->playQueue().currentIndex(), after);
 }
 
 void MiniPlayerStateTest::closeOnTheLibraryPageStopsAndStays()
@@ -118,7 +118,7 @@ void MiniPlayerStateTest::closeOnTheLibraryPageStopsAndStays()
     bar.close();
     run(0);
     QVERIFY(!m_manager->playing());
-    QVERIFY(m_manager->stopRequested());
+    QVERIFY(m_manager->session().stopRequested);
     QVERIFY(bar.shown());
     QVERIFY(!bar.playing());
     QVERIFY(!MiniPlayerLink::instance().mainNavDismissed());
@@ -136,11 +136,11 @@ void MiniPlayerStateTest::swipeDownHidesUntilAnotherItem()
     QVERIFY(!bar.shown());
     QVERIFY(!m_manager->playing());
     // The same item again keeps it away; another one brings it back.
-    m_manager->playPlaylist(files, 0);
+    m_manager->runner().playPlaylist(files, 0);
     run(0);
     QVERIFY(m_manager->playing());
     QVERIFY(!bar.shown());
-    m_manager->playPlaylist(files, 1);
+    m_manager->runner().playPlaylist(files, 1);
     run(0);
     QVERIFY(bar.shown());
 }
@@ -157,7 +157,7 @@ void MiniPlayerStateTest::closeInTheNavigationIsFinal()
     QVERIFY(!nav.shown());
     QVERIFY(m_manager->playing()); // playback goes on
     QVERIFY(library.shown());
-    m_manager->playPlaylist(files, 2);
+    m_manager->runner().playPlaylist(files, 2);
     run(0);
     QVERIFY(!nav.shown());
     MiniPlayerState later;
@@ -324,8 +324,8 @@ void MiniPlayerStateTest::queueButtons()
     NowPlayingBarState bar;
     QVERIFY(!bar.canPrevious());
     QVERIFY(bar.canNext());
-    m_manager->cycleRepeatMode(); // repeat all does not enable next on the last entry
-    m_manager->skipToIndex(2);
+    m_manager->modes().cycleRepeatMode(); // repeat all does not enable next on the last entry
+    m_manager->runner().skipToIndex(2);
     run(0);
     QVERIFY(bar.canPrevious());
     QVERIFY(!bar.canNext());

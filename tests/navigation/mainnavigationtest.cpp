@@ -478,7 +478,7 @@ void MainNavigationTest::homePillOverTheNavigation()
     QVERIFY(!s.find("homeAudioPill")->isVisible());
 
     const QStringList files{audio.file(QStringLiteral("Alpha - One.mp3")), audio.file(QStringLiteral("b.mp3"))};
-    audio.m_manager->playPlaylist(files, 0);
+    audio.m_manager->runner().playPlaylist(files, 0);
     audio.run(0);
     QTRY_COMPARE(slot->height(), 96.0);
     QQuickItem *pill = nullptr;

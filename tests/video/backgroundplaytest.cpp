@@ -68,7 +68,7 @@ private:
     QStringList queueRefs() const
     {
         QStringList out;
-        for (const audio::LibraryTrack &t : m_manager->trackQueue())
+        for (const audio::LibraryTrack &t : m_manager->playQueue().tracks())
             out.append(t.ref);
         return out;
     }
@@ -229,12 +229,12 @@ void BackgroundPlayTest::handoffQueuesThePlayableFilesFromTheCurrentVideo()
 
     suspend();
     QCOMPARE(queueRefs(), (QStringList{inDir(QStringLiteral("One.mp4")), inDir(QStringLiteral("Song.mp3")), inDir(QStringLiteral("Two.mp4"))}));
-    QCOMPARE(m_manager->trackQueue().at(0).title.value_or(QString()), QStringLiteral("One"));
-    QCOMPARE(m_manager->trackQueue().at(0).artist.value_or(QString()), QStringLiteral("Background play"));
-    QCOMPARE(m_manager->currentIndex(), 2);
-    QCOMPARE(m_manager->autoAdvanceEnabled(), autoplayNext);
-    QVERIFY(m_manager->strictOrder());
-    QCOMPARE(m_manager->mediaPreviewPlaylist(), queueRefs());
+    QCOMPARE(m_manager->playQueue().tracks().at(0).title.value_or(QString()), QStringLiteral("One"));
+    QCOMPARE(m_manager->playQueue().tracks().at(0).artist.value_or(QString()), QStringLiteral("Background play"));
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
+    QCOMPARE(m_manager->session().autoAdvanceEnabled, autoplayNext);
+    QVERIFY(m_manager->playQueue().strictOrder());
+    QCOMPARE(m_manager->session().mediaPreviewPlaylist, queueRefs());
     QCOMPARE(main().loadedTarget(), inDir(QStringLiteral("Two.mp4")));
     QVERIFY(qAbs(m_manager->position() - position) <= 100);
     QVERIFY(m_manager->playing());
@@ -247,7 +247,7 @@ void BackgroundPlayTest::handoffQueuesThePlayableFilesFromTheCurrentVideo()
     QVERIFY(m_messages.isEmpty());
     // The auto-next switch, changed while parked, reaches the queue.
     viewer.setAutoNext(!autoplayNext);
-    QCOMPARE(m_manager->autoAdvanceEnabled(), !autoplayNext);
+    QCOMPARE(m_manager->session().autoAdvanceEnabled, !autoplayNext);
 }
 
 void BackgroundPlayTest::focusLossAloneChangesNothing()
@@ -260,12 +260,12 @@ void BackgroundPlayTest::focusLossAloneChangesNothing()
     QVERIFY(video->playing());
     QCOMPARE(video->volume(), 1.0);
     QVERIFY(!viewer.videoParked());
-    QVERIFY(m_manager->trackQueue().isEmpty());
+    QVERIFY(m_manager->playQueue().tracks().isEmpty());
     // Minimised after the focus went: now it hands off.
     m_lifecycle->setState(false, true);
     run(0);
     QVERIFY(viewer.videoParked());
-    QCOMPARE(m_manager->trackQueue().size(), 1);
+    QCOMPARE(m_manager->playQueue().tracks().size(), 1);
 }
 
 void BackgroundPlayTest::noHandoff_data()
@@ -301,7 +301,7 @@ void BackgroundPlayTest::noHandoff()
         viewer.togglePlay();
     run(500);
     suspend();
-    QVERIFY(m_manager->trackQueue().isEmpty());
+    QVERIFY(m_manager->playQueue().tracks().isEmpty());
     QVERIFY(!viewer.videoParked());
     QVERIFY(!viewer.autoBackgroundStarted());
     QVERIFY(!viewer.wakeLockHeld());
@@ -424,12 +424,12 @@ void BackgroundPlayTest::pagesFollowTheQueueAndHandTurnsMoveIt()
     run(500);
     suspend();
     // The queue goes two items on while the app is away: the viewer follows without moving it.
-    m_manager->skipToIndex(2);
+    m_manager->runner().skipToIndex(2);
     run(0);
     QCOMPARE(viewer.currentIndex(), 3);
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().at(0).toInt(), 3);
-    QCOMPARE(m_manager->currentIndex(), 2);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 2);
     QPointer<platform::VideoPlayer> third = viewer.currentPlayer();
     QVERIFY(third && third->initialized());
     QCOMPARE(third->volume(), 0.0);
@@ -438,7 +438,7 @@ void BackgroundPlayTest::pagesFollowTheQueueAndHandTurnsMoveIt()
     // A page turned by hand moves the queue there, and its video comes to the sound's place.
     viewer.onPageChanged(2);
     run(0);
-    QCOMPARE(m_manager->currentIndex(), 1);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(main().loadedTarget(), inDir(QStringLiteral("two.mp4")));
     main().jumpTo(4000);
     run(0);
@@ -538,9 +538,9 @@ void BackgroundPlayTest::onlineHandoffAndBack()
     suspend();
     run(1000);
     QCOMPARE(queueRefs(), QStringList{stream});
-    QCOMPARE(int(m_manager->trackQueue().first().kind), int(LibraryTrackKind::DirectUrl));
-    QCOMPARE(m_manager->trackQueue().first().artist.value_or(QString()), QStringLiteral("cdn.media.test"));
-    QCOMPARE(m_manager->mediaPreviewUrl().value_or(QString()), QStringLiteral("https://media.test/watch/clip"));
+    QCOMPARE(int(m_manager->playQueue().tracks().first().kind), int(LibraryTrackKind::DirectUrl));
+    QCOMPARE(m_manager->playQueue().tracks().first().artist.value_or(QString()), QStringLiteral("cdn.media.test"));
+    QCOMPARE(m_manager->session().mediaPreviewUrl.value_or(QString()), QStringLiteral("https://media.test/watch/clip"));
     QVERIFY(page.videoParked());
     QVERIFY(page.audioTookOver());
     QCOMPARE(video->volume(), 0.0);

@@ -674,7 +674,7 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     // Minimised: the sound goes on in the audio engine, the video is parked.
     lifecycle.setState(false, true);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->videoParked() && viewer->audioTookOver(), 10000);
-    QCOMPARE(int(engine.trackQueue().size()), 2);
+    QCOMPARE(int(engine.playQueue().tracks().size()), 2);
     QVERIFY(engine.playing());
     QVERIFY(!player->playing());
     QCOMPARE(player->volume(), 0.0);
@@ -682,7 +682,7 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     QVERIFY(!findItem(content(), QStringLiteral("timelineBar"))->isVisible());
 
     // The queue moves on to the song: the viewer follows to the background audio page.
-    engine.skipToNext().then([] {});
+    engine.runner().skipToNext().then([] {});
     QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 2, 10000);
     QQuickItem *audioPage = nullptr;
     QTRY_VERIFY((audioPage = findItem(content(), QStringLiteral("backgroundAudioPage"), visibleOnScreen)));
@@ -691,7 +691,7 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     // Its previous button takes the queue back, and the viewer with it.
     click(window(), findItem(audioPage, QStringLiteral("backgroundPrevious")));
     QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 0, 10000);
-    QCOMPARE(engine.currentIndex(), 0);
+    QCOMPARE(engine.playQueue().currentIndex(), 0);
 
     // Shown again: the video takes the sound back.
     lifecycle.setState(true, false);

@@ -1,0 +1,64 @@
+#include "audio/audioservices.h"
+
+#include "platform/httpclient.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+
+namespace corvane::audio {
+
+DurationClip::Sources AudioServices::durationSources() const
+{
+    return DurationClip::Sources{readTags, fetchTrackDurationScored, cachedDurationFor, durationForYouTubeId};
+}
+
+NowPlayingArt::Sources AudioServices::artSources(std::function<std::optional<qint64>()> currentDuration) const
+{
+    return NowPlayingArt::Sources{paths,        http, readTags, fetchArtwork, cachedArtworkFile, appLogoAsset,
+                                  std::move(currentDuration)};
+}
+
+RemoteStart::Sources AudioServices::remoteSources() const
+{
+    return RemoteStart::Sources{paths, http, resolve, forget, prime, cachedDurationFor};
+}
+
+AudioServices withProcessDefaults(AudioServices services)
+{
+    if (!services.createPlayer)
+        services.createPlayer = &platform::MediaBackends::createAudioPlayer;
+    if (!services.prefs)
+        services.prefs = &platform::PrefsStore::instance();
+    if (!services.paths)
+        services.paths = &platform::Paths::instance();
+    if (!services.http)
+        services.http = &platform::HttpClient::instance();
+    if (!services.readTags)
+        services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
+    if (!services.fetchTrackDurationScored)
+        services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
+        };
+    if (!services.fetchArtwork)
+        services.fetchArtwork = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().fetchArtwork(artist, title);
+        };
+    if (!services.cachedArtworkFile)
+        services.cachedArtworkFile = [](const QString &artist, const QString &title) {
+            return AudioArtworkService::instance().cachedFile(artist, title);
+        };
+    if (!services.resolve)
+        services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
+    if (!services.forget)
+        services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
+    if (!services.prime)
+        services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
+    if (!services.cachedDurationFor)
+        services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
+    if (!services.durationForYouTubeId)
+        services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
+    if (services.appLogoAsset.isEmpty())
+        services.appLogoAsset = QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png");
+    return services;
+}
+
+} // namespace corvane::audio
