@@ -21,7 +21,8 @@ Column {
     readonly property color textColor: section.dark ? "white" : "#111111"
     readonly property color subColor: section.dark ? "#8E8E93" : "#6C6C70"
     readonly property color cardColor: section.dark ? "#1A1A1C" : "#F7F7FA"
-    readonly property color danger: section.dark ? "#FF6B6B" : "#D32F2F"
+    // The theme's red, lightened on the dark card until it reads at 4.5:1 there.
+    readonly property color danger: ThemeColorService.readableOn(ThemeColorService.destructive, section.cardColor)
     readonly property alias sectionState: siteStore
     signal openRequested(string url)
 
