@@ -333,7 +333,7 @@ void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed()
     const auto unset = qScopeGuard([] { PaymentMethodsService::setInstance(nullptr); });
     QVERIFY(awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s,
                                                 .expMonth = u"4"_s, .expYear = u"2030"_s}))
-                .has_value());
+                .ok());
 
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
