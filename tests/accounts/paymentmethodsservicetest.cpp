@@ -4,6 +4,7 @@
 #include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
+#include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
