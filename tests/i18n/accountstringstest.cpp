@@ -107,7 +107,8 @@ void AccountStringsTest::faqChain()
 // user may type, not what the program says, and may keep them.
 // The second list is what a touch screen asks of its user (a tap, a long press), a phone's face or fingerprint
 // unlock, its lock screen and app switcher: none of it is in the help centre, the cards page, the settings and
-// assistant catalog or the browser's own texts, where a mouse clicks, right-clicks or clicks and holds.
+// assistant catalog, the browser's own texts or the other screens' hints, where a mouse clicks, right-clicks or
+// clicks and holds.
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
 {
     QTest::addColumn<QString>("locale");
@@ -177,7 +178,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s, u"விட்ஜெட்"_s, u"முகப்புத் திரை"_s, u"பூட்டுத் திரை"_s, u"பயோமெட்ரிக்"_s, u"படங்கள் அனுமதி"_s, u"ஃபோன"_s},
         {u"பயோமெட்ரிக்"_s, u"ஆப்ஸ் மாற்றி"_s, u"நீண்ட நேரம் அழுத்த"_s, u"தட்டவும்"_s, u"தட்டி"_s, u"தட்டுங்கள்"_s, u"தட்டாத"_s, u"பூட்டுத் திரை"_s});
     row("th", {u"บังคับปิด"_s, u"วิดเจ็ต"_s, u"หน้าจอหลัก"_s, u"หน้าจอล็อก"_s, u"ไบโอเมตริก"_s, u"โทรศัพท์"_s},
-        {u"ไบโอเมตริก"_s, u"ตัวสลับแอป"_s, u"ค้างไว้"_s, u"แตะ"_s, u"หน้าจอล็อก"_s});
+        {u"ไบโอเมตริก"_s, u"ตัวสลับแอป"_s, u"กดค้าง"_s, u"แตะ"_s, u"หน้าจอล็อก"_s});
     row("tl", {u"force close"_s, u"gallery ng device"_s, u"home screen"_s, u"home-screen"_s, u"lock screen"_s, u"Storage / Photos"_s, u"phone"_s},
         {u"biometric"_s, u"app switcher"_s, u"long press"_s, u"i-tap"_s, u"lock screen"_s});
     row("tr", {u"zorla kapat"_s, u"ana ekran"_s, u"kilit ekranı"_s, u"biyometri"_s, u"telefon"_s},
@@ -228,6 +229,13 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
         look(*texts, words);
     for (const QHash<QString, QString> &texts : {faq, cards, settings, browser})
         look(texts, touchWords);
+    // The other screens' catalogs that give the user a step to take.
+    const std::pair<const char *, const char *> screens[] = {
+        {"account", "main"}, {"audio_player", "main"}, {"auth_cookie", "main"}, {"bookmark", "main"},
+        {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"},
+        {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"}};
+    for (const auto &[catalog, table] : screens)
+        look(data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table)).value(locale), touchWords);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 
