@@ -105,10 +105,10 @@ void AccountStringsTest::faqChain()
 // or face unlock (the locked folder opens with its PIN), no storage or photo permission and no phone. Each
 // language's words for those must not come back in any of its texts. The assistant's keyword lists are what a
 // user may type, not what the program says, and may keep them.
-// The second list is what a touch screen asks of its user (a tap, a long press), a phone's face or fingerprint
-// unlock, its lock screen and app switcher: none of it is in the help centre, the cards page, the settings and
-// assistant catalog, the browser's own texts or the other screens' hints, where a mouse clicks, right-clicks or
-// clicks and holds.
+// The second list is what a touch screen asks of its user (a tap, a long press, a swipe), a phone's face or
+// fingerprint unlock, its lock screen and app switcher: none of it is in the help centre, the cards page, the
+// settings and assistant catalog, the browser's own texts or the other screens' hints, where a mouse clicks,
+// right-clicks, drags or clicks and holds.
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
 {
     QTest::addColumn<QString>("locale");
@@ -132,7 +132,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("el", {u"αναγκαστικά"_s, u"αρχικής οθόνης"_s, u"οθόνη κλειδώματος"_s, u"βιομετρικ"_s, u"τηλέφων"_s},
         {u"βιομετρικ"_s, u"εναλλαγή εφαρμογών"_s, u"παρατεταμένα"_s, u"οθόνη κλειδώματος"_s});
     row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s, u"home screen"_s, u"home-screen"_s, u"home‑screen"_s, u"lock screen"_s, u"lock-screen"_s, u"fingerprint"_s, u"Photos permission"_s, u"phone"_s},
-        {u"biometric"_s, u"app switcher"_s, u"long-press"_s, u"long press"_s, u"long‑press"_s, u"long-pressing"_s, u"tap "_s, u"tap,"_s, u"tap."_s, u"tapping"_s, u"lock screen"_s, u"lock-screen"_s});
+        {u"biometric"_s, u"app switcher"_s, u"long-press"_s, u"long press"_s, u"long‑press"_s, u"long-pressing"_s, u"tap "_s, u"tap,"_s, u"tap."_s, u"tapping"_s, u"lock screen"_s, u"lock-screen"_s, u"swipe"_s});
     row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s, u"pantalla de inicio"_s, u"pantalla de bloqueo"_s, u"biometría"_s, u"Almacenamiento / Fotos"_s, u"teléfono"_s},
         {u"biometría"_s, u"selector de apps"_s, u"mantén presionado"_s, u"toca "_s, u"tócalo"_s, u"tocas"_s, u"tocaste"_s, u"pantalla de bloqueo"_s});
     row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s, u"ابزارک"_s, u"صفحهٔ قفل"_s, u"زیست‌سنجی"_s, u"فضای ذخیره‌سازی / عکس‌ها"_s, u"تلفن"_s},
@@ -140,7 +140,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("fi", {u"pakota corvane"_s, u"aloitusnäytö"_s, u"lukitusnäytö"_s, u"biometriikka"_s, u"puhelim"_s},
         {u"biometri"_s, u"sovellusvaihtim"_s, u"pitkään"_s, u"napauta"_s, u"lukitusnäytö"_s});
     row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s, u"écran d'accueil"_s, u"écran de verrouillage"_s, u"biométrie"_s, u"Stockage / Photos"_s, u"téléphone"_s},
-        {u"biométrie"_s, u"sélecteur d'applications"_s, u"appuyez longuement"_s, u"touchez"_s, u"appuyez pour"_s, u"écran de verrouillage"_s});
+        {u"biométrie"_s, u"sélecteur d'applications"_s, u"appuyez longuement"_s, u"touchez"_s, u"appuyez pour"_s, u"écran de verrouillage"_s, u"balayez"_s});
     row("he", {u"בכוח"_s, u"ווידג׳ט"_s, u"מסך הבית"_s, u"מסך הנעילה"_s, u"ביומטרי"_s, u"טלפון"_s},
         {u"ביומטרי"_s, u"מחליף האפליקציות"_s, u"לחיצה ארוכה"_s, u"להקיש"_s, u"הקשה על"_s, u"מקישים"_s, u"מסך הנעילה"_s});
     row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s, u"विजेट"_s, u"होम स्क्रीन"_s, u"होम-स्क्रीन"_s, u"लॉक स्क्रीन"_s, u"बायोमेट्रिक"_s, u"फ़ोटो की अनुमति"_s, u"फ़ोन"_s},
@@ -152,7 +152,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("it", {u"forza la chiusura"_s, u"schermata Home"_s, u"schermata di blocco"_s, u"telefono"_s},
         {u"biometria"_s, u"selettore delle app"_s, u"tieni premut"_s, u"tocca "_s, u"tocchi"_s, u"toccato"_s, u"schermata di blocco"_s});
     row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s, u"ウィジェット"_s, u"ホーム画面"_s, u"ロック画面"_s, u"生体認証"_s, u"写真へのアクセス"_s, u"スマートフォン"_s},
-        {u"生体認証"_s, u"アプリスイッチャー"_s, u"長押し"_s, u"タップ"_s, u"ロック画面"_s});
+        {u"生体認証"_s, u"アプリスイッチャー"_s, u"長押し"_s, u"タップ"_s, u"ロック画面"_s, u"スワイプ"_s});
     row("ko", {u"강제 종료"_s, u"기기 갤러리"_s, u"위젯"_s, u"홈 화면"_s, u"잠금 화면"_s, u"생체 인식"_s, u"사진 권한"_s, u"휴대전화"_s},
         {u"생체 인증"_s, u"앱 전환기"_s, u"길게 누르"_s, u"탭하"_s, u"탭한"_s, u"잠금 화면"_s});
     row("ms", {u"paksa tutup"_s, u"skrin utama"_s, u"skrin kunci"_s, u"telefon"_s},
@@ -160,7 +160,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s, u"विजेट"_s, u"होम स्क्रिन"_s, u"होम-स्क्रिन"_s, u"लक स्क्रिन"_s, u"बायोमेट्रिक"_s, u"फोटोको अनुमति"_s, u"फोन"_s},
         {u"बायोमेट्रिक"_s, u"एप स्विचर"_s, u"लामो समय थिच"_s, u"ट्याप"_s, u"लक स्क्रिन"_s});
     row("nl", {u"forceer"_s, u"startscherm"_s, u"vergrendelscherm"_s, u"telefoon"_s},
-        {u"biometrisch"_s, u"app-wisselaar"_s, u"ingedrukt"_s, u"tik "_s, u"tik op"_s, u"vergrendelscherm"_s});
+        {u"biometrisch"_s, u"app-wisselaar"_s, u"ingedrukt"_s, u"tik "_s, u"tik op"_s, u"vergrendelscherm"_s, u"veeg "_s});
     row("no", {u"tving corvane"_s, u"startskjerm"_s, u"låseskjerm"_s, u"telefon"_s},
         {u"biometrisk"_s, u"appveksler"_s, u"trykk lenge"_s, u"låseskjerm"_s});
     row("pl", {u"wymuś zamknięcie"_s, u"widżet"_s, u"ekranu głównego"_s, u"ekranu blokady"_s, u"telefon"_s},
@@ -180,7 +180,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
     row("th", {u"บังคับปิด"_s, u"วิดเจ็ต"_s, u"หน้าจอหลัก"_s, u"หน้าจอล็อก"_s, u"ไบโอเมตริก"_s, u"โทรศัพท์"_s},
         {u"ไบโอเมตริก"_s, u"ตัวสลับแอป"_s, u"กดค้าง"_s, u"แตะ"_s, u"หน้าจอล็อก"_s});
     row("tl", {u"force close"_s, u"gallery ng device"_s, u"home screen"_s, u"home-screen"_s, u"lock screen"_s, u"Storage / Photos"_s, u"phone"_s},
-        {u"biometric"_s, u"app switcher"_s, u"long press"_s, u"i-tap"_s, u"lock screen"_s});
+        {u"biometric"_s, u"app switcher"_s, u"long press"_s, u"i-tap"_s, u"lock screen"_s, u"swipe"_s});
     row("tr", {u"zorla kapat"_s, u"ana ekran"_s, u"kilit ekranı"_s, u"biyometri"_s, u"telefon"_s},
         {u"biyometri"_s, u"uygulama değiştirici"_s, u"basılı tut"_s, u"dokun"_s, u"kilit ekranı"_s});
     row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s, u"وجٹ"_s, u"ہوم اسکرین"_s, u"لاک اسکرین"_s, u"بایومیٹرک"_s, u"تصاویر کی اجازت"_s, u"فون"_s},
@@ -233,7 +233,8 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
     const std::pair<const char *, const char *> screens[] = {
         {"account", "main"}, {"audio_player", "main"}, {"auth_cookie", "main"}, {"bookmark", "main"},
         {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"},
-        {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"}};
+        {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"},
+        {"onboarding", "main"}};
     for (const auto &[catalog, table] : screens)
         look(data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table)).value(locale), touchWords);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
