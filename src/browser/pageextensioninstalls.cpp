@@ -119,7 +119,7 @@ QString PageExtensionInstalls::userScriptDisplayName(const QString &link)
     name.remove(QStringLiteral(".user.js"));
     name.replace(u'-', u' ').replace(u'_', u' ');
     name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("UserScript") : name;
+    return name.isEmpty() ? extra("ext_userscript_fallback_name") : name;
 }
 
 QString PageExtensionInstalls::userScriptSourceLabel(const QString &link)
@@ -690,11 +690,8 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         co_return;
     }
     if (const std::optional<QString> unsupported = unsupportedStoreExtension(id, displayName)) {
-        emit m_signals.storeExtensionUnsupported(
-            QStringLiteral("Extension Not Supported"),
-            *unsupported
-                + QStringLiteral(" works by blocking network requests at the browser level, which isn't possible inside a WebView.\n\n"
-                                 "Corvane has built-in ad blocking — enable it from the browser menu."));
+        emit m_signals.storeExtensionUnsupported(extra("ext_unsupported_title"),
+                                                 extra("ext_unsupported_body").replace(QStringLiteral("{name}"), *unsupported));
         co_return;
     }
     m_storeInstallsInFlight.insert(id);

@@ -4,9 +4,14 @@
 #include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
+#include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
+#include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
+#include "uikit/themepalette.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -58,6 +64,8 @@ private slots:
     void editorChecks_data();
     void editorChecks();
     void pageAddsListsAndRemoves();
+    void removeButtonsUseTheThemesRed_data();
+    void removeButtonsUseTheThemesRed();
 };
 
 void PaymentMethodsServiceTest::initTestCase()
@@ -301,6 +309,66 @@ void PaymentMethodsServiceTest::pageAddsListsAndRemoves()
     QTRY_VERIFY(empty->isVisible());
     root.reset();
     PaymentMethodsService::setInstance(nullptr);
+}
+
+void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed_data()
+{
+    QTest::addColumn<uikit::ThemeMode>("mode");
+    QTest::addRow("light") << uikit::ThemeMode::Light;
+    QTest::addRow("dark") << uikit::ThemeMode::Dark;
+}
+
+// A card's bin and the removal's confirm button are drawn in the theme's red: the bin as a symbol that
+// reads at 4.5:1 on the card in either theme, the confirm button filled with the red itself.
+void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed()
+{
+    QFETCH(uikit::ThemeMode, mode);
+    platform::PrefsStore prefs;
+    uikit::ThemeNotifier theme(prefs);
+    theme.setThemeMode(mode);
+    auto &holders = uikit::SharedHolders::instance();
+    holders.setHolder(uikit::SharedHolders::Role::Theme, &theme);
+    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::Theme, nullptr); });
+    Cards c;
+    PaymentMethodsService::setInstance(&c.service);
+    const auto unset = qScopeGuard([] { PaymentMethodsService::setInstance(nullptr); });
+    QVERIFY(awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s,
+                                                .expMonth = u"4"_s, .expYear = u"2030"_s}))
+                .ok());
+
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                      "ApplicationWindow { width: 700; height: 900; visible: true\n"
+                      "  Loader { objectName: 'pageLoader'; anchors.fill: parent;"
+                      " source: 'qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml' } }\n",
+                      QUrl(u"qrc:/paymentsredtest.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *page = testsupport::findItem(window->contentItem(), u"paymentMethodsPage"_s);
+    QVERIFY(page);
+    QCOMPARE(page->property("dark").toBool(), mode == uikit::ThemeMode::Dark);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = testsupport::findItem(window->contentItem(), u"cardRow"_s)) && row->isVisible());
+    QQuickItem *bin = testsupport::findItem(row, u"removeCard"_s);
+    QVERIFY(bin);
+    auto *symbol = bin->property("contentItem").value<QQuickItem *>();
+    QVERIFY(symbol);
+    const QColor card = page->property("cardColor").value<QColor>();
+    const QColor red = uikit::ThemeColorService::destructiveColor();
+    const QColor drawn = symbol->property("color").value<QColor>();
+    QCOMPARE(drawn, uikit::ThemeColorService::instance().readableOn(red, card));
+    QVERIFY2(uikit::contrastRatio(drawn.rgba(), card.rgba()) >= 4.5, qPrintable(drawn.name()));
+
+    testsupport::click(window, bin);
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = testsupport::findItem(window->contentItem(), u"confirmRemoveCard"_s)) && confirm->isVisible());
+    auto *fill = confirm->property("background").value<QQuickItem *>();
+    QVERIFY(fill);
+    QCOMPARE(fill->property("color").value<QColor>(), red);
 }
 
 QTEST_MAIN(PaymentMethodsServiceTest)

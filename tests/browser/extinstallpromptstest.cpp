@@ -195,6 +195,8 @@ private slots:
     void storeMessagesFromTheTabsOwnStorePage();
     void storeInstallFlow();
     void unsupportedByIdOrName();
+    void unsupportedAndUnnamedReadTheInterfaceLanguage_data();
+    void unsupportedAndUnnamedReadTheInterfaceLanguage();
 };
 
 void ExtInstallPromptsTest::names_data()
@@ -712,6 +714,42 @@ void ExtInstallPromptsTest::unsupportedByIdOrName()
     QVERIFY(unsupported.at(1).at(1).toString().startsWith(u"Adblock Plus works"_s));
     QCOMPARE(store->calls, 0);
     QVERIFY(f.state->extensionInstalls()->storeInstallsInFlight().isEmpty());
+}
+
+void ExtInstallPromptsTest::unsupportedAndUnnamedReadTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("script");
+    QTest::addRow("German") << u"de"_s << u"Erweiterung nicht unterstützt"_s
+                            << u"uBlock Origin blockiert Netzwerkanfragen auf Browserebene"_s << u"Benutzerskript"_s;
+    QTest::addRow("French") << u"fr"_s << u"Extension non prise en charge"_s
+                            << u"uBlock Origin fonctionne en bloquant les requêtes réseau"_s << u"Script utilisateur"_s;
+}
+
+// The refusal of an extension that blocks requests, and the name of a script whose address gives none, are
+// in the interface language, with the extension's name filled in.
+void ExtInstallPromptsTest::unsupportedAndUnnamedReadTheInterfaceLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(QString, script);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    Fixture f;
+    auto store = std::make_shared<StoreInstall>();
+    useStoreInstaller(f, store);
+    QSignalSpy unsupported(f.state.get(), &PlatformBrowserPageState::storeExtensionUnsupported);
+    f.state->extensionInstalls()->handleChromeExtensionInstall(u"cjpalhdlnbpafiamejdnhcphjbkeiagm"_s, {});
+    QCOMPARE(unsupported.size(), 1);
+    QCOMPARE(unsupported.at(0).at(0).toString(), title);
+    const QString message = unsupported.at(0).at(1).toString();
+    QVERIFY2(message.startsWith(body), qPrintable(message));
+    QVERIFY2(!message.contains(u"{name}"_s) && !message.contains(u"WebView"_s), qPrintable(message));
+    QCOMPARE(store->calls, 0);
+    QCOMPARE(PageExtensionInstalls::userScriptDisplayName(u"https://g.test/s/.user.js"_s), script);
 }
 
 QTEST_GUILESS_MAIN(ExtInstallPromptsTest)

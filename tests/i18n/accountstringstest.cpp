@@ -1,5 +1,7 @@
 #include "fixture.h"
 #include "i18n/accountstrings.h"
+#include "i18n/browserwindowstrings.h"
+#include "i18n/settingsstrings.h"
 #include "testlocale.h"
 
 using namespace corvane::i18n;
@@ -103,72 +105,138 @@ void AccountStringsTest::faqChain()
 // or face unlock (the locked folder opens with its PIN), no storage or photo permission and no phone. Each
 // language's words for those must not come back in any of its texts. The assistant's keyword lists are what a
 // user may type, not what the program says, and may keep them.
+// The second list is what a touch screen asks of its user (a tap, a long press, a swipe), a phone's face or
+// fingerprint unlock, its lock screen and app switcher: none of it is in the help centre, the cards page, the
+// settings and assistant catalog, the browser's own texts or the other screens' hints, where a mouse clicks,
+// right-clicks, drags or clicks and holds.
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("words");
-    const auto row = [](const char *locale, QStringList words) {
+    QTest::addColumn<QStringList>("touchWords");
+    const auto row = [](const char *locale, QStringList words, QStringList touchWords) {
         words << u"Play Store"_s << u"App Store"_s << u"Android"_s << u"Material You"_s << u"widget"_s << u"biometri"_s;
-        QTest::addRow("%s", locale) << QString::fromLatin1(locale) << words;
+        touchWords << u"Face ID"_s << u"biometri"_s;
+        QTest::addRow("%s", locale) << QString::fromLatin1(locale) << words << touchWords;
     };
-    row("ar", {u"إجباريًا"_s, u"معرض جهازك"_s, u"الشاشة الرئيسية"_s, u"شاشة القفل"_s, u"بصمة"_s, u"إذن التخزين"_s, u"هاتف"_s});
-    row("bn", {u"জোর করে"_s, u"ডিভাইসের গ্যালারি"_s, u"উইজেট"_s, u"হোম স্ক্রিন"_s, u"হোম-স্ক্রিন"_s, u"লক স্ক্রিন"_s, u"বায়োমেট্রিক"_s, u"ফটোর অনুমতি"_s, u"ফোন"_s});
-    row("cs", {u"vynuťte ukončení"_s, u"obrazovky uzamčení"_s, u"telefon"_s});
-    row("da", {u"tving corvane"_s, u"startskærm"_s, u"låseskærm"_s, u"telefon"_s});
-    row("de", {u"erzwungen"_s, u"Galerie Ihres Geräts"_s, u"Startbildschirm"_s, u"Sperrbildschirm"_s, u"Speicher / Fotos"_s, u"Telefon"_s});
-    row("el", {u"αναγκαστικά"_s, u"αρχικής οθόνης"_s, u"οθόνη κλειδώματος"_s, u"βιομετρικ"_s, u"τηλέφων"_s});
-    row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s, u"home screen"_s, u"home-screen"_s, u"home‑screen"_s, u"lock screen"_s, u"lock-screen"_s, u"fingerprint"_s, u"Photos permission"_s, u"phone"_s});
-    row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s, u"pantalla de inicio"_s, u"pantalla de bloqueo"_s, u"biometría"_s, u"Almacenamiento / Fotos"_s, u"teléfono"_s});
-    row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s, u"ابزارک"_s, u"صفحهٔ قفل"_s, u"زیست‌سنجی"_s, u"فضای ذخیره‌سازی / عکس‌ها"_s, u"تلفن"_s});
-    row("fi", {u"pakota corvane"_s, u"aloitusnäytö"_s, u"lukitusnäytö"_s, u"biometriikka"_s, u"puhelim"_s});
-    row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s, u"écran d'accueil"_s, u"écran de verrouillage"_s, u"biométrie"_s, u"Stockage / Photos"_s, u"téléphone"_s});
-    row("he", {u"בכוח"_s, u"ווידג׳ט"_s, u"מסך הבית"_s, u"מסך הנעילה"_s, u"ביומטרי"_s, u"טלפון"_s});
-    row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s, u"विजेट"_s, u"होम स्क्रीन"_s, u"होम-स्क्रीन"_s, u"लॉक स्क्रीन"_s, u"बायोमेट्रिक"_s, u"फ़ोटो की अनुमति"_s, u"फ़ोन"_s});
-    row("hu", {u"kényszerítse"_s, u"kezdőképernyő"_s, u"lezárási képernyő"_s, u"biometrikus"_s, u"telefon"_s});
-    row("id", {u"paksa tutup"_s, u"layar utama"_s, u"layar kunci"_s, u"ponsel"_s});
-    row("it", {u"forza la chiusura"_s, u"schermata Home"_s, u"schermata di blocco"_s, u"telefono"_s});
-    row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s, u"ウィジェット"_s, u"ホーム画面"_s, u"ロック画面"_s, u"生体認証"_s, u"写真へのアクセス"_s, u"スマートフォン"_s});
-    row("ko", {u"강제 종료"_s, u"기기 갤러리"_s, u"위젯"_s, u"홈 화면"_s, u"잠금 화면"_s, u"생체 인식"_s, u"사진 권한"_s, u"휴대전화"_s});
-    row("ms", {u"paksa tutup"_s, u"skrin utama"_s, u"skrin kunci"_s, u"telefon"_s});
-    row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s, u"विजेट"_s, u"होम स्क्रिन"_s, u"होम-स्क्रिन"_s, u"लक स्क्रिन"_s, u"बायोमेट्रिक"_s, u"फोटोको अनुमति"_s, u"फोन"_s});
-    row("nl", {u"forceer"_s, u"startscherm"_s, u"vergrendelscherm"_s, u"telefoon"_s});
-    row("no", {u"tving corvane"_s, u"startskjerm"_s, u"låseskjerm"_s, u"telefon"_s});
-    row("pl", {u"wymuś zamknięcie"_s, u"widżet"_s, u"ekranu głównego"_s, u"ekranu blokady"_s, u"telefon"_s});
-    row("pt", {u"force o fecho"_s, u"galeria do dispositivo"_s, u"ecrã principal"_s, u"ecrã de bloqueio"_s, u"Armazenamento / Fotos"_s, u"telemóvel"_s});
-    row("pt_BR", {u"force o fechamento"_s, u"galeria do aparelho"_s, u"tela inicial"_s, u"tela de bloqueio"_s, u"Armazenamento / Fotos"_s, u"celular"_s});
-    row("ru", {u"принудительно"_s, u"галерею устройства"_s, u"виджет"_s, u"главного экрана"_s, u"экрана блокировки"_s, u"биометри"_s, u"хранилищу / фото"_s, u"телефон"_s});
-    row("si", {u"බලෙන්"_s, u"උපාංගයේ ගැලරිය"_s, u"විජට්"_s, u"මුල් තිර"_s, u"අගුළු තිර"_s, u"ජෛවමිතික"_s, u"ඡායාරූප අවසර"_s, u"දුරකථන"_s});
-    row("sv", {u"tvångsavsluta"_s, u"hemskärm"_s, u"låsskärm"_s, u"telefon"_s});
-    row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s, u"விட்ஜெட்"_s, u"முகப்புத் திரை"_s, u"பூட்டுத் திரை"_s, u"பயோமெட்ரிக்"_s, u"படங்கள் அனுமதி"_s, u"ஃபோன"_s});
-    row("th", {u"บังคับปิด"_s, u"วิดเจ็ต"_s, u"หน้าจอหลัก"_s, u"หน้าจอล็อก"_s, u"ไบโอเมตริก"_s, u"โทรศัพท์"_s});
-    row("tl", {u"force close"_s, u"gallery ng device"_s, u"home screen"_s, u"home-screen"_s, u"lock screen"_s, u"Storage / Photos"_s, u"phone"_s});
-    row("tr", {u"zorla kapat"_s, u"ana ekran"_s, u"kilit ekranı"_s, u"biyometri"_s, u"telefon"_s});
-    row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s, u"وجٹ"_s, u"ہوم اسکرین"_s, u"لاک اسکرین"_s, u"بایومیٹرک"_s, u"تصاویر کی اجازت"_s, u"فون"_s});
-    row("vi", {u"buộc đóng"_s, u"màn hình chính"_s, u"màn hình khóa"_s, u"sinh trắc"_s, u"điện thoại"_s});
-    row("zh", {u"强制关闭"_s, u"设备图库"_s, u"小组件"_s, u"主屏幕"_s, u"锁屏"_s, u"生物识别"_s, u"照片权限"_s, u"手机"_s});
-    row("zh_TW", {u"強制關閉"_s, u"裝置的媒體庫"_s, u"小工具"_s, u"主畫面"_s, u"鎖定畫面"_s, u"生物辨識"_s, u"相片權限"_s, u"手機"_s});
+    row("ar", {u"إجباريًا"_s, u"معرض جهازك"_s, u"الشاشة الرئيسية"_s, u"شاشة القفل"_s, u"بصمة"_s, u"إذن التخزين"_s, u"هاتف"_s},
+        {u"القياسات الحيوية"_s, u"مبدّل التطبيقات"_s, u"مطولًا"_s, u"شاشة القفل"_s});
+    row("bn", {u"জোর করে"_s, u"ডিভাইসের গ্যালারি"_s, u"উইজেট"_s, u"হোম স্ক্রিন"_s, u"হোম-স্ক্রিন"_s, u"লক স্ক্রিন"_s, u"বায়োমেট্রিক"_s, u"ফটোর অনুমতি"_s, u"ফোন"_s},
+        {u"বায়োমেট্রিক"_s, u"অ্যাপ সুইচার"_s, u"দীর্ঘক্ষণ চেপে"_s, u"ট্যাপ"_s, u"লক স্ক্রিন"_s});
+    row("cs", {u"vynuťte ukončení"_s, u"obrazovky uzamčení"_s, u"telefon"_s},
+        {u"biometrick"_s, u"přepínač aplikací"_s, u"přepínači aplikací"_s, u"podržením"_s, u"podržte"_s, u"klepn"_s, u"zamčené obrazovce"_s});
+    row("da", {u"tving corvane"_s, u"startskærm"_s, u"låseskærm"_s, u"telefon"_s},
+        {u"biometrisk"_s, u"appskifter"_s, u"tryk længe"_s, u"låseskærm"_s});
+    row("de", {u"erzwungen"_s, u"Galerie Ihres Geräts"_s, u"Startbildschirm"_s, u"Sperrbildschirm"_s, u"Speicher / Fotos"_s, u"Telefon"_s},
+        {u"biometrisch"_s, u"App-Umschalter"_s, u"gedrückt"_s, u"tippen"_s, u"getippt"_s, u"Sperrbildschirm"_s});
+    row("el", {u"αναγκαστικά"_s, u"αρχικής οθόνης"_s, u"οθόνη κλειδώματος"_s, u"βιομετρικ"_s, u"τηλέφων"_s},
+        {u"βιομετρικ"_s, u"εναλλαγή εφαρμογών"_s, u"παρατεταμένα"_s, u"οθόνη κλειδώματος"_s});
+    row("en", {u"force-close"_s, u"Force‑close"_s, u"device gallery"_s, u"home screen"_s, u"home-screen"_s, u"home‑screen"_s, u"lock screen"_s, u"lock-screen"_s, u"fingerprint"_s, u"Photos permission"_s, u"phone"_s},
+        {u"biometric"_s, u"app switcher"_s, u"long-press"_s, u"long press"_s, u"long‑press"_s, u"long-pressing"_s, u"tap "_s, u"tap,"_s, u"tap."_s, u"tapping"_s, u"lock screen"_s, u"lock-screen"_s, u"swipe"_s});
+    row("es", {u"fuerza el cierre"_s, u"galería del dispositivo"_s, u"pantalla de inicio"_s, u"pantalla de bloqueo"_s, u"biometría"_s, u"Almacenamiento / Fotos"_s, u"teléfono"_s},
+        {u"biometría"_s, u"selector de apps"_s, u"mantén presionado"_s, u"toca "_s, u"tócalo"_s, u"tocas"_s, u"tocaste"_s, u"pantalla de bloqueo"_s});
+    row("fa", {u"به‌اجبار"_s, u"گالری دستگاه"_s, u"ابزارک"_s, u"صفحهٔ قفل"_s, u"زیست‌سنجی"_s, u"فضای ذخیره‌سازی / عکس‌ها"_s, u"تلفن"_s},
+        {u"زیست‌سنجی"_s, u"تعویض‌گر برنامه"_s, u"لمس طولانی"_s, u"ضربه بزنید"_s, u"صفحه قفل"_s, u"صفحهٔ قفل"_s});
+    row("fi", {u"pakota corvane"_s, u"aloitusnäytö"_s, u"lukitusnäytö"_s, u"biometriikka"_s, u"puhelim"_s},
+        {u"biometri"_s, u"sovellusvaihtim"_s, u"pitkään"_s, u"napauta"_s, u"lukitusnäytö"_s});
+    row("fr", {u"forcez l'arrêt"_s, u"galerie de l'appareil"_s, u"écran d'accueil"_s, u"écran de verrouillage"_s, u"biométrie"_s, u"Stockage / Photos"_s, u"téléphone"_s},
+        {u"biométrie"_s, u"sélecteur d'applications"_s, u"appuyez longuement"_s, u"touchez"_s, u"appuyez pour"_s, u"écran de verrouillage"_s, u"balayez"_s});
+    row("he", {u"בכוח"_s, u"ווידג׳ט"_s, u"מסך הבית"_s, u"מסך הנעילה"_s, u"ביומטרי"_s, u"טלפון"_s},
+        {u"ביומטרי"_s, u"מחליף האפליקציות"_s, u"לחיצה ארוכה"_s, u"להקיש"_s, u"הקשה על"_s, u"מקישים"_s, u"מסך הנעילה"_s});
+    row("hi", {u"ज़बरदस्ती"_s, u"डिवाइस की गैलरी"_s, u"विजेट"_s, u"होम स्क्रीन"_s, u"होम-स्क्रीन"_s, u"लॉक स्क्रीन"_s, u"बायोमेट्रिक"_s, u"फ़ोटो की अनुमति"_s, u"फ़ोन"_s},
+        {u"बायोमेट्रिक"_s, u"ऐप स्विचर"_s, u"देर तक दबा"_s, u"टैप"_s, u"लॉक स्क्रीन"_s, u"लॉक-स्क्रीन"_s});
+    row("hu", {u"kényszerítse"_s, u"kezdőképernyő"_s, u"lezárási képernyő"_s, u"biometrikus"_s, u"telefon"_s},
+        {u"biometrikus"_s, u"alkalmazásváltó"_s, u"lenyomva"_s, u"koppint"_s, u"lezárási képernyő"_s});
+    row("id", {u"paksa tutup"_s, u"layar utama"_s, u"layar kunci"_s, u"ponsel"_s},
+        {u"biometrik"_s, u"pengalih aplikasi"_s, u"tekan lama"_s, u"ketuk"_s, u"layar kunci"_s});
+    row("it", {u"forza la chiusura"_s, u"schermata Home"_s, u"schermata di blocco"_s, u"telefono"_s},
+        {u"biometria"_s, u"selettore delle app"_s, u"tieni premut"_s, u"tocca "_s, u"tocchi"_s, u"toccato"_s, u"schermata di blocco"_s});
+    row("ja", {u"強制終了"_s, u"デバイスのギャラリー"_s, u"ウィジェット"_s, u"ホーム画面"_s, u"ロック画面"_s, u"生体認証"_s, u"写真へのアクセス"_s, u"スマートフォン"_s},
+        {u"生体認証"_s, u"アプリスイッチャー"_s, u"長押し"_s, u"タップ"_s, u"ロック画面"_s, u"スワイプ"_s});
+    row("ko", {u"강제 종료"_s, u"기기 갤러리"_s, u"위젯"_s, u"홈 화면"_s, u"잠금 화면"_s, u"생체 인식"_s, u"사진 권한"_s, u"휴대전화"_s},
+        {u"생체 인증"_s, u"앱 전환기"_s, u"길게 누르"_s, u"탭하"_s, u"탭한"_s, u"잠금 화면"_s});
+    row("ms", {u"paksa tutup"_s, u"skrin utama"_s, u"skrin kunci"_s, u"telefon"_s},
+        {u"biometrik"_s, u"penukar apl"_s, u"tekan lama"_s, u"ketik "_s, u"skrin kunci"_s});
+    row("ne", {u"जबरजस्ती"_s, u"डिभाइसको ग्यालरी"_s, u"विजेट"_s, u"होम स्क्रिन"_s, u"होम-स्क्रिन"_s, u"लक स्क्रिन"_s, u"बायोमेट्रिक"_s, u"फोटोको अनुमति"_s, u"फोन"_s},
+        {u"बायोमेट्रिक"_s, u"एप स्विचर"_s, u"लामो समय थिच"_s, u"ट्याप"_s, u"लक स्क्रिन"_s});
+    row("nl", {u"forceer"_s, u"startscherm"_s, u"vergrendelscherm"_s, u"telefoon"_s},
+        {u"biometrisch"_s, u"app-wisselaar"_s, u"ingedrukt"_s, u"tik "_s, u"tik op"_s, u"vergrendelscherm"_s, u"veeg "_s});
+    row("no", {u"tving corvane"_s, u"startskjerm"_s, u"låseskjerm"_s, u"telefon"_s},
+        {u"biometrisk"_s, u"appveksler"_s, u"trykk lenge"_s, u"låseskjerm"_s});
+    row("pl", {u"wymuś zamknięcie"_s, u"widżet"_s, u"ekranu głównego"_s, u"ekranu blokady"_s, u"telefon"_s},
+        {u"biometri"_s, u"przełącznik aplikacji"_s, u"przełączniku aplikacji"_s, u"przytrzymaj"_s, u"dotknij"_s, u"dotkniesz"_s, u"dotknięto"_s, u"ekranu blokady"_s, u"ekranie blokady"_s});
+    row("pt", {u"force o fecho"_s, u"galeria do dispositivo"_s, u"ecrã principal"_s, u"ecrã de bloqueio"_s, u"Armazenamento / Fotos"_s, u"telemóvel"_s},
+        {u"biometria"_s, u"seletor de aplicações"_s, u"mantenha premido"_s, u"toque "_s, u"tocou"_s, u"ecrã de bloqueio"_s});
+    row("pt_BR", {u"force o fechamento"_s, u"galeria do aparelho"_s, u"tela inicial"_s, u"tela de bloqueio"_s, u"Armazenamento / Fotos"_s, u"celular"_s},
+        {u"biometria"_s, u"alternador de apps"_s, u"mantenha pressionado"_s, u"toque "_s, u"tocou"_s, u"tela de bloqueio"_s});
+    row("ru", {u"принудительно"_s, u"галерею устройства"_s, u"виджет"_s, u"главного экрана"_s, u"экрана блокировки"_s, u"биометри"_s, u"хранилищу / фото"_s, u"телефон"_s},
+        {u"биометри"_s, u"переключателе приложений"_s, u"удерживайте"_s, u"экрана блокировки"_s, u"экране блокировки"_s});
+    row("si", {u"බලෙන්"_s, u"උපාංගයේ ගැලරිය"_s, u"විජට්"_s, u"මුල් තිර"_s, u"අගුළු තිර"_s, u"ජෛවමිතික"_s, u"ඡායාරූප අවසර"_s, u"දුරකථන"_s},
+        {u"ජෛවමිතික"_s, u"යෙදුම් මාරුකරණ"_s, u"දිගු වේලාවක්"_s, u"තට්ටු"_s, u"අගුළු තිර"_s});
+    row("sv", {u"tvångsavsluta"_s, u"hemskärm"_s, u"låsskärm"_s, u"telefon"_s},
+        {u"biometrisk"_s, u"appväxlare"_s, u"tryck länge"_s, u"låsskärm"_s});
+    row("ta", {u"வலுக்கட்டாயமாக"_s, u"சாதன கேலரி"_s, u"விட்ஜெட்"_s, u"முகப்புத் திரை"_s, u"பூட்டுத் திரை"_s, u"பயோமெட்ரிக்"_s, u"படங்கள் அனுமதி"_s, u"ஃபோன"_s},
+        {u"பயோமெட்ரிக்"_s, u"ஆப்ஸ் மாற்றி"_s, u"நீண்ட நேரம் அழுத்த"_s, u"தட்டவும்"_s, u"தட்டி"_s, u"தட்டுங்கள்"_s, u"தட்டாத"_s, u"பூட்டுத் திரை"_s});
+    row("th", {u"บังคับปิด"_s, u"วิดเจ็ต"_s, u"หน้าจอหลัก"_s, u"หน้าจอล็อก"_s, u"ไบโอเมตริก"_s, u"โทรศัพท์"_s},
+        {u"ไบโอเมตริก"_s, u"ตัวสลับแอป"_s, u"กดค้าง"_s, u"แตะ"_s, u"หน้าจอล็อก"_s});
+    row("tl", {u"force close"_s, u"gallery ng device"_s, u"home screen"_s, u"home-screen"_s, u"lock screen"_s, u"Storage / Photos"_s, u"phone"_s},
+        {u"biometric"_s, u"app switcher"_s, u"long press"_s, u"i-tap"_s, u"lock screen"_s, u"swipe"_s});
+    row("tr", {u"zorla kapat"_s, u"ana ekran"_s, u"kilit ekranı"_s, u"biyometri"_s, u"telefon"_s},
+        {u"biyometri"_s, u"uygulama değiştirici"_s, u"basılı tut"_s, u"dokun"_s, u"kilit ekranı"_s});
+    row("ur", {u"زبردستی"_s, u"آلے کی گیلری"_s, u"وجٹ"_s, u"ہوم اسکرین"_s, u"لاک اسکرین"_s, u"بایومیٹرک"_s, u"تصاویر کی اجازت"_s, u"فون"_s},
+        {u"بایومیٹرک"_s, u"ایپ سوئچر"_s, u"دیر تک دبا"_s, u"تھپتھپائیں"_s, u"لاک اسکرین"_s});
+    row("vi", {u"buộc đóng"_s, u"màn hình chính"_s, u"màn hình khóa"_s, u"sinh trắc"_s, u"điện thoại"_s},
+        {u"sinh trắc"_s, u"trình chuyển ứng dụng"_s, u"nhấn giữ"_s, u"màn hình khóa"_s});
+    row("zh", {u"强制关闭"_s, u"设备图库"_s, u"小组件"_s, u"主屏幕"_s, u"锁屏"_s, u"生物识别"_s, u"照片权限"_s, u"手机"_s},
+        {u"生物识别"_s, u"面容 ID"_s, u"应用切换器"_s, u"长按"_s, u"点按"_s, u"轻点"_s, u"锁屏"_s});
+    row("zh_TW", {u"強制關閉"_s, u"裝置的媒體庫"_s, u"小工具"_s, u"主畫面"_s, u"鎖定畫面"_s, u"生物辨識"_s, u"相片權限"_s, u"手機"_s},
+        {u"生物辨識"_s, u"應用程式切換器"_s, u"長按"_s, u"點按"_s, u"輕觸"_s, u"鎖定畫面"_s});
 }
 
 void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
 {
     QFETCH(QString, locale);
     QFETCH(QStringList, words);
+    QFETCH(QStringList, touchWords);
     QVERIFY2(FAQStrings::table().contains(locale) && PaymentMethodsStrings::table().contains(locale), qPrintable(locale));
     const QHash<QString, QString> faq = FAQStrings::table().value(locale);
     const QHash<QString, QString> cards = PaymentMethodsStrings::table().value(locale);
     QVERIFY(faq.contains(u"chat_problem"_s));
     QVERIFY(faq.contains(u"chat_widgets"_s));
     QVERIFY(cards.contains(u"pm_privacy_body"_s));
+    const QHash<QString, QString> settings = SettingsStrings::tables().main.value(locale);
+    QVERIFY(settings.contains(u"ossel_kb_locked_folder"_s) && settings.contains(u"ossel_kb_audio_player"_s));
+    // The browser's texts are kept by key, each with its languages; Taiwanese Chinese has a table of its own.
+    QHash<QString, QString> browser;
+    const BrowserExtraStrings::Tables &extra = BrowserExtraStrings::tables();
+    for (auto k = extra.main.cbegin(); k != extra.main.cend(); ++k)
+        if (k.value().contains(locale))
+            browser.insert(k.key(), k.value().value(locale));
+    if (locale == u"zh_TW"_s)
+        browser.insert(extra.zhTwOverride);
+    QVERIFY(browser.contains(u"safety_app_lock_desc"_s));
     QStringList found;
-    for (const QHash<QString, QString> *texts : {&faq, &cards}) {
-        for (auto t = texts->cbegin(); t != texts->cend(); ++t) {
+    const auto look = [&](const QHash<QString, QString> &texts, const QStringList &list) {
+        for (auto t = texts.cbegin(); t != texts.cend(); ++t) {
             if (t.key().startsWith(u"chat_keyword_"_s))
                 continue;
-            for (const QString &word : words)
+            for (const QString &word : list)
                 if (t.value().contains(word, Qt::CaseInsensitive))
                     found << t.key() + u": "_s + word;
         }
-    }
+    };
+    for (const QHash<QString, QString> *texts : {&faq, &cards})
+        look(*texts, words);
+    for (const QHash<QString, QString> &texts : {faq, cards, settings, browser})
+        look(texts, touchWords);
+    // The other screens' catalogs that give the user a step to take.
+    const std::pair<const char *, const char *> screens[] = {
+        {"account", "main"}, {"audio_player", "main"}, {"auth_cookie", "main"}, {"bookmark", "main"},
+        {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"},
+        {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"},
+        {"onboarding", "main"}};
+    for (const auto &[catalog, table] : screens)
+        look(data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table)).value(locale), touchWords);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 

@@ -603,7 +603,7 @@ void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
     QVERIFY(!preview->property("enabled").toBool());
     field->setProperty("text", link);
     QTRY_COMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
-                 QStringLiteral("Audio link detected. Tap Preview to continue."));
+                 QStringLiteral("Audio link detected. Click Preview to continue."));
     QVERIFY(preview->property("enabled").toBool());
     testsupport::click(window(), preview);
     QQuickItem *title = nullptr;

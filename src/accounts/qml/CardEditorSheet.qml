@@ -112,7 +112,7 @@ ResponsiveBottomSheet {
                 text: editor.errorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: "#D32F2F"
+                color: ThemeColorService.readableOn(ThemeColorService.destructive, sheet.cardColor)
             }
             Button {
                 objectName: "saveCard"

@@ -26,7 +26,7 @@ SubPage {
         ToolButton {
             objectName: "removeAllCards"
             visible: state.cards.length > 0
-            palette.buttonText: "#D32F2F"
+            palette.buttonText: ThemeColorService.readableOn(ThemeColorService.destructive, page.pageColor)
             text: page.p("pm_clear_all")
             icon.source: ""
             onClicked: clearDialog.open()
@@ -98,7 +98,7 @@ SubPage {
                         objectName: "removeCard"
                         ToolTip.visible: hovered
                         ToolTip.text: page.p("pm_remove")
-                        contentItem: SettingsIcon { name: "delete_outline_rounded"; color: "#D32F2F" }
+                        contentItem: SettingsIcon { name: "delete_outline_rounded"; color: ThemeColorService.readableOn(ThemeColorService.destructive, page.cardColor) }
                         onClicked: removeDialog.ask(row.modelData.id)
                     }
                 }
@@ -148,11 +148,9 @@ SubPage {
         }
         footer: DialogButtonBox {
             Button { flat: true; text: page.p("pm_cancel"); onClicked: removeDialog.close() }
-            Button {
+            DestructiveButton {
                 objectName: "confirmRemoveCard"
                 text: page.p("pm_remove")
-                highlighted: true
-                Material.accent: "#D32F2F"
                 onClicked: {
                     removeDialog.close()
                     state.remove(removeDialog.cardId)
@@ -178,11 +176,9 @@ SubPage {
         }
         footer: DialogButtonBox {
             Button { flat: true; text: page.p("pm_cancel"); onClicked: clearDialog.close() }
-            Button {
+            DestructiveButton {
                 objectName: "confirmRemoveAllCards"
                 text: page.p("pm_clear_all")
-                highlighted: true
-                Material.accent: "#D32F2F"
                 onClicked: {
                     clearDialog.close()
                     state.removeAll()

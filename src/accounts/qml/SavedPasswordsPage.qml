@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 import Corvane.Accounts
 
 // "Saved passwords": one row per saved login, the detail with the password hidden until revealed,
@@ -25,7 +26,7 @@ SubPage {
             visible: state.rows.length > 0
             ToolTip.visible: hovered
             ToolTip.text: page.d("dt_delete_all")
-            contentItem: SettingsIcon { name: "delete_sweep_rounded"; color: "#D32F2F" }
+            contentItem: SettingsIcon { name: "delete_sweep_rounded"; color: ThemeColorService.readableOn(ThemeColorService.destructive, page.pageColor) }
             onClicked: deleteAllDialog.open()
         }
     ]
@@ -66,7 +67,7 @@ SubPage {
                     RowLayout {
                         ToolButton {
                             objectName: "deletePassword"
-                            contentItem: SettingsIcon { name: "delete_outline_rounded"; color: "#D32F2F" }
+                            contentItem: SettingsIcon { name: "delete_outline_rounded"; color: ThemeColorService.readableOn(ThemeColorService.destructive, page.cardColor) }
                             onClicked: deleteDialog.ask(row.modelData.host)
                         }
                         SettingsIcon { name: "chevron_right_rounded"; color: page.captionColor }
@@ -167,11 +168,9 @@ SubPage {
                 text: page.d("dt_cancel")
                 onClicked: deleteDialog.close()
             }
-            Button {
+            DestructiveButton {
                 objectName: "confirmDeletePassword"
-                flat: true
                 text: page.d("dt_delete")
-                palette.buttonText: "#D32F2F"
                 onClicked: {
                     deleteDialog.close()
                     state.deleteOne(deleteDialog.host)
@@ -200,11 +199,9 @@ SubPage {
                 text: page.d("dt_cancel")
                 onClicked: deleteAllDialog.close()
             }
-            Button {
+            DestructiveButton {
                 objectName: "confirmDeleteAllPasswords"
-                flat: true
                 text: page.d("dt_delete")
-                palette.buttonText: "#D32F2F"
                 onClicked: {
                     deleteAllDialog.close()
                     state.deleteAll()

@@ -59,7 +59,7 @@ Item {
                 visible: pinDialog.error !== ""
                 text: pinDialog.error
                 textFormat: Text.PlainText
-                color: "#D32F2F"
+                color: ThemeColorService.readableOn(ThemeColorService.destructive, pinDialog.Material.dialogColor)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
             }

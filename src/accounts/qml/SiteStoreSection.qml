@@ -21,7 +21,6 @@ Column {
     readonly property color textColor: section.dark ? "white" : "#111111"
     readonly property color subColor: section.dark ? "#8E8E93" : "#6C6C70"
     readonly property color cardColor: section.dark ? "#1A1A1C" : "#F7F7FA"
-    readonly property color danger: section.dark ? "#FF6B6B" : "#D32F2F"
     readonly property alias sectionState: siteStore
     signal openRequested(string url)
 
@@ -221,7 +220,7 @@ Column {
                                 text: section.t("site_store_delete")
                                 contentItem: Label {
                                     text: section.t("site_store_delete")
-                                    color: section.danger
+                                    color: ThemeColorService.readableOn(ThemeColorService.destructive, menu.Material.dialogColor)
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 onTriggered: siteStore.removeCategory(card.categoryId)
@@ -310,7 +309,8 @@ Column {
         title: section.t("site_store_remove_site")
         cancelText: section.t("site_store_cancel")
         confirmText: section.t("site_store_remove")
-        accent: section.danger
+        // The confirm button's text sits on the dialog's own colour, not on the card.
+        accent: ThemeColorService.readableOn(ThemeColorService.destructive, removeDialog.Material.dialogColor)
         Material.theme: section.dark ? Material.Dark : Material.Light
         onConfirmed: siteStore.removeSite(removeDialog.categoryId, removeDialog.url)
     }
