@@ -38,6 +38,61 @@ void Installed::followFrameMode()
         m_theme->setSystemDark(m_darkFrame());
 }
 
+namespace {
+
+// A frame is made once its scene has gone over to the render thread. What waits for it runs on
+// the UI thread from there, while the render thread draws (on a software renderer the first
+// frames spend long building shaders), instead of after the picture is on screen.
+WindowStartupSteps::FrameHook frameHook(QQuickWindow *window)
+{
+    return [window](std::function<void()> callback) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, window,
+            [connection, callback] {
+                if (!*connection)
+                    return; // a second frame queued before the first one's call ran
+                QObject::disconnect(*connection);
+                *connection = {};
+                callback();
+            },
+            Qt::QueuedConnection);
+        // A frame is asked for: with nothing changing on screen none would come.
+        window->update();
+    };
+}
+
+WindowStartupSteps::FrameHook shownHook(QQuickWindow *window)
+{
+    // The window's first showing: its first frame is drawn while the UI thread waits for it in full.
+    // Noted on the render thread, where the frame is drawn.
+    auto shown = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shown] { *shown = true; }, Qt::DirectConnection);
+    // A window not shown draws nothing: the call comes at once. Should a shown one draw no frame
+    // (not exposed), it comes a while after.
+    return [window, shown](std::function<void()> callback) {
+        if (*shown || !window->isVisible()) {
+            QTimer::singleShot(0, window, std::move(callback));
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        const auto once = [connection, callback] {
+            if (!*connection)
+                return;
+            QObject::disconnect(*connection);
+            *connection = {};
+            callback();
+        };
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, once, Qt::QueuedConnection);
+        QTimer::singleShot(kShownFallbackMs, window, once);
+        // Should the first frame have been drawn just now, the next one calls back.
+        if (*shown)
+            window->update();
+    };
+}
+
+} // namespace
+
 std::unique_ptr<Installed> install(InstallServices services)
 {
     auto installed = std::make_unique<Installed>();
@@ -63,49 +118,8 @@ std::unique_ptr<Installed> install(InstallServices services)
     QQuickWindow *window = services.window;
     shell->windowManager.setWindow(window);
     shell->startup->setWindowManager(&shell->windowManager);
-    // A frame is made once its scene has gone over to the render thread. What waits for it runs on
-    // the UI thread from there, while the render thread draws (on a software renderer the first
-    // frames spend long building shaders), instead of after the picture is on screen.
-    shell->startup->setFrameHook([window](std::function<void()> callback) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            window, &QQuickWindow::afterSynchronizing, window,
-            [connection, callback] {
-                if (!*connection)
-                    return; // a second frame queued before the first one's call ran
-                QObject::disconnect(*connection);
-                *connection = {};
-                callback();
-            },
-            Qt::QueuedConnection);
-        // A frame is asked for: with nothing changing on screen none would come.
-        window->update();
-    });
-    // The window's first showing: its first frame is drawn while the UI thread waits for it in full.
-    // Noted on the render thread, where the frame is drawn.
-    auto shown = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shown] { *shown = true; }, Qt::DirectConnection);
-    // A window not shown draws nothing: the call comes at once. Should a shown one draw no frame
-    // (not exposed), it comes a while after.
-    shell->startup->setShownHook([window, shown](std::function<void()> callback) {
-        if (*shown || !window->isVisible()) {
-            QTimer::singleShot(0, window, std::move(callback));
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        const auto once = [connection, callback] {
-            if (!*connection)
-                return;
-            QObject::disconnect(*connection);
-            *connection = {};
-            callback();
-        };
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, once, Qt::QueuedConnection);
-        QTimer::singleShot(kShownFallbackMs, window, once);
-        // Should the first frame have been drawn just now, the next one calls back.
-        if (*shown)
-            window->update();
-    });
+    shell->startup->setFrameHook(frameHook(window));
+    shell->startup->setShownHook(shownHook(window));
     // The first frame's hook: the frame hook until the first frame with the root element in it is
     // made, a call on the next turn of the event loop after.
     auto firstFrameMade = std::make_shared<bool>(false);
