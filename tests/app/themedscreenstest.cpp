@@ -173,6 +173,7 @@ private slots:
     void textsKeepContrast();
 
 private:
+    void restPointer();
     QQuickItem *navigator() const { return itemNamed(u"navigator"_s); }
     QQuickItem *pushScreen(const QUrl &screen, const QVariantMap &properties, const QString &name);
     QQuickItem *pushBrowser(const QString &address);
@@ -235,7 +236,13 @@ void ThemedScreensTest::init()
     m_chromeCalls.clear();
     // Dark unless a row asks for the light theme.
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
-    // The pointer rests in a corner where no control is, so nothing is drawn hovered.
+    restPointer();
+}
+
+// The pointer rests in a corner where no control is, so nothing is drawn hovered.
+void ThemedScreensTest::restPointer()
+{
+    QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 3, m_window->height() - 3));
     QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
 }
 
@@ -313,15 +320,18 @@ void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("hovered");
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark;
-        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark;
-        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark;
-        QTest::addRow("error page, %s", theme) << u"error"_s << dark;
-        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark;
-        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark;
-        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark;
+        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false;
+        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false;
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
+        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false;
+        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false;
+        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false;
+        // A row of the sheet drawn hovered, as the pointer leaves it.
+        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true;
     }
 }
 
@@ -329,6 +339,7 @@ void ThemedScreensTest::textsKeepContrast()
 {
     QFETCH(QString, screen);
     QFETCH(bool, dark);
+    QFETCH(bool, hovered);
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     QCOMPARE(m_state->theme()->isDark(), dark);
     QQuickItem *scanned = nullptr;
@@ -377,6 +388,28 @@ void ThemedScreensTest::textsKeepContrast()
         }
     }
     QVERIFY(scanned);
+    // The pointer is where the row asks, over what has settled: a sheet that slid in under the resting
+    // pointer may have left a row hovered on the way.
+    if (hovered) {
+        QQuickItem *row = itemNamed(u"siteInfoCookies"_s);
+        QVERIFY(row);
+        QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTRY_VERIFY(row->property("hovered").toBool());
+        // The hover's shade fades in: the row is measured once its ground has stopped changing.
+        const QPoint ground = row->mapToScene(QPointF(row->width() - 6, 4)).toPoint();
+        QRgb last = 0;
+        int steady = 0;
+        const auto settled = [&] {
+            const QImage shot = m_window->grabWindow();
+            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    } else {
+        restPointer();
+    }
     // What the window has drawn once everything has settled.
     const QImage shot = m_window->grabWindow();
     // The screen follows the theme: what it shows most is dark in the dark one, light in the light one.

@@ -10,7 +10,7 @@ Popup {
     default property alias rows: rowColumn.data
     property alias header: headerHolder.data
     readonly property color primary: card.dark ? "white" : "#0A0A0A"
-    readonly property color secondary: card.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color secondary: card.dark ? "#AEAEB2" : "#636366"
 
     parent: Overlay.overlay
     modal: true
