@@ -75,21 +75,23 @@ Page {
     // Each is made the first time the menu opens in it.
     readonly property var menuSidePanel: sidePanelSlot.item
     readonly property var menuSheet: menuSheetSlot.item
+    // The menu's views are a file of their own, read the first time the menu opens and made
+    // afresh at each opening.
     component MenuHost: Loader {
         id: host
         required property Popup popup
         required property bool side
         active: host.popup.visible
-        sourceComponent: Component {
-            BrowserMenuContent {
-                dark: root.dark
-                menu: BrowserMenu {
-                    chromeState: root.chromeState
-                    sidePanel: host.side
-                    onCloseRequested: host.popup.close()
-                    onMessageRequested: function(text, durationMs) { messageBar.show(text, durationMs, false) }
-                }
-            }
+        onActiveChanged: {
+            if (host.active)
+                host.setSource(Qt.resolvedUrl("BrowserMenuPane.qml"), {chromeState: root.chromeState, side: host.side})
+            else
+                host.source = ""
+        }
+        onLoaded: {
+            host.item.dark = Qt.binding(() => root.dark)
+            host.item.closeRequested.connect(host.popup.close)
+            host.item.messageRequested.connect((text, durationMs) => messageBar.show(text, durationMs, false))
         }
     }
     LazyPopup {
@@ -151,18 +153,15 @@ Page {
         page: root.page
         onMessageRequested: function(text) { messageBar.show(text, 2000, false) }
     }
-    // The panel and the add-to-home sheet are made the first time they are asked for.
+    // The panel and the add-to-home sheet are read and made the first time they are asked for.
     Loader {
         id: developerPanel
         active: false
-        sourceComponent: Component {
-            DeveloperPanel {
-                panelState: developerState
-                dark: root.dark
-            }
-        }
+        onLoaded: developerPanel.item.dark = Qt.binding(() => root.dark)
         function show() {
             developerPanel.active = true
+            if (!developerPanel.item)
+                developerPanel.setSource(Qt.resolvedUrl("DeveloperPanel.qml"), {panelState: developerState})
             developerPanel.item.show()
         }
     }
@@ -170,15 +169,14 @@ Page {
     Loader {
         id: addToHome
         active: false
-        sourceComponent: Component {
-            AddToHomeSheet {
-                dark: root.dark
-                // Added is green, already there orange, a failed write red.
-                onOutcome: function(kind, text) {
-                    messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
-                                            : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
-                }
-            }
+        source: "AddToHomeSheet.qml"
+        onLoaded: {
+            addToHome.item.dark = Qt.binding(() => root.dark)
+            // Added is green, already there orange, a failed write red.
+            addToHome.item.outcome.connect(function(kind, text) {
+                messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
+                                        : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+            })
         }
         function show(url) {
             addToHome.active = true
@@ -206,13 +204,15 @@ Page {
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
             contentItem: Loader {
+                id: extensionsPageBody
                 active: extensionsPage.visible
-                sourceComponent: ExtensionsPage {
-                    dark: root.dark
-                    onClosed: function(result) {
+                source: "ExtensionsPage.qml"
+                onLoaded: {
+                    extensionsPageBody.item.dark = Qt.binding(() => root.dark)
+                    extensionsPageBody.item.closed.connect(function(result) {
                         extensionsPage.close()
                         root.chromeState.handleExtensionsPageResult(result)
-                    }
+                    })
                 }
             }
         }
@@ -290,12 +290,12 @@ Page {
             property bool made: false
             onAboutToShow: tabsOverview.made = true
             contentItem: Loader {
+                id: tabsOverviewBody
                 active: tabsOverview.made
-                sourceComponent: Component {
-                    ChromeTabsView {
-                        host: tabsOverview.visible ? overviewHost : null
-                        dark: root.dark
-                    }
+                source: "qrc:/Corvane/Navigation/qml/ChromeTabsView.qml"
+                onLoaded: {
+                    tabsOverviewBody.item.host = Qt.binding(() => tabsOverview.visible ? overviewHost : null)
+                    tabsOverviewBody.item.dark = Qt.binding(() => root.dark)
                 }
             }
         }
@@ -340,12 +340,11 @@ Page {
     Loader {
         id: linkSheet
         active: false
-        sourceComponent: Component {
-            LinkLongPressSheet {
-                page: root.page
-                chromeState: root.chromeState
-                dark: root.dark
-            }
+        source: "LinkLongPressSheet.qml"
+        onLoaded: {
+            linkSheet.item.page = Qt.binding(() => root.page)
+            linkSheet.item.chromeState = root.chromeState
+            linkSheet.item.dark = Qt.binding(() => root.dark)
         }
         function show(tab, url, text) {
             linkSheet.active = true
@@ -355,12 +354,11 @@ Page {
     Loader {
         id: imageSheet
         active: false
-        sourceComponent: Component {
-            ImageLongPressSheet {
-                page: root.page
-                chromeState: root.chromeState
-                dark: root.dark
-            }
+        source: "ImageLongPressSheet.qml"
+        onLoaded: {
+            imageSheet.item.page = Qt.binding(() => root.page)
+            imageSheet.item.chromeState = root.chromeState
+            imageSheet.item.dark = Qt.binding(() => root.dark)
         }
         function show(tab, url, title, host) {
             imageSheet.active = true
@@ -376,13 +374,12 @@ Page {
     Loader {
         id: siteInfo
         active: false
-        sourceComponent: Component {
-            SiteInfoSheet {
-                page: root.page
-                dark: root.dark
-                onConnectionDetailsRequested: function(title, body) { connectionDetails.show(title, body) }
-                onHistoryRequested: root.chromeState.showHistory()
-            }
+        source: "SiteInfoSheet.qml"
+        onLoaded: {
+            siteInfo.item.page = Qt.binding(() => root.page)
+            siteInfo.item.dark = Qt.binding(() => root.dark)
+            siteInfo.item.connectionDetailsRequested.connect((title, body) => connectionDetails.show(title, body))
+            siteInfo.item.historyRequested.connect(() => root.chromeState.showHistory())
         }
         function show(info) {
             siteInfo.active = true
