@@ -1107,7 +1107,10 @@ void BrowserPageTest::sheetFilesAreReadOnTheirFirstOpening_data()
     for (const char *file : {"Chrome/qml/BrowserMenuContent.qml", "Chrome/qml/ExtensionsPage.qml",
                              "Navigation/qml/ChromeTabsView.qml", "Chrome/qml/DeveloperPanel.qml",
                              "Chrome/qml/AddToHomeSheet.qml", "Chrome/qml/LinkLongPressSheet.qml",
-                             "Chrome/qml/ImageLongPressSheet.qml", "Chrome/qml/SiteInfoSheet.qml"})
+                             "Chrome/qml/ImageLongPressSheet.qml", "Chrome/qml/SiteInfoSheet.qml",
+                             "Chrome/qml/SitePermissionDialog.qml", "Extensions/qml/ExtensionPermissionReviewSheet.qml",
+                             "Chrome/qml/FindInPageBar.qml", "Chrome/qml/LiveZoomBar.qml", "Chrome/qml/InlineSearchSheet.qml",
+                             "Chrome/qml/SearchEnginePickerSheet.qml", "Chrome/qml/NavTrailSheet.qml"})
         QTest::newRow(file) << QStringLiteral("/") + QLatin1StringView(file);
 }
 

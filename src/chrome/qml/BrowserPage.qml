@@ -326,7 +326,7 @@ Page {
         function onSiteInfoSheetRequested(info) { siteInfo.show(info) }
         function onClearSiteCookiesConfirmRequested(displayHost) { clearCookies.show(displayHost) }
         function onSitePermissionDialogRequested(id, host, capabilities) {
-            const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
+            const dialog = root.sitePermissionDialog().createObject(root, {host: host, capabilities: capabilities})
             dialog.answered.connect(function(allowed) {
                 if (root.page)
                     root.page.pageTools.answerSitePermissionDialog(id, allowed)
@@ -365,9 +365,12 @@ Page {
             imageSheet.item.show(tab, url, title, host)
         }
     }
-    Component {
-        id: sitePermissionDialog
-        SitePermissionDialog {}
+    // The site permission prompt's file is read the first time a site asks.
+    property Component sitePermissionComponent: null
+    function sitePermissionDialog(): Component {
+        if (root.sitePermissionComponent === null)
+            root.sitePermissionComponent = Qt.createComponent(Qt.resolvedUrl("SitePermissionDialog.qml"))
+        return root.sitePermissionComponent
     }
 
     // The site information sheet and what its rows open; made the first time it is asked for.
@@ -573,10 +576,12 @@ Page {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 active: root.page !== null && root.page.navigation.findBarVisible && root.activeController !== null
-                sourceComponent: FindInPageBar {
-                    controller: root.activeController
-                    dark: root.dark
-                    onCloseRequested: root.page.navigation.findBarVisible = false
+                // The bars' files are read the first time each shows.
+                source: "FindInPageBar.qml"
+                onLoaded: {
+                    findBar.item.controller = Qt.binding(() => root.activeController)
+                    findBar.item.dark = Qt.binding(() => root.dark)
+                    findBar.item.closeRequested.connect(() => root.page.navigation.findBarVisible = false)
                 }
             }
 
@@ -589,9 +594,17 @@ Page {
                 anchors.rightMargin: 12
                 anchors.bottomMargin: 10 + root.webBottomPadding
                 active: root.page !== null && root.page.navigation.zoomBarVisible
-                sourceComponent: LiveZoomBar {
-                    page: root.page
-                    dark: root.dark
+                function follow() {
+                    if (zoomBar.active)
+                        zoomBar.setSource(Qt.resolvedUrl("LiveZoomBar.qml"), {page: root.page})
+                    else
+                        zoomBar.source = ""
+                }
+                onActiveChanged: zoomBar.follow()
+                Component.onCompleted: zoomBar.follow()
+                onLoaded: {
+                    zoomBar.item.page = Qt.binding(() => root.page)
+                    zoomBar.item.dark = Qt.binding(() => root.dark)
                 }
             }
 
@@ -618,17 +631,16 @@ Page {
     }
 
     // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
-    // back and forward history of the active tab; each made the first time it is asked for.
+    // back and forward history of the active tab; each read and made the first time it is asked for.
     Loader {
         id: searchSheet
         active: false
-        sourceComponent: Component {
-            InlineSearchSheet {
-                dark: root.dark
-                logoUrl: chromeState.searchLogoUrl
-                onSubmitRequested: function(text) { chromeState.onTitleSubmitted(text) }
-                onVoiceRequested: chromeState.listenForSearch()
-            }
+        source: "InlineSearchSheet.qml"
+        onLoaded: {
+            searchSheet.item.dark = Qt.binding(() => root.dark)
+            searchSheet.item.logoUrl = Qt.binding(() => chromeState.searchLogoUrl)
+            searchSheet.item.submitRequested.connect(text => chromeState.onTitleSubmitted(text))
+            searchSheet.item.voiceRequested.connect(() => chromeState.listenForSearch())
         }
         function show(history, privateTab) {
             searchSheet.active = true
@@ -638,17 +650,16 @@ Page {
     Loader {
         id: enginePicker
         active: false
-        sourceComponent: Component {
-            SearchEnginePickerSheet {
-                id: pickerSheet
-                dark: root.dark
-                rows: chromeState.searchEngineRows
-                title: chromeState.browserChromeLabel("qa_search_engine", "Search engine")
-                onChosen: function(id) {
-                    chromeState.chooseSearchEngine(id)
-                    pickerSheet.close()
-                }
-            }
+        source: "SearchEnginePickerSheet.qml"
+        onLoaded: {
+            const pickerSheet = enginePicker.item
+            pickerSheet.dark = Qt.binding(() => root.dark)
+            pickerSheet.rows = Qt.binding(() => chromeState.searchEngineRows)
+            pickerSheet.title = Qt.binding(() => chromeState.browserChromeLabel("qa_search_engine", "Search engine"))
+            pickerSheet.chosen.connect(function(id) {
+                chromeState.chooseSearchEngine(id)
+                pickerSheet.close()
+            })
         }
         function open() {
             enginePicker.active = true
@@ -658,18 +669,17 @@ Page {
     Loader {
         id: navTrailSheet
         active: false
-        sourceComponent: Component {
-            NavTrailSheet {
-                id: trailSheet
-                dark: root.dark
-                forward: chromeState.navTrailForward
-                entries: chromeState.navTrail
-                onChosen: function(url) {
-                    trailSheet.close()
-                    if (root.activeController)
-                        root.activeController.load(url)
-                }
-            }
+        source: "NavTrailSheet.qml"
+        onLoaded: {
+            const trailSheet = navTrailSheet.item
+            trailSheet.dark = Qt.binding(() => root.dark)
+            trailSheet.forward = Qt.binding(() => chromeState.navTrailForward)
+            trailSheet.entries = Qt.binding(() => chromeState.navTrail)
+            trailSheet.chosen.connect(function(url) {
+                trailSheet.close()
+                if (root.activeController)
+                    root.activeController.load(url)
+            })
         }
         function open() {
             navTrailSheet.active = true
