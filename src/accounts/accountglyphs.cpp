@@ -1,8 +1,5 @@
 #include "accounts/accountglyphs.h"
 
-#include "accounts/logging.h"
-
-#include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
 
@@ -22,12 +19,6 @@ uikit::Glyph glyphOf(char32_t code, const QString &family, const QString &name)
 AccountGlyphs::AccountGlyphs(QObject *parent)
     : QObject(parent)
 {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/corvane/fonts/FontAwesomeBrands.woff2"));
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (families.isEmpty())
-        qCWarning(lcAccounts) << "the brand font is not loaded";
-    else
-        m_brands = families.first();
 }
 
 AccountGlyphs *AccountGlyphs::create(QQmlEngine *, QJSEngine *)
@@ -51,7 +42,7 @@ uikit::Glyph AccountGlyphs::glyph(const QString &name) const
     };
     static const QHash<QString, char32_t> brands{{QStringLiteral("google"), 0xf1a0}, {QStringLiteral("apple"), 0xf179}};
     if (const auto it = brands.constFind(name); it != brands.constEnd())
-        return glyphOf(*it, m_brands, name);
+        return glyphOf(*it, uikit::PlatformGlyphs::brandsFamily(), name);
     if (const auto it = rounded.constFind(name); it != rounded.constEnd())
         return glyphOf(*it, uikit::PlatformGlyphs::roundedFamily(), name);
     for (const auto &[shared, glyph] : uikit::PlatformGlyphs::all()) {

@@ -12,7 +12,7 @@ namespace corvane::accounts {
 
 // The account screens' icons beyond the shared set: a few more of the rounded icon font (sync,
 // person with plus, manage accounts, log out, restore ...) and the Google and Apple brand logos of
-// the brand font, which this subsystem loads.
+// the shared brand font.
 class AccountGlyphs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +27,6 @@ public:
 
 private:
     explicit AccountGlyphs(QObject *parent = nullptr);
-    QString m_brands;
 };
 
 } // namespace corvane::accounts

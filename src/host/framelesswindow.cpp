@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QQuickGraphicsConfiguration>
+#include <QSurfaceFormat>
 
 namespace corvane::host {
 
@@ -20,6 +22,17 @@ FramelessWindow::FramelessWindow(QWindow *parent)
     : QQuickWindow(parent)
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
+    // The scene is 2D only and drawn back to front, so the window's surface carries no depth and
+    // stencil buffer: on a software renderer that buffer is another four bytes a pixel (4 MB for
+    // 1280 x 800) of the process's own memory. Clips stay rectangles (the scissor), which is all the
+    // screens ask for; a clip under a rotation would need the stencil.
+    QSurfaceFormat surface = format();
+    surface.setDepthBufferSize(0);
+    surface.setStencilBufferSize(0);
+    setFormat(surface);
+    QQuickGraphicsConfiguration graphics = graphicsConfiguration();
+    graphics.setDepthBufferFor2D(false);
+    setGraphicsConfiguration(graphics);
     setMinimumSize(kMinimumWindowSize);
     setColor(Qt::black);
     new FramePacer(this);

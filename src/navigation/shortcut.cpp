@@ -258,8 +258,10 @@ QVariantMap ShortcutIconsQml::iconFor(const QString &key) const
 {
     const ShortcutIconDef def = Shortcuts::iconForKey(key);
     QString glyph = def.glyph;
-    QString family = uikit::PlatformGlyphs::brandsFamily();
-    if (!def.brand) {
+    QString family;
+    if (def.brand) {
+        family = uikit::PlatformGlyphs::brandsFamily();
+    } else {
         const uikit::Glyph stock = uikit::PlatformGlyphs::stock(def.iconName);
         glyph = stock.text;
         family = stock.family;

@@ -12,7 +12,6 @@ void install(const InstallServices &services)
 {
     SettingsNeighbours::install(services.neighbours);
     SettingsKit::setLibrary(services.library);
-    SettingsKit::loadBrandFont();
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::settings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")));
     navigator.registerRoute(platform::Routes::safetyCenter, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")));

@@ -9,7 +9,6 @@
 #include "settingsui/settingspagestate.h"
 #include "platform/messagebarhost.h"
 
-#include <QFontDatabase>
 #include <QHash>
 #include <QPointer>
 #include <QQmlEngine>
@@ -23,7 +22,6 @@ using settings::SettingsNeighbours;
 namespace {
 
 QPointer<browser::BrowsingLibrary> g_library;
-QString g_brandFamily = QStringLiteral("Font Awesome 6 Brands");
 
 // The stock icons the settings screens draw, by name, with their code points (the same in the
 // rounded and the outlined family).
@@ -169,21 +167,6 @@ browser::BrowsingLibrary *SettingsKit::library() { return g_library; }
 
 void SettingsKit::setLibrary(browser::BrowsingLibrary *library) { g_library = library; }
 
-bool SettingsKit::loadBrandFont()
-{
-    static const bool loaded = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/corvane/settings/fonts/FontAwesomeBrands.woff2"));
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
-        if (families.isEmpty()) {
-            qCWarning(lcSettings) << "brand icon font not loaded";
-            return false;
-        }
-        g_brandFamily = families.first();
-        return true;
-    }();
-    return loaded;
-}
-
 uikit::Glyph SettingsKit::glyph(const QString &name)
 {
     QString base = name;
@@ -215,11 +198,10 @@ uikit::Glyph SettingsKit::brand(const QString &name)
     const auto it = codes.constFind(name);
     if (it == codes.constEnd())
         return {};
-    loadBrandFont();
     uikit::Glyph glyph;
     const char32_t code = *it;
     glyph.text = QString::fromUcs4(&code, 1);
-    glyph.family = g_brandFamily;
+    glyph.family = uikit::PlatformGlyphs::brandsFamily();
     glyph.name = name;
     return glyph;
 }

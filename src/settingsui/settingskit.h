@@ -55,8 +55,6 @@ public:
     // The library the safety centre and the hub clear; the composition root sets it.
     static browser::BrowsingLibrary *library();
     static void setLibrary(browser::BrowsingLibrary *library);
-    // The brand icon font; true when it is usable.
-    static bool loadBrandFont();
 
     settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
     QString version() const { return QString::fromLatin1(kVersion); }

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
@@ -36,23 +37,38 @@ PlatformGlyphs *PlatformGlyphs::create(QQmlEngine *, QJSEngine *)
     return &glyphs;
 }
 
+namespace {
+
+// Registers the font at path once and names its family in family; false when it is unusable.
+bool registerFont(const QString &path, QString &family)
+{
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
+    if (families.isEmpty()) {
+        qCWarning(lcGlyphs) << "icon font not loaded:" << path;
+        return false;
+    }
+    family = families.first();
+    return true;
+}
+
+} // namespace
+
 bool PlatformGlyphs::loadFonts()
 {
-    bool ok = true;
-    const auto load = [&ok](const QString &path, QString &family) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
-        if (families.isEmpty()) {
-            qCWarning(lcGlyphs) << "icon font not loaded:" << path;
-            ok = false;
-            return;
+    static const bool ok = [] {
+        bool all = registerFont(QStringLiteral(":/corvane/fonts/MaterialIconsRound.woff2"), g_rounded);
+        all = registerFont(QStringLiteral(":/corvane/fonts/MaterialIconsOutlined.woff2"), g_outlined) && all;
+        // The lazily read fonts must be there when they are first asked for.
+        for (const char *name : {"FontAwesomeBrands.woff2", "FontAwesomeSolid.woff2"}) {
+            const QString path = QStringLiteral(":/corvane/fonts/") + QLatin1StringView(name);
+            if (!QFile::exists(path)) {
+                qCWarning(lcGlyphs) << "icon font missing:" << path;
+                all = false;
+            }
         }
-        family = families.first();
-    };
-    load(QStringLiteral(":/corvane/fonts/MaterialIconsRound.woff2"), g_rounded);
-    load(QStringLiteral(":/corvane/fonts/MaterialIconsOutlined.woff2"), g_outlined);
-    load(QStringLiteral(":/corvane/fonts/FontAwesomeBrands.woff2"), g_brands);
-    load(QStringLiteral(":/corvane/fonts/FontAwesomeSolid.woff2"), g_solid);
+        return all;
+    }();
     return ok;
 }
 
@@ -66,13 +82,17 @@ QString PlatformGlyphs::outlinedFamily()
     return g_outlined;
 }
 
+// The brand and solid glyph fonts are drawn by a few screens only (shortcut tiles, share targets,
+// sign-in buttons), so each is read the first time its family is asked for, once.
 QString PlatformGlyphs::brandsFamily()
 {
+    [[maybe_unused]] static const bool loaded = registerFont(QStringLiteral(":/corvane/fonts/FontAwesomeBrands.woff2"), g_brands);
     return g_brands;
 }
 
 QString PlatformGlyphs::solidFamily()
 {
+    [[maybe_unused]] static const bool loaded = registerFont(QStringLiteral(":/corvane/fonts/FontAwesomeSolid.woff2"), g_solid);
     return g_solid;
 }
 

@@ -160,8 +160,9 @@ public:
     enum class Style { Rounded, Outlined };
     static PlatformGlyphs *create(QQmlEngine *, QJSEngine *);
 
-    // Registers the icon fonts from the resources (the two rounded families and the brand and
-    // solid glyph fonts); true when all are usable.
+    // Registers the two icon fonts every screen draws (rounded and outlined) from the resources,
+    // once; true when they are usable and the brand and solid glyph fonts are there too. Those two
+    // are registered the first time their family is asked for (brandsFamily, solidFamily).
     static bool loadFonts();
     static QString roundedFamily();
     static QString outlinedFamily();

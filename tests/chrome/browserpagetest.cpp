@@ -116,6 +116,8 @@ private slots:
     void accountTileShowsWhoIsSignedIn();
     void addressBarPanelListsDismissesAndSubmits();
     void extensionsTileCountsTheUsersExtensions();
+    void sheetFilesAreReadOnTheirFirstOpening_data();
+    void sheetFilesAreReadOnTheirFirstOpening();
 
 private:
     // Opens the menu and its customisation sheet from the customise card; the sheet's shown list.
@@ -1097,6 +1099,35 @@ void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
 
     QVERIFY(install("Second"));
     QTRY_COMPARE(visibleItem(QStringLiteral("tileBadgeText"))->property("text").toString(), QStringLiteral("2"));
+}
+
+void BrowserPageTest::sheetFilesAreReadOnTheirFirstOpening_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"Chrome/qml/BrowserMenuContent.qml", "Chrome/qml/ExtensionsPage.qml",
+                             "Navigation/qml/ChromeTabsView.qml", "Chrome/qml/DeveloperPanel.qml",
+                             "Chrome/qml/AddToHomeSheet.qml", "Chrome/qml/LinkLongPressSheet.qml",
+                             "Chrome/qml/ImageLongPressSheet.qml", "Chrome/qml/SiteInfoSheet.qml",
+                             "Chrome/qml/SitePermissionDialog.qml", "Extensions/qml/ExtensionPermissionReviewSheet.qml",
+                             "Chrome/qml/FindInPageBar.qml", "Chrome/qml/LiveZoomBar.qml", "Chrome/qml/InlineSearchSheet.qml",
+                             "Chrome/qml/SearchEnginePickerSheet.qml", "Chrome/qml/NavTrailSheet.qml"})
+        QTest::newRow(file) << QStringLiteral("/") + QLatin1StringView(file);
+}
+
+// The page's menu, sheets and panels are files read the first time they open (the other tests here
+// open each one), not compiled with the page: an engine of its own compiles the page alone.
+void BrowserPageTest::sheetFilesAreReadOnTheirFirstOpening()
+{
+    QFETCH(QString, file);
+    testsupport::QmlFileLog files;
+    QQmlEngine engine;
+    engine.addUrlInterceptor(&files);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent pageComponent(&engine);
+    pageComponent.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageProbe.qml")));
+    QVERIFY2(pageComponent.isReady(), qPrintable(pageComponent.errorString()));
+    QVERIFY(files.read(QStringLiteral("/Chrome/qml/BrowserPage.qml")));
+    QVERIFY(!files.read(file));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)

@@ -9,6 +9,9 @@
 #include <QExposeEvent>
 #include <QFile>
 #include <QImageReader>
+#include <QOpenGLContext>
+#include <QQuickGraphicsConfiguration>
+#include <QSGRendererInterface>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -133,6 +136,7 @@ private slots:
     void badRootComponent();
     void updateDuringTheRootFrameLeavesTheUiThreadFree();
     void closeEndsTheChannels();
+    void sceneDrawsWithoutDepthOrStencilBuffer();
 };
 
 void HostWindowTest::initTestCase()
@@ -394,6 +398,42 @@ void HostWindowTest::closeEndsTheChannels()
     QCOMPARE(f.call(channels::kWindowChromeChannel, u"minimize"_s).kind, MethodReply::Kind::NotImplemented);
     QTest::keyClick(&f.window, Qt::Key_T, Qt::ControlModifier);
     QVERIFY(f.commands.isEmpty());
+}
+
+// The window's surface has no depth or stencil buffer, and its scene still stacks and clips as
+// written: opaque items over opaque ones, by order and by z, and a clipped child cut at its parent.
+void HostWindowTest::sceneDrawsWithoutDepthOrStencilBuffer()
+{
+    Fixture f;
+    QVERIFY(f.start(R"(
+import QtQuick
+Rectangle {
+    color: "#808080"
+    Rectangle { x: 100; y: 100; width: 300; height: 300; color: "#c00000"; z: 2 }
+    Rectangle { x: 200; y: 200; width: 300; height: 300; color: "#00c000"; z: 1 }
+    Rectangle { x: 600; y: 100; width: 200; height: 200; color: "#0000c0" }
+    Rectangle { x: 650; y: 150; width: 100; height: 100; color: "#c0c000" }
+    Rectangle {
+        x: 900; y: 100; width: 100; height: 100; color: "#00c0c0"; clip: true
+        Rectangle { x: 50; y: 50; width: 200; height: 200; color: "#c000c0" }
+    }
+}
+)"));
+    auto *context = static_cast<QOpenGLContext *>(
+        f.window.rendererInterface()->getResource(&f.window, QSGRendererInterface::OpenGLContextResource));
+    QVERIFY(context);
+    QCOMPARE(std::max(0, context->format().depthBufferSize()), 0);
+    QCOMPARE(std::max(0, context->format().stencilBufferSize()), 0);
+    QVERIFY(!f.window.graphicsConfiguration().isDepthBufferEnabledFor2D());
+    const QImage frame = f.window.grabWindow();
+    const qreal ratio = f.window.devicePixelRatio();
+    const auto at = [&](int x, int y) { return frame.pixelColor(QPoint(x, y) * ratio).name(); };
+    QCOMPARE(at(350, 350), u"#c00000"_s); // the higher z over the later sibling
+    QCOMPARE(at(450, 450), u"#00c000"_s);
+    QCOMPARE(at(700, 200), u"#c0c000"_s); // the later sibling over the earlier
+    QCOMPARE(at(620, 120), u"#0000c0"_s);
+    QCOMPARE(at(975, 175), u"#c000c0"_s); // the child inside its clipping parent
+    QCOMPARE(at(1050, 250), u"#808080"_s); // and cut outside it
 }
 
 QTEST_MAIN(HostWindowTest)

@@ -112,6 +112,7 @@ struct Surfaces {
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
     std::unique_ptr<downloads::CentralDownloadManager> queue;
+    testsupport::QmlFileLog qmlFiles;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> nav;
@@ -131,6 +132,7 @@ struct Surfaces {
         downloads::CentralDownloadManager::setInstance(queue.get());
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage,
                               .launcher = &launcher, .shareSheet = &shareSheet});
+        engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(900, 640);
         window.show();
@@ -233,6 +235,8 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     // The popup is made by the first finished download, not with the screen, nor by the complete
     // tasks that the stored records bring back at a restart.
     QVERIFY(!s.nav->findChild<QObject *>(QStringLiteral("downloadCompletePopup")));
+    QVERIFY(s.qmlFiles.read(QStringLiteral("/Navigation/qml/MainNavigation.qml")));
+    QVERIFY(!s.qmlFiles.read(QStringLiteral("/Downloadsui/qml/DownloadCompletePopup.qml")));
     QDir().mkpath(s.paths.videosDir());
     const QString earlier = s.paths.videosDir() + QStringLiteral("/yesterday.mp4");
     QFile old(earlier);
@@ -931,6 +935,7 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
     QObject *sheet = nullptr;
     QTRY_VERIFY(s.find("customiseButton")->isVisible());
+    QVERIFY(!s.qmlFiles.read(QStringLiteral("/Home/qml/CustomiseSheet.qml")));
     testsupport::click(&s.window, s.find("customiseButton"));
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("customiseSheet"))) && sheet->property("opened").toBool());
     QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
@@ -1045,16 +1050,27 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening_data()
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("inside");
-    QTest::newRow("more") << QStringLiteral("moreSheet") << QByteArray("moreSheetRequested") << QStringLiteral("moreHistory");
-    QTest::newRow("tabs") << QStringLiteral("tabsSheet") << QByteArray("tabsSheetRequested") << QStringLiteral("chromeTabsView");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("more") << QStringLiteral("moreSheet") << QByteArray("moreSheetRequested") << QStringLiteral("moreHistory")
+                          << QStringLiteral("MoreSheet");
+    QTest::newRow("tabs") << QStringLiteral("tabsSheet") << QByteArray("tabsSheetRequested") << QStringLiteral("chromeTabsView")
+                          << QStringLiteral("TabsSheet");
     QTest::newRow("history") << QStringLiteral("historySheet") << QByteArray("historySheetRequested")
-                             << QStringLiteral("historyClose");
+                             << QStringLiteral("historyClose") << QStringLiteral("HistorySheet");
     QTest::newRow("bookmarks") << QStringLiteral("bookmarksSheet") << QByteArray("bookmarksSheetRequested")
-                               << QStringLiteral("bookmarksClose");
+                               << QStringLiteral("bookmarksClose") << QStringLiteral("BookmarksSheet");
     QTest::newRow("link") << QStringLiteral("linkActionSheet") << QByteArray("linkActionSheetRequested")
-                          << QStringLiteral("linkSheetLabel");
-    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QByteArray("enginePickerRequested") << QString();
-    QTest::newRow("quit") << QStringLiteral("quitDialog") << QByteArray("quitDialogRequested") << QString();
+                          << QStringLiteral("linkSheetLabel") << QStringLiteral("LinkActionSheet");
+    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QByteArray("enginePickerRequested") << QString()
+                                   << QStringLiteral("EnginePickerSheet");
+    QTest::newRow("quit") << QStringLiteral("quitDialog") << QByteArray("quitDialogRequested") << QString()
+                          << QStringLiteral("QuitDialog");
+    QTest::newRow("apps") << QStringLiteral("appsSheet") << QByteArray("appsSheetRequested") << QString()
+                          << QStringLiteral("AppsSheet");
+    QTest::newRow("add shortcut") << QStringLiteral("addShortcutSheet") << QByteArray("addShortcutSheetRequested") << QString()
+                                  << QStringLiteral("AddShortcutSheet");
+    QTest::newRow("clipboard prompt") << QStringLiteral("clipboardPromptDialog") << QByteArray("clipboardPromptRequested")
+                                      << QString() << QStringLiteral("ClipboardPromptDialog");
 }
 
 void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
@@ -1062,9 +1078,14 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
     QFETCH(QString, sheet);
     QFETCH(QByteArray, request);
     QFETCH(QString, inside);
+    QFETCH(QString, file);
     Surfaces s;
     QVERIFY(s.mount());
     QVERIFY(!s.nav->findChild<QObject *>(sheet));
+    // The start screen did not read the sheet's file.
+    const QString path = QStringLiteral("/Navigation/qml/%1.qml").arg(file);
+    QVERIFY(s.qmlFiles.read(QStringLiteral("/Navigation/qml/MainNavigation.qml")));
+    QVERIFY(!s.qmlFiles.read(path));
     QObject *state = s.nav->property("state").value<QObject *>();
     const auto ask = [&] {
         return request == "linkActionSheetRequested"
@@ -1074,6 +1095,7 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
     QVERIFY(ask());
     QObject *popup = nullptr;
     QTRY_VERIFY((popup = s.nav->findChild<QObject *>(sheet)) && popup->property("opened").toBool());
+    QVERIFY(s.qmlFiles.read(path));
     auto *content = popup->property("contentItem").value<QQuickItem *>();
     QVERIFY(content);
     if (!inside.isEmpty())

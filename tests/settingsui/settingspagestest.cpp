@@ -174,7 +174,6 @@ void SettingsPagesTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
     uikit::PlatformGlyphs::loadFonts();
-    SettingsKit::loadBrandFont();
 }
 
 void SettingsPagesTest::init()

@@ -2,14 +2,43 @@
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QMutex>
+#include <QQmlAbstractUrlInterceptor>
+#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace corvane::testsupport {
+
+// The QML files an engine reads, as its type loader asks for them (on its own thread too): added to
+// an engine before its first screen, it tells which files that screen made the engine read. It
+// outlives the engine it is added to.
+class QmlFileLog : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile) {
+            const QMutexLocker lock(&m_mutex);
+            m_paths.insert(url.path());
+        }
+        return url;
+    }
+    // Whether a file whose path ends with tail (say "/Navigation/qml/MoreSheet.qml") was read.
+    bool read(const QString &tail) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return std::any_of(m_paths.cbegin(), m_paths.cend(), [&](const QString &path) { return path.endsWith(tail); });
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QSet<QString> m_paths;
+};
 
 // Walks the visual tree: delegates and pop-ups are not QObject children of the item that shows them.
 inline QQuickItem *findItem(QQuickItem *item, const QString &name, const std::function<bool(QQuickItem *)> &match = {})

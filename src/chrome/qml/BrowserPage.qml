@@ -75,21 +75,23 @@ Page {
     // Each is made the first time the menu opens in it.
     readonly property var menuSidePanel: sidePanelSlot.item
     readonly property var menuSheet: menuSheetSlot.item
+    // The menu's views are a file of their own, read the first time the menu opens and made
+    // afresh at each opening.
     component MenuHost: Loader {
         id: host
         required property Popup popup
         required property bool side
         active: host.popup.visible
-        sourceComponent: Component {
-            BrowserMenuContent {
-                dark: root.dark
-                menu: BrowserMenu {
-                    chromeState: root.chromeState
-                    sidePanel: host.side
-                    onCloseRequested: host.popup.close()
-                    onMessageRequested: function(text, durationMs) { messageBar.show(text, durationMs, false) }
-                }
-            }
+        onActiveChanged: {
+            if (host.active)
+                host.setSource(Qt.resolvedUrl("BrowserMenuPane.qml"), {chromeState: root.chromeState, side: host.side})
+            else
+                host.source = ""
+        }
+        onLoaded: {
+            host.item.dark = Qt.binding(() => root.dark)
+            host.item.closeRequested.connect(host.popup.close)
+            host.item.messageRequested.connect((text, durationMs) => messageBar.show(text, durationMs, false))
         }
     }
     LazyPopup {
@@ -151,18 +153,15 @@ Page {
         page: root.page
         onMessageRequested: function(text) { messageBar.show(text, 2000, false) }
     }
-    // The panel and the add-to-home sheet are made the first time they are asked for.
+    // The panel and the add-to-home sheet are read and made the first time they are asked for.
     Loader {
         id: developerPanel
         active: false
-        sourceComponent: Component {
-            DeveloperPanel {
-                panelState: developerState
-                dark: root.dark
-            }
-        }
+        onLoaded: developerPanel.item.dark = Qt.binding(() => root.dark)
         function show() {
             developerPanel.active = true
+            if (!developerPanel.item)
+                developerPanel.setSource(Qt.resolvedUrl("DeveloperPanel.qml"), {panelState: developerState})
             developerPanel.item.show()
         }
     }
@@ -170,15 +169,14 @@ Page {
     Loader {
         id: addToHome
         active: false
-        sourceComponent: Component {
-            AddToHomeSheet {
-                dark: root.dark
-                // Added is green, already there orange, a failed write red.
-                onOutcome: function(kind, text) {
-                    messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
-                                            : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
-                }
-            }
+        source: "AddToHomeSheet.qml"
+        onLoaded: {
+            addToHome.item.dark = Qt.binding(() => root.dark)
+            // Added is green, already there orange, a failed write red.
+            addToHome.item.outcome.connect(function(kind, text) {
+                messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
+                                        : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+            })
         }
         function show(url) {
             addToHome.active = true
@@ -206,13 +204,15 @@ Page {
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
             background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
             contentItem: Loader {
+                id: extensionsPageBody
                 active: extensionsPage.visible
-                sourceComponent: ExtensionsPage {
-                    dark: root.dark
-                    onClosed: function(result) {
+                source: "ExtensionsPage.qml"
+                onLoaded: {
+                    extensionsPageBody.item.dark = Qt.binding(() => root.dark)
+                    extensionsPageBody.item.closed.connect(function(result) {
                         extensionsPage.close()
                         root.chromeState.handleExtensionsPageResult(result)
-                    }
+                    })
                 }
             }
         }
@@ -290,12 +290,12 @@ Page {
             property bool made: false
             onAboutToShow: tabsOverview.made = true
             contentItem: Loader {
+                id: tabsOverviewBody
                 active: tabsOverview.made
-                sourceComponent: Component {
-                    ChromeTabsView {
-                        host: tabsOverview.visible ? overviewHost : null
-                        dark: root.dark
-                    }
+                source: "qrc:/Corvane/Navigation/qml/ChromeTabsView.qml"
+                onLoaded: {
+                    tabsOverviewBody.item.host = Qt.binding(() => tabsOverview.visible ? overviewHost : null)
+                    tabsOverviewBody.item.dark = Qt.binding(() => root.dark)
                 }
             }
         }
@@ -326,7 +326,7 @@ Page {
         function onSiteInfoSheetRequested(info) { siteInfo.show(info) }
         function onClearSiteCookiesConfirmRequested(displayHost) { clearCookies.show(displayHost) }
         function onSitePermissionDialogRequested(id, host, capabilities) {
-            const dialog = sitePermissionDialog.createObject(root, {host: host, capabilities: capabilities})
+            const dialog = root.sitePermissionDialog().createObject(root, {host: host, capabilities: capabilities})
             dialog.answered.connect(function(allowed) {
                 if (root.page)
                     root.page.pageTools.answerSitePermissionDialog(id, allowed)
@@ -340,12 +340,11 @@ Page {
     Loader {
         id: linkSheet
         active: false
-        sourceComponent: Component {
-            LinkLongPressSheet {
-                page: root.page
-                chromeState: root.chromeState
-                dark: root.dark
-            }
+        source: "LinkLongPressSheet.qml"
+        onLoaded: {
+            linkSheet.item.page = Qt.binding(() => root.page)
+            linkSheet.item.chromeState = root.chromeState
+            linkSheet.item.dark = Qt.binding(() => root.dark)
         }
         function show(tab, url, text) {
             linkSheet.active = true
@@ -355,34 +354,35 @@ Page {
     Loader {
         id: imageSheet
         active: false
-        sourceComponent: Component {
-            ImageLongPressSheet {
-                page: root.page
-                chromeState: root.chromeState
-                dark: root.dark
-            }
+        source: "ImageLongPressSheet.qml"
+        onLoaded: {
+            imageSheet.item.page = Qt.binding(() => root.page)
+            imageSheet.item.chromeState = root.chromeState
+            imageSheet.item.dark = Qt.binding(() => root.dark)
         }
         function show(tab, url, title, host) {
             imageSheet.active = true
             imageSheet.item.show(tab, url, title, host)
         }
     }
-    Component {
-        id: sitePermissionDialog
-        SitePermissionDialog {}
+    // The site permission prompt's file is read the first time a site asks.
+    property Component sitePermissionComponent: null
+    function sitePermissionDialog(): Component {
+        if (root.sitePermissionComponent === null)
+            root.sitePermissionComponent = Qt.createComponent(Qt.resolvedUrl("SitePermissionDialog.qml"))
+        return root.sitePermissionComponent
     }
 
     // The site information sheet and what its rows open; made the first time it is asked for.
     Loader {
         id: siteInfo
         active: false
-        sourceComponent: Component {
-            SiteInfoSheet {
-                page: root.page
-                dark: root.dark
-                onConnectionDetailsRequested: function(title, body) { connectionDetails.show(title, body) }
-                onHistoryRequested: root.chromeState.showHistory()
-            }
+        source: "SiteInfoSheet.qml"
+        onLoaded: {
+            siteInfo.item.page = Qt.binding(() => root.page)
+            siteInfo.item.dark = Qt.binding(() => root.dark)
+            siteInfo.item.connectionDetailsRequested.connect((title, body) => connectionDetails.show(title, body))
+            siteInfo.item.historyRequested.connect(() => root.chromeState.showHistory())
         }
         function show(info) {
             siteInfo.active = true
@@ -576,10 +576,12 @@ Page {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 active: root.page !== null && root.page.navigation.findBarVisible && root.activeController !== null
-                sourceComponent: FindInPageBar {
-                    controller: root.activeController
-                    dark: root.dark
-                    onCloseRequested: root.page.navigation.findBarVisible = false
+                // The bars' files are read the first time each shows.
+                source: "FindInPageBar.qml"
+                onLoaded: {
+                    findBar.item.controller = Qt.binding(() => root.activeController)
+                    findBar.item.dark = Qt.binding(() => root.dark)
+                    findBar.item.closeRequested.connect(() => root.page.navigation.findBarVisible = false)
                 }
             }
 
@@ -592,9 +594,17 @@ Page {
                 anchors.rightMargin: 12
                 anchors.bottomMargin: 10 + root.webBottomPadding
                 active: root.page !== null && root.page.navigation.zoomBarVisible
-                sourceComponent: LiveZoomBar {
-                    page: root.page
-                    dark: root.dark
+                function follow() {
+                    if (zoomBar.active)
+                        zoomBar.setSource(Qt.resolvedUrl("LiveZoomBar.qml"), {page: root.page})
+                    else
+                        zoomBar.source = ""
+                }
+                onActiveChanged: zoomBar.follow()
+                Component.onCompleted: zoomBar.follow()
+                onLoaded: {
+                    zoomBar.item.page = Qt.binding(() => root.page)
+                    zoomBar.item.dark = Qt.binding(() => root.dark)
                 }
             }
 
@@ -621,17 +631,16 @@ Page {
     }
 
     // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
-    // back and forward history of the active tab; each made the first time it is asked for.
+    // back and forward history of the active tab; each read and made the first time it is asked for.
     Loader {
         id: searchSheet
         active: false
-        sourceComponent: Component {
-            InlineSearchSheet {
-                dark: root.dark
-                logoUrl: chromeState.searchLogoUrl
-                onSubmitRequested: function(text) { chromeState.onTitleSubmitted(text) }
-                onVoiceRequested: chromeState.listenForSearch()
-            }
+        source: "InlineSearchSheet.qml"
+        onLoaded: {
+            searchSheet.item.dark = Qt.binding(() => root.dark)
+            searchSheet.item.logoUrl = Qt.binding(() => chromeState.searchLogoUrl)
+            searchSheet.item.submitRequested.connect(text => chromeState.onTitleSubmitted(text))
+            searchSheet.item.voiceRequested.connect(() => chromeState.listenForSearch())
         }
         function show(history, privateTab) {
             searchSheet.active = true
@@ -641,17 +650,16 @@ Page {
     Loader {
         id: enginePicker
         active: false
-        sourceComponent: Component {
-            SearchEnginePickerSheet {
-                id: pickerSheet
-                dark: root.dark
-                rows: chromeState.searchEngineRows
-                title: chromeState.browserChromeLabel("qa_search_engine", "Search engine")
-                onChosen: function(id) {
-                    chromeState.chooseSearchEngine(id)
-                    pickerSheet.close()
-                }
-            }
+        source: "SearchEnginePickerSheet.qml"
+        onLoaded: {
+            const pickerSheet = enginePicker.item
+            pickerSheet.dark = Qt.binding(() => root.dark)
+            pickerSheet.rows = Qt.binding(() => chromeState.searchEngineRows)
+            pickerSheet.title = Qt.binding(() => chromeState.browserChromeLabel("qa_search_engine", "Search engine"))
+            pickerSheet.chosen.connect(function(id) {
+                chromeState.chooseSearchEngine(id)
+                pickerSheet.close()
+            })
         }
         function open() {
             enginePicker.active = true
@@ -661,18 +669,17 @@ Page {
     Loader {
         id: navTrailSheet
         active: false
-        sourceComponent: Component {
-            NavTrailSheet {
-                id: trailSheet
-                dark: root.dark
-                forward: chromeState.navTrailForward
-                entries: chromeState.navTrail
-                onChosen: function(url) {
-                    trailSheet.close()
-                    if (root.activeController)
-                        root.activeController.load(url)
-                }
-            }
+        source: "NavTrailSheet.qml"
+        onLoaded: {
+            const trailSheet = navTrailSheet.item
+            trailSheet.dark = Qt.binding(() => root.dark)
+            trailSheet.forward = Qt.binding(() => chromeState.navTrailForward)
+            trailSheet.entries = Qt.binding(() => chromeState.navTrail)
+            trailSheet.chosen.connect(function(url) {
+                trailSheet.close()
+                if (root.activeController)
+                    root.activeController.load(url)
+            })
         }
         function open() {
             navTrailSheet.active = true

@@ -36,8 +36,11 @@ Item {
             sheet.open()
         }
         function onPermissionReviewRequested(id, name, version, rows, iconUrl) {
-            const sheet = reviewSheet.createObject(layer, {name: name, version: version, rows: rows, iconUrl: iconUrl,
-                                                           dark: layer.dark})
+            // The review sheet's file is read the first time an extension asks for permissions.
+            if (layer.reviewSheet === null)
+                layer.reviewSheet = Qt.createComponent("qrc:/Corvane/Extensions/qml/ExtensionPermissionReviewSheet.qml")
+            const sheet = layer.reviewSheet.createObject(layer, {name: name, version: version, rows: rows, iconUrl: iconUrl,
+                                                                 dark: layer.dark})
             sheet.answered.connect(function(yes) {
                 if (layer.page)
                     layer.page.extensionInstalls.answerInstallSheet(id, yes)
@@ -181,10 +184,7 @@ Item {
             }
         }
     }
-    Component {
-        id: reviewSheet
-        ExtensionPermissionReviewSheet {}
-    }
+    property Component reviewSheet: null
 
     // One progress card per confirmed install, 56 below the top.
     Column {

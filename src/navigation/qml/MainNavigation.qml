@@ -317,103 +317,89 @@ Item {
         }
     }
 
+    // The sheets and dialogs are files of their own, read on their first opening.
     LazyPopup {
         id: moreSheet
-        MoreSheet {
-            nav: nav
-            dark: root.dark
-            onDownloadsRequested: root.openDownloads()
-            onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
-            onSavedLinksRequested: root.openLinkStorage("")
-            onVideosRequested: root.pushGallery("videos")
+        source: Qt.resolvedUrl("MoreSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
+        onCreated: function(sheet) {
+            sheet.downloadsRequested.connect(root.openDownloads)
+            sheet.settingsRequested.connect(() => AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}))
+            sheet.savedLinksRequested.connect(() => root.openLinkStorage(""))
+            sheet.videosRequested.connect(() => root.pushGallery("videos"))
         }
     }
     LazyPopup {
         id: appsSheet
-        AppsSheet {
-            nav: nav
-            dark: root.dark
-        }
+        source: Qt.resolvedUrl("AppsSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
     }
     LazyPopup {
         id: tabsSheet
-        TabsSheet {
-            dark: root.dark
-            onClosedWith: function(privateTab, openSettings, tabIndex) { nav.tabsSheetClosed(privateTab, openSettings, tabIndex) }
+        source: Qt.resolvedUrl("TabsSheet.qml")
+        properties: ({dark: Qt.binding(() => root.dark)})
+        onCreated: function(sheet) {
+            sheet.closedWith.connect((privateTab, openSettings, tabIndex) => nav.tabsSheetClosed(privateTab, openSettings, tabIndex))
         }
     }
     LazyPopup {
         id: quitDialog
-        QuitDialog {
-            dark: root.dark
-            onAnswered: function(quit) { nav.quitAnswered(quit) }
-        }
+        source: Qt.resolvedUrl("QuitDialog.qml")
+        properties: ({dark: Qt.binding(() => root.dark)})
+        onCreated: function(dialog) { dialog.answered.connect(quit => nav.quitAnswered(quit)) }
     }
     LazyPopup {
         id: clipboardPrompt
-        ClipboardPromptDialog {
-            dark: root.dark
-            onAnswered: function(detect) { nav.clipboardPromptAnswered(detect) }
-        }
+        source: Qt.resolvedUrl("ClipboardPromptDialog.qml")
+        properties: ({dark: Qt.binding(() => root.dark)})
+        onCreated: function(dialog) { dialog.answered.connect(detect => nav.clipboardPromptAnswered(detect)) }
     }
     LazyPopup {
         id: linkSheet
-        LinkActionSheet {
-            nav: nav
-            dark: root.dark
-            onSaveLinkRequested: function(url) { root.openLinkStorage(url) }
-        }
+        source: Qt.resolvedUrl("LinkActionSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
+        onCreated: function(sheet) { sheet.saveLinkRequested.connect(url => root.openLinkStorage(url)) }
     }
     LazyPopup {
         id: historySheet
-        HistorySheet {
-            nav: nav
-            dark: root.dark
-        }
+        source: Qt.resolvedUrl("HistorySheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
     }
     LazyPopup {
         id: bookmarksSheet
-        BookmarksSheet {
-            nav: nav
-            dark: root.dark
-        }
+        source: Qt.resolvedUrl("BookmarksSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
     }
     LazyPopup {
         id: enginePicker
-        EnginePickerSheet {
-            nav: nav
-            dark: root.dark
-        }
+        source: Qt.resolvedUrl("EnginePickerSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
     }
 
     LazyPopup {
         id: addShortcutSheet
-        AddShortcutSheet {
-            nav: nav
-            dark: root.dark
-            onMessageRequested: function(text) { root.showMainNavSnack(text) }
-        }
+        source: Qt.resolvedUrl("AddShortcutSheet.qml")
+        properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
+        onCreated: function(sheet) { sheet.messageRequested.connect(text => root.showMainNavSnack(text)) }
     }
 
     // The home background's customise sheet.
     LazyPopup {
         id: customiseSheet
-        CustomiseSheet {
-            notifier: root.homeBackground
-            appDark: root.dark
-        }
+        source: "qrc:/Corvane/Home/qml/CustomiseSheet.qml"
+        properties: ({notifier: Qt.binding(() => root.homeBackground), appDark: Qt.binding(() => root.dark)})
     }
 
     // A finished download announces itself with share and folder buttons.
     LazyPopup {
         id: completePopup
-        DownloadCompletePopup {
-            objectName: "downloadCompletePopup"
-            x: (root.width - width) / 2
-            y: root.height - height - 24
-            width: Math.min(root.width - 32, 560)
-            onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
-            onFolderRequested: DownloadsRouter.openDownloadsFolder()
+        source: "qrc:/Corvane/Downloadsui/qml/DownloadCompletePopup.qml"
+        properties: ({objectName: "downloadCompletePopup", width: Qt.binding(() => Math.min(root.width - 32, 560))})
+        onCreated: function(popup) {
+            popup.x = Qt.binding(() => (root.width - popup.width) / 2)
+            popup.y = Qt.binding(() => root.height - popup.height - 24)
+            popup.shareRequested.connect(path => DownloadsRouter.shareFile(path))
+            popup.folderRequested.connect(() => DownloadsRouter.openDownloadsFolder())
         }
     }
 
