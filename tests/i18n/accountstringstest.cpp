@@ -236,7 +236,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
         {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"},
         {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"},
         {"onboarding", "main"}, {"downloads", "main"}, {"browser_ui", "main"}, {"site_settings", "main"},
-        {"audio_player_chrome", "main"}};
+        {"audio_player_chrome", "main"}, {"notification", "main"}};
     for (const auto &[catalog, table] : screens)
         look(data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table)).value(locale), touchWords);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
