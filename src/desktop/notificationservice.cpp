@@ -145,7 +145,7 @@ QCoro::Task<platform::Status> NotificationService::showDownloadComplete(QString 
     platform::Notice notice;
     notice.id = int(platform::Clock::instance().now().toMSecsSinceEpoch() % 100000);
     notice.title = i18n::NotificationStrings::get(m_language, u"complete_title"_s);
-    notice.body = fileName.isEmpty() ? u"Tap to view your downloads"_s : fileName;
+    notice.body = fileName.isEmpty() ? i18n::NotificationStrings::get(m_language, u"complete_body"_s) : fileName;
     notice.payload = QString::fromUtf8(
         QJsonDocument(QJsonObject{{u"target"_s, u"downloads"_s}, {u"route"_s, u"/downloads"_s}}).toJson(QJsonDocument::Compact));
     notice.importance = platform::Notice::Importance::High;

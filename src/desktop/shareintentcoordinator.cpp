@@ -713,7 +713,7 @@ QString ShareIntentCoordinator::reportInstalled(const InstallOutcome &installed)
 {
     if (!installed.ok)
         return installed.text;
-    showInstallSnack(QStringLiteral("Installed \"%1\" — tap to manage").arg(installed.text), false);
+    showInstallSnack(QStringLiteral("Installed \"%1\" — manage it on the Extensions page").arg(installed.text), false);
     return QString();
 }
 

@@ -47,7 +47,7 @@ QString DownloadTask::statusLabel() const
     case DownloadStatus::Saving:
         return QStringLiteral("Saving to device…");
     case DownloadStatus::Paused:
-        return QStringLiteral("Paused — tap to resume");
+        return QStringLiteral("Paused — click to resume");
     case DownloadStatus::Complete:
         return QStringLiteral("Saved");
     case DownloadStatus::Failed:

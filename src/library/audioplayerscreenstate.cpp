@@ -314,7 +314,7 @@ QString AudioPlayerScreenState::friendlyError(const QString &error)
     if (error.contains(QLatin1String("format")) || error.contains(QLatin1String("codec"))
         || error.contains(QLatin1String("Source error")) || error.contains(QLatin1String("DataSourceException")))
         return QStringLiteral("Unsupported audio format.\nTry opening with an external app.");
-    return QStringLiteral("Could not play this file.\nTap Retry to try again.");
+    return QStringLiteral("Could not play this file.\nClick Retry to try again.");
 }
 
 QString AudioPlayerScreenState::artSourceFor(const std::optional<QByteArray> &bytes, const QString &artUri)

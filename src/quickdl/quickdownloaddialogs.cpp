@@ -71,8 +71,8 @@ QString QuickDownloadDialogs::body() const
     case Kind::SessionExpired: {
         const QString p = m_platformName;
         return QStringLiteral("We couldn't fetch this %1 link directly even with your sign-in. This usually means %1 needs an "
-                              "extra session check that only its own page can do.\n\nTap below to open the link in the in-app "
-                              "browser — your %1 session is already active there. When the video loads, tap the download "
+                              "extra session check that only its own page can do.\n\nClick below to open the link in the in-app "
+                              "browser — your %1 session is already active there. When the video loads, click the download "
                               "button that appears.")
             .arg(p);
     }

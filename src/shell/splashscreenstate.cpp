@@ -27,7 +27,7 @@ const PageInfo kPages[] = {
     {"HeroArt", "ob_welcome_title", "ob_welcome_body", {"ob_c_private", "ob_c_fast", "ob_c_yours"}},
     {"ControlArt", "ob_browser_title", "ob_browser_body", {"ob_c_themes", "ob_c_adblocker", "ob_c_everysite"}},
     {"ExtensionsArt", "ob_ext_title", "ob_ext_body", {}},
-    {"PlayerArt", "ob_video_title", "ob_video_body", {"ob_c_gestures", "ob_c_pip", "ob_c_subtitles"}},
+    {"PlayerArt", "ob_video_title", "ob_video_body", {"ob_c_gestures", "ob_c_background", "ob_c_subtitles"}},
     {"PrivacyArt", "ob_shield_title", "ob_shield_body", {"ob_c_notracking", "ob_c_securedns", "ob_c_applock"}},
     {"MusicArt", "ob_music_title", "ob_music_body", {"ob_c_artist", "ob_c_genre", "ob_c_year"}},
     {"DefaultArt", "ob_default_title", "ob_default_body", {}},

@@ -109,7 +109,7 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     QVERIFY(clickItem(itemNamed(u"installSheetInstall"_s)));
     QTRY_COMPARE(store.scripts().size(), before + 1);
     QCOMPARE(store.scripts().last().name, u"Shared Hello"_s);
-    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Hello\" — tap to manage"_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Hello\" — manage it on the Extensions page"_s);
 
     // A file without the metadata block is refused with the store's message.
     share(headless);
@@ -143,7 +143,7 @@ void SharedExtensionsTest::sharedPackageWaitsForTheReview()
     QTRY_COMPARE(store.scripts().size(), before + 1);
     QCOMPARE(store.scripts().last().name, u"Shared Pack"_s);
     QCOMPARE(store.scripts().last().matchPatterns, QStringList{u"https://a.test/*"_s});
-    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Pack\" — tap to manage"_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Pack\" — manage it on the Extensions page"_s);
     QTRY_VERIFY(!m_page->findChild<QObject *>(u"extensionPermissionReview"_s));
     store.remove(store.scripts().last().id);
 }

@@ -228,11 +228,17 @@ void NotificationServiceTest::masterSwitchGovernsTheToast()
     QCOMPARE(rig.notifier.shown.size(), 1);
     const platform::Notice toast = rig.notifier.shown.first();
     QCOMPARE(toast.title, u"Download complete"_s);
-    QCOMPARE(toast.body, u"Tap to view your downloads"_s);
+    QCOMPARE(toast.body, u"Click to view your downloads"_s);
     QVERIFY(toast.id >= 0 && toast.id < 100000);
     // Activated, the toast opens the downloads screen.
     emit rig.notifier.activated(toast.payload);
     QCOMPARE(rig.opened, QStringList{u"downloads"_s});
+    // The body without a file name is the catalog's, in the notification language, and asks for a click.
+    rig.service.setLanguage(u"de"_s);
+    QVERIFY(QCoro::waitFor(rig.service.showDownloadComplete(QString())).ok());
+    QCOMPARE(rig.notifier.shown.size(), 2);
+    QCOMPARE(rig.notifier.shown.last().title, u"Download abgeschlossen"_s);
+    QCOMPARE(rig.notifier.shown.last().body, u"Klicken, um Ihre Downloads anzuzeigen"_s);
 }
 
 void NotificationServiceTest::failedPluginLeavesItToRetry()

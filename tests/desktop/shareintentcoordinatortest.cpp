@@ -345,7 +345,7 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
         share(f, "ext.crx");
         QTRY_COMPARE(f.seen.size(), 3);
         QCOMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("install:ext"),
-                                      QStringLiteral("green:Installed \"Dark Reader\" — tap to manage")}));
+                                      QStringLiteral("green:Installed \"Dark Reader\" — manage it on the Extensions page")}));
         f.seen.clear();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("extension install failed")));
         share(f, "tool.user.js");

@@ -260,7 +260,7 @@ void CentralDownloadManagerTest::pauseAt40ResumesByRange()
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 40, 20000);
     rig.manager->pauseTask(id);
     QCOMPARE(rig.status(id), DownloadStatus::Paused);
-    QCOMPARE(rig.task(id).statusLabel(), QStringLiteral("Paused — tap to resume"));
+    QCOMPARE(rig.task(id).statusLabel(), QStringLiteral("Paused — click to resume"));
     QCOMPARE(rig.notices.activeCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     const QString temp = QDir(rig.tempDir()).absoluteFilePath(QDir(rig.tempDir()).entryList(QDir::Files).value(0));

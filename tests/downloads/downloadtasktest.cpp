@@ -45,7 +45,7 @@ void DownloadTaskTest::labels_data()
     QTest::addRow("one no speed") << dl << false << 1 << 0.0 << QString() << QStringLiteral("Downloading…");
     QTest::addRow("queued") << int(DownloadStatus::Queued) << false << 1 << 0.0 << QString() << QStringLiteral("Waiting…");
     QTest::addRow("saving") << int(DownloadStatus::Saving) << false << 1 << 0.0 << QString() << QStringLiteral("Saving to device…");
-    QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — tap to resume");
+    QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — click to resume");
     QTest::addRow("complete") << int(DownloadStatus::Complete) << false << 1 << 0.0 << QString() << QStringLiteral("Saved");
     QTest::addRow("failed bare") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Failed");
     QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::kServerError << Failures::kServerError;

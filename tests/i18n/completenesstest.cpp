@@ -318,7 +318,7 @@ void CompletenessTest::statedCounts_data()
     row("locked_folder", "main", 36, "64x2 49x18 36x16");
     row("quick_download", "main", 36, "31x36");
     row("qserver", "main", 36, "7x36");
-    row("notification", "main", 36, "4x36");
+    row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "65x33 62x3");
     row("youtube", "main", 41, "46x1 42x40");

@@ -239,7 +239,7 @@ void AudioPlayerScreenTest::missingFiles_data()
 {
     QTest::addColumn<bool>("enginePlays");
     QTest::addColumn<QString>("error");
-    QTest::addRow("nothing plays: the error view") << false << "Could not play this file.\nTap Retry to try again.";
+    QTest::addRow("nothing plays: the error view") << false << "Could not play this file.\nClick Retry to try again.";
     QTest::addRow("something else plays: it stays") << true << "";
 }
 
@@ -279,7 +279,7 @@ void AudioPlayerScreenTest::friendlyError_data()
     QTest::addColumn<QString>("message");
     const QString notFound = QStringLiteral("File not found.\nIt may have been moved or deleted.");
     const QString format = QStringLiteral("Unsupported audio format.\nTry opening with an external app.");
-    const QString other = QStringLiteral("Could not play this file.\nTap Retry to try again.");
+    const QString other = QStringLiteral("Could not play this file.\nClick Retry to try again.");
     QTest::addRow("no such file") << "No such file: /m/a.mp3" << notFound;
     QTest::addRow("not found") << "Input file not found" << notFound;
     QTest::addRow("format") << "unrecognized file format" << format;

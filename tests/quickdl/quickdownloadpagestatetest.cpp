@@ -20,6 +20,8 @@
 #include "webview/cookiejar.h"
 #include "support/logcapture.h"
 
+#include <QRegularExpression>
+
 #include "runservices.h"
 
 #include <QDir>
@@ -475,6 +477,9 @@ void QuickDownloadPageStateTest::loginRequired()
     QCOMPARE(int(state->dialogs()->kind()), dialog);
     QCOMPARE(state->dialogs()->platformName(), shownName);
     QVERIFY(state->dialogs()->body().contains(shownName));
+    // The steps it gives are for a mouse.
+    const QRegularExpression touch(u"\\btap\\b"_s, QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!state->dialogs()->body().contains(touch), qPrintable(state->dialogs()->body()));
     QVERIFY(!state->analysis()->isFetching());
     QCOMPARE(m_backendPtr->cookiesSent.size(), 1);
     QVERIFY(m_browserPtr->opened.isEmpty());

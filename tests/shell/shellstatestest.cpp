@@ -189,6 +189,9 @@ void ShellStatesTest::onboardingPages()
     QCOMPARE(state.titleKey(7), u"ob_finale_title"_s);
     QCOMPARE(state.tagKeys(0), (QStringList{u"ob_c_private"_s, u"ob_c_fast"_s, u"ob_c_yours"_s}));
     QVERIFY(state.tagKeys(2).isEmpty());
+    // The player's chips name what the desktop player does: it keeps playing behind other windows, and it has
+    // no picture-in-picture window.
+    QCOMPARE(state.tagKeys(3), (QStringList{u"ob_c_gestures"_s, u"ob_c_background"_s, u"ob_c_subtitles"_s}));
     QCOMPARE(state.version(), u"1.5.7"_s);
     QSignalSpy advance(&state, &SplashScreenState::advanceRequested);
     state.onCta();

@@ -111,7 +111,7 @@ Item {
                     width: 16
                     height: 16
                     textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
-                    glyph: ArtGlyph.PictureInPicture
+                    glyph: ArtGlyph.MusicNote
                     color: art.accent
                 }
                 ArtGlyph {
