@@ -298,10 +298,13 @@ void CentralDownloadManager::notify()
     // The records follow every change at once (they leave out what changes all the time), so a
     // process that dies between two listener calls has stored its last state.
     persist();
+    // Progress is told at most every kNotifyIntervalMs; a task that starts, ends or changes state
+    // is told at once, so a finished download shows as finished the moment it is.
     Clock &clock = Clock::instance();
     const qint64 now = clock.nowMs();
-    if (now - m_lastNotifyMs >= kNotifyIntervalMs) {
+    if (now - m_lastNotifyMs >= kNotifyIntervalMs || statusesNow() != m_toldStatuses) {
         m_lastNotifyMs = now;
+        m_trailing.cancel();
         emitNow();
         return;
     }
@@ -315,7 +318,17 @@ void CentralDownloadManager::notify()
 
 void CentralDownloadManager::emitNow()
 {
+    m_toldStatuses = statusesNow();
     emit tasksChanged();
+}
+
+QByteArray CentralDownloadManager::statusesNow() const
+{
+    QByteArray statuses;
+    statuses.reserve(m_tasks.size());
+    for (const EntryPtr &entry : m_tasks)
+        statuses.append(char(entry->task.status));
+    return statuses;
 }
 
 namespace {

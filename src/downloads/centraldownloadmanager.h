@@ -158,6 +158,7 @@ private:
     void insertFront(const EntryPtr &entry);
     void notify();
     void emitNow();
+    QByteArray statusesNow() const;
     void persist();
     void scheduleRun(const EntryPtr &entry, bool segmented);
     void watchForWifiResume(const EntryPtr &entry, bool segmented);
@@ -209,6 +210,8 @@ private:
     bool m_watching = false;
     qint64 m_lastNotifyMs;
     platform::TimerHandle m_trailing;
+    // Each task's status as the listeners were last told it.
+    QByteArray m_toldStatuses;
     QString m_lastRecords;
 };
 

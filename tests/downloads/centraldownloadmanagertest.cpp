@@ -200,6 +200,15 @@ void CentralDownloadManagerTest::throttledNotices()
     rig.clock.advance(200);
     QCOMPARE(changed.size(), 2);
     QCOMPARE(rig.task(id).progress, 19);
+    // Progress within the interval waits; a new state is told at once, with the progress before it.
+    rig.manager->updateTrackedTask(id, 20);
+    QCOMPARE(changed.size(), 2);
+    rig.manager->updateTrackedTask(id, std::nullopt, DownloadStatus::Paused);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(rig.task(id).status, DownloadStatus::Paused);
+    QCOMPARE(rig.task(id).progress, 20);
+    rig.clock.advance(200);
+    QCOMPARE(changed.size(), 3);
 }
 
 void CentralDownloadManagerTest::trackedAndRecorded()
