@@ -25,9 +25,10 @@ namespace {
 // What one read from the connection may bring.
 constexpr long kReceiveBuffer = 1024 * 1024;
 // A file's bytes wait for its writer in up to kBlocks blocks of kBlockBytes: enough for the
-// socket to keep going while a write takes its time, and 2 MiB a transfer at most.
-constexpr size_t kBlockBytes = 256 * 1024;
-constexpr int kBlocks = 8;
+// socket to keep going while a write takes its time, and 2 MiB a transfer at most. Six parts of
+// one file take turns in its lock; fewer, larger writes hand it over less often.
+constexpr size_t kBlockBytes = 512 * 1024;
+constexpr int kBlocks = 4;
 // A read that fits in the blocks but the one being filled: a connection that waits for this much
 // room always gets it once the writer has caught up.
 constexpr size_t kPauseLimit = (kBlocks - 1) * kBlockBytes;
