@@ -13,8 +13,11 @@
 //   at the display itself);
 // - idle CPU-seconds per 10 s, after --settle seconds, on Corvane's start screen and on its
 //   onboarding beside Falkon's on a blank page;
+// - beside the first figure, two bare windows of this machine's Qt 6 web engine that only open the
+//   page (floorquick.cpp, a Qt Quick window as Corvane's is; floorwidgets.cpp, a widgets window as
+//   Falkon's is, which runs on the Qt 5 engine): what the engine and the toolkit cost on their own;
 // then the medians and, last, the goals: Corvane's own figures against their bounds, and the ratios
-// to Falkon against theirs. Falkon runs only where it is installed: the bench installs nothing, and
+// to Falkon against theirs, and where the floors stand against the same bounds. Falkon runs only where it is installed: the bench installs nothing, and
 // without it prints Corvane's figures and its own goals alone and says so.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -860,6 +863,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
     parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
+    parser.addOption({QStringLiteral("no-floor"), QStringLiteral("Leave out the bare web-view windows.")});
     parser.addOption({QStringLiteral("tabs"), QStringLiteral("Loopback tabs of the second memory figure (5; 0: none)."),
                       QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
@@ -918,6 +922,16 @@ int main(int argc, char *argv[])
         std::vector<double> idleStart, idleOnboarding, idleBlank;
     };
     std::vector<Figures> figures(browsers.size());
+    // The bare windows: measured in the start-up runs only, each with a home of its own.
+    std::vector<Browser> floors;
+    if (!parser.isSet(QStringLiteral("no-floor"))) {
+        const auto nothing = [](const QString &, bool) { return true; };
+        for (const auto &[name, path] : {std::pair {"qt6 quick", CORVANE_FLOOR_QUICK}, std::pair {"qt6 widgets", CORVANE_FLOOR_WIDGETS}}) {
+            if (QFileInfo(QString::fromUtf8(path)).isExecutable())
+                floors.push_back({QString::fromUtf8(name), QString::fromUtf8(path), nothing, false});
+        }
+    }
+    std::vector<Figures> floorFigures(floors.size());
 
     std::printf("\nstart-up to the page request, and the tree's memory %.0f s later:\n", bench.memoryDelay);
     // Interleaved, so that a change in the machine's load falls on both browsers alike.
@@ -931,6 +945,16 @@ int main(int argc, char *argv[])
             figures[b].rss.push_back(run.memory.rssMiB);
             figures[b].anon.push_back(run.memory.anonMiB);
             figures[b].cpu.push_back(run.cpuSeconds);
+        }
+        for (size_t f = 0; f < floors.size(); ++f) {
+            const StartUpRun run = bench.startUp(floors[f]);
+            if (!run.ok)
+                continue;
+            floorFigures[f].startUp.push_back(run.seconds);
+            floorFigures[f].pss.push_back(run.memory.pssMiB);
+            floorFigures[f].rss.push_back(run.memory.rssMiB);
+            floorFigures[f].anon.push_back(run.memory.anonMiB);
+            floorFigures[f].cpu.push_back(run.cpuSeconds);
         }
     }
     if (tabs > 0) {
@@ -991,6 +1015,13 @@ int main(int argc, char *argv[])
             row(tabsAnonFigure.constData(), browsers[b].name, figures[b].tabsAnon, 1);
         }
     }
+    for (size_t f = 0; f < floors.size(); ++f) {
+        row("start-up to page request s", floors[f].name, floorFigures[f].startUp, 3);
+        row("tree PSS MiB (one tab)", floors[f].name, floorFigures[f].pss, 1);
+        row("tree RSS MiB (one tab)", floors[f].name, floorFigures[f].rss, 1);
+        row("tree anon MiB (one tab)", floors[f].name, floorFigures[f].anon, 1);
+        row("tree CPU s to the sample", floors[f].name, floorFigures[f].cpu, 2);
+    }
     row("onboarding shown after s", browsers[0].name, figures[0].onboardingShown, 3);
     if (idleRuns > 0) {
         row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
@@ -1042,6 +1073,15 @@ int main(int argc, char *argv[])
         relative(QByteArray("corvane / falkon tree anonymous (" + QByteArray::number(tabs) + " tabs):").constData(), figures[0].tabsAnon,
                  figures[1].tabsAnon, std::nullopt);
     relative("corvane / falkon tree CPU to the sample:", figures[0].cpu, figures[1].cpu, std::nullopt);
+    // Where the bare windows stand against the same bounds: a goal below the floor of the toolkit
+    // and the engine is out of reach for any screen built on them.
+    for (size_t f = 0; f < floors.size(); ++f) {
+        const QByteArray name = floors[f].name.toUtf8();
+        relative(QByteArray(name + " / falkon start-up:").constData(), floorFigures[f].startUp, figures[1].startUp, std::nullopt);
+        relative(QByteArray(name + " / falkon tree PSS (one tab):").constData(), floorFigures[f].pss, figures[1].pss, std::nullopt);
+        relative(QByteArray("corvane / " + name + " start-up:").constData(), figures[0].startUp, floorFigures[f].startUp, std::nullopt);
+        relative(QByteArray("corvane / " + name + " tree PSS (one tab):").constData(), figures[0].pss, floorFigures[f].pss, std::nullopt);
+    }
     if (idleRuns > 0) {
         relative("corvane start screen / falkon blank idle CPU:", figures[0].idleStart, figures[1].idleBlank, 2.0);
         relative("corvane onboarding / falkon blank idle CPU:", figures[0].idleOnboarding, figures[1].idleBlank, std::nullopt);
