@@ -98,6 +98,54 @@ function(corvane_pass_on_links target)
   endforeach()
 endfunction()
 
+# corvane_link_subsystem_objects(<program>)
+# Links the object files of every subsystem library that <program> links, directly or through other
+# subsystem libraries, into <program> itself, and none of the libraries: the tests load the libraries,
+# the program carries their code. A program over some thirty libraries of its own pays for them before
+# main() (the loader looks every name up through each of them) and for each one's symbol and relocation
+# tables; in one executable the names between subsystems are settled when it is linked. The objects go in
+# with the libraries they come from in link order, the lowest first, so their static initialisers
+# (resources, view registrations) run in the order the libraries' own did.
+function(_corvane_subsystem_closure lib)
+  get_property(seen GLOBAL PROPERTY _corvane_closure_seen)
+  if(lib IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _corvane_closure_seen ${lib})
+  get_target_property(links ${lib} LINK_LIBRARIES)
+  foreach(dep IN LISTS links)
+    if(TARGET ${dep} AND dep MATCHES "^corvane_")
+      get_target_property(type ${dep} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        _corvane_subsystem_closure(${dep})
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY _corvane_closure_order ${lib})
+endfunction()
+
+function(corvane_link_subsystem_objects program)
+  set_property(GLOBAL PROPERTY _corvane_closure_seen "")
+  set_property(GLOBAL PROPERTY _corvane_closure_order "")
+  get_target_property(links ${program} LINK_LIBRARIES)
+  foreach(dep IN LISTS links)
+    if(TARGET ${dep} AND dep MATCHES "^corvane_")
+      get_target_property(type ${dep} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        _corvane_subsystem_closure(${dep})
+      endif()
+    endif()
+  endforeach()
+  get_property(order GLOBAL PROPERTY _corvane_closure_order)
+  foreach(lib IN LISTS order)
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  # The libraries stay on the link line for what they bring (include folders, definitions, the system
+  # libraries below them); as every name they define is now in the program, the linker records none of
+  # them as needed.
+  target_link_options(${program} PRIVATE -Wl,--as-needed -Wl,-z,pack-relative-relocs)
+endfunction()
+
 # Debug information is kept compressed: uncompressed, the test programs alone take several GB.
 # A RelWithDebInfo build keeps line tables only (backtraces and sanitizer reports still name the
 # function, file and line), which makes every object about four times smaller than full debug
