@@ -1,4 +1,5 @@
-// Start-up bench. Runs the built Corvane and Falkon (Debian's browser on the same web engine) on
+// Start-up bench. Runs the built Corvane and Falkon (Debian's browser on Qt's web engine, in the engine's
+// Qt 5 version: Debian has no Falkon on Qt 6) on
 // one Xvfb of its own, each in a fresh home per run (Corvane as a returning user, past its
 // first-launch screens), and prints:
 // - the time from launch until a page given on the command line is requested from the bench's
