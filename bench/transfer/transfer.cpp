@@ -5,6 +5,9 @@
 // split into transfer and save, and last the ratios against curl and aria2c. Corvane's transfers run
 // twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt. curl runs once before
 // Corvane's rows and once after them, to show what a row's place in the run does to its figures.
+// Before each row the bench itself takes and touches as much memory as the row will fill with the
+// file and frees it again, so that every row's new file pages come from memory the machine has just
+// handed out (see prefaultMemory); --no-prefault leaves that out.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
 // path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
@@ -34,6 +37,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -87,6 +91,24 @@ double inPlaceWriteRate(const QString &path, qint64 bytes, int writers)
     ::close(fd);
     QFile::remove(path);
     return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
+}
+
+// Takes bytes of fresh memory, touches every page and gives it back. A virtual machine that hands
+// its free memory back to the host, or sets up its memory only when it is first used, makes the
+// first process to reach such memory pay for it in kernel time (here up to 3 s a GiB, all of it in
+// the kernel's page set-up, for whichever row came first to it). Done right before each row, the
+// bench pays that instead, and every row starts from memory the kernel has just had in use.
+bool prefaultMemory(qint64 bytes)
+{
+    void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    auto *bytesOf = static_cast<volatile char *>(memory);
+    for (qint64 offset = 0; offset < bytes; offset += page)
+        bytesOf[offset] = 1;
+    ::munmap(memory, size_t(bytes));
+    return true;
 }
 
 const char *verdict(bool met)
@@ -262,7 +284,7 @@ bool writeFile(const QString &path, qint64 bytes)
     return true;
 }
 
-int runComparison(qint64 sizeMiB)
+int runComparison(qint64 sizeMiB, bool prefault)
 {
     const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
@@ -276,6 +298,7 @@ int runComparison(qint64 sizeMiB)
     QDir(root).mkpath(QStringLiteral("www"));
     QDir(root).mkpath(QStringLiteral("logs"));
     const qint64 bytes = sizeMiB * 1024 * 1024;
+    std::printf("memory touched before each row: %s\n", prefault ? "yes" : "no (--no-prefault)");
     std::printf("writing a %lld MiB file...\n", static_cast<long long>(sizeMiB));
     std::fflush(stdout);
     if (!writeFile(root + QStringLiteral("/www/file.bin"), bytes))
@@ -351,6 +374,9 @@ int runComparison(qint64 sizeMiB)
         // Each row starts with nothing left to write back: the file written above, or the rows
         // before, would otherwise slow the disk under the next one (at 4 GiB, by half).
         ::sync();
+        // The row's file, with room for its program and the page cache of its reads.
+        if (prefault && !prefaultMemory(bytes + qint64(256) * 1024 * 1024))
+            std::fprintf(stderr, "could not take %lld MiB to touch before %s\n", static_cast<long long>(sizeMiB + 256), row.name);
         const bool ours = row.output.isEmpty();
         row.m = runMeasured(row.argv, ours ? report : QString(), row.env);
         if (ours) {
@@ -436,6 +462,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the queue's files."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("parts"), QStringLiteral("Force 1 or 6 connections."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("no-hash"), QStringLiteral("Skip the SHA-256 (the comparison checks it itself).")});
+    parser.addOption({QStringLiteral("no-prefault"), QStringLiteral("Do not touch the rows' memory before each row.")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("File size in MiB for the comparison (256, at most 4096)."), QStringLiteral("mib"), QStringLiteral("256")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("url"))) {
@@ -451,5 +478,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "--size takes 1 to 4096 MiB\n");
         return 2;
     }
-    return runComparison(size);
+    return runComparison(size, !parser.isSet(QStringLiteral("no-prefault")));
 }
