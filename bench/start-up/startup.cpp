@@ -936,27 +936,21 @@ int main(int argc, char *argv[])
 
     std::printf("\nstart-up to the page request, and the tree's memory %.0f s later:\n", bench.memoryDelay);
     // Interleaved, so that a change in the machine's load falls on both browsers alike.
+    const auto startUp = [&bench](const Browser &browser, Figures &into) {
+        const StartUpRun run = bench.startUp(browser);
+        if (!run.ok)
+            return;
+        into.startUp.push_back(run.seconds);
+        into.pss.push_back(run.memory.pssMiB);
+        into.rss.push_back(run.memory.rssMiB);
+        into.anon.push_back(run.memory.anonMiB);
+        into.cpu.push_back(run.cpuSeconds);
+    };
     for (int i = 0; i < bench.runs; ++i) {
-        for (size_t b = 0; b < browsers.size(); ++b) {
-            const StartUpRun run = bench.startUp(browsers[b]);
-            if (!run.ok)
-                continue;
-            figures[b].startUp.push_back(run.seconds);
-            figures[b].pss.push_back(run.memory.pssMiB);
-            figures[b].rss.push_back(run.memory.rssMiB);
-            figures[b].anon.push_back(run.memory.anonMiB);
-            figures[b].cpu.push_back(run.cpuSeconds);
-        }
-        for (size_t f = 0; f < floors.size(); ++f) {
-            const StartUpRun run = bench.startUp(floors[f]);
-            if (!run.ok)
-                continue;
-            floorFigures[f].startUp.push_back(run.seconds);
-            floorFigures[f].pss.push_back(run.memory.pssMiB);
-            floorFigures[f].rss.push_back(run.memory.rssMiB);
-            floorFigures[f].anon.push_back(run.memory.anonMiB);
-            floorFigures[f].cpu.push_back(run.cpuSeconds);
-        }
+        for (size_t b = 0; b < browsers.size(); ++b)
+            startUp(browsers[b], figures[b]);
+        for (size_t f = 0; f < floors.size(); ++f)
+            startUp(floors[f], floorFigures[f]);
     }
     if (tabs > 0) {
         std::printf("\nthe tree's memory %.0f s after %d loopback pages were requested, a tab each:\n", bench.memoryDelay, tabs);
@@ -1004,25 +998,23 @@ int main(int argc, char *argv[])
     const QByteArray tabsPssFigure = QByteArray("tree PSS MiB (") + QByteArray::number(tabs) + " tabs)";
     const QByteArray tabsRssFigure = QByteArray("tree RSS MiB (") + QByteArray::number(tabs) + " tabs)";
     const QByteArray tabsAnonFigure = QByteArray("tree anon MiB (") + QByteArray::number(tabs) + " tabs)";
+    const auto startUpRows = [&row](const QString &name, const Figures &of) {
+        row("start-up to page request s", name, of.startUp, 3);
+        row("tree PSS MiB (one tab)", name, of.pss, 1);
+        row("tree RSS MiB (one tab)", name, of.rss, 1);
+        row("tree anon MiB (one tab)", name, of.anon, 1);
+        row("tree CPU s to the sample", name, of.cpu, 2);
+    };
     for (size_t b = 0; b < browsers.size(); ++b) {
-        row("start-up to page request s", browsers[b].name, figures[b].startUp, 3);
-        row("tree PSS MiB (one tab)", browsers[b].name, figures[b].pss, 1);
-        row("tree RSS MiB (one tab)", browsers[b].name, figures[b].rss, 1);
-        row("tree anon MiB (one tab)", browsers[b].name, figures[b].anon, 1);
-        row("tree CPU s to the sample", browsers[b].name, figures[b].cpu, 2);
+        startUpRows(browsers[b].name, figures[b]);
         if (tabs > 0) {
             row(tabsPssFigure.constData(), browsers[b].name, figures[b].tabsPss, 1);
             row(tabsRssFigure.constData(), browsers[b].name, figures[b].tabsRss, 1);
             row(tabsAnonFigure.constData(), browsers[b].name, figures[b].tabsAnon, 1);
         }
     }
-    for (size_t f = 0; f < floors.size(); ++f) {
-        row("start-up to page request s", floors[f].name, floorFigures[f].startUp, 3);
-        row("tree PSS MiB (one tab)", floors[f].name, floorFigures[f].pss, 1);
-        row("tree RSS MiB (one tab)", floors[f].name, floorFigures[f].rss, 1);
-        row("tree anon MiB (one tab)", floors[f].name, floorFigures[f].anon, 1);
-        row("tree CPU s to the sample", floors[f].name, floorFigures[f].cpu, 2);
-    }
+    for (size_t f = 0; f < floors.size(); ++f)
+        startUpRows(floors[f].name, floorFigures[f]);
     row("onboarding shown after s", browsers[0].name, figures[0].onboardingShown, 3);
     if (idleRuns > 0) {
         row("idle CPU s/10 s start screen", browsers[0].name, figures[0].idleStart, 2);
