@@ -1,10 +1,14 @@
 // Start-up bench. Runs the built Corvane and Falkon (Debian's browser on Qt's web engine, in the engine's
 // Qt 5 version: Debian has no Falkon on Qt 6) on
 // one Xvfb of its own, each in a fresh home per run (Corvane as a returning user, past its
-// first-launch screens), and prints:
+// first-launch screens; its caches, as below), and prints:
 // - the time from launch until a page given on the command line is requested from the bench's
 //   own loopback server, and the memory (PSS, with RSS and the anonymous part beside it) of the
-//   whole process tree 8 s after that request, with the CPU-seconds the tree used up to then, over --runs runs each;
+//   whole process tree 8 s after that request, with the CPU-seconds the tree used up to then, over --runs runs each.
+//   A returning user's home holds what the browser's earlier runs left in its cache folder (the
+//   graphics driver's compiled shaders above all, which a Qt Quick window needs many of): each such
+//   run's fresh home gets a copy of the cache folder of one earlier run of the same program, made once
+//   at the start (--cold-caches leaves that out);
 // - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each: both take
 //   one address a start, a later start handing its address to the running one (Falkon opens only
 //   the last of several addresses on one command line at once, the others when their tab is
@@ -533,6 +537,22 @@ private:
 
 // A fresh home: HOME, every XDG folder and the run's session bus (an address that leads nowhere
 // when the machine has no bus program).
+// Copies the folder from, with everything in it, to to; a folder that is not there copies as an
+// empty one.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator files(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
 QProcessEnvironment homeEnvironment(const QString &home, const QString &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -682,6 +702,33 @@ struct Bench {
 
     // Whether the runs have a session bus of their own (the machine has dbus-daemon).
     bool sessionBus = true;
+    // Whether a returning user's start finds the caches of an earlier run.
+    bool warmCaches = true;
+    // Each program's earlier run: the cache folder it left.
+    QHash<QString, QString> cacheOf;
+
+    // The cache folder one run of the browser to a page leaves; made on the first call.
+    QString earlierCache(const Browser &browser)
+    {
+        if (cacheOf.contains(browser.program))
+            return cacheOf.value(browser.program);
+        Launched bus;
+        const QString home = freshHome(bus);
+        const QByteArray path = "/earlier-" + QByteArray::number(runCounter);
+        server.expect(path);
+        Launched program;
+        if (browser.prepare(home, true)
+            && program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt"))) {
+            const qint64 deadline = nowNs() + 60'000'000'000LL;
+            while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
+                QThread::usleep(1000);
+            // The page drawn and what was compiled for it written out.
+            sleepSeconds(3);
+        }
+        program.stop();
+        cacheOf.insert(browser.program, home + QStringLiteral("/cache"));
+        return cacheOf.value(browser.program);
+    }
 
     // A fresh home, with its session bus started in bus (which the caller declares before the
     // browser, so that the bus outlives it).
@@ -701,7 +748,7 @@ struct Bench {
         StartUpRun run;
         Launched bus;
         const QString home = freshHome(bus);
-        if (!browser.prepare(home, true))
+        if (!browser.prepare(home, true) || (warmCaches && !copyTree(earlierCache(browser), home + QStringLiteral("/cache"))))
             return run;
         const QByteArray path = "/page-" + QByteArray::number(runCounter);
         server.expect(path);
@@ -865,6 +912,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("no-falkon"), QStringLiteral("Measure Corvane alone.")});
     parser.addOption({QStringLiteral("no-idle"), QStringLiteral("Leave out the idle CPU runs.")});
     parser.addOption({QStringLiteral("no-floor"), QStringLiteral("Leave out the bare web-view windows.")});
+    parser.addOption({QStringLiteral("cold-caches"),
+                      QStringLiteral("Start the returning user's runs with an empty cache folder.")});
     parser.addOption({QStringLiteral("tabs"), QStringLiteral("Loopback tabs of the second memory figure (5; 0: none)."),
                       QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the runs' homes and logs (their folder is printed).")});
@@ -878,6 +927,7 @@ int main(int argc, char *argv[])
     bench.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     bench.settle = std::max(0.0, parser.value(QStringLiteral("settle")).toDouble());
     bench.breakdown = std::max(0, parser.value(QStringLiteral("breakdown")).toInt());
+    bench.warmCaches = !parser.isSet(QStringLiteral("cold-caches"));
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-start-up-XXXXXX"));
     if (!work.isValid())
         return 2;
@@ -934,7 +984,9 @@ int main(int argc, char *argv[])
     }
     std::vector<Figures> floorFigures(floors.size());
 
-    std::printf("\nstart-up to the page request, and the tree's memory %.0f s later:\n", bench.memoryDelay);
+    std::printf("\nstart-up to the page request, and the tree's memory %.0f s later (%s):\n", bench.memoryDelay,
+                bench.warmCaches ? "each home with the caches of an earlier run of the same program"
+                                 : "empty cache folders, --cold-caches");
     // Interleaved, so that a change in the machine's load falls on both browsers alike.
     const auto startUp = [&bench](const Browser &browser, Figures &into) {
         const StartUpRun run = bench.startUp(browser);
