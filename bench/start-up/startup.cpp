@@ -6,7 +6,7 @@
 //   own loopback server, and the memory (PSS, with RSS and the anonymous part beside it) of the
 //   whole process tree 8 s after that request, with the CPU-seconds the tree used up to then, over --runs runs each.
 //   A returning user's home holds what the browser's earlier runs left in its cache folder (the
-//   graphics driver's compiled shaders above all, which a Qt Quick window needs many of): each such
+//   graphics driver's and Qt's compiled shaders among them): each such
 //   run's fresh home gets a copy of the cache folder of one earlier run of the same program, made once
 //   at the start (--cold-caches leaves that out);
 // - the tree's memory 8 s after --tabs loopback pages (5) were all requested, a tab each: both take
@@ -535,8 +535,6 @@ private:
     xcb_window_t m_root = 0;
 };
 
-// A fresh home: HOME, every XDG folder and the run's session bus (an address that leads nowhere
-// when the machine has no bus program).
 // Copies the folder from, with everything in it, to to; a folder that is not there copies as an
 // empty one.
 bool copyTree(const QString &from, const QString &to)
@@ -553,6 +551,8 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// A fresh home: HOME, every XDG folder and the run's session bus (an address that leads nowhere
+// when the machine has no bus program).
 QProcessEnvironment homeEnvironment(const QString &home, const QString &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -707,6 +707,14 @@ struct Bench {
     // Each program's earlier run: the cache folder it left.
     QHash<QString, QString> cacheOf;
 
+    // Whether the program asked for path before the deadline (it ends the wait when it ends itself).
+    bool awaitRequest(const QByteArray &path, Launched &program, qint64 deadline)
+    {
+        while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
+            QThread::usleep(500);
+        return server.requestedAtNs(path) >= 0;
+    }
+
     // The cache folder one run of the browser to a page leaves; made on the first call.
     QString earlierCache(const Browser &browser)
     {
@@ -718,12 +726,13 @@ struct Bench {
         server.expect(path);
         Launched program;
         if (browser.prepare(home, true)
-            && program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt"))) {
-            const qint64 deadline = nowNs() + 60'000'000'000LL;
-            while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
-                QThread::usleep(1000);
+            && program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt"))
+            && awaitRequest(path, program, nowNs() + 60'000'000'000LL)) {
             // The page drawn and what was compiled for it written out.
             sleepSeconds(3);
+        } else {
+            std::printf("  %s: its earlier run never asked for the page; its runs start with an empty cache folder\n",
+                        qPrintable(browser.name));
         }
         program.stop();
         cacheOf.insert(browser.program, home + QStringLiteral("/cache"));
@@ -755,9 +764,7 @@ struct Bench {
         Launched program;
         if (!program.start({browser.program, server.url(path)}, homeEnvironment(home, display), home + QStringLiteral("/log.txt")))
             return run;
-        const qint64 deadline = nowNs() + 60'000'000'000LL;
-        while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
-            QThread::usleep(500);
+        awaitRequest(path, program, nowNs() + 60'000'000'000LL);
         const qint64 at = server.requestedAtNs(path);
         if (at < 0) {
             std::printf("  %s: the page was never requested (log: %s)\n", qPrintable(browser.name), qPrintable(home + "/log.txt"));
@@ -796,11 +803,7 @@ struct Bench {
         const QProcessEnvironment environment = homeEnvironment(home, display);
         const QString log = home + QStringLiteral("/log.txt");
         const qint64 deadline = nowNs() + 120'000'000'000LL;
-        const auto requested = [&](const QByteArray &path, Launched &program) {
-            while (server.requestedAtNs(path) < 0 && nowNs() < deadline && program.running())
-                QThread::usleep(1000);
-            return server.requestedAtNs(path) >= 0;
-        };
+        const auto requested = [&](const QByteArray &path, Launched &program) { return awaitRequest(path, program, deadline); };
         Launched program;
         if (!program.start(QStringList {browser.program} + (browser.oneAddressPerStart ? urls.mid(0, 1) : urls), environment, log))
             return std::nullopt;
