@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <ctime>
@@ -264,6 +265,11 @@ void MainNavSearchTest::oversizedReplyIsCut()
         hostile.gate = std::make_shared<testsupport::ResponseGate>();
     }
     m_server.enqueue("/complete/search", hostile);
+    // A spare connection the client keeps idle beside the exchange (as the HTTP stack opens one
+    // when it has a request of the host's still in flight) is no exchange left running.
+    QTcpSocket spare;
+    spare.connectToHost(m_server.url().host(), m_server.port());
+    QVERIFY(spare.waitForConnected(5000));
     Fixture f;
     startNav(f);
     f.nav.setSearchText(QStringLiteral("big"));

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane::testsupport {
 
 namespace {
@@ -160,6 +162,12 @@ QUrl ScriptedHttpServer::url(const QByteArray &path) const
                     .arg(m_server->serverAddress().toString())
                     .arg(port())
                     .arg(QString::fromLatin1(path)));
+}
+
+int ScriptedHttpServer::openConnections() const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [](const auto &connection) { return connection->answered || !connection->buffer.isEmpty(); }));
 }
 
 void ScriptedHttpServer::serve(const QByteArray &path, const ScriptedResponse &response)

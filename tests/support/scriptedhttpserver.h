@@ -124,8 +124,10 @@ public:
     QList<RecordedRequest> requests(const QByteArray &path) const;
     int requestCount(const QByteArray &path) const { return int(requests(path).size()); }
     void clearRequests() { m_requests.clear(); }
-    // Connections open right now (requests being answered).
-    int openConnections() const { return int(m_connections.size()); }
+    // Connections open right now that carry a request (arriving or being answered). One on which
+    // nothing has arrived is left out: an HTTP client may open a spare connection to the host while
+    // another request of its own is still in flight there, and keep it idle for later.
+    int openConnections() const;
 
     // Deterministic pseudo-random bytes (same size and seed, same bytes): bodies that show any
     // misplaced or repeated range.
