@@ -34,7 +34,9 @@ QVariant TabListModel::data(const QModelIndex &index, int role) const
     case PinnedRole:
         return tab->isPinned();
     case LoadingRole:
-        return tab->isLoading();
+        // A tab brought back from the stored session has no view until it is first shown: it loads
+        // nothing, though it counts as loading until its first page has come.
+        return tab->isLoading() && tab->controller();
     case ProgressRole:
         return tab->progress();
     }
@@ -73,6 +75,7 @@ void TabListModel::watch(BrowserTab *tab)
     connect(tab, &BrowserTab::urlChanged, this, [changed] { changed(UrlRole); });
     connect(tab, &BrowserTab::pinnedChanged, this, [changed] { changed(PinnedRole); });
     connect(tab, &BrowserTab::loadingChanged, this, [changed] { changed(LoadingRole); });
+    connect(tab, &BrowserTab::controllerChanged, this, [changed] { changed(LoadingRole); });
     connect(tab, &BrowserTab::progressChanged, this, [changed] { changed(ProgressRole); });
 }
 

@@ -38,6 +38,7 @@ private slots:
     void draggedTabTakesItsPlace_data();
     void draggedTabTakesItsPlace();
     void theStripShowsEveryTabThatFits();
+    void onlyATabWhosePageIsComingSpins();
     void desktopSiteReloadsWithTheDesktopAgent();
     void printWritesThePickedPdf();
     void pagePrintGoesToThePdfSave();
@@ -61,6 +62,18 @@ private:
         }
         std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
         return out;
+    }
+    // The chip of tab in the strip, and its loading ring.
+    QQuickItem *chipOf(const BrowserTab *tab) const
+    {
+        for (QQuickItem *chip : visibleTabChips())
+            if (chip->property("tab").value<BrowserTab *>() == tab)
+                return chip;
+        return nullptr;
+    }
+    static QQuickItem *ringOf(QQuickItem *chip)
+    {
+        return chip ? chip->findChild<QQuickItem *>(u"tabLoading"_s) : nullptr;
     }
     QStringList m_calls;
     platform::FakeFilePicker m_picker;
@@ -353,6 +366,42 @@ void BrowserBarsTest::theStripShowsEveryTabThatFits()
     // The strip now has the row, less its buttons.
     QVERIFY(sceneRect(strip).width() > m_window->width() * 0.7);
     QVERIFY(sceneRect(newTab).right() <= m_window->width());
+}
+
+// A tab brought back from the stored session loads nothing until it is first shown, so its chip has
+// no ring: a running one makes the window draw a frame at every refresh of the display. A tab whose
+// page is on its way shows a ring big enough to see, until the page has come.
+void BrowserBarsTest::onlyATabWhosePageIsComingSpins()
+{
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    BrowserTab *shown = page()->activeTab();
+    page()->pageTabs()->restoreTabs({{.url = url("/two"), .title = u"Two"_s}}, 0, false);
+    page()->pageTabs()->switchTab(page()->tabs()->indexOf(shown));
+    QCOMPARE(page()->activeTab(), shown);
+    BrowserTab *restored = page()->tabs()->at(0);
+    QVERIFY(!restored->controller());
+    QTRY_VERIFY(ringOf(chipOf(restored)) && ringOf(chipOf(shown)));
+    QVERIFY(!ringOf(chipOf(restored))->isVisible());
+    QVERIFY(!ringOf(chipOf(restored))->property("running").toBool());
+    QVERIFY(!ringOf(chipOf(shown))->isVisible());
+
+    auto gate = std::make_shared<ResponseGate>();
+    ScriptedResponse held = ScriptedResponse::ok(html("Slow", "<p>slow</p>"), "text/html");
+    held.gate = gate;
+    m_server.enqueue("/slow", held);
+    BrowserTab *slow = page()->pageTabs()->addNewTab(url("/slow"));
+    QTRY_VERIFY(ringOf(chipOf(slow)) && ringOf(chipOf(slow))->isVisible());
+    QVERIFY(ringOf(chipOf(slow))->property("running").toBool());
+    const auto *ring = ringOf(chipOf(slow))->property("contentItem").value<QQuickItem *>();
+    QVERIFY(ring && ring->width() >= 12 && ring->height() >= 12);
+    gate->open();
+    QVERIFY(waitForPage(slow, u"Slow"_s));
+    QTRY_VERIFY(!ringOf(chipOf(slow))->isVisible());
+    // Shown for the first time, the restored tab loads, and its ring goes once its page has come.
+    page()->pageTabs()->switchTab(page()->tabs()->indexOf(restored));
+    QVERIFY(waitForPage(restored, u"Two"_s));
+    QTRY_VERIFY(!ringOf(chipOf(restored))->isVisible());
 }
 
 void BrowserBarsTest::desktopSiteReloadsWithTheDesktopAgent()

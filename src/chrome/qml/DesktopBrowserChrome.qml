@@ -241,8 +241,11 @@ Rectangle {
                             color: root.iconColor
                         }
                         BusyIndicator {
+                            objectName: "tabLoading"
                             visible: tabItem.isLoading
                             running: visible
+                            // The style's padding would leave the ring 2 pixels wide at this size.
+                            padding: 0
                             Layout.preferredWidth: 14
                             Layout.preferredHeight: 14
                         }
