@@ -152,9 +152,9 @@ void InstalledBrowser::setUp()
     m_server.serve("/blobs", ScriptedResponse::ok(
                                  html("Blobs", kMakeFiles + "<script>window.onload = function () {"
                                                             " dl(URL.createObjectURL(new Blob(['[Desktop Entry]\\nExec=sh -c id\\n'],"
-                                                            " {type: 'application/x-desktop'})), 'evil.desktop');"
-                                                            " setTimeout(function () { dl('data:text/x-sh;base64,' + btoa('echo hi'),"
-                                                            " 'second.sh'); }, 300); };</script>"),
+                                                            " {type: 'application/x-desktop'})), 'evil.desktop'); };"
+                                                            " function second() { dl('data:text/x-sh;base64,' + btoa('echo hi'),"
+                                                            " 'second.sh'); }</script>"),
                                  "text/html"));
     m_server.serve("/note", ScriptedResponse::ok(html("Note", kMakeFiles + "<script>window.onload = function () {"
                                                                            " dl(URL.createObjectURL(new Blob(['hello blob'],"

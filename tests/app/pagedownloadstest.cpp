@@ -287,6 +287,9 @@ void PageDownloadsTest::pageMadeFilesWaitInTurnAndGoWhenRefused()
     BrowserTab *tab = page()->activeTab();
     QVERIFY(waitForPage(tab, u"Blobs"_s));
     QTRY_COMPARE_WITH_TIMEOUT(downloads()->strictFileName(), u"evil.desktop"_s, 10000);
+    // The page makes its second file once the question about the first is up, so the two reach the
+    // program in that order however busy the machine is (a timer in the page did not ensure it).
+    evaluate(viewOf(tab), u"second(); true"_s);
     QTRY_COMPARE_WITH_TIMEOUT(downloads()->strictWaiting(), 1, 10000);
     // The second arrived while the first was shown: the question is still about the first.
     QCOMPARE(downloads()->strictFileName(), u"evil.desktop"_s);
