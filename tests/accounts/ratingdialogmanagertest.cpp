@@ -157,6 +157,10 @@ private slots:
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The host's dialogs are made when they are first asked for, not with the host.
+        QTRY_VERIFY(root->findChild<QObject *>(u"sensitiveGateDialogs"_s));
+        for (const QString &name : {u"ratingDialog"_s, u"sensitivePinDialog"_s, u"sensitiveSetupDialog"_s, u"cardPicker"_s})
+            QVERIFY2(!root->findChild<QObject *>(name), qPrintable(name));
         bool closed = false;
         auto task = r.manager.checkAndShowRatingDialog();
         auto continuation = task.then([&] { closed = true; });

@@ -45,7 +45,13 @@ struct Launcher {
     }
     QQuickItem *orb() const { return testsupport::findItem(window.contentItem(), u"osselOrb"_s); }
     OsselFloatingHostState *state() const { return host->property("hostState").value<OsselFloatingHostState *>(); }
-    QObject *sheet() const { return host->property("chatSheet").value<QObject *>(); }
+    // The chat sheet's slot, and the sheet, made now if it was not yet.
+    QObject *slot() const { return host->property("chatSheet").value<QObject *>(); }
+    QObject *sheet() const
+    {
+        QMetaObject::invokeMethod(slot(), "ensure");
+        return slot()->property("item").value<QObject *>();
+    }
 };
 
 } // namespace
@@ -156,11 +162,12 @@ void OsselScreensQmlTest::unseenLogosStayStill()
     Launcher launcher(QSize(800, 600));
     QVERIFY(launcher.host);
     QTRY_VERIFY(launcher.orb()->isVisible());
+    QVERIFY(launcher.sheet()); // made, and closed
     const QRegularExpression driftName(u"^osselLogo(WaveA|WaveB|Halo)$"_s);
     const QList<QObject *> everywhere = launcher.host->findChildren<QObject *>(driftName);
     const QList<QObject *> orbs = launcher.orb()->findChildren<QObject *>(driftName);
     QCOMPARE(orbs.size(), 3);
-    QVERIFY(everywhere.size() > orbs.size()); // the sheet's logos are made with the launcher
+    QVERIFY(everywhere.size() > orbs.size()); // the sheet's logos
     const auto running = [](const QList<QObject *> &animations) {
         int n = 0;
         for (QObject *animation : animations)
@@ -300,14 +307,16 @@ void OsselScreensQmlTest::suggestionDragSplit()
 void OsselScreensQmlTest::keyCommandOpensTheSheet()
 {
     Launcher launcher(QSize(500, 800));
-    QObject *sheet = launcher.sheet();
-    QVERIFY(!sheet->property("opened").toBool());
+    // The sheet is made when it is first asked for, not with the launcher.
+    QVERIFY(!launcher.slot()->property("item").value<QObject *>());
     // The command bridge with the assistant's route, as the composition root gives it.
     desktop::CommandScreens::Routes routes;
     routes.navigatorReady = [] { return true; };
     routes.assistant = &assistant::openChatSheet;
     desktop::CommandScreens::instance().setRoutes(routes);
     testsupport::awaitTask(desktop::CommandScreens::instance().dispatch(u"ossel_assistant"_s));
+    QObject *sheet = launcher.slot()->property("item").value<QObject *>();
+    QVERIFY(sheet);
     QTRY_VERIFY(sheet->property("opened").toBool());
     desktop::CommandScreens::instance().setRoutes({});
 }

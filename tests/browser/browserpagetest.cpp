@@ -199,6 +199,8 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     auto *sheet = visualChild(m_page, QStringLiteral("directDownloadSheet"));
     QVERIFY(sheet);
     QCOMPARE(sheet->property("coordinator").value<media::PageDownloadCoordinator *>(), &coordinator);
+    // Its popups are made when they are first asked for, not with the page.
+    QVERIFY(!sheet->findChild<QObject *>(QStringLiteral("strictDownloadDialog")));
     m_state->media()->setCoordinator(nullptr);
     QTRY_VERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
 }

@@ -22,90 +22,100 @@ Item {
     Connections {
         target: SensitiveActionGate
         function onPinRequested(reason) {
-            pinDialog.error = ""
-            pinDialog.open()
+            const dialog = pinDialogSlot.ensure()
+            dialog.error = ""
+            dialog.open()
         }
         function onPinRefused(message) {
-            pinDialog.error = message
-            pinField.shake()
+            const dialog = pinDialogSlot.ensure()
+            dialog.error = message
+            dialog.shake()
         }
-        function onPinFinished(passed) { pinDialog.close() }
-        function onSetupRequested() { setupDialog.open() }
+        function onPinFinished(passed) { pinDialogSlot.close() }
+        function onSetupRequested() { setupDialogSlot.open() }
     }
 
-    Dialog {
-        id: pinDialog
-        objectName: "sensitivePinDialog"
-        property string error: ""
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        title: host.lf("enter_pin")
-        onOpened: pinField.focusInput()
+    // Each dialog and sheet is made the first time it is asked for.
+    LazyPopup {
+        id: pinDialogSlot
+        Dialog {
+            id: pinDialog
+            objectName: "sensitivePinDialog"
+            property string error: ""
+            function shake() { pinField.shake() }
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            title: host.lf("enter_pin")
+            onOpened: pinField.focusInput()
 
-        ColumnLayout {
-            width: 320
-            spacing: 12
-            PinField {
-                id: pinField
-                objectName: "sensitivePinField"
-                Layout.alignment: Qt.AlignHCenter
-                onCompleted: digits => SensitiveActionGate.submitPin(digits)
+            ColumnLayout {
+                width: 320
+                spacing: 12
+                PinField {
+                    id: pinField
+                    objectName: "sensitivePinField"
+                    Layout.alignment: Qt.AlignHCenter
+                    onCompleted: digits => SensitiveActionGate.submitPin(digits)
+                }
+                Label {
+                    objectName: "sensitivePinError"
+                    Layout.fillWidth: true
+                    visible: pinDialog.error !== ""
+                    text: pinDialog.error
+                    textFormat: Text.PlainText
+                    color: ThemeColorService.readableOn(ThemeColorService.destructive, pinDialog.Material.dialogColor)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
             }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "sensitivePinCancel"
+                    flat: true
+                    text: host.lf("cancel")
+                    onClicked: SensitiveActionGate.cancelPin()
+                }
+            }
+        }
+    }
+
+    LazyPopup {
+        id: setupDialogSlot
+        Dialog {
+            id: setupDialog
+            objectName: "sensitiveSetupDialog"
+            property bool chosen: false
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            title: host.st("gate_setup_lock_title")
+            onOpened: setupDialog.chosen = false
+            onClosed: SensitiveActionGate.answerSetup(setupDialog.chosen)
+
             Label {
-                objectName: "sensitivePinError"
-                Layout.fillWidth: true
-                visible: pinDialog.error !== ""
-                text: pinDialog.error
-                textFormat: Text.PlainText
-                color: ThemeColorService.readableOn(ThemeColorService.destructive, pinDialog.Material.dialogColor)
-                horizontalAlignment: Text.AlignHCenter
+                // Sized from the window rather than from the dialog, whose height follows this text.
+                width: Math.min(392, (setupDialog.parent ? setupDialog.parent.width : 440) - 96)
+                text: host.st("gate_setup_lock_body")
                 wrapMode: Text.WordWrap
             }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "sensitivePinCancel"
-                flat: true
-                text: host.lf("cancel")
-                onClicked: SensitiveActionGate.cancelPin()
-            }
-        }
-    }
-
-    Dialog {
-        id: setupDialog
-        objectName: "sensitiveSetupDialog"
-        property bool chosen: false
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        title: host.st("gate_setup_lock_title")
-        onOpened: setupDialog.chosen = false
-        onClosed: SensitiveActionGate.answerSetup(setupDialog.chosen)
-
-        Label {
-            // Sized from the window rather than from the dialog, whose height follows this text.
-            width: Math.min(392, (setupDialog.parent ? setupDialog.parent.width : 440) - 96)
-            text: host.st("gate_setup_lock_body")
-            wrapMode: Text.WordWrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "sensitiveSetupNotNow"
-                flat: true
-                text: host.st("gate_setup_lock_not_now")
-                onClicked: setupDialog.close()
-            }
-            Button {
-                objectName: "sensitiveSetupCta"
-                highlighted: true
-                text: host.st("gate_setup_lock_cta")
-                onClicked: {
-                    setupDialog.chosen = true
-                    setupDialog.close()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "sensitiveSetupNotNow"
+                    flat: true
+                    text: host.st("gate_setup_lock_not_now")
+                    onClicked: setupDialog.close()
+                }
+                Button {
+                    objectName: "sensitiveSetupCta"
+                    highlighted: true
+                    text: host.st("gate_setup_lock_cta")
+                    onClicked: {
+                        setupDialog.chosen = true
+                        setupDialog.close()
+                    }
                 }
             }
         }
@@ -114,80 +124,88 @@ Item {
     Connections {
         target: PaymentAutofill
         function onPickerRequested(entries) {
-            cardPicker.entries = entries
-            cardPicker.answered = false
-            cardPicker.open()
+            const picker = cardPickerSlot.ensure()
+            picker.entries = entries
+            picker.answered = false
+            picker.open()
         }
     }
 
-    ResponsiveBottomSheet {
-        id: cardPicker
-        objectName: "cardPicker"
-        property var entries: []
-        property bool answered: false
-        function answer(id) {
-            cardPicker.answered = true
-            cardPicker.close()
-            if (id === "")
-                PaymentAutofill.manage()
-            else
-                PaymentAutofill.choose(id)
-        }
-        backgroundColor: Material.background
-        onClosed: if (!cardPicker.answered) PaymentAutofill.dismiss()
+    LazyPopup {
+        id: cardPickerSlot
+        ResponsiveBottomSheet {
+            id: cardPicker
+            objectName: "cardPicker"
+            property var entries: []
+            property bool answered: false
+            function answer(id) {
+                cardPicker.answered = true
+                cardPicker.close()
+                if (id === "")
+                    PaymentAutofill.manage()
+                else
+                    PaymentAutofill.choose(id)
+            }
+            backgroundColor: Material.background
+            onClosed: if (!cardPicker.answered) PaymentAutofill.dismiss()
 
-        ColumnLayout {
-            width: parent.width
-            spacing: 0
-            Label {
-                Layout.margins: 16
-                Layout.bottomMargin: 4
-                text: host.pm("pm_autofill_title")
-                textFormat: Text.PlainText
-                font.pixelSize: 17
-                font.bold: true
-            }
-            Label {
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 8
-                Layout.fillWidth: true
-                text: host.pm(cardPicker.entries.length > 0 ? "pm_autofill_body" : "pm_autofill_none")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                opacity: 0.7
-            }
-            Repeater {
-                model: cardPicker.entries
-                delegate: ItemDelegate {
-                    id: cardRow
-                    required property var modelData
-                    objectName: "pickCard"
+            ColumnLayout {
+                width: parent.width
+                spacing: 0
+                Label {
+                    Layout.margins: 16
+                    Layout.bottomMargin: 4
+                    text: host.pm("pm_autofill_title")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 17
+                    font.bold: true
+                }
+                Label {
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 8
                     Layout.fillWidth: true
-                    horizontalPadding: 16
-                    onClicked: cardPicker.answer(cardRow.modelData.id)
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        Label { text: cardRow.modelData.label; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true; font.pixelSize: 15 }
-                        Label { text: cardRow.modelData.subtitle; textFormat: Text.PlainText; opacity: 0.7; font.pixelSize: 12 }
+                    text: host.pm(cardPicker.entries.length > 0 ? "pm_autofill_body" : "pm_autofill_none")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    opacity: 0.7
+                }
+                Repeater {
+                    model: cardPicker.entries
+                    delegate: ItemDelegate {
+                        id: cardRow
+                        required property var modelData
+                        objectName: "pickCard"
+                        Layout.fillWidth: true
+                        horizontalPadding: 16
+                        onClicked: cardPicker.answer(cardRow.modelData.id)
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            Label { text: cardRow.modelData.label; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true; font.pixelSize: 15 }
+                            Label { text: cardRow.modelData.subtitle; textFormat: Text.PlainText; opacity: 0.7; font.pixelSize: 12 }
+                        }
                     }
                 }
-            }
-            Button {
-                objectName: "manageCards"
-                Layout.margins: 16
-                Layout.fillWidth: true
-                flat: true
-                text: host.pm("pm_autofill_manage")
-                onClicked: cardPicker.answer("")
+                Button {
+                    objectName: "manageCards"
+                    Layout.margins: 16
+                    Layout.fillWidth: true
+                    flat: true
+                    text: host.pm("pm_autofill_manage")
+                    onClicked: cardPicker.answer("")
+                }
             }
         }
     }
 
     Connections {
         target: RatingDialogManager
-        function onPromptRequested() { ratingDialog.open() }
+        function onPromptRequested() { ratingDialogSlot.open() }
     }
 
-    ModernRatingDialog { id: ratingDialog }
+    // Made the first time the prompt is asked for.
+    LazyPopup {
+        id: ratingDialogSlot
+        source: Qt.resolvedUrl("ModernRatingDialog.qml")
+    }
 }

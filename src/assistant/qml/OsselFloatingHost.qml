@@ -14,6 +14,7 @@ Item {
     objectName: "osselFloatingHost"
 
     readonly property alias hostState: hostState
+    // The chat sheet's slot: the sheet is made the first time it opens (its item until then is null).
     readonly property alias chatSheet: chatSheet
     readonly property alias choiceSheet: choiceSheet
 
@@ -26,7 +27,10 @@ Item {
         onChatSheetRequested: chatSheet.open()
     }
 
-    OsselChatSheet { id: chatSheet }
+    LazyPopup {
+        id: chatSheet
+        source: Qt.resolvedUrl("OsselChatSheet.qml")
+    }
 
     Item {
         id: orb

@@ -11,108 +11,130 @@ Item {
     required property PageDownloadCoordinator coordinator
     anchors.fill: parent
 
-    Popup {
-        id: sheet
-        modal: true
-        focus: true
-        visible: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
-        x: (root.width - width) / 2
-        y: root.height - height - 24
-        width: Math.min(root.width - 32, 480)
-        onClosed: root.coordinator.closeSheet()
+    // Each popup is made the first time it is asked for, and kept: a page that shows neither pays
+    // for neither.
+    readonly property bool sheetWanted: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
+    readonly property bool strictWanted: root.coordinator.strictPromptShown
+    property Popup sheetPopup: null
+    property Popup strictPopup: null
+    function make() {
+        if (root.sheetWanted && root.sheetPopup === null)
+            root.sheetPopup = sheetComponent.createObject(root)
+        if (root.strictWanted && root.strictPopup === null)
+            root.strictPopup = strictComponent.createObject(root)
+    }
+    onSheetWantedChanged: root.make()
+    onStrictWantedChanged: root.make()
+    Component.onCompleted: root.make()
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 12
-            Label {
-                Layout.fillWidth: true
-                visible: text !== ""
-                text: root.coordinator.sheetText
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.bold: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
-            }
-            BusyIndicator {
-                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Detecting
-                running: visible
-            }
-            Label {
-                Layout.fillWidth: true
-                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
-                text: root.coordinator.sheetFileName
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-            }
-            Button {
-                objectName: "confirmButton"
-                visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
-                text: qsTr("Download")
-                highlighted: true
-                onClicked: root.coordinator.confirmDirectDownload()
-            }
-            Repeater {
-                model: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
-                       ? root.coordinator.variantLabels : []
-                delegate: ItemDelegate {
-                    required property int index
-                    required property string modelData
+    Component {
+        id: sheetComponent
+        Popup {
+            id: sheet
+            modal: true
+            focus: true
+            visible: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
+            x: (root.width - width) / 2
+            y: root.height - height - 24
+            width: Math.min(root.width - 32, 480)
+            onClosed: root.coordinator.closeSheet()
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 12
+                Label {
                     Layout.fillWidth: true
-                    text: modelData + (index === 0 ? "   BEST" : "")
-                    onClicked: root.coordinator.chooseVariant(index)
+                    visible: text !== ""
+                    text: root.coordinator.sheetText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.bold: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
+                }
+                BusyIndicator {
+                    visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Detecting
+                    running: visible
+                }
+                Label {
+                    Layout.fillWidth: true
+                    visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
+                    text: root.coordinator.sheetFileName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                }
+                Button {
+                    objectName: "confirmButton"
+                    visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
+                    text: qsTr("Download")
+                    highlighted: true
+                    onClicked: root.coordinator.confirmDirectDownload()
+                }
+                Repeater {
+                    model: root.coordinator.sheetStatus === PageDownloadCoordinator.ChoosingVariant
+                           ? root.coordinator.variantLabels : []
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property string modelData
+                        Layout.fillWidth: true
+                        text: modelData + (index === 0 ? "   BEST" : "")
+                        onClicked: root.coordinator.chooseVariant(index)
+                    }
                 }
             }
         }
     }
 
     // The strict-download question about the first download waiting; the others follow in turn.
-    Dialog {
-        id: strict
-        objectName: "strictDownloadDialog"
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: root.coordinator.strictPromptShown
-        anchors.centerIn: parent
-        title: Catalog.text("browser_extra", "strict_download_dialog_title")
-        // Each question starts unticked.
-        onAboutToShow: remember.checked = false
-        Connections {
-            target: root.coordinator
-            function onStrictPromptRequested() { remember.checked = false }
-        }
-        ColumnLayout {
-            Label {
-                text: Catalog.text("browser_extra", "strict_download_wants_to_download", {host: root.coordinator.strictHost})
-                textFormat: Text.PlainText
+    Component {
+        id: strictComponent
+        Dialog {
+            id: strict
+            objectName: "strictDownloadDialog"
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            visible: root.coordinator.strictPromptShown
+            anchors.centerIn: parent
+            title: Catalog.text("browser_extra", "strict_download_dialog_title")
+            // Each question starts unticked.
+            onAboutToShow: remember.checked = false
+            Connections {
+                target: root.coordinator
+                function onStrictPromptRequested() { remember.checked = false }
             }
-            Label {
-                objectName: "strictFileName"
-                text: root.coordinator.strictFileName
-                textFormat: Text.PlainText
-                font.bold: true
-            }
-            Label {
-                objectName: "strictExplainer"
-                Layout.preferredWidth: 300
-                text: Catalog.text("browser_extra", "strict_download_explainer")
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-            }
-            CheckBox {
-                id: remember
-                objectName: "strictRemember"
-                text: Catalog.text("browser_extra", "strict_download_remember")
-            }
-            RowLayout {
-                Button {
-                    objectName: "strictBlock"
-                    text: Catalog.text("browser_extra", "strict_download_block")
-                    highlighted: true
-                    onClicked: root.coordinator.answerStrictPrompt(false, remember.checked)
+            ColumnLayout {
+                Label {
+                    text: Catalog.text("browser_extra", "strict_download_wants_to_download", {host: root.coordinator.strictHost})
+                    textFormat: Text.PlainText
                 }
-                Button {
-                    objectName: "strictAllow"
-                    text: Catalog.text("browser_extra", "strict_download_allow")
-                    onClicked: root.coordinator.answerStrictPrompt(true, remember.checked)
+                Label {
+                    objectName: "strictFileName"
+                    text: root.coordinator.strictFileName
+                    textFormat: Text.PlainText
+                    font.bold: true
+                }
+                Label {
+                    objectName: "strictExplainer"
+                    Layout.preferredWidth: 300
+                    text: Catalog.text("browser_extra", "strict_download_explainer")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                }
+                CheckBox {
+                    id: remember
+                    objectName: "strictRemember"
+                    text: Catalog.text("browser_extra", "strict_download_remember")
+                }
+                RowLayout {
+                    Button {
+                        objectName: "strictBlock"
+                        text: Catalog.text("browser_extra", "strict_download_block")
+                        highlighted: true
+                        onClicked: root.coordinator.answerStrictPrompt(false, remember.checked)
+                    }
+                    Button {
+                        objectName: "strictAllow"
+                        text: Catalog.text("browser_extra", "strict_download_allow")
+                        onClicked: root.coordinator.answerStrictPrompt(true, remember.checked)
+                    }
                 }
             }
         }
