@@ -50,6 +50,8 @@ private:
     void reveal(QQuickItem *item);
     void clickShown(QQuickItem *item);
     QQuickItem *item(const QString &name) const;
+    // The add sheet (a popup, so no item of the window).
+    QObject *addSheet() const { return m_page->findChild<QObject *>(QStringLiteral("customizeAddSheet")); }
     void dragHandle(QQuickItem *handle, double dy);
 
     platform::PrefsStore m_store;
@@ -133,7 +135,12 @@ void CustomizeToolbarPageTest::clickShown(QQuickItem *target)
 
 void CustomizeToolbarPageTest::dragHandle(QQuickItem *handle, double dy)
 {
+    // The press goes where the newest frame shows the handle: until a frame is drawn the layout may
+    // still move it (a row just added), and Qt Quick lays out before it delivers the press.
     reveal(handle);
+    QVERIFY(testsupport::waitForFrame(m_window.get()));
+    reveal(handle);
+    QVERIFY(testsupport::waitForFrame(m_window.get()));
     const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
     QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
     const int steps = 8;
@@ -203,8 +210,8 @@ void CustomizeToolbarPageTest::rowsRemoveAddAndReorder()
 
     // The add sheet lists the allowed ids not shown, in the bar's order; a tapped one is appended.
     clickShown(findItem(m_page, QStringLiteral("add-top_bar")));
-    QQuickItem *sheet = nullptr;
-    QTRY_VERIFY((sheet = item(QStringLiteral("customizeAddSheet"))) || findItem(m_window->contentItem(), QStringLiteral("candidate-reload")));
+    QVERIFY(addSheet());
+    QTRY_VERIFY(addSheet()->property("opened").toBool());
     const QVariantList candidates = state()->addCandidates(QStringLiteral("top_bar"));
     QCOMPARE(candidates.first().toMap().value(QStringLiteral("id")).toString(), QStringLiteral("reload"));
     QCOMPARE(candidates.size(), 17 - 5);
@@ -212,6 +219,8 @@ void CustomizeToolbarPageTest::rowsRemoveAddAndReorder()
     QTRY_VERIFY((history = item(QStringLiteral("candidate-history"))));
     testsupport::click(m_window.get(), history);
     QTRY_COMPARE(prefs.topBarActions(), ids("back,forward,app_home,url_bar,tabs,history"));
+    // The sheet is modal until it has gone: a drag started while it closes would reach it, not the row.
+    QTRY_VERIFY(!addSheet()->property("visible").toBool());
 
     // The last row dragged to the first gap goes first; the first dragged past the second swaps them.
     QQuickItem *last = nullptr;
@@ -238,7 +247,7 @@ void CustomizeToolbarPageTest::fullBarsAndTheQuickAccessLimit()
     clickShown(findItem(m_page, QStringLiteral("add-bottom_nav")));
     QTRY_COMPARE(messages.count(), 1);
     QCOMPARE(messages.last().at(0).toString(), QStringLiteral("This bar is full. Add extra actions to Quick access instead."));
-    QVERIFY(!item(QStringLiteral("customizeAddSheet")));
+    QVERIFY(!addSheet()->property("visible").toBool());
 
     // Quick access is never refused as full; the 29th id is cut off again by the repair.
     QTRY_COMPARE(prefs.quickActionIds().size(), 28);
