@@ -199,8 +199,11 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     auto *sheet = visualChild(m_page, QStringLiteral("directDownloadSheet"));
     QVERIFY(sheet);
     QCOMPARE(sheet->property("coordinator").value<media::PageDownloadCoordinator *>(), &coordinator);
-    // Its popups are made when they are first asked for, not with the page.
+    // Its popups, and the page's playlist dialogs, are made when they are first asked for, not with
+    // the page.
     QVERIFY(!sheet->findChild<QObject *>(QStringLiteral("strictDownloadDialog")));
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("playlistChooser")));
+    QVERIFY(!m_page->findChild<QObject *>(QStringLiteral("playlistNamer")));
     m_state->media()->setCoordinator(nullptr);
     QTRY_VERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
 }

@@ -3,6 +3,7 @@
 
 #include "app/neighbours.h"
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -52,6 +53,7 @@ private slots:
     void init();
     void cleanup();
     void pillFieldEditsTheAddressAndSubmits();
+    void barIsMadeOnlyWhileItIsOn();
     void pillFieldPanelRowsAndDismissal();
     void narrowPillOpensTheSearchSheet();
     void enginePickerMarksAndChoosesAnEngine();
@@ -180,6 +182,22 @@ void BottomNavigationTest::pillFieldEditsTheAddressAndSubmits()
     QVERIFY(!field->hasActiveFocus());
     QVERIFY(!chrome::ChromeFlags::instance().isUrlBarEditing());
     QVERIFY(!visibleItem(QStringLiteral("pillSuggestionsLayer")));
+}
+
+// The bar is there only while the bottom navigation is on: switched off, nothing of it stays and the
+// toolbar row takes its place; switched on again, it is back.
+void BottomNavigationTest::barIsMadeOnlyWhileItIsOn()
+{
+    const QString one = m_server.url("/one").toString();
+    QVERIFY(openPage(one, 1000));
+    QVERIFY(waitForLoad(one));
+    QTRY_VERIFY(visibleItem(QStringLiteral("pillSearchField")));
+    navigation::NavigationPrefs::instance().setBottomNav(false);
+    QTRY_VERIFY(!testsupport::findItem(m_window->contentItem(), QStringLiteral("bottomNavDock")));
+    QTRY_VERIFY(visibleItem(QStringLiteral("toolbarBack")));
+    navigation::NavigationPrefs::instance().setBottomNav(true);
+    QTRY_VERIFY(visibleItem(QStringLiteral("pillSearchField")));
+    QVERIFY(!visibleItem(QStringLiteral("toolbarBack")));
 }
 
 // An empty field lists recent pages; typed text lists itself and the history titles that hold it,

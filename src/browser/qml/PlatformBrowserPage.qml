@@ -153,71 +153,90 @@ Item {
         }
     }
 
-    // The pill's add-to-playlist: the playlists, then "New playlist", which asks for a name.
+    // The pill's add-to-playlist: the playlists, then "New playlist", which asks for a name. Each
+    // dialog is made the first time it is asked for.
     Connections {
         target: root.state
-        function onPlaylistChooserRequested() { playlistChooser.show() }
+        function onPlaylistChooserRequested() { root.playlistChooser().show() }
     }
-    Dialog {
-        id: playlistChooser
-        objectName: "playlistChooser"
-        property var choices: []
-        function show() {
-            choices = root.state.media.playlistChoices()
-            open()
-        }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        title: root.state.media.playlistText("vid_lp_pick_playlist_title")
-        contentItem: ListView {
-            implicitWidth: 300
-            implicitHeight: Math.min(contentHeight, 360)
-            clip: true
-            model: playlistChooser.choices.length + 1
-            delegate: ItemDelegate {
-                id: choice
-                required property int index
-                readonly property bool isNew: choice.index === playlistChooser.choices.length
-                objectName: choice.isNew ? "newPlaylistRow" : "playlistRow_" + choice.index
-                width: ListView.view.width
-                text: choice.isNew ? "+  " + root.state.media.playlistText("vid_lp_new_playlist")
-                                   : playlistChooser.choices[choice.index].name
-                onClicked: {
-                    playlistChooser.close()
-                    if (choice.isNew)
-                        playlistNamer.open()
-                    else
-                        root.state.media.addPillVideoTo(playlistChooser.choices[choice.index].id)
+    property Dialog chooserDialog: null
+    property Dialog namerDialog: null
+    function playlistChooser(): Dialog {
+        if (root.chooserDialog === null)
+            root.chooserDialog = playlistChooserComponent.createObject(root)
+        return root.chooserDialog
+    }
+    function playlistNamer(): Dialog {
+        if (root.namerDialog === null)
+            root.namerDialog = playlistNamerComponent.createObject(root)
+        return root.namerDialog
+    }
+    Component {
+        id: playlistChooserComponent
+        Dialog {
+            id: playlistChooser
+            objectName: "playlistChooser"
+            property var choices: []
+            function show() {
+                choices = root.state.media.playlistChoices()
+                open()
+            }
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            title: root.state.media.playlistText("vid_lp_pick_playlist_title")
+            contentItem: ListView {
+                implicitWidth: 300
+                implicitHeight: Math.min(contentHeight, 360)
+                clip: true
+                model: playlistChooser.choices.length + 1
+                delegate: ItemDelegate {
+                    id: choice
+                    required property int index
+                    readonly property bool isNew: choice.index === playlistChooser.choices.length
+                    objectName: choice.isNew ? "newPlaylistRow" : "playlistRow_" + choice.index
+                    width: ListView.view.width
+                    text: choice.isNew ? "+  " + root.state.media.playlistText("vid_lp_new_playlist")
+                                       : playlistChooser.choices[choice.index].name
+                    onClicked: {
+                        playlistChooser.close()
+                        if (choice.isNew)
+                            root.playlistNamer().open()
+                        else
+                            root.state.media.addPillVideoTo(playlistChooser.choices[choice.index].id)
+                    }
                 }
             }
         }
     }
-    Dialog {
-        id: playlistNamer
-        objectName: "playlistNamer"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        title: root.state.media.playlistText("vid_lp_name_playlist_title")
-        onOpened: {
-            nameField.text = ""
-            nameField.forceActiveFocus()
+    Component {
+        id: playlistNamerComponent
+        Dialog {
+            id: playlistNamer
+            objectName: "playlistNamer"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            title: root.state.media.playlistText("vid_lp_name_playlist_title")
+            onOpened: {
+                nameField.text = ""
+                nameField.forceActiveFocus()
+            }
+            contentItem: TextField {
+                id: nameField
+                objectName: "playlistNameField"
+                implicitWidth: 280
+                placeholderText: root.state.media.playlistText("vid_lp_name_playlist_hint")
+                onAccepted: playlistNamer.accept()
+            }
+            footer: DialogButtonBox {
+                Button { objectName: "cancelName"; text: root.state.media.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                Button { objectName: "saveName"; text: root.state.media.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            }
+            onAccepted: root.state.media.addPillVideoToNewPlaylist(nameField.text)
         }
-        contentItem: TextField {
-            id: nameField
-            objectName: "playlistNameField"
-            implicitWidth: 280
-            placeholderText: root.state.media.playlistText("vid_lp_name_playlist_hint")
-            onAccepted: playlistNamer.accept()
-        }
-        footer: DialogButtonBox {
-            Button { objectName: "cancelName"; text: root.state.media.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "saveName"; text: root.state.media.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: root.state.media.addPillVideoToNewPlaylist(nameField.text)
     }
 
     // The extension popup: a card over the dimmed window, placed and sized from the window and the

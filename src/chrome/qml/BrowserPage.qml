@@ -611,10 +611,10 @@ Page {
         }
     }
 
-    BrowserBottomNavigationBar {
+    // Made while the bottom navigation is on, so a window without it pays nothing for it.
+    Loader {
         id: bottomNav
-        objectName: "bottomNavigation"
-        visible: root.bottomNavEnabled && root.page !== null
+        active: root.bottomNavEnabled && root.page !== null
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -622,12 +622,15 @@ Page {
         // keeps its size.
         anchors.bottomMargin: ChromeFlags.isUrlBarEditing ? root.chromeState.keyboardInset : 0
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
-        page: root.page
-        chromeState: root.chromeState
-        dark: root.dark
-        backdropSource: pageColumn
-        onHomeRequested: root.leaveRequested()
-        onDownloadsRequested: downloadsPopoverSlot.ensure().openAt(true)
+        sourceComponent: BrowserBottomNavigationBar {
+            objectName: "bottomNavigation"
+            page: root.page
+            chromeState: root.chromeState
+            dark: root.dark
+            backdropSource: pageColumn
+            onHomeRequested: root.leaveRequested()
+            onDownloadsRequested: downloadsPopoverSlot.ensure().openAt(true)
+        }
     }
 
     // The bottom navigation's sheets: the search sheet, the engine picker of the menu and the
