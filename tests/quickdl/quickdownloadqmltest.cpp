@@ -484,6 +484,8 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     below->setSize(window.size());
     auto overlay = load(engine, window, u"FloatingQuickDownloader.qml"_s);
     auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    // The card is made when an offer first shows.
+    QVERIFY(!findItem(root, u"floating_share_card"_s) && !findItem(root, u"floating_search_card"_s));
     service.showDownloader(u"https://vimeo.com/1"_s, true);
     QTest::qWait(400);
     QQuickItem *card = findItem(root, u"floating_share_card"_s);

@@ -36,6 +36,7 @@ Item {
     // The card animates in each time it comes up.
     property real progress: 0
     onShownChanged: {
+        root.makeCard()
         if (root.shown) {
             root.progress = 0
             slideIn.restart()
@@ -82,269 +83,281 @@ Item {
         }
     }
 
-    Rectangle {
-        id: card
-        objectName: root.service && root.service.contentKind === "url"
-                    ? "floating_share_card" : "floating_search_card"
-        visible: root.shown
-        width: overlay.cardWidth(root.width)
-        x: (root.width - width) / 2
-        readonly property real restY: root.height - height - 16
-        y: restY + height * 0.2 * Math.pow(1 - root.progress, 4)
-        opacity: 1 - Math.pow(1 - root.progress, 2)
-        height: body.implicitHeight + 32
-        radius: 20
-        color: root.dark ? "#1E1E1E" : "#FFFFFF"
-        border.color: root.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+    // The card is made the first time an offer shows, and kept: a start with no offer pays nothing
+    // for it.
+    property Item cardItem: null
+    function makeCard() {
+        if (root.shown && root.cardItem === null)
+            root.cardItem = cardComponent.createObject(root)
+    }
+    Component.onCompleted: root.makeCard()
 
-        readonly property string link: root.service ? root.service.pendingUrl : ""
-        readonly property bool quick: overlay.isQuickDownloadable(card.link)
-        readonly property string kind: root.service ? root.service.contentKind : "url"
-        readonly property bool localImage: card.kind === "imageFile"
-        readonly property string image: root.service ? root.service.pendingImage : ""
-        readonly property string text: root.service ? root.service.pendingText : ""
+    Component {
+        id: cardComponent
+        Rectangle {
+            id: card
+            objectName: root.service && root.service.contentKind === "url"
+                        ? "floating_share_card" : "floating_search_card"
+            visible: root.shown
+            width: overlay.cardWidth(root.width)
+            x: (root.width - width) / 2
+            readonly property real restY: root.height - height - 16
+            y: restY + height * 0.2 * Math.pow(1 - root.progress, 4)
+            opacity: 1 - Math.pow(1 - root.progress, 2)
+            height: body.implicitHeight + 32
+            radius: 20
+            color: root.dark ? "#1E1E1E" : "#FFFFFF"
+            border.color: root.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
 
-        ColumnLayout {
-            id: body
-            x: 16; y: 16
-            width: card.width - 32
-            spacing: 12
+            readonly property string link: root.service ? root.service.pendingUrl : ""
+            readonly property bool quick: overlay.isQuickDownloadable(card.link)
+            readonly property string kind: root.service ? root.service.contentKind : "url"
+            readonly property bool localImage: card.kind === "imageFile"
+            readonly property string image: root.service ? root.service.pendingImage : ""
+            readonly property string text: root.service ? root.service.pendingText : ""
 
-            // Link card.
             ColumnLayout {
-                visible: card.kind === "url"
-                Layout.fillWidth: true
-                spacing: 10
-                RowLayout {
+                id: body
+                x: 16; y: 16
+                width: card.width - 32
+                spacing: 12
+
+                // Link card.
+                ColumnLayout {
+                    visible: card.kind === "url"
                     Layout.fillWidth: true
-                    Rectangle { width: 32; height: 4; radius: 2; color: "#9E9E9E" }
-                    Label {
-                        objectName: "floatingTitle"
+                    spacing: 10
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: card.quick ? Catalog.text("quick_download", "dialog_title") : root.f("fqd_shared_link_title")
-                        font.bold: true
-                        font.pixelSize: 16
-                        color: root.textColor
-                    }
-                    RoundButton {
-                        objectName: "floatingClose"
-                        flat: true
-                        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
-                        onClicked: overlay.close()
-                    }
-                }
-                RowLayout {
-                    visible: !card.quick
-                    Layout.fillWidth: true
-                    // The globe, not the site's icon: a link offered here is the user's, and its
-                    // host goes to nobody before they choose what to do with it.
-                    Item {
-                        width: 20; height: 20
-                        GlyphIcon {
-                            anchors.centerIn: parent
-                            glyph: PlatformGlyphs.globe
-                            color: root.accent
-                            size: 18
+                        Rectangle { width: 32; height: 4; radius: 2; color: "#9E9E9E" }
+                        Label {
+                            objectName: "floatingTitle"
+                            Layout.fillWidth: true
+                            text: card.quick ? Catalog.text("quick_download", "dialog_title") : root.f("fqd_shared_link_title")
+                            font.bold: true
+                            font.pixelSize: 16
+                            color: root.textColor
+                        }
+                        RoundButton {
+                            objectName: "floatingClose"
+                            flat: true
+                            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
+                            onClicked: overlay.close()
                         }
                     }
-                    Label {
-                        Layout.fillWidth: true
-                        text: overlay.extractDomain(card.link) || card.link
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: root.textColor
-                    }
-                }
-                Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: linkRow.implicitHeight + 16
-                    radius: 10
-                    color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
                     RowLayout {
-                        id: linkRow
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        GlyphIcon { glyph: PlatformGlyphs.link; color: root.accent; size: 18 }
+                        visible: !card.quick
+                        Layout.fillWidth: true
+                        // The globe, not the site's icon: a link offered here is the user's, and its
+                        // host goes to nobody before they choose what to do with it.
+                        Item {
+                            width: 20; height: 20
+                            GlyphIcon {
+                                anchors.centerIn: parent
+                                glyph: PlatformGlyphs.globe
+                                color: root.accent
+                                size: 18
+                            }
+                        }
                         Label {
-                            objectName: "floatingLink"
                             Layout.fillWidth: true
-                            text: overlay.formatUrl(card.link)
+                            text: overlay.extractDomain(card.link) || card.link
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: root.textColor
                         }
                     }
-                }
-                RowLayout {
-                    visible: card.quick
-                    Layout.fillWidth: true
-                    ActionButton {
-                        objectName: "floatingBrowser"
-                        glyph: PlatformGlyphs.globe
-                        text: root.f("fqd_btn_browser")
-                        onClicked: overlay.openInBrowser(card.link)
-                    }
-                    ActionButton {
-                        objectName: "floatingSave"
-                        glyph: PlatformGlyphs.bookmark
-                        text: root.f("fqd_btn_save")
-                        onClicked: overlay.storeLink(card.link)
-                    }
-                }
-                RowLayout {
-                    visible: card.quick
-                    Layout.fillWidth: true
-                    ActionButton {
-                        objectName: "floatingDownload"
-                        filled: true
-                        glyph: PlatformGlyphs.download
-                        text: root.f("fqd_btn_download")
-                        onClicked: overlay.navigateToQuickDownload(card.link)
-                    }
-                    ActionButton {
-                        objectName: "floatingAudio"
-                        filled: true
-                        glyph: PlatformGlyphs.audio
-                        text: root.f("fqd_btn_audio")
-                        onClicked: overlay.openQuickDownloadAudio(card.link)
-                    }
-                }
-                RowLayout {
-                    visible: !card.quick
-                    Layout.fillWidth: true
-                    ActionButton {
-                        objectName: "floatingOpenBrowser"
-                        filled: true
-                        glyph: PlatformGlyphs.globe
-                        text: root.f("fqd_btn_open_browser")
-                        onClicked: overlay.openInBrowser(card.link)
-                    }
-                    ActionButton {
-                        objectName: "floatingSaveShared"
-                        filled: true
-                        glyph: PlatformGlyphs.bookmark
-                        text: root.f("fqd_btn_save")
-                        onClicked: overlay.storeLink(card.link)
-                    }
-                }
-            }
-
-            // Text card.
-            ColumnLayout {
-                visible: card.kind === "searchText"
-                Layout.fillWidth: true
-                spacing: 10
-                RowLayout {
-                    Layout.fillWidth: true
-                    GlyphIcon { glyph: PlatformGlyphs.search; color: root.accent }
-                    Label {
+                    Rectangle {
                         Layout.fillWidth: true
-                        text: root.f("fqd_text_search_title")
-                        font.bold: true
+                        implicitHeight: linkRow.implicitHeight + 16
+                        radius: 10
+                        color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+                        RowLayout {
+                            id: linkRow
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            GlyphIcon { glyph: PlatformGlyphs.link; color: root.accent; size: 18 }
+                            Label {
+                                objectName: "floatingLink"
+                                Layout.fillWidth: true
+                                text: overlay.formatUrl(card.link)
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: root.textColor
+                            }
+                        }
+                    }
+                    RowLayout {
+                        visible: card.quick
+                        Layout.fillWidth: true
+                        ActionButton {
+                            objectName: "floatingBrowser"
+                            glyph: PlatformGlyphs.globe
+                            text: root.f("fqd_btn_browser")
+                            onClicked: overlay.openInBrowser(card.link)
+                        }
+                        ActionButton {
+                            objectName: "floatingSave"
+                            glyph: PlatformGlyphs.bookmark
+                            text: root.f("fqd_btn_save")
+                            onClicked: overlay.storeLink(card.link)
+                        }
+                    }
+                    RowLayout {
+                        visible: card.quick
+                        Layout.fillWidth: true
+                        ActionButton {
+                            objectName: "floatingDownload"
+                            filled: true
+                            glyph: PlatformGlyphs.download
+                            text: root.f("fqd_btn_download")
+                            onClicked: overlay.navigateToQuickDownload(card.link)
+                        }
+                        ActionButton {
+                            objectName: "floatingAudio"
+                            filled: true
+                            glyph: PlatformGlyphs.audio
+                            text: root.f("fqd_btn_audio")
+                            onClicked: overlay.openQuickDownloadAudio(card.link)
+                        }
+                    }
+                    RowLayout {
+                        visible: !card.quick
+                        Layout.fillWidth: true
+                        ActionButton {
+                            objectName: "floatingOpenBrowser"
+                            filled: true
+                            glyph: PlatformGlyphs.globe
+                            text: root.f("fqd_btn_open_browser")
+                            onClicked: overlay.openInBrowser(card.link)
+                        }
+                        ActionButton {
+                            objectName: "floatingSaveShared"
+                            filled: true
+                            glyph: PlatformGlyphs.bookmark
+                            text: root.f("fqd_btn_save")
+                            onClicked: overlay.storeLink(card.link)
+                        }
+                    }
+                }
+
+                // Text card.
+                ColumnLayout {
+                    visible: card.kind === "searchText"
+                    Layout.fillWidth: true
+                    spacing: 10
+                    RowLayout {
+                        Layout.fillWidth: true
+                        GlyphIcon { glyph: PlatformGlyphs.search; color: root.accent }
+                        Label {
+                            Layout.fillWidth: true
+                            text: root.f("fqd_text_search_title")
+                            font.bold: true
+                            color: root.textColor
+                        }
+                        RoundButton {
+                            flat: true
+                            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
+                            onClicked: overlay.close()
+                        }
+                    }
+                    Label {
+                        objectName: "floatingQuote"
+                        Layout.fillWidth: true
+                        text: overlay.quoteText(card.text)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
                         color: root.textColor
                     }
-                    RoundButton {
-                        flat: true
-                        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
-                        onClicked: overlay.close()
+                    ActionButton {
+                        objectName: "floatingSearchText"
+                        filled: true
+                        glyph: PlatformGlyphs.search
+                        text: root.f("fqd_btn_search_google")
+                        onClicked: overlay.searchText(card.text)
+                    }
+                    ActionButton {
+                        objectName: "floatingCopyText"
+                        glyph: PlatformGlyphs.copy
+                        text: root.f("fqd_btn_copy_text")
+                        onClicked: overlay.copyText(card.text)
                     }
                 }
-                Label {
-                    objectName: "floatingQuote"
-                    Layout.fillWidth: true
-                    text: overlay.quoteText(card.text)
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    color: root.textColor
-                }
-                ActionButton {
-                    objectName: "floatingSearchText"
-                    filled: true
-                    glyph: PlatformGlyphs.search
-                    text: root.f("fqd_btn_search_google")
-                    onClicked: overlay.searchText(card.text)
-                }
-                ActionButton {
-                    objectName: "floatingCopyText"
-                    glyph: PlatformGlyphs.copy
-                    text: root.f("fqd_btn_copy_text")
-                    onClicked: overlay.copyText(card.text)
-                }
-            }
 
-            // Image card.
-            ColumnLayout {
-                visible: card.kind === "imageUrl" || card.kind === "imageFile"
-                Layout.fillWidth: true
-                spacing: 10
-                RowLayout {
+                // Image card.
+                ColumnLayout {
+                    visible: card.kind === "imageUrl" || card.kind === "imageFile"
                     Layout.fillWidth: true
-                    GlyphIcon { glyph: PlatformGlyphs.image; color: root.accent }
-                    ColumnLayout {
+                    spacing: 10
+                    RowLayout {
                         Layout.fillWidth: true
-                        spacing: 0
-                        Label { text: root.f("fqd_image_search_title"); font.bold: true; color: root.textColor }
-                        Label {
-                            text: card.localImage ? root.f("fqd_image_search_sub_local") : root.f("fqd_image_search_sub_remote")
-                            font.pixelSize: 12
-                            color: root.textColor
-                            opacity: 0.7
-                        }
-                    }
-                    RoundButton {
-                        flat: true
-                        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
-                        onClicked: overlay.close()
-                    }
-                }
-                Item {
-                    Layout.fillWidth: true
-                    visible: card.image.length > 0
-                    Layout.preferredHeight: card.localImage ? (preview.status === Image.Error ? 80 : 120) : 100
-                    clip: true
-                    Image {
-                        id: preview
-                        anchors.fill: parent
-                        fillMode: Image.PreserveAspectCrop
-                        source: card.image.length === 0 || card.image.startsWith("blob:") ? ""
-                                : card.localImage ? "file://" + card.image : card.image
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: preview.status !== Image.Ready
-                        radius: 10
-                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.25 : 0.15)
+                        GlyphIcon { glyph: PlatformGlyphs.image; color: root.accent }
                         ColumnLayout {
-                            anchors.centerIn: parent
-                            GlyphIcon {
-                                Layout.alignment: Qt.AlignHCenter
-                                glyph: card.localImage ? PlatformGlyphs.image : PlatformGlyphs.playCircle
-                                color: root.accent
-                                size: 28
-                            }
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { text: root.f("fqd_image_search_title"); font.bold: true; color: root.textColor }
                             Label {
-                                visible: !card.localImage
-                                text: "media"
-                                font.bold: true
-                                font.pixelSize: 11
-                                color: root.accent
+                                text: card.localImage ? root.f("fqd_image_search_sub_local") : root.f("fqd_image_search_sub_remote")
+                                font.pixelSize: 12
+                                color: root.textColor
+                                opacity: 0.7
+                            }
+                        }
+                        RoundButton {
+                            flat: true
+                            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.textColor }
+                            onClicked: overlay.close()
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        visible: card.image.length > 0
+                        Layout.preferredHeight: card.localImage ? (preview.status === Image.Error ? 80 : 120) : 100
+                        clip: true
+                        Image {
+                            id: preview
+                            anchors.fill: parent
+                            fillMode: Image.PreserveAspectCrop
+                            source: card.image.length === 0 || card.image.startsWith("blob:") ? ""
+                                    : card.localImage ? "file://" + card.image : card.image
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: preview.status !== Image.Ready
+                            radius: 10
+                            color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.25 : 0.15)
+                            ColumnLayout {
+                                anchors.centerIn: parent
+                                GlyphIcon {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    glyph: card.localImage ? PlatformGlyphs.image : PlatformGlyphs.playCircle
+                                    color: root.accent
+                                    size: 28
+                                }
+                                Label {
+                                    visible: !card.localImage
+                                    text: "media"
+                                    font.bold: true
+                                    font.pixelSize: 11
+                                    color: root.accent
+                                }
                             }
                         }
                     }
-                }
-                ActionButton {
-                    objectName: "floatingLens"
-                    glyph: PlatformGlyphs.search
-                    text: root.f("fqd_btn_google_lens")
-                    onClicked: overlay.searchWithLens(card.image, card.localImage)
-                }
-                ActionButton {
-                    objectName: "floatingImages"
-                    glyph: PlatformGlyphs.image
-                    text: card.localImage ? root.f("fqd_btn_google_images") : root.f("fqd_btn_reverse_search")
-                    onClicked: overlay.searchImages(card.image, card.localImage)
+                    ActionButton {
+                        objectName: "floatingLens"
+                        glyph: PlatformGlyphs.search
+                        text: root.f("fqd_btn_google_lens")
+                        onClicked: overlay.searchWithLens(card.image, card.localImage)
+                    }
+                    ActionButton {
+                        objectName: "floatingImages"
+                        glyph: PlatformGlyphs.image
+                        text: card.localImage ? root.f("fqd_btn_google_images") : root.f("fqd_btn_reverse_search")
+                        onClicked: overlay.searchImages(card.image, card.localImage)
+                    }
                 }
             }
         }
