@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Corvane.Webview
 import Corvane.Browser
 import Corvane.Media
+import Corvane.Ui
 
 // The web area of the browser page: every tab's view, the active one shown, and the overlay layer
 // above them. The tab strip and the toolbar are laid out around it by the chrome.
@@ -157,22 +158,10 @@ Item {
     // dialog is made the first time it is asked for.
     Connections {
         target: root.state
-        function onPlaylistChooserRequested() { root.playlistChooser().show() }
+        function onPlaylistChooserRequested() { playlistChooserSlot.ensure().show() }
     }
-    property Dialog chooserDialog: null
-    property Dialog namerDialog: null
-    function playlistChooser(): Dialog {
-        if (root.chooserDialog === null)
-            root.chooserDialog = playlistChooserComponent.createObject(root)
-        return root.chooserDialog
-    }
-    function playlistNamer(): Dialog {
-        if (root.namerDialog === null)
-            root.namerDialog = playlistNamerComponent.createObject(root)
-        return root.namerDialog
-    }
-    Component {
-        id: playlistChooserComponent
+    LazyPopup {
+        id: playlistChooserSlot
         Dialog {
             id: playlistChooser
             objectName: "playlistChooser"
@@ -202,7 +191,7 @@ Item {
                     onClicked: {
                         playlistChooser.close()
                         if (choice.isNew)
-                            root.playlistNamer().open()
+                            playlistNamerSlot.open()
                         else
                             root.state.media.addPillVideoTo(playlistChooser.choices[choice.index].id)
                     }
@@ -210,8 +199,8 @@ Item {
             }
         }
     }
-    Component {
-        id: playlistNamerComponent
+    LazyPopup {
+        id: playlistNamerSlot
         Dialog {
             id: playlistNamer
             objectName: "playlistNamer"

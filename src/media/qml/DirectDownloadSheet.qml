@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Media
+import Corvane.Ui
 
 // The direct-download sheet, the HLS quality sheet and the strict-download dialog of one page.
 Item {
@@ -13,22 +14,19 @@ Item {
 
     // Each popup is made the first time it is asked for, and kept: a page that shows neither pays
     // for neither.
-    readonly property bool sheetWanted: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
-    readonly property bool strictWanted: root.coordinator.strictPromptShown
-    property Popup sheetPopup: null
-    property Popup strictPopup: null
-    function make() {
-        if (root.sheetWanted && root.sheetPopup === null)
-            root.sheetPopup = sheetComponent.createObject(root)
-        if (root.strictWanted && root.strictPopup === null)
-            root.strictPopup = strictComponent.createObject(root)
+    readonly property bool sheetWanted: !!root.coordinator && root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
+    readonly property bool strictWanted: !!root.coordinator && root.coordinator.strictPromptShown
+    onSheetWantedChanged: if (root.sheetWanted) sheetSlot.ensure()
+    onStrictWantedChanged: if (root.strictWanted) strictSlot.ensure()
+    Component.onCompleted: {
+        if (root.sheetWanted)
+            sheetSlot.ensure()
+        if (root.strictWanted)
+            strictSlot.ensure()
     }
-    onSheetWantedChanged: root.make()
-    onStrictWantedChanged: root.make()
-    Component.onCompleted: root.make()
 
-    Component {
-        id: sheetComponent
+    LazyPopup {
+        id: sheetSlot
         Popup {
             id: sheet
             modal: true
@@ -84,8 +82,8 @@ Item {
     }
 
     // The strict-download question about the first download waiting; the others follow in turn.
-    Component {
-        id: strictComponent
+    LazyPopup {
+        id: strictSlot
         Dialog {
             id: strict
             objectName: "strictDownloadDialog"
