@@ -137,10 +137,8 @@ void CustomizeToolbarPageTest::dragHandle(QQuickItem *handle, double dy)
 {
     // The press goes where the newest frame shows the handle: until a frame is drawn the layout may
     // still move it (a row just added), and Qt Quick lays out before it delivers the press.
-    reveal(handle);
     QVERIFY(testsupport::waitForFrame(m_window.get()));
     reveal(handle);
-    QVERIFY(testsupport::waitForFrame(m_window.get()));
     const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
     QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
     const int steps = 8;
