@@ -1091,7 +1091,7 @@ int main(int argc, char *argv[])
     if (idleRuns > 0)
         absolute("corvane onboarding idle:", figures[0].idleOnboarding, 0.1, 0.05, 3, "cores");
     if (browsers.size() < 2) {
-        std::printf("peer not installed: ratio goals not measured (start-up <= 0.8x, tree PSS <= 1.0x with one tab and "
+        std::printf("no peer run (not installed, or --no-falkon): ratio goals not measured (start-up <= 0.8x, tree PSS <= 1.0x with one tab and "
                     "with %d)\n", tabs);
         return 0;
     }
