@@ -1006,6 +1006,12 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     QVERIFY(s.nav->property("launchOpensPage").toBool());
     QVERIFY(!s.find("homePage"));
     QVERIFY(!s.find("startPage"));
+    // Nor are their files read: the launch compiles neither page, nor what each uses.
+    const auto pagesRead = [&s] {
+        return s.qmlFiles.read(QStringLiteral("/Home/qml/HomePage.qml")) || s.qmlFiles.read(QStringLiteral("/Navigation/qml/StartPage.qml"))
+            || s.qmlFiles.read(QStringLiteral("/Navigation/qml/ShortcutsGrid.qml"));
+    };
+    QVERIFY(!pagesRead());
     // The first frames come and go without them.
     for (int frame = 0; frame < 3; ++frame) {
         s.window.update();
@@ -1033,6 +1039,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
         }
         QVERIFY(!s.find("homePage"));
         QVERIFY(!s.find("startPage"));
+        QVERIFY(!pagesRead());
         QCOMPARE(s.depth(), 2);
     }
     // Back on the start screen, its pages are made and shown.

@@ -10,6 +10,7 @@
 #include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
+#include "support/quickitems.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 
@@ -35,6 +36,8 @@ namespace {
 struct App {
     std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(nullptr);
     std::unique_ptr<BootstrapState> state;
+    // Declared before the view, whose engine reads through it.
+    corvane::testsupport::QmlFileLog qmlFiles;
     std::unique_ptr<QQuickView> view;
 
     explicit App(PrefsStore &prefs)
@@ -47,6 +50,7 @@ struct App {
         view->resize(1280, 720);
         // Files outside the module find its QML types through the qrc root.
         view->engine()->addImportPath(u"qrc:/"_s);
+        view->engine()->addUrlInterceptor(&qmlFiles);
         view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view->show();
     }
@@ -207,6 +211,9 @@ void ShellWindowTest::nextStartOpensMainNavigation()
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QVERIFY(!app.find(u"splashScreen"_s));
+    // Nor was the onboarding read: a returning user's start compiles none of it.
+    QVERIFY(!app.qmlFiles.read(u"/Shell/SplashScreen.qml"_s));
+    QVERIFY(!app.qmlFiles.read(u"/Shell/OnboardingPage.qml"_s));
     // Start-up made the home background state and offers it to every view.
     QObject *background = SharedHolders::instance().homeBackground();
     QVERIFY(background);

@@ -259,50 +259,64 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            Item {
+            // The two pages are read from their files when they are first made (and each loads
+            // what it uses with it): a launch that opens a web page neither makes nor compiles them.
+            Loader {
                 id: homePageSlot
                 objectName: "homePageSlot"
-                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
-                Repeater {
-                    model: root.homePagesMade ? 1 : 0
-                    delegate: HomePage {
-                        width: homePageSlot.width
-                        height: homePageSlot.height
-                        homeBackground: root.homeBackground
-                        backdrop: navBg
-                        backdropShift: pages.contentItem ? (pages.contentItem as ListView).contentX : 0
-                        dark: root.dark
-                        bottomNav: nav.bottomLayout
-                        onBrowserRequested: function(url) { nav.openBrowser(url) }
-                        onGalleryRequested: function(filter) { root.pushGallery(filter) }
-                        onCustomiseRequested: customiseSheet.open()
+                function make() {
+                    if (!root.homePagesMade || homePageSlot.item)
+                        return
+                    homePageSlot.setSource("qrc:/Corvane/Home/qml/HomePage.qml", {
+                        homeBackground: Qt.binding(() => root.homeBackground),
+                        backdrop: navBg,
+                        backdropShift: Qt.binding(() => pages.contentItem ? (pages.contentItem as ListView).contentX : 0),
+                        dark: Qt.binding(() => root.dark),
+                        bottomNav: Qt.binding(() => nav.bottomLayout),
                         // The main navigation opens on the start page; from the home page, back is there.
-                        canGoBack: true
-                        onBackRequested: pages.setCurrentIndex(1)
+                        canGoBack: true,
                         // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
-                        enabled: !customiseSheet.shown
-                    }
+                        enabled: Qt.binding(() => !customiseSheet.shown)
+                    })
+                }
+                Component.onCompleted: homePageSlot.make()
+                onLoaded: {
+                    const page = homePageSlot.item
+                    page.browserRequested.connect(url => nav.openBrowser(url))
+                    page.galleryRequested.connect(filter => root.pushGallery(filter))
+                    page.customiseRequested.connect(() => customiseSheet.open())
+                    page.backRequested.connect(() => pages.setCurrentIndex(1))
                 }
             }
-            Item {
+            Loader {
                 id: startPageSlot
                 objectName: "startPageSlot"
-                // A repeater, not a loader: Qt 6.4's loader refuses bound inline components.
-                Repeater {
-                    model: root.homePagesMade ? 1 : 0
-                    delegate: StartPage {
-                        width: startPageSlot.width
-                        height: startPageSlot.height
-                        nav: nav
-                        dark: root.dark
-                        withBackground: root.withBackground
-                        pagePosition: root.pagePosition
-                        onPageRequested: function(index) { pages.setCurrentIndex(index) }
-                        onSeeAllRequested: nav.showMoreSheet()
-                    }
+                function make() {
+                    if (!root.homePagesMade || startPageSlot.item)
+                        return
+                    startPageSlot.setSource("qrc:/Corvane/Navigation/qml/StartPage.qml", {
+                        nav: nav,
+                        dark: Qt.binding(() => root.dark),
+                        withBackground: Qt.binding(() => root.withBackground),
+                        pagePosition: Qt.binding(() => root.pagePosition)
+                    })
+                }
+                Component.onCompleted: startPageSlot.make()
+                onLoaded: {
+                    const page = startPageSlot.item
+                    page.pageRequested.connect(index => pages.setCurrentIndex(index))
+                    page.seeAllRequested.connect(() => nav.showMoreSheet())
                 }
             }
             BrowserLaunchPlaceholder { dark: root.dark }
+        }
+
+        Connections {
+            target: root
+            function onHomePagesMadeChanged() {
+                homePageSlot.make()
+                startPageSlot.make()
+            }
         }
 
         Connections {

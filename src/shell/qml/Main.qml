@@ -50,11 +50,17 @@ Item {
         function onReplaceRequested(page, properties) { navigator.replace(page, properties) }
     }
 
+    // The first launch's splash and onboarding, read from their file when shown: a returning
+    // user's start never compiles them.
     Component {
         id: splashPage
-        SplashScreen {
-            dark: root.dark
-            onFinished: app.onboardingFinished()
+        Loader {
+            id: splash
+            source: "qrc:/Corvane/Shell/SplashScreen.qml"
+            onLoaded: {
+                splash.item.dark = Qt.binding(() => root.dark)
+                splash.item.finished.connect(() => app.onboardingFinished())
+            }
         }
     }
 
