@@ -36,6 +36,29 @@ Item {
     property bool leftTheStartScreen: false
     readonly property bool homePagesMade: root.homePagesReleased || !root.launchOpensPage
     function releaseHomePages() { root.homePagesReleased = true }
+    // Once they may be, the home and start pages are made (once; they stay).
+    onHomePagesMadeChanged: root.makeHomePages()
+    function makeHomePages() {
+        if (!root.homePagesMade || homePageSlot.item)
+            return
+        homePageSlot.setSource("qrc:/Corvane/Home/qml/HomePage.qml", {
+            homeBackground: Qt.binding(() => root.homeBackground),
+            backdrop: navBg,
+            backdropShift: Qt.binding(() => pages.contentItem ? (pages.contentItem as ListView).contentX : 0),
+            dark: Qt.binding(() => root.dark),
+            bottomNav: Qt.binding(() => nav.bottomLayout),
+            // The main navigation opens on the start page; from the home page, back is there.
+            canGoBack: true,
+            // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
+            enabled: Qt.binding(() => !customiseSheet.shown)
+        })
+        startPageSlot.setSource("qrc:/Corvane/Navigation/qml/StartPage.qml", {
+            nav: nav,
+            dark: Qt.binding(() => root.dark),
+            withBackground: Qt.binding(() => root.withBackground),
+            pagePosition: Qt.binding(() => root.pagePosition)
+        })
+    }
     Timer {
         id: homePagesFallback
         interval: 5000
@@ -259,27 +282,11 @@ Item {
             anchors.fill: parent
             currentIndex: 1
 
-            // The two pages are read from their files when they are first made (and each loads
-            // what it uses with it): a launch that opens a web page neither makes nor compiles them.
+            // The two pages are read from their files when they are first made (makeHomePages),
+            // with what each uses: a launch that opens a web page neither makes nor compiles them.
             Loader {
                 id: homePageSlot
                 objectName: "homePageSlot"
-                function make() {
-                    if (!root.homePagesMade || homePageSlot.item)
-                        return
-                    homePageSlot.setSource("qrc:/Corvane/Home/qml/HomePage.qml", {
-                        homeBackground: Qt.binding(() => root.homeBackground),
-                        backdrop: navBg,
-                        backdropShift: Qt.binding(() => pages.contentItem ? (pages.contentItem as ListView).contentX : 0),
-                        dark: Qt.binding(() => root.dark),
-                        bottomNav: Qt.binding(() => nav.bottomLayout),
-                        // The main navigation opens on the start page; from the home page, back is there.
-                        canGoBack: true,
-                        // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
-                        enabled: Qt.binding(() => !customiseSheet.shown)
-                    })
-                }
-                Component.onCompleted: homePageSlot.make()
                 onLoaded: {
                     const page = homePageSlot.item
                     page.browserRequested.connect(url => nav.openBrowser(url))
@@ -291,17 +298,6 @@ Item {
             Loader {
                 id: startPageSlot
                 objectName: "startPageSlot"
-                function make() {
-                    if (!root.homePagesMade || startPageSlot.item)
-                        return
-                    startPageSlot.setSource("qrc:/Corvane/Navigation/qml/StartPage.qml", {
-                        nav: nav,
-                        dark: Qt.binding(() => root.dark),
-                        withBackground: Qt.binding(() => root.withBackground),
-                        pagePosition: Qt.binding(() => root.pagePosition)
-                    })
-                }
-                Component.onCompleted: startPageSlot.make()
                 onLoaded: {
                     const page = startPageSlot.item
                     page.pageRequested.connect(index => pages.setCurrentIndex(index))
@@ -309,14 +305,6 @@ Item {
                 }
             }
             BrowserLaunchPlaceholder { dark: root.dark }
-        }
-
-        Connections {
-            target: root
-            function onHomePagesMadeChanged() {
-                homePageSlot.make()
-                startPageSlot.make()
-            }
         }
 
         Connections {
@@ -418,6 +406,7 @@ Item {
     }
 
     Component.onCompleted: {
+        root.makeHomePages()
         nav.initState()
         nav.attachQuickDownloaderService(Holders.quickDownloader)
         DownloadsRouter.navigatorReady = true
