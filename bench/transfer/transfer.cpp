@@ -6,8 +6,9 @@
 // twice: with the default file backend, then with CORVANE_FILE_TRANSFER=qt. curl runs once before
 // Corvane's rows and once after them, to show what a row's place in the run does to its figures.
 // Before each row the bench itself takes and touches as much memory as the row will fill with the
-// file and frees it again, so that every row's new file pages come from memory the machine has just
-// handed out (see prefaultMemory); --no-prefault leaves that out.
+// file, as single pages and as a file's large folios, and frees it again, so that every row's new
+// file pages come from memory the machine has just handed out (see prefaultMemory); --no-prefault
+// leaves that out.
 // With --url URL --dir DIR [--parts 1|6]: one download through the queue, then its status, saved
 // path, size, SHA-256 and the seconds spent transferring and saving.
 #include "downloads/backgrounddownloadservice.h"
@@ -93,12 +94,16 @@ double inPlaceWriteRate(const QString &path, qint64 bytes, int writers)
     return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
 }
 
-// Takes bytes of fresh memory, touches every page and gives it back. A virtual machine that hands
-// its free memory back to the host, or sets up its memory only when it is first used, makes the
-// first process to reach such memory pay for it in kernel time (here up to 3 s a GiB, all of it in
-// the kernel's page set-up, for whichever row came first to it). Done right before each row, the
-// bench pays that instead, and every row starts from memory the kernel has just had in use.
-bool prefaultMemory(qint64 bytes)
+// Takes bytes of fresh memory, touches every page and gives it back, then does the same through
+// the page cache: a file of that size written in 512 KiB writes and deleted unwritten. A virtual
+// machine that takes its guest's free memory back (this one is handed the free blocks of 2 MiB and
+// more every 2 s) makes the first process to reach such memory pay for it in kernel time: up to
+// 3 s a GiB, all of it in zeroing the new pages. Which row pays depends on the size of the pages it
+// asks for: one page at a time comes from the small free fragments, which the host never takes,
+// while a file written in large writes gets large folios (512 KiB here), which come from the large
+// free blocks the host has taken. Done right before each row, the bench pays for both kinds, and
+// every row starts from memory the kernel has just had in use.
+bool prefaultMemory(qint64 bytes, const QString &scratch)
 {
     void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
@@ -108,7 +113,18 @@ bool prefaultMemory(qint64 bytes)
     for (qint64 offset = 0; offset < bytes; offset += page)
         bytesOf[offset] = 1;
     ::munmap(memory, size_t(bytes));
-    return true;
+    const QByteArray path = QFile::encodeName(scratch);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    constexpr qint64 kChunk = 512 * 1024;
+    const QByteArray chunk(kChunk, 'x');
+    bool written = true;
+    for (qint64 at = 0; written && at < bytes; at += kChunk)
+        written = ::write(fd, chunk.constData(), size_t(qMin(kChunk, bytes - at))) > 0;
+    ::close(fd);
+    ::unlink(path.constData());
+    return written;
 }
 
 const char *verdict(bool met)
@@ -375,7 +391,7 @@ int runComparison(qint64 sizeMiB, bool prefault)
         // before, would otherwise slow the disk under the next one (at 4 GiB, by half).
         ::sync();
         // The row's file, with room for its program and the page cache of its reads.
-        if (prefault && !prefaultMemory(bytes + qint64(256) * 1024 * 1024))
+        if (prefault && !prefaultMemory(bytes + qint64(256) * 1024 * 1024, outDir + QStringLiteral("/prefault.bin")))
             std::fprintf(stderr, "could not take %lld MiB to touch before %s\n", static_cast<long long>(sizeMiB + 256), row.name);
         const bool ours = row.output.isEmpty();
         row.m = runMeasured(row.argv, ours ? report : QString(), row.env);
