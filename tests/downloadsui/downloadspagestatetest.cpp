@@ -162,9 +162,11 @@ void DownloadsPageStateTest::completedTaskListedOnce()
     rig.build(*page);
     const QString id = rig.queue->trackExternalDownload(QStringLiteral("a.mp3"), QStringLiteral("audio"));
     const QString saved = rig.file(QStringLiteral("Audio"), QStringLiteral("a.mp3"));
-    QSignalSpy built(page.get(), &DownloadsPageState::listBuilt);
     rig.queue->updateTrackedTask(id, 100, DownloadStatus::Complete, saved);
-    QVERIFY(built.wait());
+    // A scan of the folder may list the file before the task's completion does: either way, and
+    // with both of them behind a build, it is listed once.
+    QTRY_COMPARE(page->completed()->rowCount(), 1);
+    rig.build(*page);
     QCOMPARE(page->completed()->rowCount(), 1);
     // A later notification does not add it again.
     rig.queue->trackExternalDownload(QStringLiteral("b.mp3"), QStringLiteral("audio"));
