@@ -71,6 +71,7 @@
 #include "storage/screens.h"
 #include "video/install.h"
 #include "webview/install.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 
 #include <QFile>
@@ -374,6 +375,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .darkFrame = [&window] { return window.darkFrame(); },
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
+        .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) {
             desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);

@@ -297,6 +297,10 @@ public:
         auto *c = qobject_cast<desktop::ShareIntentCoordinator *>(coordinator);
         return c && c->openLaunchPage(arguments);
     }
+    void prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested) override
+    {
+        navigation::BrowserSession::instance().prepareLaunchPage(engine, size, std::move(requested));
+    }
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
     QObject *notificationService() override

@@ -4,6 +4,7 @@
 #include "browser/tablistmodel.h"
 #include "navigation/logging.h"
 #include "navigation/tabmanagementservice.h"
+#include "webview/quickwebviewcontroller.h"
 
 #include <QQmlEngine>
 #include <algorithm>
@@ -56,6 +57,21 @@ PlatformBrowserPageState *BrowserSession::openPageWith(QObject *owner, const QSt
                                                        bool asNewTab, const QString &signInCaptureDomain,
                                                        const QString &imageSearchUploadPath, const QStringList &failedLinks)
 {
+    if (m_prepared) {
+        const Prepared prepared = *std::exchange(m_prepared, std::nullopt);
+        const bool same = prepared.request.url == initialUrl.trimmed() && prepared.request.isPrivate == isPrivate
+                          && prepared.request.asNewTab == asNewTab && signInCaptureDomain.isEmpty()
+                          && imageSearchUploadPath.isEmpty() && failedLinks.isEmpty();
+        if (prepared.page && same) {
+            prepared.page->setParent(owner);
+            return prepared.page;
+        }
+        // Some other page came first: the launch's goes, as if it had never been made.
+        if (prepared.page) {
+            closePage(prepared.page);
+            prepared.page->deleteLater();
+        }
+    }
     if (!m_factory) {
         qCWarning(lcNavigation) << "no browser page can be made: the page factory is missing";
         return nullptr;
@@ -187,6 +203,28 @@ QList<BrowserSession::PageRequest> BrowserSession::attachNavigator()
 void BrowserSession::detachNavigator()
 {
     m_navigators = std::max(0, m_navigators - 1);
+}
+
+void BrowserSession::prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested)
+{
+    if (m_navigators > 0 || m_pending.size() != 1 || m_prepared) {
+        requested();
+        return;
+    }
+    const PageRequest request = m_pending.first();
+    PlatformBrowserPageState *page = openPage(this, request.url, request.isPrivate, request.asNewTab);
+    BrowserTab *tab = page ? page->activeTab() : nullptr;
+    auto *controller = tab ? qobject_cast<webview::QuickWebViewController *>(tab->controller()) : nullptr;
+    if (!controller) {
+        if (page) {
+            closePage(page);
+            delete page;
+        }
+        requested();
+        return;
+    }
+    m_prepared = Prepared{page, {request.url.trimmed(), request.isPrivate, request.asNewTab}};
+    controller->prepareView(engine, size, std::move(requested));
 }
 
 void BrowserSession::openInNewTab(const QString &url)

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -81,6 +83,13 @@ public:
     QList<PageRequest> attachNavigator();
     void detachNavigator();
 
+    // The launch's page, asked for while no main navigation is there: its browser page is made now,
+    // with its tab's view (on engine, of size), so that the page loads while the screens are made;
+    // the browser page the main navigation then opens for that request takes it over (openPageWith).
+    // requested is called once the page's request has gone out (or it could not go), at once when
+    // there is no such request or no view could be made.
+    void prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested);
+
 signals:
     void activePageChanged();
     void pageViewChanged();
@@ -102,6 +111,12 @@ private:
     QPointer<browser::PlatformBrowserPageState> m_active;
     int m_navigators = 0;
     QList<PageRequest> m_pending;
+    // The page prepareLaunchPage made, until a browser page takes it.
+    struct Prepared {
+        QPointer<browser::PlatformBrowserPageState> page;
+        PageRequest request;
+    };
+    std::optional<Prepared> m_prepared;
 };
 
 } // namespace corvane::navigation

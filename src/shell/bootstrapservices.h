@@ -2,9 +2,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSizeF>
 #include <QStringList>
 
 #include <functional>
+
+class QQmlEngine;
 
 namespace corvane::shell {
 
@@ -42,6 +45,15 @@ public:
         Q_UNUSED(coordinator);
         Q_UNUSED(args);
         return false;
+    }
+    // The page openLaunchPage opened, made now on engine with a view of size, ahead of the screens;
+    // requested is called once its request has gone out (or it could not go), at once when there
+    // is no such page to make.
+    virtual void prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested)
+    {
+        Q_UNUSED(engine);
+        Q_UNUSED(size);
+        requested();
     }
     virtual QObject *createBackend() = 0;
     virtual QCoro::Task<> initAccounts() = 0;

@@ -47,6 +47,14 @@ bool BootstrapState::launchOpensPage() const
     return m_services.launchOpensWebPage(m_launchArgs);
 }
 
+void BootstrapState::prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> ready)
+{
+    if (m_launchPageOpened)
+        m_services.prepareLaunchPage(engine, size, std::move(ready));
+    else
+        ready();
+}
+
 BootstrapState::~BootstrapState()
 {
     if (QCoreApplication::instance())

@@ -7,8 +7,11 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
 
 namespace corvane::platform {
 class PrefsStore;
@@ -49,6 +52,10 @@ public:
     bool firstLaunch() const { return m_firstLaunch; }
     QStringList launchArgs() const { return m_launchArgs; }
     bool launchOpensPage() const;
+    // The launch's page, when start() opened one, made ahead of the screens (see
+    // BootstrapServices::prepareLaunchPage); ready is called once its request has gone out, at
+    // once when start() opened none.
+    void prepareLaunchPage(QQmlEngine &engine, const QSizeF &size, std::function<void()> ready);
     bool overlaysHeld() const { return m_overlaysHeld; }
     uikit::ThemeNotifier *theme() const { return m_theme; }
     LocaleNotifier *localeNotifier() const { return m_localeNotifier; }

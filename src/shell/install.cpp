@@ -24,6 +24,8 @@ namespace {
 const QUrl kRoot(QStringLiteral("qrc:/Corvane/Shell/Main.qml"));
 // How long the root's mount waits at most for a shown window's first frame.
 constexpr int kShownFallbackMs = 1000;
+// How long the screens wait at most for the request of a launch's page made ahead of them.
+constexpr int kLaunchRequestWaitMs = 400;
 } // namespace
 
 void useControlsStyle()
@@ -101,12 +103,12 @@ std::unique_ptr<Installed> install(InstallServices services)
     ShellSlots::instance().setMainNavigation(services.mainNavigation);
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
                                                      QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")));
-    // The root, the main navigation and the browser page are read from here on by the engine's
-    // loader thread (their compiled files, imports and plug-ins) while the start-up sequence runs on
-    // this one; the root's mount then finds them loaded instead of waiting for that thread.
+    // A tab's view, the root, the main navigation and the browser page are read from here on by the
+    // engine's loader thread (their compiled files, imports and plug-ins) while the start-up sequence
+    // runs on this one; the root's mount then finds them loaded instead of waiting for that thread.
     if (services.engine) {
         services.engine->addImportPath(QStringLiteral("qrc:/"));
-        for (const QUrl &url : {kRoot, services.mainNavigation, services.browserPage})
+        for (const QUrl &url : {services.tabView, kRoot, services.mainNavigation, services.browserPage})
             if (!url.isEmpty())
                 shell->m_preloads.append(new QQmlComponent(services.engine, url, QQmlComponent::Asynchronous, shell));
     }
@@ -129,23 +131,33 @@ std::unique_ptr<Installed> install(InstallServices services)
         else
             shell->startup->whenFirstFrameRendered(std::move(callback));
     });
-    shell->startup->setMounter([shell, firstFrameMade, engine = services.engine,
-                               mountRoot = services.mountRoot](BootstrapState &state) {
-        // "Follow the system" follows the app mode the window's frame already follows.
-        shell->m_theme = state.theme();
-        shell->followFrameMode();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!mountRoot(kRoot)) {
-            qCCritical(lcShell) << "the root element did not load; the program ends";
-            // The sequence may run before the event loop does, where exit() alone would be lost:
-            // queued, it ends the loop as soon as it runs.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-            return;
-        }
-        // The loader keeps what it read; the early components have done their part.
-        qDeleteAll(std::exchange(shell->m_preloads, {}));
-        shell->startup->whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
+    shell->startup->setMounter([shell, firstFrameMade, window, engine = services.engine,
+                               mountRoot = services.mountRoot](BootstrapState &launching) {
+        auto mounted = std::make_shared<bool>(false);
+        auto mount = [shell, firstFrameMade, engine, mountRoot, mounted, state = QPointer<BootstrapState>(&launching)] {
+            if (std::exchange(*mounted, true) || !state)
+                return;
+            // "Follow the system" follows the app mode the window's frame already follows.
+            shell->m_theme = state->theme();
+            shell->followFrameMode();
+            engine->addImportPath(QStringLiteral("qrc:/"));
+            if (!mountRoot(kRoot)) {
+                qCCritical(lcShell) << "the root element did not load; the program ends";
+                // The sequence may run before the event loop does, where exit() alone would be lost:
+                // queued, it ends the loop as soon as it runs.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+                return;
+            }
+            // The loader keeps what it read; the early components have done their part.
+            qDeleteAll(std::exchange(shell->m_preloads, {}));
+            shell->startup->whenFirstFrameRendered([firstFrameMade] { *firstFrameMade = true; });
+        };
+        // A launch's page goes first: its view is made now, and the screens, which would hold up its
+        // request on this thread while they are made, are mounted once it has gone out (or, should
+        // it never go, a moment later).
+        QTimer::singleShot(kLaunchRequestWaitMs, shell, mount);
+        launching.prepareLaunchPage(*engine, window ? QSizeF(window->size()) : QSizeF(), mount);
     });
     runCorvane(services.entryArguments, *shell->startup);
     return installed;

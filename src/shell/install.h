@@ -39,6 +39,8 @@ struct InstallServices {
     QUrl mainNavigation;
     // The browser page's view, read ahead with the root and the main navigation.
     QUrl browserPage;
+    // A tab's web view, read ahead first of all: a launch's page has one made before the screens.
+    QUrl tabView;
     // The start-up steps the window runs, made by the composition root.
     std::unique_ptr<WindowStartupSteps> startup;
     // The desktop-commands channel's server, reached only while no lock screen shows.

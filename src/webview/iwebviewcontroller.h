@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QUrl>
 
 #include <functional>
@@ -173,6 +174,14 @@ public:
     // For the view: the files a chooser of the page at pageUrl is answered with (taking them), or
     // none, when the user is asked.
     Q_INVOKABLE QStringList takeFileChooserAnswer(const QUrl &pageUrl);
+
+    // For the pane that shows this tab: the view made for it before any screen was (the launch's
+    // page), from now on the pane's child; null when there is none and the pane makes its own.
+    Q_INVOKABLE virtual QQuickItem *adoptPreparedView(QQuickItem *pane)
+    {
+        Q_UNUSED(pane)
+        return nullptr;
+    }
 
 signals:
     void urlChanged();

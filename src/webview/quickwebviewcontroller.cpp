@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlComponent>
 #include <QWebEngineDownloadRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,10 +19,16 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineLoadingInfo>
 #include <QFuture>
+#include <QTimer>
 
 namespace corvane::webview {
 
 namespace {
+
+// The engine sends a page's request on a later task of this thread than the one its interceptor
+// runs in (2-3 ms later on an idle thread): whoever waits for the request to leave is told this much
+// after the interceptor saw it.
+constexpr int kRequestLeavesMs = 15;
 
 QString resourceText(const QString &path)
 {
@@ -156,6 +163,11 @@ QuickWebViewController::~QuickWebViewController()
             m_channel->deregisterObject(object);
         m_channel->setParent(m_viewItem);
     }
+    // A view made ahead that no pane took goes the same way.
+    if (m_preparedView && m_preparedView->parent() == this) {
+        m_preparedView->setParent(nullptr);
+        m_preparedView->deleteLater();
+    }
 }
 
 QQuickWebEngineProfile *QuickWebViewController::profile() const
@@ -227,6 +239,56 @@ void QuickWebViewController::attachView(QQuickItem *view)
     m_waiting.clear();
     for (auto &command : waiting)
         command();
+}
+
+void QuickWebViewController::prepareView(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(requested));
+    const auto tell = [pending] {
+        if (*pending)
+            std::exchange(*pending, {})();
+    };
+    if (m_attached || m_preparedView) {
+        tell();
+        return;
+    }
+    // The first page request of the profile is this view's: no other view loads before the screens.
+    if (m_profile)
+        connect(m_profile->interceptor(), &RequestInterceptor::pageRequested, this,
+                [this, tell] { QTimer::singleShot(kRequestLeavesMs, this, tell); }, Qt::SingleShotConnection);
+    connect(this, &IWebViewController::pageFinished, this, tell, Qt::SingleShotConnection);
+    connect(this, &IWebViewController::viewGone, this, tell, Qt::SingleShotConnection);
+    QQmlComponent component(&engine, viewComponent());
+    QObject *made = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(this)},
+                                                           {QStringLiteral("width"), size.width()},
+                                                           {QStringLiteral("height"), size.height()}});
+    auto *view = qobject_cast<QQuickItem *>(made);
+    if (!view) {
+        qCWarning(lcWebview).noquote() << "the tab's view could not be made ahead of its screen:" << component.errorString();
+        delete made;
+        tell();
+        return;
+    }
+    // Kept by this controller until a pane takes it; never the script engine's to collect.
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(this);
+    m_preparedView = view;
+}
+
+QUrl QuickWebViewController::viewComponent()
+{
+    return QUrl(QStringLiteral("qrc:/Corvane/Webview/qml/TabWebView.qml"));
+}
+
+QQuickItem *QuickWebViewController::adoptPreparedView(QQuickItem *pane)
+{
+    QQuickItem *view = m_preparedView.data();
+    if (!view || !pane)
+        return nullptr;
+    // The pane's from now on: it goes with the pane, as a view the pane made would.
+    view->setParent(pane);
+    view->setParentItem(pane);
+    return view;
 }
 
 void QuickWebViewController::detachView()

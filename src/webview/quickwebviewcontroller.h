@@ -95,6 +95,16 @@ public:
     bool handOverNewWindow(IWebViewController *target) override;
     bool tookNewWindow() override;
 
+    // Makes this tab's view now, while no screen shows the tab (the launch's page, before the screens
+    // are made): its page starts loading at once, and the pane that later shows the tab takes the
+    // view over (adoptPreparedView) instead of making one. requested is called once: when the
+    // profile's first page request has gone out, when the load ended first, or at once when no view
+    // could be made.
+    void prepareView(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested);
+    // The view's QML (TabWebView.qml), for the panes and whoever reads it ahead.
+    static QUrl viewComponent();
+    QQuickItem *adoptPreparedView(QQuickItem *pane) override;
+
     // For TabWebView.qml.
     Q_INVOKABLE int scriptCount() const { return int(m_scripts.size()); }
     Q_INVOKABLE QWebEngineScript scriptAt(int index) const;
@@ -171,6 +181,7 @@ private:
     WebProfile *m_profile;
     UserGestureTracker *m_gestures = nullptr;
     QPointer<QQuickItem> m_viewItem;
+    QPointer<QQuickItem> m_preparedView;
     // The save waiting for the engine's download.
     struct PendingSave {
         QString filePath;

@@ -79,6 +79,8 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
         info.setHttpHeader(QByteArrayLiteral("DNT"), QByteArrayLiteral("1"));
     for (const auto &hook : m_hooks)
         hook(info);
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        emit pageRequested();
 }
 
 bool RequestInterceptor::isLoopbackHost(const QString &host)

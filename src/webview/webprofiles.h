@@ -49,6 +49,10 @@ public:
     // passes here before the engine hands the download over.
     std::optional<QUrl> pageOfFrameRequest(const QUrl &url) const;
 
+signals:
+    // Every hook has seen a main-frame request: it goes out now (or was blocked).
+    void pageRequested();
+
 private:
     struct Pending {
         QUrl url;

@@ -6,6 +6,10 @@
 #include <QJsonObject>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -52,11 +56,19 @@ void stop(QProcess &program)
 
 } // namespace
 
+// The page's view is made before the screens and the browser page then shows that view: one
+// request reaches the server, and the page fills the tab on screen.
 void LaunchUrlTest::addressOnTheCommandLineOpensInATab()
 {
     PageServer server;
     QVERIFY(server.start());
-    server.setPage("/page", "<html><head><title>Launched page</title></head><body>hello</body></html>");
+    server.setPage("/page", "<html><head><title>Launched page</title></head>"
+                            "<body style='margin:0;background:#ff0000'><div style='height:3000px'></div></body></html>");
+    int requests = 0;
+    connect(&server, &PageServer::served, this, [&requests](const QByteArray &path) {
+        if (path == "/page")
+            ++requests;
+    });
 
     ProgramHome home;
     QVERIFY(home.isValid());
@@ -77,9 +89,22 @@ void LaunchUrlTest::addressOnTheCommandLineOpensInATab()
         return false;
     };
     const bool ok = QTest::qWaitFor(loaded, 60000);
+    // The page's red covers the tab: a fifth of the display at least (the window takes most of it).
+    const auto redShare = [] {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        qint64 red = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8)
+                red += shot.pixel(x, y) == qRgb(255, 0, 0);
+        return double(red) * 64 / (double(shot.width()) * shot.height());
+    };
+    const bool shown = ok && QTest::qWaitFor([&] { return redShare() > 0.2; }, 30000);
+    const double share = redShare();
     stop(program);
     QVERIFY2(ok, "the launched address was not stored as a loaded tab");
+    QVERIFY2(shown, qPrintable(u"the page does not show: %1 of the display is its colour"_s.arg(share)));
     QVERIFY(server.seenHeaders.contains("/page"));
+    QCOMPARE(requests, 1);
 }
 
 // A download the page starts itself goes through the page's coordinator into the download queue,
@@ -271,5 +296,5 @@ void LaunchUrlTest::quickDownloaderServiceStartsWithTheProgram()
     QVERIFY2(!output.contains(u"stand-in: QuickDownloaderService"_s), qPrintable(output.right(4000)));
 }
 
-QTEST_GUILESS_MAIN(LaunchUrlTest)
+QTEST_MAIN(LaunchUrlTest)
 #include "launchurltest.moc"

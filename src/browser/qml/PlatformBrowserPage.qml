@@ -36,13 +36,35 @@ Item {
                 height: webArea.height
                 visible: slot.index === root.state.currentIndex || slot.isPartner
 
-                // A tab restored from the store has no view until it is first shown.
+                // A tab restored from the store has no view until it is first shown. The launch's
+                // page had its view made before this screen: its pane shows that one.
                 Repeater {
                     model: slot.tab.controller !== null ? 1 : 0
-                    delegate: TabWebView {
+                    delegate: Item {
+                        id: pane
                         width: slot.width
                         height: slot.height
-                        controller: slot.tab.controller
+                        readonly property Item prepared: slot.tab.controller.adoptPreparedView(pane)
+                        Binding {
+                            target: pane.prepared
+                            property: "width"
+                            value: pane.width
+                            when: pane.prepared !== null
+                        }
+                        Binding {
+                            target: pane.prepared
+                            property: "height"
+                            value: pane.height
+                            when: pane.prepared !== null
+                        }
+                        Repeater {
+                            model: pane.prepared === null ? 1 : 0
+                            delegate: TabWebView {
+                                width: pane.width
+                                height: pane.height
+                                controller: slot.tab.controller
+                            }
+                        }
                     }
                 }
                 // A press in the partner's pane makes it the active one first; the press itself
