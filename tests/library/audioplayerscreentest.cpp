@@ -913,7 +913,10 @@ void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
     QVERIFY(server.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService), server.url("/"));
     platform::HttpClient http;
-    audio::AudioLyricsService lyrics(&http, m_prefs.get());
+    // Its remembered outcomes in a store of its own: a lookup an earlier test's screen started (against
+    // the closed port) may still end during this one and remember its failure in the shared store.
+    platform::PrefsStore lyricsPrefs;
+    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
     audio::AudioLyricsService::setInstance(&lyrics);
     const auto resetService = qScopeGuard([] { audio::AudioLyricsService::setInstance(nullptr); });
     server.serve("/api/get", testsupport::ScriptedResponse::ok("{\"syncedLyrics\": [00:01", "application/json"));

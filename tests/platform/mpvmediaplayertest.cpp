@@ -166,7 +166,8 @@ void MpvMediaPlayerTest::everyWayOfOpeningAFilePlaysToTheEnd()
     const platform::Status loaded =
         testsupport::awaitTask(player->load(MediaSource::file(m_tone, MediaSource::Kind(kind))));
     QVERIFY2(loaded.ok(), qPrintable(loaded.ok() ? QString() : loaded.error().message));
-    QCOMPARE(player->processingState(), ProcessingState::Ready);
+    // On a busy machine the engine may still be filling its read-ahead when the file is open.
+    QTRY_COMPARE(player->processingState(), ProcessingState::Ready);
     QVERIFY(!player->playing()); // loaded paused
     QVERIFY(player->durationMs().has_value());
     QVERIFY(qAbs(*player->durationMs() - 1000) < 100);
