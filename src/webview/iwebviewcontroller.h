@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QUrl>
 
 #include <functional>
@@ -177,7 +176,7 @@ public:
 
     // For the pane that shows this tab: the view made for it before any screen was (the launch's
     // page), from now on the pane's child; null when there is none and the pane makes its own.
-    Q_INVOKABLE virtual QQuickItem *adoptPreparedView(QQuickItem *pane)
+    Q_INVOKABLE virtual QObject *adoptPreparedView(QObject *pane)
     {
         Q_UNUSED(pane)
         return nullptr;

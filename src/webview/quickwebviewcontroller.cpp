@@ -280,9 +280,10 @@ QUrl QuickWebViewController::viewComponent()
     return QUrl(QStringLiteral("qrc:/Corvane/Webview/qml/TabWebView.qml"));
 }
 
-QQuickItem *QuickWebViewController::adoptPreparedView(QQuickItem *pane)
+QObject *QuickWebViewController::adoptPreparedView(QObject *paneObject)
 {
     QQuickItem *view = m_preparedView.data();
+    auto *pane = qobject_cast<QQuickItem *>(paneObject);
     if (!view || !pane)
         return nullptr;
     // The pane's from now on: it goes with the pane, as a view the pane made would.

@@ -103,7 +103,7 @@ public:
     void prepareView(QQmlEngine &engine, const QSizeF &size, std::function<void()> requested);
     // The view's QML (TabWebView.qml), for the panes and whoever reads it ahead.
     static QUrl viewComponent();
-    QQuickItem *adoptPreparedView(QQuickItem *pane) override;
+    QObject *adoptPreparedView(QObject *pane) override;
 
     // For TabWebView.qml.
     Q_INVOKABLE int scriptCount() const { return int(m_scripts.size()); }
