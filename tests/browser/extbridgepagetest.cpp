@@ -744,10 +744,13 @@ void ExtBridgePageTest::webPagesFramingExtensionFiles()
                               u'"' + reports + u'"', 15000);
 
     // The program's own load of the same file is served.
-    BrowserTab *own = openTab(extensionPage(kExtA, path.constData()));
+    const QUrl ownPage = extensionPage(kExtA, path.constData());
+    BrowserTab *own = openTab(ownPage);
     QVERIFY(own);
-    QVERIFY2(!eval(own->controller(), QStringLiteral("document.documentElement.textContent"), ScriptWorld::Main).contains(u"403"),
-             qPrintable(eval(own->controller(), QStringLiteral("document.documentElement.textContent"), ScriptWorld::Main)));
+    // The page's own scripts name the server's address, whose port may have "403" in it.
+    const QString shown = eval(own->controller(), QStringLiteral("document.documentElement.textContent"), ScriptWorld::Main)
+                              .remove(QString::number(ownPage.port()));
+    QVERIFY2(!shown.contains(u"403"), qPrintable(shown));
     if (path.endsWith(".js"))
         QCOMPARE(eval(own->controller(), QStringLiteral("document.body.textContent.trim()"), ScriptWorld::Main),
                  QStringLiteral("\"top.postMessage('script ran', '*');\""));
