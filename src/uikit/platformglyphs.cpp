@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
+#include <QResource>
 
 namespace corvane::uikit {
 
@@ -42,7 +43,14 @@ namespace {
 // Registers the font at path once and names its family in family; false when it is unusable.
 bool registerFont(const QString &path, QString &family)
 {
-    const int id = QFontDatabase::addApplicationFont(path);
+    // The fonts are stored in the program as they are: the font database and every engine drawing
+    // them use those bytes, where registering the path would read one copy for the database and the
+    // engine another.
+    const QResource resource(path);
+    const QByteArray stored = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+        ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+        : QByteArray();
+    const int id = stored.isEmpty() ? QFontDatabase::addApplicationFont(path) : QFontDatabase::addApplicationFontFromData(stored);
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
     if (families.isEmpty()) {
         qCWarning(lcGlyphs) << "icon font not loaded:" << path;
