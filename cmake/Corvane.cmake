@@ -129,7 +129,15 @@ function(_corvane_closure_of_links target)
   endforeach()
 endfunction()
 
+#
+# START_ORDER <file>: the names of the functions and constants a start of <program> runs, in the order
+# the program lays them out first (scripts/start-order writes it). Laid out object file by object file, as
+# the sources list them, what a start runs is spread over the whole program, and the kernel maps the
+# pages around every page a start touches (12 MiB of the program's code mapped; packed, 5). It
+# takes lld 15 or later (lld 14's packed relocations are refused by Debian 12's glibc); without one,
+# and in the sanitizer build, the program is linked as the sources list it.
 function(corvane_link_subsystem_objects program)
+  cmake_parse_arguments(ARG "" "START_ORDER" "" ${ARGN})
   set_property(GLOBAL PROPERTY _corvane_closure_seen "")
   set_property(GLOBAL PROPERTY _corvane_closure_order "")
   _corvane_closure_of_links(${program})
@@ -137,10 +145,42 @@ function(corvane_link_subsystem_objects program)
   foreach(lib IN LISTS order)
     target_sources(${program} PRIVATE $<TARGET_OBJECTS:${lib}>)
   endforeach()
-  # The libraries stay on the link line for what they bring (include folders, definitions, the system
-  # libraries below them); as every name they define is now in the program, the linker records none of
-  # them as needed.
   target_link_options(${program} PRIVATE -Wl,--as-needed -Wl,-z,pack-relative-relocs)
+  find_program(CORVANE_LLD ld.lld PATHS /usr/lib/llvm-16/bin /usr/lib/llvm-15/bin NO_DEFAULT_PATH)
+  if(NOT ARG_START_ORDER OR NOT CORVANE_LLD OR CORVANE_SANITIZE)
+    # The libraries stay on the link line for what they bring (include folders, definitions, the
+    # system libraries below them); as every name they define is now in the program, the linker
+    # records none of them as needed.
+    return()
+  endif()
+  get_filename_component(lld_dir "${CORVANE_LLD}" DIRECTORY)
+  target_link_options(${program} PRIVATE -fuse-ld=lld "-B${lld_dir}"
+    "-Wl,--symbol-ordering-file=${ARG_START_ORDER}" -Wl,--no-warn-symbol-ordering)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS "${ARG_START_ORDER}")
+  # lld exports every name of the program that a library on its link line also defines, needed or
+  # not: the subsystem libraries would put each of their names in the program's dynamic symbol table
+  # (4 MB of names the loader searches for every library's every symbol). So the program links what
+  # they link, and takes their include folders and definitions, instead of the libraries themselves.
+  get_target_property(direct ${program} LINK_LIBRARIES)
+  set(kept "")
+  foreach(dep IN LISTS direct)
+    if(dep IN_LIST order)
+      target_include_directories(${program} PRIVATE $<TARGET_PROPERTY:${dep},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${program} PRIVATE $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_DEFINITIONS>)
+    else()
+      list(APPEND kept "${dep}")
+    endif()
+  endforeach()
+  foreach(lib IN LISTS order)
+    get_target_property(below ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS below)
+      if(NOT dep IN_LIST order AND NOT dep MATCHES "^::@")
+        list(APPEND kept "${dep}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES kept)
+  set_property(TARGET ${program} PROPERTY LINK_LIBRARIES "${kept}")
 endfunction()
 
 # Debug information is kept compressed: uncompressed, the test programs alone take several GB.
@@ -152,4 +192,7 @@ if(NOT CORVANE_FULL_DEBUG_INFO)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gz>)
+# Each function and each constant in a section of its own, so the program's link can lay out what a
+# start runs side by side (corvane_link_subsystem_objects).
+add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options($<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>)
