@@ -20,7 +20,8 @@
 //   onboarding beside Falkon's on a blank page;
 // - beside the first figure, two bare windows of this machine's Qt 6 web engine that only open the
 //   page (floorquick.cpp, a Qt Quick window as Corvane's is; floorwidgets.cpp, a widgets window as
-//   Falkon's is, which runs on the Qt 5 engine): what the engine and the toolkit cost on their own;
+//   Falkon's is, which runs on the Qt 5 engine): what the engine and the toolkit cost on their own; and
+//   the Qt Quick window with the least browser chrome in Corvane's controls style (floorchrome.cpp);
 // then the medians and, last, the goals: Corvane's own figures against their bounds, and the ratios
 // to Falkon against theirs, and where the floors stand against the same bounds. Falkon runs only where it is installed: the bench installs nothing, and
 // without it prints Corvane's figures and its own goals alone and says so.
@@ -980,7 +981,9 @@ int main(int argc, char *argv[])
     std::vector<Browser> floors;
     if (!parser.isSet(QStringLiteral("no-floor"))) {
         const auto nothing = [](const QString &, bool) { return true; };
-        for (const auto &[name, path] : {std::pair {"qt6 quick", CORVANE_FLOOR_QUICK}, std::pair {"qt6 widgets", CORVANE_FLOOR_WIDGETS}}) {
+        const std::pair<const char *, const char *> bare[] = {
+            {"qt6 quick", CORVANE_FLOOR_QUICK}, {"qt6 quick chrome", CORVANE_FLOOR_CHROME}, {"qt6 widgets", CORVANE_FLOOR_WIDGETS}};
+        for (const auto &[name, path] : bare) {
             if (QFileInfo(QString::fromUtf8(path)).isExecutable())
                 floors.push_back({QString::fromUtf8(name), QString::fromUtf8(path), nothing, false});
         }
