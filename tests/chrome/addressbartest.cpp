@@ -216,6 +216,12 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
         QTRY_VERIFY(visibleItem(QStringLiteral("addressShield")));
         QVERIFY(!visibleItem(QStringLiteral("addressExtensionIcon")));
     }
+    // The icon's rounded mask is a layer of its own, made only while the icon shows.
+    auto *picture = bar->findChild<QQuickItem *>(QStringLiteral("addressExtensionIcon"));
+    QVERIFY(picture);
+    auto *layer = picture->property("layer").value<QObject *>();
+    QVERIFY(layer);
+    QCOMPARE(layer->property("enabled").toBool(), icon);
 }
 
 // A page from the plain-http loopback server: the bar itself says "Not secure" beside its host and

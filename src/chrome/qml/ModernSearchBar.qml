@@ -239,7 +239,9 @@ Rectangle {
                 sourceSize: Qt.size(34, 34)
                 fillMode: Image.PreserveAspectCrop
                 visible: extensionIcon.status === Image.Ready
-                layer.enabled: true
+                // The mask is made only while an icon shows: an enabled layer renders its mask into
+                // a texture of its own on every frame, seen or not.
+                layer.enabled: extensionIcon.visible
                 layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
             }
             ShieldLock {
