@@ -193,6 +193,9 @@ if(NOT CORVANE_FULL_DEBUG_INFO)
 endif()
 add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gz>)
 # Each function and each constant in a section of its own, so the program's link can lay out what a
-# start runs side by side (corvane_link_subsystem_objects).
-add_compile_options(-ffunction-sections -fdata-sections)
+# start runs side by side (corvane_link_subsystem_objects). The sanitizer build's program is not laid
+# out so, and its objects would grow by a fifth.
+if(NOT CORVANE_SANITIZE)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
 add_link_options($<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>)
