@@ -21,7 +21,8 @@
 // - beside the first figure, two bare windows of this machine's Qt 6 web engine that only open the
 //   page (floorquick.cpp, a Qt Quick window as Corvane's is; floorwidgets.cpp, a widgets window as
 //   Falkon's is, which runs on the Qt 5 engine): what the engine and the toolkit cost on their own; and
-//   the Qt Quick window with the least browser chrome in Corvane's controls style (floorchrome.cpp);
+//   the Qt Quick window with the least browser chrome in Corvane's controls style (floorquick.cpp built
+//   with CORVANE_FLOOR_CHROME);
 // then the medians and, last, the goals: Corvane's own figures against their bounds, and the ratios
 // to Falkon against theirs, and where the floors stand against the same bounds. Falkon runs only where it is installed: the bench installs nothing, and
 // without it prints Corvane's figures and its own goals alone and says so.
@@ -779,7 +780,7 @@ struct Bench {
         if (breakdown > 0 && run.ok)
             printBreakdown(program.pid(), breakdown);
         program.stop();
-        std::printf("  %-8s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB   CPU %5.2f s\n",
+        std::printf("  %-16s start-up %6.3f s   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB   CPU %5.2f s\n",
                     qPrintable(browser.name), run.seconds, run.memory.pssMiB, run.memory.rssMiB, run.memory.anonMiB,
                     run.cpuSeconds);
         std::fflush(stdout);
@@ -830,7 +831,7 @@ struct Bench {
         if (breakdown > 0)
             printBreakdown(program.pid(), breakdown);
         program.stop();
-        std::printf("  %-8s %d tabs   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB\n", qPrintable(browser.name), tabs,
+        std::printf("  %-16s %d tabs   tree PSS %7.1f MiB   RSS %7.1f MiB   anonymous %7.1f MiB\n", qPrintable(browser.name), tabs,
                     memory.pssMiB, memory.rssMiB, memory.anonMiB);
         std::fflush(stdout);
         return memory;
@@ -863,7 +864,7 @@ struct Bench {
         }
         program.stop();
         if (seconds)
-            std::printf("  %-8s onboarding shown after %6.3f s\n", qPrintable(browser.name), *seconds);
+            std::printf("  %-16s onboarding shown after %6.3f s\n", qPrintable(browser.name), *seconds);
         else
             std::printf("  %s: the onboarding never showed (log: %s)\n", qPrintable(browser.name), qPrintable(home + "/log.txt"));
         std::fflush(stdout);
@@ -892,7 +893,7 @@ struct Bench {
         if (!alive)
             return std::nullopt;
         const double cpu = cpuSecondsBetween(before, after) * 10.0 / idleWindow;
-        std::printf("  %-8s %-14s idle %6.2f CPU s per 10 s\n", qPrintable(browser.name), what, cpu);
+        std::printf("  %-16s %-14s idle %6.2f CPU s per 10 s\n", qPrintable(browser.name), what, cpu);
         std::fflush(stdout);
         return cpu;
     }
@@ -1044,13 +1045,13 @@ int main(int argc, char *argv[])
     xvfb.stop();
     std::printf("\nload average at the end %s\n", loadAverage().constData());
 
-    std::printf("\n%-28s %-9s %12s %18s\n", "figure", "browser", "median", "range");
+    std::printf("\n%-28s %-16s %12s %18s\n", "figure", "browser", "median", "range");
     const auto row = [](const char *figure, const QString &browser, const std::vector<double> &values, int decimals) {
         if (values.empty()) {
-            std::printf("%-28s %-9s %12s %18s\n", figure, qPrintable(browser), "failed", "-");
+            std::printf("%-28s %-16s %12s %18s\n", figure, qPrintable(browser), "failed", "-");
             return;
         }
-        std::printf("%-28s %-9s %12.*f %18s\n", figure, qPrintable(browser), decimals, median(values),
+        std::printf("%-28s %-16s %12.*f %18s\n", figure, qPrintable(browser), decimals, median(values),
                     qPrintable(range(values, decimals)));
     };
     const QByteArray tabsPssFigure = QByteArray("tree PSS MiB (") + QByteArray::number(tabs) + " tabs)";
