@@ -129,7 +129,7 @@ function(_corvane_closure_of_links target)
   endforeach()
 endfunction()
 
-#
+# corvane_link_subsystem_objects(<program> [START_ORDER <file>])
 # START_ORDER <file>: the names of the functions and constants a start of <program> runs, in the order
 # the program lays them out first (scripts/start-order writes it). Laid out object file by object file, as
 # the sources list them, what a start runs is spread over the whole program, and the kernel maps the
