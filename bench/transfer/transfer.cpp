@@ -16,6 +16,7 @@
 #include "downloads/storagefilesaver.h"
 
 #include "platform/httpclient.h"
+#include "platform/memorytrim.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -470,6 +471,8 @@ int runComparison(qint64 sizeMiB, bool prefault)
 
 int main(int argc, char *argv[])
 {
+    // The queue's rows run with the allocator set as the program sets it.
+    platform::MemoryTrim::configureSystemAllocator();
     processTimer().start();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;

@@ -55,6 +55,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/install.h"
 #include "platform/logging.h"
+#include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
 #include "settings/neighbours.h"
@@ -420,6 +421,7 @@ void armSelfTest(host::HostWindow &window, QGuiApplication &app)
 
 int main(int argc, char *argv[])
 {
+    platform::MemoryTrim::configureSystemAllocator();
     platform::installMessagePattern();
     const Launch launch = readLaunch(argc, argv);
     host::QtArguments qtArguments(argc, argv);

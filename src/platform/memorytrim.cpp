@@ -49,6 +49,22 @@ MemoryTrim::TrimFunction MemoryTrim::systemTrim()
 #endif
 }
 
+void MemoryTrim::configureSystemAllocator()
+{
+#if defined(__GLIBC__)
+    // glibc raises both thresholds each time it frees a block it had mapped on its own, up to 32 and
+    // 64 MiB. After the first frames the scene graph's window-sized buffers come out of the render
+    // thread's arena, and the free end of each arena and of the main heap stays resident up to the
+    // raised trim threshold. Fixed ones keep a block from 2 MiB in a mapping of its own, which goes
+    // back when freed, and hand back a free end beyond 1 MiB. The pad keeps 512 KiB at the end, so
+    // that a loop of reads into buffers of a few hundred KiB does not grow and trim an arena each
+    // time (a transfer through the network stack paid twice the CPU with no pad).
+    ::mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    ::mallopt(M_TOP_PAD, 512 * 1024);
+#endif
+}
+
 void MemoryTrim::request()
 {
     // A program on its way out frees what it holds anyway.

@@ -28,6 +28,9 @@ public:
     static void setInstance(MemoryTrim *trim);
     // The C library's own trim (malloc_trim with glibc); nothing where there is none.
     static TrimFunction systemTrim();
+    // Sets the C library's allocator to hand large blocks and the free end of its arenas back as
+    // they are freed; called first thing in main, before any thread starts.
+    static void configureSystemAllocator();
 
     // A burst of work has ended: trims once no further request has come for the quiet time.
     void request();

@@ -3,6 +3,12 @@
 
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace corvane::platform;
 
 // The trim after a burst of work: once the requests have been quiet for the quiet time, once per
@@ -51,6 +57,31 @@ private slots:
             QCOMPARE(&MemoryTrim::instance(), &installed);
         }
         QCOMPARE(&MemoryTrim::instance(), &program);
+    }
+
+    // Left to itself, glibc raises its mapping threshold to the size of the last mapped block it
+    // freed, and a window-sized buffer after that comes out of an arena, whose free end then stays.
+    void largeBlocksKeepMappingsOfTheirOwn()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("glibc's own allocator only");
+#else
+        MemoryTrim::configureSystemAllocator();
+        const auto mapped = [] { return mallinfo2().hblks; };
+        void *volatile big = std::malloc(24 << 20);
+        std::memset(big, 1, 24 << 20);
+        std::free(big);
+        const size_t before = mapped();
+        void *volatile buffer = std::malloc(4 << 20);
+        std::memset(buffer, 1, 4 << 20);
+        QCOMPARE(mapped(), before + 1);
+        std::free(buffer);
+        QCOMPARE(mapped(), before);
+        // Below the threshold: from the heap, as before.
+        void *volatile small = std::malloc(512 << 10);
+        QCOMPARE(mapped(), before);
+        std::free(small);
+#endif
     }
 };
 
