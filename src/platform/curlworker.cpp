@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_set>
 #include <vector>
@@ -70,6 +72,71 @@ bool startsWithNoCase(const QByteArray &line, const char *prefix)
     return line.startsWith(prefix) || line.toLower().startsWith(QByteArray(prefix).toLower());
 }
 
+// libcurl is opened by the first file transfer, not linked: a run that moves no file never loads it,
+// nor the TLS and directory libraries it brings along, whose own start-up reads the system's
+// trust modules (a few MiB of a start that had no use for them).
+struct Library {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURLM *(*multiInit)() = nullptr;
+    CURLMcode (*multiCleanup)(CURLM *) = nullptr;
+    CURLMcode (*multiWakeup)(CURLM *) = nullptr;
+    CURLMcode (*multiPerform)(CURLM *, int *) = nullptr;
+    CURLMsg *(*multiInfoRead)(CURLM *, int *) = nullptr;
+    CURLMcode (*multiPoll)(CURLM *, curl_waitfd *, unsigned int, int, int *) = nullptr;
+    CURLMcode (*multiAddHandle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multiRemoveHandle)(CURLM *, CURL *) = nullptr;
+    CURL *(*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL *) = nullptr;
+    CURLcode (*easyPause)(CURL *, int) = nullptr;
+    const char *(*easyStrerror)(CURLcode) = nullptr;
+    curl_slist *(*slistAppend)(curl_slist *, const char *) = nullptr;
+    void (*slistFreeAll)(curl_slist *) = nullptr;
+    // Why it could not be used; empty once every function was found and curl set itself up.
+    QByteArray failure;
+};
+
+const Library &library()
+{
+    static const Library loaded = [] {
+        Library lib;
+        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char *why = dlerror();
+            lib.failure = QByteArray("libcurl could not be loaded: ") + (why ? why : "not found");
+            return lib;
+        }
+        const auto take = [&lib, handle](auto &slot, const char *name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+            if (!slot && lib.failure.isEmpty())
+                lib.failure = QByteArray("libcurl has no ") + name;
+        };
+        take(lib.globalInit, "curl_global_init");
+        take(lib.multiInit, "curl_multi_init");
+        take(lib.multiCleanup, "curl_multi_cleanup");
+        take(lib.multiWakeup, "curl_multi_wakeup");
+        take(lib.multiPerform, "curl_multi_perform");
+        take(lib.multiInfoRead, "curl_multi_info_read");
+        take(lib.multiPoll, "curl_multi_poll");
+        take(lib.multiAddHandle, "curl_multi_add_handle");
+        take(lib.multiRemoveHandle, "curl_multi_remove_handle");
+        take(lib.easyInit, "curl_easy_init");
+        take(lib.easySetopt, "curl_easy_setopt");
+        take(lib.easyGetinfo, "curl_easy_getinfo");
+        take(lib.easyCleanup, "curl_easy_cleanup");
+        take(lib.easyPause, "curl_easy_pause");
+        take(lib.easyStrerror, "curl_easy_strerror");
+        take(lib.slistAppend, "curl_slist_append");
+        take(lib.slistFreeAll, "curl_slist_free_all");
+        if (lib.failure.isEmpty() && lib.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            lib.failure = "libcurl could not set itself up";
+        // A library that failed stays loaded: its functions may still be named by a pointer.
+        return lib;
+    }();
+    return loaded;
+}
+
 size_t headerCallback(char *data, size_t size, size_t count, void *job)
 {
     return static_cast<CurlJob *>(job)->onHeader(data, size * count);
@@ -86,8 +153,7 @@ class Worker {
 public:
     Worker()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_multi = curl_multi_init();
+        m_multi = library().multiInit();
         m_thread = std::thread([this] { run(); });
     }
 
@@ -97,9 +163,9 @@ public:
             std::lock_guard lock(m_mutex);
             m_quit = true;
         }
-        curl_multi_wakeup(m_multi);
+        library().multiWakeup(m_multi);
         m_thread.join();
-        curl_multi_cleanup(m_multi);
+        library().multiCleanup(m_multi);
     }
 
     enum class Command { Add, Remove, Resume };
@@ -113,7 +179,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_commands.emplace_back(command, std::move(job));
         }
-        curl_multi_wakeup(m_multi);
+        library().multiWakeup(m_multi);
     }
 
 private:
@@ -138,23 +204,23 @@ private:
                 case Command::Resume:
                     if (job->easy && job->pausedOnBody) {
                         job->pausedOnBody = false;
-                        curl_easy_pause(static_cast<CURL *>(job->easy), CURLPAUSE_CONT);
+                        library().easyPause(static_cast<CURL *>(job->easy), CURLPAUSE_CONT);
                     }
                     break;
                 }
             }
             int running = 0;
-            curl_multi_perform(m_multi, &running);
+            library().multiPerform(m_multi, &running);
             int left = 0;
-            while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            while (CURLMsg *message = library().multiInfoRead(m_multi, &left)) {
                 if (message->msg != CURLMSG_DONE)
                     continue;
                 CurlJob *raw = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+                library().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
                 const CURLcode code = message->data.result;
                 for (const auto &job : m_jobs) {
                     if (job.get() == raw) {
-                        remove(job, code, job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code));
+                        remove(job, code, job->errorBuffer[0] ? job->errorBuffer : library().easyStrerror(code));
                         break;
                     }
                 }
@@ -170,7 +236,7 @@ private:
             // An idle worker sleeps until a command wakes it; bytes held back for a busy writer
             // are looked at again soon.
             const int waitMs = unwritten ? 5 : unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
-            curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
+            library().multiPoll(m_multi, nullptr, 0, waitMs, nullptr);
         }
         for (const auto &job : std::unordered_set(m_jobs))
             remove(job, -1, nullptr);
@@ -178,44 +244,45 @@ private:
 
     void add(const std::shared_ptr<CurlJob> &job)
     {
-        CURL *easy = curl_easy_init();
+        const Library &lib = library();
+        CURL *easy = lib.easyInit();
         job->easy = easy;
         curl_slist *headers = nullptr;
         bool acceptGiven = false;
         for (const QByteArray &line : std::as_const(job->headerLines)) {
-            headers = curl_slist_append(headers, line.constData());
+            headers = library().slistAppend(headers, line.constData());
             acceptGiven = acceptGiven || startsWithNoCase(line, "accept:");
         }
         // curl offers "Accept: */*" of its own; the request goes out with the caller's headers only.
         if (!acceptGiven)
-            headers = curl_slist_append(headers, "Accept:");
+            headers = library().slistAppend(headers, "Accept:");
         job->headerList = headers;
-        curl_easy_setopt(easy, CURLOPT_URL, job->url.constData());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, bodyCallback);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        lib.easySetopt(easy, CURLOPT_URL, job->url.constData());
+        lib.easySetopt(easy, CURLOPT_PRIVATE, job.get());
+        lib.easySetopt(easy, CURLOPT_ERRORBUFFER, job->errorBuffer);
+        lib.easySetopt(easy, CURLOPT_HTTPHEADER, headers);
+        lib.easySetopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+        lib.easySetopt(easy, CURLOPT_HEADERDATA, job.get());
+        lib.easySetopt(easy, CURLOPT_WRITEFUNCTION, bodyCallback);
+        lib.easySetopt(easy, CURLOPT_WRITEDATA, job.get());
+        lib.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Redirects, time-outs and cookies are the transfer's own business; nothing from the
         // environment (proxies, .netrc) changes where the request goes or what it carries.
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+        lib.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        lib.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib.easySetopt(easy, CURLOPT_PROXY, "");
+        lib.easySetopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+        lib.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib.easySetopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+        lib.easySetopt(easy, CURLOPT_HTTP_VERSION,
                          job->http2Allowed ? long(CURL_HTTP_VERSION_2TLS) : long(CURL_HTTP_VERSION_1_1));
         if (!job->acceptEncoding.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, job->acceptEncoding.constData());
+            lib.easySetopt(easy, CURLOPT_ACCEPT_ENCODING, job->acceptEncoding.constData());
         if (job->method == "HEAD")
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            lib.easySetopt(easy, CURLOPT_NOBODY, 1L);
         m_jobs.insert(job);
-        curl_multi_add_handle(m_multi, easy);
+        library().multiAddHandle(m_multi, easy);
     }
 
     // Ends the job's handle: with a code when curl finished it (reported), -1 when it was stopped.
@@ -224,9 +291,9 @@ private:
         if (!m_jobs.count(job))
             return;
         auto *easy = static_cast<CURL *>(job->easy);
-        curl_multi_remove_handle(m_multi, easy);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(static_cast<curl_slist *>(job->headerList));
+        library().multiRemoveHandle(m_multi, easy);
+        library().easyCleanup(easy);
+        library().slistFreeAll(static_cast<curl_slist *>(job->headerList));
         job->easy = nullptr;
         job->headerList = nullptr;
         // Done is told once the file holds every byte received, by the job's writer when it has
@@ -288,6 +355,10 @@ Pool &pool()
 
 void submit(const std::shared_ptr<CurlJob> &job)
 {
+    if (const QByteArray &failure = library().failure; !failure.isEmpty()) {
+        job->endWrites(CURLE_FAILED_INIT, failure.constData());
+        return;
+    }
     Worker *chosen = pool().pick();
     job->worker = chosen;
     chosen->queue(Worker::Command::Add, job);

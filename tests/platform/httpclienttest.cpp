@@ -28,6 +28,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -234,6 +235,35 @@ private slots:
     {
         m_client.reset();
         m_server.reset();
+    }
+
+    // First of the cases: nothing in the process has moved a file yet. libcurl is opened by the
+    // first transfer to a file, and never with file bodies moved by Qt's stack.
+    void libcurlIsOpenedByTheFirstFileTransfer()
+    {
+        const auto curlLoaded = [] {
+            void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+            if (handle)
+                dlclose(handle);
+            return handle != nullptr;
+        };
+        QVERIFY(!curlLoaded());
+        const QByteArray body = ScriptedHttpServer::makeBody(50000);
+        m_server->serve("/page", ScriptedResponse::ok(body, "text/html"));
+        m_server->serve("/file", ScriptedResponse::ok(body));
+        HttpRequest page;
+        page.url = m_server->url("/page");
+        const HttpResult inMemory = run(*m_client, page);
+        QVERIFY(inMemory);
+        QCOMPARE(inMemory->body, body);
+        QVERIFY(!curlLoaded());
+        HttpRequest request;
+        request.url = m_server->url("/file");
+        request.saveToFile = scratchFile();
+        const HttpResult result = run(*m_client, request);
+        QVERIFY(result);
+        QVERIFY(fileContents(request.saveToFile) == body);
+        QCOMPARE(curlLoaded(), qEnvironmentVariable("CORVANE_FILE_TRANSFER") != QLatin1String("qt"));
     }
 
     void getGivesHeadThenBody()
