@@ -235,6 +235,17 @@ QHash<QString, QString> stringMap(const QJsonObject &object, const LocaleScope &
     return map;
 }
 
+// The same as a map, for the small per-key maps of a key table.
+QMap<QString, QString> textsByTag(const QJsonObject &object, const LocaleScope &scope)
+{
+    QMap<QString, QString> map;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (scope.keeps(it.key()))
+            map.insert(it.key(), resolveTokens(it.value().toString()));
+    }
+    return map;
+}
+
 QStringList stringList(const QJsonArray &array)
 {
     QStringList list;
@@ -321,7 +332,7 @@ KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScop
     KeyTable result;
     result.reserve(data.size());
     for (auto it = data.begin(); it != data.end(); ++it)
-        result.insert(it.key(), stringMap(it.value().toObject(), scope));
+        result.insert(it.key(), textsByTag(it.value().toObject(), scope));
     return result;
 }
 

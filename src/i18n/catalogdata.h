@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -25,8 +26,9 @@ QString fillPlaceholders(QString text, const Params &params);
 
 // Locale tag -> (key -> text).
 using LocaleTable = QHash<QString, QHash<QString, QString>>;
-// Key -> (locale tag -> text).
-using KeyTable = QHash<QString, QHash<QString, QString>>;
+// Key -> (locale tag -> text). The inner maps hold a text or three once scoped to a language, and
+// a hash that small costs over 2 KiB of slots where a map costs a node per text.
+using KeyTable = QHash<QString, QMap<QString, QString>>;
 // Key -> text, or locale tag -> text.
 using FlatTable = QHash<QString, QString>;
 
