@@ -223,22 +223,14 @@ QJsonObject tableObject(const QString &catalog, const QString &table)
     return object;
 }
 
-// The object's entries whose keys the scope keeps (every entry for a scope of every tag).
-QHash<QString, QString> stringMap(const QJsonObject &object, const LocaleScope &scope = LocaleScope::all())
+// The object's entries whose keys the scope keeps (every entry for a scope of every tag). A key
+// table's small per-key maps are QMaps (see KeyTable).
+template<typename Map = QHash<QString, QString>>
+Map stringMap(const QJsonObject &object, const LocaleScope &scope = LocaleScope::all())
 {
-    QHash<QString, QString> map;
-    map.reserve(scope.key().isEmpty() ? object.size() : 0);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (scope.keeps(it.key()))
-            map.insert(it.key(), resolveTokens(it.value().toString()));
-    }
-    return map;
-}
-
-// The same as a map, for the small per-key maps of a key table.
-QMap<QString, QString> textsByTag(const QJsonObject &object, const LocaleScope &scope)
-{
-    QMap<QString, QString> map;
+    Map map;
+    if constexpr (std::is_same_v<Map, QHash<QString, QString>>)
+        map.reserve(scope.key().isEmpty() ? object.size() : 0);
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (scope.keeps(it.key()))
             map.insert(it.key(), resolveTokens(it.value().toString()));
@@ -332,7 +324,7 @@ KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScop
     KeyTable result;
     result.reserve(data.size());
     for (auto it = data.begin(); it != data.end(); ++it)
-        result.insert(it.key(), textsByTag(it.value().toObject(), scope));
+        result.insert(it.key(), stringMap<QMap<QString, QString>>(it.value().toObject(), scope));
     return result;
 }
 

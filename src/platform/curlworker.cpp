@@ -73,8 +73,8 @@ bool startsWithNoCase(const QByteArray &line, const char *prefix)
 }
 
 // libcurl is opened by the first file transfer, not linked: a run that moves no file never loads it,
-// nor the TLS and directory libraries it brings along, whose own start-up reads the system's
-// trust modules (a few MiB of a start that had no use for them).
+// nor what it brings along (GnuTLS, LDAP, RTMP, SSH), whose constructors run as they load: a few
+// MiB of a start that had no use for them.
 struct Library {
     CURLcode (*globalInit)(long) = nullptr;
     CURLM *(*multiInit)() = nullptr;
@@ -131,7 +131,7 @@ const Library &library()
         take(lib.slistFreeAll, "curl_slist_free_all");
         if (lib.failure.isEmpty() && lib.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             lib.failure = "libcurl could not set itself up";
-        // A library that failed stays loaded: its functions may still be named by a pointer.
+        // Never closed: the pointers are used for the rest of the run.
         return lib;
     }();
     return loaded;
