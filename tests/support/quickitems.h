@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace corvane::testsupport {
 
@@ -94,14 +95,30 @@ inline bool reachable(QQuickItem *item)
     return true;
 }
 
+// Whether no view around the item scrolls: a press on a moving Flickable (a flick, a return to
+// its bounds after the content shrank) stops it and reaches nothing inside.
+inline bool still(QQuickItem *item)
+{
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (view->property("moving").toBool())
+            return false;
+    }
+    return true;
+}
+
 // A left click at the middle of the item, as a person makes it: on what the window shows, once the
-// item is laid out and not cut off.
+// item is laid out, not cut off, and where it was on the frame before, in a view that is not moving.
 inline void click(QQuickWindow *window, QQuickItem *item)
 {
-    // Each frame may move it again (a layout following an animation): judged on the newest one.
+    // Each frame may move it again (a layout following an animation): judged on the newest two.
     const QPointer<QQuickItem> target(item);
     QDeadlineTimer deadline(5000);
-    while (waitForFrame(window) && target && !reachable(target) && !deadline.hasExpired()) {
+    std::optional<QPointF> before;
+    while (waitForFrame(window) && target && !deadline.hasExpired()) {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (before == centre && reachable(target) && still(target))
+            break;
+        before = centre;
     }
     if (!target)
         return;
