@@ -102,7 +102,7 @@ namespace {
 BrowserExtraStrings::Tables browserExtraTables(const data::LocaleScope &scope)
 {
     return {data::keyTable(QStringLiteral("browser_extra"), QStringLiteral("main"), scope),
-            data::flatTable(QStringLiteral("browser_extra"), QStringLiteral("override"))};
+            data::flatTable(QStringLiteral("browser_extra"), QStringLiteral("override"), scope)};
 }
 } // namespace
 
@@ -387,7 +387,7 @@ namespace {
 SettingsStrings::Tables settingsTables(const data::LocaleScope &scope)
 {
     return {data::localeTable(QStringLiteral("chrome_settings"), QStringLiteral("main"), scope),
-            data::flatTable(QStringLiteral("chrome_settings"), QStringLiteral("aliases"))};
+            data::flatTable(QStringLiteral("chrome_settings"), QStringLiteral("aliases"), scope)};
 }
 } // namespace
 

@@ -4,11 +4,11 @@
 #include "i18n/logging.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QResource>
 
 #include <algorithm>
 #include <atomic>
@@ -111,18 +111,52 @@ bool LocaleScope::keeps(const QString &tag) const
 QString supportEmail() { return QStringLiteral(CORVANE_SUPPORT_EMAIL); }
 QString productUrl() { return QStringLiteral(CORVANE_PRODUCT_URL); }
 
-QString resourcePath(const QString &catalog)
+QString resourcePath(const QString &catalog, const QString &language)
 {
-    return QStringLiteral(":/corvane/i18n/") + catalog + QStringLiteral(".json");
+    return QStringLiteral(":/corvane/i18n/") + language + u'/' + catalog + QStringLiteral(".json");
 }
+
+namespace {
+
+// Catalog -> the languages of its pieces, from the resource folders' names alone: a file's entry read
+// (a QFileInfo, a listing that filters by type) reads the head of its data, and the kernel maps the
+// pages around each head read, some forty languages of every catalog.
+struct ResourceFolder : QResource
+{
+    using QResource::QResource;
+    using QResource::children;
+};
+
+const QHash<QString, QStringList> &pieceIndex()
+{
+    static const QHash<QString, QStringList> index = [] {
+        QHash<QString, QStringList> byCatalog;
+        const QString root = QStringLiteral(":/corvane/i18n/");
+        QStringList languages = ResourceFolder(root).children();
+        languages.sort();
+        for (const QString &language : std::as_const(languages)) {
+            for (const QString &file : ResourceFolder(root + language).children()) {
+                if (file.endsWith(QLatin1String(".json")))
+                    byCatalog[file.chopped(5)].append(language);
+            }
+        }
+        return byCatalog;
+    }();
+    return index;
+}
+
+} // namespace
 
 QStringList catalogNames()
 {
-    QStringList names;
-    const auto files = QDir(QStringLiteral(":/corvane/i18n")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString &file : files)
-        names << file.chopped(5);
+    QStringList names = pieceIndex().keys();
+    names.sort();
     return names;
+}
+
+QStringList catalogLanguages(const QString &catalog)
+{
+    return pieceIndex().value(catalog);
 }
 
 namespace {
@@ -136,13 +170,15 @@ QString resolveTokens(QString text)
     return text;
 }
 
-// The catalog file parsed last. A catalog's tables are read one after the other, and each read
-// would otherwise parse the whole file again (settings.json holds three tables in 1.2 MB). It is
-// released once the application's event loop runs and no hold is open, so the process does not keep
-// a parsed file of a few MiB for its life; without an application object nothing is kept.
+// The catalog read last, for the languages of one scope. A catalog's tables are read one after the
+// other, and each read would otherwise parse its pieces again (settings.json holds three tables in
+// 1.2 MB). It is released once the application's event loop runs and no hold is open, so the process
+// does not keep a parsed catalog of a few MiB for its life; without an application object nothing is
+// kept.
 struct LastParsed
 {
     QMutex mutex;
+    // The catalog and the scope's key.
     QString catalog;
     QJsonObject root;
     int holds = 0;
@@ -173,28 +209,71 @@ void releaseLastParsed()
     last.catalog.clear();
 }
 
-std::optional<QJsonObject> catalogRoot(const QString &catalog)
+// Adds what from holds and into lacks; objects both hold are merged member by member. The pieces of
+// a catalog share their shape and part its texts by language, so merged they are the catalog.
+void mergeInto(QJsonObject &into, const QJsonObject &from)
 {
-    LastParsed &last = lastParsed();
-    {
-        const QMutexLocker lock(&last.mutex);
-        if (!last.catalog.isEmpty() && last.catalog == catalog)
-            return last.root;
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        const auto at = into.find(it.key());
+        if (at == into.end()) {
+            into.insert(it.key(), it.value());
+        } else if (at->isObject() && it->isObject()) {
+            QJsonObject inner = at->toObject();
+            mergeInto(inner, it->toObject());
+            *at = inner;
+        }
     }
-    // Parsed outside the lock: another thread's read of another catalog does not wait for this one.
-    QFile file(resourcePath(catalog));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcI18n) << "catalog data missing:" << catalog;
+}
+
+std::optional<QJsonObject> readPiece(const QString &catalog, const QString &language)
+{
+    QFile file(resourcePath(catalog, language));
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qCCritical(lcI18n) << "catalog data unreadable:" << catalog << error.errorString();
+        qCCritical(lcI18n) << "catalog data unreadable:" << catalog << language << error.errorString();
         return std::nullopt;
     }
+    return doc.object();
+}
+
+// The catalog's pieces for the scope merged: English and the scope's languages, or every piece.
+std::optional<QJsonObject> readCatalog(const QString &catalog, const LocaleScope &scope)
+{
+    std::optional<QJsonObject> root = readPiece(catalog, QStringLiteral("en"));
+    if (!root) {
+        qCCritical(lcI18n) << "catalog data missing:" << catalog;
+        return std::nullopt;
+    }
+    // A language the catalog has no texts of has no piece.
+    const QStringList pieces = catalogLanguages(catalog);
+    const QStringList languages = scope.key().isEmpty() ? pieces : scope.key().split(u',');
+    for (const QString &language : languages) {
+        if (language == QLatin1String("en") || !pieces.contains(language))
+            continue;
+        if (const std::optional<QJsonObject> piece = readPiece(catalog, language))
+            mergeInto(*root, *piece);
+    }
+    return root;
+}
+
+std::optional<QJsonObject> catalogRoot(const QString &catalog, const LocaleScope &scope)
+{
+    LastParsed &last = lastParsed();
+    const QString name = catalog + u'/' + scope.key();
+    {
+        const QMutexLocker lock(&last.mutex);
+        if (!last.catalog.isEmpty() && last.catalog == name)
+            return last.root;
+    }
+    // Read outside the lock: another thread's read of another catalog does not wait for this one.
+    const std::optional<QJsonObject> read = readCatalog(catalog, scope);
+    if (!read)
+        return std::nullopt;
     parses.fetch_add(1, std::memory_order_relaxed);
-    const QJsonObject root = doc.object();
+    const QJsonObject &root = *read;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return root;
@@ -203,7 +282,7 @@ std::optional<QJsonObject> catalogRoot(const QString &catalog)
     {
         const QMutexLocker lock(&last.mutex);
         replaced.swap(last.root);
-        last.catalog = catalog;
+        last.catalog = name;
         last.root = root;
         queueRelease = !std::exchange(last.releaseQueued, true);
     }
@@ -212,9 +291,9 @@ std::optional<QJsonObject> catalogRoot(const QString &catalog)
     return root;
 }
 
-QJsonObject tableObject(const QString &catalog, const QString &table)
+QJsonObject tableObject(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    const std::optional<QJsonObject> root = catalogRoot(catalog);
+    const std::optional<QJsonObject> root = catalogRoot(catalog, scope);
     if (!root)
         return {};
     const QJsonObject object = root->value(table).toObject();
@@ -267,6 +346,11 @@ ParsedCatalogHold::~ParsedCatalogHold()
     }
 }
 
+QJsonObject catalogObject(const QString &catalog, const LocaleScope &scope)
+{
+    return readCatalog(catalog, scope).value_or(QJsonObject());
+}
+
 int catalogReads()
 {
     return parses.load(std::memory_order_relaxed);
@@ -274,7 +358,7 @@ int catalogReads()
 
 LocaleTable localeTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    const QJsonObject data = tableObject(catalog, table).value(QStringLiteral("data")).toObject();
+    const QJsonObject data = tableObject(catalog, table, scope).value(QStringLiteral("data")).toObject();
     LocaleTable result;
     for (auto it = data.begin(); it != data.end(); ++it) {
         if (scope.keeps(it.key()))
@@ -320,7 +404,7 @@ const LocaleTable &localeTableFor(const QString &catalog, const QString &table, 
 
 KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    const QJsonObject data = tableObject(catalog, table).value(QStringLiteral("data")).toObject();
+    const QJsonObject data = tableObject(catalog, table, scope).value(QStringLiteral("data")).toObject();
     KeyTable result;
     result.reserve(data.size());
     for (auto it = data.begin(); it != data.end(); ++it)
@@ -330,12 +414,15 @@ KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScop
 
 FlatTable flatTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    return stringMap(tableObject(catalog, table).value(QStringLiteral("data")).toObject(), scope);
+    const QJsonObject object = tableObject(catalog, table, scope);
+    // Texts under text keys are the same in every scope; texts under locale tags keep the scope's.
+    const bool byTag = object.value(QStringLiteral("kind")).toString() != QLatin1String("flat");
+    return stringMap(object.value(QStringLiteral("data")).toObject(), byTag ? scope : LocaleScope::all());
 }
 
 IndexedTable indexedTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    const QJsonObject object = tableObject(catalog, table);
+    const QJsonObject object = tableObject(catalog, table, scope);
     IndexedTable result;
     result.keys = stringList(object.value(QStringLiteral("keys")).toArray());
     const QJsonObject data = object.value(QStringLiteral("data")).toObject();
@@ -348,7 +435,7 @@ IndexedTable indexedTable(const QString &catalog, const QString &table, const Lo
 
 JoinedTable joinedTable(const QString &catalog, const QString &table, const LocaleScope &scope)
 {
-    const QJsonObject object = tableObject(catalog, table);
+    const QJsonObject object = tableObject(catalog, table, scope);
     JoinedTable result;
     result.keys = stringList(object.value(QStringLiteral("keys")).toArray());
     result.separator = object.value(QStringLiteral("separator")).toString();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QJsonObject>
 #include <QMap>
 #include <QList>
 #include <QMutex>
@@ -60,8 +61,10 @@ QString twoRegionTag(const AppLocale &locale);
 // The common chain with the key itself as the last resort.
 QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key);
 
-// Reads the catalog data compiled in as resources (":/corvane/i18n/<catalog>.json"). Texts that name
-// the support address or the product page carry build-time values in place of their tokens.
+// Reads the catalog data compiled in as resources, each catalog split by language
+// (":/corvane/i18n/<catalog>/<language>.json", see catalogbundler.cpp): a read for a scope parses
+// English and the scope's languages. Texts that name the support address or the product page carry
+// build-time values in place of their tokens.
 namespace data {
 
 // The locale tags a table is read for: every tag, or English and the tags of a locale's language
@@ -90,14 +93,16 @@ private:
 LocaleTable localeTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 // The scope applies to the locale level inside each key.
 KeyTable keyTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
-// A flat table keyed by locale tags takes a scope; one keyed by text keys is read whole.
+// A flat table keyed by locale tags keeps the scope's tags; one keyed by text keys is whole in any
+// scope (and read with the scope of the tables beside it, it shares their parse).
 FlatTable flatTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 IndexedTable indexedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 JoinedTable joinedTable(const QString &catalog, const QString &table, const LocaleScope &scope = LocaleScope::all());
 
-// While one lives, the catalog file parsed last stays kept for the next table read of that catalog,
-// even where the event loop runs meanwhile; otherwise it is kept only until the application's event
-// loop next runs. tablesFor holds one around each Load, so the tables one Load reads share a parse.
+// While one lives, the catalog parsed last stays kept for the next table read of that catalog in the
+// same scope, even where the event loop runs meanwhile; otherwise it is kept only until the
+// application's event loop next runs. tablesFor holds one around each Load, so the tables one Load
+// reads share a parse.
 class ParsedCatalogHold
 {
 public:
@@ -107,7 +112,8 @@ public:
     ParsedCatalogHold &operator=(const ParsedCatalogHold &) = delete;
 };
 
-// The number of catalog files parsed so far by this process, for tooling and the checks.
+// The number of catalog reads (a catalog's pieces for one scope, parsed) so far by this process, for
+// tooling and the checks.
 int catalogReads();
 
 // A locale table read for scope's languages (or whole), read on first use and kept for the process:
@@ -143,7 +149,12 @@ const auto &tablesFor(const AppLocale &locale)
 
 // Names of the catalogs compiled in, for tooling and the completeness checks.
 QStringList catalogNames();
-QString resourcePath(const QString &catalog);
+// A catalog as compiled in, its pieces for the scope merged, parsed anew; empty when its English
+// piece is missing. For the checks.
+QJsonObject catalogObject(const QString &catalog, const LocaleScope &scope);
+// The languages a catalog has texts of ("en", "pt", ...), one piece each.
+QStringList catalogLanguages(const QString &catalog);
+QString resourcePath(const QString &catalog, const QString &language);
 QString supportEmail();
 QString productUrl();
 } // namespace data

@@ -13,7 +13,7 @@ SettingsStrings::Tables load(const data::LocaleScope &scope)
 {
     return {data::localeTable(QStringLiteral("settings"), QStringLiteral("main"), scope),
             data::localeTable(QStringLiteral("settings"), QStringLiteral("overlay"), scope),
-            data::flatTable(QStringLiteral("settings"), QStringLiteral("aliases"))};
+            data::flatTable(QStringLiteral("settings"), QStringLiteral("aliases"), scope)};
 }
 
 } // namespace

@@ -22,17 +22,22 @@ namespace {
 // locale -> key -> text, whatever shape the table is stored in.
 using Normalised = QMap<QString, QMap<QString, QString>>;
 
+// A catalog's file as it is written (the program carries it split by language).
+QString sourcePath(const QString &catalog)
+{
+    return QStringLiteral(CORVANE_I18N_SOURCE_DATA "/") + catalog + QStringLiteral(".json");
+}
+
 QJsonObject catalogFile(const QString &catalog)
 {
-    QFile file(data::resourcePath(catalog));
+    QFile file(sourcePath(catalog));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-Normalised normalise(const QString &catalog, const QString &table)
+Normalised normalise(const QString &catalog, const QString &table, const QJsonObject &object)
 {
-    const QJsonObject object = catalogFile(catalog).value(table).toObject();
     const QString kind = object.value(QStringLiteral("kind")).toString();
     const QJsonValue payload = object.value(QStringLiteral("data"));
     Normalised result;
@@ -76,6 +81,11 @@ Normalised normalise(const QString &catalog, const QString &table)
         qWarning("unknown table kind %s in %s/%s", qPrintable(kind), qPrintable(catalog), qPrintable(table));
     }
     return result;
+}
+
+Normalised normalise(const QString &catalog, const QString &table)
+{
+    return normalise(catalog, table, catalogFile(catalog).value(table).toObject());
 }
 
 QSet<QString> placeholders(const QString &text)
@@ -148,6 +158,8 @@ private slots:
     void everyCatalogHasData();
     void noDuplicateKeys_data();
     void noDuplicateKeys();
+    void theProgramCarriesEveryCatalogWhole_data();
+    void theProgramCarriesEveryCatalogWhole();
     void keySetsAsStated_data();
     void keySetsAsStated();
     void statedCounts_data();
@@ -177,6 +189,35 @@ void CompletenessTest::everyCatalogHasData()
     QCOMPARE(compiled, described);
 }
 
+void CompletenessTest::theProgramCarriesEveryCatalogWhole_data()
+{
+    noDuplicateKeys_data();
+}
+
+// The pieces compiled in are the catalog's file: all of them merged, to the last member, and English
+// with one language, every text of those languages and no other (Portuguese has two regions), with
+// the tables under text keys whole.
+void CompletenessTest::theProgramCarriesEveryCatalogWhole()
+{
+    QFETCH(QString, catalog);
+    const QJsonObject file = catalogFile(catalog);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(data::catalogObject(catalog, data::LocaleScope::all()), file);
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("en")}) {
+        const data::LocaleScope scope = data::LocaleScope::languageOfTag(language);
+        const QJsonObject scoped = data::catalogObject(catalog, scope);
+        QCOMPARE(scoped.keys(), file.keys());
+        for (const QString &table : file.keys()) {
+            const QJsonObject whole = file.value(table).toObject();
+            Normalised expected = normalise(catalog, table, whole);
+            // Texts under text keys have no language: every scope has them all.
+            if (whole.value(QStringLiteral("kind")).toString() != QLatin1String("flat"))
+                expected.removeIf([&scope](const auto &locale) { return !scope.keeps(locale.key()); });
+            QCOMPARE(normalise(catalog, table, scoped.value(table).toObject()), expected);
+        }
+    }
+}
+
 void CompletenessTest::noDuplicateKeys_data()
 {
     QTest::addColumn<QString>("catalog");
@@ -187,7 +228,7 @@ void CompletenessTest::noDuplicateKeys_data()
 void CompletenessTest::noDuplicateKeys()
 {
     QFETCH(QString, catalog);
-    QFile file(data::resourcePath(catalog));
+    QFile file(sourcePath(catalog));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray json = file.readAll();
     QString duplicate;
