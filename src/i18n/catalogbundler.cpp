@@ -18,21 +18,25 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
-
-// "pt" of "pt_BR" or "pt-BR", in lower case.
-QString languageOf(const QString &tag)
-{
-    const qsizetype cut = tag.indexOf(QRegularExpression(QStringLiteral("[_-]")));
-    return (cut < 0 ? tag : tag.left(cut)).toLower();
-}
 
 [[noreturn]] void fail(const QString &why)
 {
     QTextStream(stderr) << "catalogbundler: " << why << '\n';
     std::exit(1);
+}
+
+// "pt" of "pt_BR" or "pt-BR", in lower case; it names a folder of the resources.
+QString languageOf(const QString &tag)
+{
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z]{2,3})([_-][A-Za-z0-9]+)*$"));
+    const QRegularExpressionMatch match = form.match(tag);
+    if (!match.hasMatch())
+        fail(QStringLiteral("not a locale tag: ") + tag);
+    return match.captured(1).toLower();
 }
 
 // A table's part in one piece: its members beside the data, and the data of the piece's language.
@@ -105,11 +109,6 @@ QByteArray pieceJson(const std::map<QString, TablePart> &tables)
 
 void write(const QString &path, const QByteArray &bytes)
 {
-    // Unchanged pieces keep their time, so the resources are compiled again only when a text changed.
-    QFile old(path);
-    if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
-        return;
-    old.close();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         fail(QStringLiteral("cannot write ") + path);
