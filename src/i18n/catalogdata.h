@@ -62,7 +62,7 @@ QString twoRegionTag(const AppLocale &locale);
 QString commonLookup(const LocaleTable &table, const AppLocale &locale, const QString &key);
 
 // Reads the catalog data compiled in as resources, each catalog split by language
-// (":/corvane/i18n/<catalog>/<language>.json", see catalogbundler.cpp): a read for a scope parses
+// (":/corvane/i18n/<language>/<catalog>.json", see catalogbundler.cpp): a read for a scope parses
 // English and the scope's languages. Texts that name the support address or the product page carry
 // build-time values in place of their tokens.
 namespace data {
