@@ -249,7 +249,7 @@ std::optional<QJsonObject> readCatalog(const QString &catalog, const LocaleScope
     }
     // A language the catalog has no texts of has no piece.
     const QStringList pieces = catalogLanguages(catalog);
-    const QStringList languages = scope.key().isEmpty() ? pieces : scope.key().split(u',');
+    const QStringList &languages = scope.languages().isEmpty() ? pieces : scope.languages();
     for (const QString &language : languages) {
         if (language == QLatin1String("en") || !pieces.contains(language))
             continue;

@@ -83,6 +83,8 @@ public:
     bool keeps(const QString &tag) const;
     // The languages kept, in lower case and joined with commas; empty for every tag.
     const QString &key() const { return m_key; }
+    // The languages kept, as key() names them (English is kept in every scope); empty for every tag.
+    const QStringList &languages() const { return m_languages; }
 
 private:
     explicit LocaleScope(QString key);

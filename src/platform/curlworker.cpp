@@ -250,12 +250,12 @@ private:
         curl_slist *headers = nullptr;
         bool acceptGiven = false;
         for (const QByteArray &line : std::as_const(job->headerLines)) {
-            headers = library().slistAppend(headers, line.constData());
+            headers = lib.slistAppend(headers, line.constData());
             acceptGiven = acceptGiven || startsWithNoCase(line, "accept:");
         }
         // curl offers "Accept: */*" of its own; the request goes out with the caller's headers only.
         if (!acceptGiven)
-            headers = library().slistAppend(headers, "Accept:");
+            headers = lib.slistAppend(headers, "Accept:");
         job->headerList = headers;
         lib.easySetopt(easy, CURLOPT_URL, job->url.constData());
         lib.easySetopt(easy, CURLOPT_PRIVATE, job.get());
@@ -282,7 +282,7 @@ private:
         if (job->method == "HEAD")
             lib.easySetopt(easy, CURLOPT_NOBODY, 1L);
         m_jobs.insert(job);
-        library().multiAddHandle(m_multi, easy);
+        lib.multiAddHandle(m_multi, easy);
     }
 
     // Ends the job's handle: with a code when curl finished it (reported), -1 when it was stopped.
@@ -290,10 +290,11 @@ private:
     {
         if (!m_jobs.count(job))
             return;
+        const Library &lib = library();
         auto *easy = static_cast<CURL *>(job->easy);
-        library().multiRemoveHandle(m_multi, easy);
-        library().easyCleanup(easy);
-        library().slistFreeAll(static_cast<curl_slist *>(job->headerList));
+        lib.multiRemoveHandle(m_multi, easy);
+        lib.easyCleanup(easy);
+        lib.slistFreeAll(static_cast<curl_slist *>(job->headerList));
         job->easy = nullptr;
         job->headerList = nullptr;
         // Done is told once the file holds every byte received, by the job's writer when it has
