@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -100,9 +101,15 @@ void LaunchUrlTest::addressOnTheCommandLineOpensInATab()
     };
     const bool shown = ok && QTest::qWaitFor([&] { return redShare() > 0.2; }, 30000);
     const double share = redShare();
+    // The start loads no effects module: the module costs the process several MiB from the moment a
+    // loaded screen imports it, shown or not.
+    QFile maps(u"/proc/%1/maps"_s.arg(program.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     stop(program);
     QVERIFY2(ok, "the launched address was not stored as a loaded tab");
     QVERIFY2(shown, qPrintable(u"the page does not show: %1 of the display is its colour"_s.arg(share)));
+    QVERIFY(mapped.contains("libQt6Quick.so"));
+    QVERIFY2(!mapped.contains("GraphicalEffects"), "a screen of the start imports the effects module");
     QVERIFY(server.seenHeaders.contains("/page"));
     QCOMPARE(requests, 1);
 }

@@ -33,6 +33,7 @@
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -441,12 +442,28 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 0);
     QTRY_VERIFY(s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(s.find("backgroundMediaLayer"));
+    // The blur exists only while the entry asks for one, over the layer's pictures, at twice the
+    // entry's strength.
+    QVERIFY(!s.find("navBgBlur"));
+    background.setBlur(6);
+    QPointer<QQuickItem> blur;
+    QTRY_VERIFY((blur = s.find("navBgBlur")));
+    QCOMPARE(blur->property("radius").toDouble(), 12.0);
+    auto *blurred = blur->property("source").value<QQuickItem *>();
+    QVERIFY(blurred && Surfaces::findIn(blurred, QStringLiteral("backgroundMediaLayer")));
+    background.setBlur(9);
+    QTRY_COMPARE(blur->property("radius").toDouble(), 18.0);
+    background.setBlur(0);
+    QTRY_VERIFY(!blur);
     // The home page's search field frosts the part of that layer behind it, wherever the pages are.
     QQuickItem *frost = s.find("homeSearchFrost");
     QQuickItem *behind = s.find("homeSearchBehind");
     QVERIFY(frost && behind);
     QTRY_VERIFY(frost->isVisible());
     QCOMPARE(behind->property("sourceItem").value<QQuickItem *>(), s.find("navBgLayer"));
+    QPointer<QQuickItem> frosted = s.find("homeSearchFrosted");
+    QVERIFY(frosted);
+    QCOMPARE(frosted->property("source").value<QQuickItem *>(), behind);
     const auto frostAt = [&] { return frost->mapToItem(s.find("navBgLayer"), QPointF(0, 0)); };
     // This window draws no frames of its own: grabs lay the pages out.
     s.window.grabWindow();
@@ -460,6 +477,7 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_COMPARE(canvas->property("color").value<QColor>().alpha(), 255);
     QTRY_VERIFY(!s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(!s.find("backgroundMediaLayer"));
+    QTRY_VERIFY(!frosted);
     uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "uikit/roundedglow.h"
 
+#include "shownscene.h"
+
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -54,23 +56,17 @@ void RoundedGlowTest::matchesTheEffectShader()
     QFETCH(QString, box);
     QFETCH(QString, glow);
     QFETCH(QString, ground);
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    QQmlComponent component(&engine);
     const QString qml = u"import QtQuick\nimport Qt5Compat.GraphicalEffects\nimport Corvane.Ui\n"
                         "Rectangle {\n"
                         "  width: 1500; height: 460; color: '%1'\n"
                         "  RectangularGlow { objectName: 'reference'; x: 150; y: 150; %2; %3 }\n"
                         "  RoundedGlow { objectName: 'glow'; x: 850; y: 150; %2; %3 }\n"
                         "}\n"_s.arg(ground, box, glow);
-    component.setData(qml.toUtf8(), QUrl(u"qrc:/roundedglowtest.qml"_s));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    QVERIFY2(root, qPrintable(component.errorString()));
-    QQuickWindow window;
-    root->setParentItem(window.contentItem());
-    window.resize(1500, 460);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownScene scene;
+    const QString failed = scene.show(qml.toUtf8(), QSize(1500, 460));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QQuickItem *root = scene.root.get();
+    QQuickWindow &window = scene.window;
 
     auto *item = root->findChild<QQuickItem *>(u"glow"_s);
     const QRect area = QRectF(item->position(), item->size()).adjusted(-140, -140, 140, 140).toRect();
@@ -125,20 +121,15 @@ void RoundedGlowTest::collapsesTheFlatRunsOnly()
 // A new size or colour draws the glow again.
 void RoundedGlowTest::followsSizeAndColour()
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Corvane.Ui\n"
-                      "Rectangle { width: 400; height: 200; color: 'white'\n"
-                      "  RoundedGlow { objectName: 'glow'; x: 40; y: 40; width: 100; height: 60; glowRadius: 20;"
-                      " color: 'black' } }\n",
-                      QUrl(u"qrc:/roundedglowsize.qml"_s));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    QVERIFY2(root, qPrintable(component.errorString()));
-    QQuickWindow window;
-    root->setParentItem(window.contentItem());
-    window.resize(400, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownScene scene;
+    const QString failed = scene.show("import QtQuick\nimport Corvane.Ui\n"
+                                      "Rectangle { width: 400; height: 200; color: 'white'\n"
+                                      "  RoundedGlow { objectName: 'glow'; x: 40; y: 40; width: 100; height: 60; glowRadius: 20;"
+                                      " color: 'black' } }\n",
+                                      QSize(400, 200));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QQuickItem *root = scene.root.get();
+    QQuickWindow &window = scene.window;
     auto *glow = root->findChild<QQuickItem *>(u"glow"_s);
     QImage shot;
     QTRY_VERIFY((shot = window.grabWindow(), qRed(shot.pixel(90, 70)) < 40));

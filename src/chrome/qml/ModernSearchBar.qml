@@ -6,7 +6,6 @@ import Corvane.Chrome
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Ui
-import Qt5Compat.GraphicalEffects
 
 // The address and search bar of the toolbar. At rest it shows where the page is behind a security
 // shield; a click turns it into a text field whose submission goes to the page's address submission,
@@ -242,7 +241,7 @@ Rectangle {
                 // The mask is made only while an icon shows: an enabled layer renders its mask into
                 // a texture of its own on every frame, seen or not.
                 layer.enabled: extensionIcon.visible
-                layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
+                layer.effect: RoundedMask { radius: 4 }
             }
             ShieldLock {
                 objectName: "addressShield"
@@ -282,7 +281,7 @@ Rectangle {
             glyphSize: 17
             color: ThemeColorService.accent
             layer.enabled: engineLogo.shown
-            layer.effect: OpacityMask { maskSource: Rectangle { width: 17; height: 17; radius: 4 } }
+            layer.effect: RoundedMask { radius: 4 }
         }
 
         Label {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
@@ -84,15 +83,12 @@ Page {
                         return Qt.rect(at.x, at.y, frost.width, frost.height)
                     }
                 }
-                FastBlur {
-                    id: frosted
+                Loader {
                     anchors.fill: parent
-                    visible: false
-                    source: behind
-                    radius: 32
+                    active: page.withBackground && page.backdrop !== null
+                    source: "HomeSearchFrost.qml"
+                    onLoaded: item.source = behind
                 }
-                Rectangle { id: frostMask; anchors.fill: parent; radius: 14; visible: false }
-                OpacityMask { anchors.fill: parent; source: frosted; maskSource: frostMask }
             }
             Rectangle {
                 anchors.fill: parent

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Corvane.Ui
 
 // The app logo in a glowing circle above the product name, set in two runs: the first filled with
 // the accent, the second as an outlined contour.
@@ -15,7 +15,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 68
         height: 68
-        RectangularGlow {
+        RoundedGlow {
             anchors.fill: parent
             glowRadius: 20
             spread: 0.15
@@ -23,17 +23,12 @@ Column {
             color: Qt.rgba(mark.accent.r, mark.accent.g, mark.accent.b, 0.4)
         }
         Image {
-            id: logo
+            objectName: "logoWordmarkLogo"
             anchors.fill: parent
             source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
             fillMode: Image.PreserveAspectCrop
-            visible: false
-        }
-        Rectangle { id: circleMask; anchors.fill: parent; radius: 34; visible: false }
-        OpacityMask {
-            anchors.fill: parent
-            source: logo
-            maskSource: circleMask
+            layer.enabled: true
+            layer.effect: RoundedMask { radius: 34 }
         }
     }
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Corvane.Home
 
 // The home background behind the whole main navigation: the entry for the current brightness,
@@ -33,12 +32,17 @@ Item {
             }
         }
     }
-    FastBlur {
-        objectName: "navBgBlur"
+    // The blur's file is read only while a background asks for a blur (see NavBgBlur.qml).
+    Loader {
+        id: blur
+        objectName: "navBgBlurLoader"
         anchors.fill: parent
-        visible: bg.background !== null && bg.background.blur > 0.5
-        source: media
-        radius: bg.background ? bg.background.blur * 2 : 0
+        active: bg.background !== null && bg.background.blur > 0.5
+        source: "NavBgBlur.qml"
+        onLoaded: {
+            blur.item.source = media
+            blur.item.radius = Qt.binding(() => bg.background ? bg.background.blur * 2 : 0)
+        }
     }
     Rectangle {
         objectName: "navBgDim"
