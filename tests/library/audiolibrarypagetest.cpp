@@ -745,6 +745,9 @@ void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
                                                     musicHit(QStringLiteral("seed2"), QStringLiteral("Other"))});
     QQuickItem *page = openLibrary(false);
     QVERIFY(page);
+    // The page's opening refreshes the feed from the chart, which sets the songs in the chart's
+    // order and makes the cards anew; a tap before that ends would reach a card that is gone.
+    QTRY_VERIFY(!desktop::RecommendationsService::instance().refreshing());
     QQuickItem *shelf = findItem(page, QStringLiteral("homeForYouFeed"));
     QTRY_VERIFY(shelf->isVisible());
     QTRY_COMPARE(texts(shelf, QStringLiteral("forYouTitle")).size(), 2);
