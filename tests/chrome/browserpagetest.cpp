@@ -1682,6 +1682,12 @@ void BrowserPageTest::accountTileShowsWhoIsSignedIn()
     QQuickItem *avatar = descendant(tile, QStringLiteral("accountTileAvatar"));
     QQuickItem *initials = descendant(avatar, QStringLiteral("avatarText"));
     QCOMPARE(initials->isVisible(), !avatarText.isEmpty());
+    // Under the circle its shadow: the circle's colour at 35 %, 8 % of the 42 down, blurred by a fourth.
+    QQuickItem *shadow = descendant(avatar, QStringLiteral("avatarShadow"));
+    QVERIFY(shadow && shadow->isVisible());
+    QCOMPARE(shadow->y(), 42 * 0.08);
+    QCOMPARE(shadow->property("radius").toDouble(), 42 * 0.25);
+    QCOMPARE(qRound(shadow->property("color").value<QColor>().alphaF() * 100), 35);
     if (!avatarText.isEmpty())
         QCOMPARE(initials->property("text").toString(), avatarText);
     QQuickItem *statusLabel = descendant(tile, QStringLiteral("accountTileStatus"));

@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Corvane.Accounts
 import Corvane.Navigation
+import Corvane.Ui
 
 // The current account's avatar: the Google photo clipped to a circle (the initials circle when it
 // cannot load), the provider's initials or Apple logo, or the anonymous identity's emoji.
@@ -21,11 +21,12 @@ Item {
     implicitWidth: avatar.diameter
     implicitHeight: avatar.diameter
 
-    DropShadow {
-        anchors.fill: circle
-        source: circle
+    RoundShadow {
+        objectName: "avatarShadow"
+        width: circle.width
+        height: circle.height
+        y: avatar.diameter * 0.08
         visible: !avatar.showsPhoto
-        verticalOffset: avatar.diameter * 0.08
         radius: avatar.diameter * 0.25
         color: Qt.rgba(avatar.circleColor.r, avatar.circleColor.g, avatar.circleColor.b, 0.35)
     }
@@ -62,22 +63,12 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        visible: false
+        visible: avatar.showsPhoto
         source: avatar.kind === BrowserAccountService.Google ? avatar.photo : ""
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: avatar.diameter * 2
         asynchronous: true
-    }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: width / 2
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        visible: avatar.showsPhoto
-        source: image
-        maskSource: mask
+        layer.enabled: avatar.showsPhoto
+        layer.effect: RoundedMask { radius: avatar.diameter / 2 }
     }
 }

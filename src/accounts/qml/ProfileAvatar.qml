@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Corvane.Accounts
 import Corvane.Navigation
+import Corvane.Ui
 
 // A remembered account's avatar: its Google photo in a circle, else a circle in the provider's
 // colour with the Apple logo or the profile's initials.
@@ -47,22 +47,12 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        visible: false
+        visible: avatar.showsPhoto
         source: avatar.photo
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: avatar.size * 2
         asynchronous: true
-    }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: width / 2
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        visible: avatar.showsPhoto
-        source: image
-        maskSource: mask
+        layer.enabled: avatar.showsPhoto
+        layer.effect: RoundedMask { radius: avatar.size / 2 }
     }
 }
