@@ -1,8 +1,8 @@
 import QtQuick
 
 // A soft shadow of a disc the size of this item: the disc in color, blurred with a blur radius of
-// radius (a Gaussian of half that deviation, as a blur radius is read for a box's shadow), drawn over
-// the item grown by the blur's reach on every side. Its shader is built with the program, so the
+// radius (a Gaussian whose deviation is half the radius, as a blur radius is read for a box's shadow),
+// drawn over the item grown by the blur's reach on every side. Its shader is built with the program, so the
 // screens with a round shadow load no effects module for it.
 Item {
     id: shadow
