@@ -693,8 +693,8 @@ void BrowserPageTest::bottomNavigationTakesTheToolbarRowsPlace()
     m_window->resize(1100, 760);
 }
 
-// The customise card opens the menu sheet; adding a hidden tile there stores it at the end and the
-// open menu shows it at once.
+// The customise card opens the menu sheet, which the menu made only then; adding a hidden tile
+// there stores it at the end and the open menu shows it at once.
 void BrowserPageTest::customiseCardOpensTheMenuSheet()
 {
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
@@ -706,7 +706,21 @@ void BrowserPageTest::customiseCardOpensTheMenuSheet()
     QVERIFY(openMenu());
     QList<QQuickItem *> cards;
     QTRY_VERIFY(!(cards = visibleItems(QStringLiteral("tile-customize_menu"))).isEmpty());
+    // The open menu has made neither of its customisation sheets, nor the menu sheet's copy of the
+    // menu: none hangs off the menu's views, shown or not.
+    QQuickItem *body = visibleItem(QStringLiteral("menuTilesBody"));
+    QVERIFY(body);
+    const auto made = [body](const char *name) {
+        for (QQuickItem *up = body; up; up = up->parentItem()) {
+            if (up->findChild<QObject *>(QLatin1StringView(name)))
+                return true;
+        }
+        return false;
+    };
+    for (const char *name : {"customizeMenuSheet", "customizeQuickActionsSheet", "menuLivePreview"})
+        QVERIFY2(!made(name), name);
     click(cards.first());
+    QTRY_VERIFY(made("customizeMenuSheet"));
     QList<QQuickItem *> add;
     QTRY_VERIFY(!(add = visibleItems(QStringLiteral("addTile-history"))).isEmpty());
     QTRY_VERIFY(add.first()->width() > 0);

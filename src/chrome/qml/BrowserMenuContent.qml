@@ -29,10 +29,24 @@ Item {
         dark: root.dark
     }
 
+    // The two sheets are made the first time each is asked for. Closed, they show nothing, and made
+    // with the menu they cost every opening of it their rows, and the menu sheet a second copy of the
+    // whole menu (its live preview).
+    property Popup quickActionsSheet: null
+    property Popup rowsSheet: null
+
     Connections {
         target: root.menu
-        function onCustomizeQuickActionsRequested() { quickSheet.open() }
-        function onCustomizeMenuRequested() { menuSheet.open() }
+        function onCustomizeQuickActionsRequested() {
+            if (!root.quickActionsSheet)
+                root.quickActionsSheet = quickSheetComponent.createObject(root)
+            root.quickActionsSheet.open()
+        }
+        function onCustomizeMenuRequested() {
+            if (!root.rowsSheet)
+                root.rowsSheet = menuSheetComponent.createObject(root)
+            root.rowsSheet.open()
+        }
     }
 
     component SheetPopup: Popup {
@@ -69,46 +83,49 @@ Item {
     }
 
     // Ticks which actions the strip shows (its order changes by dragging in the strip).
-    SheetPopup {
-        id: quickSheet
-        objectName: "customizeQuickActionsSheet"
-        Label {
-            text: Catalog.text("browser_extra", "qa_customize_title")
-            font.pixelSize: 16
-            font.bold: true
-            color: root.textColor
-        }
-        Label {
-            Layout.fillWidth: true
-            text: Catalog.text("browser_extra", "qa_customize_subtitle")
-            wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: root.mutedColor
-        }
-        Repeater {
-            model: root.menu.quickActionChoices
-            delegate: RowLayout {
-                id: choice
-                required property var modelData
+    Component {
+        id: quickSheetComponent
+        SheetPopup {
+            id: quickSheet
+            objectName: "customizeQuickActionsSheet"
+            Label {
+                text: Catalog.text("browser_extra", "qa_customize_title")
+                font.pixelSize: 16
+                font.bold: true
+                color: root.textColor
+            }
+            Label {
                 Layout.fillWidth: true
-                spacing: 12
-                GlyphIcon { glyph: root.glyph(choice.modelData.icon); size: 22; color: root.mutedColor }
-                Label {
-                    textFormat: Text.PlainText
+                text: Catalog.text("browser_extra", "qa_customize_subtitle")
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: root.mutedColor
+            }
+            Repeater {
+                model: root.menu.quickActionChoices
+                delegate: RowLayout {
+                    id: choice
+                    required property var modelData
                     Layout.fillWidth: true
-                    text: choice.modelData.label
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: root.textColor
-                }
-                CheckBox {
-                    objectName: "qaChoice-" + choice.modelData.id
-                    checked: choice.modelData.ticked
-                    // The box shows what is stored, not the click: an id that stands twice stays
-                    // ticked after its first occurrence goes.
-                    onToggled: {
-                        root.menu.setQuickActionTicked(choice.modelData.id, checked)
-                        checked = Qt.binding(function() { return choice.modelData.ticked })
+                    spacing: 12
+                    GlyphIcon { glyph: root.glyph(choice.modelData.icon); size: 22; color: root.mutedColor }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: choice.modelData.label
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: root.textColor
+                    }
+                    CheckBox {
+                        objectName: "qaChoice-" + choice.modelData.id
+                        checked: choice.modelData.ticked
+                        // The box shows what is stored, not the click: an id that stands twice stays
+                        // ticked after its first occurrence goes.
+                        onToggled: {
+                            root.menu.setQuickActionTicked(choice.modelData.id, checked)
+                            checked = Qt.binding(function() { return choice.modelData.ticked })
+                        }
                     }
                 }
             }
@@ -125,153 +142,156 @@ Item {
 
     // The menu's rows: a live preview of the menu, the shown rows (remove, settings locked, drag by
     // the handle to reorder) and the hidden ones with add.
-    SheetPopup {
-        id: menuSheet
-        objectName: "customizeMenuSheet"
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            ToolButton {
-                objectName: "customizeMenuBack"
-                ToolTip.text: root.menu.actionLabel("back")
-                ToolTip.visible: hovered
-                background: Rectangle {
-                    radius: 10
-                    color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.18 : 0.10)
+    Component {
+        id: menuSheetComponent
+        SheetPopup {
+            id: menuSheet
+            objectName: "customizeMenuSheet"
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                ToolButton {
+                    objectName: "customizeMenuBack"
+                    ToolTip.text: root.menu.actionLabel("back")
+                    ToolTip.visible: hovered
+                    background: Rectangle {
+                        radius: 10
+                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.18 : 0.10)
+                    }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 20; color: root.accent }
+                    onClicked: menuSheet.close()
                 }
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 20; color: root.accent }
-                onClicked: menuSheet.close()
+                Label {
+                    Layout.fillWidth: true
+                    text: Catalog.text("browser_extra", "menu_customize_title")
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: root.textColor
+                }
             }
             Label {
                 Layout.fillWidth: true
-                text: Catalog.text("browser_extra", "menu_customize_title")
-                font.pixelSize: 16
-                font.bold: true
-                color: root.textColor
+                text: Catalog.text("browser_extra", "menu_customize_subtitle")
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: root.mutedColor
             }
-        }
-        Label {
-            Layout.fillWidth: true
-            text: Catalog.text("browser_extra", "menu_customize_subtitle")
-            wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: root.mutedColor
-        }
-        SheetHeader { text: root.menu.chromeLabel("menu_customize_live_preview", "Live browser menu").toUpperCase() }
-        // The top of the menu as it is now; it takes no input, so it shows the first 300 pixels.
-        Rectangle {
-            objectName: "menuLivePreview"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 300
-            radius: 14
-            clip: true
-            color: root.dark ? "#111113" : "#F2F2F7"
-            border.color: root.borderColor
-            BrowserMenuBody {
-                anchors.fill: parent
-                menu: root.menu
-                dark: root.dark
-                preview: true
-            }
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.AllButtons
-                hoverEnabled: true
-                preventStealing: true
-                onWheel: function(wheel) { wheel.accepted = true }
-            }
-        }
-        SheetHeader { text: Catalog.text("browser_extra", "menu_customize_shown_header").toUpperCase() }
-        ReorderableList {
-            id: shownList
-            objectName: "customizeMenuShown"
-            Layout.fillWidth: true
-            Layout.preferredHeight: shownList.implicitHeight
-            fitContent: true
-            itemExtent: 48
-            interactive: false
-            model: root.menu.shownTiles
-            onMoveRequested: function(from, to) { root.menu.moveTile(from, to) }
-            delegate: Item {
-                id: shown
-                required property var modelData
-                required property int index
-                objectName: "shownTile-" + shown.modelData.id
-                width: shownList.width
-                height: 48
-                z: handle.held ? 2 : 0
-                transform: Translate { y: shownList.shiftOf(shown.index) }
-                Rectangle {
+            SheetHeader { text: root.menu.chromeLabel("menu_customize_live_preview", "Live browser menu").toUpperCase() }
+            // The top of the menu as it is now; it takes no input, so it shows the first 300 pixels.
+            Rectangle {
+                objectName: "menuLivePreview"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 300
+                radius: 14
+                clip: true
+                color: root.dark ? "#111113" : "#F2F2F7"
+                border.color: root.borderColor
+                BrowserMenuBody {
                     anchors.fill: parent
-                    radius: 10
-                    color: handle.held ? root.tint : "transparent"
+                    menu: root.menu
+                    dark: root.dark
+                    preview: true
                 }
-                RowLayout {
+                MouseArea {
                     anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: function(wheel) { wheel.accepted = true }
+                }
+            }
+            SheetHeader { text: Catalog.text("browser_extra", "menu_customize_shown_header").toUpperCase() }
+            ReorderableList {
+                id: shownList
+                objectName: "customizeMenuShown"
+                Layout.fillWidth: true
+                Layout.preferredHeight: shownList.implicitHeight
+                fitContent: true
+                itemExtent: 48
+                interactive: false
+                model: root.menu.shownTiles
+                onMoveRequested: function(from, to) { root.menu.moveTile(from, to) }
+                delegate: Item {
+                    id: shown
+                    required property var modelData
+                    required property int index
+                    objectName: "shownTile-" + shown.modelData.id
+                    width: shownList.width
+                    height: 48
+                    z: handle.held ? 2 : 0
+                    transform: Translate { y: shownList.shiftOf(shown.index) }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: handle.held ? root.tint : "transparent"
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: 12
+                        GlyphIcon { glyph: root.glyph(shown.modelData.icon); size: 22; color: root.mutedColor }
+                        Label {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: shown.modelData.label
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: root.textColor
+                        }
+                        ToolButton {
+                            objectName: "removeTile-" + shown.modelData.id
+                            enabled: !shown.modelData.locked
+                            ToolTip.text: Catalog.text("browser_extra", "menu_customize_hidden_header")
+                            ToolTip.visible: hovered && !shown.modelData.locked
+                            contentItem: GlyphIcon {
+                                glyph: PlatformGlyphs.stock(shown.modelData.locked ? "lock" : "remove_circle_outline")
+                                size: shown.modelData.locked ? 18 : 20
+                                color: root.mutedColor
+                            }
+                            onClicked: root.menu.removeTile(shown.modelData.id)
+                        }
+                        // The drag starts at the handle, at once.
+                        Item {
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            GlyphIcon { anchors.centerIn: parent; glyph: root.glyph("drag_handle"); size: 22; color: root.mutedColor }
+                            ReorderGrip {
+                                id: handle
+                                objectName: "tileHandle-" + shown.modelData.id
+                                anchors.fill: parent
+                                list: shownList
+                                index: shown.index
+                            }
+                        }
+                    }
+                }
+            }
+            SheetHeader {
+                visible: root.menu.hiddenTiles.length > 0
+                text: Catalog.text("browser_extra", "menu_customize_hidden_header").toUpperCase()
+            }
+            Repeater {
+                model: root.menu.hiddenTiles
+                delegate: RowLayout {
+                    id: hidden
+                    required property var modelData
+                    Layout.fillWidth: true
                     spacing: 12
-                    GlyphIcon { glyph: root.glyph(shown.modelData.icon); size: 22; color: root.mutedColor }
+                    GlyphIcon { glyph: root.glyph(hidden.modelData.icon); size: 22; color: root.mutedColor }
                     Label {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: shown.modelData.label
+                        text: hidden.modelData.label
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: root.textColor
                     }
-                    ToolButton {
-                        objectName: "removeTile-" + shown.modelData.id
-                        enabled: !shown.modelData.locked
-                        ToolTip.text: Catalog.text("browser_extra", "menu_customize_hidden_header")
-                        ToolTip.visible: hovered && !shown.modelData.locked
-                        contentItem: GlyphIcon {
-                            glyph: PlatformGlyphs.stock(shown.modelData.locked ? "lock" : "remove_circle_outline")
-                            size: shown.modelData.locked ? 18 : 20
-                            color: root.mutedColor
-                        }
-                        onClicked: root.menu.removeTile(shown.modelData.id)
+                    Button {
+                        objectName: "addTile-" + hidden.modelData.id
+                        flat: true
+                        text: "+ " + Catalog.text("browser_extra", "customize_add")
+                        palette.buttonText: root.accent
+                        onClicked: root.menu.addTile(hidden.modelData.id)
                     }
-                    // The drag starts at the handle, at once.
-                    Item {
-                        implicitWidth: 36
-                        implicitHeight: 36
-                        GlyphIcon { anchors.centerIn: parent; glyph: root.glyph("drag_handle"); size: 22; color: root.mutedColor }
-                        ReorderGrip {
-                            id: handle
-                            objectName: "tileHandle-" + shown.modelData.id
-                            anchors.fill: parent
-                            list: shownList
-                            index: shown.index
-                        }
-                    }
-                }
-            }
-        }
-        SheetHeader {
-            visible: root.menu.hiddenTiles.length > 0
-            text: Catalog.text("browser_extra", "menu_customize_hidden_header").toUpperCase()
-        }
-        Repeater {
-            model: root.menu.hiddenTiles
-            delegate: RowLayout {
-                id: hidden
-                required property var modelData
-                Layout.fillWidth: true
-                spacing: 12
-                GlyphIcon { glyph: root.glyph(hidden.modelData.icon); size: 22; color: root.mutedColor }
-                Label {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: hidden.modelData.label
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: root.textColor
-                }
-                Button {
-                    objectName: "addTile-" + hidden.modelData.id
-                    flat: true
-                    text: "+ " + Catalog.text("browser_extra", "customize_add")
-                    palette.buttonText: root.accent
-                    onClicked: root.menu.addTile(hidden.modelData.id)
                 }
             }
         }
