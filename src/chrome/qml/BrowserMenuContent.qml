@@ -29,24 +29,13 @@ Item {
         dark: root.dark
     }
 
-    // The two sheets are made the first time each is asked for. Closed, they show nothing, and made
-    // with the menu they cost every opening of it their rows, and the menu sheet a second copy of the
-    // whole menu (its live preview).
-    property Popup quickActionsSheet: null
-    property Popup rowsSheet: null
-
+    // The two sheets are made the first time each is asked for: made with the menu, closed, they cost
+    // every opening of it their rows, and the menu sheet a second copy of the whole menu (its live
+    // preview).
     Connections {
         target: root.menu
-        function onCustomizeQuickActionsRequested() {
-            if (!root.quickActionsSheet)
-                root.quickActionsSheet = quickSheetComponent.createObject(root)
-            root.quickActionsSheet.open()
-        }
-        function onCustomizeMenuRequested() {
-            if (!root.rowsSheet)
-                root.rowsSheet = menuSheetComponent.createObject(root)
-            root.rowsSheet.open()
-        }
+        function onCustomizeQuickActionsRequested() { quickSheet.open() }
+        function onCustomizeMenuRequested() { menuSheet.open() }
     }
 
     component SheetPopup: Popup {
@@ -83,10 +72,9 @@ Item {
     }
 
     // Ticks which actions the strip shows (its order changes by dragging in the strip).
-    Component {
-        id: quickSheetComponent
+    LazyPopup {
+        id: quickSheet
         SheetPopup {
-            id: quickSheet
             objectName: "customizeQuickActionsSheet"
             Label {
                 text: Catalog.text("browser_extra", "qa_customize_title")
@@ -142,10 +130,9 @@ Item {
 
     // The menu's rows: a live preview of the menu, the shown rows (remove, settings locked, drag by
     // the handle to reorder) and the hidden ones with add.
-    Component {
-        id: menuSheetComponent
+    LazyPopup {
+        id: menuSheet
         SheetPopup {
-            id: menuSheet
             objectName: "customizeMenuSheet"
             RowLayout {
                 Layout.fillWidth: true
