@@ -326,18 +326,11 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
         created = player.get();
         m_controller = std::move(player);
         emit videoChanged();
-        // Looping: the end starts it again from the beginning.
-        connect(&created->engine(), &platform::MediaPlayer::processingStateChanged, created,
-                [created](platform::ProcessingState state) {
-                    if (state != platform::ProcessingState::Completed)
-                        return;
-                    created->seekTo(0);
-                    created->play();
-                });
         // A failure while playing: back to the poster, and the retries of a failed start.
         connect(created, &platform::VideoPlayer::errorOccurred, this,
                 [this, created](const QString &message) { handlePlaybackFailure(created, message); });
         created->setVolume(0);
+        created->setLooping(true);
         const platform::Status loaded = co_await created->initialize();
         if (!self)
             co_return;

@@ -23,6 +23,12 @@ VideoPlayer::VideoPlayer(std::unique_ptr<MediaPlayer> engine, MediaSource source
     connect(m_engine.get(), &MediaPlayer::positionChanged, this, &VideoPlayer::changed);
     connect(m_engine.get(), &MediaPlayer::durationChanged, this, &VideoPlayer::changed);
     connect(m_engine.get(), &MediaPlayer::playingChanged, this, &VideoPlayer::changed);
+    connect(m_engine.get(), &MediaPlayer::processingStateChanged, this, [this](ProcessingState state) {
+        if (!m_looping || state != ProcessingState::Completed)
+            return;
+        seekTo(0);
+        play();
+    });
     connect(m_engine.get(), &MediaPlayer::errorOccurred, this, [this](const QString &message) {
         if (!m_initialized)
             return;

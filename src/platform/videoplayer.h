@@ -74,6 +74,10 @@ public:
     Q_INVOKABLE void setVolume(double volume);
     // A positive speed; others are ignored.
     Q_INVOKABLE void setSpeed(double speed);
+    // A looping player that reaches its end starts again from its beginning (the engines stop
+    // there, paused, with the source still loaded). Off at first.
+    void setLooping(bool looping) { m_looping = looping; }
+    bool looping() const { return m_looping; }
 
     bool initialized() const { return m_initialized; }
     bool playing() const { return m_engine->playing(); }
@@ -104,6 +108,7 @@ private:
     std::shared_ptr<VideoFrameSource> m_frames;
     bool m_initialized = false;
     bool m_initializing = false;
+    bool m_looping = false;
     QString m_errorMessage;
 };
 

@@ -81,12 +81,7 @@ void QuickDownloadPreview::setup(const QString &url, const QVariantMap &info, in
     m_player = std::move(made);
     platform::VideoPlayer *player = m_player.get();
     // The preview loops: at its end it starts again.
-    connect(player, &platform::VideoPlayer::changed, player, [player] {
-        if (player->completed() && player->playing()) {
-            player->seekTo(0);
-            player->play();
-        }
-    });
+    player->setLooping(true);
     const QString shown = platform::redactUrlForLog(url);
     qCInfo(lcQuickdl).noquote() << QStringLiteral("🎥 Setting up video preview with URL: ") + shown.left(50) + QStringLiteral("...");
     emit changed();

@@ -213,6 +213,7 @@ private slots:
     void frameGeometry();
     void previewRefreshesTwiceThenToastsOnce();
     void previewShowsItsFirstFramePaused();
+    void previewLoopsAtItsEnd();
     void previewLogLineCarriesNoSecrets();
     void clipboardShakesWithoutPasting();
     void pasteAnalysesAfterTheDebounceAndClearingStopsIt();
@@ -848,6 +849,32 @@ void QuickDownloadPageStateTest::previewRefreshesTwiceThenToastsOnce()
     QCOMPARE(unavailable, 1);
     // The result itself stays downloadable.
     QCOMPARE(state->choice()->downloadButtonLabel(), u"DOWNLOAD NOW"_s);
+}
+
+// Played to its end, the preview goes on from its start: the engines stop there, paused.
+void QuickDownloadPageStateTest::previewLoopsAtItsEnd()
+{
+    m_playerScript->fallback.durationMs = 3000;
+    m_extractor->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1:9/clip.mp4"_s}}));
+    auto state = makeState();
+    analyse(*state, u"https://vimeo.com/123"_s);
+    drain();
+    platform::VideoPlayer *player = state->preview()->player();
+    QVERIFY(player && player->initialized());
+    auto *engine = qobject_cast<platform::FakeMediaPlayer *>(&player->engine());
+    QVERIFY(engine);
+    state->preview()->togglePlayPause();
+    engine->jumpTo(2900);
+    for (int i = 0; i < 10; ++i) {
+        m_clock->advance(100);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!player->completed());
+    QVERIFY(player->playing());
+    QVERIFY2(player->positionMs() < 1000, qPrintable(QString::number(player->positionMs())));
+    // A tap still pauses it.
+    state->preview()->togglePlayPause();
+    QVERIFY(!player->playing());
 }
 
 void QuickDownloadPageStateTest::previewShowsItsFirstFramePaused()
