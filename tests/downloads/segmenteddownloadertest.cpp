@@ -300,9 +300,15 @@ void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
-    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
-    QThreadPool::globalInstance()->waitForDone();
-    const qsizetype descriptorsBefore = openDescriptors();
+    // The descriptors open on files of this folder (a removed file's reads "… (deleted)"); the
+    // connections earlier tests left closing do not count.
+    const auto openInFolder = [&dir] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int open = 0;
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+            open += QFile::symLinkTarget(fds.filePath(fd)).startsWith(dir.path() + u'/');
+        return open;
+    };
 
     // The name is gone when the call returns: a file made under it at once is a new one, and the
     // worker that frees the old blocks leaves it alone.
@@ -332,7 +338,7 @@ void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()
     kept.close();
     fresh.close();
     // Every descriptor the removals held is closed.
-    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(openInFolder(), 0);
 }
 
 QTEST_GUILESS_MAIN(SegmentedDownloaderTest)

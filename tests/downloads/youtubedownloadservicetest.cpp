@@ -201,6 +201,17 @@ private slots:
             QVERIFY(m_fake->server().requests().isEmpty());
         }
         {
+            YoutubeDownloadService busy(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            busy.warmUp();
+            Running<QVariantMap> analysis(busy.fetchVideoInfo(u"https://www.vsite.test/watch?v=notavalid"_s));
+            QTRY_VERIFY(analysis.done());
+            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), 0);
+        }
+        // Last: the warm-up's manifest request is left to run out, past the service's end.
+        {
             YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
             warmed.warmUp();
             m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs - 1);
@@ -209,18 +220,6 @@ private slots:
             m_clock->advance(1);
             QTRY_VERIFY(asked() > 0);
             QTRY_VERIFY(!m_fake->server().requests().isEmpty());
-        }
-        m_fake->server().clearRequests();
-        {
-            YoutubeDownloadService busy(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
-            busy.warmUp();
-            Running<QVariantMap> analysis(busy.fetchVideoInfo(u"https://www.vsite.test/watch?v=notavalid"_s));
-            QTRY_VERIFY(analysis.done());
-            const qsizetype before = asked();
-            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            QCOMPARE(asked(), before);
         }
         QLoggingCategory::setFilterRules(QString());
     }
