@@ -496,11 +496,12 @@ private slots:
         m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, adaptive));
         m_fake->serveStream("/m360", 1000);
         m_fake->serveStream("/a48", 1000);
-        // Slow bodies, so that every range is open before any ends.
+        // Every range is held after its first byte until all twelve are open, so that none ends first.
+        const auto held = std::make_shared<testsupport::ResponseGate>();
         for (const auto &[path, body] : {std::pair<QByteArray, QByteArray>{"/v1080", videoBody}, {"/a128", audioBody}}) {
             auto slow = ScriptedResponse::ok(body, "video/mp4");
-            slow.chunkBytes = 256 * 1024;
-            slow.chunkDelayMs = 20;
+            slow.stallAfterBytes = 1;
+            slow.gate = held;
             m_fake->serve(kCdn, path, slow);
         }
         int most = 0;
@@ -518,6 +519,8 @@ private slots:
         QStringList statuses;
         Running<QString> running(m_service->downloadStream(false, [&](double f) { fractions << f; }, format, kId,
                                                            [&](const QString &s) { statuses << s; }));
+        QTRY_VERIFY_WITH_TIMEOUT(most >= 12 || running.done(), 20000);
+        held->open();
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 60000);
         QVERIFY2(running.state->value, qPrintable(running.state->failure));
         QVERIFY2(most >= 12, qPrintable(QString::number(most)));
