@@ -77,7 +77,6 @@ public:
     // A looping player that reaches its end starts again from its beginning (the engines stop
     // there, paused, with the source still loaded). Off at first.
     void setLooping(bool looping) { m_looping = looping; }
-    bool looping() const { return m_looping; }
 
     bool initialized() const { return m_initialized; }
     bool playing() const { return m_engine->playing(); }

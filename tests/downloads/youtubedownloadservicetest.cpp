@@ -499,10 +499,10 @@ private slots:
         // Every range is held after its first byte until all twelve are open, so that none ends first.
         const auto held = std::make_shared<testsupport::ResponseGate>();
         for (const auto &[path, body] : {std::pair<QByteArray, QByteArray>{"/v1080", videoBody}, {"/a128", audioBody}}) {
-            auto slow = ScriptedResponse::ok(body, "video/mp4");
-            slow.stallAfterBytes = 1;
-            slow.gate = held;
-            m_fake->serve(kCdn, path, slow);
+            auto range = ScriptedResponse::ok(body, "video/mp4");
+            range.stallAfterBytes = 1;
+            range.gate = held;
+            m_fake->serve(kCdn, path, range);
         }
         int most = 0;
         connect(&m_fake->server(), &ScriptedHttpServer::requestReceived, this,
