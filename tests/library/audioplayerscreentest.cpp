@@ -4,6 +4,8 @@
 #include "library/audioplayerscreenstate.h"
 #include "library/install.h"
 #include "library/sleeptimersheetstate.h"
+#include "library/urlaudiodownloader.h"
+#include "platform/clockwait.h"
 #include "library/playerqueuemodel.h"
 #include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
@@ -92,6 +94,7 @@ private slots:
     void addToPlaylistSheetFromTheActionRow();
     void lyricsSheetShowsWhatTheServerSent();
     void largeScreenLayoutIsStored();
+    void waitingDownloadSpinsOnTheDownloadButton();
 
 private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
@@ -159,8 +162,11 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(
-        {{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}}));
+    // No song: the screen opens on what the engine already plays.
+    const QVariantMap properties = song.isEmpty()
+        ? QVariantMap{{QStringLiteral("initialIndex"), 0}}
+        : QVariantMap{{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}};
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
     auto *item = qobject_cast<QQuickItem *>(page.get());
     if (!item) {
         qWarning() << component.errorString();
@@ -1035,4 +1041,46 @@ void AudioPlayerScreenTest::largeScreenLayoutIsStored()
 }
 
 QTEST_MAIN(AudioPlayerScreenTest)
+// The download button of an online track: tapped while five other downloads run, the track waits
+// with no progress of its own, and the button shows a spinning ring instead of an empty slot.
+void AudioPlayerScreenTest::waitingDownloadSpinsOnTheDownloadButton()
+{
+    makeManager();
+    platform::Completion<int> held;
+    library::UrlAudioDownloader downloader(
+        {.prefs = m_prefs.get(), .resolve = [&held](QString) -> QCoro::Task<audio::ResolvedAudio> {
+             auto wait = held.wait();
+             co_await wait;
+             throw std::runtime_error("released");
+         }});
+    library::UrlAudioDownloader::setInstance(&downloader);
+    auto reset = qScopeGuard([&] {
+        held.complete(0);
+        run(0);
+        library::UrlAudioDownloader::setInstance(nullptr);
+    });
+    for (int i = 0; i < 5; ++i)
+        downloader.enqueueTrack(audio::LibraryTrack::directUrl(QStringLiteral("http://127.0.0.1:9/busy%1.mp3").arg(i)));
+    run(0);
+    const audio::LibraryTrack online = audio::LibraryTrack::directUrl(QStringLiteral("http://127.0.0.1:9/tune.mp3"));
+    m_manager->runner().playTracks({online}, 0);
+    run(0);
+
+    QQuickWindow window;
+    window.resize(1280, 720);
+    std::unique_ptr<QObject> page = showScreen(window, QString());
+    QVERIFY(page);
+    QQuickItem *button = page->findChild<QQuickItem *>(QStringLiteral("shareAction"));
+    QQuickItem *ring = page->findChild<QQuickItem *>(QStringLiteral("shareActionRing"));
+    QVERIFY(button && ring);
+    QTRY_VERIFY(button->isVisible());
+    QVERIFY(!ring->isVisible());
+    testsupport::click(&window, button);
+    run(0);
+    QVERIFY(!downloader.progressFor(online.id()));
+    QTRY_VERIFY(ring->isVisible());
+    QVERIFY(!button->isVisible());
+    QVERIFY(ring->property("progressState").value<QObject *>()->property("spinning").toBool());
+}
+
 #include "audioplayerscreentest.moc"

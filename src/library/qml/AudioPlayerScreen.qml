@@ -521,6 +521,8 @@ Page {
                         trackId: player.shareTrackId
                         color: page.accent
                         strokeWidth: 2.6
+                        // A download that waits its turn has no progress yet: spin until it does.
+                        idle: true
                     }
                 }
             }
