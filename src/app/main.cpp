@@ -5,6 +5,7 @@
 // below in the order of what it needs: it takes the services it uses as parameters and answers what
 // it owns, which main() keeps alive. What must outlive the root element the window holds is
 // declared before the window.
+#include "host/defaultbrowser.h"
 #include "host/entryarguments.h"
 #include "host/hostwindow.h"
 #include "host/logging.h"
@@ -417,6 +418,17 @@ void armSelfTest(host::HostWindow &window, QGuiApplication &app)
     });
 }
 
+// The desktop learns the program's launcher links and icon, so that a launcher link opened anywhere
+// on the desktop reaches this program. After the first frame: a few small files, off the start's path.
+void registerWithTheDesktop(host::HostWindow &window)
+{
+    QObject::connect(&window, &host::HostWindow::rootDrawn, &window, [] {
+        QFile icon(QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png"));
+        const QByteArray png = icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
+        host::XdgDefaultBrowser(QCoreApplication::applicationFilePath()).registerLauncherLinks(png);
+    }, Qt::SingleShotConnection);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -427,6 +439,7 @@ int main(int argc, char *argv[])
     host::QtArguments qtArguments(argc, argv);
     prepareEnvironment();
     QGuiApplication app(qtArguments.argc(), qtArguments.argv());
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
     std::unique_ptr<desktop::AppInstanceChannel> instanceChannel;
     if (handOverToRunning(launch, instanceChannel))
         return 0;
@@ -440,5 +453,7 @@ int main(int argc, char *argv[])
     shellParts = installShell(window, launch);
     if (launch.selfTest)
         armSelfTest(window, app);
+    else if (!launch.detachedWindow)
+        registerWithTheDesktop(window);
     return app.exec();
 }

@@ -118,8 +118,10 @@ QByteArray browserDesktopEntry(const QString &programPath)
         "Exec=%1 %u\n"
         "Terminal=false\n"
         "StartupNotify=true\n"
+        "Icon=%2\n"
         "Categories=Network;WebBrowser;\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n").arg(desktopExecArgument(programPath));
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;%3;\n")
+                              .arg(desktopExecArgument(programPath), kDesktopIconName, kLauncherLinkMimeType);
     return entry.toUtf8();
 }
 
@@ -285,6 +287,17 @@ bool writeFileAtomically(const QString &path, const QByteArray &content)
     return file.commit();
 }
 
+// Writes the file only when its content differs, so a start that finds everything in place
+// touches nothing.
+bool writeFileIfChanged(const QString &path, const QByteArray &content)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return true;
+    existing.close();
+    return writeFileAtomically(path, content);
+}
+
 } // namespace
 
 QString XdgDefaultBrowser::configHome() { return xdgHome("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
@@ -323,6 +336,41 @@ bool XdgDefaultBrowser::makeDefault()
     const QByteArray updated = withMimeAppsDefaults(
         existing, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")}, kDesktopFileId);
     if (!writeFileAtomically(listPath, updated)) {
+        qCWarning(lcHost) << "could not write" << listPath;
+        return false;
+    }
+    return true;
+}
+
+bool XdgDefaultBrowser::registerLauncherLinks(const QByteArray &iconPng)
+{
+    if (m_programPath.isEmpty())
+        return false;
+    const QString entryPath = dataHome() + QStringLiteral("/applications/") + kDesktopFileId;
+    if (!writeFileIfChanged(entryPath, browserDesktopEntry(m_programPath))) {
+        qCWarning(lcHost) << "could not write the desktop entry" << entryPath;
+        return false;
+    }
+    if (!iconPng.isEmpty()) {
+        const QString iconPath = dataHome() + QStringLiteral("/icons/hicolor/256x256/apps/") + kDesktopIconName + QStringLiteral(".png");
+        if (!writeFileIfChanged(iconPath, iconPng))
+            qCWarning(lcHost) << "could not write the icon" << iconPath;
+    }
+    const QString listPath = configHome() + QStringLiteral("/mimeapps.list");
+    QByteArray existing;
+    QFile file(listPath);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcHost) << "could not read" << listPath;
+            return false;
+        }
+        existing = file.readAll();
+        file.close();
+    }
+    const QString holder = mimeAppsDefault(existing, kLauncherLinkMimeType);
+    if (!holder.isEmpty())
+        return holder.compare(kDesktopFileId, Qt::CaseInsensitive) == 0;
+    if (!writeFileAtomically(listPath, withMimeAppsDefaults(existing, {kLauncherLinkMimeType}, kDesktopFileId))) {
         qCWarning(lcHost) << "could not write" << listPath;
         return false;
     }

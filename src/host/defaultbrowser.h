@@ -70,6 +70,10 @@ bool isOurProgId(const QString &progId);
 // --- XDG (Linux) registration -------------------------------------------------------------------
 
 inline constexpr QLatin1StringView kDesktopFileId{"corvane.desktop"};
+// The icon name the desktop entry gives, as installed in the user's hicolor theme.
+inline constexpr QLatin1StringView kDesktopIconName{"corvane"};
+// The scheme of the program's own launcher links (corvane://widget/..., corvane://share).
+inline constexpr QLatin1StringView kLauncherLinkMimeType{"x-scheme-handler/corvane"};
 
 // One argument of a desktop entry's Exec key, quoted and escaped so that no character of the path
 // can end the value, add a key or be read as a field code.
@@ -88,6 +92,11 @@ public:
     explicit XdgDefaultBrowser(QString programPath);
     bool isDefaultBrowser() override;
     bool makeDefault() override;
+
+    // Makes the program the desktop's handler of its own launcher links, with its icon: the desktop
+    // entry and the icon are written where they are missing or differ, and the scheme's default is
+    // set unless another program already holds it. The web schemes are left as the user set them.
+    bool registerLauncherLinks(const QByteArray &iconPng);
 
     static QString configHome();
     static QString dataHome();

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
     void secondStartHandsItsLinkOver();
     void launcherLinkAnalysesInTheQuickDownloader();
     void launcherLinkWithoutLinkAsksForOne();
+    void desktopOpensLauncherLinksInTheProgram();
     void quickDownloaderServiceStartsWithTheProgram();
 };
 
@@ -271,6 +273,63 @@ void LaunchUrlTest::launcherLinkWithoutLinkAsksForOne()
         ok = QTest::qWaitFor(opened, 5000);
     }
     stop(program);
+    QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
+}
+
+// The running program registers itself with the desktop for its launcher links, with its icon; a
+// launcher link opened the way the desktop opens it (the entry's Exec line with the link for %u)
+// reaches the running program, whose quick downloader analyses the link.
+void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
+{
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/clip.mp4", "not really a video");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QProcess program;
+    startIn(program, home, {});
+    QVERIFY(program.waitForStarted());
+    QFile entryFile(home.filePath(QStringLiteral("data/applications/corvane.desktop")));
+    const bool registered = QTest::qWaitFor([&] { return entryFile.exists(); }, 60000);
+    if (!registered)
+        stop(program);
+    QVERIFY2(registered, "the program wrote no desktop entry");
+    QVERIFY(entryFile.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(entryFile.readAll());
+    QVERIFY2(entry.contains(u"\nIcon=corvane\n"), qPrintable(entry));
+    const QRegularExpression mime(QStringLiteral("\nMimeType=([^\n]*)\n"));
+    QVERIFY(mime.match(entry).captured(1).split(u';').contains(u"x-scheme-handler/corvane"));
+    QFile icon(home.filePath(QStringLiteral("data/icons/hicolor/256x256/apps/corvane.png")));
+    QVERIFY(icon.open(QIODevice::ReadOnly));
+    QCOMPARE(QImage::fromData(icon.readAll()).size(), QSize(256, 256));
+    QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QByteArray associations = list.readAll();
+    QVERIFY2(associations.contains("\nx-scheme-handler/corvane=corvane.desktop;"), associations.constData());
+    QVERIFY2(!associations.contains("x-scheme-handler/https"), associations.constData());
+
+    // What the desktop runs for a link: the Exec line, its %u replaced by the link.
+    const QString exec = QRegularExpression(QStringLiteral("\nExec=([^\n]*)\n")).match(entry).captured(1);
+    const QString media = server.url("/clip.mp4").toString();
+    const QString link = QStringLiteral("corvane://widget/url-download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(media));
+    QStringList command = QProcess::splitCommand(exec);
+    QVERIFY2(command.size() == 2 && command.last() == QStringLiteral("%u"), qPrintable(exec));
+    command.last() = link;
+    QProcess opened;
+    opened.setProcessEnvironment(home.environment());
+    opened.start(command.takeFirst(), command);
+    const bool ended = opened.waitForFinished(30000);
+    const auto analysed = [&] {
+        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+        const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
+        return !history.isEmpty() && history.first().toString() == media;
+    };
+    const bool ok = ended && QTest::qWaitFor(analysed, 60000);
+    if (!ended)
+        stop(opened);
+    stop(program);
+    QVERIFY2(ended, "the start for the link kept running instead of handing it over");
     QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -28,6 +29,8 @@ private slots:
     void mimeAppsKeepsOtherLines();
     void xdgRegistration();
     void xdgRelativeHomeIsIgnored();
+    void launcherLinks_data();
+    void launcherLinks();
 };
 
 namespace {
@@ -241,7 +244,8 @@ void DefaultBrowserTest::xdgRegistration()
     const QByteArray entry = readAll(home + u"/data/applications/corvane.desktop"_s);
     QVERIFY(entry.startsWith("[Desktop Entry]\n"));
     QVERIFY(entry.contains("\nExec=\"/opt/corvane/corvane\" %u\n"));
-    QVERIFY(entry.contains("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"));
+    QVERIFY(entry.contains("\nIcon=corvane\n"));
+    QVERIFY(entry.contains("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/corvane;\n"));
     const QByteArray list = readAll(home + u"/config/mimeapps.list"_s);
     QVERIFY(list.contains("text/html=other.desktop;\n"));
     QCOMPARE(mimeAppsDefault(list, u"x-scheme-handler/http"_s), u"corvane.desktop"_s);
@@ -258,6 +262,46 @@ void DefaultBrowserTest::xdgRelativeHomeIsIgnored()
     qputenv("XDG_CONFIG_HOME", "relative/config");
     QCOMPARE(XdgDefaultBrowser::configHome(), QDir::homePath() + u"/.config"_s);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+void DefaultBrowserTest::launcherLinks_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("holder"); // the scheme's default after
+    QTest::addColumn<bool>("ours");
+    QTest::addRow("no list yet") << QByteArray() << u"corvane.desktop"_s << true;
+    QTest::addRow("other defaults only")
+        << QByteArray("[Default Applications]\nx-scheme-handler/https=other.desktop;\n") << u"corvane.desktop"_s << true;
+    QTest::addRow("another program holds it")
+        << QByteArray("[Default Applications]\nx-scheme-handler/corvane=other.desktop;\n") << u"other.desktop"_s << false;
+}
+
+// The launcher links' scheme is taken only where nobody holds it; the web schemes stay as they were.
+void DefaultBrowserTest::launcherLinks()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, holder);
+    QFETCH(bool, ours);
+    const QString home = corvane::testsupport::makeScratchDir(u"xdg-links"_s);
+    qputenv("XDG_CONFIG_HOME", (home + u"/config"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + u"/data"_s).toUtf8());
+    auto reset = qScopeGuard([] {
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    });
+    if (!before.isEmpty())
+        writeAll(home + u"/config/mimeapps.list"_s, before);
+    XdgDefaultBrowser browser(u"/opt/corvane/corvane"_s);
+    QCOMPARE(browser.registerLauncherLinks("PNG"), ours);
+    const QByteArray list = readAll(home + u"/config/mimeapps.list"_s);
+    QCOMPARE(mimeAppsDefault(list, u"x-scheme-handler/corvane"_s), holder);
+    QCOMPARE(mimeAppsDefault(list, u"x-scheme-handler/https"_s), mimeAppsDefault(before, u"x-scheme-handler/https"_s));
+    QVERIFY(!browser.isDefaultBrowser());
+    QCOMPARE(readAll(home + u"/data/icons/hicolor/256x256/apps/corvane.png"_s), QByteArray("PNG"));
+    QVERIFY(readAll(home + u"/data/applications/corvane.desktop"_s).contains("x-scheme-handler/corvane;"));
+    // A second start finds everything in place and changes nothing.
+    QCOMPARE(browser.registerLauncherLinks("PNG"), ours);
+    QCOMPARE(readAll(home + u"/config/mimeapps.list"_s), list);
 }
 
 QTEST_GUILESS_MAIN(DefaultBrowserTest)
