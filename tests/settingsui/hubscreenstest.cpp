@@ -110,6 +110,7 @@ private slots:
     void videoQualityIsThePlayers();
     void notificationSettingsGoToTheLauncher();
     void diagnosticsPageGoesBack();
+    void hubShowsNoSystemsLogo();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -373,6 +374,29 @@ void HubScreensTest::diagnosticsPageGoesBack()
     QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
     tap(QStringLiteral("\u2190"));
     QTRY_COMPARE(top(), hub);
+}
+
+// The hub's rows carry the product's own icons and the brands of the sites they link to, never the
+// logo of an operating system (the rating row opens the product page in the browser everywhere).
+void HubScreensTest::hubShowsNoSystemsLogo()
+{
+    QQuickItem *hub = top();
+    QVERIFY(hub);
+    QVERIFY(testsupport::findItem(hub, QStringLiteral("rateTile")));
+    QList<QQuickItem *> pending{hub};
+    int brands = 0;
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        pending.append(item->childItems());
+        const QString brand = item->property("brand").toString();
+        if (brand.isEmpty())
+            continue;
+        ++brands;
+        QVERIFY2(!QStringList({QStringLiteral("windows"), QStringLiteral("apple"), QStringLiteral("android"), QStringLiteral("linux")})
+                      .contains(brand),
+                 qPrintable(brand + QStringLiteral(" on ") + item->objectName()));
+    }
+    QVERIFY(brands > 0); // the follow-us rows still show their sites
 }
 
 QTEST_MAIN(HubScreensTest)

@@ -242,10 +242,11 @@ Page {
             Card {
                 dark: page.dark
                 fill: page.cardColor
-                FaTile {
+                Tile {
                     objectName: "rateTile"
                     dark: page.dark
-                    brand: "windows"
+                    // A star, not a store's brand: the product page opens in the browser on every system.
+                    iconName: "star_border"
                     title: page.s("rate_app")
                     onClicked: hubState.rateApp()
                 }
