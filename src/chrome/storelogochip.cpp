@@ -1,5 +1,7 @@
 #include "chrome/storelogochip.h"
 
+#include "uikit/platformglyphs.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,7 +56,8 @@ void StoreLogoChip::paintMark(QPainter *p, Kind kind, qreal w)
             p->fillPath(path, QColor::fromRgba(s.colour));
         }
         disc(c, 0.44 * r, 0xFFFFFFFF);
-        QFont font(QStringLiteral("Material Icons"));
+        // The program's own icon font: a family it never loaded would draw a fallback's box.
+        QFont font(uikit::PlatformGlyphs::roundedFamily());
         font.setPixelSize(9);
         p->setFont(font);
         p->setPen(QColor::fromRgba(0xFF1A73E8));

@@ -83,6 +83,7 @@ private slots:
     void addSheetInstallsFromAnAddress();
     void addSheetInstallsAPickedPackage();
     void libraryInstallsFromTheStoreAfterTheReview();
+    void addSheetDrawsTheStoreMarks();
 
 private:
     QQuickItem *stack() const { return findItem(m_window->contentItem(), u"navigator"_s); }
@@ -424,6 +425,82 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
     QTRY_VERIFY(settled());
     testsupport::click(m_window, findItem(top(), u"extensionsBack"_s));
     QTRY_COMPARE(depth(), 1);
+}
+
+// The add sheet's store rows carry their four marks, drawn by the marks' painters: read from the
+// rendered window at points inside each shape (in units of the mark's half width from its centre).
+void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
+{
+    settingsui::SettingsPageState hub;
+    QVERIFY(openExtensionsFromTheHub(hub));
+    QTRY_VERIFY(settled());
+    QVERIFY(openAddSheet());
+    QList<QQuickItem *> chips;
+    QTRY_VERIFY(QTest::qWaitFor([&] {
+        chips.clear();
+        QList<QQuickItem *> pending{m_window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            pending.append(item->childItems());
+            if (qstrcmp(item->metaObject()->className(), "corvane::chrome::StoreLogoChip") == 0 && item->isVisible())
+                chips.append(item);
+        }
+        return chips.size() == 4;
+    }, 10000));
+    QTRY_VERIFY(settled() && opened(u"addExtensionSheet"_s));
+    // The sheet slides in: read the marks once they stand still.
+    QPointF last(-1, -1);
+    QTRY_VERIFY(QTest::qWaitFor([&] {
+        const QPointF at = chips.first()->mapToScene(QPointF(0, 0));
+        const bool still = at == last;
+        last = at;
+        return still;
+    }, 200));
+    const QImage frame = m_window->grabWindow();
+    struct Sample {
+        double dx, dy;
+        QRgb colour;
+    };
+    // Points in units of r from the centre, each well inside one shape.
+    const QHash<int, QList<Sample>> marks{
+        {0, {{0.7, 0, 0xFF4285F4}, {-0.35, 0.6, 0xFFFBBC05}, {-0.35, -0.6, 0xFF34A853}}},  // web store
+        {1, {{0.75, 0.3, 0xFF630000}, {-0.75, 0.3, 0xFF630000}}},                                                  // fork site
+        {2, {{0.6, 0.55, 0xFFFF6D00}, {0, 0.35, 0xFFFFCC99}, {0, -0.2, 0xFFFFFFFF}}},                              // monkey
+        {3, {{-0.75, 0.4, 0xFFFF7139}, {-0.4, -0.3, 0xFFFFB454}, {0.14, 0.18, 0xFFE36F1A}}},                       // add-ons site
+    };
+    const auto near = [](QRgb got, QRgb want) {
+        return qAbs(qRed(got) - qRed(want)) <= 24 && qAbs(qGreen(got) - qGreen(want)) <= 24 && qAbs(qBlue(got) - qBlue(want)) <= 24;
+    };
+    QSet<int> seen;
+    for (QQuickItem *chip : chips) {
+        const int kind = chip->property("kind").toInt();
+        seen.insert(kind);
+        const double r = chip->width() / 2;
+        QVERIFY(r >= 8);
+        const QPointF centre = chip->mapToScene(QPointF(r, chip->height() / 2));
+        const qreal scale = frame.devicePixelRatio();
+        for (const Sample &sample : marks.value(kind)) {
+            const QPoint at = ((centre + QPointF(sample.dx * r, sample.dy * r)) * scale).toPoint();
+            const QRgb got = frame.pixel(at);
+            QVERIFY2(near(got, sample.colour), qPrintable(u"mark %1 at (%2, %3): #%4, expected #%5"_s.arg(kind).arg(sample.dx).arg(sample.dy)
+                                          .arg(got & 0xFFFFFF, 6, 16, QChar(u'0')).arg(sample.colour & 0xFFFFFF, 6, 16, QChar(u'0'))));
+        }
+        if (kind != 0)
+            continue;
+        // The web store's centre: the white disc holding the blue glyph of the program's icon font.
+        int white = 0, glyph = 0;
+        const int inner = int(0.4 * r * scale);
+        const QPoint middle = (centre * scale).toPoint();
+        for (int y = -inner; y <= inner; ++y) {
+            for (int x = -inner; x <= inner; ++x) {
+                const QRgb got = frame.pixel(middle + QPoint(x, y));
+                white += near(got, 0xFFFFFFFF);
+                glyph += near(got, 0xFF1A73E8);
+            }
+        }
+        QVERIFY2(white > 0 && glyph > 0, qPrintable(u"white %1, glyph %2"_s.arg(white).arg(glyph)));
+    }
+    QCOMPARE(seen.size(), 4);
 }
 
 QTEST_MAIN(ExtensionScreensTest)
