@@ -131,7 +131,8 @@ private slots:
     void resumeAnswered200RestartsOnce();
     void wrongRangeRestarts();
     void sixRangesJoin();
-    void pausedSegmentedStartsOverOnOne();
+    void pausedSegmentedContinuesEachPart_data();
+    void pausedSegmentedContinuesEachPart();
     void sixPartsWriteOneFileInPlace_data();
     void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
@@ -397,34 +398,94 @@ void CentralDownloadManagerTest::sixRangesJoin()
     QVERIFY(rig.tempEmpty());
 }
 
-void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
+void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart_data()
 {
+    // What the server answers at the resume: its HEAD (ranges or not, which version) and its GETs.
+    QTest::addColumn<bool>("headRanges");
+    QTest::addColumn<int>("headVersion");
+    QTest::addColumn<int>("getVersion");
+    QTest::addRow("same version: each part continues") << true << 1 << 1;
+    QTest::addRow("ranges no longer served: one connection from the start") << false << 1 << 1;
+    QTest::addRow("new version in the probe: one connection from the start") << true << 2 << 2;
+    QTest::addRow("new version behind an old probe: If-Range brings it whole") << true << 1 << 2;
+}
+
+// A six-part download paused at about 70 %: each part keeps what it wrote in place, and the resume
+// asks for the rest of each range of the version held (If-Range). A server that no longer serves
+// ranges, or holds another version, gets the whole file over one connection from the start.
+void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart()
+{
+    QFETCH(bool, headRanges);
+    QFETCH(int, headVersion);
+    QFETCH(int, getVersion);
     Rig rig;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
-    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
-    // Each part holds after a fifth of its range until the pause: the six connections are still
-    // on, however fast the bytes before that are taken in.
-    auto held = ScriptedResponse::ok(body, "video/mp4");
-    held.stallAfterBytes = 100 * 1000;
-    held.gate = std::make_shared<corvane::testsupport::ResponseGate>();
-    server.serve("/ps/v.mp4", held);
+    const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
+    const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 41);
+    const auto tag = [](int version) { return QByteArray("\"v") + QByteArray::number(version) + '"'; };
+    // Each part holds after 70 % of its range until the pause.
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(v1, "video/mp4");
+        response.headers.append({QByteArray("ETag"), tag(1)});
+        if (r.method == "GET") {
+            response.stallAfterBytes = 350 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
     const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
                                                   server.url("/ps/v.mp4").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 10, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).segmentProgress == QList<int>(6, 70), 20000);
     QVERIFY2(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")), qPrintable(rig.task(id).statusLabel()));
     rig.manager->pauseTask(id);
-    QTRY_VERIFY(rig.tempEmpty());
+    QCOMPARE(rig.status(id), DownloadStatus::Paused);
+    gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
-    server.serve("/ps/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    // Once the parts have stopped, each one's count stays with the task.
+    QTRY_COMPARE(rig.task(id).partBytes, QList<qint64>(6, 350 * 1000));
+    QCOMPARE(rig.task(id).progress, 69);
+    QVERIFY(rig.task(id).segmented);
+    // The parts' one file stays, at the whole length, each part's bytes at their place.
+    const QStringList files = QDir(rig.tempDir()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QFileInfo(QDir(rig.tempDir()).absoluteFilePath(files.first())).size(), qint64(v1.size()));
+
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        const int version = r.method == "HEAD" ? headVersion : getVersion;
+        auto response = ScriptedResponse::ok(version == 1 ? v1 : v2, "video/mp4");
+        response.headers.append({QByteArray("ETag"), tag(version)});
+        response.rangesSupported = headRanges;
+        if (r.hasHeader("If-Range") && r.header("If-Range") != tag(version))
+            response.rangesSupported = false; // not the version asked for: the whole new one
+        return response;
+    });
     server.clearRequests();
     rig.manager->resumeTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
-    const auto requests = gets(server, "/ps");
-    QCOMPARE(requests.size(), 1);
-    QVERIFY(!requests.first().hasHeader("Range"));
-    QVERIFY(!rig.task(id).segmented);
-    QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QStringList asked;
+    for (const auto &r : gets(server, "/ps"))
+        asked.append(QString::fromLatin1(r.header("Range") + " if " + r.header("If-Range")));
+    asked.sort();
+    QStringList expected;
+    const bool continued = headRanges && headVersion == 1;
+    if (continued) {
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const auto bounds = SegmentPlanner::boundsFor(i, v1.size());
+            expected.append(QStringLiteral("bytes=%1-%2 if \"v1\"").arg(bounds.start + 350 * 1000).arg(bounds.end));
+        }
+        if (getVersion == 2)
+            expected.append(QStringLiteral(" if ")); // then the new version, whole, from the start
+    } else {
+        expected.append(QStringLiteral(" if "));
+    }
+    expected.sort();
+    QCOMPARE(asked, expected);
+    QVERIFY(readAll(*rig.task(id).savedPath) == (getVersion == 1 ? v1 : v2));
+    QCOMPARE(rig.task(id).segmented, continued && getVersion == 1);
+    QVERIFY(rig.task(id).partBytes.isEmpty());
+    QVERIFY(rig.tempEmpty());
 }
 
 void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace_data()
@@ -471,8 +532,9 @@ void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace()
     QCOMPARE(QDir(rig.tempDir()).entryList(QDir::Files), files);
     if (pause) {
         rig.manager->pauseTask(id);
-        QTRY_VERIFY(rig.tempEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+        // The pause keeps the one file, and the resume goes on in it.
+        QCOMPARE(QDir(rig.tempDir()).entryList(QDir::Files), files);
         server.serve("/ip/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
         rig.manager->resumeTask(id);
     } else {

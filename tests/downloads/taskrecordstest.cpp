@@ -2,6 +2,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/failures.h"
 #include "downloads/install.h"
+#include "downloads/segmentplanner.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
@@ -206,13 +207,14 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart_data()
     QTest::addRow("same date") << false << QByteArray() << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << false << false;
     QTest::addRow("new version, whole answer") << false << QByteArray("\"v1\"") << QByteArray() << true << false;
     QTest::addRow("new version, ranged answer") << false << QByteArray("\"v1\"") << QByteArray() << true << true;
-    QTest::addRow("six parts start over on one") << true << QByteArray("\"v1\"") << QByteArray() << false << false;
+    QTest::addRow("six parts continue each part") << true << QByteArray("\"v1\"") << QByteArray() << false << false;
+    QTest::addRow("six parts, new version: one connection") << true << QByteArray("\"v1\"") << QByteArray() << true << false;
 }
 
 // A download paused, the program closed and started again over the same records and folders (the
 // start-up sweep, a fresh queue, its restore), then resumed: one connection continues from the
 // partial file by a range that names the version it holds, and the saved file is that version
-// byte for byte; another version on the server starts over; six parts leave no partial file.
+// byte for byte; another version on the server starts over; six parts each continue their own range.
 void TaskRecordsTest::pausedTaskResumesAfterARestart()
 {
     QFETCH(bool, sixParts);
@@ -268,7 +270,10 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
         const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
-        QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= (sixParts ? 10 : 30), 20000);
+        if (sixParts)
+            QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->segmentProgress == QList<int>(6, 20), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= 30, 20000);
         QCOMPARE(running->queue->taskById(id)->segmented, sixParts);
         running->queue->pauseTask(id);
         QCOMPARE(running->queue->taskById(id)->status, DownloadStatus::Paused);
@@ -276,7 +281,10 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
         const QStringList files = QDir(tmp).entryList(QDir::Files);
         if (sixParts) {
-            QTRY_VERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
+            // The parts' one file, at the whole length.
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(QFileInfo(tmp + u'/' + files.first()).size(), qint64(v1.size()));
+            QCOMPARE(running->queue->taskById(id)->partBytes, QList<qint64>(6, 100 * 1000));
         } else {
             QCOMPARE(files.size(), 1);
             held = QFileInfo(tmp + u'/' + files.first()).size();
@@ -292,6 +300,8 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)
         QCOMPARE(QFileInfo(QDir(tmp).absoluteFilePath(QDir(tmp).entryList(QDir::Files).value(0))).size(), held);
+    else
+        QCOMPARE(restarted->queue->taskById(id)->partBytes, QList<qint64>(6, 100 * 1000));
     restarted->queue->resumeTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(restarted->queue->taskById(id)->status, DownloadStatus::Complete, 30000);
 
@@ -302,14 +312,23 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     }
     const QByteArray validator = etag.isEmpty() ? lastModified : etag;
     QList<QByteArray> expected;
-    if (sixParts)
+    if (sixParts && !changed) {
+        // The rest of each part's range, of the version held.
+        for (int i = 0; i < downloads::SegmentPlanner::kSegments; ++i) {
+            const auto bounds = downloads::SegmentPlanner::boundsFor(i, v1.size());
+            expected.append("bytes=" + QByteArray::number(bounds.start + 100 * 1000) + '-' + QByteArray::number(bounds.end)
+                            + " if " + validator);
+        }
+        std::sort(asked.begin(), asked.end());
+        std::sort(expected.begin(), expected.end());
+    } else if (sixParts)
         expected = {" if "};
     else if (changed && ignoresIfRange)
         expected = {"bytes=" + QByteArray::number(held) + "- if " + validator, " if "};
     else
         expected = {"bytes=" + QByteArray::number(held) + "- if " + validator};
     QCOMPARE(asked, expected);
-    QVERIFY(!restarted->queue->taskById(id)->segmented);
+    QCOMPARE(restarted->queue->taskById(id)->segmented, sixParts && !changed);
     QFile saved(restarted->queue->taskById(id)->savedPath.value_or(QString()));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == (changed ? v2 : v1));
