@@ -1763,8 +1763,11 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
 
     auto probing = probeSegmented(entry, generation, token);
     const std::optional<SegmentProbe> probe = co_await probing;
-    if (!probe || t.status != DownloadStatus::Downloading)
+    if (!probe || t.status != DownloadStatus::Downloading) {
+        if (t.status == DownloadStatus::Failed)
+            dropHeldParts(entry); // nobody resumes a failed task's parts
         co_return;
+    }
     std::shared_ptr<SegmentRun> run;
     if (held) {
         run = continueHeldParts(entry, output, token, *probe);

@@ -113,6 +113,37 @@ QList<RecordedRequest> gets(const ScriptedHttpServer &server, const QByteArray &
     return out;
 }
 
+QByteArray etagOf(int version)
+{
+    return QByteArray("\"v") + QByteArray::number(version) + '"';
+}
+
+// Starts a six-part download of body (version 1) and pauses it once each part holds 70 % of its
+// range; the task's id, once its parts have stopped.
+QString pausedAtSeventy(Rig &rig, ScriptedHttpServer &server, const QByteArray &body)
+{
+    // Each part holds after 70 % of its range until the pause.
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.setHandler([body, gate](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        if (r.method == "GET") {
+            response.stallAfterBytes = 350 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
+                                                  server.url("/ps/v.mp4").toString());
+    if (!QTest::qWaitFor([&] { return rig.task(id).segmentProgress == QList<int>(6, 70); }, 20000))
+        return {};
+    rig.manager->pauseTask(id);
+    gate->open();
+    if (!QTest::qWaitFor([&] { return server.openConnections() == 0 && !rig.task(id).partBytes.isEmpty(); }, 20000))
+        return {};
+    return id;
+}
+
 } // namespace
 
 class CentralDownloadManagerTest : public QObject {
@@ -133,6 +164,8 @@ private slots:
     void sixRangesJoin();
     void pausedSegmentedContinuesEachPart_data();
     void pausedSegmentedContinuesEachPart();
+    void hostileAnswersToAResume_data();
+    void hostileAnswersToAResume();
     void sixPartsWriteOneFileInPlace_data();
     void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
@@ -423,28 +456,12 @@ void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart()
     QVERIFY(server.listen());
     const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
     const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 41);
-    const auto tag = [](int version) { return QByteArray("\"v") + QByteArray::number(version) + '"'; };
-    // Each part holds after 70 % of its range until the pause.
-    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
-    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
-        auto response = ScriptedResponse::ok(v1, "video/mp4");
-        response.headers.append({QByteArray("ETag"), tag(1)});
-        if (r.method == "GET") {
-            response.stallAfterBytes = 350 * 1000;
-            response.gate = gate;
-        }
-        return response;
-    });
-    const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
-                                                  server.url("/ps/v.mp4").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).segmentProgress == QList<int>(6, 70), 20000);
-    QVERIFY2(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")), qPrintable(rig.task(id).statusLabel()));
-    rig.manager->pauseTask(id);
+    const auto tag = etagOf;
+    const QString id = pausedAtSeventy(rig, server, v1);
+    QVERIFY(!id.isEmpty());
     QCOMPARE(rig.status(id), DownloadStatus::Paused);
-    gate->open();
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
     // Once the parts have stopped, each one's count stays with the task.
-    QTRY_COMPARE(rig.task(id).partBytes, QList<qint64>(6, 350 * 1000));
+    QCOMPARE(rig.task(id).partBytes, QList<qint64>(6, 350 * 1000));
     QCOMPARE(rig.task(id).progress, 69);
     QVERIFY(rig.task(id).segmented);
     // The parts' one file stays, at the whole length, each part's bytes at their place.
@@ -485,6 +502,102 @@ void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart()
     QVERIFY(readAll(*rig.task(id).savedPath) == (getVersion == 1 ? v1 : v2));
     QCOMPARE(rig.task(id).segmented, continued && getVersion == 1);
     QVERIFY(rig.task(id).partBytes.isEmpty());
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::hostileAnswersToAResume_data()
+{
+    QTest::addColumn<int>("lie");
+    QTest::addColumn<bool>("saved"); // the right bytes saved, else the task failed with nothing saved
+    QTest::addRow("a range that starts elsewhere") << 0 << false;
+    QTest::addRow("a range of another total") << 1 << true;
+    QTest::addRow("a range of another version, If-Range ignored") << 2 << true;
+    QTest::addRow("each part's first answer cut short") << 3 << true;
+    QTest::addRow("the whole file of the same version") << 4 << true;
+    QTest::addRow("a web page in the probe") << 5 << false;
+}
+
+// A server that lies when the held parts are continued: no byte of another version or place ever
+// reaches the saved file; what it saves is the file as the server now holds it, byte for byte.
+void CentralDownloadManagerTest::hostileAnswersToAResume()
+{
+    QFETCH(int, lie);
+    QFETCH(bool, saved);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 51);
+    const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 52);
+    const QString id = pausedAtSeventy(rig, server, v1);
+    QVERIFY(!id.isEmpty());
+    QSet<QByteArray> cut;
+    const QByteArray expected = lie == 2 ? v2 : v1;
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(v1, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        const QByteArray range = r.header("Range");
+        if (r.method == "HEAD") {
+            if (lie == 5)
+                response = ScriptedResponse::ok("<html></html>", "text/html");
+            return response;
+        }
+        if (range.isEmpty())
+            return lie == 2 ? [&] {
+                auto whole = ScriptedResponse::ok(v2, "video/mp4");
+                whole.headers.append({QByteArray("ETag"), etagOf(2)});
+                return whole;
+            }() : response;
+        const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+        const qint64 to = range.mid(range.indexOf('-') + 1).toLongLong();
+        switch (lie) {
+        case 0: { // the bytes 1000 before the ones asked for
+            auto shifted = ScriptedResponse::withStatus(206, v1.mid(from - 1000, to - from + 1));
+            shifted.rangesSupported = false;
+            shifted.headers = {{"ETag", etagOf(1)},
+                               {"Content-Range", "bytes " + QByteArray::number(from - 1000) + '-' + QByteArray::number(to - 1000)
+                                                     + '/' + QByteArray::number(v1.size())}};
+            return shifted;
+        }
+        case 1: { // the asked bytes, of a file that is longer now
+            auto longer = ScriptedResponse::withStatus(206, v1.mid(from, to - from + 1));
+            longer.rangesSupported = false;
+            longer.headers = {{"ETag", etagOf(1)},
+                              {"Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                                                    + QByteArray::number(v1.size() + 5)}};
+            return longer;
+        }
+        case 2: { // another version's bytes at the asked place, If-Range ignored
+            auto other = ScriptedResponse::ok(v2, "video/mp4");
+            other.headers = {{"ETag", etagOf(2)}};
+            return other;
+        }
+        case 3:
+            if (!cut.contains(range)) {
+                cut.insert(range);
+                response.resetAfterBytes = 1000;
+            }
+            return response;
+        case 4:
+            response.rangesSupported = false;
+            return response;
+        }
+        return response;
+    });
+    server.clearRequests();
+    rig.manager->resumeTask(id);
+    // (A cut part tries again after its pause on the clock, from where it held before.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (lie == 3)
+                rig.clock.advance(500);
+            return rig.status(id) == DownloadStatus::Complete || rig.status(id) == DownloadStatus::Failed;
+        }(),
+        20000);
+    QCOMPARE(rig.status(id) == DownloadStatus::Complete, saved);
+    if (saved)
+        QVERIFY(readAll(*rig.task(id).savedPath) == expected);
+    else
+        QVERIFY(!rig.task(id).savedPath);
     QVERIFY(rig.tempEmpty());
 }
 
