@@ -166,6 +166,7 @@ private slots:
     void pausedSegmentedContinuesEachPart();
     void hostileAnswersToAResume_data();
     void hostileAnswersToAResume();
+    void resumeRightAfterAPause();
     void sixPartsWriteOneFileInPlace_data();
     void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
@@ -598,6 +599,47 @@ void CentralDownloadManagerTest::hostileAnswersToAResume()
         QVERIFY(readAll(*rig.task(id).savedPath) == expected);
     else
         QVERIFY(!rig.task(id).savedPath);
+    QVERIFY(rig.tempEmpty());
+}
+
+// A resume that comes while the paused parts are still stopping waits for them, and goes on from
+// what they wrote: no second run writes into the parts' file beside the first.
+void CentralDownloadManagerTest::resumeRightAfterAPause()
+{
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 61);
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        if (r.method == "GET" && !gate->isOpen()) {
+            response.stallAfterBytes = 350 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("now.mp4"), QStringLiteral("video"),
+                                                  server.url("/now/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).segmentProgress == QList<int>(6, 70), 20000);
+    server.clearRequests();
+    rig.manager->pauseTask(id);
+    rig.manager->resumeTask(id);
+    gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    QStringList asked;
+    for (const auto &r : gets(server, "/now"))
+        asked.append(QString::fromLatin1(r.header("Range")));
+    asked.sort();
+    QStringList expected;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        const auto bounds = SegmentPlanner::boundsFor(i, body.size());
+        expected.append(QStringLiteral("bytes=%1-%2").arg(bounds.start + 350 * 1000).arg(bounds.end));
+    }
+    expected.sort();
+    QCOMPARE(asked, expected);
+    QVERIFY(readAll(*rig.task(id).savedPath) == body);
     QVERIFY(rig.tempEmpty());
 }
 
