@@ -89,6 +89,8 @@ private slots:
     void judgedRedirectsStayOnTheHostAfterARestart();
     void hostileStoredLengthIsUnknown_data();
     void hostileStoredLengthIsUnknown();
+    void hostileStoredPartCounts_data();
+    void hostileStoredPartCounts();
 };
 
 void TaskRecordsTest::recordsKeepWhatTheyNeed()
@@ -417,6 +419,39 @@ void TaskRecordsTest::hostileStoredLengthIsUnknown()
     QVERIFY(task->validator);
     QCOMPARE(task->validator->etag, QStringLiteral("\"v1\""));
     QCOMPARE(task->validator->total, qint64(-1));
+}
+
+void TaskRecordsTest::hostileStoredPartCounts_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<bool>("kept");
+    // A six-part file of 3 MB: each part is 500000 bytes.
+    QTest::addRow("what six parts can hold") << QByteArray("[0,1,499999,500000,7,250000]") << true;
+    QTest::addRow("past a part's end") << QByteArray("[0,0,0,0,0,500001]") << false;
+    QTest::addRow("below zero") << QByteArray("[0,0,-1,0,0,0]") << false;
+    QTest::addRow("a fraction") << QByteArray("[0,0,0.5,0,0,0]") << false;
+    QTest::addRow("1e300") << QByteArray("[1e300,0,0,0,0,0]") << false;
+    QTest::addRow("five parts") << QByteArray("[0,0,0,0,0]") << false;
+    QTest::addRow("seven parts") << QByteArray("[0,0,0,0,0,0,0]") << false;
+    QTest::addRow("not numbers") << QByteArray(R"(["1","2","3","4","5","6"])") << false;
+}
+
+// The counts of a paused six-part task come back only when six parts of the stored length can hold
+// them; otherwise the task has none, and its resume starts over.
+void TaskRecordsTest::hostileStoredPartCounts()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(bool, kept);
+    Queue q;
+    q.records.setString(CentralDownloadManager::recordsKey(),
+                        QString::fromUtf8(R"([{"id":"t1","url":"http://127.0.0.1:9/x.bin","fileName":"x.bin","mediaType":"document",)"
+                                          R"("status":"paused","progress":10,"validator":{"etag":"\"v1\"","lastModified":"","total":3000000},)"
+                                          R"("partBytes":)" + parts + "}]"));
+    q.queue->restore();
+    const std::optional<downloads::DownloadTask> task = q.queue->taskById(QStringLiteral("t1"));
+    QVERIFY(task);
+    QCOMPARE(task->partBytes.size(), kept ? 6 : 0);
+    QCOMPARE(task->segmented, kept);
 }
 
 QTEST_GUILESS_MAIN(TaskRecordsTest)
