@@ -8,6 +8,7 @@
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "settings/orderedjson.h"
+#include "webview/urlrules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,7 +162,8 @@ void AddSiteSheetState::onChanged(const QString &text)
 QCoro::Task<> AddSiteSheetState::fetch(QString text)
 {
     const QString q = text.trimmed();
-    if (q.isEmpty()) {
+    // An address with a path, or of a private or local host, is not asked about.
+    if (q.isEmpty() || !webview::UrlRules::maySendToSuggestions(q)) {
         if (m_shown)
             setSuggestions({});
         co_return;

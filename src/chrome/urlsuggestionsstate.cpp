@@ -6,6 +6,7 @@
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "settings/browserprefs.h"
+#include "webview/urlrules.h"
 #include "home/tasks.h"
 
 #include <QJsonArray>
@@ -95,7 +96,8 @@ void UrlSuggestionsState::textChanged(const QString &text)
     }
     setSuggestions(typedRows(q, m_history));
     const auto isPrivate = [this] { return m_kind == Panel ? ChromeFlags::instance().privateTabActive() : m_private; };
-    if (isPrivate())
+    // An address the user types to reach a page (a path, a private or local host) is not asked about.
+    if (isPrivate() || !webview::UrlRules::maySendToSuggestions(q))
         return;
     QPointer<UrlSuggestionsState> self(this);
     m_pause = platform::Clock::instance().singleShot(typingPauseMs, this, [self, q, isPrivate] {

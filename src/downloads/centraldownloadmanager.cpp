@@ -115,6 +115,10 @@ struct CentralDownloadManager::Entry {
     bool checksRedirects = false;
     // Bumped by every new run; a run that finds another generation lets the newer one be.
     quint64 generation = 0;
+    // The six parts of a run are still on (a pause has not wound them down yet), and a resume came
+    // meanwhile: the next run starts once they have stopped, from what they left.
+    bool partsRunning = false;
+    bool resumeWhenStopped = false;
 };
 
 // How a run ended when it did not end in a saved file.
@@ -361,6 +365,14 @@ QByteArray recordOf(const DownloadTask &t, const QString &tempPath, bool tracked
                           QJsonObject{{QStringLiteral("etag"), t.validator->etag},
                                       {QStringLiteral("lastModified"), t.validator->lastModified},
                                       {QStringLiteral("total"), double(t.validator->total)}});
+        // What each part of a paused six-part transfer holds, so a resume after a restart asks for
+        // the rest of each part only.
+        if (t.status == DownloadStatus::Paused && !t.partBytes.isEmpty()) {
+            QJsonArray parts;
+            for (const qint64 bytes : t.partBytes)
+                parts.append(double(bytes));
+            record.insert(QStringLiteral("partBytes"), parts);
+        }
     }
     // Progress of a running task changes all the time and is learnt again from the file.
     if (!t.isActive())
@@ -475,6 +487,33 @@ void CentralDownloadManager::forgetSavedFile(const QString &path)
         notify();
 }
 
+namespace {
+
+// What each part of a paused six-part transfer holds, from its stored record. Counts that no run
+// of the task's length can hold are none: the resume starts over.
+void takeHeldParts(DownloadTask &t, const QJsonValue &stored)
+{
+    const QJsonArray parts = stored.toArray();
+    if (!t.validator || t.validator->total <= 0 || parts.size() != SegmentPlanner::kSegments)
+        return;
+    const QList<SegmentBounds> bounds = SegmentPlanner::plan(t.validator->total);
+    QList<qint64> held;
+    QList<int> shown;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        const auto bytes = platform::checked::jsonInt64(parts.at(i), platform::checked::Fraction::Refuse, 0);
+        if (!bytes || *bytes > bounds.value(i).length())
+            return;
+        held.append(*bytes);
+        shown.append(clampRound(double(*bytes) / double(bounds[i].length()) * 100, 0, 100));
+    }
+    t.partBytes = held;
+    t.segmented = true;
+    t.activeConnections = SegmentPlanner::kSegments;
+    t.segmentProgress = shown;
+}
+
+} // namespace
+
 void CentralDownloadManager::restore()
 {
     if (!m_services.records)
@@ -516,6 +555,8 @@ void CentralDownloadManager::restore()
         }
         entry->tempPath = r.value(QStringLiteral("tempPath")).toString();
         entry->tracked = r.value(QStringLiteral("tracked")).toBool();
+        if (t.status == DownloadStatus::Paused)
+            takeHeldParts(t, r.value(QStringLiteral("partBytes")));
         if (r.value(QStringLiteral("checksRedirects")).toBool()) {
             // The judge the task was started with went with the old process: its redirects stay on
             // the host of its address.
@@ -534,6 +575,10 @@ void CentralDownloadManager::restore()
             } else {
                 t.status = DownloadStatus::Queued;
                 resumed.append(entry);
+                // Parts that were running when the process ended left no count of what they
+                // wrote: their file is of no use, and the task continues over one connection.
+                if (const QString parts = partsPathFor(entry->tempPath, t.id); !parts.isEmpty())
+                    discardFile(parts);
             }
         }
         m_tasks.append(entry);
@@ -683,6 +728,8 @@ void CentralDownloadManager::cancelTask(const QString &id)
     t.speed = 0;
     if (entry->token)
         entry->token->cancel(QStringLiteral("user_cancelled"));
+    entry->resumeWhenStopped = false;
+    dropHeldParts(entry);
     notify();
     if (!wasPaused)
         m_services.notices->cancelAll(id);
@@ -698,6 +745,7 @@ void CentralDownloadManager::removeTask(const QString &id)
     // A partial file nobody can resume any more.
     if (!entry->tempPath.isEmpty())
         discardFile(entry->tempPath);
+    dropHeldParts(entry);
     notify();
 }
 
@@ -736,11 +784,22 @@ void CentralDownloadManager::resumeTask(const QString &id)
     DownloadTask &t = entry->task;
     t.status = DownloadStatus::Queued;
     t.errorMessage.reset();
-    t.segmented = false;
-    t.activeConnections = 1;
-    t.segmentProgress.clear();
+    if (entry->partsRunning) {
+        // The parts are still winding down from the pause: the resume follows once they have stopped.
+        entry->resumeWhenStopped = true;
+        notify();
+        return;
+    }
+    // Six parts that each kept what they fetched go on where they stopped; else one connection
+    // continues the partial file.
+    const bool parts = !t.partBytes.isEmpty();
+    if (!parts) {
+        t.segmented = false;
+        t.activeConnections = 1;
+        t.segmentProgress.clear();
+    }
     notify();
-    scheduleRun(entry, false);
+    scheduleRun(entry, parts);
 }
 
 void CentralDownloadManager::retryTask(const QString &id)
@@ -749,6 +808,8 @@ void CentralDownloadManager::retryTask(const QString &id)
     if (!entry || entry->task.isActive())
         return;
     DownloadTask &t = entry->task;
+    entry->resumeWhenStopped = false;
+    dropHeldParts(entry);
     t.status = DownloadStatus::Queued;
     t.progress = 0;
     t.errorMessage.reset();
@@ -910,6 +971,49 @@ QString CentralDownloadManager::tempPathFor(const EntryPtr &entry)
         notify();
     }
     return entry->tempPath;
+}
+
+// The one file the six parts of a task write into, beside its partial file.
+QString CentralDownloadManager::partsPathFor(const QString &tempPath, const QString &id)
+{
+    if (tempPath.isEmpty())
+        return {};
+    return QFileInfo(tempPath).path() + u'/'
+           + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + id + QStringLiteral("_seg"), tempPath);
+}
+
+// Forgets what the parts of a paused transfer held, and their file.
+void CentralDownloadManager::dropHeldParts(const EntryPtr &entry)
+{
+    if (entry->task.partBytes.isEmpty())
+        return;
+    entry->task.partBytes.clear();
+    if (const QString parts = partsPathFor(entry->tempPath, entry->task.id); !parts.isEmpty())
+        discardFile(parts);
+}
+
+// A pause of six parts: their file stays, with what each part wrote of its range, and the version
+// those bytes are of.
+void CentralDownloadManager::keepHeldParts(const EntryPtr &entry, const SegmentRun &run)
+{
+    DownloadTask &t = entry->task;
+    QList<qint64> held;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i)
+        held.append(run.written.value(i, -1) >= 0 ? run.written[i] : run.received.value(i, 0));
+    t.partBytes = held;
+    t.validator = run.validator;
+    t.segmented = true;
+    t.activeConnections = SegmentPlanner::kSegments;
+    t.segmentProgress.clear();
+    qint64 sum = 0;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        sum += held[i];
+        const qint64 length = run.bounds.value(i).length();
+        t.segmentProgress.append(length > 0 ? clampRound(double(held[i]) / double(length) * 100, 0, 100) : 0);
+    }
+    t.progress = clampRound(double(sum) / double(run.total) * 99, 0, 99);
+    qCInfo(lcDownloads) << "[CDM·Seg] paused" << t.fileName << "keeping" << sum << "of" << run.total << "bytes";
+    notify();
 }
 
 bool CentralDownloadManager::isStale(const EntryPtr &entry, quint64 generation) const
@@ -1348,6 +1452,7 @@ QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint6
 
 // What the HEAD before a six-part transfer learnt of the file.
 struct CentralDownloadManager::SegmentProbe {
+    bool answered = false; // a plain answer about the file came
     bool supportsRange = false;
     std::optional<qint64> total;
     ResourceValidator version;
@@ -1395,6 +1500,7 @@ bool CentralDownloadManager::takeProbeAnswer(const EntryPtr &entry, const HttpRe
     // A length in a content coding or of an error page is not the file's: such a server gets one
     // connection.
     const RangeProbe read = rangeProbeOf(r);
+    probe.answered = read.answered;
     probe.supportsRange = read.supportsRange;
     probe.total = read.total;
     probe.version = read.version;
@@ -1427,16 +1533,24 @@ CentralDownloadManager::probeSegmented(EntryPtr entry, quint64 generation, Cance
     co_return probe;
 }
 
-// The shared state of the six parts, with the one file they write into made at the whole length;
-// none when that file could not be made (the run has failed then).
-std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryPtr &entry, const QString &output,
-                                                                    const CancelToken &token, const SegmentProbe &probe)
+namespace {
+
+// The shared state of the six parts of a task's run, before its ranges are planned.
+std::shared_ptr<SegmentRun> newSegmentRun(const platform::RedirectCheck &mayRedirectTo, const QString &output)
 {
-    const DownloadTask &t = entry->task;
     auto run = std::make_shared<SegmentRun>();
     run->publishMs = Clock::instance().nowMs();
-    run->mayRedirectTo = entry->mayRedirectTo;
+    run->mayRedirectTo = mayRedirectTo;
     run->wholeBodyPath = output;
+    return run;
+}
+
+} // namespace
+
+// Wires a run to its task: the whole body taken over one part, and the task's token.
+void CentralDownloadManager::attachSegmentRun(const EntryPtr &entry, const std::shared_ptr<SegmentRun> &run,
+                                              const CancelToken &token)
+{
     run->onWholeBody = [this, entry, run] {
         DownloadTask &task = entry->task;
         qCInfo(lcDownloads) << "[CDM·Seg] server ignored the range of part" << run->wholePart
@@ -1446,21 +1560,60 @@ std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryP
                 run->received[i] = 0;
         }
         task.validator = run->validator;
+        // The whole body starts from byte 0: what the parts held before is not wanted.
+        task.partBytes.clear();
         leaveSegments(task);
         notify();
     };
-    token.onCancelled(this, [run](const QString &reason) { run->partsToken.cancel(reason); });
+    // Weak: the run's own tokens must not keep it alive through the task's.
+    token.onCancelled(this, [weak = std::weak_ptr<SegmentRun>(run)](const QString &reason) {
+        if (const auto held = weak.lock())
+            held->partsToken.cancel(reason);
+    });
+}
+
+// The shared state of the six parts, with the one file they write into made at the whole length;
+// none when that file could not be made (the run has failed then).
+std::shared_ptr<SegmentRun> CentralDownloadManager::startSegmentRun(const EntryPtr &entry, const QString &output,
+                                                                    const CancelToken &token, const SegmentProbe &probe)
+{
+    auto run = newSegmentRun(entry->mayRedirectTo, output);
+    attachSegmentRun(entry, run, token);
     // The one file every part writes its range into, at the whole length from the start. Not the
     // task's partial file: a run after this one (a resume, a restart) continues that from its end,
     // and a file whose ranges are only partly written has no such end. It becomes the partial file
     // by a rename once every range is in.
-    const QString outputPath =
-        QFileInfo(output).path() + u'/'
-        + storage::FileNaming::temporaryName(QStringLiteral("corvane_") + t.id + QStringLiteral("_seg"), output);
+    const QString outputPath = partsPathFor(output, entry->task.id);
     if (const QString made = beginSegmentRun(*run, *probe.total, probe.version, outputPath); !made.isEmpty()) {
         failRun(entry, Failures::friendlyGenericError(made));
         return nullptr;
     }
+    return run;
+}
+
+// The run that takes up what a paused one held; none when the server no longer serves ranges of
+// that version at that length, or the file is gone (the held parts are dropped then, and the task
+// starts over on one connection).
+std::shared_ptr<SegmentRun> CentralDownloadManager::continueHeldParts(const EntryPtr &entry, const QString &output,
+                                                                      const CancelToken &token, const SegmentProbe &probe)
+{
+    DownloadTask &t = entry->task;
+    const qint64 total = t.validator ? t.validator->total : -1;
+    // A probe that brought no answer proves nothing: the parts' own answers are checked (If-Range,
+    // their version, their range) before a byte is written.
+    const bool refused = probe.answered
+                         && (!probe.supportsRange || probe.total != total || isOtherVersion(probe.version, *t.validator));
+    auto run = newSegmentRun(entry->mayRedirectTo, output);
+    if (refused || !t.validator
+        || !continueSegmentRun(*run, total, *t.validator, partsPathFor(output, t.id), t.partBytes)) {
+        qCWarning(lcDownloads) << "[CDM·Seg] the server no longer serves the held parts of" << t.fileName
+                               << "— starting over on one connection";
+        dropHeldParts(entry);
+        t.validator.reset();
+        t.progress = 0;
+        return nullptr;
+    }
+    attachSegmentRun(entry, run, token);
     return run;
 }
 
@@ -1511,11 +1664,14 @@ CentralDownloadManager::SegmentEnd CentralDownloadManager::judgeSegmentRun(const
 {
     DownloadTask &t = entry->task;
     if (isStale(entry, generation)) {
-        discardFile(run.outputPath);
+        // A newer run, or none: the parts' file is the task's no more, unless it is kept for a resume.
+        if (entry->task.partBytes.isEmpty() || !find(entry->task.id))
+            discardFile(run.outputPath);
         return SegmentEnd::Stop;
     }
     if (run.failure) {
         discardFile(run.outputPath);
+        t.partBytes.clear();
         failRun(entry, run.failure->message);
         return SegmentEnd::Stop;
     }
@@ -1525,15 +1681,23 @@ CentralDownloadManager::SegmentEnd CentralDownloadManager::judgeSegmentRun(const
         discardFile(output);
         qCWarning(lcDownloads) << "[CDM·Seg] the file changed on the server during" << t.fileName
                                << "— starting over on one connection";
+        t.partBytes.clear();
         t.validator.reset();
         leaveSegments(t);
         t.progress = 0;
         notify();
         return SegmentEnd::OneConnection;
     }
-    if (run.cancelled || t.status == DownloadStatus::Paused || t.status == DownloadStatus::Cancelled) {
+    const bool pausing = t.status == DownloadStatus::Paused || entry->resumeWhenStopped;
+    if (pausing && run.wholePart < 0) {
+        // Each part keeps what it wrote in place; a resume asks for the rest.
+        keepHeldParts(entry, run);
+        return SegmentEnd::Stop;
+    }
+    if (run.cancelled || pausing || t.status == DownloadStatus::Cancelled) {
         discardFile(run.outputPath);
-        if (t.status != DownloadStatus::Paused && t.status != DownloadStatus::Cancelled) {
+        t.partBytes.clear();
+        if (!pausing && t.status != DownloadStatus::Cancelled) {
             t.status = DownloadStatus::Cancelled;
             notify();
         }
@@ -1584,10 +1748,12 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
     auto opening = openRun(entry, generation);
     if (const bool open = co_await opening; !open)
         co_return;
+    const bool held = !t.partBytes.isEmpty();
     t.status = DownloadStatus::Downloading;
     t.segmented = true;
     t.activeConnections = SegmentPlanner::kSegments;
-    t.segmentProgress = QList<int>(SegmentPlanner::kSegments, 0);
+    if (!held)
+        t.segmentProgress = QList<int>(SegmentPlanner::kSegments, 0);
     notify();
     const std::optional<RunStart> start = beginRun(entry);
     if (!start)
@@ -1597,25 +1763,51 @@ QCoro::Task<void> CentralDownloadManager::executeSegmented(EntryPtr entry, quint
 
     auto probing = probeSegmented(entry, generation, token);
     const std::optional<SegmentProbe> probe = co_await probing;
-    if (!probe || t.status != DownloadStatus::Downloading)
-        co_return;
-    const bool forced = m_services.pathChoice == Services::PathChoice::SixParts && probe->supportsRange && probe->total
-                        && *probe->total >= kMinFileBytes * SegmentPlanner::kSegments;
-    if (!forced && !SegmentPlanner::suits(probe->supportsRange, probe->total)) {
-        qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << probe->supportsRange << " size="
-                                      << (probe->total ? QString::number(*probe->total) : QStringLiteral("unknown"));
-        leaveSegments(t);
-        notify();
-        co_await execute(entry, true, generation);
+    if (!probe || t.status != DownloadStatus::Downloading) {
+        if (t.status == DownloadStatus::Failed)
+            dropHeldParts(entry); // nobody resumes a failed task's parts
         co_return;
     }
-
-    const std::shared_ptr<SegmentRun> run = startSegmentRun(entry, output, token, *probe);
-    if (!run)
-        co_return;
+    std::shared_ptr<SegmentRun> run;
+    if (held) {
+        run = continueHeldParts(entry, output, token, *probe);
+        if (!run) {
+            leaveSegments(t);
+            notify();
+            co_await execute(entry, true, generation);
+            co_return;
+        }
+    } else {
+        const bool forced = m_services.pathChoice == Services::PathChoice::SixParts && probe->supportsRange
+                            && probe->total && *probe->total >= kMinFileBytes * SegmentPlanner::kSegments;
+        if (!forced && !SegmentPlanner::suits(probe->supportsRange, probe->total)) {
+            qCInfo(lcDownloads).noquote() << "[CDM·Seg] Falling back: supportsRange=" << probe->supportsRange << " size="
+                                          << (probe->total ? QString::number(*probe->total) : QStringLiteral("unknown"));
+            leaveSegments(t);
+            notify();
+            co_await execute(entry, true, generation);
+            co_return;
+        }
+        run = startSegmentRun(entry, output, token, *probe);
+        if (!run)
+            co_return;
+    }
+    // What a paused run held is the run's now: a pause keeps the new counts.
+    t.partBytes.clear();
+    entry->partsRunning = true;
     auto running = runSegments(entry, generation, run);
     co_await running;
-    switch (judgeSegmentRun(entry, generation, *run, output)) {
+    entry->partsRunning = false;
+    const SegmentEnd end = judgeSegmentRun(entry, generation, *run, output);
+    if (std::exchange(entry->resumeWhenStopped, false) && find(entry->task.id)
+        && t.status == DownloadStatus::Queued) {
+        const bool parts = !t.partBytes.isEmpty();
+        if (!parts)
+            leaveSegments(t);
+        scheduleRun(entry, parts);
+        co_return;
+    }
+    switch (end) {
     case SegmentEnd::Stop:
         co_return;
     case SegmentEnd::OneConnection:

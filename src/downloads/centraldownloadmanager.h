@@ -168,6 +168,9 @@ private:
     void maybePromoteFilenameFromResponse(const EntryPtr &entry, const std::optional<QString> &disposition,
                                           const std::optional<QString> &contentType);
     QString tempPathFor(const EntryPtr &entry);
+    static QString partsPathFor(const QString &tempPath, const QString &id);
+    void dropHeldParts(const EntryPtr &entry);
+    void keepHeldParts(const EntryPtr &entry, const SegmentRun &run);
     platform::Result<QString> tempDir() const;
     bool isStale(const EntryPtr &entry, quint64 generation) const;
     void failRun(const EntryPtr &entry, const QString &message);
@@ -194,6 +197,10 @@ private:
     bool takeProbeAnswer(const EntryPtr &entry, const platform::HttpResponse &r, SegmentProbe &probe);
     std::shared_ptr<SegmentRun> startSegmentRun(const EntryPtr &entry, const QString &output,
                                                 const platform::CancelToken &token, const SegmentProbe &probe);
+    void attachSegmentRun(const EntryPtr &entry, const std::shared_ptr<SegmentRun> &run,
+                          const platform::CancelToken &token);
+    std::shared_ptr<SegmentRun> continueHeldParts(const EntryPtr &entry, const QString &output,
+                                                  const platform::CancelToken &token, const SegmentProbe &probe);
     std::function<void()> segmentRefresh(EntryPtr entry, std::shared_ptr<SegmentRun> run);
     QCoro::Task<void> runSegments(EntryPtr entry, quint64 generation, std::shared_ptr<SegmentRun> run);
     SegmentEnd judgeSegmentRun(const EntryPtr &entry, quint64 generation, const SegmentRun &run, const QString &output);

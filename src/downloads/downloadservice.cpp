@@ -12,6 +12,7 @@
 #include "platform/servicehosts.h"
 #include "storage/contentdisposition.h"
 #include "storage/filenaming.h"
+#include "downloads/contenttypes.h"
 #include "storage/filetypesniffer.h"
 #include "storage/storageservice.h"
 
@@ -40,6 +41,8 @@ const QStringList kKnownExtensions{u".mp4"_s, u".m4v"_s, u".mov"_s, u".webm"_s, 
                                    u".mp3"_s, u".aac"_s, u".opus"_s, u".weba"_s, u".wav"_s, u".flac"_s, u".ogg"_s, u".jpg"_s,
                                    u".jpeg"_s, u".png"_s, u".gif"_s, u".webp"_s, u".heic"_s, u".heif"_s};
 const QStringList kAudioNameExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s};
+// Audio a file may hold as it came (the bytes said so): kept under its own extension.
+const QStringList kAudioFileExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s, u".ogg"_s, u".flac"_s, u".wav"_s, u".weba"_s};
 const QStringList kVideoContainers{u".mp4"_s, u".mov"_s, u".mkv"_s, u".webm"_s, u".ts"_s, u".avi"_s};
 const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s};
 constexpr int kAttempts = 4;
@@ -60,6 +63,18 @@ QString baseOf(const QString &name)
 }
 
 QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8); }
+
+// The extension of a fetched file: what its bytes are, else what the server's type says, else the
+// one its name already has. The same order as the download queue's.
+QString extensionByBytes(const QString &path, const QString &serverType, const QString &nameExtension)
+{
+    if (const auto sniffed = storage::FileTypeSniffer::sniffFile(path);
+        sniffed && sniffed->type != storage::MediaType::Document && !sniffed->extension.isEmpty())
+        return u'.' + sniffed->extension.toLower();
+    if (const auto typed = ContentTypes::extensionFromContentType(serverType.isEmpty() ? std::nullopt : std::optional(serverType)))
+        return *typed;
+    return nameExtension;
+}
 
 // One plain component, as the storage names every file: no separators, reserved, control or
 // bidirectional characters, no leading dots, the base cut to its length and the whole name to the
@@ -425,25 +440,38 @@ QString DownloadService::sanitizeFilename(const QString &name)
     return out.isEmpty() ? u"download"_s : out;
 }
 
-QString DownloadService::extractOriginalFilename(const QString &link, bool audio, const std::optional<QString> &title)
+namespace {
+
+// The file name the link's last path segment gives, when it gives one (not "download", "v1" ...).
+std::optional<QString> nameFromLink(const QString &link)
 {
     const QUrl url(link);
-    if (url.isValid()) {
-        QString segment = url.path().section(u'/', -1);
-        if (const qsizetype q = segment.indexOf(u'?'); q >= 0)
-            segment = segment.left(q);
-        QString cleaned;
-        for (const QChar c : segment)
-            if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c.isSpace() || c == u'.' || c == u'-')
-                cleaned += c;
-        static const QSet<QString> generic{u"v2"_s, u"v1"_s, u"download"_s, u"media"_s, u"proxy"_s, u"dl"_s, u"get"_s};
-        if (!generic.contains(cleaned.toLower()) && cleaned.size() >= 3) {
-            const QString extension = extensionOf(cleaned);
-            if (!audio)
-                return extension.isEmpty() ? cleaned + u".mp4"_s : cleaned;
-            static const QStringList audioExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s, u".wav"_s};
-            return audioExtensions.contains(extension) ? cleaned : baseOf(cleaned) + u".m4a"_s;
-        }
+    if (!url.isValid())
+        return std::nullopt;
+    QString segment = url.path().section(u'/', -1);
+    if (const qsizetype q = segment.indexOf(u'?'); q >= 0)
+        segment = segment.left(q);
+    QString cleaned;
+    for (const QChar c : segment)
+        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c.isSpace() || c == u'.' || c == u'-')
+            cleaned += c;
+    static const QSet<QString> generic{u"v2"_s, u"v1"_s, u"download"_s, u"media"_s, u"proxy"_s, u"dl"_s, u"get"_s};
+    if (generic.contains(cleaned.toLower()) || cleaned.size() < 3)
+        return std::nullopt;
+    return cleaned;
+}
+
+} // namespace
+
+QString DownloadService::extractOriginalFilename(const QString &link, bool audio, const std::optional<QString> &title)
+{
+    if (const std::optional<QString> named = nameFromLink(link)) {
+        const QString cleaned = *named;
+        const QString extension = extensionOf(cleaned);
+        if (!audio)
+            return extension.isEmpty() ? cleaned + u".mp4"_s : cleaned;
+        static const QStringList audioExtensions{u".m4a"_s, u".mp3"_s, u".aac"_s, u".opus"_s, u".wav"_s};
+        return audioExtensions.contains(extension) ? cleaned : baseOf(cleaned) + u".m4a"_s;
     }
     if (title && !title->isEmpty())
         return sanitizeFilename(*title) + (audio ? u".m4a"_s : u".mp4"_s);
@@ -561,9 +589,10 @@ QCoro::Task<QVariantMap> DownloadService::save(QString source, QString name, boo
     if (!saved)
         co_return failure(u"Save failed"_s);
     progress(1.0);
+    // The name the file was saved under (a clash gives another), so every screen shows the same.
     co_return QVariantMap{{u"success"_s, true},
                           {u"filePath"_s, *saved},
-                          {u"fileName"_s, name},
+                          {u"fileName"_s, QFileInfo(*saved).fileName()},
                           {u"fileSize"_s, QFileInfo(*saved).size()},
                           {u"method"_s, method}};
 }
@@ -644,6 +673,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
         tryDelete(temp);
         co_return failure(kNotMediaMessage);
     }
+    // The extension the bytes say, over the server's type and the link's.
+    name = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)));
     auto finishing = extractAndSave(temp, name, audioOnly, progress, token);
     co_return co_await finishing;
 }
@@ -657,22 +688,13 @@ QString DownloadService::probedName(QString name, bool explicitName, const platf
             if (const auto sent = storage::ContentDisposition::filename(headerText(probed->header("content-disposition"))))
                 name = *sent;
         }
-        const QString type = QString::fromLatin1(probed->header("content-type")).toLower();
-        QString given;
-        if (type.startsWith(u"video/"_s))
-            given = u".mp4"_s;
-        else if (type.startsWith(u"audio/"_s))
-            given = u".m4a"_s;
-        else if (type == u"image/jpeg"_s)
-            given = u".jpg"_s;
-        else if (type == u"image/png"_s)
-            given = u".png"_s;
-        else if (type == u"image/gif"_s)
-            given = u".gif"_s;
-        else if (type == u"image/webp"_s)
-            given = u".webp"_s;
-        if (!given.isEmpty() && extensionOf(name) != given)
-            name = baseOf(name) + given;
+        // The server's type over the link's extension (the bytes, once here, have the last word).
+        const QString type = QString::fromLatin1(probed->header("content-type")).trimmed();
+        const auto given = ContentTypes::extensionFromContentType(type.isEmpty() ? std::nullopt : std::optional(type));
+        const bool media = type.startsWith(u"video/"_s, Qt::CaseInsensitive) || type.startsWith(u"audio/"_s, Qt::CaseInsensitive)
+                           || type.startsWith(u"image/"_s, Qt::CaseInsensitive);
+        if (given && media && extensionOf(name) != *given)
+            name = baseOf(name) + *given;
     } else {
         qCInfo(lcDownloads) << "[QD] HEAD failed, name kept:" << probed.error().message;
     }
@@ -784,7 +806,7 @@ QCoro::Task<QVariantMap> DownloadService::extractAndSave(QString temp, QString n
             const QString extension = extensionOf(name);
             name = baseOf(name) + (extension.isEmpty() ? u".mp4"_s : extension);
         }
-    } else if (audioOnly) {
+    } else if (audioOnly && !kAudioFileExtensions.contains(extensionOf(name))) {
         name = baseOf(name) + u".m4a"_s;
     }
     auto saving = save(source, name, audioOnly, audioOnly ? u"extraction"_s : u"direct_video"_s, progress);
@@ -851,7 +873,9 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
             tryDelete(temp);
             co_return failure(kNotMediaMessage);
         }
-        auto saving = save(temp, name, true, u"direct_audio"_s, progress);
+        // The extension the bytes say, over the server's type and the format's.
+        const QString saveAs = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)));
+        auto saving = save(temp, saveAs, true, u"direct_audio"_s, progress);
         const QVariantMap saved = co_await saving;
         tryDelete(temp);
         co_return saved;
@@ -867,18 +891,19 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
     m_current = token;
     if (!progress)
         progress = [](double) {};
-    QString extension = u"jpg"_s;
+    QString extension = u".jpg"_s;
     const QUrl url(link);
     if (url.isValid()) {
         const QString own = extensionOf(url.path().section(u'/', -1)).mid(1);
         if (kImageExtensions.contains(own))
-            extension = own;
+            extension = u'.' + own;
     }
-    const QString name = safeComponent(
-        (title.isEmpty() ? u"image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch())
-                         : sanitizeFilename(title) + u"_"_s + QString::number(index + 1))
-        + u"."_s + extension);
-    const QString temp = tempPathFor(name);
+    // The link's own name before the page's title; the server's, when it sends one, before both.
+    const std::optional<QString> linkName = nameFromLink(link);
+    QString base = linkName ? baseOf(*linkName)
+                   : title.isEmpty() ? u"image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch())
+                                     : sanitizeFilename(title) + u"_"_s + QString::number(index + 1);
+    const QString temp = tempPathFor(safeComponent(base + extension));
     platform::HttpRequest request;
     request.url = url;
     request.idleTimeoutMs = 1800000;
@@ -903,6 +928,10 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
         tryDelete(temp);
         co_return failure(u"Not an image: the server sent "_s + type);
     }
+    if (const auto sent = storage::ContentDisposition::filename(headerText(result->header("content-disposition"))))
+        base = baseOf(*sent);
+    // The extension the bytes say, over the server's type and the link's.
+    const QString name = safeComponent(base + extensionByBytes(temp, type, extension));
     auto saving = save(temp, name, false, u"direct_image"_s, progress);
     const QVariantMap saved = co_await saving;
     tryDelete(temp);

@@ -65,6 +65,9 @@ public:
     QList<int> segmentProgress;
     // The version the temporary file holds bytes of (none before the first answer).
     std::optional<ResourceValidator> validator;
+    // A paused six-part transfer: the bytes each part holds from its start, in the parts' file
+    // (empty: none held). A resume asks for the rest of each range of the validator's version.
+    QList<qint64> partBytes;
 
     // The one-line state text of the downloads list.
     QString statusLabel() const;

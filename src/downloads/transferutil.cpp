@@ -104,7 +104,11 @@ QByteArray ifRangeFor(const ResourceValidator &validator)
 
 bool showsOtherVersion(const platform::HttpResponse &response, const ResourceValidator &expected)
 {
-    const ResourceValidator seen = validatorOf(response);
+    return isOtherVersion(validatorOf(response), expected);
+}
+
+bool isOtherVersion(const ResourceValidator &seen, const ResourceValidator &expected)
+{
     if (!expected.etag.isEmpty() && !seen.etag.isEmpty()) {
         if (opaqueTag(expected.etag.toLatin1()) != opaqueTag(seen.etag.toLatin1()))
             return true;
@@ -244,24 +248,26 @@ CancelToken partToken(QObject *context, const std::shared_ptr<SegmentRun> &run, 
 }
 
 // The request of one attempt of a part: its range of the probe's version, into its place of the file.
-HttpRequest partRequest(const QString &url, const platform::HttpHeaders &headers, const SegmentRun &run,
+HttpRequest partRequest(const QString &url, const platform::HttpHeaders &headers, const SegmentRun &run, int index,
                         const SegmentBounds &bounds, const CancelToken &mine)
 {
     HttpRequest request;
     request.url = QUrl(url);
     request.headers = headers;
-    request.rangeStart = bounds.start;
+    const qint64 from = bounds.start + run.base.value(index, 0);
+    request.rangeStart = from;
     request.rangeEnd = bounds.end;
     request.http2Allowed = false;
     request.identityEncoding = true;
     request.maxRedirects = 6;
     request.mayRedirectTo = run.mayRedirectTo;
     request.idleTimeoutMs = 600000;
-    // The range goes to its own place in the run's file; another try writes it again from its start.
+    // The range goes to its own place in the run's file; another try writes it again from where
+    // this run began it.
     request.saveToFile = run.outputPath;
     // A 200 to a range fails at once instead of streaming the whole file over the parts.
     request.fileMode = HttpRequest::FileMode::AtOffset;
-    request.fileOffset = bounds.start;
+    request.fileOffset = from;
     request.wholeBodyFile = run.wholeBodyPath;
     if (const QByteArray ifRange = ifRangeFor(run.validator); !ifRange.isEmpty())
         request.headers.append({"If-Range", ifRange});
@@ -275,7 +281,8 @@ void watchPart(HttpTransfer *raw, const std::shared_ptr<SegmentRun> &run, int in
                AnswerFault &fault, bool &otherVersion)
 {
     QObject::connect(raw, &HttpTransfer::progress, raw, [run, index, refresh](qint64 received, qint64) {
-        run->received[index] = received;
+        // The whole body counts from byte 0 of the file; a range from what the part held before.
+        run->received[index] = (run->wholePart == index ? 0 : run->base.value(index, 0)) + received;
         refresh();
     });
     QObject::connect(raw, &HttpTransfer::headersReceived, raw, [raw, run, index, &fault, &otherVersion] {
@@ -344,7 +351,8 @@ PartVerdict judgePartError(SegmentRun &run, int index, const HttpError &error, c
 PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResponse &response)
 {
     const bool whole = run.wholePart == index;
-    const qint64 expected = whole ? run.total : run.bounds[index].length();
+    const qint64 before = whole ? 0 : run.base.value(index, 0);
+    const qint64 expected = whole ? run.total : run.bounds[index].length() - before;
     if (response.status >= 500)
         return {PartEnd::Retry, Failures::kServerError, response.status};
     if (!response.isSuccess())
@@ -352,7 +360,7 @@ PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResp
     if (whole != response.rangeIgnored)
         return {PartEnd::Failed, Failures::kRangeIgnored}; // a range once, the whole file once
     if (response.bodyBytes == expected) {
-        run.written[index] = response.bodyBytes;
+        run.written[index] = before + response.bodyBytes;
         return {PartEnd::Done, {}};
     }
     if (response.bodyBytes > expected)
@@ -381,9 +389,15 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
                                                 std::function<void()> refresh, std::function<bool()> shouldStop)
 {
     const SegmentBounds bounds = run->bounds[index];
+    const qint64 before = run->base.value(index, 0);
+    // A part a paused run finished has nothing more to fetch.
+    if (before >= bounds.length()) {
+        run->written[index] = bounds.length();
+        co_return std::nullopt;
+    }
     CancelToken mine = partToken(context, run, index);
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        TransferPtr transfer(http.start(partRequest(url, headers, *run, bounds, mine)));
+        TransferPtr transfer(http.start(partRequest(url, headers, *run, index, bounds, mine)));
         HttpTransfer *raw = transfer.get();
         AnswerFault fault = AnswerFault::None;
         bool otherVersion = false;
@@ -391,6 +405,10 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         const HttpResult result = co_await raw->waitForFinished();
 
         const PartVerdict verdict = judgePart(*run, index, fault, otherVersion, result, raw->response());
+        // What this attempt wrote of its range, exactly: a pause keeps it. (Progress is told only
+        // now and then, so its last word may be behind the file.)
+        if (run->wholePart != index && fault == AnswerFault::None && !otherVersion && raw->hasHeaders() && raw->response().status == 206)
+            run->received[index] = before + qMin(raw->response().bodyBytes, bounds.length() - before);
         switch (verdict.end) {
         case PartEnd::Done:
             co_return std::nullopt;
@@ -405,7 +423,7 @@ QCoro::Task<std::optional<PartFailure>> runPart(QObject *context, platform::Http
         if (attempt == 4)
             co_return failPart(*run, index, verdict);
         qCInfo(lcDownloads) << "[CDM·Seg] part" << index << "attempt" << attempt << "failed:" << retryText;
-        run->received[index] = 0;
+        run->received[index] = before;
         refresh();
         // A sibling that fails for good ends this wait at once.
         ClockDelay pause(attempt * 2000, context, mine);
@@ -428,6 +446,7 @@ RangeProbe rangeProbeOf(const platform::HttpResponse &response)
     const QByteArray coding = response.header("Content-Encoding").trimmed().toLower();
     if (!response.isSuccess() || !(coding.isEmpty() || coding == "identity"))
         return probe;
+    probe.answered = true;
     probe.version = validatorOf(response);
     probe.supportsRange = response.header("Accept-Ranges").trimmed().toLower() == "bytes";
     if (response.status == 200) {
@@ -446,6 +465,7 @@ QString beginSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &
     run.total = total;
     run.bounds = SegmentPlanner::plan(total);
     run.received = QList<qint64>(SegmentPlanner::kSegments, 0);
+    run.base = run.received;
     run.written = QList<qint64>(SegmentPlanner::kSegments, -1);
     run.validator = version;
     run.validator.total = total;
@@ -455,6 +475,28 @@ QString beginSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &
         return made;
     }
     return {};
+}
+
+bool continueSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &version, const QString &outputPath,
+                        const QList<qint64> &held)
+{
+    if (total <= 0 || held.size() != SegmentPlanner::kSegments || QFileInfo(outputPath).size() != total
+        || !QFileInfo(outputPath).isFile() || QFileInfo(outputPath).isSymLink())
+        return false;
+    const QList<SegmentBounds> bounds = SegmentPlanner::plan(total);
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        if (held[i] < 0 || held[i] > bounds.value(i).length())
+            return false;
+    }
+    run.total = total;
+    run.bounds = bounds;
+    run.received = held;
+    run.base = held;
+    run.written = QList<qint64>(SegmentPlanner::kSegments, -1);
+    run.validator = version;
+    run.validator.total = total;
+    run.outputPath = outputPath;
+    return true;
 }
 
 QCoro::Task<void> runSixParts(QObject *context, platform::HttpClient &http, QString url, platform::HttpHeaders headers,

@@ -64,6 +64,8 @@ QByteArray ifRangeFor(const ResourceValidator &validator);
 // True when the answer shows another version than expected: another ETag (compared weakly),
 // else another Last-Modified, or another whole length.
 bool showsOtherVersion(const platform::HttpResponse &response, const ResourceValidator &expected);
+// The same for a version already read off an answer.
+bool isOtherVersion(const ResourceValidator &seen, const ResourceValidator &expected);
 
 // Why an answer's head may not be written where its request points.
 enum class AnswerFault {
@@ -104,6 +106,9 @@ struct SegmentRun {
     qint64 total = 0;
     QList<SegmentBounds> bounds;
     QList<qint64> received;
+    // The bytes each part already held at its start when the run began (a paused run continued):
+    // its requests ask for the rest of its range only.
+    QList<qint64> base;
     // Every part writes its range in place, at its own offset of this one file, which the run has
     // made at the whole length before the first part starts: nothing is joined afterwards.
     QString outputPath;
@@ -136,6 +141,7 @@ struct SegmentRun {
 // about the whole file describes it: a 2xx in no content coding, whose length is a 200's
 // Content-Length or the total of a 206's Content-Range (that 206's own length is the part's).
 struct RangeProbe {
+    bool answered = false; // a plain answer about the file came
     bool supportsRange = false;
     std::optional<qint64> total;
     ResourceValidator version;
@@ -146,6 +152,11 @@ RangeProbe rangeProbeOf(const platform::HttpResponse &response);
 // every part writes into, at the whole length. The error text, empty on success (nothing is left
 // behind on failure).
 QString beginSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &version, const QString &outputPath);
+// Takes up the file of a paused run, whose parts each hold held[i] bytes from their starts: the run
+// asks for the rest of each range of that version only. False (nothing touched) when the file or
+// the counts do not fit a run of total bytes.
+bool continueSegmentRun(SegmentRun &run, qint64 total, const ResourceValidator &version, const QString &outputPath,
+                        const QList<qint64> &held);
 
 // The six-part transfer: runs every part of the run (up to four attempts each) to its end. A part
 // that fails for good records the failure and stops its siblings; a part of another version marks

@@ -250,18 +250,25 @@ QCoro::Task<> AdFilterService::initialize()
     if (!self)
         co_return;
     m_ready = true;
-    // The lists are fetched once the first web page of the run has loaded, not at start-up.
-    if (m_listsWanted)
-        startListFetches();
+    // The lists are fetched once the first web page of the run has loaded, not at start-up, and
+    // only while blocking is on.
+    connect(this, &AdFilterService::blockingEnabledChanged, this, &AdFilterService::maybeStartListFetches);
+    maybeStartListFetches();
 }
 
 void AdFilterService::noteWebPageOpening()
 {
-    if (m_listsWanted)
-        return;
     m_listsWanted = true;
-    if (m_ready)
-        startListFetches();
+    maybeStartListFetches();
+}
+
+void AdFilterService::maybeStartListFetches()
+{
+    // Nothing uses the lists while blocking is off: they are fetched when it goes on.
+    if (!m_ready || !m_listsWanted || m_listsFetched || !blockingEnabled())
+        return;
+    m_listsFetched = true;
+    startListFetches();
 }
 
 void AdFilterService::startListFetches()
@@ -509,8 +516,10 @@ QCoro::Task<> AdFilterService::fetchMissingLists()
     const QList<FilterSubscription> snapshot = m_subscriptions;
     QPointer<AdFilterService> self(this);
     for (const FilterSubscription &s : snapshot) {
-        if (s.enabled && !QFile::exists(cacheFileFor(s.url)))
+        if (s.enabled && !QFile::exists(cacheFileFor(s.url))) {
+            m_triedThisRun.insert(s.url);
             co_await updateSubscription(s.url);
+        }
         if (!self)
             co_return;
     }
@@ -525,7 +534,8 @@ QCoro::Task<> AdFilterService::maybeAutoUpdate()
     store().setInt(lastAutoUpdateKey(), now);
     QStringList stale;
     for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
-        if (s.enabled && now - s.lastUpdatedMs >= kAutoUpdateMs)
+        // A list asked for moments ago as missing, whose fetch failed, waits for the next run.
+        if (s.enabled && now - s.lastUpdatedMs >= kAutoUpdateMs && !m_triedThisRun.contains(s.url))
             stale.append(s.url);
     }
     if (stale.isEmpty())

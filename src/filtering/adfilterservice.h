@@ -97,9 +97,10 @@ public:
     // fetched. Later calls: a rebuild.
     QCoro::Task<> initialize();
     // A web page has loaded in a tab (the program calls it once the page's own request has gone
-    // out, so that no fetch stands before it): the first time in a run (once initialize has rebuilt),
-    // the lists never fetched are fetched and the weekly update runs, without waiting. Later calls
-    // do nothing, so a list whose fetch failed is tried again in the next run, at its first page.
+    // out, so that no fetch stands before it): the first time in a run (once initialize has rebuilt)
+    // while blocking is on, or when blocking is switched on after that page, the lists never fetched
+    // are fetched and the weekly update runs, without waiting. Nothing is fetched while blocking is
+    // off. Once per run: a list whose fetch failed is tried again in the next run, at its first page.
     void noteWebPageOpening();
     // The first page of the run has asked for the lists (noteWebPageOpening).
     bool listsWanted() const { return m_listsWanted; }
@@ -182,6 +183,7 @@ private:
     void persistSubs();
     void persistAllowlist();
     void startListFetches();
+    void maybeStartListFetches();
     QCoro::Task<> fetchMissingLists();
     QCoro::Task<> maybeAutoUpdate();
     void onCustomRulesChanged();
@@ -201,6 +203,9 @@ private:
     // initialize has rebuilt from the cache files.
     bool m_ready = false;
     bool m_listsWanted = false;
+    bool m_listsFetched = false;
+    // The lists asked for in this run: a failed one is not asked again before the next run.
+    QSet<QString> m_triedThisRun;
     bool m_updating = false;
     bool m_rebuilding = false;
     bool m_rebuildPending = false;

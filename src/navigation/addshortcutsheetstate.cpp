@@ -5,6 +5,7 @@
 #include "navigation/searchsuggestions.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
+#include "webview/urlrules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,7 +200,8 @@ QCoro::Task<> AddShortcutSheetState::fetch(QString text)
 {
     QPointer<AddShortcutSheetState> self(this);
     const QString q = text.trimmed();
-    if (q.isEmpty()) {
+    // An address with a path, or of a private or local host, is not asked about.
+    if (q.isEmpty() || !webview::UrlRules::maySendToSuggestions(q)) {
         if (!m_suggestions.isEmpty()) {
             m_suggestions.clear();
             emit suggestionsChanged();

@@ -12,6 +12,7 @@
 #include "platform/httpclient.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
+#include "webview/urlrules.h"
 
 #include <QPointer>
 
@@ -113,7 +114,9 @@ void MainNavControllerState::onUrlChanged()
     if (!text.isEmpty()) {
         setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix")));
         const auto &privateTab = MainNavNeighbours::current().privateTabActive;
-        if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())) {
+        // An address the user types to reach a page (a path, a private or local host) is not asked about.
+        if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())
+            && webview::UrlRules::maySendToSuggestions(text)) {
             m_suggestPause = platform::Clock::instance().singleShot(SearchSuggestions::typingPauseMs, this, [this, text] {
                 // A private tab that became the current one while the typing rested keeps it too.
                 const auto &privateNow = MainNavNeighbours::current().privateTabActive;

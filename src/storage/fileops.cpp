@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -58,8 +60,39 @@ Claim renameNoReplace(const QString &from, const QString &to)
 
 namespace {
 
-// The mode a saved file gets on every road: that of the hidden temporary a copy is written to.
-constexpr QFileDevice::Permissions kSavedMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+#ifdef Q_OS_LINUX
+// The process's umask, read without changing it (umask() itself sets it, and a file another thread
+// makes in between would get no mask at all); none when the kernel does not tell.
+std::optional<mode_t> currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Umask:"))
+            continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok && mask <= 0777)
+            return mode_t(mask);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+#endif
+
+// Gives a saved file the mode every desktop program leaves to the user: read and write for all,
+// less the umask (owner only when the umask cannot be read). Whichever road made the file, the
+// same mode.
+bool setSavedMode(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const mode_t mode = 0666 & ~currentUmask().value_or(077);
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+#else
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
 
 QString candidateName(const FileNaming::SplitName &name, qint64 epochMs, int attempt)
 {
@@ -84,7 +117,7 @@ Linked linkIntoFolder(const QString &source, const QString &folder, const FileNa
     for (int attempt = -1; attempt < kMaxClashAttempts; ++attempt) {
         const QString candidate = folder + u'/' + candidateName(name, epochMs, attempt);
         if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0) {
-            if (!QFile::setPermissions(candidate, kSavedMode)) {
+            if (!setSavedMode(candidate)) {
                 ::unlink(QFile::encodeName(candidate).constData());
                 return Linked::Failed;
             }
@@ -189,7 +222,8 @@ platform::Result<QString> copyIntoFolder(const QString &source, const QString &f
     if (QFileInfo(out.fileName()).size() != size)
         return Error{Error::Code::Io, QStringLiteral("Copy of %1 is incomplete").arg(source)};
     out.close();
-    out.setPermissions(kSavedMode);
+    if (!setSavedMode(out.fileName()))
+        return Error{Error::Code::Io, QStringLiteral("Cannot set the mode of the copy in %1").arg(folder)};
 
     for (int attempt = -1; attempt < kMaxClashAttempts; ++attempt) {
         const QString target = folder + u'/' + candidateName(name, epochMs, attempt);

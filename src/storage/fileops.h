@@ -32,7 +32,8 @@ enum class Road {
 // where it is. On one file system no bytes are copied: the new name shares the source's blocks (a
 // hard link, then a clone), so a caller that deletes source afterwards loses nothing. A copy is
 // written to a hidden temporary file in folder first, so no half-written file ever carries a real
-// name. The saved file is readable and writable by its owner only, whichever road made it.
+// name. The saved file takes the mode the user's umask leaves (0666 less the mask), whichever road
+// made it.
 // firstRoad skips the cheaper roads (a file system that refuses them); used tells which one served.
 // Answers the final path.
 platform::Result<QString> copyIntoFolder(const QString &source, const QString &folder,

@@ -102,6 +102,33 @@ QString typedAddress(const QString &text)
     return web;
 }
 
+bool maySendToSuggestions(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    QString address;
+    if (scheme.match(t).hasMatch())
+        address = t;
+    else if (const QString web = typedAddress(t); !web.isEmpty())
+        address = web;
+    if (address.isEmpty()) {
+        // Not an address by the address bar's rules; a word with a path ("intranet/wiki",
+        // "nas:5000/x") is one all the same, typed to reach a host the rules do not know.
+        static const QRegularExpression hostWithPath(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?/\\S*$"));
+        return t.contains(QLatin1Char(' ')) || !hostWithPath.match(t).hasMatch();
+    }
+    const QUrl url(address, QUrl::TolerantMode);
+    if (!url.isValid() || !isWebScheme(url))
+        return false;
+    if (!url.userInfo().isEmpty() || url.port() != -1 || url.hasQuery() || url.hasFragment())
+        return false;
+    if (!url.path().isEmpty() && url.path() != QLatin1StringView("/"))
+        return false;
+    return !platform::isLocalNetworkHost(url.host());
+}
+
 QString searchUrlFor(const QString &query, const SearchEngineRef &engine)
 {
     // encodeURIComponent keeps these marks besides the unreserved set.

@@ -28,6 +28,13 @@ QString toNavigableUrl(const QString &text, const SearchEngineRef &engine = {});
 // TLS; every other host over https. Empty when the text is not such an address (a search).
 QString typedAddress(const QString &text);
 
+// Whether typed text may be sent to a search-suggestion service. Search words may, and so may the
+// bare name of a public host ("example.com"); an address with a path, query, fragment, port or
+// user info, a host on this machine or a private network ("192.168.1.4", "printer.local"), a
+// single-label name ("http://intranet", "intranet/wiki"), or any other scheme than http(s) never
+// leaves the device: what a user types to reach a page is theirs, not the suggestion service's.
+bool maySendToSuggestions(const QString &text);
+
 // The search address for a query: the engine's prefix followed by the query as a URI component.
 QString searchUrlFor(const QString &query, const SearchEngineRef &engine);
 

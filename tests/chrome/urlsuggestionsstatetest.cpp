@@ -62,6 +62,8 @@ private slots:
     void rowGlyphsAndHosts_data();
     void rowGlyphsAndHosts();
     void aTypingBurstAsksOnceForTheRestingText();
+    void typedAddressesStayOnTheDevice_data();
+    void typedAddressesStayOnTheDevice();
     void theChosenEnginesServiceIsAsked_data();
     void theChosenEnginesServiceIsAsked();
 
@@ -356,6 +358,28 @@ void UrlSuggestionsStateTest::aTypingBurstAsksOnceForTheRestingText()
     QTRY_COMPARE(sentFor(u"cat"_s), 1);
     QCOMPARE(sentFor(u"c"_s), 0);
     QCOMPARE(sentFor(u"ca"_s), 0);
+}
+
+void UrlSuggestionsStateTest::typedAddressesStayOnTheDevice_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addRow("a path") << u"https://mail.example.com/u/0/inbox"_s;
+    QTest::addRow("a private host with a port") << u"192.168.1.4:8080/admin"_s;
+    QTest::addRow("a single-label host") << u"http://intranet/wiki"_s;
+    QTest::addRow("a .local name") << u"printer.local"_s;
+}
+
+// An address typed to reach a page is never sent to the suggestion service; the search words typed
+// next are.
+void UrlSuggestionsStateTest::typedAddressesStayOnTheDevice()
+{
+    QFETCH(QString, address);
+    UrlSuggestionsState state;
+    type(state, address);
+    QCOMPARE(state.suggestions().value(0), address); // the typed row still shows
+    type(state, QStringLiteral("holiday clips"));
+    QTRY_COMPARE(sentFor(u"holiday clips"_s), 1);
+    QCOMPARE(m_server.requests("/complete/search").size(), 1);
 }
 
 void UrlSuggestionsStateTest::theChosenEnginesServiceIsAsked_data()

@@ -113,6 +113,37 @@ QList<RecordedRequest> gets(const ScriptedHttpServer &server, const QByteArray &
     return out;
 }
 
+QByteArray etagOf(int version)
+{
+    return QByteArray("\"v") + QByteArray::number(version) + '"';
+}
+
+// Starts a six-part download of body (version 1) and pauses it once each part holds 70 % of its
+// range; the task's id, once its parts have stopped.
+QString pausedAtSeventy(Rig &rig, ScriptedHttpServer &server, const QByteArray &body)
+{
+    // Each part holds after 70 % of its range until the pause.
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.setHandler([body, gate](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        if (r.method == "GET") {
+            response.stallAfterBytes = 350 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
+                                                  server.url("/ps/v.mp4").toString());
+    if (!QTest::qWaitFor([&] { return rig.task(id).segmentProgress == QList<int>(6, 70); }, 20000))
+        return {};
+    rig.manager->pauseTask(id);
+    gate->open();
+    if (!QTest::qWaitFor([&] { return server.openConnections() == 0 && !rig.task(id).partBytes.isEmpty(); }, 20000))
+        return {};
+    return id;
+}
+
 } // namespace
 
 class CentralDownloadManagerTest : public QObject {
@@ -131,7 +162,11 @@ private slots:
     void resumeAnswered200RestartsOnce();
     void wrongRangeRestarts();
     void sixRangesJoin();
-    void pausedSegmentedStartsOverOnOne();
+    void pausedSegmentedContinuesEachPart_data();
+    void pausedSegmentedContinuesEachPart();
+    void hostileAnswersToAResume_data();
+    void hostileAnswersToAResume();
+    void resumeRightAfterAPause();
     void sixPartsWriteOneFileInPlace_data();
     void sixPartsWriteOneFileInPlace();
     void promisedLengthThatNeverCameStartsOver();
@@ -397,34 +432,215 @@ void CentralDownloadManagerTest::sixRangesJoin()
     QVERIFY(rig.tempEmpty());
 }
 
-void CentralDownloadManagerTest::pausedSegmentedStartsOverOnOne()
+void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart_data()
+{
+    // What the server answers at the resume: its HEAD (ranges or not, which version) and its GETs.
+    QTest::addColumn<bool>("headRanges");
+    QTest::addColumn<int>("headVersion");
+    QTest::addColumn<int>("getVersion");
+    QTest::addRow("same version: each part continues") << true << 1 << 1;
+    QTest::addRow("ranges no longer served: one connection from the start") << false << 1 << 1;
+    QTest::addRow("new version in the probe: one connection from the start") << true << 2 << 2;
+    QTest::addRow("new version behind an old probe: If-Range brings it whole") << true << 1 << 2;
+}
+
+// A six-part download paused at about 70 %: each part keeps what it wrote in place, and the resume
+// asks for the rest of each range of the version held (If-Range). A server that no longer serves
+// ranges, or holds another version, gets the whole file over one connection from the start.
+void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart()
+{
+    QFETCH(bool, headRanges);
+    QFETCH(int, headVersion);
+    QFETCH(int, getVersion);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
+    const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 41);
+    const auto tag = etagOf;
+    const QString id = pausedAtSeventy(rig, server, v1);
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(rig.status(id), DownloadStatus::Paused);
+    // Once the parts have stopped, each one's count stays with the task.
+    QCOMPARE(rig.task(id).partBytes, QList<qint64>(6, 350 * 1000));
+    QCOMPARE(rig.task(id).progress, 69);
+    QVERIFY(rig.task(id).segmented);
+    // The parts' one file stays, at the whole length, each part's bytes at their place.
+    const QStringList files = QDir(rig.tempDir()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QFileInfo(QDir(rig.tempDir()).absoluteFilePath(files.first())).size(), qint64(v1.size()));
+
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        const int version = r.method == "HEAD" ? headVersion : getVersion;
+        auto response = ScriptedResponse::ok(version == 1 ? v1 : v2, "video/mp4");
+        response.headers.append({QByteArray("ETag"), tag(version)});
+        response.rangesSupported = headRanges;
+        if (r.hasHeader("If-Range") && r.header("If-Range") != tag(version))
+            response.rangesSupported = false; // not the version asked for: the whole new one
+        return response;
+    });
+    server.clearRequests();
+    rig.manager->resumeTask(id);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
+    QStringList asked;
+    for (const auto &r : gets(server, "/ps"))
+        asked.append(QString::fromLatin1(r.header("Range") + " if " + r.header("If-Range")));
+    asked.sort();
+    QStringList expected;
+    const bool continued = headRanges && headVersion == 1;
+    if (continued) {
+        for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+            const auto bounds = SegmentPlanner::boundsFor(i, v1.size());
+            expected.append(QStringLiteral("bytes=%1-%2 if \"v1\"").arg(bounds.start + 350 * 1000).arg(bounds.end));
+        }
+        if (getVersion == 2)
+            expected.append(QStringLiteral(" if ")); // then the new version, whole, from the start
+    } else {
+        expected.append(QStringLiteral(" if "));
+    }
+    expected.sort();
+    QCOMPARE(asked, expected);
+    QVERIFY(readAll(*rig.task(id).savedPath) == (getVersion == 1 ? v1 : v2));
+    QCOMPARE(rig.task(id).segmented, continued && getVersion == 1);
+    QVERIFY(rig.task(id).partBytes.isEmpty());
+    QVERIFY(rig.tempEmpty());
+}
+
+void CentralDownloadManagerTest::hostileAnswersToAResume_data()
+{
+    QTest::addColumn<int>("lie");
+    QTest::addColumn<bool>("saved"); // the right bytes saved, else the task failed with nothing saved
+    QTest::addRow("a range that starts elsewhere") << 0 << false;
+    QTest::addRow("a range of another total") << 1 << true;
+    QTest::addRow("a range of another version, If-Range ignored") << 2 << true;
+    QTest::addRow("each part's first answer cut short") << 3 << true;
+    QTest::addRow("the whole file of the same version") << 4 << true;
+    QTest::addRow("a web page in the probe") << 5 << false;
+}
+
+// A server that lies when the held parts are continued: no byte of another version or place ever
+// reaches the saved file; what it saves is the file as the server now holds it, byte for byte.
+void CentralDownloadManagerTest::hostileAnswersToAResume()
+{
+    QFETCH(int, lie);
+    QFETCH(bool, saved);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray v1 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 51);
+    const QByteArray v2 = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 52);
+    const QString id = pausedAtSeventy(rig, server, v1);
+    QVERIFY(!id.isEmpty());
+    QSet<QByteArray> cut;
+    const QByteArray expected = lie == 2 ? v2 : v1;
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(v1, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        const QByteArray range = r.header("Range");
+        if (r.method == "HEAD") {
+            if (lie == 5)
+                response = ScriptedResponse::ok("<html></html>", "text/html");
+            return response;
+        }
+        if (range.isEmpty())
+            return lie == 2 ? [&] {
+                auto whole = ScriptedResponse::ok(v2, "video/mp4");
+                whole.headers.append({QByteArray("ETag"), etagOf(2)});
+                return whole;
+            }() : response;
+        const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+        const qint64 to = range.mid(range.indexOf('-') + 1).toLongLong();
+        switch (lie) {
+        case 0: { // the bytes 1000 before the ones asked for
+            auto shifted = ScriptedResponse::withStatus(206, v1.mid(from - 1000, to - from + 1));
+            shifted.rangesSupported = false;
+            shifted.headers = {{"ETag", etagOf(1)},
+                               {"Content-Range", "bytes " + QByteArray::number(from - 1000) + '-' + QByteArray::number(to - 1000)
+                                                     + '/' + QByteArray::number(v1.size())}};
+            return shifted;
+        }
+        case 1: { // the asked bytes, of a file that is longer now
+            auto longer = ScriptedResponse::withStatus(206, v1.mid(from, to - from + 1));
+            longer.rangesSupported = false;
+            longer.headers = {{"ETag", etagOf(1)},
+                              {"Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                                                    + QByteArray::number(v1.size() + 5)}};
+            return longer;
+        }
+        case 2: { // another version's bytes at the asked place, If-Range ignored
+            auto other = ScriptedResponse::ok(v2, "video/mp4");
+            other.headers = {{"ETag", etagOf(2)}};
+            return other;
+        }
+        case 3:
+            if (!cut.contains(range)) {
+                cut.insert(range);
+                response.resetAfterBytes = 1000;
+            }
+            return response;
+        case 4:
+            response.rangesSupported = false;
+            return response;
+        }
+        return response;
+    });
+    server.clearRequests();
+    rig.manager->resumeTask(id);
+    // (A cut part tries again after its pause on the clock, from where it held before.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (lie == 3)
+                rig.clock.advance(500);
+            return rig.status(id) == DownloadStatus::Complete || rig.status(id) == DownloadStatus::Failed;
+        }(),
+        20000);
+    QCOMPARE(rig.status(id) == DownloadStatus::Complete, saved);
+    if (saved)
+        QVERIFY(readAll(*rig.task(id).savedPath) == expected);
+    else
+        QVERIFY(!rig.task(id).savedPath);
+    QVERIFY(rig.tempEmpty());
+}
+
+// A resume that comes while the paused parts are still stopping waits for them, and goes on from
+// what they wrote: no second run writes into the parts' file beside the first.
+void CentralDownloadManagerTest::resumeRightAfterAPause()
 {
     Rig rig;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
-    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 14);
-    // Each part holds after a fifth of its range until the pause: the six connections are still
-    // on, however fast the bytes before that are taken in.
-    auto held = ScriptedResponse::ok(body, "video/mp4");
-    held.stallAfterBytes = 100 * 1000;
-    held.gate = std::make_shared<corvane::testsupport::ResponseGate>();
-    server.serve("/ps/v.mp4", held);
-    const QString id = rig.manager->startDownload(QStringLiteral("ps.mp4"), QStringLiteral("video"),
-                                                  server.url("/ps/v.mp4").toString());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 10, 20000);
-    QVERIFY2(rig.task(id).statusLabel().startsWith(QStringLiteral("⚡ 6x")), qPrintable(rig.task(id).statusLabel()));
-    rig.manager->pauseTask(id);
-    QTRY_VERIFY(rig.tempEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
-    server.serve("/ps/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 61);
+    auto gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.headers.append({QByteArray("ETag"), etagOf(1)});
+        if (r.method == "GET" && !gate->isOpen()) {
+            response.stallAfterBytes = 350 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    const QString id = rig.manager->startDownload(QStringLiteral("now.mp4"), QStringLiteral("video"),
+                                                  server.url("/now/v.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).segmentProgress == QList<int>(6, 70), 20000);
     server.clearRequests();
+    rig.manager->pauseTask(id);
     rig.manager->resumeTask(id);
+    gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
-    const auto requests = gets(server, "/ps");
-    QCOMPARE(requests.size(), 1);
-    QVERIFY(!requests.first().hasHeader("Range"));
-    QVERIFY(!rig.task(id).segmented);
+    QStringList asked;
+    for (const auto &r : gets(server, "/now"))
+        asked.append(QString::fromLatin1(r.header("Range")));
+    asked.sort();
+    QStringList expected;
+    for (int i = 0; i < SegmentPlanner::kSegments; ++i) {
+        const auto bounds = SegmentPlanner::boundsFor(i, body.size());
+        expected.append(QStringLiteral("bytes=%1-%2").arg(bounds.start + 350 * 1000).arg(bounds.end));
+    }
+    expected.sort();
+    QCOMPARE(asked, expected);
     QVERIFY(readAll(*rig.task(id).savedPath) == body);
+    QVERIFY(rig.tempEmpty());
 }
 
 void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace_data()
@@ -471,8 +687,9 @@ void CentralDownloadManagerTest::sixPartsWriteOneFileInPlace()
     QCOMPARE(QDir(rig.tempDir()).entryList(QDir::Files), files);
     if (pause) {
         rig.manager->pauseTask(id);
-        QTRY_VERIFY(rig.tempEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+        // The pause keeps the one file, and the resume goes on in it.
+        QCOMPARE(QDir(rig.tempDir()).entryList(QDir::Files), files);
         server.serve("/ip/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
         rig.manager->resumeTask(id);
     } else {

@@ -537,7 +537,7 @@ private slots:
         QTest::addRow("first of none preferred, one connection")
             << QVariantList{QVariantMap{{u"extension"_s, u"flac"_s}, {u"url"_s, media(u"/a"_s)}},
                             QVariantMap{{u"extension"_s, u"wav"_s}, {u"url"_s, media(u"/o"_s)}}}
-            << QString() << false << u"audio_[0-9a-f]{8}\\.flac"_s;
+            << QString() << false << u"audio_[0-9a-f]{8}\\.m4a"_s; // the server's audio/mp4 over the format's word
         QTest::addRow("hostile title and extension")
             << QVariantList{QVariantMap{{u"extension"_s, u"../../m4a"_s}, {u"url"_s, media(u"/a"_s)}}}
             << u"../../up"_s << false << u"up\\.m4a"_s;
@@ -739,16 +739,59 @@ private slots:
 
     // An image is saved under the title and its number, or a time-stamped name, with the link's
     // own image extension; the name is always one plain file name in the images folder.
+    void directExtensionFollowsTheBytes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("head"); // the file's first bytes
+        QTest::addColumn<bool>("audioOnly");
+        QTest::addColumn<QString>("expected");
+        const QByteArray id3("ID3\x04\0\0\0\0\0\0", 10);
+        const QByteArray mp4("\0\0\0\x18" "ftypmp42", 12);
+        QTest::addRow("an mp3, typed as one") << u"/m/tone.mp3"_s << QByteArray("audio/mpeg") << id3 << false << u"tone.mp3"_s;
+        QTest::addRow("an mp3, audio only") << u"/m/tone.mp3"_s << QByteArray("audio/mpeg") << id3 << true << u"tone.mp3"_s;
+        QTest::addRow("mp3 bytes behind a video name and type") << u"/m/song.mp4"_s << QByteArray("video/mp4") << id3 << false
+                                                                << u"song.mp3"_s;
+        QTest::addRow("an extensionless link") << u"/m/holiday"_s << QByteArray("application/octet-stream") << mp4 << false
+                                               << u"holiday.mp4"_s;
+    }
+
+    // On the direct path the saved extension is what the bytes are, over the server's type and the
+    // link's; the name comes from the link before the page's title; the answer names the saved file.
+    void directExtensionFollowsTheBytes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, head);
+        QFETCH(bool, audioOnly);
+        QFETCH(QString, expected);
+        m_server->serve(path.toLatin1(), ScriptedResponse::ok(head + ScriptedHttpServer::makeBody(64 * 1024), type));
+        const QVariantMap result = finish(m_service->downloadVideo(
+            QVariantMap{{u"url"_s, media(path)}, {u"title"_s, u"My holiday clip"_s}}, audioOnly, {}));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        QCOMPARE(result.value(u"fileName"_s).toString(), expected);
+        QCOMPARE(QFileInfo(result.value(u"filePath"_s).toString()).fileName(), expected);
+        QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
+    }
+
     void imageSavedUnderASafeName_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("name"); // a pattern
-        QTest::addRow("title and number") << u"/a/photo.PNG?x=1"_s << u"My pic"_s << 0 << u"My_pic_1\\.png"_s;
-        QTest::addRow("no title") << u"/a/noext"_s << QString() << 4 << u"image_\\d{13}\\.jpg"_s;
-        QTest::addRow("not an image extension") << u"/a/run.exe"_s << u"x"_s << 1 << u"x_2\\.jpg"_s;
-        QTest::addRow("hostile title") << u"/a/b.webp"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil_name_3\\.webp"_s;
+        QTest::addColumn<QByteArray>("type"); // what the server says the PNG bytes are
+        // The link's name before the page's title; the extension the bytes say.
+        QTest::addRow("the link's name") << u"/a/photo.PNG?x=1"_s << u"My pic"_s << 0 << u"photo\\.png"_s << QByteArray("image/png");
+        QTest::addRow("an extensionless link, a page title")
+            << u"/a/holiday"_s << u"Holiday page"_s << 0 << u"holiday\\.png"_s << QByteArray("image/png");
+        QTest::addRow("PNG bytes called JPEG") << u"/a/pic.jpg"_s << QString() << 0 << u"pic\\.png"_s << QByteArray("image/jpeg");
+        QTest::addRow("no name in the link: the title") << u"/a/dl"_s << u"My pic"_s << 0 << u"My_pic_1\\.png"_s
+                                                       << QByteArray("application/octet-stream");
+        QTest::addRow("no name, no title") << u"/a/get"_s << QString() << 4 << u"image_\\d{13}\\.png"_s << QByteArray("image/png");
+        QTest::addRow("not an image extension") << u"/a/run.exe"_s << u"x"_s << 1 << u"run\\.png"_s << QByteArray("image/png");
+        QTest::addRow("hostile title") << u"/a/dl"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil_name_3\\.png"_s
+                                       << QByteArray("image/webp");
     }
 
     void imageSavedUnderASafeName()
@@ -757,8 +800,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(int, index);
         QFETCH(QString, name);
+        QFETCH(QByteArray, type);
         const QByteArray body = QByteArray("\x89PNG\r\n\x1a\n", 8) + ScriptedHttpServer::makeBody(200000);
-        m_server->serve(QUrl(path).path().toLatin1(), ScriptedResponse::ok(body, "image/png"));
+        m_server->serve(QUrl(path).path().toLatin1(), ScriptedResponse::ok(body, type));
         auto fractions = std::make_shared<QList<double>>();
         const QVariantMap result = finish(m_service->downloadImage(media(path), index, [fractions](double f) { *fractions << f; }, title));
         QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));

@@ -2,6 +2,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/failures.h"
 #include "downloads/install.h"
+#include "downloads/segmentplanner.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
@@ -88,6 +89,8 @@ private slots:
     void judgedRedirectsStayOnTheHostAfterARestart();
     void hostileStoredLengthIsUnknown_data();
     void hostileStoredLengthIsUnknown();
+    void hostileStoredPartCounts_data();
+    void hostileStoredPartCounts();
 };
 
 void TaskRecordsTest::recordsKeepWhatTheyNeed()
@@ -206,13 +209,14 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart_data()
     QTest::addRow("same date") << false << QByteArray() << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << false << false;
     QTest::addRow("new version, whole answer") << false << QByteArray("\"v1\"") << QByteArray() << true << false;
     QTest::addRow("new version, ranged answer") << false << QByteArray("\"v1\"") << QByteArray() << true << true;
-    QTest::addRow("six parts start over on one") << true << QByteArray("\"v1\"") << QByteArray() << false << false;
+    QTest::addRow("six parts continue each part") << true << QByteArray("\"v1\"") << QByteArray() << false << false;
+    QTest::addRow("six parts, new version: one connection") << true << QByteArray("\"v1\"") << QByteArray() << true << false;
 }
 
 // A download paused, the program closed and started again over the same records and folders (the
 // start-up sweep, a fresh queue, its restore), then resumed: one connection continues from the
 // partial file by a range that names the version it holds, and the saved file is that version
-// byte for byte; another version on the server starts over; six parts leave no partial file.
+// byte for byte; another version on the server starts over; six parts each continue their own range.
 void TaskRecordsTest::pausedTaskResumesAfterARestart()
 {
     QFETCH(bool, sixParts);
@@ -268,7 +272,10 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
         const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
-        QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= (sixParts ? 10 : 30), 20000);
+        if (sixParts)
+            QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->segmentProgress == QList<int>(6, 20), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(running->queue->taskById(id)->progress >= 30, 20000);
         QCOMPARE(running->queue->taskById(id)->segmented, sixParts);
         running->queue->pauseTask(id);
         QCOMPARE(running->queue->taskById(id)->status, DownloadStatus::Paused);
@@ -276,7 +283,10 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
         const QStringList files = QDir(tmp).entryList(QDir::Files);
         if (sixParts) {
-            QTRY_VERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
+            // The parts' one file, at the whole length.
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(QFileInfo(tmp + u'/' + files.first()).size(), qint64(v1.size()));
+            QCOMPARE(running->queue->taskById(id)->partBytes, QList<qint64>(6, 100 * 1000));
         } else {
             QCOMPARE(files.size(), 1);
             held = QFileInfo(tmp + u'/' + files.first()).size();
@@ -292,6 +302,8 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)
         QCOMPARE(QFileInfo(QDir(tmp).absoluteFilePath(QDir(tmp).entryList(QDir::Files).value(0))).size(), held);
+    else
+        QCOMPARE(restarted->queue->taskById(id)->partBytes, QList<qint64>(6, 100 * 1000));
     restarted->queue->resumeTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(restarted->queue->taskById(id)->status, DownloadStatus::Complete, 30000);
 
@@ -302,14 +314,23 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     }
     const QByteArray validator = etag.isEmpty() ? lastModified : etag;
     QList<QByteArray> expected;
-    if (sixParts)
+    if (sixParts && !changed) {
+        // The rest of each part's range, of the version held.
+        for (int i = 0; i < downloads::SegmentPlanner::kSegments; ++i) {
+            const auto bounds = downloads::SegmentPlanner::boundsFor(i, v1.size());
+            expected.append("bytes=" + QByteArray::number(bounds.start + 100 * 1000) + '-' + QByteArray::number(bounds.end)
+                            + " if " + validator);
+        }
+        std::sort(asked.begin(), asked.end());
+        std::sort(expected.begin(), expected.end());
+    } else if (sixParts)
         expected = {" if "};
     else if (changed && ignoresIfRange)
         expected = {"bytes=" + QByteArray::number(held) + "- if " + validator, " if "};
     else
         expected = {"bytes=" + QByteArray::number(held) + "- if " + validator};
     QCOMPARE(asked, expected);
-    QVERIFY(!restarted->queue->taskById(id)->segmented);
+    QCOMPARE(restarted->queue->taskById(id)->segmented, sixParts && !changed);
     QFile saved(restarted->queue->taskById(id)->savedPath.value_or(QString()));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == (changed ? v2 : v1));
@@ -398,6 +419,39 @@ void TaskRecordsTest::hostileStoredLengthIsUnknown()
     QVERIFY(task->validator);
     QCOMPARE(task->validator->etag, QStringLiteral("\"v1\""));
     QCOMPARE(task->validator->total, qint64(-1));
+}
+
+void TaskRecordsTest::hostileStoredPartCounts_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<bool>("kept");
+    // A six-part file of 3 MB: each part is 500000 bytes.
+    QTest::addRow("what six parts can hold") << QByteArray("[0,1,499999,500000,7,250000]") << true;
+    QTest::addRow("past a part's end") << QByteArray("[0,0,0,0,0,500001]") << false;
+    QTest::addRow("below zero") << QByteArray("[0,0,-1,0,0,0]") << false;
+    QTest::addRow("a fraction") << QByteArray("[0,0,0.5,0,0,0]") << false;
+    QTest::addRow("1e300") << QByteArray("[1e300,0,0,0,0,0]") << false;
+    QTest::addRow("five parts") << QByteArray("[0,0,0,0,0]") << false;
+    QTest::addRow("seven parts") << QByteArray("[0,0,0,0,0,0,0]") << false;
+    QTest::addRow("not numbers") << QByteArray(R"(["1","2","3","4","5","6"])") << false;
+}
+
+// The counts of a paused six-part task come back only when six parts of the stored length can hold
+// them; otherwise the task has none, and its resume starts over.
+void TaskRecordsTest::hostileStoredPartCounts()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(bool, kept);
+    Queue q;
+    q.records.setString(CentralDownloadManager::recordsKey(),
+                        QString::fromUtf8(R"([{"id":"t1","url":"http://127.0.0.1:9/x.bin","fileName":"x.bin","mediaType":"document",)"
+                                          R"("status":"paused","progress":10,"validator":{"etag":"\"v1\"","lastModified":"","total":3000000},)"
+                                          R"("partBytes":)" + parts + "}]"));
+    q.queue->restore();
+    const std::optional<downloads::DownloadTask> task = q.queue->taskById(QStringLiteral("t1"));
+    QVERIFY(task);
+    QCOMPARE(task->partBytes.size(), kept ? 6 : 0);
+    QCOMPARE(task->segmented, kept);
 }
 
 QTEST_GUILESS_MAIN(TaskRecordsTest)

@@ -46,6 +46,7 @@ private slots:
     void cleanup();
     void firstStartSeedsAndFetchesAtTheFirstPage();
     void aFailedFetchWaitsForTheNextRunsFirstPage();
+    void listsWaitForBlockingToBeOn();
     void failedFetchesChangeNothing_data();
     void failedFetchesChangeNothing();
     void wholeFetchIsCutAt25Seconds();
@@ -182,11 +183,12 @@ void AdFilterServiceTest::aFailedFetchWaitsForTheNextRunsFirstPage()
         service->noteWebPageOpening();
         QCOMPARE(m_server->requests().size(), 0);
         awaitTask(service->initialize());
-        // Each list is asked for (as missing, then as never updated), and none arrives.
+        // Each list is asked for once (the weekly update leaves a list that just failed), and
+        // none arrives.
         QTRY_VERIFY(settled(*service));
-        QTRY_COMPARE(m_server->requests(kPresetPaths[2]).size(), 2);
+        QTRY_COMPARE(m_server->requests(kPresetPaths[2]).size(), 1);
         asked = m_server->requests().size();
-        QCOMPARE(asked, 6);
+        QCOMPARE(asked, 3);
         QCOMPARE(service->subscriptions().first().lastUpdatedMs, 0);
         // A day on the clock and more pages: nothing more.
         m_clock->advance(24 * 3600 * 1000LL);
@@ -202,7 +204,31 @@ void AdFilterServiceTest::aFailedFetchWaitsForTheNextRunsFirstPage()
     QCOMPARE(m_server->requests().size(), asked);
     next->noteWebPageOpening();
     QTRY_COMPARE(next->networkRules().size(), 4);
-    QCOMPARE(m_server->requests(kPresetPaths[0]).size(), 3);
+    QCOMPARE(m_server->requests(kPresetPaths[0]).size(), 2);
+}
+
+// With blocking off nothing uses the lists: the first page fetches none of them; switching blocking
+// on fetches each missing list once.
+void AdFilterServiceTest::listsWaitForBlockingToBeOn()
+{
+    servePresets();
+    m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, false);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    service->noteWebPageOpening();
+    service->noteWebPageOpening();
+    QVERIFY(!service->isUpdating());
+    QCOMPARE(m_clock->pendingTimers(), 0);
+    QCOMPARE(m_server->requests().size(), 0);
+    m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
+    QTRY_COMPARE(service->networkRules().size(), 4);
+    QTRY_VERIFY(!service->isUpdating());
+    QCOMPARE(m_server->requests().size(), 3);
+    // Off and on again in the same run: nothing more.
+    m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, false);
+    m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
+    QVERIFY(!service->isUpdating());
+    QCOMPARE(m_server->requests().size(), 3);
 }
 
 void AdFilterServiceTest::failedFetchesChangeNothing_data()
@@ -444,11 +470,12 @@ void AdFilterServiceTest::storedSubscriptionsReadLeniently()
     QCOMPARE(subs[2].enabled, true);
     QCOMPARE(QString::fromUtf8(subs[0].toJson()),
              QStringLiteral("{\"url\":\"https://a.test/l.txt\",\"enabled\":false,\"title\":\"7\",\"ruleCount\":12,\"lastUpdatedMs\":0}"));
-    // At the first page the new one is fetched as missing (a 404 here) and, never fetched, as
-    // stale; the disabled ones never.
+    // At the first page the new one is fetched as missing (a 404 here), once: the weekly update
+    // leaves a list that just failed; the disabled ones never.
     service->noteWebPageOpening();
-    QTRY_COMPARE(m_server->requests().size(), 2);
-    QCOMPARE(m_server->requests("/c.txt").size(), 2);
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QTRY_VERIFY(!service->isUpdating() && m_store->contains(AdFilterService::lastAutoUpdateKey()));
+    QCOMPARE(m_server->requests("/c.txt").size(), 1);
 }
 
 void AdFilterServiceTest::storedCountsOutOfRangeSkipTheList_data()

@@ -269,6 +269,13 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// The process's umask for one test, put back after it.
+struct UmaskFor {
+    mode_t old;
+    explicit UmaskFor(mode_t mask) : old(::umask(mask)) {}
+    ~UmaskFor() { ::umask(old); }
+};
+
 QByteArray bigBytes()
 {
     QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
@@ -287,10 +294,12 @@ void StorageServiceTest::savedFileSharesBlocksOnOneFileSystem()
     const QString source = f.root + QStringLiteral("/tmp/corvane_task.mp4");
     const QByteArray bytes = bigBytes();
     writeFile(source, bytes);
+    // The saved file takes what the user's umask leaves, as any desktop program's would.
+    const UmaskFor mask(022);
     const auto result = awaitTask(f.service.saveFile(source, QStringLiteral("clip.mp4")));
     QVERIFY(result.ok());
     QCOMPARE(inodeOf(*result), inodeOf(source));
-    QCOMPARE(modeOf(*result), 0600);
+    QCOMPARE(modeOf(*result), 0644);
     QVERIFY(QFile::remove(source));
     QCOMPARE(readAll(*result), bytes);
     // A second save of a name already there still gets its own name.
@@ -307,11 +316,13 @@ void StorageServiceTest::copyRoads_data()
     QTest::addColumn<QString>("sourceDir"); // empty: beside the target folder
     QTest::addColumn<int>("firstRoad");
     QTest::addColumn<bool>("sameInode");
-    QTest::addRow("one file system links") << QString() << int(FileOps::Road::Link) << true;
-    QTest::addRow("links refused: clone or kernel copy") << QString() << int(FileOps::Road::Clone) << false;
-    QTest::addRow("kernel copy") << QString() << int(FileOps::Road::KernelCopy) << false;
-    QTest::addRow("byte copy") << QString() << int(FileOps::Road::ByteCopy) << false;
-    QTest::addRow("another file system") << QStringLiteral("/dev/shm") << int(FileOps::Road::Link) << false;
+    QTest::addColumn<int>("userMask"); // the user's, and the mode it leaves the saved file
+    QTest::addColumn<int>("mode");
+    QTest::addRow("one file system links") << QString() << int(FileOps::Road::Link) << true << 022 << 0644;
+    QTest::addRow("links refused: clone or kernel copy") << QString() << int(FileOps::Road::Clone) << false << 027 << 0640;
+    QTest::addRow("kernel copy") << QString() << int(FileOps::Road::KernelCopy) << false << 002 << 0664;
+    QTest::addRow("byte copy") << QString() << int(FileOps::Road::ByteCopy) << false << 077 << 0600;
+    QTest::addRow("another file system") << QStringLiteral("/dev/shm") << int(FileOps::Road::Link) << false << 022 << 0644;
 }
 
 void StorageServiceTest::copyRoads()
@@ -319,6 +330,8 @@ void StorageServiceTest::copyRoads()
     QFETCH(QString, sourceDir);
     QFETCH(int, firstRoad);
     QFETCH(bool, sameInode);
+    QFETCH(int, userMask);
+    QFETCH(int, mode);
     const QString folder = testsupport::makeScratchDir(QStringLiteral("storage-roads"));
     QString dir = sourceDir.isEmpty() ? testsupport::makeScratchDir(QStringLiteral("storage-roads-src")) : sourceDir;
     if (!sourceDir.isEmpty()) {
@@ -333,6 +346,7 @@ void StorageServiceTest::copyRoads()
     writeFile(source, bytes);
     writeFile(folder + QStringLiteral("/movie.bin"), "taken");
     FileOps::Road used = FileOps::Road::Link;
+    const UmaskFor mask{mode_t(userMask)};
     const auto result = FileOps::copyIntoFolder(source, folder, FileNaming::split(QStringLiteral("movie.bin")), 1234,
                                                 FileOps::Road(firstRoad), &used);
     QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
@@ -340,7 +354,7 @@ void StorageServiceTest::copyRoads()
     QCOMPARE(inodeOf(*result) == inodeOf(source), sameInode);
     QCOMPARE(used == FileOps::Road::Link, sameInode);
     QVERIFY(int(used) >= firstRoad);
-    QCOMPARE(modeOf(*result), 0600);
+    QCOMPARE(modeOf(*result), mode);
     QVERIFY(QFile::remove(source));
     QCOMPARE(readAll(*result), bytes);
     QCOMPARE(readAll(folder + QStringLiteral("/movie.bin")), QByteArray("taken"));

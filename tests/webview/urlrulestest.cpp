@@ -29,7 +29,50 @@ private slots:
     void scannerPages();
     void scannerMailLinks_data();
     void scannerMailLinks();
+    void suggestionsNeverSeeAddresses_data();
+    void suggestionsNeverSeeAddresses();
 };
+
+void UrlRulesTest::suggestionsNeverSeeAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    QTest::addRow("search words") << QStringLiteral("cute cats") << true;
+    QTest::addRow("one word") << QStringLiteral("weather") << true;
+    QTest::addRow("a word that is a label") << QStringLiteral("intranet") << true;
+    QTest::addRow("words with a slash and a space") << QStringLiteral("ac/dc live") << true;
+    QTest::addRow("a number") << QStringLiteral("1.5") << true;
+    QTest::addRow("bare public host") << QStringLiteral("example.com") << true;
+    QTest::addRow("public host with a scheme") << QStringLiteral("https://example.com/") << true;
+    QTest::addRow("public host with a path") << QStringLiteral("example.com/account/settings") << false;
+    QTest::addRow("whole address with a path") << QStringLiteral("https://mail.example.com/u/0/inbox") << false;
+    QTest::addRow("query") << QStringLiteral("https://example.com/?token=abc") << false;
+    QTest::addRow("fragment") << QStringLiteral("example.com#reset=1") << false;
+    QTest::addRow("user info") << QStringLiteral("http://bob:pw@example.com") << false;
+    QTest::addRow("port") << QStringLiteral("example.com:8443") << false;
+    QTest::addRow("single-label host with a scheme") << QStringLiteral("http://intranet/") << false;
+    QTest::addRow("single-label host with a path") << QStringLiteral("http://intranet/wiki/Payroll") << false;
+    QTest::addRow("single-label host, path, no scheme") << QStringLiteral("intranet/wiki") << false;
+    QTest::addRow("single-label host with a port") << QStringLiteral("nas:5000") << false;
+    QTest::addRow("private address with a port and path") << QStringLiteral("192.168.1.4:8080/admin") << false;
+    QTest::addRow("private address alone") << QStringLiteral("10.0.0.1") << false;
+    QTest::addRow("loopback") << QStringLiteral("127.0.0.1") << false;
+    QTest::addRow("IPv6 unique-local") << QStringLiteral("[fd00::1]") << false;
+    QTest::addRow("localhost") << QStringLiteral("localhost") << false;
+    QTest::addRow("a .local name") << QStringLiteral("printer.local") << false;
+    QTest::addRow("a .localhost name") << QStringLiteral("http://app.localhost") << false;
+    QTest::addRow("another scheme") << QStringLiteral("file:///home/me/notes.txt") << false;
+    QTest::addRow("ftp") << QStringLiteral("ftp://files.example.com") << false;
+}
+
+// What the user types to reach a page stays on the device; search words go to the suggestion service.
+void UrlRulesTest::suggestionsNeverSeeAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    QCOMPARE(UrlRules::maySendToSuggestions(text), sent);
+    QCOMPARE(UrlRules::maySendToSuggestions(QStringLiteral("  ") + text + QStringLiteral(" ")), sent);
+}
 
 void UrlRulesTest::toNavigableUrl_data()
 {
