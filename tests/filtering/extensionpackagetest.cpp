@@ -652,6 +652,37 @@ void ExtensionPackageTest::bombsFailFastAndLeaveNothing_data()
         QTest::addRow("more files than the cap") << zip << u"The package holds more than 10000 files."_s;
     }
     {
+        // Fifty empty files, each under 1,900 one-letter folders of its own: a few hundred KB of names
+        // that would make 95,000 folders.
+        Files files{{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}};
+        for (int i = 0; i < 50; ++i) {
+            QString path;
+            for (int level = 0; level < 1900; ++level)
+                path += QChar(u'a' + (i + level) % 26) + u'/';
+            files.append({path + QString::number(i), QByteArray()});
+        }
+        const QByteArray zip = zipOf(files);
+        QVERIFY(zip.size() < 600 * 1024);
+        QTest::addRow("fifty files under 1,900 folders each") << zip << u"The package's folders nest deeper than 32 levels."_s;
+    }
+    {
+        // As deep as allowed, but every file with folders of its own: more folders than the cap.
+        Files files{{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}};
+        for (int i = 0; i < 400; ++i) {
+            QString path;
+            for (int level = 0; level < ExtensionArchive::kMaxDepth; ++level)
+                path += QString::number(i) + u'/';
+            files.append({path + u'f', QByteArray()});
+        }
+        QTest::addRow("folders past the cap") << zipOf(files) << u"The package would unpack to more than 10000 files and folders."_s;
+    }
+    QTest::addRow("a name longer than file systems take")
+        << zipOf({{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}, {QString(256, u'n') + u".js"_s, "x"}})
+        << u"The package holds a file name longer than 255 bytes."_s;
+    QTest::addRow("a path longer than the cap")
+        << zipOf({{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}, {(QString(200, u'p') + u'/').repeated(6) + u"x.js"_s, "x"}})
+        << u"The package holds a file name longer than 1024 bytes."_s;
+    {
         // A stream that says 1 KiB and inflates to 64 MiB: never inflated past what it says.
         Deflated liar = deflatedZeros(64);
         const QByteArray zip = handMadeZip({manifest, background, Stream{"data.bin", liar.data, 8, liar.crc, 1024}},
