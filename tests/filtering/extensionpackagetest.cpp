@@ -403,6 +403,21 @@ void ExtensionPackageTest::inspectionFails_data()
                                                       << "The package holds a file outside its folder: a\\..\\..\\x";
     QTest::addRow("an absolute name") << zipOf({{u"manifest.json"_s, "{}"}, {u"/etc/x"_s, "no"}})
                                       << "The package holds a file outside its folder: /etc/x";
+    // Content scripts say where they run in match patterns only: a glob or an expression is refused.
+    for (const char *pattern : {"*", "/.*/", "http*", "*://*", "<all_urls>x"}) {
+        QTest::addRow("matches of %s", pattern)
+            << packageOf(QJsonObject{{u"name"_s, u"E"_s}, {u"version"_s, u"2"_s},
+                                     {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{QString::fromLatin1(pattern)}},
+                                                                                   {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+                         {{u"a.js"_s, "a();"}})
+            << u"Invalid extension manifest: \"content_scripts[0].matches\" holds \"%1\", which is not a match pattern."_s.arg(
+                   QString::fromLatin1(pattern));
+    }
+    QTest::addRow("exclude_matches of a glob")
+        << packageOf(object("{'name':'E','version':'2','content_scripts':[{'matches':['https://a.test/*'],"
+                            "'exclude_matches':['*bank*'],'js':['a.js']}]}"),
+                     {{u"a.js"_s, "a();"}})
+        << u"Invalid extension manifest: \"content_scripts[0].exclude_matches\" holds \"*bank*\", which is not a match pattern."_s;
     QTest::addRow("not a ZIP after the header") << QByteArray("Cr24") + le32(3) + le32(0) + QByteArray(40, 'z')
                                                 << "The package is not a readable ZIP archive.";
 }
