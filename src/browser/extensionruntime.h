@@ -280,7 +280,7 @@ public:
     static QString userScriptEventText(const filtering::UserScriptEvent &event);
     void reinjectIntoOpenTabs(const filtering::UserScript &entry);
     // The scripts that run these entries in the view, one per world: each extension's entries in
-    // the extension's own world, the user scripts together in theirs (see PageScriptTokens::worldOf).
+    // the extension's own world, each user script in one of its own (see PageScriptTokens::worldOf).
     struct WorldScript {
         webview::ScriptWorld world;
         QString source;
