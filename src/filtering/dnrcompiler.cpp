@@ -502,8 +502,10 @@ bool RepeatScan::repeatOrAtom()
     if (next < m_regex.size() && (m_regex.at(next) == QLatin1Char('?') || possessive))
         ++next;
     m_i = next;
-    // Repeats one after another (or one inside another) multiply what a failing match may try.
-    if (!possessive)
+    // Repeats one after another (or one inside another) multiply what a failing match may try; one
+    // that ends the whole expression (a filter's trailing wildcard) is never taken back.
+    const bool last = next >= m_regex.size() && m_open.size() == 1;
+    if (!possessive && !last)
         m_choices *= repeat.choices;
     return m_choices <= DnrCompiler::kPageRepeatBudget;
 }

@@ -74,7 +74,8 @@ public:
     // product of the places it is tried from (one when anchored at the start, else every character
     // of a kPageAddressLength address) and what its repeats may each take (an open-ended one
     // kPageAddressLength characters, a counted range its width, an optional part two; a possessive
-    // one nothing to give back) at most kPageRepeatBudget: when anchored, one open-ended repeat
+    // one, or one that ends the expression, nothing to give back) at most kPageRepeatBudget: when
+    // anchored, one open-ended repeat
     // with a few optional parts beside it; else no open-ended repeat and only short ranges.
     // An expression that fails is left to the request hook, which still blocks what it matches.
     static constexpr double kPageAddressLength = 2000;

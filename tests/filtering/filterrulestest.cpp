@@ -930,6 +930,8 @@ void FilterRulesTest::quickOnPageShapes_data()
     QTest::addRow("possessive marks") << "a*+b*+c*+d*+" << true;
     QTest::addRow("anchored open-ended repeat with optional parts") << "^https?://(a+)?b?c" << true;
     QTest::addRow("open-ended repeat anywhere") << "a.*x" << false;
+    QTest::addRow("open-ended repeat that ends the expression") << "/adx/.*" << true;
+    QTest::addRow("open-ended repeat that ends a group only") << "(a.*)x" << false;
     QTest::addRow("anchor in one alternative only") << "^a.*x|b" << false;
     QTest::addRow("anchor inside a group only") << "(^a)|b.*x" << false;
     QTest::addRow("a bar in a class is no alternative") << "^a[|]b.*x" << true;
