@@ -114,6 +114,15 @@ QList<HostileRule> hostileRules()
         {QStringLiteral("/\\/(a+)+\\.js/"), base + QString(QLatin1Char('a')).repeated(28) + QStringLiteral("!.js")},
         {QStringLiteral("/(x|xx)+\\.png$/"), base + QString(QLatin1Char('x')).repeated(40) + QStringLiteral("!.png")},
         {QStringLiteral("/\\/(\\w*,)*\\w*q/"), base + QStringLiteral("ab,").repeated(14) + QStringLiteral("!q")},
+        // Bounded repeats one after another, on a short address and a long one.
+        {QStringLiteral("/") + QStringLiteral("[a-z]{0,40}").repeated(8) + QStringLiteral("9/"), base + QString(QLatin1Char('a')).repeated(50)},
+        {QStringLiteral("/") + QStringLiteral("[a-z]{0,40}").repeated(8) + QStringLiteral("9/"), base + QString(QLatin1Char('a')).repeated(1980)},
+        // The worst the page's check lets in, unanchored and anchored, and the nearest it leaves out,
+        // on an address of the page's limit.
+        {QStringLiteral("/[a-z]{0,40}9/"), base + QString(QLatin1Char('a')).repeated(1980)},
+        {QStringLiteral("|https://x.example/*9"), base + QString(QLatin1Char('a')).repeated(1980)},
+        {QStringLiteral("/a.*9/"), base + QString(QLatin1Char('a')).repeated(1980)},
+        {QStringLiteral("||x.example/*a*9"), base + QString(QLatin1Char('a')).repeated(1980)},
     };
 }
 
@@ -133,9 +142,11 @@ double medianUs(const std::function<void()> &work, int runs)
 // gives up at its match limit; the page script's engine, where the rule ran before the parse-time
 // check, has no such limit), whether the rule is in the page script now, and what the request
 // interceptor's matcher spends on the address.
-void hostileRows(QTextStream &out)
+void hostileRows(QTextStream &out, const QString &outDir)
 {
     out << "worst expression shapes (per address):\n";
+    // Each shape and whether the page gets it, for pageshapes.mjs to time in the page's engine.
+    QJsonArray shapes;
     for (const HostileRule &h : hostileRules()) {
         const IndexedFilters parsed = parseFilterTextsIndexed({h.rule});
         if (parsed.parsed.network.isEmpty()) {
@@ -158,11 +169,16 @@ void hostileRows(QTextStream &out)
                     != DnrMatcher::Verdict::Allow;
             },
             5);
+        shapes.append(QJsonObject{{QStringLiteral("rule"), h.rule}, {QStringLiteral("pattern"), pattern},
+                                  {QStringLiteral("url"), h.url}, {QStringLiteral("onPage"), DnrCompiler::quickOnPage(pattern)}});
         out << "  " << h.rule << " on " << h.url.size() << " chars: backtracking matcher (match limit) "
             << QString::number(beforeUs, 'f', 1) << " us" << (matched ? ", matched" : "") << "; page script "
             << (DnrCompiler::quickOnPage(pattern) || inScript ? "holds it" : "leaves it out") << "; request interceptor "
             << QString::number(afterUs, 'f', 1) << " us" << (blocked ? ", blocked" : ", allowed") << "\n";
     }
+    QFile file(outDir + QStringLiteral("/page-shapes.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(shapes).toJson(QJsonDocument::Compact));
 }
 
 // The hosts whose documents are measured: one the lists know nothing of, and some they hold rules for.
@@ -314,7 +330,7 @@ int main(int argc, char *argv[])
         << QString::number(perRequestUs.at(perRequestUs.size() * 99 / 100), 'f', 1) << " us, blocked "
         << QString::number(100.0 * blocked / requests.size(), 'f', 1) << " %\n";
     documentRows(out, outDir, filters, script.toUtf8().size());
-    hostileRows(out);
+    hostileRows(out, outDir);
     out << "COMPILE_MS " << QString::number(median(parseMs) + median(buildMs), 'f', 2) << "\n";
     out.flush();
     return 0;

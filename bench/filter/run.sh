@@ -28,6 +28,7 @@ for set in "easylist.txt" "easylist.txt easyprivacy.txt"; do
   "$build/bench/filter" "$out" "${files[@]}" | tee "$out.ours.txt"
   compile_ms=$(grep '^COMPILE_MS' "$out.ours.txt" | cut -d' ' -f2)
   node "$here/hiding.mjs" "$out"
+  node "$here/pageshapes.mjs" "$out"
   (cd "$work" && FILTER_BASELINE="$baseline" node --expose-gc peers.mjs "$out" "$compile_ms" "${files[@]}") || status=1
 done
 exit $status

@@ -429,7 +429,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     }
     if (action == QLatin1StringView("openTab")) {
         const QString url = request.value(u"url").toString();
-        if (url.isEmpty())
+        if (url.isEmpty() || !ExtensionRuntime::mayOpenFor(*entry, QUrl(url)))
             co_return;
         close();
         if (ExtensionRuntime::isAppStoreOrExternalLink(QUrl(url)))

@@ -146,6 +146,10 @@ public:
     // The extension whose own page the address is (a file in its folder, its served origin, its
     // chrome-extension:// address), lower case; empty for anything else.
     static QString extensionIdOfPage(const QUrl &url);
+    // The one check of every address an extension or user script has a tab or window opened at
+    // (tabs and windows, options pages, a popup's links, a user script's tabs): the runtime's own
+    // pages only for the extension they belong to, never another's, never for a user script.
+    static bool mayOpenFor(const filtering::UserScript &caller, const QUrl &url);
     // The entry a tab's request belongs to, or none (see above); disabled entries are returned.
     std::optional<filtering::UserScript> resolveExtBridgeCaller(webview::IWebViewController *view,
                                                                 const webview::ChannelMessage &message,
@@ -276,7 +280,7 @@ public:
     static QString userScriptEventText(const filtering::UserScriptEvent &event);
     void reinjectIntoOpenTabs(const filtering::UserScript &entry);
     // The scripts that run these entries in the view, one per world: each extension's entries in
-    // the extension's own world, the user scripts together in theirs (see PageScriptTokens::worldOf).
+    // the extension's own world, each user script in one of its own (see PageScriptTokens::worldOf).
     struct WorldScript {
         webview::ScriptWorld world;
         QString source;

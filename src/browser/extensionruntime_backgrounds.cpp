@@ -356,6 +356,10 @@ void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<Backg
         const bool internal = extensions::ExtensionServer::instance().isServedUrl(QUrl(url))
             || (lower.startsWith(QLatin1StringView("file:")) && lower.contains(QLatin1StringView("/corvane_extensions/")));
         const bool web = lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"));
+        if (!mayOpenFor(run->entry, QUrl(url))) {
+            qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:bg ext=%1] refused openTab of another extension's page").arg(run->entry.id);
+            return;
+        }
         if (run->welcomeTabs == 1 && (internal || web)) {
             run->welcomeTabs = 0;
             qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:bg ext=%1] first-run welcome tab →").arg(run->entry.id)

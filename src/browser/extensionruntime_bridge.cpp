@@ -224,8 +224,9 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action,
     const QPointer<ExtensionRuntime> self(this);
     const bool toContent = action == QLatin1StringView("sendToContent");
     const QJsonValue message = request.value(toContent ? u"message" : u"msg");
-    // A tab message without an extension goes to every extension's listeners in the page.
-    const QString sender = toContent ? extensionKeyOf(entry) : (request.value(u"extId").isString() ? extensionKeyOf(entry) : QString());
+    // The sender is the extension whose world or page asked, whatever the request says: its
+    // message reaches its own content scripts only, and only they can answer it.
+    const QString sender = extensionKeyOf(entry);
     // Tab ids of the extension API are indexes + 1.
     const int index = extmessages::tabIndexOf(request.value(u"tabId")).value_or(currentIndex());
     const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
@@ -241,16 +242,12 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action,
                                                                       {QStringLiteral("id"), extensionKeyOf(entry)}}},
                                {QStringLiteral("targetExtId"), sender},
                                {QStringLiteral("cvCorrelationId"), correlation}};
-    // Handed to the content scripts' worlds directly: the page never sees it, and no other
-    // extension does. A message for every extension goes to each world of the tab.
+    // Handed to the sender's own world of the tab directly: the page never sees it, and no other
+    // extension does.
     IWebViewController *targetView = target->controller();
     QList<ScriptWorld> worlds;
-    if (!sender.isEmpty()) {
-        if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
-            worlds.append(*own);
-    } else {
-        worlds = PageScriptTokens::of(targetView).worlds();
-    }
+    if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
+        worlds.append(*own);
     const QString delivery =
         QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));
     const QPointer<IWebViewController> targetGuard(targetView);
@@ -296,7 +293,7 @@ QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester,
         if (requester.view && tab->controller() == requester.view)
             from = tab;
     }
-    if (!from || from->id() != it->tabId || (!it->extensionId.isEmpty() && it->extensionId != extensionKeyOf(entry)))
+    if (!from || from->id() != it->tabId || it->extensionId != extensionKeyOf(entry))
         return ok;
     platform::Completion<QJsonValue> reply = it->reply;
     m_contentReplyWaiters.erase(it);

@@ -85,10 +85,10 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
     const QString headerRules = QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n")
         + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
     // The scripts run before the root element exists; the bridge waits for it, still ahead of the
-    // page's first script.
+    // page's first script. A content script's world gets the bridge alone: the extension pages'
+    // API is not its own, and would put areas without the world's token over its storage.
     bundle.world = QStringLiteral("if(!window.__cvWorldPrelude){Object.defineProperty(window,'__cvWorldPrelude',{value:true});\n")
-        + headerRules + UserScriptService::buildGMBridge() + u'\n' + UserScriptService::kExtensionChromeShim()
-        + QStringLiteral("\n}\n");
+        + headerRules + UserScriptService::buildGMBridge() + QStringLiteral("\n}\n");
     bundle.isolated = guarded(headerRules + QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
                                   + UserScriptService::kExtensionChromeShim()
                                   + QStringLiteral("\n};\nif(document.documentElement){run();}else{"

@@ -173,6 +173,12 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
         qCInfo(lcBrowser).noquote() << "[GMChannel] request without a script's token ignored:" << kind;
         co_return;
     }
+    // The user-script channel is the user scripts' alone: an extension's content scripts have the
+    // extension API, with its host permissions and its own gate on tabs.
+    if (sender->isExtension()) {
+        qCInfo(lcBrowser).noquote() << "[GMChannel] an extension's request on the user-script channel ignored:" << kind;
+        co_return;
+    }
     if (kind == QLatin1StringView("set") || kind == QLatin1StringView("del")) {
         // A script writes only its own values.
         if (ns != QStringLiteral("__gm_") + sender->id + u'_')
@@ -193,6 +199,10 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
         const bool gesture = hadRecentUserGesture(tab->id(), gmTabGestureWindowMs);
         if (url.isEmpty() || !mounted())
             co_return;
+        if (!mayOpenFor(*sender, QUrl(url))) {
+            qCInfo(lcBrowser).noquote() << "[GM] tab: refused, an internal page of the extensions";
+            co_return;
+        }
         if (!gesture) {
             qCInfo(lcBrowser).noquote() << QStringLiteral("[GM] tab: rejected (no recent gesture). url=") + url;
             countBlockedPopup();

@@ -52,6 +52,14 @@ bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url)
     return path.startsWith(root + u'/');
 }
 
+bool ExtensionRuntime::mayOpenFor(const UserScript &caller, const QUrl &url)
+{
+    if (!isExtensionOwnPage(url) && !isExtensionInternalFileUrl(url))
+        return true;
+    const QString owner = extensionIdOfPage(url);
+    return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
+}
+
 bool ExtensionRuntime::extensionSeesTab(const UserScript &entry, const BrowserTab *tab)
 {
     return tab && (!tab->isIncognito() || entry.runsInPrivate());
@@ -169,7 +177,12 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject re
     }
     const QString script = QStringLiteral("(function(){ try { var __r = (") + code
         + QStringLiteral("); return JSON.stringify({ok:true, result: String(__r)}); } catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()");
-    const ScriptResult ran = co_await tab->controller()->runScript(script, ScriptWorld::Main);
+    // In the extension's own world of the tab, as its content scripts run: the page neither sees
+    // the code nor reaches its value.
+    const std::optional<ScriptWorld> world = worldOfEntry(tab->controller(), entry);
+    if (!world)
+        co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no script world left in the tab")}};
+    const ScriptResult ran = co_await tab->controller()->runScript(script, *world);
     if (!ran.ok)
         co_return QJsonObject{{QStringLiteral("error"), ran.error}};
     QString text = ran.json;
@@ -198,7 +211,7 @@ void ExtensionRuntime::performTabOpen(BrowserTab *tab, const QString &action, co
         return;
     }
     const QString url = request.value(u"url").toString();
-    if (isExtensionInternalFileUrl(QUrl(url))) {
+    if (isExtensionInternalFileUrl(QUrl(url)) || !mayOpenFor(entry, QUrl(url))) {
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:content] suppressed openTab of extension-internal url=") + forLog(url);
         return;
     }

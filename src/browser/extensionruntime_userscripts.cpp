@@ -44,7 +44,10 @@ std::optional<webview::ScriptWorld> ExtensionRuntime::worldOfEntry(IWebViewContr
 {
     if (!view)
         return std::nullopt;
-    return PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower() : QString());
+    // An extension's content scripts share its world; a user script has one to itself, where no
+    // other script can reach its token, its requests or their answers.
+    return PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower()
+                                                                  : PageScriptTokens::userScriptOwner(entry.id));
 }
 
 QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebViewController *view, const QList<UserScript> &entries,

@@ -49,14 +49,10 @@ std::optional<webview::ScriptWorld> PageScriptTokens::worldOf(const QString &own
 {
     if (const auto it = m_worlds.constFind(owner); it != m_worlds.cend())
         return webview::ownWorld(*it);
-    // The user scripts take the first own world; the extensions the next ones, as they first run.
-    int number = webview::firstOwnWorld + 1;
-    if (owner.isEmpty())
-        number = webview::firstOwnWorld;
-    else {
-        for (const int taken : std::as_const(m_worlds))
-            number = std::max(number, taken + 1);
-    }
+    // Handed out in the order the owners first run.
+    int number = webview::firstOwnWorld;
+    for (const int taken : std::as_const(m_worlds))
+        number = std::max(number, taken + 1);
     if (number > webview::lastOwnWorld)
         return std::nullopt;
     m_worlds.insert(owner, number);

@@ -39,9 +39,11 @@ public:
     // good only for messages posted in the world the entry runs in.
     QString mint(const QString &entryId, webview::ScriptWorld world = webview::ScriptWorld::Application);
     // The world of an owner's page scripts in this view: each extension (by its key) one of its own,
-    // the user scripts (an empty owner) one together, the same for the view's whole life. None when
-    // the engine has no world left.
+    // each user script (by userScriptOwner) one of its own, the same for the view's whole life. None
+    // when the engine has no world left.
     std::optional<webview::ScriptWorld> worldOf(const QString &owner);
+    // The owner a user script's world is kept under: never an extension's key.
+    static QString userScriptOwner(const QString &entryId) { return QStringLiteral("userscript:") + entryId; }
     // The own worlds handed out so far.
     QList<webview::ScriptWorld> worlds() const;
     // The main frame is about to navigate (the navigation was let through): the next tokens are

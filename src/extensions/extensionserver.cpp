@@ -2,6 +2,7 @@
 
 #include "extensions/extensionstorage.h"
 #include "extensions/logging.h"
+#include "filtering/extensionarchive.h"
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
 #include "platform/paths.h"
@@ -60,7 +61,9 @@ LocatedFile locateFile(const QString &folder, const QList<QByteArray> &segments,
     QString relative = parts.join(u'/');
     if (targetPath.endsWith('/') && !relative.isEmpty())
         relative += u'/';
-    if (relative.contains(QLatin1StringView("..")) || relative.contains(QChar(u'\0')))
+    // The installer's own rule for what stays inside the folder: what it keeps is served, and a ".."
+    // segment, an absolute name or a drive letter is refused.
+    if (!filtering::ExtensionArchive::staysInside(relative) || relative.contains(QChar(u'\0')))
         return {{}, {}, 403};
     const QString candidate = relative.isEmpty() ? folder : folder + u'/' + relative;
     QString file;

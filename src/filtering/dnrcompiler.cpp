@@ -351,10 +351,11 @@ void DnrCompiler::invalidate()
 namespace {
 
 // Reads an expression the way quickOnPage judges it: per open group, whether it holds a repeat or
-// alternatives so far, and how many open-ended repeats the whole has.
+// alternatives so far, and the product of the choices the whole's repeats leave a backtracking
+// matcher.
 class RepeatScan {
 public:
-    explicit RepeatScan(const QString &regex) : m_regex(regex) {}
+    RepeatScan(const QString &regex, double starts) : m_regex(regex), m_choices(starts) {}
     bool quick();
 
 private:
@@ -367,6 +368,7 @@ private:
         bool found = false;
         bool many = false; // may repeat more than once
         bool unbounded = false;
+        double choices = 1; // how many counts it may take
         qsizetype next = 0;
     };
 
@@ -381,7 +383,7 @@ private:
     const QString &m_regex;
     qsizetype m_i = 0;
     QList<Group> m_open{Group{}};
-    int m_openEnded = 0;
+    double m_choices; // the places a match is tried from, times what the repeats so far may take
     // What the next quantifier applies to: a closed group (its contents), or a single atom.
     std::optional<Group> m_lastGroup;
 };
@@ -463,15 +465,19 @@ RepeatScan::Repeat RepeatScan::repeatHere() const
 {
     const QChar c = m_regex.at(m_i);
     const bool star = c == QLatin1Char('*') || c == QLatin1Char('+');
-    Repeat repeat{.found = star || c == QLatin1Char('?'), .many = star, .unbounded = star, .next = m_i + 1};
+    Repeat repeat{.found = star || c == QLatin1Char('?'), .many = star, .unbounded = star,
+                  .choices = star ? DnrCompiler::kPageAddressLength : 2, .next = m_i + 1};
     if (c == QLatin1Char('{')) {
         static const QRegularExpression counted(QStringLiteral("^\\{(\\d+)(,(\\d*))?\\}"));
         const QRegularExpressionMatch m = counted.match(QStringView(m_regex).mid(m_i));
         if (m.hasMatch()) {
             repeat.found = true;
-            const int low = m.captured(1).toInt();
+            const double low = m.captured(1).toDouble();
             repeat.unbounded = m.hasCaptured(2) && m.captured(3).isEmpty();
-            repeat.many = repeat.unbounded || (m.hasCaptured(3) ? m.captured(3).toInt() > 1 : low > 1);
+            const double high = repeat.unbounded ? DnrCompiler::kPageAddressLength : m.hasCaptured(3) ? m.captured(3).toDouble() : low;
+            repeat.many = repeat.unbounded || high > 1;
+            // No address is longer than the page's limit, so no count past it is ever tried.
+            repeat.choices = std::max(1.0, std::min(high, DnrCompiler::kPageAddressLength) - std::min(low, high) + 1);
             repeat.next = m_i + m.capturedLength();
         }
     }
@@ -488,15 +494,45 @@ bool RepeatScan::repeatOrAtom()
     }
     if (repeat.many && m_lastGroup && (m_lastGroup->repeats || m_lastGroup->alternatives))
         return false; // a repeated group that holds a repeat or alternatives
-    if (repeat.unbounded && ++m_openEnded > 6)
-        return false;
     m_open.last().repeats = true;
     m_lastGroup.reset();
-    // A lazy or possessive mark belongs to the quantifier.
+    // A lazy or possessive mark belongs to the quantifier; a possessive repeat gives nothing back.
     qsizetype next = repeat.next;
-    if (next < m_regex.size() && (m_regex.at(next) == QLatin1Char('?') || m_regex.at(next) == QLatin1Char('+')))
+    const bool possessive = next < m_regex.size() && m_regex.at(next) == QLatin1Char('+');
+    if (next < m_regex.size() && (m_regex.at(next) == QLatin1Char('?') || possessive))
         ++next;
     m_i = next;
+    // Repeats one after another (or one inside another) multiply what a failing match may try; one
+    // that ends the whole expression (a filter's trailing wildcard) is never taken back.
+    const bool last = next >= m_regex.size() && m_open.size() == 1;
+    if (!possessive && !last)
+        m_choices *= repeat.choices;
+    return m_choices <= DnrCompiler::kPageRepeatBudget;
+}
+
+// Whether the expression can match only at the start of the address: a leading "^" with no
+// alternative beside it at the top level.
+bool anchoredAtStart(const QString &regex)
+{
+    if (!regex.startsWith(QLatin1Char('^')))
+        return false;
+    int depth = 0;
+    for (qsizetype i = 1; i < regex.size(); ++i) {
+        const QChar c = regex.at(i);
+        if (c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('[')) {
+            const qsizetype end = classEnd(regex, i);
+            if (end < 0)
+                return false;
+            i = end - 1;
+        } else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char('|') && depth == 0)
+            return false;
+    }
     return true;
 }
 
@@ -504,7 +540,8 @@ bool RepeatScan::repeatOrAtom()
 
 bool DnrCompiler::quickOnPage(const QString &regex)
 {
-    RepeatScan scan(regex);
+    // An expression that may match anywhere is tried from every place of the address.
+    RepeatScan scan(regex, anchoredAtStart(regex) ? 1 : kPageAddressLength);
     return scan.quick();
 }
 
@@ -994,7 +1031,9 @@ void takeRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
         if (!rule.hasCondition)
             return;
         HeaderRule header{DnrCompiler::urlFilterToRegex(rule), rule.requestHeaders};
-        if (!header.operations.isEmpty())
+        // Header rules run only on the page, so an expression too slow for it is no rule at all:
+        // left in, it would hold every content script's request of every page.
+        if (!header.operations.isEmpty() && DnrCompiler::quickOnPage(header.regex))
             out.headers.append(header);
         return;
     }

@@ -70,8 +70,16 @@ public:
 
     static QString urlFilterToRegex(const DnrRule &condition);
     // Whether a backtracking matcher (the page's) answers for the expression in time on any
-    // address: no repeated group that holds a repeat or alternatives, no back-reference, and few
-    // open-ended repeats. An expression that fails is left to the request hook.
+    // address: no repeated group that holds a repeat or alternatives, no back-reference, and the
+    // product of the places it is tried from (one when anchored at the start, else every character
+    // of a kPageAddressLength address) and what its repeats may each take (an open-ended one
+    // kPageAddressLength characters, a counted range its width, an optional part two; a possessive
+    // one, or one that ends the expression, nothing to give back) at most kPageRepeatBudget: when
+    // anchored, one open-ended repeat
+    // with a few optional parts beside it; else no open-ended repeat and only short ranges.
+    // An expression that fails is left to the request hook, which still blocks what it matches.
+    static constexpr double kPageAddressLength = 2000;
+    static constexpr double kPageRepeatBudget = kPageAddressLength * 64;
     static bool quickOnPage(const QString &regex);
     static std::optional<QString> pureHostAnchor(const std::optional<QString> &filter);
     // The lower-case three-letter pieces that every text the expression matches contains

@@ -1,6 +1,7 @@
 #include "filtering/extensionarchive.h"
 
 #include <QBuffer>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -124,6 +125,30 @@ platform::Result<ExtensionArchive, QString> ExtensionArchive::open(const QByteAr
     }
     if (impl->zip.getZipError() != UNZ_OK)
         return QStringLiteral("The package's ZIP directory is damaged (error %1).").arg(impl->zip.getZipError());
+    // The folders the names imply, each once, counted with the files: a few bytes of names can
+    // otherwise make any number of them.
+    QSet<QString> folders;
+    const qsizetype files = std::count_if(impl->entries.cbegin(), impl->entries.cend(), [](const Entry &e) { return !e.isDir; });
+    for (const Entry &entry : std::as_const(impl->entries)) {
+        const QString path = QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const qsizetype depth = entry.isDir ? segments.size() : segments.size() - 1;
+        if (depth > kMaxDepth)
+            return QStringLiteral("The package's folders nest deeper than %1 levels.").arg(kMaxDepth);
+        if (path.toUtf8().size() > kMaxNameBytes)
+            return QStringLiteral("The package holds a file name longer than %1 bytes.").arg(kMaxNameBytes);
+        QString prefix;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (segments.at(i).toUtf8().size() > kMaxSegmentBytes)
+                return QStringLiteral("The package holds a file name longer than %1 bytes.").arg(kMaxSegmentBytes);
+            if (i >= depth)
+                break;
+            prefix += segments.at(i) + u'/';
+            folders.insert(prefix);
+        }
+        if (files + folders.size() > kMaxEntries)
+            return QStringLiteral("The package would unpack to more than %1 files and folders.").arg(kMaxEntries);
+    }
     // Judged on what the directory states, before a byte is inflated.
     qint64 total = 0;
     for (const Entry &entry : std::as_const(impl->entries))

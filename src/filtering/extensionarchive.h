@@ -29,14 +29,20 @@ public:
     static constexpr qint64 kMaxEntryBytes = 256 * 1024 * 1024;
     static constexpr qint64 kMaxTotalBytes = 512 * 1024 * 1024;
     static constexpr int kMaxEntries = 10000;
+    // What unpacking makes beyond the bytes: every folder a name implies counts against kMaxEntries
+    // with the files, no name nests deeper than kMaxDepth folders, no segment is longer than
+    // kMaxSegmentBytes (as file systems allow) and no whole name than kMaxNameBytes (UTF-8).
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxSegmentBytes = 255;
+    static constexpr int kMaxNameBytes = 1024;
 
-    // Refuses, besides an unreadable archive, one over the budget, one whose entries share their
-    // bytes (a directory that names one compressed stream many times), and one with a name that
-    // is absolute or has a ".." segment.
+    // Refuses, besides an unreadable archive, one over the budget (bytes, files and folders, depth,
+    // name lengths), one whose entries share their bytes (a directory that names one compressed
+    // stream many times), and one with a name that is absolute or has a ".." segment.
     static platform::Result<ExtensionArchive, QString> open(const QByteArray &zipBytes);
     // Whether a stored name stays inside the folder it is unpacked into: not absolute (no leading
     // "/", no drive letter), no ".." segment ("my..notes.txt" is a name like any other). "\\"
-    // counts as "/".
+    // counts as "/". The extension server serves by the same rule.
     static bool staysInside(const QString &name);
 
     const QList<Entry> &entries() const;

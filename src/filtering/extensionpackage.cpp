@@ -357,6 +357,25 @@ void readContentScripts(const QJsonArray &blocks, const PackageReader &reader, P
 
 } // namespace
 
+std::optional<QString> contentScriptPatternError(const QJsonObject &manifest)
+{
+    // Only match patterns say where a content script runs: "*", a glob or an expression would run
+    // it on every site while the review lists it as one.
+    const QJsonArray blocks = manifest.value(QLatin1StringView("content_scripts")).toArray();
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const QJsonObject block = blocks.at(i).toObject();
+        for (const char *key : {"matches", "exclude_matches"}) {
+            for (const QJsonValue &pattern : block.value(QLatin1StringView(key)).toArray()) {
+                if (pattern.isString() && !UserScriptService::isMatchPattern(pattern.toString()))
+                    return manifestError(QStringLiteral("\"content_scripts[%1].%2\" holds \"%3\", which is not a match pattern")
+                                             .arg(i)
+                                             .arg(QLatin1StringView(key), pattern.toString()));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<QString> name, QString sourceUrl)
 {
     auto package = std::make_shared<PreparedPackage>();
@@ -425,6 +444,10 @@ std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<
                                             : QStringLiteral("name:") + package->lowerName;
 
     readPagesAndKinds(manifest, archive, *package);
+    if (const std::optional<QString> patterns = contentScriptPatternError(manifest)) {
+        package->error = *patterns;
+        return package;
+    }
     readContentScripts(blocks, reader, *package);
     return package;
 }

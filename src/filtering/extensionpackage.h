@@ -65,6 +65,10 @@ struct PreparedPackage {
 // that cannot be installed comes back with its error set.
 std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
 
+// The first content-script pattern of the manifest that is no match pattern, as the install's
+// message; none when every one is.
+std::optional<QString> contentScriptPatternError(const QJsonObject &manifest);
+
 // The grants every content script of a converted extension gets.
 const QStringList &extensionGrants();
 

@@ -212,6 +212,11 @@ public:
     static bool isDirectUserScriptUrl(const QString &url);
     static bool match(const QString &pattern, const QString &url);
     static bool matchChrome(const QString &pattern, const QString &url);
+    // Whether the text is an extension match pattern: "<all_urls>", or scheme ("*", http, https,
+    // ws, wss, ftp, file), host ("*", "*." and a name, or a name; none for file) and a path.
+    static bool isMatchPattern(const QString &pattern);
+    // An extension's pattern, read as a match pattern only: anything else matches nothing.
+    static bool matchExtensionPattern(const QString &pattern, const QString &url);
     static bool glob(const QString &pattern, const QString &text);
     static QString normaliseHost(const QString &host);
     static std::optional<QRegularExpression> compiledPattern(const QString &key,

@@ -210,7 +210,11 @@ QList<UserScript> UserScriptService::matchingScripts(const QString &url, const Q
             continue;
         if (isIncognito && !entry.runsInPrivate())
             continue;
-        const auto matches = [&url](const QString &pattern) { return match(pattern, url); };
+        // An extension's patterns are match patterns, never globs or expressions.
+        const bool extension = entry.isExtension();
+        const auto matches = [&url, extension](const QString &pattern) {
+            return extension ? matchExtensionPattern(pattern.trimmed(), url) : match(pattern, url);
+        };
         if (std::any_of(entry.excludePatterns.cbegin(), entry.excludePatterns.cend(), matches))
             continue;
         if (entry.matchPatterns.isEmpty() || std::any_of(entry.matchPatterns.cbegin(), entry.matchPatterns.cend(), matches))

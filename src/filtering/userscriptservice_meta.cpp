@@ -104,6 +104,21 @@ bool UserScriptService::match(const QString &rawPattern, const QString &url)
     return glob(pattern, url);
 }
 
+bool UserScriptService::isMatchPattern(const QString &pattern)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^(?:(?:\\*|https?|wss?|ftp)://(?:\\*|(?:\\*\\.)?[^/*?:\\s]+)(?::[0-9]{1,5})?|file://)/[^\\s]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern == QLatin1StringView("<all_urls>") || shape.match(pattern).hasMatch();
+}
+
+bool UserScriptService::matchExtensionPattern(const QString &pattern, const QString &url)
+{
+    if (pattern == QLatin1StringView("<all_urls>"))
+        return match(pattern, url);
+    return isMatchPattern(pattern) && matchChrome(pattern, url);
+}
+
 bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
 {
     const qsizetype sep = pattern.indexOf(QStringLiteral("://"));

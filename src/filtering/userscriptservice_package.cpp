@@ -2,6 +2,7 @@
 // manifest's "__MSG_" names, extension ids, and the permission preview.
 #include "filtering/userscriptservice.h"
 
+#include "filtering/extensionpackage.h"
 #include "filtering/logging.h"
 #include "platform/extensionids.h"
 #include "settings/orderedjson.h"
@@ -216,6 +217,10 @@ platform::Result<ExtensionPermissionPreview, QString> UserScriptService::inspect
     if (!doc.isObject())
         return QStringLiteral("Invalid extension manifest.");
     const QJsonObject manifest = doc.object();
+    // The review shows where the content scripts run: a package that says it in anything but match
+    // patterns is refused here, as its install is.
+    if (const std::optional<QString> patterns = detail::contentScriptPatternError(manifest))
+        return *patterns;
     QString displayName;
     if (name && !name->trimmed().isEmpty()) {
         displayName = *name;

@@ -19,6 +19,7 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineLoadingInfo>
 #include <QFuture>
+#include <QRandomGenerator>
 #include <QTimer>
 
 namespace corvane::webview {
@@ -59,22 +60,34 @@ std::optional<QString> jsonTextOf(const QVariant &input)
 // in a list no other world can reach and only raise a signal without content on the document. The
 // channel bootstrap of the application's world passes that signal on, and the view collects the
 // list with a script of its own run in this world; what it collects is known by the world it ran
-// in, which the view chose, not by anything the message says.
-QString worldOutboxScript()
+// in, which the view chose, not by anything the message says. The list goes only to a caller that
+// names the view's secret, kept in the closure (a function's text shows the name, not the value):
+// no script of the world can take what another one posted.
+QString worldOutboxScript(const QString &secret)
 {
     const QString names = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(PageChannels::ownWorldChannels())).toJson(QJsonDocument::Compact));
     return QStringLiteral(
                "(function(){var W=window;if(W.__cvWorldOutbox)return;\n"
-               "var define=Object.defineProperty,freeze=Object.freeze,toText=String,doc=document,E=Event;\n"
+               "var define=Object.defineProperty,freeze=Object.freeze,toText=String,doc=document,E=Event,key=%2;\n"
                "var queue=[],size=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
-               "define(W,'__cvWorldOutbox',{value:function(){var out=queue;queue=[];size=0;return out;},"
+               "define(W,'__cvWorldOutbox',{value:function(k){if(k!==key)return [];var out=queue;queue=[];size=0;return out;},"
                "writable:false,configurable:false});\n"
                "var names=%1;names.forEach(function(name){\n"
                "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;"
                "queue[size++]=[name,toText(m)];try{dispatch(doc,new E('__cvworldmail'));}catch(e){}}}),"
                "writable:false,configurable:false,enumerable:true});});})();\n")
-        .arg(names);
+        .arg(names, u'"' + secret + u'"');
+}
+
+QString freshSecret()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString out;
+    for (const quint32 w : words)
+        out += QString::number(w, 16).rightJustified(8, u'0');
+    return out;
 }
 
 } // namespace
@@ -83,6 +96,7 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     : IWebViewController(tabId, parent)
     , m_profile(profile)
     , m_channel(new QQmlWebChannel(this))
+    , m_outboxSecret(freshSecret())
 {
     if (profile)
         setCookieMirror(profile->cookies());
@@ -417,8 +431,9 @@ QString QuickWebViewController::inOwnWorld(const QString &script, ScriptWorld wo
         return script;
     if (!m_mailWorlds.contains(int(world)))
         m_mailWorlds.append(int(world));
-    static const QString outbox = worldOutboxScript();
-    return outbox + script;
+    if (m_outbox.isEmpty())
+        m_outbox = worldOutboxScript(m_outboxSecret);
+    return m_outbox + script;
 }
 
 void QuickWebViewController::collectWorldMail()
@@ -435,7 +450,7 @@ void QuickWebViewController::collectWorldMail()
     m_mailRounds = int(m_mailWorlds.size());
     for (const int number : std::as_const(m_mailWorlds)) {
         const ScriptWorld world = ownWorld(number);
-        evaluate(QStringLiteral("(typeof __cvWorldOutbox==='function')?__cvWorldOutbox():[]"), world)
+        evaluate(QStringLiteral("(typeof __cvWorldOutbox==='function')?__cvWorldOutbox(\"%1\"):[]").arg(m_outboxSecret), world)
             .then(this, [this, world](const ScriptResult &result) {
                 if (result.ok) {
                     const QJsonArray posted = QJsonDocument::fromJson(result.json.toUtf8()).array();

@@ -207,6 +207,8 @@ private:
     QQmlWebChannel *m_channel;
     QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
     QList<int> m_mailWorlds;      // the own worlds this view ran or registered scripts in
+    QString m_outboxSecret;       // what the collector names to empty a world's outbox
+    QString m_outbox;             // the outbox script, with that secret
     int m_mailRounds = 0;         // collections of the current round still to answer
     bool m_mailAgain = false;     // a signal came during the round
     QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;

@@ -110,6 +110,7 @@ private slots:
     void onInstalledOncePerInstallation();
     void sharedStart();
     void welcomeTabThenChildTabs();
+    void welcomeTabIsNeverAnotherExtensionsPage();
     void harnessOfScriptBackgrounds();
     void storageChangeReachesTheBackground();
     void listenerWaitEnds();
@@ -204,6 +205,29 @@ void ExtBackgroundsTest::welcomeTabThenChildTabs()
     QVERIFY(!view->navigate(QUrl(u"https://elsewhere.test/"_s)));
     QCOMPARE(f.state->tabs()->count(), 4);
     QVERIFY(view->navigate(QUrl(f.server.urlFor(extId(1), u"other.html"_s))));
+}
+
+// The one welcome tab a background gets is its own page or the web's, never another extension's
+// page with a query of its choosing; its own welcome page still opens after the refusal.
+void ExtBackgroundsTest::welcomeTabIsNeverAnotherExtensionsPage()
+{
+    Fixture f;
+    f.state->pageTabs()->addNewTab(u"https://site.test/"_s);
+    f.extension(2);
+    FakeWebViewController *view = f.spawn(f.extension(1), 1);
+    const auto openTab = [view](const QString &url) {
+        view->post(webview::PageChannels::ExtBridge, QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"openTab"_s}, {u"url"_s, url}})
+                                                                           .toJson(QJsonDocument::Compact)));
+    };
+    for (const QString &url : {f.server.urlFor(extId(2), u"other.html?x=1"_s),
+                               QUrl::fromLocalFile(f.paths.extensionsDir() + u'/' + extId(2) + u"/other.html"_s).toString(),
+                               u"chrome-extension://%1/other.html"_s.arg(extId(2))}) {
+        openTab(url);
+        QCOMPARE(f.state->tabs()->count(), 1);
+    }
+    openTab(u"other.html"_s);
+    QCOMPARE(f.state->tabs()->count(), 2);
+    QVERIFY(f.state->tabs()->at(1)->url().contains(extId(1)));
 }
 
 void ExtBackgroundsTest::harnessOfScriptBackgrounds()

@@ -148,6 +148,11 @@ private slots:
     void cleanup();
     void contentScriptServedForgeriesRefused();
     void otherScriptsSeeNothingOfAnExtension();
+    void contentStorageLongAfterLoad();
+    void userScriptTabsNeverShowExtensionPages_data();
+    void userScriptTabsNeverShowExtensionPages();
+    void tabMessagesReachOnlyTheSender_data();
+    void tabMessagesReachOnlyTheSender();
     void extensionPageInATab();
     void storageChangeReachesOwnPagesOnly();
     void servedPageSeesItsSeedFirst();
@@ -207,6 +212,15 @@ void ExtBridgePageTest::initTestCase()
     // The content script reads its storage and leaves the answer where the test can see it.
     UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
                                                              "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
+    // A second content script of the same extension uses its storage long after load: on a timer
+    // past the page's first second, and on a click.
+    UserScript late = contentScript(kExtA, QStringLiteral(
+        "var put = function(n){ return function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); }; };"
+        "setTimeout(function(){ chrome.storage.local.set({late: 'L'}).then(function(){"
+        "  return chrome.storage.local.get(['k', 'late']); }).then(put('data-late')); }, 900);"
+        "document.addEventListener('click', function(){ chrome.storage.local.get(['k']).then(put('data-click')); });"));
+    late.id = QStringLiteral("crx_%1_cs1").arg(kExtA);
+    late.matchPatterns = {QStringLiteral("*://127.0.0.1/late.html*")};
     for (const QString &id : {kExtA, kExtB}) {
         writeFile(folderOf(id) + QStringLiteral("/options.html"), kOptionsPage);
         writeFile(folderOf(id) + QStringLiteral("/other.html"), kPage);
@@ -214,10 +228,20 @@ void ExtBridgePageTest::initTestCase()
     // Beside the victim's content script, one of another extension and a user script, both hostile.
     UserScript attacker = contentScript(kExtAttacker, attackerScript(QStringLiteral("data-stolen-ext")));
     attacker.matchPatterns = {QStringLiteral("*://127.0.0.1/worlds.html*")};
+    attacker.extensionDir = folderOf(kExtAttacker);
+    writeFile(folderOf(kExtAttacker) + QStringLiteral("/other.html"), kPage);
     UserScript hostileUserScript{.id = QStringLiteral("us_hostile"), .name = QStringLiteral("Hostile"),
                                  .content = attackerScript(QStringLiteral("data-stolen-us"))};
     hostileUserScript.runAt = QStringLiteral("document-end");
     hostileUserScript.matchPatterns = attacker.matchPatterns;
+    // A user script beside it whose request and answer are its own business.
+    UserScript victimUserScript{.id = QStringLiteral("us_victim"), .name = QStringLiteral("Victim"),
+                                .content = QStringLiteral(
+                                    "GM_setValue('secret', 'VICTIM-VALUE');"
+                                    "GM_xmlhttpRequest({url: location.origin + '/bank', onload: function(r){"
+                                    "  document.documentElement.setAttribute('data-victim-us', 'loaded:' + r.status + ':' + r.responseText.length); }});")};
+    victimUserScript.runAt = QStringLiteral("document-end");
+    victimUserScript.matchPatterns = attacker.matchPatterns;
     UserScript victim = contentScript(kExtVictim, QStringLiteral(
         "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"
         "chrome.runtime.onMessage.addListener(function(m, s, reply){ Promise.resolve(m).then(function(v){"
@@ -247,7 +271,9 @@ void ExtBridgePageTest::initTestCase()
         kExtExec, QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
                                  "chrome.tabs.executeScript(null, {code: 'document.title + \"!\"'}, put('data-code'));"
                                  "chrome.tabs.executeScript({file: '/inject/code.js'}).then(put('data-file'));"
-                                 "chrome.tabs.executeScript({file: 'inject/none.js'}).then(put('data-none'));"));
+                                 "chrome.tabs.executeScript({file: 'inject/none.js'}).then(put('data-none'));"
+                                 "chrome.tabs.executeScript({code: 'typeof window.__pageMark + \\\":\\\" + typeof window.__cvDeliverExtMsg'})"
+                                 ".then(put('data-world'));"));
     exec.matchPatterns = {QStringLiteral("*://127.0.0.1/exec.html*")};
     exec.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
     exec.extensionDir = folderOf(kExtExec);
@@ -293,14 +319,15 @@ void ExtBridgePageTest::initTestCase()
     b.extensionDir = folderOf(kExtB);
     // A user script whose requests to other origins go through the app.
     UserScript gm{.id = QStringLiteral("us_requests"), .name = QStringLiteral("Requests"),
-                  .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest;")};
+                  .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest; window.__gmOpen = GM_openInTab;")};
     gm.runAt = QStringLiteral("document-end");
     gm.matchPatterns = {QStringLiteral("*://127.0.0.1/gm.html*")};
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                       u'[' + QString::fromUtf8(a.toJson()) + u',' + QString::fromUtf8(b.toJson()) + u',' + QString::fromUtf8(bg.toJson())
                           + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u','
                           + QString::fromUtf8(gm.toJson()) + u',' + QString::fromUtf8(attacker.toJson()) + u','
-                          + QString::fromUtf8(hostileUserScript.toJson()) + u',' + QString::fromUtf8(victim.toJson()) + u']');
+                          + QString::fromUtf8(hostileUserScript.toJson()) + u',' + QString::fromUtf8(victim.toJson()) + u','
+                          + QString::fromUtf8(late.toJson()) + u',' + QString::fromUtf8(victimUserScript.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local")) + QStringLiteral("secret"),
                       QStringLiteral("\"VICTIM-SECRET\""));
@@ -323,10 +350,13 @@ void ExtBridgePageTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
-    m_server.setPage("/exec.html", kPage);
+    // The page marks its own world.
+    m_server.setPage("/exec.html", "<html><head><title>p</title><script>window.__pageMark = 'PAGE';</script></head><body>page</body></html>");
     m_server.setPage("/files.html", kPage);
     m_server.setPage("/gm.html", kPage);
     m_server.setPage("/worlds.html", kPage);
+    m_server.setPage("/late.html", kPage);
+    m_server.setPage("/bank", "VICTIM-BANK-SECRET");
     m_server.setPage("/remote", "remote-body", "text/plain", {"X-Remote: r1"});
     // The page's very first script fetches an address the rules block.
     const QByteArray first = "<html><head><script>fetch('/blocked/x').then(function(){"
@@ -413,13 +443,21 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
     // victim's request, token or answer.
     QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
     QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
-    // Each extension runs in a world of its own, the user scripts in theirs, none in the app's.
+    // The victim user script's request was answered, and the hostile one beside it saw neither its
+    // token, its value nor its answer.
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim-us"), QStringLiteral("\"loaded:200:18\""), 15000);
+    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    // Each extension runs in a world of its own, each user script in one of its own, none in the app's.
     PageScriptTokens &tokens = PageScriptTokens::of(c);
     const std::optional<ScriptWorld> victimWorld = tokens.worldOf(kExtVictim);
     const std::optional<ScriptWorld> attackerWorld = tokens.worldOf(kExtAttacker);
-    const std::optional<ScriptWorld> userWorld = tokens.worldOf(QString());
-    QVERIFY(victimWorld && attackerWorld && userWorld);
-    QCOMPARE(QSet<int>({int(*victimWorld), int(*attackerWorld), int(*userWorld)}).size(), 3);
+    const std::optional<ScriptWorld> userWorld = tokens.worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_hostile")));
+    const std::optional<ScriptWorld> victimUserWorld = tokens.worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_victim")));
+    QVERIFY(victimWorld && attackerWorld && userWorld && victimUserWorld);
+    QCOMPARE(QSet<int>({int(*victimWorld), int(*attackerWorld), int(*userWorld), int(*victimUserWorld)}).size(), 4);
+    // Nothing of the victim's bridge is reachable from the hostile script's world.
+    QCOMPARE(eval(c, QStringLiteral("window.__cvXhrResolve = 1; typeof window.__cvXhrPending + ':' + typeof window.__cvXhrResolve"), *userWorld),
+             QStringLiteral("\"undefined:function\""));
     QCOMPARE(eval(c, QStringLiteral("typeof chrome.storage.local.get"), *victimWorld), QStringLiteral("\"function\""));
     QCOMPARE(eval(c, QStringLiteral("typeof Object.getOwnPropertyDescriptor(Object.prototype, 'token')"), *attackerWorld),
              QStringLiteral("\"object\""));
@@ -444,6 +482,86 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
          *attackerWorld);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__got)"), *attackerWorld), QStringLiteral("\"{}\""), 10000);
     QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
+}
+
+void ExtBridgePageTest::contentStorageLongAfterLoad()
+{
+    BrowserTab *tab = openTab(m_server.url("/late.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto attribute = [this, c](const char *name) {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
+    };
+    // The write on the timer reached the app, and the read after it saw both values.
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-late"), QStringLiteral("\"{\\\"k\\\":7,\\\"late\\\":\\\"L\\\"}\""), 15000);
+    QCOMPARE(m_store.getString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + QStringLiteral("late")),
+             std::optional<QString>(QStringLiteral("\"L\"")));
+    eval(c, QStringLiteral("document.documentElement.click(); true"), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-click"), QStringLiteral("\"{\\\"k\\\":7}\""), 15000);
+    m_store.remove(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + QStringLiteral("late"));
+}
+
+void ExtBridgePageTest::userScriptTabsNeverShowExtensionPages_data()
+{
+    QTest::addColumn<QString>("address");
+    // Another extension's page with a query of the script's choosing, in each of its forms.
+    QTest::addRow("served page") << m_extServer->urlFor(kExtVictim, QStringLiteral("/other.html?steal=1"));
+    QTest::addRow("extension scheme") << QStringLiteral("chrome-extension://%1/other.html?steal=1").arg(kExtVictim);
+    QTest::addRow("its file") << QUrl::fromLocalFile(folderOf(kExtVictim) + QStringLiteral("/other.html")).toString() + QStringLiteral("?steal=1");
+}
+
+void ExtBridgePageTest::userScriptTabsNeverShowExtensionPages()
+{
+    QFETCH(QString, address);
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const std::optional<ScriptWorld> world =
+        PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+    QVERIFY(world);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmOpen"), *world), QStringLiteral("\"function\""), 15000);
+    const qsizetype before = m_openedTabs.size();
+    // Each after a fresh gesture: the extension's page is refused, the web page after it opens.
+    const QString control = m_server.url("/p.html?after=" + QByteArray::number(before)).toString();
+    for (const QString &url : {address, control}) {
+        m_state->gestures().noteGesture(tab->id());
+        eval(c, QStringLiteral("__gmOpen(%1); true").arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)),
+             *world);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_openedTabs.contains(control), 15000);
+    QCOMPARE(m_openedTabs.mid(before), QStringList{control});
+}
+
+void ExtBridgePageTest::tabMessagesReachOnlyTheSender_data()
+{
+    QTest::addColumn<QString>("request");
+    // The API's own messages, and a forgery that names no extension.
+    QTest::addRow("tabs message") << QStringLiteral("{action: 'tabsSendMessage', reqId: 1, tabId: 1, extId: '%1', msg: {note: 'FORGED'}}").arg(kExtAttacker);
+    QTest::addRow("no extension named") << QStringLiteral("{action: 'tabsSendMessage', reqId: 1, tabId: 1, msg: {note: 'FORGED'}}");
+    QTest::addRow("content message") << QStringLiteral("{action: 'sendToContent', reqId: 1, tabId: 1, message: {note: 'FORGED'}}");
+}
+
+void ExtBridgePageTest::tabMessagesReachOnlyTheSender()
+{
+    QFETCH(QString, request);
+    BrowserTab *tab = openTab(m_server.url("/worlds.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto attribute = [this, c](const char *name) {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim"), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
+    // The attacker's own page, served as the attacker, messages the tab where the victim's content
+    // script listens and answers everyone.
+    BrowserTab *page = openTab(extensionPage(kExtAttacker, "/other.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    eval(p, QStringLiteral("window.__answer = null; window.__cvExtBridgeReply = function(id, a){ window.__answer = a; }; true"), ScriptWorld::Main);
+    eval(p, relayPost(request), ScriptWorld::Main);
+    // Delivered to the attacker's own content script, which has no listener: nobody answers.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(window.__answer)"), ScriptWorld::Main),
+                              QStringLiteral("\"{\\\"delivered\\\":true,\\\"reply\\\":null}\""), 15000);
+    QCOMPARE(attribute("data-victim-message"), QStringLiteral("\"\""));
 }
 
 void ExtBridgePageTest::extensionPageInATab()
@@ -589,11 +707,13 @@ void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
     const auto attribute = [this, c](const char *name) {
         return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
     };
-    // The code ran in the page and its value came back as the only result; the file's text ran the
+    // The code ran in the tab and its value came back as the only result; the file's text ran the
     // same way; a file the extension does not have runs nothing.
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-code"), QStringLiteral("\"[\\\"p!\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-file"), QStringLiteral("\"[\\\"file:p\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-none"), QStringLiteral("\"[]\""), 15000);
+    // It ran in the extension's own world, not the page's.
+    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-world"), QStringLiteral("\"[\\\"undefined:function\\\"]\""), 15000);
 }
 
 void ExtBridgePageTest::extensionFilesAndProxying()
@@ -798,19 +918,22 @@ void ExtBridgePageTest::hostileReplyHeads()
     const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
         return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
     };
-    // Opens the page, waits for the function named, and gives the page its error watch and __ask.
-    const auto prepare = [&](webview::IWebViewController **view, const QUrl &url, const QString &ready, ScriptWorld world,
-                             const QString &ask) {
+    // Opens the page, waits for the function named, and gives the page its error watch and __ask,
+    // in the world of the owner given (none: the page's own).
+    const auto prepare = [&](webview::IWebViewController **view, const QUrl &url, const QString &ready, ScriptWorld &world,
+                             const QString &owner, const QString &ask) {
         BrowserTab *tab = openTab(url);
         QVERIFY(tab);
         *view = tab->controller();
+        world = owner.isEmpty() ? ScriptWorld::Main : PageScriptTokens::of(*view).worldOf(owner).value_or(ScriptWorld::Main);
         QTRY_COMPARE_WITH_TIMEOUT(eval(*view, QStringLiteral("typeof window.") + ready, world), QStringLiteral("\"function\""), 15000);
         eval(*view, watch, world);
         eval(*view, ask, world);
     };
     webview::IWebViewController *p = nullptr;
     webview::IWebViewController *g = nullptr;
-    prepare(&p, extensionPage(kExtFiles, "page.html"), QStringLiteral("__cvRequest"), ScriptWorld::Main,
+    ScriptWorld pageWorld = ScriptWorld::Main;
+    prepare(&p, extensionPage(kExtFiles, "page.html"), QStringLiteral("__cvRequest"), pageWorld, QString(),
             QStringLiteral(
                 "window.__ask = function(u, n){ var out = {};"
                 "  var done = function(k, v){ out[k] = v; if (out.f && out.x) document.documentElement.setAttribute(n, JSON.stringify([out.f, out.x])); };"
@@ -822,9 +945,10 @@ void ExtBridgePageTest::hostileReplyHeads()
     if (QTest::currentTestFailed())
         return;
     // The user scripts' world, the first of the own ones in every view.
-    const ScriptWorld userScripts = webview::ownWorld(webview::firstOwnWorld);
+    // The user script's own world.
+    ScriptWorld userScripts = ScriptWorld::Main;
     prepare(&g, m_server.url("/gm.html"), QStringLiteral("__gmRequest"), userScripts,
-            QStringLiteral(
+            PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")), QStringLiteral(
                 "window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
                 "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
                 "    put(['load', r.status, (h.match(/^x-good: (.*)$/im) || [])[1] || null, /x-injected|no header/i.test(h)]); },"

@@ -137,6 +137,7 @@ private slots:
     void linkToAnotherExtensionLoadsItsWrapper();
     void bridgeActions();
     void bridgeRequestsBelongToTheShownPage();
+    void linksNeverOpenAnotherExtensionsPages();
     void promoteOpensTheFileInATab();
     void optionsAlwaysInATab();
     void clickWithoutPopup();
@@ -410,6 +411,27 @@ void ExtPopupTest::bridgeActions()
     view->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"openOptions"_s}}));
     QCOMPARE(f.state->extensionPopup(), nullptr);
     QCOMPARE(f.state->tabs()->count(), tabs);
+}
+
+// The panel's links go through the gate every extension tab does: another extension's own pages
+// (with a query the panel chose) stay shut, the extension's own open.
+void ExtPopupTest::linksNeverOpenAnotherExtensionsPages()
+{
+    Fixture f;
+    f.tab(u"https://site.test/"_s);
+    ExtensionPopup *popup = f.popup(0);
+    FakeWebViewController *view = Fixture::view(popup);
+    view->finishLoad(view->loads.value(0));
+    for (const QString &url : {f.server.urlFor(extId(2), u"/options.html?x=1"_s), u"chrome-extension://%1/options.html"_s.arg(extId(2)),
+                               QUrl::fromLocalFile(f.paths.extensionsDir() + u'/' + extId(2) + u"/options.html"_s).toString()}) {
+        view->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"openTab"_s}, {u"url"_s, url}}));
+        QCOMPARE(f.state->tabs()->count(), 1);
+        QCOMPARE(f.state->extensionPopup(), popup);
+    }
+    const QString own = f.server.urlFor(extId(0), u"/other.html"_s);
+    view->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"openTab"_s}, {u"url"_s, own}}));
+    QCOMPARE(f.state->tabs()->count(), 2);
+    QCOMPARE(f.state->tabs()->at(1)->url(), own);
 }
 
 void ExtPopupTest::bridgeRequestsBelongToTheShownPage()

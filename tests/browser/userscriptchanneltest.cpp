@@ -126,6 +126,9 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void valuesStayInTheSendersNamespace();
     void tabsNeedAFreshGesture();
+    void tabsNeverShowExtensionPages_data();
+    void tabsNeverShowExtensionPages();
+    void extensionsHaveNoUserScriptChannel();
     void requestHostsAndHeaders();
     void redirectsStayInTheConnectHosts_data();
     void redirectsStayInTheConnectHosts();
@@ -173,6 +176,50 @@ void UserScriptChannelTest::tabsNeedAFreshGesture()
     f.clock.advance(0);
     QCOMPARE(f.state->tabs()->count(), 2);
     QCOMPARE(f.state->blockedPopupCount(), blocked + 1);
+}
+
+void UserScriptChannelTest::tabsNeverShowExtensionPages_data()
+{
+    QTest::addColumn<QString>("address");
+    const QString id = u"abcdefghijklmnopabcdefghijklmnop"_s;
+    QTest::addRow("extension scheme") << u"chrome-extension://"_s + id + u"/options.html?x=1"_s;
+    QTest::addRow("served origin") << u"http://"_s + id + u".localhost:1/options.html?x=1"_s;
+    QTest::addRow("file of the extensions folder") << u"EXTENSIONS/"_s + id + u"/options.html"_s;
+}
+
+// A user script's tab goes through the same gate as an extension's: no extension's own page, with
+// whatever query the script chose, even on a fresh gesture.
+void UserScriptChannelTest::tabsNeverShowExtensionPages()
+{
+    QFETCH(QString, address);
+    Fixture f({script(u"us_a"_s)});
+    if (address.startsWith(u"EXTENSIONS/"_s))
+        address = QUrl::fromLocalFile(f.paths.extensionsDir() + address.mid(10)).toString();
+    FakeWebViewController *view = f.open(u"https://site.test/"_s);
+    f.state->gestures().noteGesture(f.state->activeTab()->id());
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"tab"_s}, {u"url"_s, address}});
+    f.clock.advance(0);
+    QCOMPARE(f.state->tabs()->count(), 1);
+    // The same gesture still opens a web page.
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"tab"_s}, {u"url"_s, u"https://one.test/"_s}});
+    f.clock.advance(0);
+    QCOMPARE(f.state->tabs()->count(), 2);
+}
+
+// An extension's content script has the extension API; on the user scripts' channel its token is
+// good for nothing.
+void UserScriptChannelTest::extensionsHaveNoUserScriptChannel()
+{
+    UserScript extension = script(u"crx_abcdefghijklmnopabcdefghijklmnop_0"_s);
+    extension.sourceType = u"crx"_s;
+    Fixture f({extension});
+    FakeWebViewController *view = f.open(u"https://site.test/"_s);
+    f.state->gestures().noteGesture(f.state->activeTab()->id());
+    Fixture::post(view, extension.id, {{u"a"_s, u"set"_s}, {u"ns"_s, u"__gm_"_s + extension.id + u'_'}, {u"k"_s, u"n"_s}, {u"v"_s, u"1"_s}});
+    Fixture::post(view, extension.id, {{u"a"_s, u"tab"_s}, {u"url"_s, u"https://one.test/"_s}});
+    f.clock.advance(0);
+    QVERIFY(!f.prefs.contains(u"__gm_"_s + extension.id + u"_n"_s));
+    QCOMPARE(f.state->tabs()->count(), 1);
 }
 
 void UserScriptChannelTest::requestHostsAndHeaders()

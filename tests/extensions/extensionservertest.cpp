@@ -140,6 +140,9 @@ void ExtensionServerTest::servesFiles_data()
                                             << QByteArray("text/html; charset=utf-8");
     QTest::addRow("script") << QByteArray("/js/app.js?v=2") << QByteArray() << QByteArray() << QByteArray("var x = 1;")
                             << QByteArray("application/javascript; charset=utf-8");
+    // Two dots inside a name are no segment of their own: the installer keeps such a file.
+    QTest::addRow("two dots in a name") << QByteArray("/a..b.js") << QByteArray() << QByteArray() << QByteArray("var y = 2;")
+                                        << QByteArray("application/javascript; charset=utf-8");
     QTest::addRow("escaped letters") << QByteArray("/js/%61pp.js") << QByteArray() << QByteArray() << QByteArray("var x = 1;")
                                      << QByteArray("application/javascript; charset=utf-8");
     QTest::addRow("id in capitals, path form") << "/" + kId.toUpper().toLatin1() + "/manifest.json" << QByteArray("127.0.0.1:%1")
@@ -180,7 +183,7 @@ void ExtensionServerTest::refuses_data()
     QTest::addRow("dots escaped") << QByteArray("GET") << QByteArray("/%2e%2e/secret.txt") << QByteArray() << true << 403;
     QTest::addRow("dots escaped twice") << QByteArray("GET") << QByteArray("/%252e%252e/secret.txt") << QByteArray() << true << 403;
     QTest::addRow("slash escaped twice") << QByteArray("GET") << QByteArray("/js%252f..%252fmanifest.json") << QByteArray() << true << 403;
-    QTest::addRow("two dots in a name") << QByteArray("GET") << QByteArray("/a..b.js") << QByteArray() << true << 403;
+    QTest::addRow("backslash escaped") << QByteArray("GET") << QByteArray("/js%5c..%5cmanifest.json") << QByteArray() << true << 403;
     QTest::addRow("NUL") << QByteArray("GET") << QByteArray("/js/app.js%2500") << QByteArray() << true << 403;
     QTest::addRow("link out of the folder") << QByteArray("GET") << QByteArray("/leak.txt") << QByteArray() << true << 403;
     QTest::addRow("missing file") << QByteArray("GET") << QByteArray("/nope.js") << QByteArray() << true << 404;

@@ -403,6 +403,21 @@ void ExtensionPackageTest::inspectionFails_data()
                                                       << "The package holds a file outside its folder: a\\..\\..\\x";
     QTest::addRow("an absolute name") << zipOf({{u"manifest.json"_s, "{}"}, {u"/etc/x"_s, "no"}})
                                       << "The package holds a file outside its folder: /etc/x";
+    // Content scripts say where they run in match patterns only: a glob or an expression is refused.
+    for (const char *pattern : {"*", "/.*/", "http*", "*://*", "<all_urls>x"}) {
+        QTest::addRow("matches of %s", pattern)
+            << packageOf(QJsonObject{{u"name"_s, u"E"_s}, {u"version"_s, u"2"_s},
+                                     {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{QString::fromLatin1(pattern)}},
+                                                                                   {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+                         {{u"a.js"_s, "a();"}})
+            << u"Invalid extension manifest: \"content_scripts[0].matches\" holds \"%1\", which is not a match pattern."_s.arg(
+                   QString::fromLatin1(pattern));
+    }
+    QTest::addRow("exclude_matches of a glob")
+        << packageOf(object("{'name':'E','version':'2','content_scripts':[{'matches':['https://a.test/*'],"
+                            "'exclude_matches':['*bank*'],'js':['a.js']}]}"),
+                     {{u"a.js"_s, "a();"}})
+        << u"Invalid extension manifest: \"content_scripts[0].exclude_matches\" holds \"*bank*\", which is not a match pattern."_s;
     QTest::addRow("not a ZIP after the header") << QByteArray("Cr24") + le32(3) + le32(0) + QByteArray(40, 'z')
                                                 << "The package is not a readable ZIP archive.";
 }
@@ -651,6 +666,37 @@ void ExtensionPackageTest::bombsFailFastAndLeaveNothing_data()
         QVERIFY(zip.size() < 600 * 1024);
         QTest::addRow("more files than the cap") << zip << u"The package holds more than 10000 files."_s;
     }
+    {
+        // Fifty empty files, each under 1,900 one-letter folders of its own: a few hundred KB of names
+        // that would make 95,000 folders.
+        Files files{{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}};
+        for (int i = 0; i < 50; ++i) {
+            QString path;
+            for (int level = 0; level < 1900; ++level)
+                path += QChar(u'a' + (i + level) % 26) + u'/';
+            files.append({path + QString::number(i), QByteArray()});
+        }
+        const QByteArray zip = zipOf(files);
+        QVERIFY(zip.size() < 600 * 1024);
+        QTest::addRow("fifty files under 1,900 folders each") << zip << u"The package's folders nest deeper than 32 levels."_s;
+    }
+    {
+        // As deep as allowed, but every file with folders of its own: more folders than the cap.
+        Files files{{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}};
+        for (int i = 0; i < 400; ++i) {
+            QString path;
+            for (int level = 0; level < ExtensionArchive::kMaxDepth; ++level)
+                path += QString::number(i) + u'/';
+            files.append({path + u'f', QByteArray()});
+        }
+        QTest::addRow("folders past the cap") << zipOf(files) << u"The package would unpack to more than 10000 files and folders."_s;
+    }
+    QTest::addRow("a name longer than file systems take")
+        << zipOf({{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}, {QString(256, u'n') + u".js"_s, "x"}})
+        << u"The package holds a file name longer than 255 bytes."_s;
+    QTest::addRow("a path longer than the cap")
+        << zipOf({{u"manifest.json"_s, kBombManifest}, {u"bg.js"_s, "bg();"}, {(QString(200, u'p') + u'/').repeated(6) + u"x.js"_s, "x"}})
+        << u"The package holds a file name longer than 1024 bytes."_s;
     {
         // A stream that says 1 KiB and inflates to 64 MiB: never inflated past what it says.
         Deflated liar = deflatedZeros(64);

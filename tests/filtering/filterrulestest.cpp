@@ -871,13 +871,19 @@ void FilterRulesTest::slowExpressionsStayOffThePage_data()
     QTest::addRow("group in a group") << "/((a)*b){3,}qq/" << "https://x.test/abababqq" << false;
     QTest::addRow("back-reference") << "/(ab)\\1zz/" << "https://x.test/ababzz" << false;
     QTest::addRow("many open-ended repeats") << "/a.*b.*c.*d.*e.*f.*g.*h/" << "https://x.test/abcdefgh" << false;
+    QTest::addRow("two open-ended repeats") << "/a.*b.*c/" << "https://x.test/abc" << false;
+    // A filter with a wildcard after its host anchor has two open-ended repeats.
+    QTest::addRow("a filter with a wildcard") << "||ads.example/*/pixel^" << "https://ads.example/a/pixel?x" << false;
     // Ordinary list expressions stay in the page.
     QTest::addRow("plain expression") << "/banner/" << "https://x.test/banner.png" << true;
-    QTest::addRow("group repeated once at most") << "/(ads?\\d+)?pixel/" << "https://x.test/ads12pixel" << true;
+    QTest::addRow("group repeated once at most") << "/(ads?\\d{1,3})?pixel/" << "https://x.test/ads12pixel" << true;
+    QTest::addRow("open-ended repeat anywhere in the address") << "/(ads?\\d+)?pixel/" << "https://x.test/ads12pixel" << false;
     QTest::addRow("fixed group, repeated") << "/(ab){3}cd/" << "https://x.test/abababcd" << true;
-    QTest::addRow("class repeats") << "/\\/[a-z0-9]{8,}\\.gif$/" << "https://x.test/abcdefgh9.gif" << true;
-    QTest::addRow("escaped brackets") << "/\\(x\\)+\\.js/" << "https://x.test/(x)).js" << true;
-    QTest::addRow("a filter") << "||ads.example/*/pixel^" << "https://ads.example/a/pixel?x" << true;
+    QTest::addRow("class repeats") << "/\\/[a-z0-9]{8,40}\\.gif$/" << "https://x.test/abcdefgh9.gif" << true;
+    QTest::addRow("open-ended class repeats") << "/\\/[a-z0-9]{8,}\\.gif$/" << "https://x.test/abcdefgh9.gif" << false;
+    QTest::addRow("escaped brackets") << "/^https:\\/\\/x\\.test\\/\\(x\\)+\\.js/" << "https://x.test/(x)).js" << true;
+    QTest::addRow("a filter") << "||ads.example/pixel^" << "https://ads.example/pixel?x" << true;
+    QTest::addRow("two counted ranges") << "/[a-z]{0,4}[0-9]{1,8}x/" << "https://x.test/ab12x" << true;
 }
 
 // The page's matcher is a backtracking one: an expression that can keep it for long is left out of
@@ -909,20 +915,36 @@ void FilterRulesTest::quickOnPageShapes_data()
     QTest::addColumn<QString>("regex");
     QTest::addColumn<bool>("onPage");
     QTest::addRow("plain") << "abc" << true;
-    QTest::addRow("escaped digit zero") << "a\\0+b" << true;
+    QTest::addRow("escaped digit zero") << "^a\\0+b" << true;
     QTest::addRow("look-arounds") << "(?<=a)(?<!b)(?=c)(?!d)e" << true;
-    QTest::addRow("optional group over a repeat") << "(a+){0,1}x" << true;
-    QTest::addRow("group counted once over a repeat") << "(a+){1}x" << true;
+    QTest::addRow("optional group over a repeat") << "^(a+){0,1}x" << true;
+    QTest::addRow("group counted once over a repeat") << "^(a+){1}x" << true;
     QTest::addRow("group counted twice over a repeat") << "(a+){2}x" << false;
     QTest::addRow("counted range over a repeat") << "(a+){2,5}x" << false;
     QTest::addRow("range from one over a repeat") << "(a+){1,5}x" << false;
     QTest::addRow("open count over a repeat") << "(a+){1,}x" << false;
-    QTest::addRow("brace that counts nothing") << "(a+){x}" << true;
+    QTest::addRow("brace that counts nothing") << "^(a+){x}" << true;
     QTest::addRow("alternatives of an inner group") << "((a|b))+" << false;
-    QTest::addRow("alternatives beside a group") << "(a)|b+" << true;
-    QTest::addRow("lazy repeats") << "(a*?)?b" << true;
+    QTest::addRow("alternatives beside a group") << "^(?:(a)|b+)" << true;
+    QTest::addRow("lazy repeats") << "^(a*?)?b" << true;
     QTest::addRow("possessive marks") << "a*+b*+c*+d*+" << true;
-    QTest::addRow("six open-ended repeats") << "a*b*c*d*e*f+" << true;
+    QTest::addRow("anchored open-ended repeat with optional parts") << "^https?://(a+)?b?c" << true;
+    QTest::addRow("open-ended repeat anywhere") << "a.*x" << false;
+    QTest::addRow("open-ended repeat that ends the expression") << "/adx/.*" << true;
+    QTest::addRow("open-ended repeat that ends a group only") << "(a.*)x" << false;
+    QTest::addRow("anchor in one alternative only") << "^a.*x|b" << false;
+    QTest::addRow("anchor inside a group only") << "(^a)|b.*x" << false;
+    QTest::addRow("a bar in a class is no alternative") << "^a[|]b.*x" << true;
+    QTest::addRow("six open-ended repeats") << "a*b*c*d*e*f+" << false;
+    QTest::addRow("two open-ended repeats") << "a*b+" << false;
+    QTest::addRow("open-ended count") << "^a{2,}" << true;
+    QTest::addRow("a range as wide as an address") << "^a{0,1999}" << true;
+    QTest::addRow("a range wider than an address counts as open-ended") << "a{0,100000}b{0,100000}" << false;
+    QTest::addRow("one range of forty") << "[a-z]{0,40}x" << true;
+    QTest::addRow("two short ranges") << "[a-z]{0,4}[0-9]{1,8}x" << true;
+    QTest::addRow("three ranges of forty") << "[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}x" << false;
+    QTest::addRow("four ranges of forty") << "[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}x" << false;
+    QTest::addRow("eight ranges of forty") << "[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}[a-z]{0,40}" << false;
     QTest::addRow("seven open-ended repeats") << "a*b*c*d*e*f*g{2,}" << false;
     QTest::addRow("unclosed class") << "a[bc" << false;
     QTest::addRow("stray closing parenthesis") << "a)b" << false;

@@ -597,7 +597,9 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         {"no path", QStringLiteral("https://x.example?&ad_block=1"), "xmlhttprequest", true},
         {"long address", QStringLiteral("https://x.example/") + QStringLiteral("a/").repeated(20000) + QStringLiteral("adx/1"),
          "image", true},
-        {"texts in order", QStringLiteral("https://x.example/?&one=1&two=2"), "xmlhttprequest", true},
+        // A wildcard between two texts may be tried from every place of an address: the rule is
+        // the request hook's alone.
+        {"texts in order", QStringLiteral("https://x.example/?&one=1&two=2"), "xmlhttprequest", false},
         {"texts out of order", QStringLiteral("https://x.example/?&two=2&one=1"), "xmlhttprequest", false},
         // An address the parser refuses is matched as written, by the expression.
         {"unparsed", QStringLiteral("http://[x/-ad-k."), "image", true},

@@ -53,6 +53,12 @@ UserScript script(const QString &id, const QString &runAt, const QString &conten
     return e;
 }
 
+// The world a user script runs in, in the view: each has one of its own.
+ScriptWorld worldOfScript(webview::IWebViewController *c, const QString &entry)
+{
+    return browser::PageScriptTokens::of(c).worldOf(browser::PageScriptTokens::userScriptOwner(entry)).value_or(ScriptWorld::Main);
+}
+
 void storeList(platform::PrefsStore &prefs, const QList<UserScript> &list)
 {
     QStringList items;
@@ -286,10 +292,11 @@ void PageScriptsTest::gmValuesRoundTrip()
     BrowserTab *tab = openTab(m_server.url("/gm.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__gmInfo || ''")), QStringLiteral("\"Corvane/t_gm\""), 10000);
-    QCOMPARE(eval(c, QStringLiteral("window.__gmRead")), QStringLiteral("{\"a\":[1,2]}"));
-    QCOMPARE(eval(c, QStringLiteral("window.__gmAfter")), QStringLiteral("\"dflt\""));
-    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(window.__gmSeen)")),
+    const ScriptWorld w = worldOfScript(c, QStringLiteral("t_gm"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__gmInfo || ''"), w), QStringLiteral("\"Corvane/t_gm\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("window.__gmRead"), w), QStringLiteral("{\"a\":[1,2]}"));
+    QCOMPARE(eval(c, QStringLiteral("window.__gmAfter"), w), QStringLiteral("\"dflt\""));
+    QCOMPARE(eval(c, QStringLiteral("JSON.stringify(window.__gmSeen)"), w),
              QStringLiteral("\"[[\\\"k\\\",null,{\\\"a\\\":[1,2]},false],[\\\"k\\\",{\\\"a\\\":[1,2]},null,false]]\""));
     // The page's own world sees none of it.
     QCOMPARE(eval(c, QStringLiteral("typeof window.__makeGM"), ScriptWorld::Main), QStringLiteral("\"undefined\""));
@@ -351,6 +358,7 @@ void PageScriptsTest::tokensLastOneDocument()
     BrowserTab *tab = openTab(m_server.url(page.toUtf8()));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
+    const ScriptWorld w = worldOfScript(c, entry);
     QTRY_VERIFY_WITH_TIMEOUT(!m_gmMessages.isEmpty(), 10000);
     const QString first = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object().value(u"t").toString();
     QCOMPARE(first.size(), 32);
@@ -361,7 +369,7 @@ void PageScriptsTest::tokensLastOneDocument()
     QTRY_VERIFY_WITH_TIMEOUT(c->url().fragment() == QLatin1StringView("later"), 10000);
     m_gmMessages.clear();
     m_gmSenders.clear();
-    eval(c, send.arg(first));
+    eval(c, send.arg(first), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmSenders, QStringList{entry}, 10000);
 
     m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
@@ -384,12 +392,12 @@ void PageScriptsTest::tokensLastOneDocument()
     QCOMPARE(second.size(), 32);
     QVERIFY(second != first);
     QCOMPARE(m_gmSenders.at(0), entry);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeGM")), QStringLiteral("\"function\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeGM"), w), QStringLiteral("\"function\""), 10000);
     m_gmMessages.clear();
     m_gmSenders.clear();
     // The earlier document's token, sent from the new one, belongs to no entry; the new one's does.
-    eval(c, send.arg(first));
-    eval(c, send.arg(second));
+    eval(c, send.arg(first), w);
+    eval(c, send.arg(second), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
     QCOMPARE(m_gmSenders, (QStringList{QStringLiteral("-"), entry}));
 }
@@ -399,20 +407,21 @@ void PageScriptsTest::gmRequests()
     BrowserTab *tab = openTab(m_server.url("/gm.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gm")), QStringLiteral("\"object\""), 10000);
+    const ScriptWorld w = worldOfScript(c, QStringLiteral("t_gm"));
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gm"), w), QStringLiteral("\"object\""), 10000);
     eval(c, QStringLiteral("window.__out = {}; function rec(n){ return { onload: function(r){ __out[n] = 'load ' + r.status + ' ' + r.responseText; },"
                            " onerror: function(e){ __out[n] = 'error ' + e.error; }, ontimeout: function(){ __out[n] = 'timeout'; } }; }"
                            "function req(n, url, extra){ var d = rec(n); d.url = url; for (var k in extra || {}) d[k] = extra[k];"
-                           " return __gm.req(d); } true"));
+                           " return __gm.req(d); } true"), w);
     m_gmMessages.clear();
     // Same origin: the page's fetch, never the app.
-    eval(c, QStringLiteral("req('same', '/data'); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.same || ''")), QStringLiteral("\"load 200 same-origin-body\""), 10000);
+    eval(c, QStringLiteral("req('same', '/data'); true"), w);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.same || ''"), w), QStringLiteral("\"load 200 same-origin-body\""), 10000);
     QVERIFY(m_gmMessages.isEmpty());
 
     // Another origin goes through the app; the answer comes back through __cvXhrResolve.
     const QString other = QStringLiteral("http://localhost:%1/data").arg(m_server.serverPort());
-    eval(c, QStringLiteral("req('cross', '%1', {method: 'post', data: 'x=1', headers: {'X-A': 'b'}}); true").arg(other));
+    eval(c, QStringLiteral("req('cross', '%1', {method: 'post', data: 'x=1', headers: {'X-A': 'b'}}); true").arg(other), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 1, 10000);
     const QJsonObject xhr = QJsonDocument::fromJson(m_gmMessages.at(0).toUtf8()).object();
     QCOMPARE(xhr.value(u"a").toString(), QStringLiteral("xhr"));
@@ -423,20 +432,20 @@ void PageScriptsTest::gmRequests()
     QCOMPARE(xhr.value(u"timeout").toInt(), 30000);
     const QString id = xhr.value(u"id").toString();
     QVERIFY(id.startsWith(QStringLiteral("_xhr_")));
-    eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 404, statusText: 'Not Found', body: 'nf'}); true").arg(id));
-    QCOMPARE(eval(c, QStringLiteral("__out.cross || ''")), QStringLiteral("\"error HTTP 404\""));
+    eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 404, statusText: 'Not Found', body: 'nf'}); true").arg(id), w);
+    QCOMPARE(eval(c, QStringLiteral("__out.cross || ''"), w), QStringLiteral("\"error HTTP 404\""));
 
     // An answer after abort, or after the time limit, is ignored.
     m_gmMessages.clear();
-    eval(c, QStringLiteral("window.__h = req('aborted', '%1'); req('late', '%1', {timeout: 50}); true").arg(other));
+    eval(c, QStringLiteral("window.__h = req('aborted', '%1'); req('late', '%1', {timeout: 50}); true").arg(other), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmMessages.size(), 2, 10000);
-    eval(c, QStringLiteral("__h.abort(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.late || ''")), QStringLiteral("\"timeout\""), 10000);
+    eval(c, QStringLiteral("__h.abort(); true"), w);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__out.late || ''"), w), QStringLiteral("\"timeout\""), 10000);
     for (const QString &message : std::as_const(m_gmMessages)) {
         const QString mid = QJsonDocument::fromJson(message.toUtf8()).object().value(u"id").toString();
-        eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 200, body: 'too late'}); true").arg(mid));
+        eval(c, QStringLiteral("__cvXhrResolve('%1', {status: 200, body: 'too late'}); true").arg(mid), w);
     }
-    QCOMPARE(eval(c, QStringLiteral("[String(__out.aborted), __out.late]")), QStringLiteral("[\"undefined\",\"timeout\"]"));
+    QCOMPARE(eval(c, QStringLiteral("[String(__out.aborted), __out.late]"), w), QStringLiteral("[\"undefined\",\"timeout\"]"));
 }
 
 void PageScriptsTest::bridgeInstallsOnce()
@@ -492,15 +501,17 @@ void PageScriptsTest::frameRefusingEvaluationGetsNothing()
     webview::IWebViewController *c = tab->controller();
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-cv-frame')")), QStringLiteral("\"1\""),
                               10000);
-    // The frame's evaluation is refused before the replicator's own wait for its document ends.
+    // The frame's evaluation is refused (in the world of the script meant for it) before the
+    // replicator's own wait for its document ends.
+    const ScriptWorld frames = worldOfScript(c, QStringLiteral("t_frames"));
     eval(c, QStringLiteral("(function(){var f=document.createElement('iframe');f.id='strict';f.src='/child.html';"
                            "f.addEventListener('load', function(){ var w = f.contentWindow;"
                            " ['Function', 'eval'].forEach(function(k){ Object.defineProperty(w, k, {configurable: true,"
                            "  get: function(){ throw new Error('refused'); }}); }); w.__locked = true; });"
-                           "document.body.appendChild(f); return true;})()"));
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__locked)")),
+                           "document.body.appendChild(f); return true;})()"), frames);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__locked)"), frames),
                               QStringLiteral("\"true\""), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__cvInj_t_frames)")),
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__cvInj_t_frames)"), frames),
                               QStringLiteral("\"true\""), 10000);
     const QString frame = QStringLiteral("(function(){var w=document.getElementById('strict').contentWindow;"
                                          "return [String(w.document.documentElement.getAttribute('data-cv-frame')), typeof w.__cvPieceToken,"
@@ -509,9 +520,9 @@ void PageScriptsTest::frameRefusingEvaluationGetsNothing()
     // Nothing in the frame's page world, nor in its document...
     QCOMPARE(eval(c, frame, ScriptWorld::Main),
              QStringLiteral("[\"null\",\"undefined\",\"undefined\",\"undefined\",\"undefined\",false]"));
-    // ...and no bridge in this world's view of the frame either.
+    // ...and no bridge in the script's world's view of the frame either.
     QCOMPARE(eval(c, QStringLiteral("(function(){var w=document.getElementById('strict').contentWindow;"
-                                    "return [typeof w.__makeGM, typeof w.__makeExtChrome, typeof w.__cvRequest];})()")),
+                                    "return [typeof w.__makeGM, typeof w.__makeExtChrome, typeof w.__cvRequest];})()"), frames),
              QStringLiteral("[\"undefined\",\"undefined\",\"undefined\"]"));
 }
 
@@ -643,11 +654,12 @@ void PageScriptsTest::contentScriptRuntime()
     const QString idA = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
     const QString idB = QStringLiteral("ponmlkjihgfedcbaponmlkjihgfedcba");
     // The page's global runtime takes the id and addresses of the extension whose object was made
-    // last; its own manifest stays, and a runtime without one gets the extension's.
+    // last; its own manifest (the bridge's, without a name: no extension pages' API is in a
+    // script world) stays, and a runtime without one gets the extension's.
     eval(c, QStringLiteral("window.__ext = window.__makeExtChrome('%1', 'Ext A', '', '', '', 'tok2'); true").arg(idA));
     QCOMPARE(eval(c, QStringLiteral("[chrome.runtime.id, chrome.runtime.getURL('/a/b.js'), __ext.runtime.getURL('/a/b.js'),"
                                     " browser.runtime.id, chrome.runtime.getManifest().name]")),
-             QStringLiteral("[\"%1\",\"chrome-extension://%1/a/b.js\",\"chrome-extension://%1/a/b.js\",\"%1\",\"Corvane Host Shim\"]").arg(idA));
+             QStringLiteral("[\"%1\",\"chrome-extension://%1/a/b.js\",\"chrome-extension://%1/a/b.js\",\"%1\",null]").arg(idA));
     eval(c, QStringLiteral("delete chrome.runtime.getManifest; window.browser = {runtime: {id: 'page'}};"
                            "window.__makeExtChrome('%1', 'Ext B', '', '', '', 'tok3'); true").arg(idB));
     QCOMPARE(eval(c, QStringLiteral("[chrome.runtime.id, chrome.runtime.getManifest().name, browser.runtime.id,"

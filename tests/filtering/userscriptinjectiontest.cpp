@@ -145,10 +145,14 @@ void UserScriptInjectionTest::selectionRules()
     privateRefused.incognitoMode = QStringLiteral("not_allowed");
     UserScript extension = entry(QStringLiteral("t_extension"), {QStringLiteral("*://example.com/*")});
     extension.sourceType = QStringLiteral("crx");
+    // An extension's patterns that are no match patterns match nothing, wherever the entry came from.
+    UserScript globs = entry(QStringLiteral("t_ext_globs"), {QStringLiteral("*"), QStringLiteral("/.*/"), QStringLiteral("http*"),
+                                                             QStringLiteral("*example.com*")});
+    globs.sourceType = QStringLiteral("crx");
     UserScript native = entry(QStringLiteral("t_native"), {QStringLiteral("*://example.com/*")});
     native.sourceType = QStringLiteral("crx");
     // Store order is kept; the natively run extension's entries never come back.
-    storeList(f.prefs, {every, match, badRegexFirst, excluded, disabled, start, privateOk, privateRefused, extension, native});
+    storeList(f.prefs, {every, match, badRegexFirst, excluded, disabled, start, privateOk, privateRefused, extension, globs, native});
     f.store->load();
     f.settle();
     f.store->nativeExtensionIds().insert(QStringLiteral("t_native"));

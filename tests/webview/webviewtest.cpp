@@ -191,6 +191,14 @@ void WebViewTest::ownWorldsPostByTheWorldTheyAreIn()
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 4, 10000);
     QCOMPARE(got[3].payload, QStringLiteral("last"));
     QCOMPARE(got[3].world, first);
+    // Another script of the world cannot take what was posted there: the outbox answers only the
+    // view's collector, and the message still arrives.
+    QCOMPARE(eval(QStringLiteral("CorvaneExtBridge.postMessage('kept'); JSON.stringify([__cvWorldOutbox(), __cvWorldOutbox('guess')])"),
+                  second),
+             QStringLiteral("\"[[],[]]\""));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 5, 10000);
+    QCOMPARE(got[4].payload, QStringLiteral("kept"));
+    QCOMPARE(got[4].world, second);
     // A script of the first world cannot send as the second: its channel object is the second's only there.
     eval(QStringLiteral("try { Object.defineProperty(window, 'CorvaneExtBridge', {value: 1}); } catch (e) {} true"), first);
     QCOMPARE(eval(QStringLiteral("typeof CorvaneExtBridge.postMessage"), first), QStringLiteral("\"function\""));

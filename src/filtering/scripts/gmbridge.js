@@ -98,6 +98,16 @@
   var defineFixed = function (name, value) {
     try { Object.defineProperty(W, name, { value: value, writable: false, configurable: false }); return true; } catch (e) { return false; }
   };
+  var defineOwn = Object.defineProperty;
+  // The user-script channel as the world started with it (an own world's is fixed before any
+  // script runs; the application's may come later and is looked up then), and the table of the
+  // user scripts' waiting requests, which only the app's answers reach.
+  var gmChannel = (function () { try { var c = W.GMChannel; return c && typeof c.postMessage === 'function' ? c : null; } catch (e) { return null; } })();
+  var xhrPending = bare(), xhrSeq = 0;
+  defineFixed('__cvXhrResolve', function (id, payload) {
+    var pending = hasOwn(xhrPending, id) ? xhrPending[id] : null;
+    if (pending && typeof pending.settle === 'function') pending.settle(id, payload);
+  });
   var directChannel = false;
   var extChannel = (function () {
     var c = null;
@@ -1096,11 +1106,16 @@
     var resourceUrls = scriptResourceUrls || {};
     var valueListeners = {};
     var tokenCounter = 0;
+    // The channel, the serializer and the answers' table were taken when the bridge ran, before any
+    // script of the world: nothing a script replaces afterwards sees a message or its token.
     function post(message) {
-      var gm = channel('GMChannel');
+      var gm = gmChannel || channel('GMChannel');
       if (!gm) return false;
-      message.t = token;
-      try { gm.postMessage(JSON.stringify(message)); return true; } catch (e) { return false; }
+      try {
+        defineOwn(message, 't', { value: token, enumerable: true });
+        gm.postMessage(stringify(message));
+        return true;
+      } catch (e) { return false; }
     }
     function read(key) {
       try { var raw = W.localStorage.getItem(ns + key); return raw === null ? undefined : JSON.parse(raw); } catch (e) { return undefined; }
@@ -1193,35 +1208,34 @@
     function proxied(details, url, method, headers, limit) {
       var handle = { abort: noop };
       try {
-        W.__cvXhrSeq = (W.__cvXhrSeq || 0) + 1;
-        var id = '_xhr_' + W.__cvXhrSeq + '_' + Date.now();
-        var pending = { details: details, url: url };
+        xhrSeq += 1;
+        var id = '_xhr_' + xhrSeq + '_' + Date.now();
+        var pending = { details: details, url: url, settle: resolveXhr };
         pending.timer = setTimeout(function () {
-          if (W.__cvXhrPending[id] !== pending) return;
-          delete W.__cvXhrPending[id];
+          if (xhrPending[id] !== pending) return;
+          delete xhrPending[id];
           if (typeof details.ontimeout === 'function') respond(details, 'ontimeout', {});
           else respond(details, 'onerror', { error: 'timeout', finalUrl: url });
         }, limit);
-        W.__cvXhrPending[id] = pending;
+        xhrPending[id] = pending;
         handle.abort = function () {
-          if (W.__cvXhrPending[id] === pending) { delete W.__cvXhrPending[id]; clearTimeout(pending.timer); }
+          if (xhrPending[id] === pending) { delete xhrPending[id]; clearTimeout(pending.timer); }
         };
         var hasBody = details.data !== undefined && details.data !== null && method !== 'GET' && method !== 'HEAD';
         var sent = post({ a: 'xhr', id: id, url: url, method: method, headers: headers,
                           body: hasBody ? String(details.data) : null, anonymous: !!details.anonymous, timeout: limit });
         if (!sent) {
-          delete W.__cvXhrPending[id];
+          delete xhrPending[id];
           clearTimeout(pending.timer);
           respond(details, 'onerror', { error: 'channel-failure', finalUrl: url });
         }
       } catch (e) {}
       return handle;
     }
-    W.__cvXhrPending = W.__cvXhrPending || {};
-    W.__cvXhrResolve = function (id, payload) {
-      var pending = W.__cvXhrPending[id];
+    var resolveXhr = function (id, payload) {
+      var pending = xhrPending[id];
       if (!pending) return;
-      delete W.__cvXhrPending[id];
+      delete xhrPending[id];
       clearTimeout(pending.timer);
       var p = payload || {};
       var status = payload ? Number(p.status) || 0 : 0;
