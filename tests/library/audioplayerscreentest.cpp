@@ -9,6 +9,7 @@
 #include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
 #include "platform/messagebarhost.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -16,6 +17,7 @@
 #include "audio/audiolyricsservice.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
+#include "support/awaittask.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 
@@ -86,6 +88,7 @@ private slots:
     void fileSizes();
     void moveToLocked_data();
     void moveToLocked();
+    void moveToLockedAsksForAPinFirst();
     void sleepTimerSheetMarks();
     void queueRowsFollowTheEngine();
     void optionsSheetOpensTheQueue();
@@ -663,7 +666,9 @@ void AudioPlayerScreenTest::moveToLocked()
     QFETCH(bool, online);
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
-    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, storage);
+    platform::PinGate gate(*m_prefs, secrets);
+    QVERIFY(testsupport::awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
     storage::PrivateVaultStore::setInstance(&vault);
     QDir().mkpath(m_paths->audioDir());
     QStringList list;
@@ -720,7 +725,7 @@ void AudioPlayerScreenTest::moveToLocked()
         storage::PrivateVaultStore::setInstance(nullptr);
         return;
     }
-    QCOMPARE(bars.text(), QStringLiteral("File securely moved to Locked Folder"));
+    QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
     QCOMPARE(bars.tone(), platform::MessageBarHost::Tone::Success);
     QVERIFY(!QFile::exists(list.at(playing)));
     QCOMPARE(vault.lockedFiles().size(), 1);
@@ -743,6 +748,44 @@ void AudioPlayerScreenTest::moveToLocked()
     }
     bars.dismiss();
     storage::PrivateVaultStore::setInstance(nullptr);
+}
+
+// Before any PIN exists the player keeps the file and goes on playing it; it says why and asks
+// its screen to set a PIN up, and the move asked again afterwards goes through.
+void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
+{
+    storage::StorageService storage(*m_paths, *m_prefs);
+    platform::FakeSecureStore secrets;
+    platform::PinGate gate(*m_prefs, secrets);
+    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
+    storage::PrivateVaultStore::setInstance(&vault);
+    const auto restore = qScopeGuard([] { storage::PrivateVaultStore::setInstance(nullptr); });
+    QDir().mkpath(m_paths->audioDir());
+    QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ID3 audio");
+    f.close();
+    storage.insertDownloadedFile(f.fileName());
+    auto state = open(f.fileName(), QStringList{f.fileName()}, 0);
+    QVERIFY(m_manager->playing());
+    QSignalSpy asked(state.get(), &AudioPlayerScreenState::pinSetupRequested);
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    state->moveToLocked();
+    QTRY_VERIFY((run(0), asked.count() == 1));
+    QCOMPARE(bars.text(), QStringLiteral("Set up a PIN first: nothing moves into the Locked Folder without one"));
+    QVERIFY(QFile::exists(f.fileName()));
+    QVERIFY(vault.lockedFiles().isEmpty());
+    QVERIFY(m_manager->playing());
+    QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), f.fileName());
+    bars.dismiss();
+
+    QVERIFY(testsupport::awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    state->moveToLocked();
+    QTRY_VERIFY((run(0), !state->moving() && !bars.text().isEmpty()));
+    QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
+    QVERIFY(!QFile::exists(f.fileName()));
+    QCOMPARE(vault.lockedFiles().size(), 1);
+    bars.dismiss();
 }
 
 // The sheet's marks read the timer when it is made: off when none runs, none during a countdown,
