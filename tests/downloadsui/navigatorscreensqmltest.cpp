@@ -519,6 +519,15 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     QVERIFY(folder);
     using Stage = storage::LockedFolderController::Stage;
     QTRY_COMPARE(folder->stage(), Stage::NeedsPin);
+    // The card says what the PIN does and what protects the files.
+    QQuickItem *protectedNote = find(u"protectedOnDevice"_s);
+    QVERIFY(protectedNote);
+    QCOMPARE(protectedNote->property("text").toString(), u"Protected on this device"_s);
+    QQuickItem *storageNote = find(u"secureStorageNote"_s);
+    QVERIFY(storageNote);
+    QCOMPARE(storageNote->property("text").toString(),
+             u"PIN and private-tab details are stored in your device security vault. The PIN locks this folder in the "
+             "app. The files are protected by your system's keyring, which opens when you sign in to this computer."_s);
     const auto typeAndEnter = [this](const QString &field, const char *digits) {
         QQuickItem *item = find(field);
         if (!item)
