@@ -377,7 +377,7 @@ bool PrivateVaultStore::reconcile()
         f.type = QStringLiteral("document");
         f.movedAt = info.lastModified().toUTC();
         f.id = id;
-        f.bound = form == VaultCipher::Form::Bound;
+        f.bound = false;
         m_entries.append(f);
         qCWarning(lcStorage) << "a locked file without an entry is listed as" << f.originalName;
         changed = true;
@@ -394,13 +394,23 @@ QCoro::Task<Status> PrivateVaultStore::bindCopies(QByteArray key)
         if (!f.finished || f.bound)
             continue;
         switch (VaultCipher::formOf(f.lockedPath)) {
-        case VaultCipher::Form::Bound:
-            if (VaultCipher::boundId(f.lockedPath) != f.id)
+        case VaultCipher::Form::Bound: {
+            // A copy found without its entry (or bound by a run that stopped before it said so)
+            // is listed only once it opens: a file made to look like one is not.
+            QFuture<Status> checking = QtConcurrent::run(&VaultCipher::verifyFile, f.lockedPath, key, f.id);
+            const Status whole = co_await checking;
+            if (!self)
+                co_return Error{Error::Code::Cancelled, QString()};
+            if (!whole.ok()) {
+                qCWarning(lcStorage) << "a locked file does not open under its entry; not listed";
+                m_entries.removeIf([&](const LockedFile &e) { return e.lockedPath == f.lockedPath; });
                 break;
+            }
             for (LockedFile &e : m_entries)
                 if (e.lockedPath == f.lockedPath)
                     e.bound = true;
             break;
+        }
         case VaultCipher::Form::Unbound: {
             // Rewritten beside itself and renamed over: a crash leaves the old copy or the new one.
             QFuture<Status> binding = QtConcurrent::run(&VaultCipher::rebindFile, f.lockedPath, partPath(f.lockedPath), key, f.id);
@@ -408,7 +418,9 @@ QCoro::Task<Status> PrivateVaultStore::bindCopies(QByteArray key)
             if (!self)
                 co_return Error{Error::Code::Cancelled, QString()};
             if (!bound.ok()) {
+                // Changed, cut short or not ours: not listed (the file stays where it is).
                 qCWarning(lcStorage) << "a locked file could not be rewritten bound to its entry:" << bound.error().message;
+                m_entries.removeIf([&](const LockedFile &e) { return e.lockedPath == f.lockedPath; });
                 break;
             }
             QFile::setPermissions(partPath(f.lockedPath), QFile::ReadOwner | QFile::WriteOwner);

@@ -258,6 +258,16 @@ Status decryptFile(const QString &source, const QString &target, const QByteArra
     });
 }
 
+Status verifyFile(const QString &source, const QByteArray &key, const QString &id)
+{
+    if (key.size() != kKeyBytes || !boundHeader(id))
+        return Error{Error::Code::Invalid, QStringLiteral("no usable key or entry")};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return io(in.errorString());
+    return decryptStream(in, key, id.toLatin1(), [](const char *, int) { return true; });
+}
+
 Status rebindFile(const QString &source, const QString &target, const QByteArray &key, const QString &id)
 {
     const std::optional<QByteArray> header = boundHeader(id);

@@ -28,6 +28,8 @@ platform::Status encryptFile(const QString &source, const QString &target, const
 // Writes the plain file to target. Only a bound copy naming id opens; a wrong key, a changed
 // file, another id or an unbound copy is an error and leaves no target.
 platform::Status decryptFile(const QString &source, const QString &target, const QByteArray &key, const QString &id);
+// Whether the copy at source is a whole, unchanged bound copy naming id (read through, nothing written).
+platform::Status verifyFile(const QString &source, const QByteArray &key, const QString &id);
 // Writes the bound copy of an older, unbound copy to target, never holding the plain bytes on disk.
 platform::Status rebindFile(const QString &source, const QString &target, const QByteArray &key, const QString &id);
 // The same form for a small record kept whole in memory (the locked folder's entries).

@@ -497,8 +497,14 @@ void PrivateVaultStoreTest::strayFilesAreReconciled()
     // A copy of a locked file under another name names that file's entry: it is not listed.
     const QString copied = rig.paths.lockedMediaDir().value() + QStringLiteral("/0badc0de0badc0de.cvlt");
     QVERIFY(QFile::copy(kept, copied));
+    // A file made to look like a locked copy of an entry that never was: not listed either.
+    const QString fake = rig.paths.lockedMediaDir().value() + QStringLiteral("/fa4efa4efa4efa4e.cvlt");
+    writeFile(fake, QByteArray("CVLT2") + char(7) + QByteArray("made-up") + QByteArray(12 + 40 + 16, 'x'));
+    QCOMPARE(VaultCipher::boundId(fake), QStringLiteral("made-up"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another entry's id")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not open under its entry")));
     Rig again(rig.root, f.secrets);
     QVERIFY(awaitTask(again.vault.open()).ok());
     QStringList names;
@@ -509,6 +515,7 @@ void PrivateVaultStoreTest::strayFilesAreReconciled()
     QCOMPARE(contents(awaitTask(again.vault.openCopy(stray)).value()), QByteArray("lost"));
     QCOMPARE(VaultCipher::formOf(stray), VaultCipher::Form::Bound);
     QVERIFY(!awaitTask(again.vault.openCopy(copied)).ok());
+    QVERIFY(!awaitTask(again.vault.openCopy(fake)).ok());
 }
 
 // Nothing moves in while no PIN exists: whoever opened the folder first would set one and see it.
