@@ -757,18 +757,27 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
     platform::PinGate gate(*m_prefs, secrets);
+    platform::PinGate::setInstance(&gate);
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
     storage::PrivateVaultStore::setInstance(&vault);
-    const auto restore = qScopeGuard([] { storage::PrivateVaultStore::setInstance(nullptr); });
+    const auto restore = qScopeGuard([] {
+        storage::PrivateVaultStore::setInstance(nullptr);
+        platform::PinGate::setInstance(nullptr);
+    });
     QDir().mkpath(m_paths->audioDir());
     QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("ID3 audio");
     f.close();
     storage.insertDownloadedFile(f.fileName());
-    auto state = open(f.fileName(), QStringList{f.fileName()}, 0);
-    QVERIFY(m_manager->playing());
-    QSignalSpy asked(state.get(), &AudioPlayerScreenState::pinSetupRequested);
+    QQuickWindow window;
+    window.resize(1280, 720);
+    std::unique_ptr<QObject> page = showScreen(window, f.fileName());
+    QVERIFY(page);
+    auto *state = qobject_cast<AudioPlayerScreenState *>(page->property("playerState").value<QObject *>());
+    QVERIFY(state);
+    QTRY_VERIFY((run(0), m_manager->playing()));
+    QSignalSpy asked(state, &AudioPlayerScreenState::pinSetupRequested);
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     state->moveToLocked();
     QTRY_VERIFY((run(0), asked.count() == 1));
@@ -779,12 +788,19 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), f.fileName());
     bars.dismiss();
 
-    QVERIFY(testsupport::awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
-    state->moveToLocked();
+    // The screen's PIN set-up, then the move it asks for again.
+    const auto shown = [&](const char *name) {
+        return findItem(window.contentItem(), QString::fromLatin1(name), [](QQuickItem *i) { return i->isVisible(); });
+    };
+    QTRY_VERIFY(shown("setupPinField") != nullptr);
+    shown("setupPinField")->setProperty("text", QStringLiteral("2468"));
+    shown("setupPinAgainField")->setProperty("text", QStringLiteral("2468"));
+    QVERIFY(QMetaObject::invokeMethod(shown("setupPinSubmit"), "clicked"));
+    QTRY_VERIFY((run(0), !QFile::exists(f.fileName())));
     QTRY_VERIFY((run(0), !state->moving() && !bars.text().isEmpty()));
     QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
-    QVERIFY(!QFile::exists(f.fileName()));
     QCOMPARE(vault.lockedFiles().size(), 1);
+    QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), QStringLiteral("2468"));
     bars.dismiss();
 }
 
