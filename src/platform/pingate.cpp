@@ -23,6 +23,9 @@ struct PinGate::Attempts {
     qint64 remainingMs = 0;
     qint64 atMs = 0;
     QString boot;
+    // The wall clock at atMs: the pause ends only once both clocks say so, unless the date was
+    // set back (then the monotonic clock alone counts).
+    qint64 atWallMs = 0;
 };
 
 namespace {
@@ -117,6 +120,7 @@ QCoro::Task<Status> PinGate::load()
         attempts->remainingMs = std::clamp<qint64>(o.value(u"remainingMs").toInteger(), 0, attempts->pauseMs);
         attempts->atMs = o.value(u"atMs").toInteger();
         attempts->boot = o.value(u"boot").toString();
+        attempts->atWallMs = o.value(u"atWallMs").toInteger();
     }
     // What older versions kept in the preferences: a count only adds to the one here.
     const int older = int(std::clamp<qint64>(m_prefs.getInt(kFailuresPref).value_or(0), 0, 1'000'000));
@@ -126,6 +130,7 @@ QCoro::Task<Status> PinGate::load()
             attempts->pauseMs = kFirstPauseMs << std::min(older - kFreeAttempts, kMaxDoublings);
             attempts->remainingMs = attempts->pauseMs;
             attempts->atMs = now;
+            attempts->atWallMs = Clock::instance().now().toMSecsSinceEpoch();
             attempts->boot = bootId();
         }
         rewrite = true;
@@ -138,6 +143,7 @@ QCoro::Task<Status> PinGate::load()
     // the pause counts from now.
     if (attempts->remainingMs > 0 && (attempts->boot.isEmpty() || attempts->boot != bootId() || attempts->atMs > now)) {
         attempts->atMs = now;
+        attempts->atWallMs = Clock::instance().now().toMSecsSinceEpoch();
         attempts->boot = bootId();
         rewrite = true;
     }
@@ -158,6 +164,7 @@ QCoro::Task<Status> PinGate::saveAttempts()
                         {QStringLiteral("pauseMs"), m_attempts->pauseMs},
                         {QStringLiteral("remainingMs"), m_attempts->remainingMs},
                         {QStringLiteral("atMs"), m_attempts->atMs},
+                        {QStringLiteral("atWallMs"), m_attempts->atWallMs},
                         {QStringLiteral("boot"), m_attempts->boot}};
     const Status written = co_await m_secrets.write(key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     if (!written.ok())
@@ -247,7 +254,11 @@ qint64 PinGate::retryAfterMs() const
     const Attempts &a = *m_attempts;
     if (a.remainingMs <= 0 || a.pauseMs <= 0)
         return 0;
-    const qint64 elapsed = std::max<qint64>(0, Clock::instance().nowMs() - a.atMs);
+    const qint64 monotonic = std::max<qint64>(0, Clock::instance().nowMs() - a.atMs);
+    // A monotonic clock started ahead (a program run in a time namespace of its own) is not
+    // enough: the wall clock has to agree, unless it was set back.
+    const qint64 wall = Clock::instance().now().toMSecsSinceEpoch() - a.atWallMs;
+    const qint64 elapsed = wall < 0 ? monotonic : std::min(monotonic, wall);
     return std::clamp<qint64>(a.remainingMs - elapsed, 0, a.pauseMs);
 }
 
@@ -259,6 +270,7 @@ QCoro::Task<void> PinGate::recordWrong()
         a.pauseMs = kFirstPauseMs << std::min(a.failures - kFreeAttempts, kMaxDoublings);
         a.remainingMs = a.pauseMs;
         a.atMs = Clock::instance().nowMs();
+        a.atWallMs = Clock::instance().now().toMSecsSinceEpoch();
         a.boot = bootId();
         qCInfo(lcPlatform) << a.failures << "wrong PINs in a row: attempts pause for" << a.pauseMs / 1000 << "s";
     }

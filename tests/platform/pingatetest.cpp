@@ -133,6 +133,8 @@ void PinGateTest::wallClockDoesNotMoveThePause_data()
     QTest::addColumn<int>("days");
     QTest::addRow("date set back") << -30;
     QTest::addRow("date set forward") << 30;
+    // The monotonic clock ahead by a day while the date stays (a run in a time namespace of its own).
+    QTest::addRow("monotonic clock ahead") << 0;
 }
 
 // The pause runs on the monotonic clock: setting the date either way changes nothing.
@@ -145,9 +147,18 @@ void PinGateTest::wallClockDoesNotMoveThePause()
     QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
     for (int i = 0; i < PinGate::kFreeAttempts; ++i)
         checked(gate, QStringLiteral("0000"));
-    clock.setWallTime(clock.now().addDays(days));
+    if (days == 0) {
+        const QDateTime wall = clock.now();
+        clock.advance(24 * 3600 * 1000);
+        clock.setWallTime(wall);
+    } else {
+        clock.setWallTime(clock.now().addDays(days));
+    }
     QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs);
     QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused);
+    // Once both clocks have gone on by the pause, it is over.
+    clock.advance(PinGate::kFirstPauseMs);
+    QCOMPARE(gate.retryAfterMs(), 0);
 }
 
 // The count and the pause live beside the PIN in the secure store: a preferences file emptied
