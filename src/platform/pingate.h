@@ -20,7 +20,8 @@ class SecureStore;
 // PINs in a row and one pause after too many, both kept beside the PIN in the secure store so
 // that neither a restart nor an edited preferences file resets them, and one constant-time
 // comparison. The pause runs on the system's monotonic clock, which setting the date does not
-// move; across a reboot (a new clock) the part of the pause still left starts again. Whether a
+// move, and ends only once the wall clock agrees (unless the date was set back); across a reboot
+// (a new monotonic clock) the part of the pause still left starts again. Whether a
 // PIN still has to be set up is decided here too: setting one up is refused once one exists.
 class PinGate : public QObject {
     Q_OBJECT
