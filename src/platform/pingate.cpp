@@ -122,8 +122,10 @@ QCoro::Task<Status> PinGate::load()
         attempts->boot = o.value(u"boot").toString();
         attempts->atWallMs = o.value(u"atWallMs").toInteger();
     }
-    // What older versions kept in the preferences: a count only adds to the one here.
-    const int older = int(std::clamp<qint64>(m_prefs.getInt(kFailuresPref).value_or(0), 0, 1'000'000));
+    // What older versions kept in the preferences: a count only adds to the one here, and at most
+    // up to the first pause (anyone can write the preferences, and a count there could otherwise
+    // lock the user out for hours).
+    const int older = int(std::clamp<qint64>(m_prefs.getInt(kFailuresPref).value_or(0), 0, kFreeAttempts));
     if (older > attempts->failures) {
         attempts->failures = older;
         if (older >= kFreeAttempts) {

@@ -191,9 +191,11 @@ void PinGateTest::preferencesCannotResetThePause()
     FakeSecureStore other;
     PrefsStore older;
     awaitTask(other.write(PinGate::kPinKey, QStringLiteral("1357")));
-    older.setInt(PinGate::kFailuresPref, PinGate::kFreeAttempts);
+    // A huge count written there gives no more than the first pause.
+    older.setInt(PinGate::kFailuresPref, 1'000'000);
     PinGate upgraded(older, other);
     QCOMPARE(checked(upgraded, QStringLiteral("1357")), PinGate::Check::Paused);
+    QCOMPARE(upgraded.retryAfterMs(), PinGate::kFirstPauseMs);
     QVERIFY(!older.contains(PinGate::kFailuresPref));
     QVERIFY(other.entries().contains(PinGate::kAttemptsKey));
 }
