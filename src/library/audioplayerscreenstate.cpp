@@ -796,6 +796,16 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
     }
     QPointer<AudioPlayerScreenState> self(this);
     QPointer<audio::AudioManager> mgr = m_mgr;
+    // Nothing moves in before a PIN exists; asked before the player lets go of the file.
+    auto asking = storage::PrivateVaultStore::instance().acceptsMoves();
+    const platform::Result<bool> accepts = co_await asking;
+    if (!self || !mgr)
+        co_return;
+    if (accepts.ok() && !accepts.value()) {
+        showSnack(i18n::LockedFolderStrings::get(QStringLiteral("move_needs_pin")));
+        emit pinSetupRequested();
+        co_return;
+    }
     PlayedQueue played;
     played.files = mgr->playQueue().files();
     // Beside a track queue the files list holds only the local entries; the tracks keep the
@@ -816,7 +826,11 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
         emit movingChanged();
         if (!moved.ok()) {
             qCWarning(lcLibrary) << "move to the locked folder failed:" << moved.error().message;
-            showSnack(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
+            const bool noPin = storage::PrivateVaultStore::isNoPin(moved.error());
+            showSnack(noPin ? i18n::LockedFolderStrings::get(QStringLiteral("move_needs_pin"))
+                            : i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));
+            if (noPin)
+                emit pinSetupRequested();
             auto resuming = resumeQueue(mgr, played);
             co_await resuming;
             co_return;

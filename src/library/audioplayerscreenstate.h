@@ -216,6 +216,8 @@ signals:
     void movingChanged();
     // The last file went into the locked folder: the screen closes.
     void closeRequested();
+    // Moving to the locked folder waits for a PIN: the screen sets one up, then moves again.
+    void pinSetupRequested();
     void lyricsSheetRequested();
     void addToPlaylistRequested(const QString &trackPath);
     void largeScreenLayoutChanged();

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace corvane::platform {
@@ -16,18 +17,22 @@ class SecureStore;
 
 // The one gate in front of the user's four-digit PIN, shared by the app lock and the locked
 // folder: the PIN itself (in the secure store, never in the preferences), one count of wrong
-// PINs in a row and one pause after too many, both kept in the preferences so that a restart
-// does not reset them, and one constant-time comparison. Whether a PIN still has to be set up is
-// decided here too: setting one up is refused once one exists.
+// PINs in a row and one pause after too many, both kept beside the PIN in the secure store so
+// that neither a restart nor an edited preferences file resets them, and one constant-time
+// comparison. The pause runs on the system's monotonic clock, which setting the date does not
+// move, and ends only once the wall clock agrees (unless the date was set back); across a reboot
+// (a new monotonic clock) the part of the pause still left starts again. Whether a
+// PIN still has to be set up is decided here too: setting one up is refused once one exists.
 class PinGate : public QObject {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView kPinKey{"corvane_locked_folder_pin_v2"};
     // Where older versions kept the PIN in the clear; moved into the secure store when read.
     static constexpr QLatin1StringView kLegacyPinPref{"locked_folder_pin"};
+    // The count of wrong PINs and the pause, in the secure store.
+    static constexpr QLatin1StringView kAttemptsKey{"corvane_pin_gate_attempts_v1"};
+    // Where older versions kept the count and the pause; taken over once and removed.
     static constexpr QLatin1StringView kFailuresPref{"pin_gate_failures"};
-    // Wall-clock end of the pause (ms since the epoch) and its length, so that a clock set back
-    // cannot stretch it.
     static constexpr QLatin1StringView kPausedUntilPref{"pin_gate_paused_until_ms"};
     static constexpr QLatin1StringView kPauseLengthPref{"pin_gate_pause_ms"};
     static constexpr int kPinLength = 4;
@@ -65,10 +70,19 @@ public:
     // counts; the kFreeAttempts-th wrong one in a row starts the pause; the right one clears both.
     QCoro::Task<Result<Check>> check(QString pin);
 
-    // Wrong PINs in a row.
+    // Reads the count and the pause from the secure store (once for every gate over it; readPin,
+    // hasPin and check do it first).
+    QCoro::Task<Status> load();
+
+    // Wrong PINs in a row (as last loaded or counted).
     int failures() const;
     // Milliseconds until attempts are taken again; 0 when they are taken now.
     qint64 retryAfterMs() const;
+
+    // What the gates over one secure store share: the count and the pause.
+    struct Attempts;
+    // The id of this boot of the system, which the monotonic clock counts from.
+    static QString bootId();
 
 signals:
     // A PIN was set up or changed.
@@ -76,11 +90,13 @@ signals:
 
 private:
     QCoro::Task<Status> store(QString pin);
-    void recordWrong();
-    void clearAttempts();
+    QCoro::Task<void> recordWrong();
+    QCoro::Task<void> clearAttempts();
+    QCoro::Task<Status> saveAttempts();
 
     PrefsStore &m_prefs;
     SecureStore &m_secrets;
+    std::shared_ptr<Attempts> m_attempts;
 };
 
 } // namespace corvane::platform

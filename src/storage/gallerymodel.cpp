@@ -210,6 +210,9 @@ QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
         co_return result.ok();
     if (result.ok()) {
         emit message(i18n::GalleryStrings::get(QStringLiteral("file_moved_to_locked")));
+    } else if (PrivateVaultStore::isNoPin(result.error())) {
+        emit message(i18n::LockedFolderStrings::get(QStringLiteral("move_needs_pin")));
+        emit pinSetupRequested(path);
     } else {
         qCWarning(lcStorage) << "move to the locked folder failed:" << result.error().message;
         emit message(i18n::GalleryStrings::get(QStringLiteral("failed_move_to_locked")));

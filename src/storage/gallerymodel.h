@@ -71,6 +71,8 @@ signals:
     // A text for the message bar.
     void message(const QString &text);
     void moved(const QString &path, bool ok);
+    // A move was refused because no PIN exists yet: the page sets one up, then moves path again.
+    void pinSetupRequested(const QString &path);
 
 private:
     struct Row {

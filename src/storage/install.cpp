@@ -3,10 +3,12 @@
 #include "storage/logging.h"
 #include "storage/thumbnailservice.h"
 
+#include <QCoreApplication>
+
 namespace corvane::storage {
 
 Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets)
-    : pinGate(prefs, secrets), service(paths, prefs), vault(paths, prefs, secrets, service)
+    : pinGate(prefs, secrets), service(paths, prefs), vault(paths, prefs, secrets, pinGate, service)
 {
     platform::PinGate::setInstance(&pinGate);
     StorageService::setInstance(&service);
@@ -24,6 +26,9 @@ std::unique_ptr<Installed> install(const platform::Paths &paths, platform::Prefs
                                    platform::SecureStore &secrets)
 {
     auto installed = std::make_unique<Installed>(paths, prefs, secrets);
+    // The clear copies of locked files being viewed go with the program, however it is closed.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &installed->vault, &PrivateVaultStore::dropViewCopies);
     ThumbnailService::dropOlderCaches(paths);
     if (installed->vault.hasContent()) {
         installed->vault.open().then([](const platform::Status &opened) {

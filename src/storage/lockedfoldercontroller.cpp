@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace corvane::storage {
 
 namespace {
@@ -17,6 +19,12 @@ namespace {
 QString text(const char *key)
 {
     return i18n::LockedFolderStrings::get(QString::fromLatin1(key));
+}
+
+// The wait while the gate pauses attempts, in whole seconds (rounded up, so never "0 s").
+QString waitText(qint64 ms)
+{
+    return text("try_again_in").replace(QStringLiteral("{seconds}"), QString::number(std::max<qint64>(1, (ms + 999) / 1000)));
 }
 
 std::function<void(const QString &)> &privateTabOpener()
@@ -81,7 +89,9 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
     if (!self)
         co_return false;
     if (!check.ok() || check.value() != PinGate::Check::Correct) {
-        setError(check.ok() ? text("incorrect_pin") : text("locked_error_prefix") + QStringLiteral(": ") + check.error().message);
+        setError(!check.ok() ? text("locked_error_prefix") + QStringLiteral(": ") + check.error().message
+                 : check.value() == PinGate::Check::Paused ? waitText(m_gate.retryAfterMs())
+                                                            : text("incorrect_pin"));
         emit privateTabRefused();
         co_return false;
     }
@@ -301,8 +311,11 @@ QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
         setStage(Stage::NeedsPin);
         co_return false;
     case PinGate::Check::Wrong:
-    case PinGate::Check::Paused:
         setError(text("incorrect_pin"));
+        co_return false;
+    case PinGate::Check::Paused:
+        // Not compared at all: saying "Incorrect PIN" to the right one would be a lie.
+        setError(waitText(m_gate.retryAfterMs()));
         co_return false;
     }
     co_return false;

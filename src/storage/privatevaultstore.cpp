@@ -1,6 +1,7 @@
 #include "storage/privatevaultstore.h"
 
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "storage/filenaming.h"
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cstdio>
 
 using namespace corvane::platform;
 
@@ -56,7 +59,10 @@ QJsonObject toJson(const LockedFile &f)
     QJsonObject o{{QStringLiteral("lockedPath"), f.lockedPath},
                   {QStringLiteral("originalName"), f.originalName},
                   {QStringLiteral("type"), f.type},
-                  {QStringLiteral("movedAt"), f.movedAt.toString(Qt::ISODateWithMs)}};
+                  {QStringLiteral("movedAt"), f.movedAt.toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("id"), f.id}};
+    if (f.bound)
+        o.insert(QStringLiteral("bound"), true);
     if (!f.finished) {
         o.insert(QStringLiteral("originalPath"), f.originalPath);
         o.insert(QStringLiteral("finished"), false);
@@ -75,19 +81,43 @@ LockedFile fromJson(const QJsonObject &o)
     f.movedAt = QDateTime::fromString(o.value(u"movedAt").toString(), Qt::ISODateWithMs);
     f.originalPath = o.value(u"originalPath").toString();
     f.finished = o.value(u"finished").toBool(true);
+    f.id = o.value(u"id").toString();
+    f.bound = o.value(u"bound").toBool(false);
     return f;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A copy's path while it is being written, beside the copy, so the rename is atomic.
+QString partPath(const QString &lockedPath)
+{
+    return lockedPath + QStringLiteral(".part");
 }
 
 } // namespace
 
-PrivateVaultStore::PrivateVaultStore(const Paths &paths, PrefsStore &prefs, SecureStore &secrets,
+PrivateVaultStore::PrivateVaultStore(const Paths &paths, PrefsStore &prefs, SecureStore &secrets, PinGate &gate,
                                      StorageService &storage, QObject *parent)
-    : QObject(parent), m_paths(paths), m_prefs(prefs), m_secrets(secrets), m_storage(storage)
+    : QObject(parent), m_paths(paths), m_prefs(prefs), m_secrets(secrets), m_gate(gate), m_storage(storage)
 {
+}
+
+QString PrivateVaultStore::noPinMessage()
+{
+    return QStringLiteral("no PIN is set up for the locked folder yet");
+}
+
+bool PrivateVaultStore::isNoPin(const Error &error)
+{
+    return error.code == Error::Code::Denied && error.message == noPinMessage();
 }
 
 PrivateVaultStore::~PrivateVaultStore()
 {
+    dropViewCopies();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -96,7 +126,7 @@ PrivateVaultStore &PrivateVaultStore::instance()
 {
     if (!g_instance) {
         static PrivateVaultStore fallback(Paths::instance(), PrefsStore::instance(), SecureStore::instance(),
-                                          StorageService::instance());
+                                          PinGate::instance(), StorageService::instance());
         return fallback;
     }
     return *g_instance;
@@ -183,7 +213,25 @@ Status PrivateVaultStore::readEntries(const QByteArray &key)
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return Error{Error::Code::Io, file.errorString()};
-    const Result<QByteArray> plain = VaultCipher::decryptBytes(file.readAll(), key);
+    const QByteArray sealed = file.readAll();
+    Result<QByteArray> plain = QByteArray();
+    if (VaultCipher::isUnboundBytes(sealed)) {
+        // Entries an older version wrote unbound are read once and written again bound. Once a
+        // bound copy exists they were written bound: an unbound list then is an old one put back.
+        const Result<QString> locked = m_paths.lockedMediaDir();
+        const QDir dir(locked.ok() ? locked.value() : QString());
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        const bool boundThere = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            const QString id = VaultCipher::boundId(dir.filePath(name));
+            return !id.isEmpty() && id != kEntriesId;
+        });
+        if (!locked.ok() || boundThere)
+            return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries were replaced by older ones")};
+        plain = VaultCipher::decryptUnboundBytes(sealed, key);
+        m_entriesUnbound = true;
+    } else {
+        plain = VaultCipher::decryptBytes(sealed, key, kEntriesId);
+    }
     if (!plain.ok())
         return plain.error();
     QJsonParseError parsed;
@@ -207,7 +255,7 @@ Status PrivateVaultStore::writeEntries()
     for (const LockedFile &f : std::as_const(m_entries))
         list.append(toJson(f));
     const Result<QByteArray> sealed
-        = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key);
+        = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
     if (!sealed.ok())
         return sealed.error();
     if (const Result<QString> locked = m_paths.lockedMediaDir(); !locked.ok())
@@ -219,11 +267,16 @@ Status PrivateVaultStore::writeEntries()
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (!out.commit())
         return Error{Error::Code::Io, out.errorString()};
+    m_entriesUnbound = false;
     return {};
 }
 
 void PrivateVaultStore::takeOverLegacyList()
 {
+    const Result<QString> locked = m_paths.lockedMediaDir();
+    if (!locked.ok())
+        return;
+    const QString dir = QFileInfo(locked.value()).canonicalFilePath();
     const QJsonArray list = QJsonDocument::fromJson(m_prefs.getString(kLegacyListPref).value_or(QString()).toUtf8()).array();
     for (const QJsonValue &v : list) {
         const QJsonObject o = v.toObject();
@@ -232,9 +285,30 @@ void PrivateVaultStore::takeOverLegacyList()
         f.originalName = o.value(u"originalName").toString();
         f.type = typeWord(f.originalName);
         f.movedAt = QDateTime::fromString(o.value(u"movedAt").toString(), Qt::ISODateWithMs);
-        if (!f.lockedPath.isEmpty() && !find(f.lockedPath))
+        // The preferences are anyone's to edit: only a file in the locked folder itself is taken
+        // over (taking over encrypts it and deletes what it was).
+        const QFileInfo info(f.lockedPath);
+        if (f.lockedPath.isEmpty() || info.isSymLink() || !info.isFile() || info.canonicalPath() != dir
+            || info.fileName() == kEntriesFile) {
+            qCWarning(lcStorage) << "an entry of the older list names no file of the locked folder; left out";
+            continue;
+        }
+        f.lockedPath = info.canonicalFilePath();
+        if (!find(f.lockedPath))
             m_entries.append(f);
     }
+}
+
+bool PrivateVaultStore::assignIds()
+{
+    bool changed = false;
+    for (LockedFile &f : m_entries) {
+        if (f.id.isEmpty()) {
+            f.id = newId();
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool PrivateVaultStore::reconcile()
@@ -245,18 +319,21 @@ bool PrivateVaultStore::reconcile()
         const bool copyThere = QFileInfo(f.lockedPath).isFile();
         if (!f.finished) {
             if (!f.originalPath.isEmpty() && QFileInfo::exists(f.originalPath)) {
-                // Stopped before the original went: the gallery still has it.
+                // Stopped before the original went: the gallery (or the older list) still has it.
                 QFile::remove(f.lockedPath);
+                QFile::remove(partPath(f.lockedPath));
                 m_entries.removeAt(i);
-            } else if (copyThere && VaultCipher::isEncrypted(f.lockedPath)) {
+            } else if (copyThere && VaultCipher::boundId(f.lockedPath) == f.id) {
                 // Stopped after the original went: finish the move.
                 const QString original = f.originalPath;
                 f.finished = true;
+                f.bound = true;
                 f.originalPath.clear();
-                if (!original.isEmpty())
+                if (!original.isEmpty() && m_storage.isInsideOwnFolders(original))
                     m_storage.deleteFile(original);
             } else {
                 qCCritical(lcStorage) << "an unfinished move left neither the original nor its copy";
+                QFile::remove(partPath(f.lockedPath));
                 m_entries.removeAt(i);
             }
             changed = true;
@@ -267,26 +344,124 @@ bool PrivateVaultStore::reconcile()
             changed = true;
         }
     }
-    // An encrypted file without an entry (left by an older version that lost its entry) stays
-    // reachable under a name of its own.
+    // An encrypted file without an entry (left by an older version that lost its entry, or by a
+    // list put back from before it came) stays reachable under a name of its own; a copy naming
+    // an id that another entry has is a copy of that entry's file, and is not listed.
     const Result<QString> locked = m_paths.lockedMediaDir();
     if (!locked.ok())
         return changed;
     const QDir dir(locked.value());
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString path = info.absoluteFilePath();
-        if (info.fileName() == kEntriesFile || find(path) || !VaultCipher::isEncrypted(path))
+        if (info.fileName() == kEntriesFile || find(path))
             continue;
+        if (info.fileName().endsWith(QStringLiteral(".part"))) {
+            // What a crash left of a copy being rewritten.
+            QFile::remove(path);
+            continue;
+        }
+        const VaultCipher::Form form = VaultCipher::formOf(path);
+        if (form == VaultCipher::Form::Plain)
+            continue;
+        const QString id = form == VaultCipher::Form::Bound ? VaultCipher::boundId(path) : newId();
+        // What a crash left of the entries being written is no locked file.
+        if (id == kEntriesId)
+            continue;
+        if (std::any_of(m_entries.begin(), m_entries.end(), [&](const LockedFile &e) { return e.id == id; })) {
+            qCWarning(lcStorage) << "a locked file names another entry's id; not listed";
+            continue;
+        }
         LockedFile f;
         f.lockedPath = path;
         f.originalName = QStringLiteral("recovered-") + FileNaming::baseNameOf(info.fileName()).left(8);
         f.type = QStringLiteral("document");
         f.movedAt = info.lastModified().toUTC();
+        f.id = id;
+        f.bound = false;
         m_entries.append(f);
         qCWarning(lcStorage) << "a locked file without an entry is listed as" << f.originalName;
         changed = true;
     }
     return changed;
+}
+
+QCoro::Task<Status> PrivateVaultStore::bindCopies(QByteArray key)
+{
+    QPointer<PrivateVaultStore> self(this);
+    // Copied first: the steps below change the list.
+    const QList<LockedFile> entries = m_entries;
+    for (const LockedFile &f : entries) {
+        if (!f.finished || f.bound)
+            continue;
+        switch (VaultCipher::formOf(f.lockedPath)) {
+        case VaultCipher::Form::Bound: {
+            // A copy found without its entry (or bound by a run that stopped before it said so)
+            // is listed only once it opens: a file made to look like one is not.
+            QFuture<Status> checking = QtConcurrent::run(&VaultCipher::verifyFile, f.lockedPath, key, f.id);
+            const Status whole = co_await checking;
+            if (!self)
+                co_return Error{Error::Code::Cancelled, QString()};
+            if (!whole.ok()) {
+                qCWarning(lcStorage) << "a locked file does not open under its entry; not listed";
+                m_entries.removeIf([&](const LockedFile &e) { return e.lockedPath == f.lockedPath; });
+                break;
+            }
+            for (LockedFile &e : m_entries)
+                if (e.lockedPath == f.lockedPath)
+                    e.bound = true;
+            break;
+        }
+        case VaultCipher::Form::Unbound: {
+            // Rewritten beside itself and renamed over: a crash leaves the old copy or the new one.
+            QFuture<Status> binding = QtConcurrent::run(&VaultCipher::rebindFile, f.lockedPath, partPath(f.lockedPath), key, f.id);
+            const Status bound = co_await binding;
+            if (!self)
+                co_return Error{Error::Code::Cancelled, QString()};
+            if (!bound.ok()) {
+                // Changed, cut short or not ours: not listed (the file stays where it is).
+                qCWarning(lcStorage) << "a locked file could not be rewritten bound to its entry:" << bound.error().message;
+                m_entries.removeIf([&](const LockedFile &e) { return e.lockedPath == f.lockedPath; });
+                break;
+            }
+            QFile::setPermissions(partPath(f.lockedPath), QFile::ReadOwner | QFile::WriteOwner);
+            if (std::rename(QFile::encodeName(partPath(f.lockedPath)).constData(), QFile::encodeName(f.lockedPath).constData()) != 0) {
+                QFile::remove(partPath(f.lockedPath));
+                break;
+            }
+            for (LockedFile &e : m_entries)
+                if (e.lockedPath == f.lockedPath)
+                    e.bound = true;
+            break;
+        }
+        case VaultCipher::Form::Plain: {
+            // A file an older version kept in the clear: encrypted by the steps of a move, the
+            // older entry standing until the clear file is gone. Only a file of the folder itself.
+            const QString plain = f.lockedPath;
+            const Result<QString> locked = m_paths.lockedMediaDir();
+            const QFileInfo info(plain);
+            if (!locked.ok() || info.isSymLink() || info.canonicalPath() != QFileInfo(locked.value()).canonicalFilePath()) {
+                qCWarning(lcStorage) << "an unencrypted entry outside the locked folder is left as it is";
+                break;
+            }
+            auto locking = lockAway(plain, f.originalName, key, [](const QString &path) { return QFile::remove(path); });
+            const Result<QString> moved = co_await locking;
+            if (!self)
+                co_return Error{Error::Code::Cancelled, QString()};
+            if (!moved.ok()) {
+                qCWarning(lcStorage) << "a file an older version left in the clear could not be encrypted:"
+                                     << moved.error().message;
+                break;
+            }
+            m_entries.removeIf([&](const LockedFile &e) { return e.lockedPath == plain && e.id == f.id; });
+            for (LockedFile &e : m_entries)
+                if (e.lockedPath == moved.value())
+                    e.movedAt = f.movedAt;
+            qCInfo(lcStorage) << "encrypted a file an older version kept in the clear";
+            break;
+        }
+        }
+    }
+    co_return writeEntries();
 }
 
 QCoro::Task<Status> PrivateVaultStore::open()
@@ -315,7 +490,9 @@ QCoro::Task<Status> PrivateVaultStore::open()
     }
     if (legacy)
         takeOverLegacyList();
-    if (reconcile() || legacy) {
+    const bool unbound = m_entriesUnbound;
+    const bool ided = assignIds();
+    if (reconcile() || legacy || ided || unbound) {
         if (const Status written = writeEntries(); !written.ok())
             co_return written;
     }
@@ -323,6 +500,14 @@ QCoro::Task<Status> PrivateVaultStore::open()
     if (legacy) {
         m_prefs.remove(kLegacyListPref);
         qCInfo(lcStorage) << "moved the locked folder's entries out of the preferences";
+    }
+    if (std::any_of(m_entries.begin(), m_entries.end(), [](const LockedFile &f) { return f.finished && !f.bound; })) {
+        auto binding = bindCopies(k.value());
+        const Status bound = co_await binding;
+        if (!self)
+            co_return Error{Error::Code::Cancelled, QString()};
+        if (!bound.ok())
+            co_return bound;
     }
     m_opened = true;
     emit lockedFilesChanged();
@@ -360,32 +545,57 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     if (!m_storage.isInsideOwnFolders(path))
         co_return Error{Error::Code::Denied, QStringLiteral("%1 is not in the product's folders").arg(source.fileName())};
     QPointer<PrivateVaultStore> self(this);
+    // Without a PIN, whoever opened the folder first would set one and see the file.
+    auto asking = m_gate.hasPin();
+    const Result<bool> pin = co_await asking;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
+    if (!pin.ok())
+        co_return pin.error();
+    if (!pin.value())
+        co_return Error{Error::Code::Denied, noPinMessage()};
     const Status opened = co_await open();
     if (!self)
         co_return Error{Error::Code::Cancelled, QString()};
     if (!opened.ok())
         co_return opened.error();
-    const Result<QString> lockedDir = m_paths.lockedMediaDir();
-    if (!lockedDir.ok())
-        co_return lockedDir.error();
-    const QString dir = lockedDir.value();
     auto keying = key(true);
     const Result<QByteArray> secret = co_await keying;
     if (!self)
         co_return Error{Error::Code::Cancelled, QString()};
     if (!secret.ok())
         co_return secret.error();
+    auto locking = lockAway(source.absoluteFilePath(), source.fileName(), secret.value(),
+                            [this](const QString &from) { return m_storage.deleteFile(from).ok(); });
+    const Result<QString> locked = co_await locking;
+    if (self && locked.ok())
+        emit lockedFilesChanged();
+    co_return locked;
+}
 
-    const QString target = freeLockedPath(dir);
-    const QString from = source.absoluteFilePath();
+QCoro::Task<Result<bool>> PrivateVaultStore::acceptsMoves()
+{
+    auto asking = m_gate.hasPin();
+    const Result<bool> pin = co_await asking;
+    co_return pin;
+}
+
+QCoro::Task<Result<QString>> PrivateVaultStore::lockAway(QString from, QString originalName, QByteArray key,
+                                                         std::function<bool(const QString &)> remove)
+{
+    QPointer<PrivateVaultStore> self(this);
+    const Result<QString> lockedDir = m_paths.lockedMediaDir();
+    if (!lockedDir.ok())
+        co_return lockedDir.error();
+    const QString target = freeLockedPath(lockedDir.value());
+    const QString id = newId();
     // 1. The entry first: whatever happens next, the name is not lost.
-    if (const Status recorded = recordEntry(source, target); !recorded.ok())
+    if (const Status recorded = recordEntry(from, originalName, target, id); !recorded.ok())
         co_return recorded.error();
     step(MoveStep::Recorded);
 
-    // 2. The encrypted copy.
-    const QByteArray k = secret.value();
-    QFuture<Status> encrypting = QtConcurrent::run(&VaultCipher::encryptFile, from, target, k);
+    // 2. The encrypted copy, bound to the entry.
+    QFuture<Status> encrypting = QtConcurrent::run(&VaultCipher::encryptFile, from, target, key, id);
     const Status encrypted = co_await encrypting;
     if (!self)
         co_return Error{Error::Code::Cancelled, QString()};
@@ -396,19 +606,18 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     step(MoveStep::Encrypted);
 
-    // 3. The original, by the storage service's delete road (its list, thumbnails and facts).
-    if (const Status deleted = m_storage.deleteFile(from); !deleted.ok()) {
-        // Still in the gallery: undo the copy so the file is not in two places.
+    // 3. The original (a saved file by the storage service's delete road: its list, thumbnails and facts).
+    if (!remove(from)) {
+        // Still where it was: undo the copy so the file is not in two places.
         dropEntry(target);
         qCWarning(lcStorage) << "could not delete the original of a file being locked";
-        co_return Error{Error::Code::Io, QStringLiteral("could not delete the original %1").arg(source.fileName())};
+        co_return Error{Error::Code::Io, QStringLiteral("could not delete the original %1").arg(QFileInfo(from).fileName())};
     }
     step(MoveStep::OriginalDeleted);
 
     // 4. Done: the entry no longer needs the original's path.
     finishEntry(target);
     step(MoveStep::Finished);
-    emit lockedFilesChanged();
     co_return target;
 }
 
@@ -421,10 +630,10 @@ QString PrivateVaultStore::freeLockedPath(const QString &dir) const
     return target;
 }
 
-Status PrivateVaultStore::recordEntry(const QFileInfo &source, const QString &target)
+Status PrivateVaultStore::recordEntry(const QString &from, const QString &originalName, const QString &target,
+                                      const QString &id)
 {
-    LockedFile entry{target, source.fileName(), typeWord(source.fileName()), QDateTime::currentDateTimeUtc(),
-                     source.absoluteFilePath(), false};
+    LockedFile entry{target, originalName, typeWord(originalName), QDateTime::currentDateTimeUtc(), from, false, id, false};
     m_entries.prepend(entry);
     if (const Status written = writeEntries(); !written.ok()) {
         m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == target; });
@@ -448,6 +657,7 @@ void PrivateVaultStore::finishEntry(const QString &target)
     for (LockedFile &f : m_entries) {
         if (f.lockedPath == target) {
             f.finished = true;
+            f.bound = true;
             f.originalPath.clear();
         }
     }
@@ -455,19 +665,17 @@ void PrivateVaultStore::finishEntry(const QString &target)
         qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
 }
 
-QCoro::Task<Status> PrivateVaultStore::decryptTo(QString lockedPath, QString target)
+QCoro::Task<Status> PrivateVaultStore::decryptTo(LockedFile entry, QString target)
 {
-    if (!VaultCipher::isEncrypted(lockedPath)) {
-        if (!QFile::copy(lockedPath, target))
-            co_return Error{Error::Code::Io, QStringLiteral("could not read the locked file")};
-        co_return Status();
-    }
+    // Only a copy bound to this entry opens: not a file in the clear, not another entry's copy.
+    if (!entry.bound || VaultCipher::formOf(entry.lockedPath) != VaultCipher::Form::Bound)
+        co_return Error{Error::Code::Corrupt, QStringLiteral("the locked file is not an encrypted copy of its entry")};
     auto keying = key(false);
     const Result<QByteArray> secret = co_await keying;
     if (!secret.ok())
         co_return secret.error();
     const QByteArray k = secret.value();
-    QFuture<Status> decrypting = QtConcurrent::run(&VaultCipher::decryptFile, lockedPath, target, k);
+    QFuture<Status> decrypting = QtConcurrent::run(&VaultCipher::decryptFile, entry.lockedPath, target, k, entry.id);
     const Status plain = co_await decrypting;
     co_return plain;
 }
@@ -484,13 +692,22 @@ QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
     const Status made = Paths::ensureDir(dir, true);
     if (!made.ok())
         co_return made.error();
+    m_viewDirs.append(dir);
     const QString target = dir + u'/' + FileNaming::clean(entry->originalName).fileName();
-    const Status plain = co_await decryptTo(lockedPath, target);
+    auto decrypting = decryptTo(*entry, target);
+    const Status plain = co_await decrypting;
     if (!plain.ok()) {
         QDir(dir).removeRecursively();
         co_return plain.error();
     }
     co_return target;
+}
+
+void PrivateVaultStore::dropViewCopies()
+{
+    for (const QString &dir : std::as_const(m_viewDirs))
+        QDir(dir).removeRecursively();
+    m_viewDirs.clear();
 }
 
 QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
@@ -503,7 +720,8 @@ QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
     if (!tempRoot.ok())
         co_return tempRoot.error();
     const QString plain = tempRoot.value() + QStringLiteral("/restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const Status decrypted = co_await decryptTo(lockedPath, plain);
+    auto decrypting = decryptTo(*entry, plain);
+    const Status decrypted = co_await decrypting;
     if (!decrypted.ok())
         co_return decrypted.error();
     const QString name = entry->originalName;

@@ -12,6 +12,7 @@
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "i18n/mediastrings.h"
+#include "storage/gallerymodel.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
@@ -31,6 +32,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 
@@ -96,6 +98,7 @@ private slots:
     void pickerFromTheSettingsStoresAnEmptyChoice();
     void playlistsFromTheGallery();
     void galleryFileMenuShowsItsEntriesWhole();
+    void galleryMoveSetsUpAPinFirst();
     void lockedFolderTakesItsPinWithEnter();
     void lockedFolderSaysAWrongPin();
 
@@ -352,7 +355,8 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
     platform::FakeSecureStore secrets;
     storage::StorageService files(paths, *m_prefs);
     storage::StorageService::setInstance(&files);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    platform::PinGate gate(*m_prefs, secrets);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
     storage::PrivateVaultStore::setInstance(&vault);
     downloadsui::installVideoPlaylists([] {});
 
@@ -396,7 +400,8 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
     platform::FakeSecureStore secrets;
     storage::StorageService files(paths, *m_prefs);
     storage::StorageService::setInstance(&files);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
+    platform::PinGate gate(*m_prefs, secrets);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
     storage::PrivateVaultStore::setInstance(&vault);
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -426,6 +431,73 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
     platform::Paths::setInstance(nullptr);
 }
 
+// "Move to Locked Folder" before any PIN exists: the gallery says so and asks for one, and once it
+// is set the file moves in (it never moved in unprotected).
+void NavigatorScreensQmlTest::galleryMoveSetsUpAPinFirst()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"navgallerypin"_s));
+    platform::Paths::setInstance(&paths);
+    platform::FakeSecureStore secrets;
+    storage::StorageService files(paths, *m_prefs);
+    storage::StorageService::setInstance(&files);
+    platform::PinGate gate(*m_prefs, secrets);
+    platform::PinGate::setInstance(&gate);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
+    storage::PrivateVaultStore::setInstance(&vault);
+    const auto restore = qScopeGuard([] {
+        platform::PinGate::setInstance(nullptr);
+        storage::PrivateVaultStore::setInstance(nullptr);
+        storage::StorageService::setInstance(nullptr);
+        platform::Paths::setInstance(nullptr);
+    });
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    const QString original = paths.imagesDir() + u"/private.png"_s;
+    QVERIFY(picture.save(original));
+
+    platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
+    QTRY_COMPARE(depth(), 2);
+    QVERIFY(settled());
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = find(u"galleryTile"_s)) != nullptr);
+    const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, centre);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = find(u"moveToLockedItem"_s)) != nullptr);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, centre);
+    auto *model = top()->findChild<storage::GalleryModel *>();
+    QVERIFY(model);
+    QSignalSpy said(model, &storage::GalleryModel::message);
+    testsupport::click(m_window.get(), entry);
+    QQuickItem *first = nullptr;
+    QTRY_VERIFY((first = find(u"setupPinField"_s)) != nullptr);
+    QVERIFY(QFile::exists(original));
+    QVERIFY(vault.lockedFiles().isEmpty());
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(said.at(0).at(0).toString(), u"Set up a PIN first: nothing moves into the Locked Folder without one"_s);
+
+    const auto type = [this](QQuickItem *field, const char *digits) {
+        testsupport::click(m_window.get(), field);
+        for (const char c : QByteArrayView(digits))
+            QTest::keyClick(m_window.get(), c);
+    };
+    type(first, "4821");
+    QQuickItem *again = find(u"setupPinAgainField"_s);
+    QVERIFY(again);
+    type(again, "4821");
+    QVERIFY(click(u"setupPinSubmit"_s));
+    QTRY_VERIFY(!QFile::exists(original));
+    QTRY_COMPARE(vault.lockedFiles().size(), 1);
+    QCOMPARE(vault.lockedFiles().at(0).originalName, u"private.png"_s);
+    QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), u"4821"_s);
+    QTRY_VERIFY(find(u"setupPinField"_s) == nullptr);
+    QTRY_COMPARE(said.count(), 2);
+    QCOMPARE(said.at(1).at(0).toString(), u"File moved to Locked Folder"_s);
+
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(depth(), 1);
+}
+
 // The locked folder's PIN fields answer Enter as the button does: a new PIN goes from its first
 // field to the confirmation and is set there; a locked folder opens on its PIN and Enter.
 void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
@@ -435,10 +507,10 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     platform::FakeSecureStore secrets;
     storage::StorageService files(paths, *m_prefs);
     storage::StorageService::setInstance(&files);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
-    storage::PrivateVaultStore::setInstance(&vault);
     platform::PinGate gate(*m_prefs, secrets);
     platform::PinGate::setInstance(&gate);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
+    storage::PrivateVaultStore::setInstance(&vault);
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
@@ -447,6 +519,15 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
     QVERIFY(folder);
     using Stage = storage::LockedFolderController::Stage;
     QTRY_COMPARE(folder->stage(), Stage::NeedsPin);
+    // The card says what the PIN does and what protects the files.
+    QQuickItem *protectedNote = find(u"protectedOnDevice"_s);
+    QVERIFY(protectedNote);
+    QCOMPARE(protectedNote->property("text").toString(), u"Protected on this device"_s);
+    QQuickItem *storageNote = find(u"secureStorageNote"_s);
+    QVERIFY(storageNote);
+    QCOMPARE(storageNote->property("text").toString(),
+             u"PIN and private-tab details are stored in your device security vault. The PIN locks this folder in the "
+             "app. The files are protected by your system's keyring, which opens when you sign in to this computer."_s);
     const auto typeAndEnter = [this](const QString &field, const char *digits) {
         QQuickItem *item = find(field);
         if (!item)
@@ -496,10 +577,10 @@ void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
     platform::FakeSecureStore secrets;
     storage::StorageService files(paths, *m_prefs);
     storage::StorageService::setInstance(&files);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, files);
-    storage::PrivateVaultStore::setInstance(&vault);
     platform::PinGate gate(*m_prefs, secrets);
     platform::PinGate::setInstance(&gate);
+    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
+    storage::PrivateVaultStore::setInstance(&vault);
     QVERIFY(testsupport::awaitTask(gate.setUp(u"4821"_s)).ok());
     OneKeptTab kept;
     storage::LockedFolderController::setPrivateTabs(&kept);

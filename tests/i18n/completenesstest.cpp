@@ -356,7 +356,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "104x1 101x17 83x17");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "64x2 49x18 36x16");
+    row("locked_folder", "main", 36, "67x2 52x18 39x16");
     row("quick_download", "main", 36, "31x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");

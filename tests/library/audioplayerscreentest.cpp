@@ -11,6 +11,7 @@
 #include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
 #include "platform/messagebarhost.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -18,6 +19,7 @@
 #include "audio/audiolyricsservice.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
+#include "support/awaittask.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 
@@ -88,6 +90,7 @@ private slots:
     void fileSizes();
     void moveToLocked_data();
     void moveToLocked();
+    void moveToLockedAsksForAPinFirst();
     void sleepTimerSheetMarks();
     void queueRowsFollowTheEngine();
     void optionsSheetOpensTheQueue();
@@ -669,7 +672,9 @@ void AudioPlayerScreenTest::moveToLocked()
     QFETCH(bool, online);
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
-    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, storage);
+    platform::PinGate gate(*m_prefs, secrets);
+    QVERIFY(testsupport::awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
     storage::PrivateVaultStore::setInstance(&vault);
     QDir().mkpath(m_paths->audioDir());
     QStringList list;
@@ -726,7 +731,7 @@ void AudioPlayerScreenTest::moveToLocked()
         storage::PrivateVaultStore::setInstance(nullptr);
         return;
     }
-    QCOMPARE(bars.text(), QStringLiteral("File securely moved to Locked Folder"));
+    QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
     QCOMPARE(bars.tone(), platform::MessageBarHost::Tone::Success);
     QVERIFY(!QFile::exists(list.at(playing)));
     QCOMPARE(vault.lockedFiles().size(), 1);
@@ -749,6 +754,60 @@ void AudioPlayerScreenTest::moveToLocked()
     }
     bars.dismiss();
     storage::PrivateVaultStore::setInstance(nullptr);
+}
+
+// Before any PIN exists the player keeps the file and goes on playing it; it says why and asks
+// its screen to set a PIN up, and the move asked again afterwards goes through.
+void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
+{
+    storage::StorageService storage(*m_paths, *m_prefs);
+    platform::FakeSecureStore secrets;
+    platform::PinGate gate(*m_prefs, secrets);
+    platform::PinGate::setInstance(&gate);
+    storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
+    storage::PrivateVaultStore::setInstance(&vault);
+    const auto restore = qScopeGuard([] {
+        storage::PrivateVaultStore::setInstance(nullptr);
+        platform::PinGate::setInstance(nullptr);
+    });
+    QDir().mkpath(m_paths->audioDir());
+    QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ID3 audio");
+    f.close();
+    storage.insertDownloadedFile(f.fileName());
+    QQuickWindow window;
+    window.resize(1280, 720);
+    std::unique_ptr<QObject> page = showScreen(window, f.fileName());
+    QVERIFY(page);
+    auto *state = qobject_cast<AudioPlayerScreenState *>(page->property("playerState").value<QObject *>());
+    QVERIFY(state);
+    QTRY_VERIFY((run(0), m_manager->playing()));
+    QSignalSpy asked(state, &AudioPlayerScreenState::pinSetupRequested);
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    state->moveToLocked();
+    QTRY_VERIFY((run(0), asked.count() == 1));
+    QCOMPARE(bars.text(), QStringLiteral("Set up a PIN first: nothing moves into the Locked Folder without one"));
+    QVERIFY(QFile::exists(f.fileName()));
+    QVERIFY(vault.lockedFiles().isEmpty());
+    QVERIFY(m_manager->playing());
+    QCOMPARE(m_manager->playQueue().currentFile().value_or(QString()), f.fileName());
+    bars.dismiss();
+
+    // The screen's PIN set-up, then the move it asks for again.
+    const auto shown = [&](const char *name) {
+        return findItem(window.contentItem(), QString::fromLatin1(name), [](QQuickItem *i) { return i->isVisible(); });
+    };
+    QTRY_VERIFY(shown("setupPinField") != nullptr);
+    shown("setupPinField")->setProperty("text", QStringLiteral("2468"));
+    shown("setupPinAgainField")->setProperty("text", QStringLiteral("2468"));
+    QVERIFY(QMetaObject::invokeMethod(shown("setupPinSubmit"), "clicked"));
+    QTRY_VERIFY((run(0), !QFile::exists(f.fileName())));
+    QTRY_VERIFY((run(0), !state->moving() && !bars.text().isEmpty()));
+    QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
+    QCOMPARE(vault.lockedFiles().size(), 1);
+    QCOMPARE(secrets.entries().value(platform::PinGate::kPinKey), QStringLiteral("2468"));
+    bars.dismiss();
 }
 
 // The sheet's marks read the timer when it is made: off when none runs, none during a countdown,

@@ -1,14 +1,56 @@
 #include "platform/jsonfileprefsstore.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "support/testsupport.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <QCoroTask>
 
 using namespace corvane::platform;
+
+namespace {
+
+constexpr const char *kGateStepVar = "CORVANE_GATE_STEP";
+constexpr const char *kGatePrefsVar = "CORVANE_GATE_PREFS";
+
+// A run of the program's gate over the real keychain and a preferences file: "wrong" sets the PIN
+// up and gives five wrong ones; "right" gives the right one, answering 0 only when it is told to wait.
+int gateRun()
+{
+    JsonFilePrefsStore prefs(qEnvironmentVariable(kGatePrefsVar));
+    if (!prefs.load())
+        return 2;
+    KeychainSecureStore store(QStringLiteral("CorvaneTest"));
+    PinGate gate(prefs, store);
+    if (qEnvironmentVariable(kGateStepVar) == u"wrong") {
+        if (!QCoro::waitFor(gate.setUp(QStringLiteral("2468"))))
+            return 2;
+        for (int i = 0; i < PinGate::kFreeAttempts; ++i)
+            QCoro::waitFor(gate.check(QStringLiteral("0000")));
+        prefs.setString(QStringLiteral("accountEmail"), QStringLiteral("user@example.com"));
+        return prefs.flush() ? 0 : 2;
+    }
+    const Result<PinGate::Check> checked = QCoro::waitFor(gate.check(QStringLiteral("2468")));
+    return checked && checked.value() == PinGate::Check::Paused && gate.retryAfterMs() > 0 ? 0 : 1;
+}
+
+int runGate(const QString &step, const QString &prefsPath)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kGateStepVar), step);
+    env.insert(QString::fromLatin1(kGatePrefsVar), prefsPath);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+} // namespace
 
 // Runs against a real Secret Service (gnome-keyring in a private D-Bus session, set up by the test
 // command), so it proves the keychain round trip the program relies on.
@@ -35,6 +77,23 @@ private slots:
         QVERIFY(gone);
         QVERIFY(!gone.value().has_value());
         QVERIFY(QCoro::waitFor(store.remove(key)));
+    }
+
+    // Five wrong PINs, the program closed, its preferences file deleted, the program started again:
+    // the right PIN is still told to wait (the pause is beside the PIN in the keychain).
+    void pauseOutlivesTheProgramAndItsPreferences()
+    {
+        const QString prefsPath = corvane::testsupport::makeScratchDir(QStringLiteral("gate")) + QStringLiteral("/prefs.json");
+        QCOMPARE(runGate(QStringLiteral("wrong"), prefsPath), 0);
+        QFile written(prefsPath);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().contains("pin_gate"));
+        written.close();
+        QVERIFY(QFile::remove(prefsPath));
+        QCOMPARE(runGate(QStringLiteral("right"), prefsPath), 0);
+        KeychainSecureStore store(QStringLiteral("CorvaneTest"));
+        QVERIFY(QCoro::waitFor(store.remove(PinGate::kAttemptsKey)));
+        QVERIFY(QCoro::waitFor(store.remove(PinGate::kPinKey)));
     }
 
     void secretNeverReachesThePreferencesFile()
@@ -69,5 +128,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(KeychainSecureStoreTest)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kGateStepVar))
+        return gateRun();
+    KeychainSecureStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "keychainsecurestoretest.moc"

@@ -4,6 +4,8 @@
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,7 +36,10 @@ private slots:
     void setUpOnlyWithoutPin();
     void changeNeedsTheCurrentPin();
     void pauseAfterFiveWrongSurvivesRestart();
-    void clockSetBackDoesNotStretchThePause();
+    void wallClockDoesNotMoveThePause_data();
+    void wallClockDoesNotMoveThePause();
+    void preferencesCannotResetThePause();
+    void rebootStartsWhatIsLeftAgain();
     void anotherGateSeesTheCount();
 };
 
@@ -108,6 +113,7 @@ void PinGateTest::pauseAfterFiveWrongSurvivesRestart()
     }
     // A new gate over the same stores: the count and the pause are still there.
     PinGate gate(s.prefs, s.secrets);
+    QVERIFY(awaitTask(gate.load()).ok());
     QCOMPARE(gate.failures(), PinGate::kFreeAttempts);
     QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused); // not even compared
     clock.advance(PinGate::kFirstPauseMs - 1);
@@ -122,16 +128,105 @@ void PinGateTest::pauseAfterFiveWrongSurvivesRestart()
     QCOMPARE(gate.retryAfterMs(), 0);
 }
 
-void PinGateTest::clockSetBackDoesNotStretchThePause()
+void PinGateTest::wallClockDoesNotMoveThePause_data()
 {
+    QTest::addColumn<int>("days");
+    QTest::addRow("date set back") << -30;
+    QTest::addRow("date set forward") << 30;
+    // The monotonic clock ahead by a day while the date stays (a run in a time namespace of its own).
+    QTest::addRow("monotonic clock ahead") << 0;
+}
+
+// The pause runs on the monotonic clock: setting the date either way changes nothing.
+void PinGateTest::wallClockDoesNotMoveThePause()
+{
+    QFETCH(int, days);
     FakeClock clock;
     Stores s;
     PinGate gate(s.prefs, s.secrets);
     QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
     for (int i = 0; i < PinGate::kFreeAttempts; ++i)
         checked(gate, QStringLiteral("0000"));
-    clock.setWallTime(clock.now().addDays(-30));
+    if (days == 0) {
+        const QDateTime wall = clock.now();
+        clock.advance(24 * 3600 * 1000);
+        clock.setWallTime(wall);
+    } else {
+        clock.setWallTime(clock.now().addDays(days));
+    }
     QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused);
+    // Once both clocks have gone on by the pause, it is over.
+    clock.advance(PinGate::kFirstPauseMs);
+    QCOMPARE(gate.retryAfterMs(), 0);
+}
+
+// The count and the pause live beside the PIN in the secure store: a preferences file emptied
+// between two starts (or one that never had the keys) resets neither.
+void PinGateTest::preferencesCannotResetThePause()
+{
+    FakeClock clock;
+    FakeSecureStore secrets;
+    {
+        PrefsStore prefs;
+        PinGate gate(prefs, secrets);
+        QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+        for (int i = 0; i < PinGate::kFreeAttempts; ++i)
+            QCOMPARE(checked(gate, QStringLiteral("0000")), PinGate::Check::Wrong);
+        QVERIFY(!prefs.contains(PinGate::kFailuresPref));
+        QVERIFY(!prefs.contains(PinGate::kPausedUntilPref));
+        QVERIFY(!prefs.contains(PinGate::kPauseLengthPref));
+    }
+    PrefsStore fresh;
+    PinGate gate(fresh, secrets);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused);
+    QCOMPARE(gate.failures(), PinGate::kFreeAttempts);
+    clock.advance(PinGate::kFirstPauseMs / 2);
+    QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs / 2);
+    clock.advance(PinGate::kFirstPauseMs / 2);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Correct);
+    QVERIFY(!secrets.entries().contains(PinGate::kAttemptsKey));
+
+    // A count an older version left in the preferences is taken over, and its keys go.
+    FakeSecureStore other;
+    PrefsStore older;
+    awaitTask(other.write(PinGate::kPinKey, QStringLiteral("1357")));
+    // A huge count written there gives no more than the first pause.
+    older.setInt(PinGate::kFailuresPref, 1'000'000);
+    PinGate upgraded(older, other);
+    QCOMPARE(checked(upgraded, QStringLiteral("1357")), PinGate::Check::Paused);
+    QCOMPARE(upgraded.retryAfterMs(), PinGate::kFirstPauseMs);
+    QVERIFY(!older.contains(PinGate::kFailuresPref));
+    QVERIFY(other.entries().contains(PinGate::kAttemptsKey));
+}
+
+// After a reboot the monotonic clock starts again: what was left of the pause counts from the
+// start, never less.
+void PinGateTest::rebootStartsWhatIsLeftAgain()
+{
+    FakeClock clock;
+    Stores s;
+    {
+        PinGate gate(s.prefs, s.secrets);
+        QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+        for (int i = 0; i < PinGate::kFreeAttempts; ++i)
+            checked(gate, QStringLiteral("0000"));
+        clock.advance(10'000);
+        QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs - 10'000);
+    }
+    QJsonObject kept = QJsonDocument::fromJson(s.secrets.entries().value(PinGate::kAttemptsKey).toUtf8()).object();
+    QCOMPARE(kept.value(u"remainingMs").toInteger(), PinGate::kFirstPauseMs);
+    QCOMPARE(kept.value(u"boot").toString(), PinGate::bootId());
+    // What the record says after 10 s of a pause written on another boot, the clock since at 0.
+    kept.insert(QStringLiteral("boot"), QStringLiteral("an-earlier-boot"));
+    kept.insert(QStringLiteral("remainingMs"), PinGate::kFirstPauseMs - 10'000);
+    kept.insert(QStringLiteral("atMs"), qint64(1) << 40);
+    awaitTask(s.secrets.write(PinGate::kAttemptsKey, QString::fromUtf8(QJsonDocument(kept).toJson())));
+    PinGate gate(s.prefs, s.secrets);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Paused);
+    QCOMPARE(gate.retryAfterMs(), PinGate::kFirstPauseMs - 10'000);
+    clock.advance(PinGate::kFirstPauseMs - 10'000);
+    QCOMPARE(checked(gate, QStringLiteral("2468")), PinGate::Check::Correct);
 }
 
 void PinGateTest::anotherGateSeesTheCount()

@@ -37,7 +37,7 @@ struct Rig {
     platform::FakeSecureStore secrets;
     platform::PinGate gate{prefs, secrets};
     StorageService storage{paths, prefs};
-    PrivateVaultStore vault{paths, prefs, secrets, storage};
+    PrivateVaultStore vault{paths, prefs, secrets, gate, storage};
     QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
     {
         QDir().mkpath(dir);
@@ -144,13 +144,24 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QSignalSpy messages(&model, &GalleryModel::message);
+    QSignalSpy setUpAsked(&model, &GalleryModel::pinSetupRequested);
+    // No PIN yet: refused, said so, and the page asked to set one up for this file.
+    QVERIFY(!awaitTask(model.moveToLocked(photo)));
+    QCOMPARE(messages.last().at(0).toString(),
+             QStringLiteral("Set up a PIN first: nothing moves into the Locked Folder without one"));
+    QCOMPARE(setUpAsked.count(), 1);
+    QCOMPARE(setUpAsked.at(0).at(0).toString(), photo);
+    QVERIFY(QFile::exists(photo));
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(rig.vault.lockedFiles().isEmpty());
+
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("1357"))).ok());
     QVERIFY(awaitTask(model.moveToLocked(photo)));
-    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("File securely moved to Locked Folder"));
+    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("File moved to Locked Folder"));
     QCOMPARE(model.rowCount(), 0);
     awaitTask(model.reload());
     QCOMPARE(model.rowCount(), 0);
 
-    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("1357"))).ok());
     LockedFolderController folder(rig.vault, rig.gate);
     awaitTask(folder.loadNow());
     QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
@@ -241,9 +252,12 @@ void GalleryTest::appLockAndLockedFolderShareOneCount()
     LockedFolderController folder(rig.vault, afterRestart);
     awaitTask(folder.loadNow());
     QCOMPARE(afterRestart.failures(), platform::PinGate::kFreeAttempts);
+    // The right PIN during the pause is not compared, and is told to wait, not that it is wrong.
+    clock.advance(1500);
     QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("2468"))));
+    QCOMPARE(folder.errorText(), QStringLiteral("Too many wrong PINs. Try again in 29 s"));
     QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
-    clock.advance(platform::PinGate::kFirstPauseMs);
+    clock.advance(platform::PinGate::kFirstPauseMs - 1500);
     QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("2468"))));
     QCOMPARE(afterRestart.failures(), 0);
 }
@@ -298,6 +312,7 @@ void GalleryTest::lockedVideoLeavesNoTraces()
     QVERIFY(!imagesUnder(rig.paths.cacheDir()).isEmpty());
     QVERIFY(rig.prefs.getString(MediaFactsCache::kCacheKey).value_or(QString()).contains(QStringLiteral("private.mp4")));
 
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
     QVERIFY(awaitTask(model.moveToLocked(video)));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(imagesUnder(rig.paths.cacheDir()), QStringList());

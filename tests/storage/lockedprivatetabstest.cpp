@@ -40,7 +40,7 @@ struct Rig {
     platform::FakeSecureStore secrets;
     platform::PinGate gate{prefs, secrets};
     storage::StorageService storage{paths, prefs};
-    storage::PrivateVaultStore vault{paths, prefs, secrets, storage};
+    storage::PrivateVaultStore vault{paths, prefs, secrets, gate, storage};
     browser::BrowsingLibrary library{prefs};
     bool lockOn = false;
     LockedPrivateTabs tabs{secrets, [this] { return lockOn; }};

@@ -1,5 +1,6 @@
 #include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -31,13 +34,17 @@ struct Rig {
     explicit Rig(const QString &root, platform::SecureStore &secrets) : root(root), paths(root), secrets(secrets)
     {
         awaitTask(storage.initialize());
+        // Files move in only once a PIN exists.
+        if (!awaitTask(gate.hasPin()).value())
+            awaitTask(gate.setUp(QStringLiteral("2468")));
     }
     QString root;
     platform::Paths paths;
     platform::PrefsStore prefs;
     platform::SecureStore &secrets;
+    platform::PinGate gate{prefs, secrets};
     StorageService storage{paths, prefs};
-    PrivateVaultStore vault{paths, prefs, secrets, storage};
+    PrivateVaultStore vault{paths, prefs, secrets, gate, storage};
     QString saved(const QString &name, const QByteArray &body)
     {
         const QString dir = paths.imagesDir();
@@ -83,6 +90,35 @@ Found lookFor(Rig &rig, const QString &original, const QByteArray &body)
     return found;
 }
 
+// A copy as older versions wrote it: "CVLT1", nonce, cipher text, tag, bound to nothing.
+QByteArray unboundSealed(const QByteArray &plain, const QByteArray &key)
+{
+    unsigned char nonce[12];
+    RAND_bytes(nonce, sizeof nonce);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    QByteArray out(plain.size() + 16, Qt::Uninitialized);
+    int n = 0;
+    int total = 0;
+    unsigned char tag[16];
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()), nonce);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
+                      reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
+    total = n;
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + total, &n);
+    total += n;
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    EVP_CIPHER_CTX_free(ctx);
+    return QByteArray("CVLT1") + QByteArray(reinterpret_cast<const char *>(nonce), 12) + out.left(total)
+           + QByteArray(reinterpret_cast<const char *>(tag), 16);
+}
+
+void writeFile(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(body);
+}
+
 const QByteArray kCrashBody("crash test pixels, several of them");
 constexpr const char *kCrashStepVar = "CORVANE_VAULT_CRASH_STEP";
 constexpr const char *kCrashRootVar = "CORVANE_VAULT_CRASH_ROOT";
@@ -121,6 +157,11 @@ private slots:
     void moveSurvivesACrashAtEveryStep_data();
     void moveSurvivesACrashAtEveryStep();
     void strayFilesAreReconciled();
+    void noPinNoMove();
+    void plainFilesOfAnOlderVersionAreEncrypted();
+    void copiesOpenOnlyUnderTheirOwnEntry_data();
+    void copiesOpenOnlyUnderTheirOwnEntry();
+    void todaysCopiesAreReboundOnce();
 };
 
 void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
@@ -213,6 +254,25 @@ void PrivateVaultStoreTest::viewingCopyLeavesWhenLocked()
     QVERIFY(copy.value().startsWith(rig.paths.tempRoot().value() + u'/'));
     QCOMPARE(QFileInfo(copy.value()).fileName(), QStringLiteral("view me.png"));
     QCOMPARE(contents(copy.value()), QByteArray("picture bytes"));
+    // Only the user reads the clear copy or lists its folder.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile(copy.value()).permissions() & others, QFile::Permissions());
+    QCOMPARE(QFile(QFileInfo(copy.value()).absolutePath()).permissions() & others, QFile::Permissions());
+    // The store going (the program ending) takes its clear copies with it.
+    const QString second = awaitTask(rig.vault.openCopy(locked)).value();
+    QVERIFY(QFile::exists(second));
+    rig.vault.dropViewCopies();
+    QVERIFY(!QFile::exists(copy.value()));
+    QVERIFY(!QFileInfo::exists(QFileInfo(second).absolutePath()));
+    QString third;
+    {
+        Rig again(rig.root, f.secrets);
+        QVERIFY(awaitTask(again.vault.open()).ok());
+        third = awaitTask(again.vault.openCopy(locked)).value();
+        QVERIFY(QFile::exists(third));
+    }
+    QVERIFY(!QFileInfo::exists(QFileInfo(third).absolutePath()));
 }
 
 void PrivateVaultStoreTest::cipherStreamsLargeFiles()
@@ -226,16 +286,33 @@ void PrivateVaultStoreTest::cipherStreamsLargeFiles()
     f.write(body);
     f.close();
     const QByteArray key = VaultCipher::newKey();
-    QVERIFY(VaultCipher::encryptFile(f.fileName(), dir + QStringLiteral("/locked"), key).ok());
+    const QString id = QStringLiteral("5f0c2a4e-entry");
+    QVERIFY(VaultCipher::encryptFile(f.fileName(), dir + QStringLiteral("/locked"), key, id).ok());
     QVERIFY(VaultCipher::isEncrypted(dir + QStringLiteral("/locked")));
-    QVERIFY(VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/back"), key).ok());
+    QCOMPARE(VaultCipher::boundId(dir + QStringLiteral("/locked")), id);
+    QVERIFY(VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/back"), key, id).ok());
     QCOMPARE(contents(dir + QStringLiteral("/back")), body);
-    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/wrong"), VaultCipher::newKey()).ok());
+    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/wrong"), VaultCipher::newKey(), id).ok());
     QVERIFY(!QFile::exists(dir + QStringLiteral("/wrong")));
-    const auto sealed = VaultCipher::encryptBytes("entries", key);
-    QVERIFY(sealed.ok() && !sealed.value().contains("entries"));
-    QCOMPARE(VaultCipher::decryptBytes(sealed.value(), key).value(), QByteArray("entries"));
-    QVERIFY(!VaultCipher::decryptBytes(sealed.value(), VaultCipher::newKey()).ok());
+    // Another entry's id does not open it, nor does the same copy with the id in its header changed.
+    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/locked"), dir + QStringLiteral("/other"), key, QStringLiteral("5f0c2a4e-entrz")).ok());
+    QByteArray relabelled = contents(dir + QStringLiteral("/locked"));
+    relabelled[5 + 1 + id.size() - 1] = 'z';
+    writeFile(dir + QStringLiteral("/relabelled"), relabelled);
+    QCOMPARE(VaultCipher::boundId(dir + QStringLiteral("/relabelled")), QStringLiteral("5f0c2a4e-entrz"));
+    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/relabelled"), dir + QStringLiteral("/other"), key, QStringLiteral("5f0c2a4e-entrz")).ok());
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/other")));
+    // An older, unbound copy is rebound without a clear copy on the way, and opens only bound.
+    writeFile(dir + QStringLiteral("/old"), unboundSealed(body, key));
+    QVERIFY(!VaultCipher::decryptFile(dir + QStringLiteral("/old"), dir + QStringLiteral("/other"), key, id).ok());
+    QVERIFY(VaultCipher::rebindFile(dir + QStringLiteral("/old"), dir + QStringLiteral("/rebound"), key, id).ok());
+    QVERIFY(VaultCipher::decryptFile(dir + QStringLiteral("/rebound"), dir + QStringLiteral("/back2"), key, id).ok());
+    QCOMPARE(contents(dir + QStringLiteral("/back2")), body);
+    const auto sealed = VaultCipher::encryptBytes("secret list", key, QStringLiteral(".entries"));
+    QVERIFY(sealed.ok() && !sealed.value().contains("secret list"));
+    QCOMPARE(VaultCipher::decryptBytes(sealed.value(), key, QStringLiteral(".entries")).value(), QByteArray("secret list"));
+    QVERIFY(!VaultCipher::decryptBytes(sealed.value(), key, QStringLiteral(".other")).ok());
+    QVERIFY(!VaultCipher::decryptBytes(sealed.value(), VaultCipher::newKey(), QStringLiteral(".entries")).ok());
 }
 
 // Two moves into a fresh folder at once, over a keychain that answers after 50 ms as the real one
@@ -296,7 +373,9 @@ void PrivateVaultStoreTest::entriesStayInTheFolderEncrypted()
     platform::JsonFilePrefsStore prefs(root + QStringLiteral("/prefs.json"));
     QVERIFY(prefs.load().ok());
     StorageService storage(paths, prefs);
-    PrivateVaultStore vault(paths, prefs, secrets, storage);
+    platform::PinGate gate(prefs, secrets);
+    QVERIFY(awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
+    PrivateVaultStore vault(paths, prefs, secrets, gate, storage);
     awaitTask(storage.initialize());
     QDir().mkpath(paths.videosDir());
     const QString original = paths.videosDir() + QStringLiteral("/Birthday surprise.mp4");
@@ -315,7 +394,7 @@ void PrivateVaultStoreTest::entriesStayInTheFolderEncrypted()
     QVERIFY(!entries.isEmpty());
     QVERIFY(!entries.contains("Birthday"));
 
-    PrivateVaultStore again(paths, prefs, secrets, storage);
+    PrivateVaultStore again(paths, prefs, secrets, gate, storage);
     QVERIFY(awaitTask(again.open()).ok());
     QCOMPARE(again.lockedFiles().size(), 1);
     QCOMPARE(again.lockedFiles().at(0).originalName, QStringLiteral("Birthday surprise.mp4"));
@@ -336,7 +415,7 @@ void PrivateVaultStoreTest::olderListLeavesThePreferences()
     source.write("old secret");
     source.close();
     const QString locked = rig.paths.lockedMediaDir().value() + QStringLiteral("/0123456789abcdef.cvlt");
-    QVERIFY(VaultCipher::encryptFile(plain, locked, key).ok());
+    writeFile(locked, unboundSealed("old secret", key));
     const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), locked},
                                       {QStringLiteral("originalName"), QStringLiteral("diary.txt")},
                                       {QStringLiteral("movedAt"), QStringLiteral("2024-05-01T10:00:00.000Z")}}};
@@ -413,8 +492,19 @@ void PrivateVaultStoreTest::strayFilesAreReconciled()
     QVERIFY(QFile::remove(gone));
     // An encrypted file whose entry was lost (an older version deleted first and wrote after).
     const QString stray = rig.paths.lockedMediaDir().value() + QStringLiteral("/feedfacecafebeef.cvlt");
-    QVERIFY(QFile::copy(kept, stray));
+    const QByteArray key = QByteArray::fromBase64(f.secrets.entries().value(PrivateVaultStore::kKeyKey).toLatin1());
+    writeFile(stray, unboundSealed("lost", key));
+    // A copy of a locked file under another name names that file's entry: it is not listed.
+    const QString copied = rig.paths.lockedMediaDir().value() + QStringLiteral("/0badc0de0badc0de.cvlt");
+    QVERIFY(QFile::copy(kept, copied));
+    // A file made to look like a locked copy of an entry that never was: not listed either.
+    const QString fake = rig.paths.lockedMediaDir().value() + QStringLiteral("/fa4efa4efa4efa4e.cvlt");
+    writeFile(fake, QByteArray("CVLT2") + char(7) + QByteArray("made-up") + QByteArray(12 + 40 + 16, 'x'));
+    QCOMPARE(VaultCipher::boundId(fake), QStringLiteral("made-up"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("without an entry")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another entry's id")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not open under its entry")));
     Rig again(rig.root, f.secrets);
     QVERIFY(awaitTask(again.vault.open()).ok());
     QStringList names;
@@ -422,7 +512,159 @@ void PrivateVaultStoreTest::strayFilesAreReconciled()
         names << file.originalName;
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("kept.png"), QStringLiteral("recovered-feedface")}));
-    QCOMPARE(contents(awaitTask(again.vault.openCopy(stray)).value()), QByteArray("kept"));
+    QCOMPARE(contents(awaitTask(again.vault.openCopy(stray)).value()), QByteArray("lost"));
+    QCOMPARE(VaultCipher::formOf(stray), VaultCipher::Form::Bound);
+    QVERIFY(!awaitTask(again.vault.openCopy(copied)).ok());
+    QVERIFY(!awaitTask(again.vault.openCopy(fake)).ok());
+}
+
+// Nothing moves in while no PIN exists: whoever opened the folder first would set one and see it.
+void PrivateVaultStoreTest::noPinNoMove()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    awaitTask(f.secrets.remove(platform::PinGate::kPinKey));
+    const QString original = rig.saved(QStringLiteral("private.png"), "pixels");
+    const auto moved = awaitTask(rig.vault.moveToLockedFolder(original));
+    QVERIFY(!moved.ok());
+    QVERIFY(PrivateVaultStore::isNoPin(moved.error()));
+    QVERIFY(QFile::exists(original));
+    QVERIFY(rig.storage.downloadedFiles().contains(original));
+    QVERIFY(rig.vault.lockedFiles().isEmpty());
+    QVERIFY(!f.secrets.entries().contains(PrivateVaultStore::kKeyKey));
+    QVERIFY(!QDir(rig.paths.lockedMediaDir().value()).exists() || QDir(rig.paths.lockedMediaDir().value()).isEmpty());
+    // Once a PIN is set up the same move goes through.
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("1357"))).ok());
+    QVERIFY(awaitTask(rig.vault.moveToLockedFolder(original)).ok());
+    QVERIFY(!QFile::exists(original));
+}
+
+// An older version kept the files it listed in the preferences in the clear: taking them over
+// encrypts them by the steps of a move, and the clear file is gone. A listed path outside the
+// folder (anyone can edit the preferences) is neither encrypted nor deleted.
+void PrivateVaultStoreTest::plainFilesOfAnOlderVersionAreEncrypted()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    const QString dir = rig.paths.lockedMediaDir().value();
+    QDir().mkpath(dir);
+    const QString plain = dir + QStringLiteral("/1700000000000_diary.txt");
+    writeFile(plain, "dear diary, in the clear");
+    const QString outside = rig.root + QStringLiteral("/not-locked.txt");
+    writeFile(outside, "someone else's file");
+    const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), plain},
+                                      {QStringLiteral("originalName"), QStringLiteral("diary.txt")},
+                                      {QStringLiteral("movedAt"), QStringLiteral("2024-05-01T10:00:00.000Z")}},
+                          QJsonObject{{QStringLiteral("lockedPath"), outside},
+                                      {QStringLiteral("originalName"), QStringLiteral("bait.txt")}}};
+    rig.prefs.setString(PrivateVaultStore::kLegacyListPref, QString::fromUtf8(QJsonDocument(list).toJson()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no file of the locked folder")));
+    QVERIFY(awaitTask(rig.vault.open()).ok());
+    QVERIFY(!QFile::exists(plain));
+    QCOMPARE(contents(outside), QByteArray("someone else's file"));
+    QCOMPARE(rig.vault.lockedFiles().size(), 1);
+    const LockedFile entry = rig.vault.lockedFiles().at(0);
+    QCOMPARE(entry.originalName, QStringLiteral("diary.txt"));
+    QCOMPARE(entry.movedAt, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    QCOMPARE(VaultCipher::boundId(entry.lockedPath), entry.id);
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!contents(dir + u'/' + name).contains("diary"), qPrintable(name));
+    QCOMPARE(contents(awaitTask(rig.vault.openCopy(entry.lockedPath)).value()), QByteArray("dear diary, in the clear"));
+    // After a restart it is still there, encrypted.
+    Rig again(rig.root, f.secrets);
+    QVERIFY(awaitTask(again.vault.open()).ok());
+    QCOMPARE(again.vault.lockedFiles().size(), 1);
+}
+
+void PrivateVaultStoreTest::copiesOpenOnlyUnderTheirOwnEntry_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addRow("two copies swapped") << "swap";
+    QTest::addRow("a plain file in a copy's place") << "plant";
+    QTest::addRow("a copy cut short") << "truncate";
+}
+
+// Someone with the user's disk swaps two locked copies, or puts a file of their own in a copy's
+// place: neither opens, under either name.
+void PrivateVaultStoreTest::copiesOpenOnlyUnderTheirOwnEntry()
+{
+    QFETCH(QString, attack);
+    Fresh f;
+    Rig &rig = f.rig;
+    const QString a = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("a.png"), "picture A"))).value();
+    const QString b = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("b.png"), "picture B"))).value();
+    const QByteArray bytesA = contents(a);
+    const QByteArray bytesB = contents(b);
+    if (attack == u"swap") {
+        writeFile(a, bytesB);
+        writeFile(b, bytesA);
+    } else if (attack == u"plant") {
+        writeFile(a, "planted by someone else");
+    } else {
+        writeFile(a, bytesA.left(bytesA.size() - 8));
+    }
+    for (Rig *r : {&rig, new Rig(rig.root, f.secrets)}) {
+        QVERIFY(awaitTask(r->vault.open()).ok());
+        QCOMPARE(r->vault.lockedFiles().size(), 2);
+        QVERIFY(!awaitTask(r->vault.openCopy(a)).ok());
+        QCOMPARE(awaitTask(r->vault.openCopy(b)).ok(), attack != u"swap");
+        QVERIFY(!awaitTask(r->vault.restore(a)).ok());
+        QVERIFY(!QFile::exists(rig.paths.imagesDir() + QStringLiteral("/a.png")));
+        if (r != &rig)
+            delete r;
+    }
+}
+
+// The copies and entries of today's version (unbound) open once, and are written again bound to
+// their entries; the older entries put back afterwards are refused.
+void PrivateVaultStoreTest::todaysCopiesAreReboundOnce()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    const QByteArray key = VaultCipher::newKey();
+    awaitTask(f.secrets.write(PrivateVaultStore::kKeyKey, QString::fromLatin1(key.toBase64())));
+    const QString dir = rig.paths.lockedMediaDir().value();
+    QDir().mkpath(dir);
+    const QString one = dir + QStringLiteral("/11111111111111111111111111111111.cvlt");
+    const QString two = dir + QStringLiteral("/22222222222222222222222222222222.cvlt");
+    writeFile(one, unboundSealed("first of today", key));
+    writeFile(two, unboundSealed("second of today", key));
+    const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), one}, {QStringLiteral("originalName"), QStringLiteral("one.png")},
+                                      {QStringLiteral("type"), QStringLiteral("image")},
+                                      {QStringLiteral("movedAt"), QStringLiteral("2026-12-01T10:00:00.000Z")}},
+                          QJsonObject{{QStringLiteral("lockedPath"), two}, {QStringLiteral("originalName"), QStringLiteral("two.png")},
+                                      {QStringLiteral("type"), QStringLiteral("image")},
+                                      {QStringLiteral("movedAt"), QStringLiteral("2026-12-02T10:00:00.000Z")}}};
+    const QByteArray oldEntries = unboundSealed(QJsonDocument(list).toJson(QJsonDocument::Compact), key);
+    writeFile(dir + u'/' + PrivateVaultStore::kEntriesFile, oldEntries);
+
+    QVERIFY(awaitTask(rig.vault.open()).ok());
+    QCOMPARE(rig.vault.lockedFiles().size(), 2);
+    QStringList ids;
+    for (const LockedFile &e : rig.vault.lockedFiles()) {
+        QCOMPARE(VaultCipher::formOf(e.lockedPath), VaultCipher::Form::Bound);
+        QCOMPARE(VaultCipher::boundId(e.lockedPath), e.id);
+        ids << e.id;
+    }
+    QVERIFY(ids.at(0) != ids.at(1));
+    QCOMPARE(contents(awaitTask(rig.vault.openCopy(one)).value()), QByteArray("first of today"));
+    QCOMPARE(contents(awaitTask(rig.vault.openCopy(two)).value()), QByteArray("second of today"));
+    QVERIFY(!VaultCipher::isUnboundBytes(contents(dir + u'/' + PrivateVaultStore::kEntriesFile)));
+    // Now the bound copies swapped: refused although they were both once unbound.
+    const QByteArray bytesOne = contents(one);
+    writeFile(one, contents(two));
+    writeFile(two, bytesOne);
+    {
+        Rig again(rig.root, f.secrets);
+        QVERIFY(awaitTask(again.vault.open()).ok());
+        QVERIFY(!awaitTask(again.vault.openCopy(one)).ok());
+        QVERIFY(!awaitTask(again.vault.openCopy(two)).ok());
+    }
+    // The entries of before put back, which knew nothing of the binding: refused.
+    writeFile(dir + u'/' + PrivateVaultStore::kEntriesFile, oldEntries);
+    Rig replayed(rig.root, f.secrets);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("replaced by older ones")));
+    QVERIFY(!awaitTask(replayed.vault.open()).ok());
 }
 
 int main(int argc, char *argv[])

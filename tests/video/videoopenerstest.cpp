@@ -10,6 +10,7 @@
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<platform::PinGate> m_gate;
     std::unique_ptr<storage::PrivateVaultStore> m_vault;
     std::unique_ptr<platform::FakeNotifier> m_notifier;
     std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
@@ -166,7 +168,10 @@ void VideoOpenersTest::initTestCase()
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     storage::StorageService::setInstance(m_storage.get());
-    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_storage);
+    m_gate = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
+    // Files move into the locked folder only once a PIN exists.
+    testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
+    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_gate, *m_storage);
     storage::PrivateVaultStore::setInstance(m_vault.get());
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());

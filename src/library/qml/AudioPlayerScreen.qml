@@ -7,6 +7,7 @@ import Qt5Compat.GraphicalEffects
 import Corvane.I18n
 import Corvane.Ui
 import Corvane.Library
+import Corvane.Storage
 
 // The full-screen audio player, pushed as the route "/audio-player" with a file, an optional list
 // of files and a start index (an empty file shows whatever the engine plays). Closing it leaves the
@@ -106,6 +107,13 @@ Page {
         function onLyricsSheetRequested() {
             lyricsSheet.openFor(player.trackTitle.trim(), player.trackSubtitle.trim(), Math.max(0, player.durationMs))
         }
+        // No PIN yet: one is set up first, and the move follows it.
+        function onPinSetupRequested() { pinSetup.ask() }
+    }
+    PinSetupDialog {
+        id: pinSetup
+        dark: page.dark
+        onPinSet: player.moveToLocked()
     }
     // A move to the locked folder under way.
     Popup {

@@ -48,6 +48,16 @@ Page {
         filter: page.initialFilter
         Component.onCompleted: refresh()
         onMessage: text => toast.show(text)
+        // No PIN yet: one is set up first, and the move follows it.
+        onPinSetupRequested: path => {
+            pinSetup.path = path
+            pinSetup.ask()
+        }
+    }
+    PinSetupDialog {
+        id: pinSetup
+        property string path
+        onPinSet: gallery.moveToLockedFolder(pinSetup.path)
     }
 
     // A full page: the header starts below the window's caption band, whose buttons stay free.

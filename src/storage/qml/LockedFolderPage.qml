@@ -187,6 +187,29 @@ Page {
                 highlighted: true
                 onClicked: pinCard.submit()
             }
+            // The footer: what the PIN does and what protects the files, said plainly.
+            Label {
+                objectName: "protectedOnDevice"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: page.t("protected_on_device")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: page.textColor
+            }
+            Label {
+                objectName: "secureStorageNote"
+                Layout.fillWidth: true
+                text: page.t("secure_storage_note") + " " + page.t("keyring_protects_files")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 12
+                color: page.secondaryColor
+            }
         }
     }
 
