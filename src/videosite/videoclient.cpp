@@ -5,9 +5,15 @@
 
 #include "platform/logging.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace corvane::videosite {
 
@@ -717,6 +723,89 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     co_return manifestFromAnswer(videoId, response);
 }
 
+namespace {
+
+// One walk over a caption track: each text belongs to the innermost cue (p) around it, and to the
+// innermost part (s) of that cue, so a cue's text is its own and is read once, however cues nest.
+// A cue nested past kMaxCueNesting others is read as part of the one around it.
+class CaptionCues {
+public:
+    struct Cue {
+        pugi::xml_node node;
+        QString text;
+        QList<std::pair<pugi::xml_node, QString>> parts;
+    };
+
+    static std::vector<Cue> read(const pugi::xml_document &document)
+    {
+        CaptionCues reader;
+        for (pugi::xml_node node = document.first_child(); node;) {
+            reader.enter(node);
+            if (const pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            while (node && !node.next_sibling()) {
+                reader.leave(node);
+                node = node.parent();
+                if (node == document)
+                    node = pugi::xml_node();
+            }
+            if (node) {
+                reader.leave(node);
+                node = node.next_sibling();
+            }
+        }
+        return std::move(reader.m_cues);
+    }
+
+private:
+    static constexpr std::size_t kMaxNesting = ClosedCaptionClient::kMaxCueNesting;
+
+    void enter(const pugi::xml_node &node)
+    {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            if (m_openCues.empty())
+                return;
+            const QString text = QString::fromUtf8(node.value());
+            Cue &cue = m_cues[std::size_t(m_openCues.back())];
+            cue.text += text;
+            if (!m_openParts.empty() && m_openParts.back().cue == m_openCues.back())
+                cue.parts[m_openParts.back().part].second += text;
+            return;
+        }
+        if (node.type() != pugi::node_element)
+            return;
+        if (std::strcmp(node.name(), "p") == 0 && m_openCues.size() < kMaxNesting) {
+            m_openCues.push_back(qsizetype(m_cues.size()));
+            m_cues.push_back(Cue{node, {}, {}});
+        } else if (std::strcmp(node.name(), "s") == 0 && !m_openCues.empty() && m_openParts.size() < kMaxNesting) {
+            Cue &cue = m_cues[std::size_t(m_openCues.back())];
+            m_openParts.push_back({m_openCues.back(), cue.parts.size(), node});
+            cue.parts.append({node, QString()});
+        }
+    }
+
+    void leave(const pugi::xml_node &node)
+    {
+        if (!m_openParts.empty() && m_openParts.back().node == node)
+            m_openParts.pop_back();
+        else if (!m_openCues.empty() && m_cues[std::size_t(m_openCues.back())].node == node)
+            m_openCues.pop_back();
+    }
+
+    struct OpenPart {
+        qsizetype cue;
+        qsizetype part;
+        pugi::xml_node node;
+    };
+    std::vector<Cue> m_cues;
+    std::vector<qsizetype> m_openCues; // innermost last
+    std::vector<OpenPart> m_openParts;
+};
+
+} // namespace
+
 ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
 {
     pugi::xml_document document;
@@ -734,21 +823,13 @@ ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
             throw FormatError(QStringLiteral("Invalid caption time: %1").arg(QString::fromUtf8(attribute.value())));
         return std::chrono::microseconds(value * 1000);
     };
-    const auto innerText = [](const pugi::xml_node &node) {
-        QString text;
-        for (const pugi::xpath_node &piece : node.select_nodes(".//text()"))
-            text += QString::fromUtf8(piece.node().value());
-        return text;
-    };
     ClosedCaptionTrack track;
-    for (const pugi::xpath_node &found : document.select_nodes("//p")) {
-        const pugi::xml_node p = found.node();
-        const QString text = innerText(p);
-        if (text.trimmed().isEmpty())
+    for (const CaptionCues::Cue &cue : CaptionCues::read(document)) {
+        if (cue.text.trimmed().isEmpty())
             continue;
-        ClosedCaption caption{text, millis(p, "t"), millis(p, "d"), {}};
-        for (const pugi::xpath_node &s : p.select_nodes(".//s"))
-            caption.parts.append(ClosedCaptionPart{innerText(s.node()), millis(s.node(), "t")});
+        ClosedCaption caption{cue.text, millis(cue.node, "t"), millis(cue.node, "d"), {}};
+        for (const auto &[node, text] : cue.parts)
+            caption.parts.append(ClosedCaptionPart{text, millis(node, "t")});
         track.captions.append(caption);
     }
     return track;
@@ -759,7 +840,19 @@ QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo 
     // Whatever format the track info names, the timed-text document is what gets parsed.
     const QUrl url = withFormat(trackInfo.url, QStringLiteral("srv3"));
     const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
-        co_return parseTrack(co_await m_client->getString(url));
+        const QString xml = co_await m_client->getString(url);
+        // Read off the UI thread; a track that fails is rethrown here, as its error.
+        QFuture<std::variant<ClosedCaptionTrack, QString>> parsing = QtConcurrent::run([xml] {
+            try {
+                return std::variant<ClosedCaptionTrack, QString>(parseTrack(xml));
+            } catch (const FormatError &error) {
+                return std::variant<ClosedCaptionTrack, QString>(error.message());
+            }
+        });
+        std::variant<ClosedCaptionTrack, QString> read = co_await parsing;
+        if (const QString *failure = std::get_if<QString>(&read))
+            throw FormatError(*failure);
+        co_return std::get<ClosedCaptionTrack>(std::move(read));
     };
     QCoro::Task<ClosedCaptionTrack> retried = retry<ClosedCaptionTrack>(m_client, attempt);
     auto awaited = co_await retried;

@@ -650,6 +650,45 @@ private slots:
         QCOMPARE(longest.captions[0].offset, std::chrono::microseconds(9223372036854775000));
     }
 
+    // Each cue (p) takes its own text, and each part (s) of a cue its own, once: a cue nested in
+    // another is a cue of its own and not the outer one's text too.
+    void captionCuesTakeTheirOwnText()
+    {
+        const ClosedCaptionTrack track = ClosedCaptionClient::parseTrack(QStringLiteral(
+            "<timedtext><body><p t=\"1\" d=\"2\">a<s t=\"5\">x</s><s t=\"6\">y<p t=\"3\">b</p>z</s>c</p>"
+            "<p t=\"4\"> </p></body></timedtext>"));
+        QCOMPARE(track.captions.size(), 2);
+        QCOMPARE(track.captions[0].text, u"axyzc"_s);
+        QCOMPARE(track.captions[0].offset, std::chrono::milliseconds(1));
+        QCOMPARE(track.captions[0].parts.size(), 2);
+        QCOMPARE(track.captions[0].parts[0].text, u"x"_s);
+        QCOMPARE(track.captions[0].parts[1].text, u"yz"_s);
+        QCOMPARE(track.captions[0].parts[1].offset, std::chrono::milliseconds(6));
+        QCOMPARE(track.captions[1].text, u"b"_s);
+        QCOMPARE(track.captions[1].offset, std::chrono::milliseconds(3));
+        QVERIFY(track.captions[1].parts.isEmpty());
+    }
+
+    // Cues nested as deep as a hostile track likes: the first kMaxCueNesting levels are cues and the
+    // deepest of them holds the text of every level below it, read once.
+    void deeplyNestedCaptionCuesAreBounded()
+    {
+        const int levels = 100'000;
+        QString xml = u"<timedtext><body>"_s;
+        for (int i = 0; i < levels; ++i)
+            xml += u"<p t=\"%1\">x"_s.arg(i);
+        for (int i = 0; i < levels; ++i)
+            xml += u"</p>"_s;
+        xml += u"</body></timedtext>"_s;
+        const ClosedCaptionTrack track = ClosedCaptionClient::parseTrack(xml);
+        const auto nesting = qsizetype(ClosedCaptionClient::kMaxCueNesting);
+        QCOMPARE(track.captions.size(), nesting);
+        for (qsizetype i = 0; i + 1 < nesting; ++i)
+            QCOMPARE(track.captions[i].text, u"x"_s);
+        QCOMPARE(track.captions.last().text, QString(levels - nesting + 1, u'x'));
+        QCOMPARE(track.captions.last().offset, std::chrono::milliseconds(nesting - 1));
+    }
+
     void hlsUnusableLengths_data()
     {
         QTest::addColumn<QString>("audio");
