@@ -59,8 +59,9 @@ namespace {
 
 using Tree = detail::HtmlTree;
 
-// Reads the helper's compact form into tree's nodes; false when it is not whole.
-bool readWire(Tree &tree)
+// Reads the helper's compact form into tree's nodes; false when it is not whole, or when the nodes
+// with it would take more than cap bytes.
+bool readWire(Tree &tree, qint64 cap)
 {
     const QByteArray &wire = tree.wire;
     const qsizetype n = wire.size();
@@ -129,6 +130,9 @@ bool readWire(Tree &tree)
             open.push_back({index, node.firstChild, node.firstChild + node.childCount});
         }
         tree.nodes.push_back(node);
+        if (qint64(n) + qint64(tree.nodes.size() * sizeof(Tree::Node) + tree.attributes.size() * sizeof(Tree::Attribute)
+                               + tree.children.size() * sizeof(qint32)) > cap)
+            return false;
         while (!open.empty() && open.back().next == open.back().end)
             open.pop_back();
     }
@@ -238,7 +242,7 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
         qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024));
     // A helper held back by the machine's load rather than its own work gets ten times longer.
     const qint64 wallLimitMs = 10 * processorLimitMs + 2000;
-    const qint64 treeCap = qint64(utf8.size()) * HtmlDocument::kMaxTreeFactor + 1024 * 1024;
+    const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
     int output = -1;
     const pid_t pid = startReader(utf8, processorLimitMs, output);
     if (pid < 0)
@@ -285,7 +289,7 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
 {
     if (stop.stopped())
         return Outcome::Stopped;
-    const qint64 treeCap = qint64(utf8.size()) * HtmlDocument::kMaxTreeFactor + 1024 * 1024;
+    const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
     bool over = false;
     htmlwire::write(utf8.constData(), std::size_t(utf8.size()), [&](std::string_view piece) {
         wire.append(piece.data(), qsizetype(piece.size()));
@@ -585,8 +589,9 @@ HtmlDocument HtmlDocument::parse(const QString &html, const HtmlParseStop &stop)
 {
     auto tree = std::make_shared<detail::HtmlTree>();
     tree->source = html;
-    Outcome outcome = runReader(html.toUtf8(), stop, tree->wire);
-    if (outcome == Outcome::Read && !readWire(*tree))
+    const QByteArray utf8 = html.toUtf8();
+    Outcome outcome = runReader(utf8, stop, tree->wire);
+    if (outcome == Outcome::Read && !readWire(*tree, treeCap(utf8.size())))
         outcome = Outcome::TooComplex;
     if (outcome != Outcome::Read) {
         tree->wire = QByteArray();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -51,8 +52,15 @@ public:
     static constexpr qint64 kMaxParseMemory = 256LL * 1024 * 1024; // the helper's address space
     static constexpr int kParseMsPerMiB = 2000;                    // processor time per MiB of page...
     static constexpr int kMinParseMs = 50;                         // ...and at least this much
-    // The compact tree the helper hands back, at most this many times the page plus a MiB.
-    static constexpr int kMaxTreeFactor = 4;
+    // The tree the program keeps (the helper's compact form and the nodes read from it) is at most
+    // this many times the page plus 4 MiB, and never above kMaxTreeBytes: a flat page of bare tags
+    // takes about 16 times its size, an ordinary one about 5.
+    static constexpr int kMaxTreeFactor = 24;
+    static constexpr qint64 kMaxTreeBytes = 256LL * 1024 * 1024;
+    static qint64 treeCap(qint64 pageBytes)
+    {
+        return std::min(pageBytes * kMaxTreeFactor + 4 * 1024 * 1024, kMaxTreeBytes);
+    }
 
     HtmlDocument();
     static HtmlDocument parse(const QString &html, const HtmlParseStop &stop = {});

@@ -4,7 +4,6 @@
 #include "videosite/youtubehttpclient.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -13,13 +12,7 @@ namespace corvane::videosite {
 
 QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(QString html)
 {
-    // An owner that drops the task while the page is parsed (its frame destroyed here) stops the
-    // parse with it, and the reader helper that holds the page's memory is killed.
-    const platform::HtmlParseStop stop;
-    const auto stopWhenDropped = qScopeGuard([stop] { stop.stop(); });
-    QFuture<platform::HtmlDocument> parsing = QtConcurrent::run([html = std::move(html), stop] {
-        return platform::HtmlDocument::parse(html, stop);
-    });
+    QFuture<platform::HtmlDocument> parsing = QtConcurrent::run([html = std::move(html)] { return platform::HtmlDocument::parse(html); });
     platform::HtmlDocument document = co_await parsing;
     co_return document;
 }
