@@ -1,13 +1,10 @@
 #include "videosite/videoclient.h"
 
 #include "videosite/errors.h"
+#include "videosite/offthread.h"
 #include "videosite/youtubehttpclient.h"
 
 #include "platform/logging.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <pugixml.hpp>
 
@@ -197,7 +194,9 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         request.body["context"]["client"]["visitorData"] = toStd(visitorData);
     }
     const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
-    co_return PlayerResponse::parse(text);
+    QCoro::Task<PlayerResponse> reading = readOffThread([text] { return PlayerResponse::parse(text); });
+    PlayerResponse parsed = co_await reading;
+    co_return parsed;
 }
 
 QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient &profile)
@@ -720,7 +719,9 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
     const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId));
-    co_return manifestFromAnswer(videoId, response);
+    QCoro::Task<ClosedCaptionManifest> reading = readOffThread([videoId, response] { return manifestFromAnswer(videoId, response); });
+    ClosedCaptionManifest manifest = co_await reading;
+    co_return manifest;
 }
 
 namespace {
@@ -841,18 +842,9 @@ QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo 
     const QUrl url = withFormat(trackInfo.url, QStringLiteral("srv3"));
     const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
         const QString xml = co_await m_client->getString(url);
-        // Read off the UI thread; a track that fails is rethrown here, as its error.
-        QFuture<std::variant<ClosedCaptionTrack, QString>> parsing = QtConcurrent::run([xml] {
-            try {
-                return std::variant<ClosedCaptionTrack, QString>(parseTrack(xml));
-            } catch (const FormatError &error) {
-                return std::variant<ClosedCaptionTrack, QString>(error.message());
-            }
-        });
-        std::variant<ClosedCaptionTrack, QString> read = co_await parsing;
-        if (const QString *failure = std::get_if<QString>(&read))
-            throw FormatError(*failure);
-        co_return std::get<ClosedCaptionTrack>(std::move(read));
+        QCoro::Task<ClosedCaptionTrack> reading = readOffThread([xml] { return parseTrack(xml); });
+        ClosedCaptionTrack track = co_await reading;
+        co_return track;
     };
     QCoro::Task<ClosedCaptionTrack> retried = retry<ClosedCaptionTrack>(m_client, attempt);
     auto awaited = co_await retried;

@@ -1,6 +1,7 @@
 #include "videosite/errors.h"
 #include "videosite/ids.h"
 #include "videosite/manifests.h"
+#include "videosite/offthread.h"
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
 #include "videosite/site.h"
@@ -14,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane::videosite;
@@ -39,6 +41,22 @@ QString failureOf(F &&f)
         return QStringLiteral("recoverable: ") + error.message();
     }
     return {};
+}
+
+// One read that answers and one that throws, each on the thread pool.
+QCoro::Task<> readTwice(QThread *&reader, std::optional<int> &value, QString &failure)
+{
+    QCoro::Task<int> answering = readOffThread([&reader] {
+        reader = QThread::currentThread();
+        return 7;
+    });
+    value = co_await answering;
+    try {
+        QCoro::Task<int> failing = readOffThread([]() -> int { throw FormatError(u"bad"_s); });
+        co_await failing;
+    } catch (const FormatError &error) {
+        failure = error.message();
+    }
 }
 
 StreamInfo stream(StreamInfo::Kind kind, qint64 tag, qint64 bits, VideoResolution resolution = {}, QString codecs = QStringLiteral("x"))
@@ -687,6 +705,29 @@ private slots:
             QCOMPARE(track.captions[i].text, u"x"_s);
         QCOMPARE(track.captions.last().text, QString(levels - nesting + 1, u'x'));
         QCOMPARE(track.captions.last().offset, std::chrono::milliseconds(nesting - 1));
+    }
+
+    // JSON past the depth cap is refused as malformed before anything is built; the cap is taken.
+    void jsonPastTheDepthCapIsAFormatError()
+    {
+        const int cap = corvane::platform::kMaxJsonDepth;
+        const QString deep = QString(cap + 1, u'[') + QString(cap + 1, u']');
+        QCOMPARE(failureOf([&] { (void)decodeJson(deep); }), u"recoverable: Invalid JSON: it nests deeper than 512 levels"_s);
+        QVERIFY(decodeJson(QString(cap, u'[') + QString(cap, u']')).is_array());
+        QCOMPARE(failureOf([&] { (void)decodeJson(QStringLiteral("{\"a\":")); }).left(27), u"recoverable: Invalid JSON: "_s);
+    }
+
+    // Readers of answers run on the thread pool, and what they throw reaches the caller as itself.
+    void readersRunOffThreadAndRethrow()
+    {
+        QThread *reader = nullptr;
+        std::optional<int> value;
+        QString failure;
+        QCoro::Task<> reading = readTwice(reader, value, failure);
+        QTRY_COMPARE(failure, u"bad"_s);
+        QCOMPARE(value, std::optional<int>(7));
+        QVERIFY(reader);
+        QVERIFY(reader != QThread::currentThread());
     }
 
     void hlsUnusableLengths_data()
