@@ -4,7 +4,8 @@
 // as the page parser's). A linear parser shows time ratios near 4 and 16; capped ones stay flat.
 // "UI ms" is the longest the UI thread went without running its events while the parse ran: a
 // reader the program runs on a worker runs on one here, beside an event loop that ticks every
-// millisecond; one the program runs on the UI thread blocks it for its whole time.
+// millisecond; any other row counts its whole time, as the UI thread's block were it run there
+// (the rows marked for workers are those the program is known to run on one).
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
