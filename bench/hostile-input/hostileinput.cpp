@@ -61,16 +61,16 @@ void parseHtml(const QString &input)
         std::fprintf(stderr, "  (%s)\n", qPrintable(error->message));
 }
 
-// A page as sites serve them: inline scripts among many shallow elements, the video at the end.
+// A page as sites serve them: inline scripts, then many shallow elements (550 for each script),
+// the video at the end.
 QString ordinaryPage(int scripts)
 {
     QString html = QStringLiteral("<!doctype html><html><head><title>t</title></head><body>");
-    for (int i = 0; i < scripts; ++i) {
-        html += QStringLiteral("<script>var s = \"<div><span>\"; for (var i = 0; i < 10; i++) {}") + QString(3000, u'x')
+    for (int i = 0; i < scripts; ++i)
+        html += QStringLiteral("<script>var s = \"<div><span>\"; for (var i = 0; i < 10; i++) {}") + QString(1000, u'x')
             + QStringLiteral("</script>");
-        for (int j = 0; j < 266; ++j)
-            html += QStringLiteral("<div class=row><span>item</span> <a href=/x>x</a></div>");
-    }
+    for (int i = 0; i < scripts * 550 / 3; ++i)
+        html += QStringLiteral("<div class=row><a href=/v>x</a><b>y</b></div>");
     return html + QStringLiteral("<video src='/clip.mp4'></video></body></html>");
 }
 
@@ -332,7 +332,7 @@ int main(int argc, char **argv)
         {"html: </x> under 5990 open <span>", 100'000,
          [](int units) { return repeated(QStringLiteral("<span>"), 5990) + repeated(QStringLiteral("</x>"), units); },
          parseHtml, true},
-        {"html: ordinary page, 300 scripts and 80k divs", 300, ordinaryPage,
+        {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},

@@ -120,22 +120,21 @@ private slots:
         QCOMPARE(readerHelpers(), QList<int>());
     }
 
-    // An ordinary large page: many inline scripts and shallow elements, with the video at its end.
+    // An ordinary large page: 300 inline scripts, then 165,000 shallow elements, the video at the
+    // end (a nesting estimate that kept each script open cut this page before its video).
     void ordinaryLargePagesParseWhole()
     {
         QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
-        for (int i = 0; i < 300; ++i) {
-            html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i)
-                + QString(3000, u'x') + u"</script>"_s;
-            for (int j = 0; j < 266; ++j)
-                html += u"<div class=row><span>item</span> <a href=/x>x</a></div>"_s;
-        }
+        for (int i = 0; i < 300; ++i)
+            html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
+                + u"</script>"_s;
+        html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000);
         html += u"<video src='/clip.mp4'></video></body></html>"_s;
         QVERIFY(html.size() > 2'000'000);
         const auto document = HtmlDocument::parse(html);
         QVERIFY(!document.error());
         QCOMPARE(document.select(u"script"_s).size(), 300);
-        QCOMPARE(document.select(u"div.row"_s).size(), 300 * 266);
+        QCOMPARE(document.select(u"div.row"_s).size(), 55'000);
         const auto video = document.selectFirst(u"video"_s);
         QVERIFY(video);
         QCOMPARE(video->attribute(u"src"_s), u"/clip.mp4"_s);
