@@ -1,6 +1,11 @@
 // Time and peak memory of the parsers that read outside text, on hostile inputs at 1x, 4x and 16x
 // their base size, with the ratio to the 1x figure. Each size runs in a child process so its peak
-// resident size is its own. A linear parser shows time ratios near 4 and 16; capped ones stay flat.
+// resident size is its own (the larger of its own growth and that of any helper process it ran, such
+// as the page parser's). A linear parser shows time ratios near 4 and 16; capped ones stay flat.
+// "UI ms" is the longest the UI thread went without running its events while the parse ran: a
+// reader the program runs on a worker runs on one here, beside an event loop that ticks every
+// millisecond; any other row counts its whole time, as the UI thread's block were it run there
+// (the rows marked for workers are those the program is known to run on one).
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
@@ -8,26 +13,36 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/userscriptservice.h"
 #include "platform/html.h"
 #include "video/subtitlecues.h"
 #include "video/youtubesubtitleservice.h"
 #include "videosite/manifests.h"
+#include "videosite/json.h"
 #include "videosite/parsing.h"
+#include "videosite/videoclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
 
+#include <zlib.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -36,7 +51,109 @@ struct Case {
     int baseUnits; // copies of the hostile unit at 1x
     std::function<QString(int units)> build;
     std::function<void(const QString &input)> parse;
+    bool onWorker = false; // the program runs this reader off the UI thread
 };
+
+void parseHtml(const QString &input)
+{
+    const auto document = corvane::platform::HtmlDocument::parse(input);
+    if (const auto error = document.error())
+        std::fprintf(stderr, "  (%s)\n", qPrintable(error->message));
+}
+
+// A page as sites serve them: inline scripts, then many shallow elements (550 for each script),
+// the video at the end.
+QString ordinaryPage(int scripts)
+{
+    QString html = QStringLiteral("<!doctype html><html><head><title>t</title></head><body>");
+    for (int i = 0; i < scripts; ++i)
+        html += QStringLiteral("<script>var s = \"<div><span>\"; for (var i = 0; i < 10; i++) {}") + QString(1000, u'x')
+            + QStringLiteral("</script>");
+    for (int i = 0; i < scripts * 550 / 3; ++i)
+        html += QStringLiteral("<div class=row><a href=/v>x</a><b>y</b></div>");
+    return html + QStringLiteral("<video src='/clip.mp4'></video></body></html>");
+}
+
+QString formattingReopened(int units)
+{
+    QString html = QStringLiteral("<div>");
+    for (int i = 0; i < 1000; ++i)
+        html += QStringLiteral("<b a%1>").arg(i);
+    html += QStringLiteral("</div>");
+    for (int i = 0; i < units; ++i)
+        html += QStringLiteral("<div>x</div>");
+    return html;
+}
+
+QString manyAttributes(int units)
+{
+    QString html = QStringLiteral("<p");
+    for (int i = 0; i < units; ++i)
+        html += QStringLiteral(" a%1").arg(i);
+    return html + u'>';
+}
+
+// A JSON object of many keys, as a browse answer or a player answer can hold.
+QString manyKeys(int units)
+{
+    QString json = QStringLiteral("{");
+    for (int i = 0; i < units; ++i)
+        json += QStringLiteral("%1\"key%2\":%2").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    return json + u'}';
+}
+
+void decodeJson(const QString &input)
+{
+    try {
+        (void)corvane::videosite::decodeJson(input);
+    } catch (const std::exception &) {
+    }
+}
+
+// An extension package (a ZIP) whose one manifest.json inflates to mib MiB of spaces in braces,
+// as its bytes carried in a Latin-1 text.
+QString inflatingPackage(int mib)
+{
+    QByteArray manifest(qsizetype(mib) * 1024 * 1024, ' ');
+    manifest.front() = '{';
+    manifest.back() = '}';
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed(qsizetype(deflateBound(&stream, uLong(manifest.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(manifest.data());
+    stream.avail_in = uInt(manifest.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(manifest.constData()), uInt(manifest.size())));
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const QByteArray name("manifest.json");
+    const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
+        + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
+    QByteArray zip = le(0x04034b50, 4) + common + name + packed;
+    const auto directory = quint32(zip.size());
+    zip += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+    zip += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(quint32(zip.size()) - directory, 4)
+        + le(directory, 4) + le(0, 2);
+    return QString::fromLatin1(zip);
+}
+
+QString nestedCues(int units)
+{
+    QString xml = QStringLiteral("<timedtext><body>");
+    for (int i = 0; i < units; ++i)
+        xml += QStringLiteral("<p t=\"1\">x");
+    for (int i = 0; i < units; ++i)
+        xml += QStringLiteral("</p>");
+    return xml + QStringLiteral("</body></timedtext>");
+}
 
 // The lazy pattern the timed-text scanner replaced, for the "before" row.
 void timedTextByPattern(const QString &xml)
@@ -120,23 +237,56 @@ QString repeated(const QString &unit, int units)
     return out;
 }
 
-// In a child: build the input, parse it once, write "milliseconds peak-growth-KiB bytes" to fd.
+long childrenPeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// In a child: build the input, parse it once, write "milliseconds peak-growth-KiB bytes UI-ms" to fd.
 void measure(const Case &item, int units, int fd)
 {
     const QString input = item.build(units);
     const long before = peakKb();
     QElapsedTimer timer;
     timer.start();
-    item.parse(input);
+    double blockMs = 0;
+    if (item.onWorker) {
+        std::atomic_bool done = false;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(1);
+        qint64 last = timer.nsecsElapsed();
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            blockMs = std::max(blockMs, double(now - last) / 1e6);
+            last = now;
+            if (done)
+                loop.quit();
+        });
+        tick.start();
+        std::thread worker([&] {
+            item.parse(input);
+            done = true;
+        });
+        loop.exec();
+        worker.join();
+    } else {
+        item.parse(input);
+    }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    char line[128];
-    const int length = std::snprintf(line, sizeof line, "%.3f %ld %lld\n", ms, peakKb() - before,
-                                     static_cast<long long>(input.toUtf8().size()));
+    if (!item.onWorker)
+        blockMs = ms;
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "%.3f %ld %lld %.3f\n", ms,
+                                     std::max(peakKb() - before, childrenPeakKb()),
+                                     static_cast<long long>(input.toUtf8().size()), blockMs);
     if (write(fd, line, std::size_t(length)) < 0)
         _exit(2);
 }
 
-bool runSize(const Case &item, int units, double &ms, long &kb, long long &bytes)
+bool runSize(const Case &item, int units, double &ms, long &kb, long long &bytes, double &blockMs)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -148,12 +298,12 @@ bool runSize(const Case &item, int units, double &ms, long &kb, long long &bytes
         _exit(0);
     }
     close(pipeFds[1]);
-    char buffer[128] = {};
+    char buffer[160] = {};
     const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return got > 0 && std::sscanf(buffer, "%lf %ld %lld", &ms, &kb, &bytes) == 3;
+    return got > 0 && std::sscanf(buffer, "%lf %ld %lld %lf", &ms, &kb, &bytes, &blockMs) == 4;
 }
 
 } // namespace
@@ -161,15 +311,39 @@ bool runSize(const Case &item, int units, double &ms, long &kb, long long &bytes
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Pages are parsed on workers, each in the capped reader helper: a page past its limits ends
+    // as "too complex" (said on the error stream), within its processor time of 2 s a MiB.
     const QList<Case> cases{
-        {"html: unclosed <div>", 100'000, [](int units) { return repeated(QStringLiteral("<div>"), units); },
-         [](const QString &input) { (void)corvane::platform::HtmlDocument::parse(input); }},
+        {"html: unclosed <div>", 100'000, [](int units) { return repeated(QStringLiteral("<div>"), units); }, parseHtml, true},
         {"html: <span> x5000 then <em>x</em>", 20'000,
          [](int units) { return repeated(QStringLiteral("<span>"), 5000) + repeated(QStringLiteral("<em>x</em>"), units); },
-         [](const QString &input) { (void)corvane::platform::HtmlDocument::parse(input); }},
+         parseHtml, true},
         {"html: closed <div><p>x</p></div>", 50'000,
-         [](int units) { return repeated(QStringLiteral("<div><p>x</p></div>"), units); },
-         [](const QString &input) { (void)corvane::platform::HtmlDocument::parse(input); }},
+         [](int units) { return repeated(QStringLiteral("<div><p>x</p></div>"), units); }, parseHtml, true},
+        {"html: <span><div></span>", 5'000, [](int units) { return repeated(QStringLiteral("<span><div></span>"), units); },
+         parseHtml, true},
+        {"html: <select><style></select> then <div>", 1'000,
+         [](int units) {
+             return repeated(QStringLiteral("<select><style></select>"), units) + repeated(QStringLiteral("<div>"), 5 * units);
+         },
+         parseHtml, true},
+        {"html: 1000 <b a..> reopened by <div>x</div>", 1'000, formattingReopened, parseHtml, true},
+        {"html: one tag with N attributes", 8'500, manyAttributes, parseHtml, true},
+        {"html: </x> under 5990 open <span>", 100'000,
+         [](int units) { return repeated(QStringLiteral("<span>"), 5990) + repeated(QStringLiteral("</x>"), units); },
+         parseHtml, true},
+        {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
+         parseHtml, true},
+        // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
+        {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
+        {"json: [[[...]]] (decoder)", 2'000'000,
+         [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
+        // The permission review (run where the install asks, on the UI thread): the manifest is
+        // refused on the size the archive states, before it is inflated.
+        {"package: manifest inflating to N MiB", 16, inflatingPackage,
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }},
+        {"captions: nested <p>", 4'000, nestedCues,
+         [](const QString &input) { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); }, true},
         {"timed text: unclosed <text start=\"1\">", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); },
          [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
@@ -260,16 +434,22 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("!z"); },
          [](const QString &input) { matchUnbounded(kNestedRepeat, input); }},
     };
-    std::printf("%-44s %5s %10s %10s %10s %8s %8s  %s\n", "case", "size", "bytes", "ms", "peak KiB", "t ratio", "m ratio",
-                "growth");
+    std::printf("%-44s %5s %10s %10s %10s %8s %8s %8s  %s\n", "case", "size", "bytes", "ms", "peak KiB", "UI ms", "t ratio",
+                "m ratio", "growth");
+    // Arguments, when given, pick the rows whose names start with one of them ("html:", "json:").
+    const QStringList picked = app.arguments().mid(1);
     for (const Case &item : cases) {
+        const QString name = QString::fromUtf8(item.name);
+        if (!picked.isEmpty() && std::none_of(picked.begin(), picked.end(), [&](const QString &p) { return name.startsWith(p); }))
+            continue;
         double baseMs = 0;
         long baseKb = 0;
         for (int factor : {1, 4, 16}) {
             double ms = 0;
             long kb = 0;
             long long bytes = 0;
-            if (!runSize(item, item.baseUnits * factor, ms, kb, bytes)) {
+            double blockMs = 0;
+            if (!runSize(item, item.baseUnits * factor, ms, kb, bytes, blockMs)) {
                 std::printf("%-44s %4dx  failed\n", item.name, factor);
                 continue;
             }
@@ -282,8 +462,9 @@ int main(int argc, char **argv)
             // Under a millisecond or a MiB a figure is noise: it counts as flat.
             const bool linearTime = ms < 1.0 || timeRatio <= 2.0 * factor;
             const bool linearMemory = kb < 1024 || memoryRatio <= 2.0 * factor;
-            std::printf("%-44s %4dx %10lld %10.1f %10ld %8.2f %8.2f  %s\n", item.name, factor, bytes, ms, kb, timeRatio,
-                        memoryRatio, factor == 1 ? "" : (linearTime && linearMemory ? "linear" : "SUPERLINEAR"));
+            std::printf("%-44s %4dx %10lld %10.1f %10ld %8.1f %8.2f %8.2f  %s\n", item.name, factor, bytes, ms, kb, blockMs,
+                        timeRatio, memoryRatio, factor == 1 ? "" : (linearTime && linearMemory ? "linear" : "SUPERLINEAR"));
+            std::fflush(stdout);
         }
     }
     return 0;

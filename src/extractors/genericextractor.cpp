@@ -25,7 +25,7 @@ namespace corvane::extractors {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::OrderedJson;
 
 const QString kUrl = QStringLiteral("url");
 
@@ -194,7 +194,7 @@ std::optional<QString> findPageMedia(const platform::HtmlDocument &document, con
         return value;
     // JSON-LD.
     for (const platform::HtmlElement &script : document.select(QStringLiteral("script[type=\"application/ld+json\"]"))) {
-        const Json value = Json::parse(script.text().toStdString(), nullptr, false);
+        const Json value = site::parseJson(script.text());
         if (value.is_discarded() || !value.is_object())
             continue;
         const auto contentUrl = value.find("contentUrl");

@@ -36,7 +36,11 @@ QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
     const QUrl url = request.url;
     auto sending = service->client().send(std::move(request));
     const platform::HttpResponse response = co_await sending;
-    auto parsing = offThread([body = response.body] { return Json::parse(body.constBegin(), body.constEnd(), nullptr, false); });
+    auto parsing = offThread([body = response.body] {
+        return platform::jsonDepthWithin(body.constBegin(), body.constEnd())
+            ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
+            : Json(Json::value_t::discarded);
+    });
     Json value = co_await parsing;
     if (value.is_discarded())
         throw ExtractionError(QStringLiteral("The answer of %1 is no JSON").arg(platform::redactUrlForLog(url)));
@@ -221,7 +225,7 @@ QList<const Json *> objects(const Json *list)
 Json parseJson(const QString &text)
 {
     const std::string utf8 = text.toStdString();
-    return Json::parse(utf8, nullptr, false);
+    return platform::jsonDepthWithin(utf8) ? Json::parse(utf8, nullptr, false) : Json(Json::value_t::discarded);
 }
 
 QRegularExpression pattern(const QString &expression, bool dotAll, bool caseInsensitive)

@@ -6,20 +6,20 @@
 
 #include "extractors/multiplatformdownloadservice.h"
 
+#include "platform/orderedjson.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
 #include <type_traits>
 
 namespace corvane::extractors::site {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::OrderedJson;
 using Service = MultiPlatformDownloadService;
 using Extraction = Service::Extraction;
 
@@ -100,7 +100,7 @@ std::optional<double> number(const Json *value);
 qint64 rounded(const Json *value, qint64 fallback = 0);
 // The object elements of a list (none for anything else).
 QList<const Json *> objects(const Json *list);
-Json parseJson(const QString &text); // discarded on a parse error
+Json parseJson(const QString &text); // discarded on a parse error or past platform::kMaxJsonDepth
 
 // --- Patterns ------------------------------------------------------------------------------------
 

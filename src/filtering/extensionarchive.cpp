@@ -192,12 +192,12 @@ std::optional<int> ExtensionArchive::indexOf(const QString &name) const
     return std::nullopt;
 }
 
-platform::Result<QByteArray, QString> ExtensionArchive::read(int index) const
+platform::Result<QByteArray, QString> ExtensionArchive::read(int index, qint64 maxBytes) const
 {
     if (!m_impl || index < 0 || index >= m_impl->entries.size())
         return QStringLiteral("No such archive entry.");
     const Entry &entry = m_impl->entries.at(index);
-    if (entry.size > kMaxEntryBytes)
+    if (entry.size > std::min(maxBytes, kMaxEntryBytes))
         return QStringLiteral("The archive entry %1 is too large to read.").arg(entry.name);
     // The archive's own reader, by the position noted when the directory was read.
     unzFile handle = m_impl->zip.getUnzFile();

@@ -49,8 +49,9 @@ public:
     int count() const { return int(entries().size()); }
     // The archive's own lookup: the first entry stored under exactly this name.
     std::optional<int> indexOf(const QString &name) const;
-    // The uncompressed bytes of entry index.
-    platform::Result<QByteArray, QString> read(int index) const;
+    // The uncompressed bytes of entry index, refused without inflating a byte when the archive
+    // states more than maxBytes for it (never more than kMaxEntryBytes).
+    platform::Result<QByteArray, QString> read(int index, qint64 maxBytes = kMaxEntryBytes) const;
 
 private:
     struct Impl;

@@ -272,7 +272,7 @@ platform::Result<QJsonObject, QString> readManifest(const ExtensionArchive &arch
         qCWarning(lcExtensions).noquote() << "[CRX]   FAIL \u2014 no manifest.json in archive";
         return QStringLiteral("Invalid extension: no manifest.json.");
     }
-    const platform::Result<QByteArray, QString> manifestBytes = archive.read(*manifestIndex);
+    const platform::Result<QByteArray, QString> manifestBytes = archive.read(*manifestIndex, UserScriptService::kMaxManifestBytes);
     if (!manifestBytes)
         return manifestBytes.error();
     if (!UserScriptService::decodeStrictUtf8(*manifestBytes))

@@ -89,6 +89,11 @@ public:
     static constexpr int kMaxRules = 40000;
     static constexpr qint64 kMaxIconBytes = 262144;
     static constexpr qint64 kMaxPackageBytes = 104857600;
+    // A package's manifest and its message catalogs are read (for the permission review and the
+    // install) only when the archive states at most this many bytes for them: a manifest needs
+    // kilobytes, and a package that inflates one to hundreds of MiB is refused before a byte is.
+    static constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+    static constexpr qint64 kMaxMessagesBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxScriptBytes = 16 * 1024 * 1024;
     // An entry longer than this (UTF-16 code units) is never injected: it would stall the page.
     static constexpr qsizetype kMaxInjectedCodeUnits = 16777216;

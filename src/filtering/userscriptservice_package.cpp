@@ -23,7 +23,7 @@ quint32 le32(const QByteArray &data, qsizetype at) { return qFromLittleEndian<qu
 // (in the file's own order), when that is an object with non-empty text under "message".
 std::optional<QString> messageIn(const ExtensionArchive &archive, int index, const QString &key)
 {
-    const platform::Result<QByteArray, QString> bytes = archive.read(index);
+    const platform::Result<QByteArray, QString> bytes = archive.read(index, UserScriptService::kMaxMessagesBytes);
     if (!bytes || !UserScriptService::decodeStrictUtf8(*bytes))
         return std::nullopt;
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
@@ -205,7 +205,7 @@ platform::Result<ExtensionPermissionPreview, QString> UserScriptService::inspect
     const std::optional<int> manifestIndex = findFileCaseInsensitive(*archive, QStringLiteral("manifest.json"));
     if (!manifestIndex)
         return QStringLiteral("Invalid extension: no manifest.json.");
-    const platform::Result<QByteArray, QString> manifestBytes = archive->read(*manifestIndex);
+    const platform::Result<QByteArray, QString> manifestBytes = archive->read(*manifestIndex, kMaxManifestBytes);
     if (!manifestBytes)
         return manifestBytes.error();
     if (!decodeStrictUtf8(*manifestBytes))

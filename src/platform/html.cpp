@@ -1,346 +1,345 @@
 #include "platform/html.h"
 
+#include "platform/htmlwire.h"
 #include "platform/logging.h"
 
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
-#include <gumbo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <string_view>
 #include <vector>
+
+extern char **environ;
 
 namespace corvane::platform {
 
-namespace {
-
-// Never record parse errors: gumbo copies the whole stack of open elements into each one, so a page
-// of unclosed tags grows quadratically in memory.
-GumboOptions parseOptions()
-{
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    return options;
-}
-
-const GumboOptions kParseOptions = parseOptions();
-
-} // namespace
-
 namespace detail {
+// The parsed page: the helper's compact form as it came, and the nodes that point into it.
 struct HtmlTree {
-    QByteArray utf8;
+    struct Node {
+        qint32 parent = -1;
+        bool element = false;
+        quint32 data = 0;       // tag name of an element, the text of a text
+        quint32 dataLength = 0;
+        quint32 firstAttribute = 0;
+        quint32 attributeCount = 0;
+        quint32 firstChild = 0; // in children
+        quint32 childCount = 0;
+    };
+    struct Attribute {
+        quint32 name, nameLength, value, valueLength;
+    };
+
     QString source;
-    GumboOutput *output = nullptr;
+    QByteArray wire;
+    std::vector<Node> nodes; // nodes[0] is the root element, when there is one
+    std::vector<Attribute> attributes;
+    std::vector<qint32> children;
     std::optional<HtmlParseError> error;
-    ~HtmlTree()
-    {
-        if (output)
-            gumbo_destroy_output(&kParseOptions, output);
-    }
+
+    QByteArrayView bytes(quint32 at, quint32 length) const { return QByteArrayView(wire.constData() + at, length); }
+    QByteArrayView tag(qint32 node) const { return bytes(nodes[std::size_t(node)].data, nodes[std::size_t(node)].dataLength); }
 };
 } // namespace detail
 
 namespace {
 
-// The nesting estimate behind HtmlDocument's caps. It follows the tree builder's main rules loosely
-// and, where unsure, keeps an element open: void elements, raw-text bodies, comments and the tags
-// that close their open sibling (p, li, td, tr...) do not deepen it; an end tag pops to its
-// element unless a scope boundary lies between; formatting elements count until their own end tag,
-// because the builder reopens them after other end tags close them.
-class NestingScan {
-public:
-    struct Cut {
-        HtmlParseError::Code code;
-        qsizetype byteOffset;
+using Tree = detail::HtmlTree;
+
+// Reads the helper's compact form into tree's nodes; false when it is not whole, or when the nodes
+// with it would take more than cap bytes.
+bool readWire(Tree &tree, qint64 cap)
+{
+    const QByteArray &wire = tree.wire;
+    const qsizetype n = wire.size();
+    qsizetype at = 0;
+    auto number = [&](quint32 &value) {
+        if (n - at < 4)
+            return false;
+        std::memcpy(&value, wire.constData() + at, 4);
+        at += 4;
+        return true;
     };
-
-    static std::optional<Cut> find(const QByteArray &utf8)
-    {
-        NestingScan scan(utf8);
-        return scan.run();
-    }
-
-private:
-    explicit NestingScan(const QByteArray &utf8) : m_p(utf8.constData()), m_n(utf8.size()) {}
-
-    static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-    template <std::size_t N>
-    static bool in(std::string_view name, const std::string_view (&set)[N])
-    {
-        for (std::string_view entry : set) {
-            if (entry == name)
-                return true;
-        }
+    auto text = [&](quint32 &offset, quint32 &length) {
+        if (!number(length) || n - at < qsizetype(length))
+            return false;
+        offset = quint32(at);
+        at += length;
+        return true;
+    };
+    if (n < 4 || std::memcmp(wire.constData(), htmlwire::kMagic, 4) != 0)
         return false;
-    }
-
-    static constexpr std::string_view kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
-                                                 "hr", "image", "img", "input", "keygen", "link", "meta", "param",
-                                                 "source", "track", "wbr", "html", "head", "body", "frameset"};
-    static constexpr std::string_view kFormatting[] = {"a", "b", "big", "code", "em", "font", "i", "nobr",
-                                                       "s", "small", "strike", "strong", "tt", "u"};
-    static constexpr std::string_view kRawText[] = {"script", "style", "textarea", "title", "xmp", "iframe",
-                                                    "noembed", "noframes"};
-    static constexpr std::string_view kTableParts[] = {"table", "tbody", "thead", "tfoot", "tr", "td", "th",
-                                                       "caption", "colgroup"};
-    static constexpr std::string_view kTableScope[] = {"html", "table", "template"};
-    static constexpr std::string_view kScope[] = {"applet", "caption", "html", "table", "td", "th", "marquee",
-                                                  "object", "template", "button", "ol", "ul", "mi", "mo", "mn",
-                                                  "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"};
-    static constexpr std::string_view kCells[] = {"td", "th"};
-    static constexpr std::string_view kSections[] = {"tbody", "thead", "tfoot"};
-    static constexpr std::string_view kDefinitions[] = {"dd", "dt"};
-    static constexpr std::string_view kRuby[] = {"rb", "rt", "rp", "rtc"};
-    static constexpr std::string_view kHeadings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
-
-    std::string_view top() const { return m_stack.empty() ? std::string_view() : m_stack.back(); }
-    template <std::size_t N>
-    void popIf(const std::string_view (&set)[N])
-    {
-        if (!m_stack.empty() && in(top(), set))
-            pop();
-    }
-    void popIf(std::string_view name)
-    {
-        if (!m_stack.empty() && top() == name)
-            pop();
-    }
-    void pop()
-    {
-        if (top() == "svg" || top() == "math")
-            --m_foreign;
-        m_stack.pop_back();
-    }
-    void push(std::string_view name)
-    {
-        if (name == "svg" || name == "math")
-            ++m_foreign;
-        m_stack.emplace_back(name);
-    }
-    qint64 depth() const { return qint64(m_stack.size()) + m_formattingOpen; }
-
-    std::string_view readName(qsizetype &i) const
-    {
-        const qsizetype start = i;
-        while (i < m_n && !isSpace(m_p[i]) && m_p[i] != '/' && m_p[i] != '>')
-            ++i;
-        return std::string_view(m_p + start, std::size_t(i - start));
-    }
-
-    // Past the tag's attributes to just after its '>'; says whether it ended in "/>".
-    bool skipAttributes(qsizetype &i) const
-    {
-        bool selfClosing = false;
-        char last = 0;
-        while (i < m_n) {
-            const char c = m_p[i];
-            if (c == '>') {
-                ++i;
-                return selfClosing;
+    at = 4;
+    struct Open {
+        qint32 node;
+        quint32 next;
+        quint32 end;
+    };
+    std::vector<Open> open;
+    bool first = true;
+    while (first || !open.empty()) {
+        first = false;
+        if (at >= n)
+            return false;
+        const char kind = wire[at++];
+        if (kind == htmlwire::kEnd && tree.nodes.empty())
+            return true;
+        if (kind != htmlwire::kElement && kind != htmlwire::kText)
+            return false;
+        Tree::Node node;
+        node.element = kind == htmlwire::kElement;
+        if (!text(node.data, node.dataLength))
+            return false;
+        if (node.element) {
+            quint32 count = 0;
+            if (!number(count) || quint64(count) * 8 > quint64(n - at))
+                return false;
+            node.firstAttribute = quint32(tree.attributes.size());
+            node.attributeCount = count;
+            for (quint32 i = 0; i < count; ++i) {
+                Tree::Attribute attribute{};
+                if (!text(attribute.name, attribute.nameLength) || !text(attribute.value, attribute.valueLength))
+                    return false;
+                tree.attributes.push_back(attribute);
             }
-            if ((c == '"' || c == '\'') && last == '=') {
-                const void *close = std::memchr(m_p + i + 1, c, std::size_t(m_n - i - 1));
-                i = close ? static_cast<const char *>(close) - m_p + 1 : m_n;
-                last = c;
-                selfClosing = false;
-                continue;
-            }
-            if (!isSpace(c)) {
-                selfClosing = c == '/';
-                last = c;
-            }
-            ++i;
+            // Each child takes at least five bytes.
+            if (!number(node.childCount) || quint64(node.childCount) * 5 > quint64(n - at))
+                return false;
         }
-        return selfClosing;
+        const auto index = qint32(tree.nodes.size());
+        if (!open.empty()) {
+            node.parent = open.back().node;
+            tree.children[open.back().next++] = index;
+        }
+        if (node.childCount > 0) {
+            node.firstChild = quint32(tree.children.size());
+            tree.children.resize(tree.children.size() + node.childCount);
+            open.push_back({index, node.firstChild, node.firstChild + node.childCount});
+        }
+        tree.nodes.push_back(node);
+        if (qint64(n) + qint64(tree.nodes.size() * sizeof(Tree::Node) + tree.attributes.size() * sizeof(Tree::Attribute)
+                               + tree.children.size() * sizeof(qint32)) > cap)
+            return false;
+        while (!open.empty() && open.back().next == open.back().end)
+            open.pop_back();
     }
-
-    // From i, just past the end tag that closes a raw-text element, or the end of the text.
-    qsizetype skipRawText(qsizetype i, std::string_view name) const
-    {
-        while (i < m_n) {
-            const void *lt = std::memchr(m_p + i, '<', std::size_t(m_n - i));
-            if (!lt)
-                return m_n;
-            i = static_cast<const char *>(lt) - m_p + 1;
-            if (i >= m_n || m_p[i] != '/')
-                continue;
-            qsizetype j = i + 1;
-            std::size_t k = 0;
-            while (k < name.size() && j < m_n && lower(m_p[j]) == name[k]) {
-                ++k;
-                ++j;
-            }
-            if (k == name.size() && (j >= m_n || isSpace(m_p[j]) || m_p[j] == '/' || m_p[j] == '>'))
-                return j;
-        }
-        return m_n;
-    }
-
-    void startTag(std::string_view name, bool selfClosing)
-    {
-        if (in(name, kVoid) || (selfClosing && m_foreign > 0))
-            return;
-        if (in(name, kFormatting)) {
-            int &count = m_formatting[std::string(name)];
-            // A second a or nobr closes the first.
-            if ((name == "a" || name == "nobr") && count > 0)
-                return;
-            ++count;
-            ++m_formattingOpen;
-            return;
-        }
-        if (name == "p" || name == "li" || name == "option" || name == "button" || name == "table") {
-            popIf(name);
-        } else if (name == "optgroup") {
-            popIf("option");
-            popIf("optgroup");
-        } else if (in(name, kDefinitions)) {
-            popIf(kDefinitions);
-        } else if (in(name, kRuby)) {
-            popIf(kRuby);
-        } else if (in(name, kHeadings)) {
-            popIf(kHeadings);
-        } else if (in(name, kCells)) {
-            popIf(kCells);
-            if (top() == "table")
-                push("tbody");
-            if (in(top(), kSections))
-                push("tr");
-        } else if (name == "tr") {
-            popIf(kCells);
-            popIf("tr");
-            if (top() == "table")
-                push("tbody");
-        } else if (in(name, kSections)) {
-            popIf(kCells);
-            popIf("tr");
-            popIf(kSections);
-        }
-        push(name);
-    }
-
-    void endTag(std::string_view name)
-    {
-        if (in(name, kFormatting)) {
-            const auto found = m_formatting.find(std::string(name));
-            if (found != m_formatting.end() && found->second > 0) {
-                --found->second;
-                --m_formattingOpen;
-            }
-            return;
-        }
-        const bool tablePart = in(name, kTableParts);
-        for (std::size_t j = m_stack.size(); j > 0; --j) {
-            const std::string_view entry = m_stack[j - 1];
-            if (entry == name) {
-                while (m_stack.size() >= j)
-                    pop();
-                return;
-            }
-            if (tablePart ? in(entry, kTableScope) : in(entry, kScope))
-                return;
-        }
-    }
-
-    std::optional<Cut> run()
-    {
-        qsizetype i = 0;
-        while (i < m_n) {
-            const void *lt = std::memchr(m_p + i, '<', std::size_t(m_n - i));
-            if (!lt)
-                break;
-            const qsizetype at = static_cast<const char *>(lt) - m_p;
-            i = at + 1;
-            if (i >= m_n)
-                break;
-            const char c = m_p[i];
-            if (c == '!' && i + 2 < m_n && m_p[i + 1] == '-' && m_p[i + 2] == '-') {
-                // "<!-->" and "<!--->" close at once, hence the search from the first dash.
-                const std::string_view rest(m_p + i + 1, std::size_t(m_n - i - 1));
-                const std::size_t close = rest.find("-->");
-                if (close == std::string_view::npos)
-                    break;
-                i += 1 + qsizetype(close) + 3;
-            } else if (c == '!' || c == '?') {
-                const void *gt = std::memchr(m_p + i, '>', std::size_t(m_n - i));
-                i = gt ? static_cast<const char *>(gt) - m_p + 1 : m_n;
-            } else if (c == '/' && i + 1 < m_n && isAlpha(m_p[i + 1])) {
-                ++i;
-                const std::string name = lowered(readName(i));
-                skipAttributes(i);
-                endTag(name);
-            } else if (isAlpha(c)) {
-                const std::string name = lowered(readName(i));
-                const bool selfClosing = skipAttributes(i);
-                m_work += depth();
-                if (m_work > HtmlDocument::kMaxNestingWork)
-                    return Cut{HtmlParseError::Code::TooMuchWork, at};
-                if (depth() >= HtmlDocument::kMaxNesting && !in(std::string_view(name), kVoid))
-                    return Cut{HtmlParseError::Code::TooDeep, at};
-                if (name == "plaintext" && m_foreign == 0)
-                    break;
-                startTag(name, selfClosing);
-                if (m_foreign == 0 && in(std::string_view(name), kRawText))
-                    i = skipRawText(i, name);
-            }
-        }
-        return std::nullopt;
-    }
-
-    static std::string lowered(std::string_view name)
-    {
-        std::string out(name);
-        for (char &c : out)
-            c = lower(c);
-        return out;
-    }
-
-    const char *m_p;
-    qsizetype m_n;
-    std::vector<std::string> m_stack;
-    std::map<std::string, int> m_formatting;
-    qint64 m_formattingOpen = 0;
-    int m_foreign = 0;
-    qint64 m_work = 0;
-};
-
-const GumboNode *asNode(const void *node) { return static_cast<const GumboNode *>(node); }
-
-bool isElement(const GumboNode *node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
-
-QString tagOf(const GumboNode *node)
-{
-    const GumboElement &element = node->v.element;
-    if (element.tag != GUMBO_TAG_UNKNOWN)
-        return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
-    GumboStringPiece piece = element.original_tag;
-    gumbo_tag_from_original_text(&piece);
-    return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower();
+    return at < n && wire[at] == htmlwire::kEnd;
 }
 
-const GumboAttribute *findAttribute(const GumboNode *node, const QString &name)
+enum class Outcome { Read, TooComplex, Stopped, Unavailable };
+
+#ifndef CORVANE_HTML_IN_PROCESS
+
+// The helper sits beside the program; a build's tests and benchmarks find it in the build tree.
+QString readerProgram()
 {
-    const QByteArray wanted = name.toLower().toUtf8();
-    return gumbo_get_attribute(&node->v.element.attributes, wanted.constData());
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-html-reader");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+#ifdef CORVANE_HTML_READER_BUILD_PATH
+    return QStringLiteral(CORVANE_HTML_READER_BUILD_PATH);
+#else
+    return QString();
+#endif
 }
 
-void collectText(const GumboNode *node, QString &out)
+// The processor time a process has used, in milliseconds, or -1 once it is gone.
+qint64 processorMs(pid_t pid)
 {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
-        out += QString::fromUtf8(node->v.text.text);
-        return;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    buffer[got] = 0;
+    // The fields after the name, which ends at the last ')': state is the first; user and system
+    // time are the 12th and 13th after it.
+    const char *p = std::strrchr(buffer, ')');
+    if (!p)
+        return -1;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return -1;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    return qint64((user + system) * 1000 / quint64(ticks > 0 ? ticks : 100));
+}
+
+// Starts the helper on the page, which it gets as a memory file on its input; its output is the
+// read end of a pipe. -1 when it cannot be started.
+pid_t startReader(const QByteArray &utf8, qint64 processorLimitMs, int &output)
+{
+    const QString program = readerProgram();
+    if (program.isEmpty())
+        return -1;
+    const int page = memfd_create("corvane-html-page", MFD_CLOEXEC);
+    if (page < 0)
+        return -1;
+    for (qsizetype done = 0; done < utf8.size();) {
+        const ssize_t wrote = ::write(page, utf8.constData() + done, std::size_t(utf8.size() - done));
+        if (wrote <= 0) {
+            ::close(page);
+            return -1;
+        }
+        done += wrote;
     }
-    if (!isElement(node))
-        return;
-    const GumboVector &children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        collectText(static_cast<const GumboNode *>(children.data[i]), out);
+    ::lseek(page, 0, SEEK_SET);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ::close(page);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, page, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const QByteArray path = program.toLocal8Bit();
+    const QByteArray memory = QByteArray::number(HtmlDocument::kMaxParseMemory);
+    // The system's own processor cap is a backstop in whole seconds; the deadline below is finer.
+    const QByteArray seconds = QByteArray::number(processorLimitMs / 1000 + 2);
+    char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>(memory.constData()),
+                    const_cast<char *>(seconds.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(page);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    output = out[0];
+    return pid;
+}
+
+// Runs the helper on the page and reads the compact tree as it comes, so that a tree past its cap,
+// a helper past its processor time and a stop by the parse's owner each end it at once.
+Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray &wire)
+{
+    const qint64 processorLimitMs = std::max<qint64>(HtmlDocument::kMinParseMs,
+        qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024));
+    // A helper held back by the machine's load rather than its own work gets ten times longer.
+    const qint64 wallLimitMs = 10 * processorLimitMs + 2000;
+    const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
+    int output = -1;
+    const pid_t pid = startReader(utf8, processorLimitMs, output);
+    if (pid < 0)
+        return Outcome::Unavailable;
+    Outcome outcome = Outcome::Read;
+    bool ended = false;
+    QElapsedTimer wall;
+    wall.start();
+    char buffer[64 * 1024];
+    while (!ended && outcome == Outcome::Read) {
+        pollfd readable{output, POLLIN, 0};
+        // Short waits, so that a stop or a deadline is seen within a few milliseconds.
+        if (::poll(&readable, 1, 5) > 0) {
+            const ssize_t got = ::read(output, buffer, sizeof buffer);
+            if (got > 0)
+                wire.append(buffer, got);
+            else if (got == 0 || errno != EINTR)
+                ended = true;
+        }
+        if (wire.size() > treeCap)
+            outcome = Outcome::TooComplex;
+        else if (stop.stopped())
+            outcome = Outcome::Stopped;
+        else if (!ended && (processorMs(pid) > processorLimitMs || wall.elapsed() > wallLimitMs))
+            outcome = Outcome::TooComplex;
+    }
+    ::close(output);
+    if (outcome != Outcome::Read)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (outcome == Outcome::Read && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        outcome = WIFEXITED(status) && WEXITSTATUS(status) == 2 ? Outcome::Unavailable : Outcome::TooComplex;
+    if (outcome != Outcome::Read)
+        wire = QByteArray();
+    return outcome;
+}
+
+#else
+
+// A build that drives the reader under its own limits (the fuzz harnesses) parses in its own process.
+Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray &wire)
+{
+    if (stop.stopped())
+        return Outcome::Stopped;
+    const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
+    bool over = false;
+    htmlwire::write(utf8.constData(), std::size_t(utf8.size()), [&](std::string_view piece) {
+        wire.append(piece.data(), qsizetype(piece.size()));
+        over = wire.size() > treeCap;
+        return !over;
+    }, true);
+    if (over)
+        wire = QByteArray();
+    return over ? Outcome::TooComplex : Outcome::Read;
+}
+
+#endif
+
+bool isElement(const Tree &tree, qint32 node) { return tree.nodes[std::size_t(node)].element; }
+
+QString tagOf(const Tree &tree, qint32 node) { return QString::fromUtf8(tree.tag(node)); }
+
+// An attribute by its name, without regard to case.
+const Tree::Attribute *findAttribute(const Tree &tree, qint32 node, QByteArrayView wanted)
+{
+    const Tree::Node &element = tree.nodes[std::size_t(node)];
+    for (quint32 i = 0; i < element.attributeCount; ++i) {
+        const Tree::Attribute &attribute = tree.attributes[element.firstAttribute + i];
+        if (tree.bytes(attribute.name, attribute.nameLength).compare(wanted, Qt::CaseInsensitive) == 0)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+QByteArrayView valueOf(const Tree &tree, const Tree::Attribute &attribute)
+{
+    return tree.bytes(attribute.value, attribute.valueLength);
+}
+
+// Every text below node in document order (iterative: a hostile page nests deeply).
+void collectText(const Tree &tree, qint32 node, QString &out)
+{
+    QByteArray text;
+    std::vector<qint32> stack{node};
+    while (!stack.empty()) {
+        const Tree::Node &current = tree.nodes[std::size_t(stack.back())];
+        stack.pop_back();
+        if (!current.element) {
+            text += tree.bytes(current.data, current.dataLength);
+            continue;
+        }
+        for (quint32 i = current.childCount; i > 0; --i)
+            stack.push_back(tree.children[current.firstChild + i - 1]);
+    }
+    out += QString::fromUtf8(text);
 }
 
 // One compound selector: tag, ids, classes and attribute tests, all of which must hold.
@@ -482,84 +481,92 @@ std::optional<SelectorList> parseSelector(const QString &text)
     return reader.list();
 }
 
-bool matches(const GumboNode *node, const Compound &compound)
+bool matches(const Tree &tree, qint32 node, const Compound &compound)
 {
-    if (!isElement(node))
+    if (!isElement(tree, node))
         return false;
-    if (!compound.tag.isEmpty() && compound.tag != QLatin1String("*") && tagOf(node) != compound.tag)
+    if (!compound.tag.isEmpty() && compound.tag != QLatin1String("*") && tagOf(tree, node) != compound.tag)
         return false;
     for (const QString &id : compound.ids) {
-        const GumboAttribute *attribute = findAttribute(node, QStringLiteral("id"));
-        if (!attribute || QString::fromUtf8(attribute->value) != id)
+        const Tree::Attribute *attribute = findAttribute(tree, node, "id");
+        if (!attribute || QString::fromUtf8(valueOf(tree, *attribute)) != id)
             return false;
     }
     if (!compound.classes.isEmpty()) {
-        const GumboAttribute *attribute = findAttribute(node, QStringLiteral("class"));
+        const Tree::Attribute *attribute = findAttribute(tree, node, "class");
         if (!attribute)
             return false;
-        const QStringList classes = QString::fromUtf8(attribute->value).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        const QStringList classes = QString::fromUtf8(valueOf(tree, *attribute)).split(spaces, Qt::SkipEmptyParts);
         for (const QString &wanted : compound.classes) {
             if (!classes.contains(wanted))
                 return false;
         }
     }
     for (const auto &test : compound.attributes) {
-        const GumboAttribute *attribute = findAttribute(node, test.name);
-        if (!attribute || (test.value && QString::fromUtf8(attribute->value) != *test.value))
+        const Tree::Attribute *attribute = findAttribute(tree, node, test.name.toUtf8());
+        if (!attribute || (test.value && QString::fromUtf8(valueOf(tree, *attribute)) != *test.value))
             return false;
     }
     return true;
 }
 
 // The last compound matches node and the earlier ones match ancestors, in order, below scope.
-bool matchesChain(const GumboNode *node, const Chain &chain, qsizetype index, const GumboNode *scope)
+bool matchesChain(const Tree &tree, qint32 node, const Chain &chain, qsizetype index, qint32 scope)
 {
-    if (!matches(node, chain[index]))
+    if (!matches(tree, node, chain[index]))
         return false;
     // Descendant chains match greedily: the nearest ancestor that fits leaves the most ancestors
     // for the rest, so trying farther ones (quadratic in a deep tree) could never succeed instead.
-    for (const GumboNode *at = node; index > 0; --index) {
-        const GumboNode *up = at->parent;
-        while (up && up != scope && !matches(up, chain[index - 1]))
-            up = up->parent;
-        if (!up || up == scope)
+    for (qint32 at = node; index > 0; --index) {
+        qint32 up = tree.nodes[std::size_t(at)].parent;
+        while (up >= 0 && up != scope && !matches(tree, up, chain[index - 1]))
+            up = tree.nodes[std::size_t(up)].parent;
+        if (up < 0 || up == scope)
             return false;
         at = up;
     }
     return true;
 }
 
-void walk(const GumboNode *node, const std::function<bool(const GumboNode *)> &visit)
+// The elements at and below node in document order, until visit answers false (iterative: pages
+// nest deeply and a hostile one more so).
+void walk(const Tree &tree, qint32 node, const std::function<bool(qint32)> &visit)
 {
-    // Iterative: pages nest deeply and a hostile one more so.
-    QList<const GumboNode *> stack{node};
-    while (!stack.isEmpty()) {
-        const GumboNode *current = stack.takeLast();
-        if (!isElement(current))
+    std::vector<qint32> stack{node};
+    while (!stack.empty()) {
+        const qint32 current = stack.back();
+        stack.pop_back();
+        if (!isElement(tree, current))
             continue;
         if (!visit(current))
             return;
-        const GumboVector &children = current->v.element.children;
-        for (unsigned i = children.length; i > 0; --i)
-            stack.append(static_cast<const GumboNode *>(children.data[i - 1]));
+        const Tree::Node &element = tree.nodes[std::size_t(current)];
+        for (quint32 i = element.childCount; i > 0; --i)
+            stack.push_back(tree.children[element.firstChild + i - 1]);
     }
 }
 
-QList<const GumboNode *> selectBelow(const GumboNode *scope, const QString &selector, bool firstOnly)
+// Below scope, or below the whole document (its root element included) when scope is -1.
+QList<qint32> selectBelow(const Tree &tree, qint32 scope, const QString &selector, bool firstOnly)
 {
-    QList<const GumboNode *> found;
+    QList<qint32> found;
     const auto parsed = parseSelector(selector);
-    if (!parsed || !scope)
+    if (!parsed || tree.nodes.empty())
         return found;
-    // A document scope (the document node) matches its root element too; an element scope only
-    // what lies below it.
-    const GumboNode *limit = scope->type == GUMBO_NODE_DOCUMENT ? nullptr : scope;
-    const GumboVector &children = scope->type == GUMBO_NODE_DOCUMENT ? scope->v.document.children : scope->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) {
+    std::vector<qint32> tops;
+    if (scope < 0) {
+        tops.push_back(0);
+    } else {
+        const Tree::Node &element = tree.nodes[std::size_t(scope)];
+        for (quint32 i = 0; i < element.childCount; ++i)
+            tops.push_back(tree.children[element.firstChild + i]);
+    }
+    for (const qint32 top : tops) {
         bool stop = false;
-        walk(static_cast<const GumboNode *>(children.data[i]), [&](const GumboNode *node) {
+        walk(tree, top, [&](qint32 node) {
             for (const Chain &chain : *parsed) {
-                if (matchesChain(node, chain, chain.size() - 1, limit)) {
+                if (matchesChain(tree, node, chain, chain.size() - 1, scope)) {
                     found.append(node);
                     if (firstOnly)
                         stop = true;
@@ -578,27 +585,39 @@ QList<const GumboNode *> selectBelow(const GumboNode *scope, const QString &sele
 
 HtmlDocument::HtmlDocument() = default;
 
-HtmlDocument HtmlDocument::parse(const QString &html)
+HtmlDocument HtmlDocument::parse(const QString &html, const HtmlParseStop &stop)
 {
     auto tree = std::make_shared<detail::HtmlTree>();
     tree->source = html;
-    tree->utf8 = html.toUtf8();
-    qsizetype length = tree->utf8.size();
-    if (const auto cut = NestingScan::find(tree->utf8)) {
-        length = cut->byteOffset;
+    const QByteArray utf8 = html.toUtf8();
+    Outcome outcome = runReader(utf8, stop, tree->wire);
+    if (outcome == Outcome::Read && !readWire(*tree, treeCap(utf8.size())))
+        outcome = Outcome::TooComplex;
+    if (outcome != Outcome::Read) {
+        tree->wire = QByteArray();
+        tree->nodes = {};
+        tree->attributes = {};
+        tree->children = {};
         HtmlParseError error;
-        error.code = cut->code;
-        // The cut falls on a '<', so the kept bytes are whole characters.
-        error.offset = QString::fromUtf8(tree->utf8.constData(), length).size();
-        error.message = cut->code == HtmlParseError::Code::TooDeep
-            ? QStringLiteral("The page nests elements more than %1 deep; only its first %2 characters were read.")
-                  .arg(HtmlDocument::kMaxNesting).arg(error.offset)
-            : QStringLiteral("The page has too many deeply nested elements; only its first %1 characters were read.")
-                  .arg(error.offset);
-        qCWarning(lcPlatform).noquote() << error.message;
+        switch (outcome) {
+        case Outcome::TooComplex:
+            error.code = HtmlParseError::Code::TooComplex;
+            error.message = QStringLiteral("The page is too complex to read (%1 characters): its parse went past "
+                                           "its memory or time.").arg(html.size());
+            break;
+        case Outcome::Stopped:
+            error.code = HtmlParseError::Code::Cancelled;
+            error.message = QStringLiteral("The page's parse was stopped.");
+            break;
+        default:
+            error.code = HtmlParseError::Code::Unavailable;
+            error.message = QStringLiteral("The HTML reader could not be started.");
+            break;
+        }
+        if (outcome != Outcome::Stopped)
+            qCWarning(lcPlatform).noquote() << error.message;
         tree->error = std::move(error);
     }
-    tree->output = gumbo_parse_with_options(&kParseOptions, tree->utf8.constData(), size_t(length));
     HtmlDocument document;
     document.m_tree = std::move(tree);
     return document;
@@ -610,9 +629,9 @@ std::optional<HtmlParseError> HtmlDocument::error() const { return m_tree ? m_tr
 
 std::optional<HtmlElement> HtmlDocument::root() const
 {
-    if (!m_tree || !m_tree->output || !m_tree->output->root)
+    if (!m_tree || m_tree->nodes.empty())
         return std::nullopt;
-    return HtmlElement(m_tree, m_tree->output->root);
+    return HtmlElement(m_tree, 0);
 }
 
 std::optional<HtmlElement> HtmlDocument::body() const
@@ -629,9 +648,9 @@ std::optional<HtmlElement> HtmlDocument::body() const
 
 std::optional<HtmlElement> HtmlDocument::selectFirst(const QString &selector) const
 {
-    if (!m_tree || !m_tree->output)
+    if (!m_tree)
         return std::nullopt;
-    const auto nodes = selectBelow(m_tree->output->document, selector, true);
+    const auto nodes = selectBelow(*m_tree, -1, selector, true);
     if (nodes.isEmpty())
         return std::nullopt;
     return HtmlElement(m_tree, nodes.first());
@@ -640,37 +659,37 @@ std::optional<HtmlElement> HtmlDocument::selectFirst(const QString &selector) co
 QList<HtmlElement> HtmlDocument::select(const QString &selector) const
 {
     QList<HtmlElement> elements;
-    if (!m_tree || !m_tree->output)
+    if (!m_tree)
         return elements;
-    for (const GumboNode *node : selectBelow(m_tree->output->document, selector, false))
+    for (const qint32 node : selectBelow(*m_tree, -1, selector, false))
         elements.append(HtmlElement(m_tree, node));
     return elements;
 }
 
-QString HtmlElement::tagName() const { return tagOf(asNode(m_node)); }
+QString HtmlElement::tagName() const { return tagOf(*m_tree, m_node); }
 
-bool HtmlElement::hasAttribute(const QString &name) const { return findAttribute(asNode(m_node), name) != nullptr; }
+bool HtmlElement::hasAttribute(const QString &name) const { return findAttribute(*m_tree, m_node, name.toUtf8()) != nullptr; }
 
 QString HtmlElement::attribute(const QString &name) const
 {
-    const GumboAttribute *attribute = findAttribute(asNode(m_node), name);
-    return attribute ? QString::fromUtf8(attribute->value) : QString();
+    const Tree::Attribute *attribute = findAttribute(*m_tree, m_node, name.toUtf8());
+    return attribute ? QString::fromUtf8(valueOf(*m_tree, *attribute)) : QString();
 }
 
 QString HtmlElement::text() const
 {
     QString out;
-    collectText(asNode(m_node), out);
+    collectText(*m_tree, m_node, out);
     return out;
 }
 
 QList<HtmlElement> HtmlElement::children() const
 {
     QList<HtmlElement> out;
-    const GumboVector &children = asNode(m_node)->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
-        if (isElement(child))
+    const Tree::Node &element = m_tree->nodes[std::size_t(m_node)];
+    for (quint32 i = 0; i < element.childCount; ++i) {
+        const qint32 child = m_tree->children[element.firstChild + i];
+        if (isElement(*m_tree, child))
             out.append(HtmlElement(m_tree, child));
     }
     return out;
@@ -678,7 +697,7 @@ QList<HtmlElement> HtmlElement::children() const
 
 std::optional<HtmlElement> HtmlElement::selectFirst(const QString &selector) const
 {
-    const auto nodes = selectBelow(asNode(m_node), selector, true);
+    const auto nodes = selectBelow(*m_tree, m_node, selector, true);
     if (nodes.isEmpty())
         return std::nullopt;
     return HtmlElement(m_tree, nodes.first());
@@ -687,7 +706,7 @@ std::optional<HtmlElement> HtmlElement::selectFirst(const QString &selector) con
 QList<HtmlElement> HtmlElement::select(const QString &selector) const
 {
     QList<HtmlElement> elements;
-    for (const GumboNode *node : selectBelow(asNode(m_node), selector, false))
+    for (const qint32 node : selectBelow(*m_tree, m_node, selector, false))
         elements.append(HtmlElement(m_tree, node));
     return elements;
 }

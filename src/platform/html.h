@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -14,15 +16,27 @@ struct HtmlTree;
 
 class HtmlElement;
 
-// Why a parse kept only the start of its text.
+// Why a parse gave no tree.
 struct HtmlParseError {
     enum class Code {
-        TooDeep,      // elements nest deeper than HtmlDocument::kMaxNesting
-        TooMuchWork,  // the tags, each weighed by its nesting, outweigh HtmlDocument::kMaxNestingWork
+        TooComplex,  // the parse went past its memory or time (HtmlDocument's limits), or its tree past its size
+        Cancelled,   // the parse's owner stopped it
+        Unavailable, // the reader helper could not be started
     };
-    Code code = Code::TooDeep;
-    qsizetype offset = 0; // where the kept text ends, in source() units
+    Code code = Code::TooComplex;
     QString message;
+};
+
+// Lets the owner of a parse stop it from any thread: the parse then ends at once, with no tree and
+// a Cancelled error, and what it held is freed. Copies share one flag.
+class HtmlParseStop {
+public:
+    HtmlParseStop() : m_flag(std::make_shared<std::atomic_bool>(false)) {}
+    void stop() const { m_flag->store(true); }
+    bool stopped() const { return m_flag->load(); }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_flag;
 };
 
 // A parsed HTML document (HTML5 parsing rules, so any text gives a tree). Copies share the tree;
@@ -30,18 +44,28 @@ struct HtmlParseError {
 // thread can be handed to the UI thread.
 class HtmlDocument {
 public:
-    // Limits on what one parse takes on, because pages come from outside. The tree builder does
-    // work in proportion to the depth of open elements for every tag, so unclosed tags make a parse
-    // quadratic. Before parsing, a scan estimates the nesting (erring high) and, past either cap,
-    // the text is cut at the tag that would cross it: the document holds what came before, and
-    // error() says why. Parse errors are never recorded (each would copy the open elements).
-    static constexpr int kMaxNesting = 6000;            // open elements at once
-    static constexpr qint64 kMaxNestingWork = 48'000'000; // sum over tags of the nesting they open at
+    // Limits on what one parse takes on, because pages come from outside and the tree builder's
+    // work and memory can grow far faster than a page (unclosed tags, formatting elements it
+    // reopens, end tags under deep nesting). The parse runs in a helper process that the system
+    // holds to these, whatever the page: past one, the helper is killed, the document has no tree
+    // and error() says the page is too complex. Blocks the calling thread: parse off the UI thread.
+    static constexpr qint64 kMaxParseMemory = 256LL * 1024 * 1024; // the helper's address space
+    static constexpr int kParseMsPerMiB = 2000;                    // processor time per MiB of page...
+    static constexpr int kMinParseMs = 50;                         // ...and at least this much
+    // The tree the program keeps (the helper's compact form and the nodes read from it) is at most
+    // this many times the page plus 4 MiB, and never above kMaxTreeBytes: a flat page of bare tags
+    // takes about 16 times its size, an ordinary one about 5.
+    static constexpr int kMaxTreeFactor = 24;
+    static constexpr qint64 kMaxTreeBytes = 256LL * 1024 * 1024;
+    static qint64 treeCap(qint64 pageBytes)
+    {
+        return std::min(pageBytes * kMaxTreeFactor + 4 * 1024 * 1024, kMaxTreeBytes);
+    }
 
     HtmlDocument();
-    static HtmlDocument parse(const QString &html);
+    static HtmlDocument parse(const QString &html, const HtmlParseStop &stop = {});
 
-    // Set when the text went past a cap above and only its start was parsed.
+    // Set when the parse gave no tree (and every look-up then finds nothing).
     std::optional<HtmlParseError> error() const;
 
     // The text the document was parsed from.
@@ -76,10 +100,10 @@ public:
 
 private:
     friend class HtmlDocument;
-    HtmlElement(std::shared_ptr<const detail::HtmlTree> tree, const void *node) : m_tree(std::move(tree)), m_node(node) {}
+    HtmlElement(std::shared_ptr<const detail::HtmlTree> tree, qint32 node) : m_tree(std::move(tree)), m_node(node) {}
 
     std::shared_ptr<const detail::HtmlTree> m_tree;
-    const void *m_node;
+    qint32 m_node;
 };
 
 } // namespace corvane::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/orderedjson.h"
 
 #include <QString>
 
@@ -9,13 +9,15 @@
 
 namespace corvane::videosite {
 
-// The one JSON value model of the client: keys in document order, integers told from reals.
-using Json = nlohmann::ordered_json;
+// The one JSON value model of the client: keys in document order (found by hash, not by a scan),
+// integers told from reals.
+using Json = platform::OrderedJson;
 
 inline std::string toStd(const QString &text) { return text.toStdString(); }
 inline QString fromStd(const std::string &text) { return QString::fromStdString(text); }
 
-// Decodes text as JSON; a syntax error is a FormatError.
+// Decodes text as JSON; a syntax error, or nesting deeper than platform::kMaxJsonDepth, is a
+// FormatError. Parse outside text off the UI thread (readOffThread in videosite/site.h).
 Json decodeJson(const QString &text);
 Json decodeJson(const std::string &text);
 // Compact JSON text (UTF-8 as it stands, no escapes beyond the needed ones).

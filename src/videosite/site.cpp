@@ -184,6 +184,8 @@ QString MediaType::toString() const
 
 Json decodeJson(const std::string &text)
 {
+    if (!platform::jsonDepthWithin(text))
+        throw FormatError(QStringLiteral("Invalid JSON: it nests deeper than %1 levels").arg(platform::kMaxJsonDepth));
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::parse_error &error) {

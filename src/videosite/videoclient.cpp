@@ -1,13 +1,16 @@
 #include "videosite/videoclient.h"
 
 #include "videosite/errors.h"
+#include "videosite/offthread.h"
 #include "videosite/youtubehttpclient.h"
 
 #include "platform/logging.h"
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace corvane::videosite {
 
@@ -191,7 +194,9 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         request.body["context"]["client"]["visitorData"] = toStd(visitorData);
     }
     const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
-    co_return PlayerResponse::parse(text);
+    QCoro::Task<PlayerResponse> reading = readOffThread([text] { return PlayerResponse::parse(text); });
+    PlayerResponse parsed = co_await reading;
+    co_return parsed;
 }
 
 QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient &profile)
@@ -714,8 +719,93 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
     const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId));
-    co_return manifestFromAnswer(videoId, response);
+    QCoro::Task<ClosedCaptionManifest> reading = readOffThread([videoId, response] { return manifestFromAnswer(videoId, response); });
+    ClosedCaptionManifest manifest = co_await reading;
+    co_return manifest;
 }
+
+namespace {
+
+// One walk over a caption track: each text belongs to the innermost cue (p) around it, and to the
+// innermost part (s) of that cue, so a cue's text is its own and is read once, however cues nest.
+// A cue nested past kMaxCueNesting others is read as part of the one around it.
+class CaptionCues {
+public:
+    struct Cue {
+        pugi::xml_node node;
+        QString text;
+        QList<std::pair<pugi::xml_node, QString>> parts;
+    };
+
+    static std::vector<Cue> read(const pugi::xml_document &document)
+    {
+        CaptionCues reader;
+        for (pugi::xml_node node = document.first_child(); node;) {
+            reader.enter(node);
+            if (const pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            while (node && !node.next_sibling()) {
+                reader.leave(node);
+                node = node.parent();
+                if (node == document)
+                    node = pugi::xml_node();
+            }
+            if (node) {
+                reader.leave(node);
+                node = node.next_sibling();
+            }
+        }
+        return std::move(reader.m_cues);
+    }
+
+private:
+    static constexpr std::size_t kMaxNesting = ClosedCaptionClient::kMaxCueNesting;
+
+    void enter(const pugi::xml_node &node)
+    {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            if (m_openCues.empty())
+                return;
+            const QString text = QString::fromUtf8(node.value());
+            Cue &cue = m_cues[std::size_t(m_openCues.back())];
+            cue.text += text;
+            if (!m_openParts.empty() && m_openParts.back().cue == m_openCues.back())
+                cue.parts[m_openParts.back().part].second += text;
+            return;
+        }
+        if (node.type() != pugi::node_element)
+            return;
+        if (std::strcmp(node.name(), "p") == 0 && m_openCues.size() < kMaxNesting) {
+            m_openCues.push_back(qsizetype(m_cues.size()));
+            m_cues.push_back(Cue{node, {}, {}});
+        } else if (std::strcmp(node.name(), "s") == 0 && !m_openCues.empty() && m_openParts.size() < kMaxNesting) {
+            Cue &cue = m_cues[std::size_t(m_openCues.back())];
+            m_openParts.push_back({m_openCues.back(), cue.parts.size(), node});
+            cue.parts.append({node, QString()});
+        }
+    }
+
+    void leave(const pugi::xml_node &node)
+    {
+        if (!m_openParts.empty() && m_openParts.back().node == node)
+            m_openParts.pop_back();
+        else if (!m_openCues.empty() && m_cues[std::size_t(m_openCues.back())].node == node)
+            m_openCues.pop_back();
+    }
+
+    struct OpenPart {
+        qsizetype cue;
+        qsizetype part;
+        pugi::xml_node node;
+    };
+    std::vector<Cue> m_cues;
+    std::vector<qsizetype> m_openCues; // innermost last
+    std::vector<OpenPart> m_openParts;
+};
+
+} // namespace
 
 ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
 {
@@ -734,21 +824,13 @@ ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
             throw FormatError(QStringLiteral("Invalid caption time: %1").arg(QString::fromUtf8(attribute.value())));
         return std::chrono::microseconds(value * 1000);
     };
-    const auto innerText = [](const pugi::xml_node &node) {
-        QString text;
-        for (const pugi::xpath_node &piece : node.select_nodes(".//text()"))
-            text += QString::fromUtf8(piece.node().value());
-        return text;
-    };
     ClosedCaptionTrack track;
-    for (const pugi::xpath_node &found : document.select_nodes("//p")) {
-        const pugi::xml_node p = found.node();
-        const QString text = innerText(p);
-        if (text.trimmed().isEmpty())
+    for (const CaptionCues::Cue &cue : CaptionCues::read(document)) {
+        if (cue.text.trimmed().isEmpty())
             continue;
-        ClosedCaption caption{text, millis(p, "t"), millis(p, "d"), {}};
-        for (const pugi::xpath_node &s : p.select_nodes(".//s"))
-            caption.parts.append(ClosedCaptionPart{innerText(s.node()), millis(s.node(), "t")});
+        ClosedCaption caption{cue.text, millis(cue.node, "t"), millis(cue.node, "d"), {}};
+        for (const auto &[node, text] : cue.parts)
+            caption.parts.append(ClosedCaptionPart{text, millis(node, "t")});
         track.captions.append(caption);
     }
     return track;
@@ -759,7 +841,10 @@ QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo 
     // Whatever format the track info names, the timed-text document is what gets parsed.
     const QUrl url = withFormat(trackInfo.url, QStringLiteral("srv3"));
     const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
-        co_return parseTrack(co_await m_client->getString(url));
+        const QString xml = co_await m_client->getString(url);
+        QCoro::Task<ClosedCaptionTrack> reading = readOffThread([xml] { return parseTrack(xml); });
+        ClosedCaptionTrack track = co_await reading;
+        co_return track;
     };
     QCoro::Task<ClosedCaptionTrack> retried = retry<ClosedCaptionTrack>(m_client, attempt);
     auto awaited = co_await retried;

@@ -168,7 +168,11 @@ class ClosedCaptionClient {
 public:
     explicit ClosedCaptionClient(YoutubeHttpClient *client) : m_client(client) {}
     QCoro::Task<ClosedCaptionManifest> getManifest(std::variant<VideoId, QString> videoIdOrUrl);
+    // Fetches the track and reads it on a worker thread.
     QCoro::Task<ClosedCaptionTrack> get(ClosedCaptionTrackInfo trackInfo);
+    // Cues are the track's p elements, their parts its s elements; a cue nested in more than this
+    // many others belongs to the one around it.
+    static constexpr std::size_t kMaxCueNesting = 8;
     static ClosedCaptionTrack parseTrack(const QString &xml);
 
 private:

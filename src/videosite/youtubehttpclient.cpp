@@ -1,5 +1,7 @@
 #include "videosite/youtubehttpclient.h"
 
+#include "videosite/offthread.h"
+
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
 
@@ -227,7 +229,8 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     url.setQuery(QStringLiteral("key=") + site::browseKey());
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
         const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
-        const Json decoded = decodeJson(decodeBody(response));
+        QCoro::Task<Json> reading = readOffThread([response] { return decodeJson(decodeBody(response)); });
+        const Json decoded = co_await reading;
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));
         co_return decoded;

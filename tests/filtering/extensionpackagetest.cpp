@@ -221,6 +221,8 @@ private slots:
     void previewListsPermissions();
     void inspectionFails_data();
     void inspectionFails();
+    void manifestIsReadUnderASmallCap_data();
+    void manifestIsReadUnderASmallCap();
     void installWritesEntriesAndFolder();
     void hostEntryAndLocalPackages();
     void sameVersionWritesNothingAndHigherReplaces();
@@ -429,6 +431,33 @@ void ExtensionPackageTest::inspectionFails()
     QCOMPARE(UserScriptService::inspectCrxBytes(bytes, std::nullopt).error(), error);
     ExtensionFixture f;
     QCOMPARE(installError(f, bytes), error);
+}
+
+void ExtensionPackageTest::manifestIsReadUnderASmallCap_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("at the cap") << UserScriptService::kMaxManifestBytes << QString();
+    QTest::addRow("a byte past it") << UserScriptService::kMaxManifestBytes + 1
+                                    << u"The archive entry manifest.json is too large to read."_s;
+}
+
+// The permission review and the install read a manifest only as large as a manifest is.
+void ExtensionPackageTest::manifestIsReadUnderASmallCap()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    QByteArray manifest(size, ' ');
+    manifest.replace(0, 15, "{\"name\": \"Big\"}");
+    manifest.back() = '\n';
+    const QByteArray package = zipOf({{u"manifest.json"_s, manifest}});
+    const auto preview = UserScriptService::inspectCrxBytes(package, std::nullopt);
+    QCOMPARE(preview ? QString() : preview.error(), error);
+    if (preview)
+        QCOMPARE(preview->name, u"Big"_s);
+    ExtensionFixture f;
+    if (!error.isEmpty())
+        QCOMPARE(installError(f, package), error);
 }
 
 void ExtensionPackageTest::installWritesEntriesAndFolder()

@@ -1,8 +1,16 @@
 #include "platform/html.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,44 +85,85 @@ private slots:
         QVERIFY(!document.error());
     }
 
-    // Unclosed tags make the tree builder quadratic, so the parse keeps only the text below the
-    // nesting cap. The kept tree's size is the memory figure: it is bounded by the cap, whatever
-    // the length of the input.
-    void unclosedElementsAreCutAtTheNestingCap()
+    // Pages whose parse grows far faster than the page: each parse runs in the reader helper, which
+    // is killed when it goes past its memory or processor time, and the document then holds nothing
+    // and says the page is too complex. Sizes at which the parse would take many times its budget.
+    void hostilePagesAreTooComplex_data()
     {
-        QString html;
-        for (int i = 0; i < 100'000; ++i)
-            html += QStringLiteral("<div>");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nests elements more than 6000 deep")));
-        const auto document = HtmlDocument::parse(html);
-        const auto error = document.error();
-        QVERIFY(error);
-        QCOMPARE(error->code, HtmlParseError::Code::TooDeep);
-        QCOMPARE(error->offset, qsizetype(HtmlDocument::kMaxNesting) * 5);
-        QVERIFY(!error->message.isEmpty());
-        const auto [depth, elements] = shape(document);
-        // The cap counts the page's own elements; the builder adds html and body above them.
-        QCOMPARE(depth, HtmlDocument::kMaxNesting + 2);
-        QCOMPARE(elements, HtmlDocument::kMaxNesting + 3); // and an empty head
-        QCOMPARE(document.select(QStringLiteral("div")).size(), HtmlDocument::kMaxNesting);
+        QTest::addColumn<QString>("html");
+        QTest::addRow("unclosed divs") << repeated(u"<div>"_s, 100'000);
+        QTest::addRow("span around a div it cannot close") << repeated(u"<span><div></span>"_s, 80'000);
+        QTest::addRow("style in a select, then divs")
+            << repeated(u"<select><style></select>"_s, 8'000) + repeated(u"<div>"_s, 120'000);
+        QString formatting = u"<div>"_s;
+        for (int i = 0; i < 1000; ++i)
+            formatting += u"<b a%1>"_s.arg(i);
+        QTest::addRow("a thousand formatting elements reopened") << formatting + u"</div>"_s + repeated(u"<div>x</div>"_s, 2'000);
+        QString attributes = u"<p"_s;
+        for (int i = 0; i < 40'000; ++i)
+            attributes += u" a%1"_s.arg(i);
+        QTest::addRow("one tag with many attributes") << attributes + u">"_s;
+        QTest::addRow("end tags under deep nesting") << repeated(u"<span>"_s, 5'990) + repeated(u"</x>"_s, 400'000);
     }
 
-    void manyTagsDeepDownAreCut()
+    void hostilePagesAreTooComplex()
     {
-        QString html;
-        for (int i = 0; i < 5000; ++i)
-            html += QStringLiteral("<span>");
-        for (int i = 0; i < 20'000; ++i)
-            html += QStringLiteral("<em>x</em>");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too many deeply nested elements")));
+        QFETCH(QString, html);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"The page is too complex to read"_s));
         const auto document = HtmlDocument::parse(html);
         const auto error = document.error();
         QVERIFY(error);
-        QCOMPARE(error->code, HtmlParseError::Code::TooMuchWork);
-        const int kept = document.select(QStringLiteral("em")).size();
-        QVERIFY(kept > 0);
-        QVERIFY(kept < 20'000);
-        QCOMPARE(qint64(error->offset), 5000 * 6 + qint64(kept) * 10);
+        QCOMPARE(error->code, HtmlParseError::Code::TooComplex);
+        QVERIFY(!document.root());
+        QVERIFY(document.select(u"div"_s).isEmpty());
+        QCOMPARE(document.source(), html);
+        QCOMPARE(readerHelpers(), QList<int>());
+    }
+
+    // An ordinary large page: 300 inline scripts, then 165,000 shallow elements, the video at the
+    // end (a nesting estimate that kept each script open cut this page before its video).
+    void ordinaryLargePagesParseWhole()
+    {
+        QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
+        for (int i = 0; i < 300; ++i)
+            html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
+                + u"</script>"_s;
+        html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000);
+        html += u"<video src='/clip.mp4'></video></body></html>"_s;
+        QVERIFY(html.size() > 2'000'000);
+        const auto document = HtmlDocument::parse(html);
+        QVERIFY(!document.error());
+        QCOMPARE(document.select(u"script"_s).size(), 300);
+        QCOMPARE(document.select(u"div.row"_s).size(), 55'000);
+        const auto video = document.selectFirst(u"video"_s);
+        QVERIFY(video);
+        QCOMPARE(video->attribute(u"src"_s), u"/clip.mp4"_s);
+    }
+
+    // The owner of a parse stops it from another thread: the parse ends with nothing and the helper
+    // that held its memory is gone.
+    void stoppedParseEndsAndFreesItsMemory()
+    {
+        const QString html = repeated(u"<span>"_s, 5'990) + repeated(u"</x>"_s, 1'600'000);
+        const HtmlParseStop stop;
+        std::optional<HtmlDocument> parsed;
+        std::atomic_bool done = false;
+        std::thread parsing([&] {
+            parsed = HtmlDocument::parse(html, stop);
+            done = true;
+        });
+        // The helper is running and working on the page.
+        QTRY_VERIFY(readerHelpers().size() == 1 && processorMsOf(readerHelpers().first()) > 50);
+        const int helper = readerHelpers().first();
+        QVERIFY(QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        stop.stop();
+        QTRY_VERIFY(done.load());
+        parsing.join();
+        QVERIFY(parsed->error());
+        QCOMPARE(parsed->error()->code, HtmlParseError::Code::Cancelled);
+        QVERIFY(!parsed->root());
+        QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        QCOMPARE(readerHelpers(), QList<int>());
     }
 
     // Flat pages with many tags that close their open sibling, or self-closing drawing elements,
@@ -156,23 +205,41 @@ private slots:
     }
 
 private:
-    // The depth of the deepest element and the number of elements.
-    static std::pair<int, int> shape(const HtmlDocument &document)
+    static QString repeated(const QString &unit, int copies)
     {
-        int deepest = 0;
-        int elements = 0;
-        std::vector<std::pair<HtmlElement, int>> stack;
-        if (const auto root = document.root())
-            stack.push_back({*root, 1});
-        while (!stack.empty()) {
-            const auto [element, depth] = stack.back();
-            stack.pop_back();
-            ++elements;
-            deepest = std::max(deepest, depth);
-            for (const HtmlElement &child : element.children())
-                stack.push_back({child, depth + 1});
+        QString out;
+        out.reserve(unit.size() * copies);
+        for (int i = 0; i < copies; ++i)
+            out += unit;
+        return out;
+    }
+
+    // The processes this test has started and not yet reaped.
+    static QList<int> readerHelpers()
+    {
+        QList<int> pids;
+        for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(u"/proc/self/task/%1/children"_s.arg(task));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &pid : children.readAll().split(' ')) {
+                if (!pid.trimmed().isEmpty())
+                    pids.append(pid.trimmed().toInt());
+            }
         }
-        return {deepest, elements};
+        return pids;
+    }
+
+    static qint64 processorMsOf(int pid)
+    {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
     }
 };
 

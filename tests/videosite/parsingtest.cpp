@@ -1,6 +1,7 @@
 #include "videosite/errors.h"
 #include "videosite/ids.h"
 #include "videosite/manifests.h"
+#include "videosite/offthread.h"
 #include "videosite/parsing.h"
 #include "videosite/playerresponse.h"
 #include "videosite/site.h"
@@ -14,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane::videosite;
@@ -39,6 +41,22 @@ QString failureOf(F &&f)
         return QStringLiteral("recoverable: ") + error.message();
     }
     return {};
+}
+
+// One read that answers and one that throws, each on the thread pool.
+QCoro::Task<> readTwice(QThread *&reader, std::optional<int> &value, QString &failure)
+{
+    QCoro::Task<int> answering = readOffThread([&reader] {
+        reader = QThread::currentThread();
+        return 7;
+    });
+    value = co_await answering;
+    try {
+        QCoro::Task<int> failing = readOffThread([]() -> int { throw FormatError(u"bad"_s); });
+        co_await failing;
+    } catch (const FormatError &error) {
+        failure = error.message();
+    }
 }
 
 StreamInfo stream(StreamInfo::Kind kind, qint64 tag, qint64 bits, VideoResolution resolution = {}, QString codecs = QStringLiteral("x"))
@@ -648,6 +666,68 @@ private slots:
         const ClosedCaptionTrack longest = ClosedCaptionClient::parseTrack(track.arg(QStringLiteral("9223372036854775")));
         QCOMPARE(longest.captions.size(), 1);
         QCOMPARE(longest.captions[0].offset, std::chrono::microseconds(9223372036854775000));
+    }
+
+    // Each cue (p) takes its own text, and each part (s) of a cue its own, once: a cue nested in
+    // another is a cue of its own and not the outer one's text too.
+    void captionCuesTakeTheirOwnText()
+    {
+        const ClosedCaptionTrack track = ClosedCaptionClient::parseTrack(QStringLiteral(
+            "<timedtext><body><p t=\"1\" d=\"2\">a<s t=\"5\">x</s><s t=\"6\">y<p t=\"3\">b</p>z</s>c</p>"
+            "<p t=\"4\"> </p></body></timedtext>"));
+        QCOMPARE(track.captions.size(), 2);
+        QCOMPARE(track.captions[0].text, u"axyzc"_s);
+        QCOMPARE(track.captions[0].offset, std::chrono::milliseconds(1));
+        QCOMPARE(track.captions[0].parts.size(), 2);
+        QCOMPARE(track.captions[0].parts[0].text, u"x"_s);
+        QCOMPARE(track.captions[0].parts[1].text, u"yz"_s);
+        QCOMPARE(track.captions[0].parts[1].offset, std::chrono::milliseconds(6));
+        QCOMPARE(track.captions[1].text, u"b"_s);
+        QCOMPARE(track.captions[1].offset, std::chrono::milliseconds(3));
+        QVERIFY(track.captions[1].parts.isEmpty());
+    }
+
+    // Cues nested as deep as a hostile track likes: the first kMaxCueNesting levels are cues and the
+    // deepest of them holds the text of every level below it, read once.
+    void deeplyNestedCaptionCuesAreBounded()
+    {
+        const int levels = 100'000;
+        QString xml = u"<timedtext><body>"_s;
+        for (int i = 0; i < levels; ++i)
+            xml += u"<p t=\"%1\">x"_s.arg(i);
+        for (int i = 0; i < levels; ++i)
+            xml += u"</p>"_s;
+        xml += u"</body></timedtext>"_s;
+        const ClosedCaptionTrack track = ClosedCaptionClient::parseTrack(xml);
+        const auto nesting = qsizetype(ClosedCaptionClient::kMaxCueNesting);
+        QCOMPARE(track.captions.size(), nesting);
+        for (qsizetype i = 0; i + 1 < nesting; ++i)
+            QCOMPARE(track.captions[i].text, u"x"_s);
+        QCOMPARE(track.captions.last().text, QString(levels - nesting + 1, u'x'));
+        QCOMPARE(track.captions.last().offset, std::chrono::milliseconds(nesting - 1));
+    }
+
+    // JSON past the depth cap is refused as malformed before anything is built; the cap is taken.
+    void jsonPastTheDepthCapIsAFormatError()
+    {
+        const int cap = corvane::platform::kMaxJsonDepth;
+        const QString deep = QString(cap + 1, u'[') + QString(cap + 1, u']');
+        QCOMPARE(failureOf([&] { (void)decodeJson(deep); }), u"recoverable: Invalid JSON: it nests deeper than 512 levels"_s);
+        QVERIFY(decodeJson(QString(cap, u'[') + QString(cap, u']')).is_array());
+        QCOMPARE(failureOf([&] { (void)decodeJson(QStringLiteral("{\"a\":")); }).left(27), u"recoverable: Invalid JSON: "_s);
+    }
+
+    // Readers of answers run on the thread pool, and what they throw reaches the caller as itself.
+    void readersRunOffThreadAndRethrow()
+    {
+        QThread *reader = nullptr;
+        std::optional<int> value;
+        QString failure;
+        QCoro::Task<> reading = readTwice(reader, value, failure);
+        QTRY_COMPARE(failure, u"bad"_s);
+        QCOMPARE(value, std::optional<int>(7));
+        QVERIFY(reader);
+        QVERIFY(reader != QThread::currentThread());
     }
 
     void hlsUnusableLengths_data()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+// The compact form in which the HTML reader helper hands a parsed page back to the program: the
+// tree in document order, each element as its tag, its attributes and the number of its children,
+// each text as itself; comments and the doctype are left out. Numbers are 32-bit in the machine's
+// order (writer and reader run on the same machine).
+//
+//   "CVH1" node* 'Z'
+//   node: 'E' tag attributes:u32 (name value)* children:u32 node*children | 'T' text
+//   tag, name, value, text: length:u32 bytes (UTF-8)
+namespace corvane::platform::htmlwire {
+
+inline constexpr char kMagic[4] = {'C', 'V', 'H', '1'};
+inline constexpr char kElement = 'E';
+inline constexpr char kText = 'T';
+inline constexpr char kEnd = 'Z';
+
+// Parses length bytes of HTML (HTML5 rules) and hands the compact form to sink in pieces; a sink
+// that answers false stops the writing. freeTree false leaves the parser's tree to the process's
+// exit, which the helper is about to make.
+void write(const char *html, std::size_t length, const std::function<bool(std::string_view)> &sink, bool freeTree);
+
+} // namespace corvane::platform::htmlwire
