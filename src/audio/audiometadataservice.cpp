@@ -2,6 +2,7 @@
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
+#include "platform/paths.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -191,7 +192,9 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
     if (!tags.readable)
         qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;
     const AudioMetadata metadata = combine(path, tags);
-    remember(key, metadata);
+    // A locked file's tags and cover are not kept after the read.
+    if (!platform::Paths::instance().keepsNoTraces(path))
+        remember(key, metadata);
     co_return metadata;
 }
 

@@ -1,5 +1,7 @@
 #include "storage/install.h"
 
+#include "platform/datawipe.h"
+#include "storage/artcache.h"
 #include "storage/logging.h"
 #include "storage/thumbnailservice.h"
 
@@ -25,6 +27,9 @@ std::unique_ptr<Installed> install(const platform::Paths &paths, platform::Prefs
 {
     auto installed = std::make_unique<Installed>(paths, prefs, secrets);
     ThumbnailService::dropOlderCaches(paths);
+    ArtCache::moveFromDocuments(paths);
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->service,
+                     &StorageService::forgetAllTraces);
     if (installed->vault.hasContent()) {
         installed->vault.open().then([](const platform::Status &opened) {
             if (!opened.ok())
