@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoro/QCoroFuture>
 
 #include <taglib/aifffile.h>
@@ -21,6 +25,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -98,6 +103,38 @@ QByteArray embeddedPicture(TagLib::File *file)
     return {};
 }
 
+// A file the reader opened itself, under the name it was asked for (the tag reader picks the
+// format by the name's extension).
+class NamedFileStream : public TagLib::FileStream {
+public:
+    NamedFileStream(int descriptor, QByteArray name)
+        : TagLib::FileStream(descriptor, true)
+        , m_name(std::move(name))
+    {
+    }
+    TagLib::FileName name() const override { return m_name.constData(); }
+
+private:
+    QByteArray m_name;
+};
+
+// Opens path for the tag reader when it is a regular file (a link counts by its target). Opened
+// without waiting, so that a pipe cannot hold the reader, and checked on what was opened, so that
+// nothing put in the file's place after a check is read. Answers the descriptor, or -1.
+int openRegularFile(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 AudioMetadataService::AudioMetadataService(QObject *parent)
@@ -117,7 +154,19 @@ FileTags AudioMetadataService::readTags(const QString &path)
 {
     FileTags tags;
     const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
+    const int fd = openRegularFile(name);
+    if (fd < 0) {
+        tags.error = QStringLiteral("not a regular file: ") + path;
+        return tags;
+    }
+    // The stream owns the descriptor from here on.
+    NamedFileStream stream(fd, name);
+    if (!stream.isOpen()) {
+        ::close(fd);
+        tags.error = QStringLiteral("the tag reader cannot read ") + path;
+        return tags;
+    }
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
     if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
         tags.error = QStringLiteral("the tag reader cannot read ") + path;
         return tags;

@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvane;
 using audio::AudioMetadata;
@@ -32,6 +37,8 @@ private slots:
     void durationNeedsFiveSeconds_data();
     void durationNeedsFiveSeconds();
     void memoKeepsTwoHundredFilesByVersion();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
 private:
     QString m_dir;
@@ -199,6 +206,55 @@ void AudioMetadataServiceTest::memoKeepsTwoHundredFilesByVersion()
     rewritten.close();
     testsupport::awaitTask(service.read(paths.last()));
     QCOMPARE(service.tagReads(), 203);
+}
+
+// What a folder of someone else's files may hold besides songs: links to a device and to a pipe
+// (and a pipe itself) are refused at once, with the file-name title; a link to a real song is read.
+void AudioMetadataServiceTest::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::addRow("link to /dev/zero") << "zero" << false;
+    QTest::addRow("pipe") << "fifo" << false;
+    QTest::addRow("link to a pipe") << "fifo-link" << false;
+    QTest::addRow("link to a tagged song") << "song-link" << true;
+}
+
+void AudioMetadataServiceTest::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    const QString dir = m_dir + QStringLiteral("/odd-") + kind;
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    const QString fifo = dir + QStringLiteral("/pipe.mp3");
+    const QString path = kind == u"fifo" ? fifo : dir + QStringLiteral("/Band - Link.mp3");
+    if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind.startsWith(u"fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == u"fifo-link")
+            QVERIFY(QFile::link(fifo, path));
+    } else {
+        const QString song = dir + QStringLiteral("/song.mp3");
+        QVERIFY(QFile::copy(m_tone, song));
+        QVERIFY(testsupport::writeTags(song, {QStringLiteral("Tagged"), QStringLiteral("Singer"), std::nullopt, {}}));
+        QVERIFY(QFile::link(song, path));
+    }
+    QFuture<audio::FileTags> reading = QtConcurrent::run([path] { return AudioMetadataService::readTags(path); });
+    const auto release = qScopeGuard([&] {
+        // A reader stuck on the pipe is let go, so that a failing run still ends.
+        if (!reading.isFinished()) {
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            reading.waitForFinished();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 10000);
+    QCOMPARE(reading.result().readable, readable);
+    const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
+    QCOMPARE(metadata.title, readable ? QStringLiteral("Tagged") : AudioMetadataService::combine(path, {}).title);
 }
 
 QTEST_GUILESS_MAIN(AudioMetadataServiceTest)

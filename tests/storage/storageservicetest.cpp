@@ -82,6 +82,7 @@ private slots:
     void copyRoads_data();
     void copyRoads();
     void listingOrderAndFilter();
+    void listingTakesRegularFilesOnly();
     void coversMoveOutOfTheDocumentsFolderOnce();
     void deleteAllDataForgetsEveryTrace();
     void rebuildStoresSortedList();
@@ -379,6 +380,32 @@ void StorageServiceTest::listingOrderAndFilter()
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Video)), QStringList{files[0]});
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(mediaTypeFromName(u"videos"))), QStringList{files[0]});
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Document)), QStringList{files[3]});
+}
+
+// A folder someone else filled: links to a device, a pipe, a folder and nothing are not files; a
+// link to a regular file counts as that file.
+void StorageServiceTest::listingTakesRegularFilesOnly()
+{
+    Fixture f(QStringLiteral("storage-odd"));
+    const QString audio = f.base() + QStringLiteral("/Audio");
+    const QString song = audio + QStringLiteral("/song.mp3");
+    writeFile(song, "x");
+    const QString elsewhere = f.root + QStringLiteral("/elsewhere.mp3");
+    writeFile(elsewhere, "x");
+    const QString fifo = f.root + QStringLiteral("/pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), audio + QStringLiteral("/zero.mp3")));
+    QVERIFY(QFile::link(fifo, audio + QStringLiteral("/pipe.mp3")));
+    QCOMPARE(::mkfifo(QFile::encodeName(audio + QStringLiteral("/own-pipe.mp3")).constData(), 0600), 0);
+    QVERIFY(QFile::link(f.root, audio + QStringLiteral("/folder.mp3")));
+    QVERIFY(QFile::link(f.root + QStringLiteral("/missing.mp3"), audio + QStringLiteral("/dangling.mp3")));
+    const QString linked = audio + QStringLiteral("/linked.mp3");
+    QVERIFY(QFile::link(elsewhere, linked));
+    setModified(song, QDateTime::currentDateTimeUtc().addSecs(-100));
+
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Audio)), (QStringList{linked, song}));
+    QCOMPARE(FileOps::findByName({audio}, QStringLiteral("zero.mp3")), std::nullopt);
+    QCOMPARE(FileOps::findByName({audio}, QStringLiteral("linked.mp3")), std::optional<QString>(linked));
 }
 
 // What an older version left in the documents folder: covers move to the cache folder (owner-only),
