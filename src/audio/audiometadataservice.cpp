@@ -2,6 +2,7 @@
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
+#include "platform/labeltext.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -198,10 +199,11 @@ AudioMetadata AudioMetadataService::combine(const QString &path, const FileTags 
     metadata.artist = split ? split->first : QString();
     if (!tags.readable)
         return metadata;
-    if (const QString title = tags.title.value_or(QString()).trimmed(); !title.isEmpty())
+    // Tag text is someone else's: shown as written, on one line (the cleaner also trims).
+    if (const QString title = platform::LabelText::clean(tags.title.value_or(QString())); !title.isEmpty())
         metadata.title = title;
     // A blank artist tag is still an artist tag: only a file without one falls back to the album artist.
-    const QString artist = (tags.artist ? *tags.artist : tags.albumArtist.value_or(QString())).trimmed();
+    const QString artist = platform::LabelText::clean(tags.artist ? *tags.artist : tags.albumArtist.value_or(QString()));
     if (!artist.isEmpty())
         metadata.artist = artist;
     if (!tags.picture.isEmpty())

@@ -80,6 +80,7 @@ void AudioMetadataServiceTest::nowPlayingTitle_data()
     // The pattern ends on a word boundary, so a copy counter after the mark stays.
     QTest::addRow("site words and download mark") << "/m/instagram reel Dance download (2).MP4" << "Dance (2)";
     QTest::addRow("extension in any case") << "/m/Track.FLAC" << "Track";
+    QTest::addRow("line break and override in the name") << "/m/Two\nLines \u202Eevil.mp3" << "Two Lines evil";
 }
 
 void AudioMetadataServiceTest::nowPlayingTitle()
@@ -101,6 +102,7 @@ void AudioMetadataServiceTest::fallbackTitleAndArtist_data()
         << "Band - Tune #fyp \U0001F525 instagram reel download.mp4" << "Tune" << "Band";
     QTest::addRow("only such parts: the bare name") << "#fyp download.mp3" << "#fyp download" << "";
     QTest::addRow("a hyphen at the start splits nothing") << " - Tune.mp3" << "- Tune" << "";
+    QTest::addRow("line breaks in the name") << "Band\n - \u202ETune.mp3" << "Tune" << "Band";
 }
 
 void AudioMetadataServiceTest::fallbackTitleAndArtist()
@@ -137,6 +139,9 @@ void AudioMetadataServiceTest::tagsWinOverTheFileName_data()
     QTest::addRow("no artist tag: the album artist")
         << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, std::nullopt, QStringLiteral("Album Artist"), {}}
         << "File Title" << "Album Artist";
+    QTest::addRow("right-to-left override shown as written")
+        << "Name.mp3" << testsupport::TestTags{QStringLiteral("Song\nTwo\r\nLines"), QStringLiteral("\u202Etsitra"), std::nullopt, {}}
+        << "Song Two Lines" << "tsitra";
     QTest::addRow("blank title keeps the file-name title")
         << "Name.mp3" << testsupport::TestTags{QStringLiteral("  "), std::nullopt, std::nullopt, {}} << "Name" << "";
 }
