@@ -104,8 +104,13 @@ QByteArray embeddedPicture(TagLib::File *file)
     return {};
 }
 
+// What one read of a file's tags may take from it: the tags, a large cover and the frames the
+// length comes from fit many times over, while a huge file of no frames (8 GiB of zeros named
+// ".mp3" is minutes of searching for the first frame) ends at the budget.
+constexpr qint64 kTagReadBudget = 48 * 1024 * 1024;
+
 // A file the reader opened itself, under the name it was asked for (the tag reader picks the
-// format by the name's extension).
+// format by the name's extension), that reads as ended once the budget is spent.
 class NamedFileStream : public TagLib::FileStream {
 public:
     NamedFileStream(int descriptor, QByteArray name)
@@ -114,9 +119,19 @@ public:
     {
     }
     TagLib::FileName name() const override { return m_name.constData(); }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        const auto allowed = static_cast<unsigned long>(qMin<qint64>(qint64(length), m_left));
+        if (allowed == 0)
+            return {};
+        TagLib::ByteVector block = TagLib::FileStream::readBlock(allowed);
+        m_left -= qint64(block.size());
+        return block;
+    }
 
 private:
     QByteArray m_name;
+    qint64 m_left = kTagReadBudget;
 };
 
 // Opens path for the tag reader when it is a regular file (a link counts by its target). Opened

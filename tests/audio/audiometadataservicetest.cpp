@@ -39,6 +39,7 @@ private slots:
     void memoKeepsTwoHundredFilesByVersion();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void hugeFileOfNoFramesEnds();
 
 private:
     QString m_dir;
@@ -260,6 +261,24 @@ void AudioMetadataServiceTest::onlyRegularFilesAreRead()
     QCOMPARE(reading.result().readable, readable);
     const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
     QCOMPARE(metadata.title, readable ? QStringLiteral("Tagged") : AudioMetadataService::combine(path, {}).title);
+}
+
+// 8 GiB of zeros (a sparse file, so it takes no disk) named ".mp3": the reader searched all of it
+// for a first frame, for many minutes per read. It now gives up at its read budget, and the file
+// keeps its file-name title.
+void AudioMetadataServiceTest::hugeFileOfNoFramesEnds()
+{
+    const QString path = m_dir + QStringLiteral("/Band - Zeros.mp3");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(8) * 1024 * 1024 * 1024));
+    file.close();
+    const auto removed = qScopeGuard([&] { QFile::remove(path); });
+    QFuture<audio::FileTags> reading = QtConcurrent::run([path] { return AudioMetadataService::readTags(path); });
+    QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 120000);
+    const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
+    QCOMPARE(metadata.title, QStringLiteral("Zeros"));
+    QCOMPARE(metadata.artist, QStringLiteral("Band"));
 }
 
 QTEST_GUILESS_MAIN(AudioMetadataServiceTest)
