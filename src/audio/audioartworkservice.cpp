@@ -10,6 +10,7 @@
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
+#include "storage/artcache.h"
 #include "platform/servicehosts.h"
 
 #include <QCryptographicHash>
@@ -345,7 +346,8 @@ QString AudioArtworkService::cacheKey(const QString &title, const QString &artis
 QString AudioArtworkService::cacheFileFor(const QString &key) const
 {
     const platform::Paths &paths = m_paths ? *m_paths : platform::Paths::instance();
-    return paths.userDocumentsDir() + QStringLiteral("/audio_art/") + key + QStringLiteral(".jpg");
+    const QString dir = storage::ArtCache::dir(paths, storage::ArtCache::Folder::Catalogue);
+    return dir.isEmpty() ? QString() : dir + u'/' + key + QStringLiteral(".jpg");
 }
 
 // --- Caches ---
@@ -370,11 +372,9 @@ void AudioArtworkService::addDurationToCache(const QString &key, const std::opti
 
 void AudioArtworkService::persistNegative(const QString &key)
 {
-    const QString path = cacheFileFor(key);
-    platform::Paths::ensureDir(QFileInfo(path).absolutePath());
-    QFile marker(path);
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || !marker.flush())
-        qCWarning(lcAudioArtwork).noquote() << "negative cache write failed:" << marker.errorString();
+    QString error;
+    if (!storage::ArtCache::write(cacheFileFor(key), {}, &error))
+        qCWarning(lcAudioArtwork).noquote() << "negative cache write failed:" << error;
 }
 
 // --- Lookups ---
@@ -591,10 +591,8 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QSt
                                                 .arg(candidate.source)
                                                 .arg(candidate.score)
                                                 .arg(candidate.title, candidate.artist);
-        platform::Paths::ensureDir(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() || !file.flush())
-            qCWarning(lcAudioArtwork).noquote() << "disk write failed:" << file.errorString();
+        if (QString error; !storage::ArtCache::write(path, *bytes, &error))
+            qCWarning(lcAudioArtwork).noquote() << "disk write failed:" << error;
         co_return bytes;
     }
     persistNegative(key);

@@ -35,8 +35,8 @@ struct TrackDurationLookup {
 
 // Finds cover art and a song's canonical length for audio known only by a (often dirty) artist
 // and title, in two public music catalogues (iTunes Search and Deezer), scoring every hit against
-// the query. Art is kept in memory (80 entries) and on disk (<Documents>/audio_art, with empty
-// files as day-long miss markers); lengths in memory. The audio engine asks it for now-playing art
+// the query. Art is kept in memory (80 entries) and on disk (the cover cache's audio_art folder,
+// with empty files as day-long miss markers); lengths in memory. The audio engine asks it for now-playing art
 // and the catalogue clip; the library screens for their tiles. Anonymous: no key or cookie is sent.
 class AudioArtworkService : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "audio/audiomanagerinternal.h"
 #include "audio/prebuffercache.h"
 #include "platform/clockwait.h"
+#include "platform/paths.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -102,6 +103,9 @@ PlaybackHooks AudioManager::hooks()
         detach([this, file] { return m_duration.clipLocalFileDurationAfterLoad(file); }, "the file-header clip");
     };
     h.clipToCatalogue = [this](const LibraryTrack &track) {
+        // A locked song's title and artist are not sent to any catalogue.
+        if (track.isLocalFile() && platform::Paths::instance().keepsNoTraces(track.ref))
+            return;
         const QString artist = track.artist.value_or(QString()).trimmed();
         const QString title = track.title.value_or(QString()).trimmed();
         const QString trackId = track.id();

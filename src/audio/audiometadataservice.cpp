@@ -2,11 +2,17 @@
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
+#include "platform/labeltext.h"
+#include "platform/paths.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoro/QCoroFuture>
 
@@ -20,6 +26,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -97,6 +104,53 @@ QByteArray embeddedPicture(TagLib::File *file)
     return {};
 }
 
+// What one read of a file's tags may take from it: the tags, a large cover and the frames the
+// length comes from fit many times over, while a huge file of no frames (8 GiB of zeros named
+// ".mp3" is minutes of searching for the first frame) ends at the budget.
+constexpr qint64 kTagReadBudget = 48 * 1024 * 1024;
+
+// A file the reader opened itself, under the name it was asked for (the tag reader picks the
+// format by the name's extension), that reads as ended once the budget is spent.
+class NamedFileStream : public TagLib::FileStream {
+public:
+    NamedFileStream(int descriptor, QByteArray name)
+        : TagLib::FileStream(descriptor, true)
+        , m_name(std::move(name))
+    {
+    }
+    TagLib::FileName name() const override { return m_name.constData(); }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        const auto allowed = static_cast<unsigned long>(qMin<qint64>(qint64(length), m_left));
+        if (allowed == 0)
+            return {};
+        TagLib::ByteVector block = TagLib::FileStream::readBlock(allowed);
+        m_left -= qint64(block.size());
+        return block;
+    }
+
+private:
+    QByteArray m_name;
+    qint64 m_left = kTagReadBudget;
+};
+
+// Opens path for the tag reader when it is a regular file (a link counts by its target). Opened
+// without waiting, so that a pipe cannot hold the reader, and checked on what was opened, so that
+// nothing put in the file's place after a check is read. Answers the descriptor, or -1.
+int openRegularFile(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 AudioMetadataService::AudioMetadataService(QObject *parent)
@@ -116,7 +170,19 @@ FileTags AudioMetadataService::readTags(const QString &path)
 {
     FileTags tags;
     const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
+    const int fd = openRegularFile(name);
+    if (fd < 0) {
+        tags.error = QStringLiteral("not a regular file: ") + path;
+        return tags;
+    }
+    // The stream owns the descriptor from here on.
+    NamedFileStream stream(fd, name);
+    if (!stream.isOpen()) {
+        ::close(fd);
+        tags.error = QStringLiteral("the tag reader cannot read ") + path;
+        return tags;
+    }
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
     if (ref.isNull() || !ref.file() || !ref.file()->isValid()) {
         tags.error = QStringLiteral("the tag reader cannot read ") + path;
         return tags;
@@ -148,10 +214,11 @@ AudioMetadata AudioMetadataService::combine(const QString &path, const FileTags 
     metadata.artist = split ? split->first : QString();
     if (!tags.readable)
         return metadata;
-    if (const QString title = tags.title.value_or(QString()).trimmed(); !title.isEmpty())
+    // Tag text is someone else's: shown as written, on one line (the cleaner also trims).
+    if (const QString title = platform::LabelText::clean(tags.title.value_or(QString())); !title.isEmpty())
         metadata.title = title;
     // A blank artist tag is still an artist tag: only a file without one falls back to the album artist.
-    const QString artist = (tags.artist ? *tags.artist : tags.albumArtist.value_or(QString())).trimmed();
+    const QString artist = platform::LabelText::clean(tags.artist ? *tags.artist : tags.albumArtist.value_or(QString()));
     if (!artist.isEmpty())
         metadata.artist = artist;
     if (!tags.picture.isEmpty())
@@ -191,7 +258,9 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
     if (!tags.readable)
         qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;
     const AudioMetadata metadata = combine(path, tags);
-    remember(key, metadata);
+    // A locked file's tags and cover are not kept after the read.
+    if (!platform::Paths::instance().keepsNoTraces(path))
+        remember(key, metadata);
     co_return metadata;
 }
 

@@ -53,7 +53,8 @@ public:
     // How many reads went to the tag reader (cached answers not counted).
     int tagReads() const { return m_tagReads; }
 
-    // The tag reader on one file; blocking.
+    // The tag reader on one file; blocking, but never on an open: anything but a regular file (a
+    // link counts by its target) is unreadable.
     static FileTags readTags(const QString &path);
     // The answer for a file from its tags and its file name.
     static AudioMetadata combine(const QString &path, const FileTags &tags);

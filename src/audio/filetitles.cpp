@@ -1,5 +1,7 @@
 #include "audio/filetitles.h"
 
+#include "platform/labeltext.h"
+
 #include <QRegularExpression>
 
 namespace corvane::audio::FileTitles {
@@ -88,7 +90,8 @@ QString deriveTitleFromFilename(const QString &path)
     for (const QRegularExpression *re : {&hashtag(), &siteWords(), &downloadMark(), &dashes})
         text.replace(*re, QStringLiteral(" "));
     text = collapse(text);
-    return text.isEmpty() ? bare.trimmed() : text;
+    // A name from someone else's file is shown as written, on one line.
+    return platform::LabelText::clean(text.isEmpty() ? bare : text);
 }
 
 QString titleFromFilename(const QString &path)
@@ -114,7 +117,7 @@ QString titleFromFilename(const QString &path)
     }
     cleaned += text.mid(last);
     cleaned = collapse(cleaned);
-    return cleaned.isEmpty() ? bare.trimmed() : cleaned;
+    return platform::LabelText::clean(cleaned.isEmpty() ? bare : cleaned);
 }
 
 std::optional<std::pair<QString, QString>> artistTitleFromFilename(const QString &cleanedName)

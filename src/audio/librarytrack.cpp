@@ -1,6 +1,7 @@
 #include "audio/librarytrack.h"
 
 #include "platform/checkednumbers.h"
+#include "platform/labeltext.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -41,16 +42,24 @@ LibraryTrack LibraryTrack::local(const QString &path, std::optional<qint64> dura
     return track;
 }
 
+namespace {
+// Titles and artists come from pages, sites, stores and syncs: kept cleaned, as the screens show them.
+std::optional<QString> label(const std::optional<QString> &text)
+{
+    return text ? std::optional<QString>(platform::LabelText::clean(*text)) : std::nullopt;
+}
+} // namespace
+
 LibraryTrack LibraryTrack::directUrl(const QString &url, std::optional<QString> title, std::optional<QString> artist,
                                      std::optional<QString> artworkUrl, std::optional<qint64> durationMs)
 {
-    return LibraryTrack{LibraryTrackKind::DirectUrl, url, std::move(title), std::move(artist), std::move(artworkUrl), durationMs};
+    return LibraryTrack{LibraryTrackKind::DirectUrl, url, label(title), label(artist), std::move(artworkUrl), durationMs};
 }
 
 LibraryTrack LibraryTrack::youtube(const QString &videoId, std::optional<QString> title, std::optional<QString> artist,
                                    std::optional<QString> artworkUrl, std::optional<qint64> durationMs)
 {
-    return LibraryTrack{LibraryTrackKind::Youtube, videoId, std::move(title), std::move(artist), std::move(artworkUrl), durationMs};
+    return LibraryTrack{LibraryTrackKind::Youtube, videoId, label(title), label(artist), std::move(artworkUrl), durationMs};
 }
 
 QString LibraryTrack::id() const
@@ -191,6 +200,8 @@ std::optional<LibraryTrack> LibraryTrack::fromJson(const QJsonObject &object)
     track.ref = ref.value_or(QString());
     if (track.ref.isEmpty())
         return std::nullopt;
+    track.title = label(track.title);
+    track.artist = label(track.artist);
     const QJsonValue duration = object.value(QStringLiteral("durationMs"));
     if (!duration.isUndefined() && !duration.isNull()) {
         // Towards zero: 1234.9 is 1234 ms. No number, or none a duration can be, refuses the record.

@@ -8,6 +8,7 @@
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
+#include "storage/artcache.h"
 #include "storage/thumbnailservice.h"
 
 #include <QCryptographicHash>
@@ -136,6 +137,9 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItem(QString file)
 
 QCoro::Task<std::optional<QUrl>> NowPlayingArt::artUriForFile(QString file)
 {
+    // A locked file's cover is never written anywhere: its record shows the app's logo.
+    if (m_sources.paths->keepsNoTraces(file))
+        co_return std::nullopt;
     QPointer<QObject> self(m_context);
     const std::optional<QByteArray> art = co_await extractArt(file);
     if (!art || !self)
@@ -145,7 +149,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::artUriForFile(QString file)
     if (cached.isFile() && cached.size() > 0)
         co_return QUrl::fromLocalFile(cacheFile);
     QString error;
-    if (!writeWhole(cacheFile, *art, &error)) {
+    if (!storage::ArtCache::write(cacheFile, *art, &error)) {
         qCWarning(lcAudio).noquote() << "artwork cache re-write failed:" << error;
         co_return std::nullopt;
     }
@@ -176,16 +180,9 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItemForTrack(LibraryTrack track)
 
 // --- Cover art of a local file ---
 
-QString NowPlayingArt::documentsSubdir(const QString &name) const
-{
-    const QString dir = m_sources.paths->userDocumentsDir() + u'/' + name;
-    platform::Paths::ensureDir(dir);
-    return dir;
-}
-
 QString NowPlayingArt::artworkCacheFileForPath(const QString &path) const
 {
-    return documentsSubdir(QStringLiteral("audio_art_by_path")) + u'/' + sha1Hex(path) + QStringLiteral(".jpg");
+    return storage::ArtCache::fileForPath(*m_sources.paths, path);
 }
 
 std::optional<QByteArray> NowPlayingArt::readSidecarArtwork(const QString &file)
@@ -236,13 +233,15 @@ std::optional<QString> NowPlayingArt::cleanTitleForItunesSearch(const QString &t
 QCoro::Task<std::optional<QByteArray>> NowPlayingArt::extractArt(QString file)
 {
     const QString name = FileTitles::displayFileName(file);
+    // Nothing of a locked file is remembered, in memory or on disk.
+    const bool keep = !m_sources.paths->keepsNoTraces(file);
     if (const auto it = m_artBytesByPath.constFind(file); it != m_artBytesByPath.constEnd()) {
         qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → memory-cache (%2)").arg(name, sizeText(*it));
         co_return *it;
     }
     QPointer<QObject> self(m_context);
-    const QString cacheFile = artworkCacheFileForPath(file);
-    if (const QFileInfo cached(cacheFile); cached.isFile() && cached.size() > 0) {
+    const QString cacheFile = keep ? artworkCacheFileForPath(file) : QString();
+    if (const QFileInfo cached(cacheFile); !cacheFile.isEmpty() && cached.isFile() && cached.size() > 0) {
         QString error;
         if (std::optional<QByteArray> bytes = readWhole(cacheFile, &error)) {
             m_artBytesByPath.insert(file, bytes);
@@ -256,14 +255,15 @@ QCoro::Task<std::optional<QByteArray>> NowPlayingArt::extractArt(QString file)
     if (!self)
         co_return std::nullopt;
     const std::optional<QByteArray> art = found.bytes;
-    m_artBytesByPath.insert(file, art);
+    if (keep)
+        m_artBytesByPath.insert(file, art);
     if (!art) {
         qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → app-logo-fallback (every source returned null)").arg(name);
         co_return std::nullopt;
     }
     qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2 (%3b)").arg(name, found.source).arg(art->size());
     QString error;
-    if (!writeWhole(cacheFile, *art, &error))
+    if (keep && !storage::ArtCache::write(cacheFile, *art, &error))
         qCWarning(lcAudio).noquote() << "per-path art cache write failed:" << error;
     co_return art;
 }
@@ -285,6 +285,9 @@ QCoro::Task<NowPlayingArt::FoundArt> NowPlayingArt::findArt(QString file)
     }
     if (std::optional<QByteArray> sidecar = readSidecarArtwork(file))
         co_return FoundArt{sidecar, QStringLiteral("sidecar-image")};
+    // A locked song's title and artist are not sent to any catalogue.
+    if (m_sources.paths->keepsNoTraces(file))
+        co_return FoundArt{};
     FoundArt fetched = co_await fetchCatalogueArt(tags);
     co_return fetched;
 }
@@ -396,7 +399,10 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::cacheRemoteArtwork(QString link)
 QCoro::Task<std::optional<QUrl>> NowPlayingArt::downloadRemoteArtwork(QString link)
 {
     QPointer<QObject> self(m_context);
-    const QString file = documentsSubdir(QStringLiteral("remote_audio_art")) + u'/' + sha1Hex(link) + QStringLiteral(".img");
+    const QString folder = storage::ArtCache::dir(*m_sources.paths, storage::ArtCache::Folder::Remote);
+    if (folder.isEmpty())
+        co_return std::nullopt;
+    const QString file = folder + u'/' + sha1Hex(link) + QStringLiteral(".img");
     if (const QFileInfo cached(file); cached.isFile() && cached.size() > 0) {
         const QUrl uri = QUrl::fromLocalFile(file);
         m_remoteArtUriByUrl.insert(link, uri);
@@ -414,7 +420,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::downloadRemoteArtwork(QString li
     if (result.value().status != 200 || result.value().body.isEmpty())
         co_return std::nullopt;
     QString error;
-    if (!writeWhole(file, result.value().body, &error)) {
+    if (!storage::ArtCache::write(file, result.value().body, &error)) {
         qCWarning(lcAudio).noquote() << "remote art cache failed for" << platform::redactUrlForLog(url) << ":" << error;
         co_return std::nullopt;
     }

@@ -91,7 +91,6 @@ private:
     QCoro::Task<FoundArt> findArt(QString file);
     QCoro::Task<FoundArt> fetchCatalogueArt(AudioMetadata tags);
     QCoro::Task<std::optional<QUrl>> downloadRemoteArtwork(QString link);
-    QString documentsSubdir(const QString &name) const;
 
     Sources m_sources;
     QObject *m_context;

@@ -1,6 +1,7 @@
 #include "downloadsui/downloadlistmodel.h"
 
 #include "downloads/downloadtask.h"
+#include "platform/labeltext.h"
 #include "storage/filenaming.h"
 
 namespace corvane::downloadsui {
@@ -18,7 +19,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return r.name;
+        return platform::LabelText::clean(r.name);
     case KeyRole:
         return r.key;
     case PathRole:

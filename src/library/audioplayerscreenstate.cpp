@@ -8,6 +8,7 @@
 #include "library/libraryservice.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
+#include "platform/labeltext.h"
 #include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "library/urlaudiodownloader.h"
@@ -638,7 +639,8 @@ QString AudioPlayerScreenState::trackTitle() const
     if (!title.isEmpty() && title != QStringLiteral("—"))
         return title;
     const QString playable = currentPlayablePath();
-    return audio::FileTitles::withoutAudioExtension(audio::FileTitles::displayFileName(playable.isEmpty() ? currentFilePath() : playable));
+    return platform::LabelText::clean(
+        audio::FileTitles::withoutAudioExtension(audio::FileTitles::displayFileName(playable.isEmpty() ? currentFilePath() : playable)));
 }
 
 QString AudioPlayerScreenState::trackSubtitle() const { return m_currentItem ? m_currentItem->artist.trimmed() : QString(); }

@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "audio/filetitles.h"
+#include "platform/labeltext.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -62,7 +63,7 @@ bool matchesTrackMediaItem(const audio::MediaItem &item, const audio::LibraryTra
     return safeMediaExtra(item, QStringLiteral("trackId")) == id || item.id == id || item.id == ref || urlExtra == ref;
 }
 
-QString displayName(const QString &path) { return audio::FileTitles::displayFileName(path); }
+QString displayName(const QString &path) { return platform::LabelText::clean(audio::FileTitles::displayFileName(path)); }
 
 QString fallbackTitle(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "library/logging.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -102,8 +103,17 @@ void LyricsLookupState::retry()
 void LyricsLookupState::fetch(bool force)
 {
     const int generation = ++m_generation;
-    m_view = Loading;
     m_result.reset();
+    // The lyrics shown are the playing song's: a locked one's title and artist are not sent out.
+    if (audio::AudioManager::exists()) {
+        const std::optional<QString> file = audio::AudioManager::instance().playQueue().currentFile();
+        if (file && platform::Paths::instance().keepsNoTraces(*file)) {
+            m_view = NotFound;
+            emit resultChanged();
+            return;
+        }
+    }
+    m_view = Loading;
     emit resultChanged();
     [](QPointer<LyricsLookupState> self, int generation, QCoro::Task<AudioLyricsResult> lookup) -> QCoro::Task<void> {
         std::optional<AudioLyricsResult> result;

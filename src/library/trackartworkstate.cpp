@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "library/librarytiles.h"
+#include "platform/paths.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -122,7 +123,8 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     self->m_artist = metadata.artist;
     self->m_picture = metadata.picture;
     emit self->loaded();
-    if (hasBytes(metadata.picture))
+    // A locked song's title and artist are not sent to any catalogue.
+    if (hasBytes(metadata.picture) || platform::Paths::instance().keepsNoTraces(path))
         co_return;
     const QString title = metadata.title.isEmpty() ? LibraryTiles::fallbackTitle(path) : metadata.title;
     const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(metadata.artist, title);
@@ -173,7 +175,7 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
         }
     }
     const QString title = track.title.value_or(QString()).trimmed();
-    if (title.isEmpty())
+    if (title.isEmpty() || (track.isLocalFile() && platform::Paths::instance().keepsNoTraces(track.ref)))
         co_return;
     const std::optional<QByteArray> art =
         co_await audio::AudioArtworkService::instance().fetchArtwork(track.artist.value_or(QString()).trimmed(), title);

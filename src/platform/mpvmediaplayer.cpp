@@ -4,9 +4,19 @@
 #include "platform/logging.h"
 #include "platform/mpvlibrary.h"
 
+#include <QFile>
 #include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::platform {
 
@@ -18,12 +28,46 @@ const MpvLibrary &mpv() { return MpvLibrary::loaded(); }
 // The protocols a network source may reach through FFmpeg, so that a remote playlist or manifest
 // cannot open local files or other schemes.
 constexpr const char *kNetworkProtocols = "http,https,tls,tcp,crypto";
+// The protocols a local source may reach: a local playlist or manifest that names a segment on the
+// network cannot make the player fetch it (and so tell whoever made the file when it was opened).
+constexpr const char *kLocalProtocols = "file,crypto,data";
+// How much of a local file is read to see whether it is a playlist that names network addresses.
+constexpr qint64 kPlaylistHeadBytes = 64 * 1024;
 
 QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3); }
 
 QString mpvError(int code) { return QString::fromUtf8(mpv().errorString(code)); }
 
 } // namespace
+
+QString MpvMediaPlayer::localRefusal(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {}; // the player's own open reports what is missing
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return QStringLiteral("not a regular file: ") + path;
+    }
+    QByteArray head(kPlaylistHeadBytes, Qt::Uninitialized);
+    const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+    ::close(fd);
+    head.truncate(qMax<qsizetype>(0, got));
+    // Text playlists and manifests, whatever the file's name says: HLS and M3U, PLS, DASH, SMIL
+    // and FFmpeg's concat lists.
+    static const QRegularExpression playlist(QStringLiteral("^(\\x{feff})?\\s*(#EXTM3U|#EXTINF|\\[playlist\\]|<\\?xml|<MPD|<smil|ffconcat)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(head);
+    if (!playlist.match(text).hasMatch())
+        return {};
+    static const QRegularExpression address(QStringLiteral("([a-z][a-z0-9+.-]*)://"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        if (it.next().captured(1).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("this local file is a playlist that names addresses on the network; it is not played");
+    }
+    return {};
+}
 
 QList<std::pair<QString, QString>> MpvMediaPlayer::bufferingOptions(const PlayerBuffering &b)
 {
@@ -289,12 +333,36 @@ quint64 MpvMediaPlayer::sendCommand(const QStringList &args)
     return id;
 }
 
+QCoro::Task<Status> MpvMediaPlayer::checkLocalSource(MediaSource source)
+{
+    const quint64 request = ++m_loadRequests;
+    if (source.kind == MediaSource::Kind::Url)
+        co_return Status();
+    const QString path = source.kind == MediaSource::Kind::FileUrl ? source.url.toLocalFile() : source.path;
+    QPointer<MpvMediaPlayer> self(this);
+    QFuture<QString> checking = QtConcurrent::run(&MpvMediaPlayer::localRefusal, path);
+    const QString refusal = co_await checking;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QStringLiteral("the player is gone")};
+    if (request != m_loadRequests)
+        co_return Error{Error::Code::Cancelled, QStringLiteral("replaced by a newer load")};
+    if (!refusal.isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "local source refused:" << refusal;
+        co_return Error{Error::Code::Denied, refusal};
+    }
+    co_return Status();
+}
+
 QCoro::Task<Status> MpvMediaPlayer::load(MediaSource source, qint64 startMs)
 {
     if (!ensureCore())
         co_return Error{Error::Code::Unavailable, QStringLiteral("the media engine is not available")};
     if (const QString refusal = source.refusal(); !refusal.isEmpty())
         co_return Error{Error::Code::Invalid, refusal};
+    QPointer<MpvMediaPlayer> self(this);
+    auto checking = checkLocalSource(source);
+    if (const Status checked = co_await checking; !self || !checked.ok())
+        co_return checked;
     if (m_loadPending)
         settleLoad(false, QStringLiteral("replaced by a newer load"));
     const quint64 seq = ++m_loadSeq;
@@ -314,9 +382,12 @@ QCoro::Task<Status> MpvMediaPlayer::load(MediaSource source, qint64 startMs)
         setProperty("cache-pause-wait", QString::number(double(m_options.buffering.bufferForPlaybackMs) / 1000.0));
         m_startedOnce = false;
     } else {
-        setKeyValueList(m_handle, "stream-lavf-o", {});
-        setKeyValueList(m_handle, "demuxer-lavf-o", {});
+        const QList<std::pair<QByteArray, QByteArray>> whitelist{{"protocol_whitelist", kLocalProtocols}};
+        setKeyValueList(m_handle, "stream-lavf-o", whitelist);
+        setKeyValueList(m_handle, "demuxer-lavf-o", whitelist);
     }
+    // A local file's references (playlist entries, reference movies) could name an address: not followed.
+    setProperty("access-references", m_network ? QStringLiteral("yes") : QStringLiteral("no"));
     setProperty("demuxer", source.kind == MediaSource::Kind::FileDemuxer ? QStringLiteral("lavf") : QStringLiteral(""));
 
     QString target;
@@ -377,6 +448,7 @@ void MpvMediaPlayer::settleLoad(bool ok, const QString &message)
 
 QCoro::Task<void> MpvMediaPlayer::stop()
 {
+    ++m_loadRequests; // a load still checking its file ends there
     if (m_loadPending)
         settleLoad(false, QStringLiteral("stopped"));
     if (m_handle) {

@@ -48,6 +48,9 @@ public:
 
     // The mpv options the buffering table turns into, in the order they are set.
     static QList<std::pair<QString, QString>> bufferingOptions(const PlayerBuffering &buffering);
+    // Empty when a local file may be handed to the engine, else why not: it is not a regular file,
+    // or it is a playlist or manifest (whatever its name) that names an address on the network.
+    static QString localRefusal(const QString &path);
 
     QCoro::Task<Status> load(MediaSource source, qint64 startMs = 0) override;
     QCoro::Task<void> stop() override;
@@ -83,6 +86,9 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handleProperty(const char *name, int format, void *data);
+    // Refuses a local file that must not reach the engine (off the UI thread); a later load or a
+    // stop while it checks cancels it.
+    QCoro::Task<Status> checkLocalSource(MediaSource source);
     void settleLoad(bool ok, const QString &message);
     void readContainerVideoSize();
     void setLoading(bool loading);
@@ -113,6 +119,8 @@ private:
 
     // The load under way: its number, and mpv's playlist entry once the file started.
     quint64 m_loadSeq = 0;
+    // Counts load and stop calls, so that a load still checking its file knows it was overtaken.
+    quint64 m_loadRequests = 0;
     bool m_loadPending = false;
     qint64 m_loadEntry = -1;
     qint64 m_currentEntry = -1;

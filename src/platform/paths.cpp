@@ -113,11 +113,12 @@ QString Paths::userDocumentsDir() const
     return made(standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents")));
 }
 
-Result<QString> Paths::lockedMediaDir() const
+QString Paths::lockedMediaPath() const
 {
-    const QString documents = standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
-    return madePrivate(documents + QStringLiteral("/LockedMedia"));
+    return standardOrRoot(QStandardPaths::DocumentsLocation, QStringLiteral("Documents")) + QStringLiteral("/LockedMedia");
 }
+
+Result<QString> Paths::lockedMediaDir() const { return madePrivate(lockedMediaPath()); }
 
 QString Paths::extensionsDir() const
 {
@@ -125,10 +126,31 @@ QString Paths::extensionsDir() const
     return made(documents + QStringLiteral("/corvane_extensions"));
 }
 
-Result<QString> Paths::tempRoot() const
+QString Paths::tempRootPath() const
 {
-    const QString dir = m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");
-    return madePrivate(dir);
+    return m_root.isEmpty() ? cacheDir() + QStringLiteral("/tmp") : m_root + QStringLiteral("/tmp");
+}
+
+Result<QString> Paths::tempRoot() const { return madePrivate(tempRootPath()); }
+
+bool Paths::keepsNoTraces(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    // A file that is gone is judged by its folder.
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        const QString parent = info.absoluteDir().canonicalPath();
+        canonical = (parent.isEmpty() ? info.absolutePath() : parent) + u'/' + info.fileName();
+    }
+    for (const QString &dir : {lockedMediaPath(), tempRootPath()}) {
+        const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+        const QString folder = canonicalDir.isEmpty() ? QDir::cleanPath(dir) : canonicalDir;
+        if (canonical.startsWith(folder + u'/'))
+            return true;
+    }
+    return false;
 }
 
 int Paths::sweepTempRoot(const std::function<bool(const QString &name)> &keep) const

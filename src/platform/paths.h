@@ -54,12 +54,19 @@ public:
     // entries went.
     int sweepTempRoot(const std::function<bool(const QString &name)> &keep) const;
 
+    // True for a file in the locked folder or under the private temporary root (the viewing copies
+    // of locked files among them): nothing about such a file is cached, looked up online or kept
+    // after it is closed. Links are judged by their target.
+    bool keepsNoTraces(const QString &path) const;
+
     // Makes dir and its parents if missing. With privateDir, dir is made mode 0700, and an existing
     // dir that is a link, is not the user's own or is open to others is refused (Denied).
     static Status ensureDir(const QString &dir, bool privateDir = false);
 
 private:
     QString standardOrRoot(int location, const QString &underRoot) const;
+    QString lockedMediaPath() const;
+    QString tempRootPath() const;
 
     QString m_root;
 };

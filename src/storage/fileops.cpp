@@ -257,7 +257,10 @@ QList<Entry> listFiles(const QStringList &roots, const QStringList &extra)
         QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            add(it.fileInfo());
+            // The iterator lets a link through whatever it points at: only a link to a regular file
+            // counts (one to a device or a pipe would hold every reader that opens it).
+            if (it.fileInfo().isFile())
+                add(it.fileInfo());
         }
     }
     for (const QString &path : extra) {
@@ -282,7 +285,7 @@ std::optional<QString> findByName(const QStringList &roots, const QString &fileN
         QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            if (it.fileName() == fileName)
+            if (it.fileName() == fileName && it.fileInfo().isFile())
                 return it.filePath();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "i18n/mediastrings.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/labeltext.h"
 #include "platform/paths.h"
 #include "platform/sharesheet.h"
 #include "storage/filenaming.h"
@@ -87,7 +88,8 @@ QVariant GalleryModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return QFileInfo(row.path).fileName();
+        // A file someone else put in the folder may have any name: shown on one line, as written.
+        return platform::LabelText::clean(QFileInfo(row.path).fileName());
     case PathRole:
         return row.path;
     case KindRole:

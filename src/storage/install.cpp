@@ -1,5 +1,7 @@
 #include "storage/install.h"
 
+#include "platform/datawipe.h"
+#include "storage/artcache.h"
 #include "storage/logging.h"
 #include "storage/thumbnailservice.h"
 
@@ -30,6 +32,9 @@ std::unique_ptr<Installed> install(const platform::Paths &paths, platform::Prefs
     if (QCoreApplication *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &installed->vault, &PrivateVaultStore::dropViewCopies);
     ThumbnailService::dropOlderCaches(paths);
+    ArtCache::moveFromDocuments(paths);
+    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->service,
+                     &StorageService::forgetAllTraces);
     if (installed->vault.hasContent()) {
         installed->vault.open().then([](const platform::Status &opened) {
             if (!opened.ok())

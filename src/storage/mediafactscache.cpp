@@ -24,6 +24,12 @@ QString MediaFactsCache::stampOf(const QString &path)
     return QString::number(info.size()) + u':' + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
+void MediaFactsCache::reload()
+{
+    m_entries.clear();
+    m_loaded = false;
+}
+
 void MediaFactsCache::load() const
 {
     if (m_loaded)

@@ -41,6 +41,8 @@ public:
     void store(const QString &path, const MediaFacts &facts, const QString &stamp);
     // Drops the path's entry and persists the cache when there was one.
     void forget(const QString &path);
+    // Drops what it holds in memory and reads the stored entries again (after "Delete all data").
+    void reload();
 
 private:
     struct Entry {

@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/artcache.h"
 #include "storage/filenaming.h"
 #include "storage/fileops.h"
 #include "storage/filetypesniffer.h"
@@ -118,7 +119,15 @@ QString StorageService::thumbnailCacheDir() const { return ThumbnailService::dis
 void StorageService::forgetTraces(const QString &path)
 {
     ThumbnailService::forget(path, thumbnailCacheDir());
+    ArtCache::forget(m_paths, path);
     m_facts->forget(path);
+}
+
+void StorageService::forgetAllTraces()
+{
+    ThumbnailService::forgetAll(thumbnailCacheDir());
+    ArtCache::forgetAll(m_paths);
+    m_facts->reload();
 }
 
 platform::Status StorageService::deleteFile(const QString &path)

@@ -105,6 +105,8 @@ public:
     // forgets it: out of the saved-file list, its thumbnails and media facts dropped, fileRemoved()
     // sent. A file that is already gone is only forgotten.
     platform::Status deleteFile(const QString &path);
+    // After "Delete all data": every cover, thumbnail and fact kept of any file goes.
+    void forgetAllTraces();
     // Whether path lies in the product's folders or the app storage folder.
     bool isInsideOwnFolders(const QString &path) const;
 

@@ -108,6 +108,15 @@ void ThumbnailService::forget(const QString &path, const QString &diskCacheDir)
         service->dropMemory(absolute);
 }
 
+void ThumbnailService::forgetAll(const QString &diskCacheDir)
+{
+    QDir dir(diskCacheDir);
+    if (dir.exists() && !dir.removeRecursively())
+        qCWarning(lcStorage) << "could not empty the thumbnail cache";
+    for (ThumbnailService *service : std::as_const(liveServices()))
+        service->m_memory.clear();
+}
+
 void ThumbnailService::dropOlderCaches(const platform::Paths &paths)
 {
     for (const QString &name : {QStringLiteral("gallery-thumbs"), QStringLiteral("downloads-thumbs")}) {
@@ -160,8 +169,8 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
         const std::optional<QByteArray> bytes = co_await making;
         if (self) {
             m_inFlight.remove(key);
-            // A file deleted or locked away meanwhile leaves nothing behind.
-            if (bytes && QFileInfo::exists(info.absoluteFilePath()))
+            // A file deleted or locked away meanwhile leaves nothing behind, nor does a locked one.
+            if (bytes && QFileInfo::exists(info.absoluteFilePath()) && !platform::Paths::instance().keepsNoTraces(info.absoluteFilePath()))
                 m_memory.insert(key, new QByteArray(*bytes));
         }
         promise.addResult(bytes);
@@ -177,9 +186,11 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
 
 QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, QString key)
 {
+    // The frame of a locked video (or of its viewing copy) is made for the moment and never kept.
+    const bool keep = !platform::Paths::instance().keepsNoTraces(path);
     const QString cached = diskPath(m_diskDir, path, key);
     QFile disk(cached);
-    if (disk.open(QIODevice::ReadOnly)) {
+    if (keep && disk.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = disk.readAll();
         if (isJpeg(bytes))
             co_return bytes;
@@ -207,7 +218,7 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, Q
 
     // The file may have been deleted or locked away while its frame was made: then no copy of
     // the frame is kept.
-    if (!QFileInfo::exists(path))
+    if (!keep || !QFileInfo::exists(path))
         co_return bytes;
     if (platform::Paths::ensureDir(diskDir)) {
         QSaveFile out(cached);

@@ -39,6 +39,8 @@ public:
     // Drops every thumbnail of the file at path: its files in the disk cache and the memory
     // cache of every live instance.
     static void forget(const QString &path, const QString &diskCacheDir);
+    // Drops every thumbnail of every file, on disk and in every live instance.
+    static void forgetAll(const QString &diskCacheDir);
     // Removes the thumbnail caches of older versions: the views' own copies (gallery-thumbs,
     // downloads-thumbs) and disk files named without their path's part, which forget() cannot
     // find. Start-up runs it once.

@@ -3,9 +3,11 @@
 #include "audio/sleeptimerservice.h"
 #include "audio/widgetaudiosyncservice.h"
 #include "platform/httpclient.h"
+#include "storage/storageservice.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -86,6 +88,7 @@ private slots:
     void playerErrorReloadsTheFile();
     void choiceDuringTheHandoffWins();
     void artChainOnRealFiles();
+    void playedThenLockedSongLeavesNoCover();
     void missingArtLinkIsAskedAgain();
 
 private:
@@ -93,6 +96,7 @@ private:
 
     std::optional<audio::TrackDurationLookup> m_catalogue;
     std::optional<QByteArray> m_catalogueArt;
+    int m_artLookups = 0;
     int m_lookups = 0;
     // The shuffle pick's draw while set; else the secure source.
     std::function<int(int count)> m_shuffleDraw;
@@ -105,6 +109,7 @@ void AudioManagerTest::init()
     m_catalogue.reset();
     m_catalogueArt.reset();
     m_lookups = 0;
+    m_artLookups = 0;
     m_shuffleDraw = nullptr;
     startEngine(QStringLiteral("audiomanager"));
 }
@@ -118,7 +123,10 @@ void AudioManagerTest::customize(AudioManager::Services &services)
     services.shuffleDraw = [this](int count) {
         return m_shuffleDraw ? m_shuffleDraw(count) : int(QRandomGenerator::system()->bounded(quint32(count)));
     };
-    services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return m_catalogueArt; };
+    services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> {
+        ++m_artLookups;
+        co_return m_catalogueArt;
+    };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         ++m_lookups;
         co_return m_catalogue;
@@ -1130,6 +1138,71 @@ void AudioManagerTest::artChainOnRealFiles()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), logo);
     m_logoAsset.clear();
+}
+
+namespace {
+QStringList filesUnder(const QString &dir)
+{
+    QStringList found;
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        found.append(it.next());
+    return found;
+}
+} // namespace
+
+// A song played from the Audio folder has its cover cached under the cache folder, readable by the
+// user alone, and nothing in the documents folder. Moved into the locked folder (by the storage
+// service's delete road) its cover goes; played again from its viewing copy, no cover is written
+// anywhere and no catalogue is asked for one.
+void AudioManagerTest::playedThenLockedSongLeavesNoCover()
+{
+    storage::StorageService storage(*m_paths, *m_prefs);
+    const QString song = m_paths->audioDir() + QStringLiteral("/Nova Reyes - Paper Boats.mp3");
+    {
+        QFile f(song);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not really audio");
+    }
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QByteArray("cover-bytes"), std::nullopt});
+    const auto build = [this](const QString &path) {
+        std::optional<MediaItem> item;
+        watch([](AudioManager *manager, QString file, std::optional<MediaItem> *out) -> QCoro::Task<void> {
+            *out = co_await manager->art().buildItem(file);
+        }(m_manager.get(), path, &item));
+        if (!QTest::qWaitFor([&] { return (run(0), item.has_value()); }, 10000))
+            qWarning("the item was not built in time");
+        return item;
+    };
+    const std::optional<MediaItem> played = build(song);
+    QVERIFY(played);
+    const QString cover = played->artUri.toLocalFile();
+    QCOMPARE(QFileInfo(cover).absolutePath(), m_paths->cacheDir() + QStringLiteral("/audio_art_by_path"));
+    QFile cached(cover);
+    QVERIFY(cached.open(QIODevice::ReadOnly));
+    QCOMPARE(cached.readAll(), QByteArray("cover-bytes"));
+    QCOMPARE(int(QFileInfo(cover).permissions() & 0x0077), 0); // nothing for group or others
+    QCOMPARE(int(QFileInfo(QFileInfo(cover).absolutePath()).permissions() & 0x0077), 0);
+    QCOMPARE(filesUnder(m_paths->userDocumentsDir()), QStringList());
+
+    QVERIFY(storage.deleteFile(song).ok());
+    QCOMPARE(filesUnder(m_paths->cacheDir() + QStringLiteral("/audio_art_by_path")), QStringList());
+
+    const QString viewing = m_paths->tempRoot().value() + QStringLiteral("/locked-view-1/Nova Reyes - Paper Boats.mp3");
+    QVERIFY(QDir().mkpath(QFileInfo(viewing).absolutePath()));
+    {
+        QFile f(viewing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not really audio");
+    }
+    m_catalogueArt = QByteArray("catalogue-cover");
+    m_tags.insert(viewing, AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), std::nullopt, std::nullopt});
+    const std::optional<MediaItem> locked = build(viewing);
+    QVERIFY(locked);
+    QVERIFY(locked->artUri.isEmpty()); // no logo asset in this engine: no cover at all
+    QCOMPARE(m_artLookups, 0);
+    QCOMPARE(filesUnder(m_paths->cacheDir() + QStringLiteral("/audio_art_by_path")), QStringList());
+    QCOMPARE(filesUnder(m_paths->cacheDir() + QStringLiteral("/thumbnails")), QStringList());
+    QCOMPARE(filesUnder(m_paths->userDocumentsDir()), QStringList());
 }
 
 // A track's picture link that answers 404 is not remembered: the next time asks again, and once

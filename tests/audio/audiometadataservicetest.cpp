@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvane;
 using audio::AudioMetadata;
@@ -32,6 +37,9 @@ private slots:
     void durationNeedsFiveSeconds_data();
     void durationNeedsFiveSeconds();
     void memoKeepsTwoHundredFilesByVersion();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void hugeFileOfNoFramesEnds();
 
 private:
     QString m_dir;
@@ -73,6 +81,7 @@ void AudioMetadataServiceTest::nowPlayingTitle_data()
     // The pattern ends on a word boundary, so a copy counter after the mark stays.
     QTest::addRow("site words and download mark") << "/m/instagram reel Dance download (2).MP4" << "Dance (2)";
     QTest::addRow("extension in any case") << "/m/Track.FLAC" << "Track";
+    QTest::addRow("line break and override in the name") << "/m/Two\nLines \u202Eevil.mp3" << "Two Lines evil";
 }
 
 void AudioMetadataServiceTest::nowPlayingTitle()
@@ -94,6 +103,7 @@ void AudioMetadataServiceTest::fallbackTitleAndArtist_data()
         << "Band - Tune #fyp \U0001F525 instagram reel download.mp4" << "Tune" << "Band";
     QTest::addRow("only such parts: the bare name") << "#fyp download.mp3" << "#fyp download" << "";
     QTest::addRow("a hyphen at the start splits nothing") << " - Tune.mp3" << "- Tune" << "";
+    QTest::addRow("line breaks in the name") << "Band\n - \u202ETune.mp3" << "Tune" << "Band";
 }
 
 void AudioMetadataServiceTest::fallbackTitleAndArtist()
@@ -130,6 +140,9 @@ void AudioMetadataServiceTest::tagsWinOverTheFileName_data()
     QTest::addRow("no artist tag: the album artist")
         << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, std::nullopt, QStringLiteral("Album Artist"), {}}
         << "File Title" << "Album Artist";
+    QTest::addRow("right-to-left override shown as written")
+        << "Name.mp3" << testsupport::TestTags{QStringLiteral("Song\nTwo\r\nLines"), QStringLiteral("\u202Etsitra"), std::nullopt, {}}
+        << "Song Two Lines" << "tsitra";
     QTest::addRow("blank title keeps the file-name title")
         << "Name.mp3" << testsupport::TestTags{QStringLiteral("  "), std::nullopt, std::nullopt, {}} << "Name" << "";
 }
@@ -199,6 +212,73 @@ void AudioMetadataServiceTest::memoKeepsTwoHundredFilesByVersion()
     rewritten.close();
     testsupport::awaitTask(service.read(paths.last()));
     QCOMPARE(service.tagReads(), 203);
+}
+
+// What a folder of someone else's files may hold besides songs: links to a device and to a pipe
+// (and a pipe itself) are refused at once, with the file-name title; a link to a real song is read.
+void AudioMetadataServiceTest::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::addRow("link to /dev/zero") << "zero" << false;
+    QTest::addRow("pipe") << "fifo" << false;
+    QTest::addRow("link to a pipe") << "fifo-link" << false;
+    QTest::addRow("link to a tagged song") << "song-link" << true;
+}
+
+void AudioMetadataServiceTest::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    const QString dir = m_dir + QStringLiteral("/odd-") + kind;
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    const QString fifo = dir + QStringLiteral("/pipe.mp3");
+    const QString path = kind == u"fifo" ? fifo : dir + QStringLiteral("/Band - Link.mp3");
+    if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind.startsWith(u"fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == u"fifo-link")
+            QVERIFY(QFile::link(fifo, path));
+    } else {
+        const QString song = dir + QStringLiteral("/song.mp3");
+        QVERIFY(QFile::copy(m_tone, song));
+        QVERIFY(testsupport::writeTags(song, {QStringLiteral("Tagged"), QStringLiteral("Singer"), std::nullopt, {}}));
+        QVERIFY(QFile::link(song, path));
+    }
+    QFuture<audio::FileTags> reading = QtConcurrent::run([path] { return AudioMetadataService::readTags(path); });
+    const auto release = qScopeGuard([&] {
+        // A reader stuck on the pipe is let go, so that a failing run still ends.
+        if (!reading.isFinished()) {
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            reading.waitForFinished();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 10000);
+    QCOMPARE(reading.result().readable, readable);
+    const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
+    QCOMPARE(metadata.title, readable ? QStringLiteral("Tagged") : AudioMetadataService::combine(path, {}).title);
+}
+
+// 8 GiB of zeros (a sparse file, so it takes no disk) named ".mp3": the reader searched all of it
+// for a first frame, for many minutes per read. It now gives up at its read budget, and the file
+// keeps its file-name title.
+void AudioMetadataServiceTest::hugeFileOfNoFramesEnds()
+{
+    const QString path = m_dir + QStringLiteral("/Band - Zeros.mp3");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(8) * 1024 * 1024 * 1024));
+    file.close();
+    const auto removed = qScopeGuard([&] { QFile::remove(path); });
+    QFuture<audio::FileTags> reading = QtConcurrent::run([path] { return AudioMetadataService::readTags(path); });
+    QTRY_VERIFY_WITH_TIMEOUT(reading.isFinished(), 120000);
+    const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
+    QCOMPARE(metadata.title, QStringLiteral("Zeros"));
+    QCOMPARE(metadata.artist, QStringLiteral("Band"));
 }
 
 QTEST_GUILESS_MAIN(AudioMetadataServiceTest)

@@ -67,6 +67,10 @@ void LibraryTrackTest::readingATrack_data()
     QTest::addRow("duration as text") << QByteArray(R"({"ref":"/a.mp3","durationMs":"1234"})") << false << "" << qint64(-1) << "";
     QTest::addRow("kind as number") << QByteArray(R"({"kind":1,"ref":"/a.mp3"})") << false << "" << qint64(-1) << "";
     QTest::addRow("title as number") << QByteArray(R"({"ref":"/a.mp3","title":7})") << false << "" << qint64(-1) << "";
+    // A stored or synced title is someone else's text: on one line, in the order written.
+    QTest::addRow("line breaks and an override in the title")
+        << QByteArray(R"({"kind":"youtube","ref":"abc","title":"Two\nLines \u202Etsitra\u0007"})") << true << "youtube" << qint64(-1)
+        << "Two Lines tsitra";
 }
 
 void LibraryTrackTest::readingATrack()

@@ -1,7 +1,11 @@
 #include "audio/fakeaudioengine.h"
 #include "library/lyricsstate.h"
 #include "platform/clockwait.h"
+#include "platform/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +53,7 @@ private slots:
     void onlyTheLatestLookupIsShown();
     void handScrollPausesFollowing();
     void tappedLineSeeksAndFollowsAgain();
+    void lockedSongIsNotLookedUp();
 
 private:
     std::unique_ptr<LyricsLookupState> start(const QString &title, const QString &artist, qint64 durationMs, bool follows);
@@ -273,6 +278,33 @@ void LyricsStateTest::tappedLineSeeksAndFollowsAgain()
     QCOMPARE(scrolls.size(), 2);
     view.tapLine(7); // no such line
     QCOMPARE(seeks.size(), 1);
+}
+
+// A song played from a locked file's viewing copy: its title and artist go to no lyrics service,
+// and the panel shows that none were found; a song from the Audio folder is looked up.
+void LyricsStateTest::lockedSongIsNotLookedUp()
+{
+    platform::Paths::setInstance(m_paths.get());
+    const auto uninstall = qScopeGuard([] { platform::Paths::setInstance(nullptr); });
+    const QString viewing = m_paths->tempRoot().value() + QStringLiteral("/locked-view-1/Band - Secret.mp3");
+    QVERIFY(QDir().mkpath(QFileInfo(viewing).absolutePath()));
+    {
+        QFile f(viewing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    testsupport::watch(m_manager->runner().playPlaylist({viewing}, 0));
+    run(0);
+    QCOMPARE(m_manager->playQueue().currentFile(), std::optional<QString>(viewing));
+    std::unique_ptr<LyricsLookupState> panel = start(QStringLiteral("Secret"), QStringLiteral("Band"), 0, true);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_asked.size(), 0);
+    QCOMPARE(panel->view(), int(LyricsLookupState::NotFound));
+
+    const QString saved = file(QStringLiteral("Band - Open.mp3"));
+    testsupport::watch(m_manager->runner().playPlaylist({saved}, 0));
+    run(0);
+    panel->setTitle(QStringLiteral("Open"));
+    QTRY_COMPARE(m_asked.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(LyricsStateTest)

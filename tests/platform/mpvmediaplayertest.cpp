@@ -39,6 +39,8 @@ private slots:
     void refusesSourcesOtherThanFilesAndHttp();
     void missingFileFailsTheLoad();
     void networkSourceSendsHeadersAndWhitelistsProtocols();
+    void localPlaylistNamingTheNetworkReachesNothing_data();
+    void localPlaylistNamingTheNetworkReachesNothing();
     void anAudioPlayerMakesItsCoreOnFirstLoad();
 
 private:
@@ -257,9 +259,55 @@ void MpvMediaPlayerTest::networkSourceSendsHeadersAndWhitelistsProtocols()
     QCOMPARE(server.requests("/tone.mp3").first().header("X-Corvane-Test"), QByteArray("one"));
     QVERIFY(player->option(QStringLiteral("options/stream-lavf-o")).contains(QStringLiteral("protocol_whitelist=http,https,tls,tcp,crypto")));
     QVERIFY(player->option(QStringLiteral("options/demuxer-lavf-o")).contains(QStringLiteral("protocol_whitelist=http,https,tls,tcp,crypto")));
-    // A local file afterwards drops both.
+    // A local file afterwards reaches local protocols only.
     QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
-    QVERIFY(!player->option(QStringLiteral("options/stream-lavf-o")).contains(QStringLiteral("protocol_whitelist")));
+    QVERIFY(player->option(QStringLiteral("options/stream-lavf-o")).contains(QStringLiteral("protocol_whitelist=file,crypto,data")));
+    QVERIFY(player->option(QStringLiteral("options/demuxer-lavf-o")).contains(QStringLiteral("protocol_whitelist=file,crypto,data")));
+}
+
+// A file someone handed the user: a ".mp4" that is a playlist naming a segment on a listener. The
+// listener hears nothing, whichever way the file is opened; one that says so at once is refused
+// with that reason, and one that hides the address past the part read first finds no protocol to
+// reach it by.
+void MpvMediaPlayerTest::localPlaylistNamingTheNetworkReachesNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("named");
+    const QByteArray hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n";
+    const QByteArray padding = QByteArray("#EXT-X-PADDING\n").repeated(6000);
+    for (const auto &[name, kind] : {std::pair{"path", MediaSource::Kind::FilePath}, std::pair{"file URL", MediaSource::Kind::FileUrl},
+                                     std::pair{"generic demuxer", MediaSource::Kind::FileDemuxer}}) {
+        QTest::addRow("HLS, %s", name) << int(kind) << hls << true;
+        QTest::addRow("HLS past the head, %s", name) << int(kind) << hls + padding << false;
+    }
+    QTest::addRow("plain list past the head") << int(MediaSource::Kind::FilePath) << QByteArray("#EXTM3U\n") + padding << false;
+}
+
+void MpvMediaPlayerTest::localPlaylistNamingTheNetworkReachesNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, head);
+    QFETCH(bool, named);
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/leak.ts", testsupport::ScriptedResponse::ok(QByteArray(4096, 'G'), "video/mp2t"));
+    const QString path = m_dir + QStringLiteral("/handed.mp4");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(head + "#EXTINF:10,\n" + server.url("/leak.ts?who=local-file").toEncoded() + "\n#EXT-X-ENDLIST\n");
+    file.close();
+    auto player = makePlayer();
+    const platform::Status loaded = testsupport::awaitTask(player->load(MediaSource::file(path, MediaSource::Kind(kind))));
+    QVERIFY(!loaded.ok());
+    if (named) {
+        QCOMPARE(loaded.error().code, platform::Error::Code::Denied);
+        QVERIFY(loaded.error().message.contains(QStringLiteral("addresses on the network")));
+    }
+    QCOMPARE(server.requests().size(), 0);
+    // The same player still plays a real file after it.
+    QVERIFY(testsupport::awaitTask(player->load(MediaSource::file(m_tone))).ok());
+    QCOMPARE(server.requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(MpvMediaPlayerTest)

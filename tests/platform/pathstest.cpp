@@ -55,6 +55,42 @@ private slots:
         QVERIFY(QFileInfo(dir).isDir());
     }
 
+    // Files of the locked folder and of the private temporary root (viewing copies) keep no traces;
+    // a link elsewhere that points in counts as inside, and a name that only starts alike does not.
+    void keepsNoTraces_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("none");
+        QTest::addRow("locked file") << QStringLiteral("Documents/LockedMedia/cvlt-1") << true;
+        QTest::addRow("viewing copy") << QStringLiteral("tmp/locked-view-1/song.mp3") << true;
+        QTest::addRow("gone viewing copy") << QStringLiteral("tmp/locked-view-2/gone.mp3") << true;
+        QTest::addRow("link into the locked folder") << QStringLiteral("Downloads/Corvane/Audio/link.mp3") << true;
+        QTest::addRow("saved song") << QStringLiteral("Downloads/Corvane/Audio/song.mp3") << false;
+        QTest::addRow("look-alike folder") << QStringLiteral("Documents/LockedMediaX/song.mp3") << false;
+        QTest::addRow("climbs out") << QStringLiteral("tmp/../Downloads/Corvane/Audio/song.mp3") << false;
+    }
+
+    void keepsNoTraces()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, none);
+        const QString root = corvane::testsupport::makeScratchDir(QStringLiteral("traces"));
+        const Paths paths(root);
+        const auto touch = [&](const QString &relative) {
+            QDir().mkpath(QFileInfo(root + u'/' + relative).absolutePath());
+            QFile f(root + u'/' + relative);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        QVERIFY(paths.lockedMediaDir().ok() && paths.tempRoot().ok());
+        touch(QStringLiteral("Documents/LockedMedia/cvlt-1"));
+        touch(QStringLiteral("tmp/locked-view-1/song.mp3"));
+        touch(QStringLiteral("Downloads/Corvane/Audio/song.mp3"));
+        touch(QStringLiteral("Documents/LockedMediaX/song.mp3"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/tmp/locked-view-2")));
+        QVERIFY(QFile::link(root + QStringLiteral("/Documents/LockedMedia/cvlt-1"), root + QStringLiteral("/Downloads/Corvane/Audio/link.mp3")));
+        QCOMPARE(paths.keepsNoTraces(root + u'/' + path), none);
+    }
+
     void standardFoldersFollowTheHomeFolder()
     {
         const QString home = corvane::testsupport::makeScratchDir(QStringLiteral("home"));

@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "storage/artcache.h"
 #include "storage/fileops.h"
+#include "storage/mediafactscache.h"
+#include "storage/thumbnailservice.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
@@ -79,6 +82,9 @@ private slots:
     void copyRoads_data();
     void copyRoads();
     void listingOrderAndFilter();
+    void listingTakesRegularFilesOnly();
+    void coversMoveOutOfTheDocumentsFolderOnce();
+    void deleteAllDataForgetsEveryTrace();
     void rebuildStoresSortedList();
     void serviceGoneMidRebuildTouchesNothing();
     void alternatePath();
@@ -388,6 +394,88 @@ void StorageServiceTest::listingOrderAndFilter()
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Video)), QStringList{files[0]});
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(mediaTypeFromName(u"videos"))), QStringList{files[0]});
     QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Document)), QStringList{files[3]});
+}
+
+// A folder someone else filled: links to a device, a pipe, a folder and nothing are not files; a
+// link to a regular file counts as that file.
+void StorageServiceTest::listingTakesRegularFilesOnly()
+{
+    Fixture f(QStringLiteral("storage-odd"));
+    const QString audio = f.base() + QStringLiteral("/Audio");
+    const QString song = audio + QStringLiteral("/song.mp3");
+    writeFile(song, "x");
+    const QString elsewhere = f.root + QStringLiteral("/elsewhere.mp3");
+    writeFile(elsewhere, "x");
+    const QString fifo = f.root + QStringLiteral("/pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), audio + QStringLiteral("/zero.mp3")));
+    QVERIFY(QFile::link(fifo, audio + QStringLiteral("/pipe.mp3")));
+    QCOMPARE(::mkfifo(QFile::encodeName(audio + QStringLiteral("/own-pipe.mp3")).constData(), 0600), 0);
+    QVERIFY(QFile::link(f.root, audio + QStringLiteral("/folder.mp3")));
+    QVERIFY(QFile::link(f.root + QStringLiteral("/missing.mp3"), audio + QStringLiteral("/dangling.mp3")));
+    const QString linked = audio + QStringLiteral("/linked.mp3");
+    QVERIFY(QFile::link(elsewhere, linked));
+    setModified(song, QDateTime::currentDateTimeUtc().addSecs(-100));
+
+    QCOMPARE(awaitTask(f.service.getDownloadedFiles(MediaType::Audio)), (QStringList{linked, song}));
+    QCOMPARE(FileOps::findByName({audio}, QStringLiteral("zero.mp3")), std::nullopt);
+    QCOMPARE(FileOps::findByName({audio}, QStringLiteral("linked.mp3")), std::optional<QString>(linked));
+}
+
+// What an older version left in the documents folder: covers move to the cache folder (owner-only),
+// empty miss markers and links go, and so do the old folders; a second start finds nothing.
+void StorageServiceTest::coversMoveOutOfTheDocumentsFolderOnce()
+{
+    Fixture f(QStringLiteral("storage-covers"));
+    const QString documents = f.paths.userDocumentsDir();
+    writeFile(documents + QStringLiteral("/audio_art/hit.jpg"), "catalogue cover");
+    writeFile(documents + QStringLiteral("/audio_art/miss.jpg"), "");
+    writeFile(documents + QStringLiteral("/audio_art_by_path/0123.jpg"), "played cover");
+    writeFile(documents + QStringLiteral("/remote_audio_art/abcd.img"), "remote cover");
+    writeFile(documents + QStringLiteral("/remote_audio_art/empty.img"), "");
+    writeFile(f.root + QStringLiteral("/secret.txt"), "not a cover");
+    QVERIFY(QFile::link(f.root + QStringLiteral("/secret.txt"), documents + QStringLiteral("/audio_art/link.jpg")));
+    writeFile(documents + QStringLiteral("/own notes.txt"), "the user's own");
+
+    QCOMPARE(ArtCache::moveFromDocuments(f.paths), 3);
+    const QString cache = f.paths.cacheDir();
+    QCOMPARE(readAll(cache + QStringLiteral("/audio_art/hit.jpg")), QByteArray("catalogue cover"));
+    QCOMPARE(readAll(cache + QStringLiteral("/audio_art_by_path/0123.jpg")), QByteArray("played cover"));
+    QCOMPARE(readAll(cache + QStringLiteral("/remote_audio_art/abcd.img")), QByteArray("remote cover"));
+    QCOMPARE(QDir(cache + QStringLiteral("/audio_art")).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("hit.jpg")});
+    QCOMPARE(QDir(cache + QStringLiteral("/remote_audio_art")).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("abcd.img")});
+    for (const QString &name : {QStringLiteral("audio_art"), QStringLiteral("audio_art_by_path"), QStringLiteral("remote_audio_art")}) {
+        QVERIFY2(!QFileInfo::exists(documents + u'/' + name), qPrintable(name));
+        QCOMPARE(int(QFileInfo(cache + u'/' + name).permissions() & 0x0077), 0);
+    }
+    QCOMPARE(int(QFileInfo(cache + QStringLiteral("/audio_art/hit.jpg")).permissions() & 0x0077), 0);
+    QCOMPARE(readAll(f.root + QStringLiteral("/secret.txt")), QByteArray("not a cover"));
+    QCOMPARE(QDir(documents).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("own notes.txt")});
+    QCOMPARE(ArtCache::moveFromDocuments(f.paths), 0);
+}
+
+// "Delete all data": every cover, thumbnail and measured fact of any file goes, on disk and in
+// memory (the facts are not written back from memory by the next save).
+void StorageServiceTest::deleteAllDataForgetsEveryTrace()
+{
+    Fixture f(QStringLiteral("storage-wipe"));
+    const QString song = f.base() + QStringLiteral("/Audio/song.mp3");
+    writeFile(song, "x");
+    QVERIFY(ArtCache::write(ArtCache::fileForPath(f.paths, song), "cover"));
+    QVERIFY(ArtCache::write(ArtCache::dir(f.paths, ArtCache::Folder::Remote) + QStringLiteral("/r.img"), "remote"));
+    writeFile(f.service.thumbnailCacheDir() + QStringLiteral("/abc-1.jpg"), "frame");
+    f.service.mediaFacts().store(song, MediaFacts{{QStringLiteral("size"), QStringLiteral("1 B")}}, MediaFactsCache::stampOf(song));
+    QVERIFY(f.service.mediaFacts().holds(song));
+    f.prefs.clear();
+    f.service.forgetAllTraces();
+    QVERIFY(!f.service.mediaFacts().holds(song));
+    for (const QString &name : {QStringLiteral("audio_art"), QStringLiteral("audio_art_by_path"), QStringLiteral("remote_audio_art"),
+                                QStringLiteral("thumbnails")})
+        QVERIFY2(!QFileInfo::exists(f.paths.cacheDir() + u'/' + name), qPrintable(name));
+    // One file's road: deleting the song forgets its cover.
+    QVERIFY(ArtCache::write(ArtCache::fileForPath(f.paths, song), "cover"));
+    QVERIFY(f.service.deleteFile(song).ok());
+    QVERIFY(!QFileInfo::exists(ArtCache::fileForPath(f.paths, song)));
 }
 
 void StorageServiceTest::rebuildStoresSortedList()

@@ -36,6 +36,7 @@ private slots:
     void isVideoFile();
     void jpegOfGeneratedVideo();
     void shortVideoGivesFirstFrame();
+    void lockedVideoFrameIsNeverKept();
     void concurrentRequestsShareOneRun();
     void newFileUnderOldNameGetsNewThumbnail();
     void unusableFilesGiveNothing();
@@ -100,6 +101,24 @@ void ThumbnailServiceTest::jpegOfGeneratedVideo()
     QVERIFY(jpeg->startsWith("\xFF\xD8\xFF"));
     QVERIFY(jpeg->endsWith("\xFF\xD9"));
     QCOMPARE(QDir(cacheDir).entryList(QDir::Files).size(), 1);
+}
+
+// The viewing copy of a locked video (under the private temporary root) gets its frame for the
+// moment: nothing in the disk cache, and the next ask makes it again.
+void ThumbnailServiceTest::lockedVideoFrameIsNeverKept()
+{
+    platform::Paths paths(m_dir + QStringLiteral("/locked-root"));
+    platform::Paths::setInstance(&paths);
+    const QString video = paths.tempRoot().value() + QStringLiteral("/locked-view-1/private.mp4");
+    QVERIFY(QDir().mkpath(QFileInfo(video).absolutePath()));
+    QVERIFY(makeVideo(video, QStringLiteral("testsrc=duration=1.5:size=64x48:rate=5")));
+    const QString cacheDir = m_dir + QStringLiteral("/cache-locked");
+    ThumbnailService service(*m_runner, cacheDir);
+    const int before = runs();
+    QVERIFY(awaitTask(service.getVideoThumbnail(video)).has_value());
+    QCOMPARE(QDir(cacheDir).entryList(QDir::Files).size(), 0);
+    QCOMPARE(awaitTask(service.getVideoThumbnailFile(video)), std::nullopt);
+    QVERIFY(runs() > before + 1); // asked twice, made twice
 }
 
 void ThumbnailServiceTest::shortVideoGivesFirstFrame()
