@@ -123,6 +123,7 @@ private slots:
     void addressesOpenInBrowserPage_data();
     void addressesOpenInBrowserPage();
     void httpsOnlyRaisesScore();
+    void safeBrowsingCountsForNothing();
     void auditFollowsBlocks();
     void cleanupSliderEnds_data();
     void cleanupSliderEnds();
@@ -356,6 +357,29 @@ void SettingsPagesTest::httpsOnlyRaisesScore()
     QCOMPARE(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(QLatin1StringView("\"httpsOnly\":true")), true);
     // The record is the one place the switch lives; the older key beside it is not written.
     QCOMPARE(m_prefs->contains(BrowserPrefs::legacyHttpsOnlyKey()), false);
+}
+
+// Nothing here checks pages against a list of dangerous sites: the switch says so, and the score
+// neither rises nor falls with it.
+void SettingsPagesTest::safeBrowsingCountsForNothing()
+{
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QObject *safety = page->property("state").value<QObject *>();
+    QTRY_VERIFY(!safety->property("loading").toBool());
+    QCOMPARE(safety->property("scoreTotal").toInt(), 12);
+    const bool was = safety->property("safeBrowsing").toBool();
+    const int before = safety->property("score").toInt();
+    for (const bool on : {!was, was}) {
+        QMetaObject::invokeMethod(safety, "setPref", Q_ARG(QString, QStringLiteral("safeBrowsing")), Q_ARG(bool, on));
+        QCOMPARE(safety->property("safeBrowsing").toBool(), on);
+        QCOMPARE(safety->property("score").toInt(), before);
+    }
+    QQuickItem *row = findItem(page, QLatin1StringView("safeBrowsingSwitch"));
+    QVERIFY(row);
+    const QString said = row->property("description").toString();
+    QCOMPARE(said, i18n::catalogText(QStringLiteral("settings"), QStringLiteral("safety_safe_browsing_desc")));
+    QVERIFY2(!said.contains(QStringLiteral("Warns")), qPrintable(said));
 }
 
 void SettingsPagesTest::auditFollowsBlocks()
