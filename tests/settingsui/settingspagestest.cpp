@@ -124,6 +124,7 @@ private slots:
     void addressesOpenInBrowserPage();
     void httpsOnlyRaisesScore();
     void safeBrowsingCountsForNothing();
+    void passwordImportShowsProgressAndCancels();
     void auditFollowsBlocks();
     void cleanupSliderEnds_data();
     void cleanupSliderEnds();
@@ -729,6 +730,31 @@ void SettingsPagesTest::backupWarnsOfPlainPasswords()
     QTRY_COMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).at(1).toBool(), passwords);
     flows.answerDelivery(QString());
+}
+
+// A password file is read by path, its progress shown while it runs; cancelled, it says so.
+void SettingsPagesTest::passwordImportShowsProgressAndCancels()
+{
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("logins.csv"), QByteArray()};
+    fake.passwordSummary = {3, 1, 2};
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    bool wasImporting = false;
+    double progress = -1;
+    fake.duringImport = [&] {
+        wasImporting = flows.importing();
+        progress = flows.importProgress();
+        flows.cancelImport();
+    };
+    flows.importPasswords();
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), dt("dt_import_cancelled"));
+    QCOMPARE(fake.importedPath, QStringLiteral("/picked/logins.csv"));
+    QVERIFY(wasImporting);
+    QCOMPARE(progress, 0.5);
+    QVERIFY(!flows.importing());
+    fake.duringImport = nullptr;
 }
 
 // The PIN is asked once for two protected flows within 60 s, and again after.
