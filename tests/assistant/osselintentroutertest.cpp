@@ -90,6 +90,12 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("en: turn off ads") << u"turn off ads"_s << u"toggleAdBlock"_s << u"direction=on"_s;
     QTest::addRow("en: stop blocking ads") << u"stop blocking ads"_s << u"toggleAdBlock"_s << u"direction=off"_s;
     QTest::addRow("en: ad block on and off names no way") << u"ad block on off"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("en: on, then off, never lowers") << u"turn on ad block, then turn it off"_s << u"toggleAdBlock"_s
+                                                    << u"direction=on"_s;
+    QTest::addRow("en: a hidden character inside the verb") << u"dis\u200Bable do not track"_s << u"toggleDoNotTrack"_s
+                                                            << u"direction=on"_s;
+    QTest::addRow("en: please disable do not track") << u"please disable do not track"_s << u"toggleDoNotTrack"_s
+                                                     << u"direction=off"_s;
     QTest::addRow("de: werbeblocker ausschalten") << u"Werbeblocker ausschalten"_s << u"toggleAdBlock"_s << u"direction=off"_s;
     QTest::addRow("de: schalte do not track ein") << u"schalte do not track ein"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
     QTest::addRow("fr: désactive les liens propres") << u"désactive les liens propres"_s << u"toggleCleanLinks"_s << u"direction=off"_s;
