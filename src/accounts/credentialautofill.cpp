@@ -99,33 +99,95 @@ QString CredentialAutofill::captureScript(const QString &token)
 
 QString CredentialAutofill::fillScript(const QString &origin, const QString &username, const QString &password)
 {
+    // Nothing is filled when the page loads: the login waits for the user's own press or key in a
+    // form (a trusted event; a page's dispatched one is not), and then goes only into the fields of
+    // that form the user can see and type into, in this document of the login's origin.
     static const QString source = QStringLiteral(R"JS((function () {
   var ORIGIN = __ORIGIN__, USER = __USER__, PASS = __PASS__;
-  var here = location.protocol + '//' + location.hostname.toLowerCase() + ':' +
-      (location.port || (location.protocol === 'https:' ? '443' : '80'));
-  if (here !== ORIGIN) return false;
+  function here() {
+    return location.protocol + '//' + location.hostname.toLowerCase() + ':' +
+        (location.port || (location.protocol === 'https:' ? '443' : '80'));
+  }
+  if (window.top !== window || here() !== ORIGIN) return false;
+  if (window.__cvLoginFill) window.__cvLoginFill.disarm();
+  // On screen, in a box of its own, not clipped, not faded and not under another element.
+  function shown(el) {
+    if (!el || !el.isConnected || el.disabled || el.readOnly) return false;
+    if (el.tagName === 'INPUT' && (el.type || '').toLowerCase() === 'hidden') return false;
+    var r = el.getBoundingClientRect();
+    if (r.width < 4 || r.height < 4) return false;
+    if (r.left < 0 || r.top < 0 || r.right > window.innerWidth || r.bottom > window.innerHeight) return false;
+    if (getComputedStyle(el).visibility !== 'visible') return false;
+    var opacity = 1;
+    for (var n = el; n && n.nodeType === 1; n = n.parentElement) {
+      var cs = getComputedStyle(n);
+      if (cs.display === 'none') return false;
+      if ((cs.clipPath && cs.clipPath !== 'none') || (cs.clip && cs.clip !== 'auto')) return false;
+      if (cs.filter && cs.filter !== 'none') return false;
+      opacity *= Number(cs.opacity);
+    }
+    if (opacity < 0.9) return false;
+    var points = [[0.5, 0.5], [0.15, 0.5], [0.85, 0.5]];
+    for (var i = 0; i < points.length; i++) {
+      var at = document.elementFromPoint(r.left + r.width * points[i][0], r.top + r.height * points[i][1]);
+      if (at !== el && !(at && el.contains(at))) return false;
+    }
+    return true;
+  }
   function set(input, value) {
     input.value = value;
     input.dispatchEvent(new Event('input', { bubbles: true }));
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }
-  var filled = false;
-  var passwords = document.querySelectorAll('input[type=password]');
-  for (var i = 0; i < passwords.length; i++) {
-    var password = passwords[i];
-    var form = password.form || document;
-    var inputs = form.querySelectorAll('input');
-    var user = null;
-    for (var j = 0; j < inputs.length; j++) {
-      if (inputs[j] === password) break;
-      var type = (inputs[j].type || 'text').toLowerCase();
-      if (type === 'text' || type === 'email' || type === 'tel') user = inputs[j];
-    }
-    if (user && !user.value) set(user, USER);
-    if (!password.value) set(password, PASS);
-    filled = true;
+  function typeOf(input) { return (input.type || 'text').toLowerCase(); }
+  function scopeOf(target) {
+    if (!target || !target.closest) return null;
+    var form = target.closest('form');
+    if (form) return form;
+    // A page with no form: its one password field and what comes before it.
+    return document.forms.length === 0 && document.querySelectorAll('input[type=password]').length === 1 ? document : null;
   }
-  return filled;
+  function loginField(input) {
+    var type = input && input.tagName === 'INPUT' ? typeOf(input) : '';
+    return type === 'password' || type === 'text' || type === 'email' || type === 'tel';
+  }
+  function fields(scope) {
+    var inputs = scope.querySelectorAll('input');
+    var found = { password: null, user: null };
+    for (var i = 0; i < inputs.length && !found.password; i++) {
+      var input = inputs[i];
+      if (!loginField(input) || !shown(input)) continue;
+      if (typeOf(input) === 'password') found.password = input;
+      else found.user = input;
+    }
+    return found;
+  }
+  function onInput(event) {
+    // The user's own press or key, in a field of the login form they can see.
+    var target = event.target;
+    if (!event.isTrusted || !loginField(target)) return;
+    var scope = scopeOf(target);
+    if (!scope || !shown(target) || !fields(scope).password) return;
+    disarm();
+    // Once more after the next frame is drawn: a field shown only for the moment of the press
+    // is none the user saw.
+    requestAnimationFrame(function () {
+      if (!shown(target) || scopeOf(target) !== scope) return;
+      var found = fields(scope);
+      if (!found.password) return;
+      if (found.user && !found.user.value) set(found.user, USER);
+      if (!found.password.value) set(found.password, PASS);
+    });
+  }
+  function disarm() {
+    document.removeEventListener('pointerdown', onInput, true);
+    document.removeEventListener('keydown', onInput, true);
+    window.__cvLoginFill = null;
+  }
+  document.addEventListener('pointerdown', onInput, true);
+  document.addEventListener('keydown', onInput, true);
+  window.__cvLoginFill = { disarm: disarm };
+  return true;
 })())JS");
     QString script = source;
     script.replace(u"__ORIGIN__"_s, jsonText(origin));
@@ -288,7 +350,8 @@ void CredentialAutofill::fill(webview::IWebViewController *controller, const QUr
             emit self->fillChecked(host, false);
             co_return;
         }
-        // The script checks the origin again inside the page, in case it moved on meanwhile.
+        // The script checks the origin again inside the page, in case it moved on meanwhile, and
+        // waits there for the user's first press or key in a form.
         view->runScript(fillScript(originOf(url), entry.value(u"username"_s).toString(), entry.value(u"password"_s).toString()),
                         webview::ScriptWorld::Application);
         emit self->fillChecked(host, true);

@@ -60,7 +60,8 @@ signals:
     void updateOffered(const QString &host, const QString &username);
     // A sign-in the store has looked at: saved, already there, or offered as an update.
     void signInHandled(const QString &host);
-    // A finished load was looked at; filled tells whether its saved login was handed to it.
+    // A finished load was looked at; filled tells whether its saved login waits there for the
+    // user's first press or key in a form (nothing reaches the page before).
     void fillChecked(const QString &host, bool filled);
 
 private:

@@ -13,6 +13,10 @@
 #include "settings/browserprefs.h"
 #include "storage/filenaming.h"
 
+#include <atomic>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDate>
 #include <QDir>
@@ -356,6 +360,43 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
     co_return merged.value();
 }
 
+QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPasswordFile(QString path, settings::PasswordImportControl control)
+{
+    const std::shared_ptr<std::atomic_bool> cancelled = control.cancelled ? control.cancelled : std::make_shared<std::atomic_bool>(false);
+    const std::function<void(double)> report = control.progress;
+    // The reader gets copies only; its progress comes back to the UI thread in whole percents.
+    QFuture<PasswordFiles::Parsed> reading = QtConcurrent::run([path, cancelled, report]() -> PasswordFiles::Parsed {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return platform::Error{platform::Error::Code::Io, file.errorString()};
+        if (file.size() > kMaxImportBytes)
+            return platform::Error{platform::Error::Code::Corrupt, u"The file is larger than %1 bytes"_s.arg(kMaxImportBytes)};
+        int shown = -1;
+        PasswordFiles::ReadControl read;
+        read.cancelled = [cancelled] { return cancelled->load(); };
+        read.progress = [&shown, report](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0;
+            if (!report || percent == shown)
+                return;
+            shown = percent;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [report, percent] { report(percent / 100.0); }, Qt::QueuedConnection);
+        };
+        return PasswordFiles::readPasswordFile(file, read);
+    });
+    const PasswordFiles::Parsed parsed = co_await reading;
+    if (cancelled->load() || (!parsed.ok() && parsed.error().code == platform::Error::Code::Cancelled)) {
+        settings::PasswordImportSummary none;
+        none.cancelled = true;
+        co_return none;
+    }
+    if (!parsed.ok())
+        throw std::runtime_error(parsed.error().message.toStdString());
+    const auto merged = co_await mergeCredentials(parsed.value());
+    if (!merged.ok())
+        throw std::runtime_error(merged.error().message.toStdString());
+    co_return merged.value();
+}
+
 QJsonArray DataTransferService::loadList(const QString &key, const char *what) const
 {
     const QString text = m_prefs.getString(key).value_or(QString());
@@ -538,6 +579,14 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
     if (bytes.isEmpty() || bytes.size() > kMaxImportBytes)
         co_return std::nullopt;
     co_return settings::PickedImportFile{QFileInfo(*path).fileName(), bytes};
+}
+
+QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)
+{
+    const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    co_return *path;
 }
 
 QCoro::Task<std::optional<QString>> DataTransferService::saveToDevice(QByteArray bytes, QString fileName)

@@ -78,11 +78,13 @@ public:
     QString exportSettingsJson() override;
     QCoro::Task<QByteArray> buildFullBackupZip() override;
     QCoro::Task<settings::PasswordImportSummary> importPasswords(QString text) override;
+    QCoro::Task<settings::PasswordImportSummary> importPasswordFile(QString path, settings::PasswordImportControl control) override;
     int importHistoryJson(const QString &text) override;
     bool importSettingsJson(const QString &text) override;
     QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes) override;
     QString dateStamp() override;
     QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) override;
     QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) override;
     QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) override;
 

@@ -1,6 +1,7 @@
 #include "accounts/passwordfiles.h"
 
 #include "accounts/transferfiles.h"
+#include "platform/textfile.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -89,62 +91,119 @@ Parsed parsePasswordFile(const QString &text)
     return parsePasswordCsv(text);
 }
 
-QList<QStringList> parseCsv(const QString &input)
+CsvRowReader::CsvRowReader(Sink sink, CsvLimits limits) : m_sink(std::move(sink)), m_limits(limits) {}
+
+bool CsvRowReader::fail(const QString &message)
 {
-    QString text = input;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QList<QStringList> rows;
+    if (m_error.isEmpty())
+        m_error = message;
+    return false;
+}
+
+bool CsvRowReader::endField()
+{
+    if (m_row.size() >= m_limits.maxFields)
+        return fail(u"A row has more than %1 fields"_s.arg(m_limits.maxFields));
+    m_row.append(m_field);
+    m_field.clear();
+    m_pending = false;
+    return true;
+}
+
+bool CsvRowReader::endRow()
+{
+    if (!endField())
+        return false;
+    const bool blank = std::all_of(m_row.begin(), m_row.end(), [](const QString &f) { return f.trimmed().isEmpty(); });
     QStringList row;
-    QString field;
-    bool quoted = false;
-    bool pending = false; // the current field has begun (a quote counts)
-    auto endField = [&] {
-        row.append(field);
-        field.clear();
-        pending = false;
-    };
-    auto endRow = [&] {
-        endField();
-        rows.append(row);
-        row.clear();
-    };
+    row.swap(m_row);
+    m_rowChars = 0;
+    if (blank)
+        return true;
+    if (++m_rows > m_limits.maxRows)
+        return fail(u"The file has more than %1 rows"_s.arg(m_limits.maxRows));
+    if (!m_sink(row))
+        return fail(u"Stopped"_s);
+    return true;
+}
+
+bool CsvRowReader::feed(QStringView text)
+{
+    if (!m_error.isEmpty())
+        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
+        const QChar c = text[i];
+        if (m_first) {
+            m_first = false;
+            if (c == QChar(0xFEFF))
+                continue;
+        }
+        if (m_afterCr) {
+            m_afterCr = false;
+            if (c == u'\n')
+                continue;
+        }
+        if (m_quoted) {
+            if (m_quoteEnd) {
+                m_quoteEnd = false;
+                if (c == u'"') {
+                    m_field.append(c);
+                    continue;
                 }
+                m_quoted = false; // the quote ended the quoted stretch; c is read as outside it
+            } else if (c == u'"') {
+                m_quoteEnd = true;
+                continue;
             } else {
-                field.append(c);
+                if (++m_rowChars > m_limits.maxRowChars)
+                    return fail(u"A row is longer than %1 characters"_s.arg(m_limits.maxRowChars));
+                m_field.append(c);
+                continue;
             }
-            continue;
         }
         if (c == u'"') {
-            quoted = true;
-            pending = true;
+            m_quoted = true;
+            m_pending = true;
         } else if (c == u',') {
-            endField();
+            if (!endField())
+                return false;
         } else if (c == u'\r') {
-            endRow();
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
+            if (!endRow())
+                return false;
+            m_afterCr = true;
         } else if (c == u'\n') {
-            endRow();
+            if (!endRow())
+                return false;
         } else {
-            field.append(c);
-            pending = true;
+            if (++m_rowChars > m_limits.maxRowChars)
+                return fail(u"A row is longer than %1 characters"_s.arg(m_limits.maxRowChars));
+            m_field.append(c);
+            m_pending = true;
         }
     }
-    if (pending || !field.isEmpty() || !row.isEmpty())
-        endRow();
-    rows.removeIf([](const QStringList &r) {
-        return std::all_of(r.begin(), r.end(), [](const QString &f) { return f.trimmed().isEmpty(); });
+    return true;
+}
+
+bool CsvRowReader::finish()
+{
+    if (!m_error.isEmpty())
+        return false;
+    m_quoted = false;
+    m_quoteEnd = false;
+    if (m_pending || !m_field.isEmpty() || !m_row.isEmpty())
+        return endRow();
+    return true;
+}
+
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    CsvRowReader reader([&rows](const QStringList &row) {
+        rows.append(row);
+        return true;
     });
+    if (reader.feed(text))
+        reader.finish();
     return rows;
 }
 
@@ -181,60 +240,206 @@ int findColumn(const QStringList &headers, const QStringList &aliases, const std
     return -1;
 }
 
-Parsed parsePasswordCsv(const QString &text)
-{
-    const QList<QStringList> rows = parseCsv(text);
-    if (rows.isEmpty())
-        return parseError(u"Empty CSV"_s);
-    QStringList headers;
-    for (const QString &h : rows.first())
-        headers.append(normHeader(h));
-    const int url = findColumn(headers,
-                               {u"url"_s, u"loginuri"_s, u"website"_s, u"websites"_s, u"uri"_s, u"site"_s, u"webaddress"_s,
-                                u"address"_s, u"loginurl"_s},
-                               [](const QString &h) {
-                                   return containsAny(h, {"url", "uri", "website", "site"}) && !h.contains(u"formaction"_s);
-                               });
-    const int password = findColumn(headers, {u"password"_s, u"loginpassword"_s, u"passwd"_s, u"pass"_s}, [](const QString &h) {
-        return h.contains(u"password"_s) && !containsAny(h, {"time", "changed", "otp"});
-    });
-    const int user = findColumn(headers,
-                                {u"username"_s, u"loginusername"_s, u"loginname"_s, u"login"_s, u"user"_s, u"email"_s,
-                                 u"account"_s, u"username1"_s},
-                                [](const QString &h) {
-                                    return containsAny(h, {"user", "login", "email"}) && !containsAny(h, {"uri", "url", "password"});
-                                });
-    const int name = findColumn(headers, {u"name"_s, u"title"_s, u"account"_s});
-    const int type = findColumn(headers, {u"type"_s});
-    const int user2 = findColumn(headers, {u"username2"_s});
-    const int user3 = findColumn(headers, {u"username3"_s});
-    if (password < 0)
-        return parseError(u"No password column found"_s);
-    if (url < 0 && name < 0)
-        return parseError(u"No url or name column found"_s);
+namespace {
 
-    QList<ImportedCredential> records;
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
-        if (type >= 0) {
-            const QString kind = cell(row, type).trimmed().toLower();
-            if (!kind.isEmpty() && kind != u"login"_s)
-                continue;
+// The logins of a CSV file as its rows arrive: the first row names the columns, every later one
+// becomes a login at once and is forgotten.
+class CredentialRows {
+public:
+    explicit CredentialRows(const CsvLimits &limits) : m_limits(limits) {}
+
+    bool take(const QStringList &row)
+    {
+        if (!m_headerRead) {
+            m_headerRead = true;
+            return readHeader(row);
         }
-        const QString address = cell(row, url).trimmed();
+        if (m_type >= 0) {
+            const QString kind = cell(row, m_type).trimmed().toLower();
+            if (!kind.isEmpty() && kind != u"login"_s)
+                return true;
+        }
+        const QString address = cell(row, m_url).trimmed();
         // Secure notes and folders of some password managers.
         if (address == u"http://sn"_s || address == u"http://group"_s)
-            continue;
-        QString username = cell(row, user).trimmed();
+            return true;
+        QString username = cell(row, m_user).trimmed();
         if (username.isEmpty())
-            username = cell(row, user2).trimmed();
+            username = cell(row, m_user2).trimmed();
         if (username.isEmpty())
-            username = cell(row, user3).trimmed();
-        // Our own export marks values a spreadsheet would run as formulas; read them back as they were.
-        records.append({fromSpreadsheetSafe(address), fromSpreadsheetSafe(username), fromSpreadsheetSafe(cell(row, password)),
-                        fromSpreadsheetSafe(cell(row, name).trimmed())});
+            username = cell(row, m_user3).trimmed();
+        ImportedCredential record{address, username, cell(row, m_password), cell(row, m_name).trimmed()};
+        // Our own export marks values a spreadsheet would run as formulas; read them back as they
+        // were. Another program's leading apostrophe is its value's own.
+        if (m_ownExport)
+            record = {fromSpreadsheetSafe(record.url), fromSpreadsheetSafe(record.username), fromSpreadsheetSafe(record.password),
+                      fromSpreadsheetSafe(record.name)};
+        m_kept += record.url.size() + record.username.size() + record.password.size() + record.name.size();
+        if (m_kept > m_limits.maxKeptChars) {
+            m_error = u"The logins of the file are longer than %1 characters together"_s.arg(m_limits.maxKeptChars);
+            return false;
+        }
+        m_records.append(std::move(record));
+        return true;
     }
-    return records;
+
+    // The error that stopped the rows, else none.
+    QString error() const { return m_error; }
+
+    Parsed result()
+    {
+        if (!m_error.isEmpty())
+            return parseError(m_error);
+        if (!m_headerRead)
+            return parseError(u"Empty CSV"_s);
+        return std::move(m_records);
+    }
+
+private:
+    bool readHeader(const QStringList &row)
+    {
+        QStringList headers;
+        for (const QString &h : row)
+            headers.append(normHeader(h));
+        m_ownExport = isOwnExportHeader(headers);
+        m_url = findColumn(headers,
+                           {u"url"_s, u"loginuri"_s, u"website"_s, u"websites"_s, u"uri"_s, u"site"_s, u"webaddress"_s, u"address"_s,
+                            u"loginurl"_s},
+                           [](const QString &h) { return containsAny(h, {"url", "uri", "website", "site"}) && !h.contains(u"formaction"_s); });
+        m_password = findColumn(headers, {u"password"_s, u"loginpassword"_s, u"passwd"_s, u"pass"_s}, [](const QString &h) {
+            return h.contains(u"password"_s) && !containsAny(h, {"time", "changed", "otp"});
+        });
+        m_user = findColumn(headers,
+                            {u"username"_s, u"loginusername"_s, u"loginname"_s, u"login"_s, u"user"_s, u"email"_s, u"account"_s,
+                             u"username1"_s},
+                            [](const QString &h) {
+                                return containsAny(h, {"user", "login", "email"}) && !containsAny(h, {"uri", "url", "password"});
+                            });
+        m_name = findColumn(headers, {u"name"_s, u"title"_s, u"account"_s});
+        m_type = findColumn(headers, {u"type"_s});
+        m_user2 = findColumn(headers, {u"username2"_s});
+        m_user3 = findColumn(headers, {u"username3"_s});
+        if (m_password < 0)
+            m_error = u"No password column found"_s;
+        else if (m_url < 0 && m_name < 0)
+            m_error = u"No url or name column found"_s;
+        return m_error.isEmpty();
+    }
+
+    CsvLimits m_limits;
+    bool m_headerRead = false;
+    bool m_ownExport = false;
+    int m_url = -1, m_password = -1, m_user = -1, m_name = -1, m_type = -1, m_user2 = -1, m_user3 = -1;
+    qsizetype m_kept = 0;
+    QList<ImportedCredential> m_records;
+    QString m_error;
+};
+
+// The rows' own error first (a column missing, the logins too long), else the reader's.
+Parsed csvResult(CredentialRows &rows, CsvRowReader &reader, bool read)
+{
+    if (!read && rows.error().isEmpty())
+        return parseError(reader.error());
+    return rows.result();
+}
+
+enum class FileEncoding { utf8, utf16le, utf16be, windows1252 };
+
+FileEncoding sniffEncoding(const QByteArray &head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return FileEncoding::utf8;
+    if (head.startsWith("\xFF\xFE"))
+        return FileEncoding::utf16le;
+    if (head.startsWith("\xFE\xFF"))
+        return FileEncoding::utf16be;
+    // Without a mark, UTF-16 shows itself by the zero byte beside every ASCII character.
+    if (head.size() >= 2 && head.at(0) != 0 && head.at(1) == 0)
+        return FileEncoding::utf16le;
+    if (head.size() >= 2 && head.at(0) == 0 && head.at(1) != 0)
+        return FileEncoding::utf16be;
+    return FileEncoding::utf8;
+}
+
+constexpr qint64 kReadChunk = 256 * 1024;
+
+platform::Error cancelledError() { return platform::Error{platform::Error::Code::Cancelled, u"Cancelled"_s}; }
+
+} // namespace
+
+bool isOwnExportHeader(const QStringList &headers)
+{
+    return headers == QStringList{u"name"_s, u"url"_s, u"username"_s, u"password"_s, u"note"_s};
+}
+
+Parsed parsePasswordCsv(const QString &text, const CsvLimits &limits)
+{
+    CredentialRows rows(limits);
+    CsvRowReader reader([&rows](const QStringList &row) { return rows.take(row); }, limits);
+    const bool read = reader.feed(text) && reader.finish();
+    return csvResult(rows, reader, read);
+}
+
+Parsed readPasswordFile(QIODevice &device, const ReadControl &control, const CsvLimits &limits)
+{
+    const auto cancelled = [&control] { return control.cancelled && control.cancelled(); };
+    const qint64 total = device.isSequential() ? 0 : device.size() - device.pos();
+    const qint64 start = device.pos();
+    FileEncoding encoding = sniffEncoding(device.peek(4));
+    // Bytes that are no UTF-8 are Windows-1252: one pass over the file finds out, holding nothing.
+    if (encoding == FileEncoding::utf8 && !device.isSequential()) {
+        QStringDecoder check(QStringDecoder::Utf8);
+        while (!check.hasError()) {
+            if (cancelled())
+                return cancelledError();
+            const QByteArray bytes = device.read(kReadChunk);
+            if (bytes.isEmpty())
+                break;
+            const QString decoded = check.decode(bytes); // the decoder only works when its text is taken
+        }
+        if (check.hasError())
+            encoding = FileEncoding::windows1252;
+        if (!device.seek(start))
+            return parseError(device.errorString());
+    }
+    QStringDecoder decoder(encoding == FileEncoding::utf16le   ? QStringDecoder::Utf16LE
+                           : encoding == FileEncoding::utf16be ? QStringDecoder::Utf16BE
+                                                               : QStringDecoder::Utf8);
+    CredentialRows rows(limits);
+    CsvRowReader reader([&rows](const QStringList &row) { return rows.take(row); }, limits);
+    enum class Kind { unknown, csv, json } kind = Kind::unknown;
+    QString json;
+    qint64 done = 0;
+    for (;;) {
+        if (cancelled())
+            return cancelledError();
+        const QByteArray bytes = device.read(kReadChunk);
+        if (bytes.isEmpty())
+            break;
+        done += bytes.size();
+        if (control.progress)
+            control.progress(done, total);
+        QString text = encoding == FileEncoding::windows1252 ? platform::fromWindows1252(bytes) : decoder.decode(bytes);
+        if (kind == Kind::unknown) {
+            const QString probe = probeOf(text);
+            if (probe.isEmpty())
+                continue; // white space before anything: blank rows at most
+            kind = probe.startsWith(u'{') || probe.startsWith(u'[') ? Kind::json : Kind::csv;
+            if (kind == Kind::json && total > kMaxJsonBytes)
+                return parseError(u"A JSON password file may hold up to %1 bytes"_s.arg(kMaxJsonBytes));
+        }
+        if (kind == Kind::json) {
+            json += text;
+            if (json.size() > kMaxJsonBytes)
+                return parseError(u"A JSON password file may hold up to %1 bytes"_s.arg(kMaxJsonBytes));
+            continue;
+        }
+        if (!reader.feed(text))
+            return csvResult(rows, reader, false);
+    }
+    if (kind == Kind::json)
+        return parsePasswordJson(json);
+    return csvResult(rows, reader, reader.finish());
 }
 
 Parsed parsePasswordJson(const QString &text)
@@ -310,8 +515,6 @@ std::optional<QString> hostFromUrl(const QString &input)
 
 QString csvField(const QString &value)
 {
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
     QString quoted = value;
     quoted.replace(u"\""_s, u"\"\""_s);
     return u'"' + quoted + u'"';
@@ -321,8 +524,15 @@ bool startsLikeFormula(const QString &value)
 {
     if (value.isEmpty())
         return false;
-    const QChar first = value.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    if (value.front() == u'\t' || value.front() == u'\r')
+        return true;
+    // A spreadsheet that splits at another separator, or trims, reads past what comes first.
+    for (const QChar c : value) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u',' || c == u';' || c == u'|')
+            continue;
+        return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+    }
+    return false;
 }
 
 QString spreadsheetSafe(const QString &value)
@@ -343,7 +553,10 @@ QString fromSpreadsheetSafe(const QString &value)
 
 QString exportCsv(const QJsonObject &credentials)
 {
-    QString out = u"name,url,username,password,note\r\n"_s;
+    QStringList header;
+    for (const char *name : {"name", "url", "username", "password", "note"})
+        header.append(csvField(QString::fromLatin1(name)));
+    QString out = header.join(u',') + u"\r\n"_s;
     QStringList hosts = credentials.keys();
     std::sort(hosts.begin(), hosts.end());
     for (const QString &host : hosts) {
@@ -351,7 +564,7 @@ QString exportCsv(const QJsonObject &credentials)
         const QString url = host.contains(u"://"_s) ? host : u"https://"_s + host;
         const QStringList fields{csvField(spreadsheetSafe(host)), csvField(spreadsheetSafe(url)),
                                  csvField(spreadsheetSafe(entry.value(u"username"_s).toString())),
-                                 csvField(spreadsheetSafe(entry.value(u"password"_s).toString())), QString()};
+                                 csvField(spreadsheetSafe(entry.value(u"password"_s).toString())), csvField(QString())};
         out += fields.join(u',') + u"\r\n"_s;
     }
     return out;

@@ -1,4 +1,5 @@
 #include "assistant/osselintentdispatcher.h"
+#include "assistant/osselintentrouter.h"
 
 #include "assistant/logging.h"
 #include "assistant/osselhostbridge.h"
@@ -102,14 +103,69 @@ QString searchAddress(const QString &host, const QString &text)
 QString googleSearch(const QString &text) { return searchAddress(u"www.google.com"_s, text); }
 QString musicSearch(const QString &text) { return searchAddress(u"music.youtube.com"_s, text); }
 
-// Loads the preferences, turns a switch over and stores it; answers the new value.
-bool flipSetting(Setting setting)
+// The way a protection switch is to go: the sentence's "direction", else over from where it is.
+bool wantedWay(const IntentParams &params, bool current)
 {
-    auto &prefs = settings::BrowserPrefs::instance();
-    prefs.initialize();
-    const bool next = !prefs.value(setting).toBool();
-    prefs.set(setting, next);
-    return next;
+    const std::optional<QString> direction = param(params, u"direction"_s);
+    if (direction == u"on"_s)
+        return true;
+    if (direction == u"off"_s)
+        return false;
+    return !current;
+}
+
+Setting settingOf(OsselIntent intent)
+{
+    switch (intent) {
+    case OsselIntent::toggleHttpsOnly:
+        return Setting::HttpsOnly;
+    case OsselIntent::toggleDoNotTrack:
+        return Setting::DoNotTrack;
+    default:
+        return Setting::ClearOnExit;
+    }
+}
+
+struct ProtectionQuestion {
+    QString key;
+    QString fallback;
+};
+
+// The question before a protection goes off.
+ProtectionQuestion protectionQuestion(OsselIntent intent)
+{
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+        return {u"ossel_confirm_adblock_off"_s, u"Turn ad blocking off? Pages will show ads and their trackers again."_s};
+    case OsselIntent::toggleHttpsOnly:
+        return {u"ossel_confirm_https_off"_s, u"Turn HTTPS-only mode off? Pages may then load over unencrypted connections."_s};
+    case OsselIntent::toggleFingerprintProtection:
+        return {u"ossel_confirm_fp_off"_s, u"Turn fingerprint protection off? Sites can then recognise this browser more easily."_s};
+    case OsselIntent::toggleDoNotTrack:
+        return {u"ossel_confirm_dnt_off"_s, u"Turn Do Not Track off? Sites will no longer be asked not to track you."_s};
+    case OsselIntent::toggleCleanLinks:
+        return {u"ossel_confirm_clean_links_off"_s, u"Turn clean links off? Links you share will keep their tracking parameters."_s};
+    default:
+        return {u"ossel_confirm_clear_on_exit_off"_s, u"Stop clearing data when the app closes? Your history and cookies will then stay."_s};
+    }
+}
+
+QString protectionReply(OsselIntent intent, bool on)
+{
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+        return on ? u"ossel_done_adblock_on"_s : u"ossel_done_adblock_off"_s;
+    case OsselIntent::toggleHttpsOnly:
+        return on ? u"ossel_done_https_on"_s : u"ossel_done_https_off"_s;
+    case OsselIntent::toggleDoNotTrack:
+        return on ? u"ossel_done_dnt_on"_s : u"ossel_done_dnt_off"_s;
+    case OsselIntent::toggleFingerprintProtection:
+        return on ? u"ossel_done_fp_on"_s : u"ossel_done_fp_off"_s;
+    case OsselIntent::toggleCleanLinks:
+        return on ? u"ossel_done_clean_links_on"_s : u"ossel_done_clean_links_off"_s;
+    default:
+        return on ? u"ossel_done_clear_on_exit_on"_s : u"ossel_done_clear_on_exit_off"_s;
+    }
 }
 
 OsselIntentResult done(const QString &message) { return {true, message}; }
@@ -234,6 +290,48 @@ QString OsselIntentDispatcherImpl::resolveAiProviderUrl() const
     return providers.value(prefs.aiProviderId(), u"https://www.perplexity.ai/"_s);
 }
 
+QCoro::Task<bool> OsselIntentDispatcherImpl::protectionOn(OsselIntent intent)
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+        co_return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
+    case OsselIntent::toggleFingerprintProtection: {
+        auto loading = webview::BrowserSettingsService::load();
+        const webview::BrowserSettings current = co_await loading;
+        co_return current.fingerprintBlock;
+    }
+    case OsselIntent::toggleCleanLinks:
+        co_return m_services.cleanLinksEnabled ? m_services.cleanLinksEnabled() : true;
+    default:
+        co_return prefs.value(settingOf(intent)).toBool();
+    }
+}
+
+void OsselIntentDispatcherImpl::setProtection(OsselIntent intent, bool on)
+{
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+        navigation::NavigationPrefs::instance().setAdBlock(on);
+        prefs.set(Setting::AdBlockEnabled, on);
+        webview::BrowserSettingsService::setAdBlock(on);
+        break;
+    case OsselIntent::toggleFingerprintProtection:
+        webview::BrowserSettingsService::setFingerprintBlock(on);
+        break;
+    case OsselIntent::toggleCleanLinks:
+        if (m_services.setCleanLinksEnabled)
+            m_services.setCleanLinksEnabled(on);
+        break;
+    default:
+        prefs.set(settingOf(intent), on);
+        break;
+    }
+}
+
 QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent,
                                                                        IntentParams params)
 {
@@ -267,35 +365,21 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::confirm
         questionKey = u"ossel_confirm_close_all_tabs"_s;
         question = u"Close all your tabs?"_s;
         break;
-    case OsselIntent::toggleAdBlock: {
-        // Only turning it off lowers the protection; turning it on runs at once.
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        if (!(navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled()))
+    default: {
+        if (!OsselIntentRouter::isProtectionSwitch(intent))
             co_return std::nullopt;
-        questionKey = u"ossel_confirm_adblock_off"_s;
-        question = u"Turn ad blocking off? Pages will show ads and their trackers again."_s;
+        // Only turning a protection off lowers it; turning it on, or leaving it as it is, runs at once.
+        auto reading = protectionOn(intent);
+        const bool current = co_await reading;
+        if (!current || wantedWay(params, current))
+            co_return std::nullopt;
+        // What was asked is what runs when accepted, whatever the switch says by then.
+        params.insert(u"direction"_s, u"off"_s);
+        const ProtectionQuestion ask = protectionQuestion(intent);
+        questionKey = ask.key;
+        question = ask.fallback;
         break;
     }
-    case OsselIntent::toggleHttpsOnly: {
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        if (!prefs.value(Setting::HttpsOnly).toBool())
-            co_return std::nullopt;
-        questionKey = u"ossel_confirm_https_off"_s;
-        question = u"Turn HTTPS-only mode off? Pages may then load over unencrypted connections."_s;
-        break;
-    }
-    case OsselIntent::toggleFingerprintProtection: {
-        const webview::BrowserSettings current = co_await webview::BrowserSettingsService::load();
-        if (!current.fingerprintBlock)
-            co_return std::nullopt;
-        questionKey = u"ossel_confirm_fp_off"_s;
-        question = u"Turn fingerprint protection off? Sites can then recognise this browser more easily."_s;
-        break;
-    }
-    default:
-        co_return std::nullopt;
     }
     auto confirmation = std::make_shared<OsselConfirmation>();
     confirmation->acceptLabel = tf(acceptKey, accept);
@@ -409,39 +493,16 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
         const QString label = context ? osselText(context, labelKey) : id;
         co_return done(fill(t(u"ossel_done_theme_palette"_s), u"p"_s, label));
     }
-    case OsselIntent::toggleAdBlock: {
-        auto &prefs = settings::BrowserPrefs::instance();
-        prefs.initialize();
-        auto &nav = navigation::NavigationPrefs::instance();
-        const bool current = nav.adBlockEnabled() || prefs.adBlockEnabled();
-        const bool next = !current;
-        nav.setAdBlock(next);
-        prefs.set(Setting::AdBlockEnabled, next);
-        webview::BrowserSettingsService::setAdBlock(next);
-        co_return done(t(next ? u"ossel_done_adblock_on"_s : u"ossel_done_adblock_off"_s));
-    }
-    case OsselIntent::toggleHttpsOnly: {
-        const bool next = flipSetting(Setting::HttpsOnly);
-        co_return done(t(next ? u"ossel_done_https_on"_s : u"ossel_done_https_off"_s));
-    }
-    case OsselIntent::toggleDoNotTrack: {
-        const bool next = flipSetting(Setting::DoNotTrack);
-        co_return done(t(next ? u"ossel_done_dnt_on"_s : u"ossel_done_dnt_off"_s));
-    }
-    case OsselIntent::toggleClearOnExit: {
-        const bool next = flipSetting(Setting::ClearOnExit);
-        co_return done(t(next ? u"ossel_done_clear_on_exit_on"_s : u"ossel_done_clear_on_exit_off"_s));
-    }
-    case OsselIntent::toggleFingerprintProtection: {
-        const webview::BrowserSettings current = co_await webview::BrowserSettingsService::load();
-        webview::BrowserSettingsService::setFingerprintBlock(!current.fingerprintBlock);
-        co_return done(t(current.fingerprintBlock ? u"ossel_done_fp_off"_s : u"ossel_done_fp_on"_s));
-    }
+    case OsselIntent::toggleAdBlock:
+    case OsselIntent::toggleHttpsOnly:
+    case OsselIntent::toggleDoNotTrack:
+    case OsselIntent::toggleClearOnExit:
+    case OsselIntent::toggleFingerprintProtection:
     case OsselIntent::toggleCleanLinks: {
-        const bool next = !(m_services.cleanLinksEnabled ? m_services.cleanLinksEnabled() : true);
-        if (m_services.setCleanLinksEnabled)
-            m_services.setCleanLinksEnabled(next);
-        co_return done(t(next ? u"ossel_done_clean_links_on"_s : u"ossel_done_clean_links_off"_s));
+        auto reading = protectionOn(intent);
+        const bool next = wantedWay(params, co_await reading);
+        setProtection(intent, next);
+        co_return done(t(protectionReply(intent, next)));
     }
     default:
         break;
@@ -567,7 +628,11 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
         const QString trimmed = prompt.trimmed();
         if (trimmed.isEmpty())
             co_return failed(t(u"ossel_freeform_placeholder"_s));
-        if (m_services.tryFreeformTool) {
+        // "Never purge my mailbox", "if it rains, …": nothing is asked for now, not even a search.
+        if (!OsselIntentRouter::isQuestion(trimmed) && (OsselIntentRouter::isNegated(trimmed) || OsselIntentRouter::isConditional(trimmed)))
+            co_return done(t(u"ossel_declined"_s));
+        // A question is answered, never carried out by a tool server.
+        if (m_services.tryFreeformTool && OsselIntentRouter::asksToAct(trimmed)) {
             if (auto tool = co_await m_services.tryFreeformTool(prompt, context))
                 co_return *tool;
         }

@@ -117,7 +117,9 @@ public:
     explicit OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent = nullptr);
 
     // Destructive and protection-lowering intents (clearing data, closing every tab, turning ad
-    // blocking, HTTPS-only or fingerprint protection off) answer with a confirmation; the rest run.
+    // blocking, HTTPS-only, do-not-track, clearing on exit, fingerprint protection or link cleaning
+    // off) answer with a confirmation; the rest run. A protection goes the way its "direction"
+    // says ("on", "off"), over from where it is without one.
     QCoro::Task<OsselIntentResult> dispatch(OsselIntent intent, IntentParams params) override;
 
     // The page each screen intent opens (a route's name for the routed ones); none for an intent that opens no screen.
@@ -158,6 +160,8 @@ private:
     QCoro::Task<std::optional<OsselIntentResult>> dispatchTools(OsselIntent intent, IntentParams params);
     // The question to ask before the intent runs, none when it may run at once.
     QCoro::Task<std::optional<OsselIntentResult>> confirmationFor(OsselIntent intent, IntentParams params);
+    QCoro::Task<bool> protectionOn(OsselIntent intent);
+    void setProtection(OsselIntent intent, bool on);
     static QCoro::Task<OsselIntentResult> runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent, IntentParams params);
 
     DispatcherServices m_services;

@@ -54,15 +54,15 @@ const QHash<int, PhraseRule> &phraseRules()
     // 20
     {OsselIntent::switchThemeLight, false, false, {u"light mode"_s, u"light theme"_s, u"day mode"_s, u"bright mode"_s, u"switch to light"_s, u"turn on light"_s, u"enable light"_s, u"go light"_s, u"use light"_s, u"change to light"_s, u"modo claro"_s, u"mode clair"_s, u"hellmodus"_s, u"светлая тема"_s, u"الوضع الفاتح"_s, u"ライトモード"_s, u"라이트 모드"_s, u"浅色模式"_s}},
     // 22
-    {OsselIntent::toggleAdBlock, true, false, {u"ad block"_s, u"block ads"_s, u"adblock"_s, u"turn off ads"_s, u"remove ads"_s}},
+    {OsselIntent::toggleAdBlock, true, false, {u"ad block"_s, u"block ads"_s, u"adblock"_s, u"turn off ads"_s, u"remove ads"_s, u"ad blocker"_s, u"stop ads"_s, u"stop blocking ads"_s, u"stop ad blocking"_s, u"hide ads"_s, u"show ads"_s, u"allow ads"_s, u"werbeblocker"_s, u"werbung blockieren"_s, u"werbung"_s, u"bloqueur de pub"_s, u"bloqueur de publicités"_s, u"bloquer les pubs"_s, u"publicités"_s, u"bloqueador de anuncios"_s, u"bloquear anuncios"_s, u"anuncios"_s, u"blocco pubblicità"_s, u"pubblicità"_s, u"bloqueador de anúncios"_s, u"bloquear anúncios"_s, u"anúncios"_s, u"блокировка рекламы"_s, u"блокировщик рекламы"_s, u"рекламу"_s, u"реклама"_s, u"حظر الإعلانات"_s, u"الإعلانات"_s, u"広告ブロック"_s, u"広告"_s, u"광고 차단"_s, u"광고"_s, u"广告拦截"_s, u"拦截广告"_s, u"屏蔽广告"_s, u"广告"_s, u"विज्ञापन अवरोधक"_s, u"विज्ञापन"_s, u"reklam engelleyici"_s, u"reklamları"_s, u"reklam"_s}},
     // 23
-    {OsselIntent::toggleHttpsOnly, true, false, {u"https only"_s, u"https mode"_s, u"force https"_s, u"secure mode"_s}},
+    {OsselIntent::toggleHttpsOnly, true, false, {u"https only"_s, u"https mode"_s, u"force https"_s, u"secure mode"_s, u"https-only"_s, u"nur https"_s, u"https-modus"_s, u"https uniquement"_s, u"mode https"_s, u"solo https"_s, u"modo https"_s, u"somente https"_s, u"apenas https"_s, u"только https"_s, u"https فقط"_s, u"httpsのみ"_s, u"https 전용"_s, u"仅限https"_s, u"仅https"_s, u"https模式"_s, u"केवल https"_s, u"yalnızca https"_s, u"sadece https"_s}},
     // 24
-    {OsselIntent::toggleCleanLinks, true, false, {u"clean links"_s, u"strip tracking"_s, u"tracking parameters"_s, u"remove tracking"_s}},
+    {OsselIntent::toggleCleanLinks, true, false, {u"clean links"_s, u"strip tracking"_s, u"tracking parameters"_s, u"remove tracking"_s, u"saubere links"_s, u"links bereinigen"_s, u"liens propres"_s, u"nettoyer les liens"_s, u"enlaces limpios"_s, u"limpiar enlaces"_s, u"link puliti"_s, u"links limpos"_s, u"limpar links"_s, u"чистые ссылки"_s, u"روابط نظيفة"_s, u"クリーンリンク"_s, u"깨끗한 링크"_s, u"링크 정리"_s, u"清理链接"_s, u"干净链接"_s, u"净化链接"_s, u"साफ़ लिंक"_s, u"temiz bağlantılar"_s}},
     // 25
-    {OsselIntent::toggleDoNotTrack, true, false, {u"do not track"_s, u"dnt"_s, u"tracking"_s}},
+    {OsselIntent::toggleDoNotTrack, true, false, {u"do not track"_s, u"stop tracking"_s, u"dnt"_s, u"tracking"_s, u"tracker"_s, u"trackers"_s, u"verfolgung"_s, u"pistage"_s, u"suivi"_s, u"rastreo"_s, u"seguimiento"_s, u"tracciamento"_s, u"rastreamento"_s, u"отслеживание"_s, u"слежку"_s, u"التتبع"_s, u"トラッキング"_s, u"추적"_s, u"跟踪"_s, u"追踪"_s, u"ट्रैकिंग"_s}},
     // 26
-    {OsselIntent::toggleClearOnExit, true, false, {u"clear on exit"_s, u"wipe on close"_s, u"clear when closing"_s}},
+    {OsselIntent::toggleClearOnExit, true, false, {u"clear on exit"_s, u"wipe on close"_s, u"clear when closing"_s, u"beim beenden löschen"_s, u"effacer à la fermeture"_s, u"borrar al salir"_s, u"cancella all'uscita"_s, u"limpar ao sair"_s, u"очищать при выходе"_s, u"مسح عند الخروج"_s, u"終了時に消去"_s, u"종료 시 삭제"_s, u"退出时清除"_s, u"बंद करने पर साफ़"_s, u"çıkışta temizle"_s}},
     // 27
     {OsselIntent::clearBrowsingData, true, false, {u"clear data"_s, u"clear browsing"_s, u"wipe everything"_s, u"clear cache"_s, u"clear history"_s, u"delete history"_s, u"browserdaten löschen"_s, u"daten löschen"_s, u"cache leeren"_s, u"verlauf löschen"_s, u"effacer les données"_s, u"vider le cache"_s, u"effacer l'historique"_s, u"borrar datos"_s, u"borrar los datos"_s, u"borrar caché"_s, u"borrar la caché"_s, u"borrar el historial"_s, u"limpiar caché"_s, u"清除数据"_s, u"清除缓存"_s, u"清除浏览数据"_s, u"清除历史记录"_s}},
     // 28
@@ -128,7 +128,7 @@ const QHash<int, PhraseRule> &phraseRules()
     // 60
     {OsselIntent::explainFeature, true, true, {u"what is"_s, u"what does"_s, u"how do i"_s, u"how to"_s, u"where is"_s, u"where can i find"_s, u"tell me about"_s, u"explain"_s}},
     // 61
-    {OsselIntent::toggleFingerprintProtection, true, false, {u"fingerprint"_s, u"fingerprinting"_s, u"anti fingerprint"_s, u"browser fingerprint"_s}},
+    {OsselIntent::toggleFingerprintProtection, true, false, {u"fingerprint"_s, u"fingerprinting"_s, u"anti fingerprint"_s, u"browser fingerprint"_s, u"fingerabdruckschutz"_s, u"fingerabdruck"_s, u"empreinte numérique"_s, u"empreinte"_s, u"huella digital"_s, u"huellas digitales"_s, u"impronta digitale"_s, u"impressão digital"_s, u"отпечатков"_s, u"отпечаток"_s, u"البصمة"_s, u"フィンガープリント"_s, u"핑거프린트"_s, u"指纹保护"_s, u"指纹"_s, u"फ़िंगरप्रिंट"_s, u"parmak izi"_s}},
     // 62
     {OsselIntent::openStorageManager, true, false, {u"storage"_s, u"storage manager"_s, u"cache size"_s, u"app storage"_s, u"cache use"_s}},
     // 63
@@ -432,8 +432,139 @@ QStringList wordsOf(const QString &text)
 // cry", "search for not a number"): a "not" among those words is part of what is asked for.
 bool startsWithPayloadVerb(const QString &text)
 {
-    return found(uR"(^(?:please\s+)?(?:play|listen to|put on|search|google|look up|find|locate|open|go to|goto|visit|launch|navigate to|take me to|show me|scroll to|jump to|use|run|call|invoke|execute|ask)\b)"_s,
+    // The verbs that call a tool are not among them: a tool runs only on a plain request.
+    return found(uR"(^(?:please\s+)?(?:play|listen to|put on|search|google|look up|find|locate|open|go to|goto|visit|launch|navigate to|take me to|show me|scroll to|jump to)\b)"_s,
                  text);
+}
+
+// The text between single spaces at both ends and between its words, so that a marker of one
+// or more words is found by a plain search for " marker ".
+QString paddedWords(const QString &text) { return u' ' + wordsOf(text).join(u' ') + u' '; }
+
+bool holdsWord(const QString &padded, const QStringList &markers)
+{
+    return std::any_of(markers.begin(), markers.end(), [&padded](const QString &m) { return padded.contains(u' ' + m + u' '); });
+}
+
+bool holdsMark(const QString &text, const QStringList &marks)
+{
+    return std::any_of(marks.begin(), marks.end(), [&text](const QString &m) { return text.contains(m); });
+}
+
+// The words of a sentence that name a way for a switch, whole words in the scripts that space
+// their words and marks in those that do not.
+struct WayMarkers {
+    QStringList words;
+    QStringList marks;
+};
+
+const WayMarkers &onMarkers()
+{
+    static const WayMarkers markers{
+        {u"enable"_s, u"activate"_s, u"turn on"_s, u"switch on"_s, u"start"_s, u"allow"_s, u"permit"_s, u"show"_s, u"resume"_s,
+         u"bring back"_s, u"aktivieren"_s, u"aktiviere"_s, u"aktivier"_s, u"einschalten"_s, u"anschalten"_s, u"anmachen"_s,
+         u"erlauben"_s, u"erlaube"_s, u"zulassen"_s, u"zeigen"_s, u"zeige"_s, u"starten"_s, u"starte"_s, u"active"_s, u"activer"_s,
+         u"activez"_s, u"allume"_s, u"allumer"_s, u"autorise"_s, u"autoriser"_s, u"autorisez"_s, u"affiche"_s, u"afficher"_s,
+         u"réactive"_s, u"réactiver"_s, u"activa"_s, u"activar"_s, u"actívalo"_s, u"actívala"_s, u"enciende"_s, u"encender"_s,
+         u"habilita"_s, u"habilitar"_s, u"permite"_s, u"permitir"_s, u"muestra"_s, u"mostrar"_s, u"attiva"_s, u"attivare"_s,
+         u"accendi"_s, u"abilita"_s, u"abilitare"_s, u"consenti"_s, u"mostra"_s, u"ativa"_s, u"ativar"_s, u"ative"_s, u"liga"_s,
+         u"ligar"_s, u"включи"_s, u"включить"_s, u"включите"_s, u"активируй"_s, u"разреши"_s, u"покажи"_s, u"فعّل"_s, u"فعل"_s,
+         u"تفعيل"_s, u"شغّل"_s, u"شغل"_s, u"تشغيل"_s, u"اسمح"_s, u"चालू"_s, u"सक्षम"_s, u"शुरू"_s, u"aç"_s, u"açın"_s,
+         u"etkinleştir"_s, u"izin ver"_s, u"göster"_s},
+        {u"オン"_s, u"有効"_s, u"許可"_s, u"켜"_s, u"활성화"_s, u"허용"_s, u"开启"_s, u"打开"_s, u"启用"_s, u"允许"_s, u"開啟"_s,
+         u"啟用"_s, u"开"_s, u"開"_s}};
+    return markers;
+}
+
+const WayMarkers &offMarkers()
+{
+    static const WayMarkers markers{
+        {u"disable"_s, u"deactivate"_s, u"turn off"_s, u"switch off"_s, u"shut off"_s, u"stop"_s, u"pause"_s, u"remove"_s,
+         u"strip"_s, u"hide"_s, u"kill"_s, u"get rid of"_s, u"deaktivieren"_s, u"deaktiviere"_s, u"deaktivier"_s, u"ausschalten"_s,
+         u"abschalten"_s, u"ausmachen"_s, u"stoppen"_s, u"stoppe"_s, u"entfernen"_s, u"entferne"_s, u"ausblenden"_s, u"désactive"_s,
+         u"désactiver"_s, u"désactivez"_s, u"éteins"_s, u"éteindre"_s, u"coupe"_s, u"couper"_s, u"arrête"_s, u"arrêter"_s,
+         u"supprime"_s, u"supprimer"_s, u"enlève"_s, u"enlever"_s, u"masque"_s, u"masquer"_s, u"desactiva"_s, u"desactivar"_s,
+         u"desactívalo"_s, u"desactívala"_s, u"apaga"_s, u"apagar"_s, u"deshabilita"_s, u"deshabilitar"_s, u"quita"_s, u"quitar"_s,
+         u"elimina"_s, u"eliminar"_s, u"detén"_s, u"detener"_s, u"oculta"_s, u"ocultar"_s, u"disattiva"_s, u"disattivare"_s,
+         u"spegni"_s, u"disabilita"_s, u"disabilitare"_s, u"rimuovi"_s, u"togli"_s, u"ferma"_s, u"nascondi"_s, u"desativa"_s,
+         u"desativar"_s, u"desative"_s, u"desliga"_s, u"desligar"_s, u"desabilita"_s, u"desabilitar"_s, u"remover"_s,
+         u"выключи"_s, u"выключить"_s, u"выключите"_s, u"отключи"_s, u"отключить"_s, u"отключите"_s, u"деактивируй"_s,
+         u"убери"_s, u"удали"_s, u"останови"_s, u"скрой"_s, u"عطّل"_s, u"عطل"_s, u"تعطيل"_s, u"أوقف"_s, u"اوقف"_s, u"إيقاف"_s,
+         u"ايقاف"_s, u"أطفئ"_s, u"أزل"_s, u"ازل"_s, u"बंद"_s, u"अक्षम"_s, u"हटाओ"_s, u"हटाएं"_s, u"kapat"_s, u"kapatın"_s,
+         u"durdur"_s, u"kaldır"_s, u"gizle"_s, u"devre dışı"_s},
+        {u"オフ"_s, u"無効"_s, u"止め"_s, u"消して"_s, u"非表示"_s, u"비활성화"_s, u"꺼"_s, u"끄"_s, u"해제"_s, u"제거"_s, u"숨기"_s,
+         u"关闭"_s, u"关掉"_s, u"禁用"_s, u"停用"_s, u"停止"_s, u"去掉"_s, u"去除"_s, u"移除"_s, u"隐藏"_s, u"關閉"_s, u"关"_s,
+         u"關"_s}};
+    return markers;
+}
+
+// What each protection keeps away: a sentence about that alone ("turn off ads", "I hate
+// tracking") wants the protection the other way round from its verb.
+WayMarkers threatsOf(OsselIntent intent)
+{
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+        return {{u"ads"_s, u"ad"_s, u"adverts"_s, u"advertising"_s, u"advertisements"_s, u"werbung"_s, u"publicités"_s, u"publicité"_s,
+                 u"pub"_s, u"pubs"_s, u"anuncios"_s, u"publicidad"_s, u"pubblicità"_s, u"anúncios"_s, u"publicidade"_s, u"реклама"_s,
+                 u"рекламу"_s, u"рекламы"_s, u"الإعلانات"_s, u"विज्ञापन"_s, u"reklam"_s, u"reklamlar"_s, u"reklamları"_s},
+                {u"広告"_s, u"광고"_s, u"广告"_s, u"廣告"_s}};
+    case OsselIntent::toggleDoNotTrack:
+    case OsselIntent::toggleCleanLinks:
+        return {{u"tracking"_s, u"track"_s, u"tracked"_s, u"tracker"_s, u"trackers"_s, u"tracking parameters"_s, u"verfolgung"_s,
+                 u"pistage"_s, u"suivi"_s, u"rastreo"_s, u"seguimiento"_s, u"tracciamento"_s, u"rastreamento"_s, u"отслеживание"_s,
+                 u"слежку"_s, u"слежка"_s, u"التتبع"_s, u"ट्रैकिंग"_s},
+                {u"トラッキング"_s, u"추적"_s, u"跟踪"_s, u"追踪"_s, u"追蹤"_s}};
+    case OsselIntent::toggleFingerprintProtection:
+        return {{u"fingerprinting"_s}, {}};
+    default:
+        return {};
+    }
+}
+
+// The words that name a protection itself rather than what it keeps away.
+const WayMarkers &protectionNames()
+{
+    static const WayMarkers markers{
+        {u"block"_s, u"blocker"_s, u"blocking"_s, u"adblock"_s, u"adblocker"_s, u"protect"_s, u"protection"_s, u"anti"_s, u"shield"_s,
+         u"do not track"_s, u"dnt"_s, u"clean"_s, u"cleaning"_s, u"werbeblocker"_s, u"blockieren"_s, u"schutz"_s, u"bloqueur"_s,
+         u"bloquer"_s, u"bloqueador"_s, u"bloquear"_s, u"bloqueo"_s, u"blocco"_s, u"bloccare"_s, u"блокировка"_s, u"блокировщик"_s,
+         u"حظر"_s, u"engelleyici"_s, u"engelle"_s, u"अवरोधक"_s, u"saubere"_s, u"bereinigen"_s, u"propres"_s, u"nettoyer"_s,
+         u"limpios"_s, u"limpiar"_s, u"puliti"_s, u"limpos"_s, u"limpar"_s, u"чистые"_s, u"نظيفة"_s, u"साफ़"_s, u"temiz"_s,
+         u"protección"_s, u"protezione"_s, u"proteção"_s, u"защита"_s, u"защиту"_s, u"حماية"_s, u"सुरक्षा"_s, u"koruma"_s},
+        {u"ブロック"_s, u"차단"_s, u"拦截"_s, u"屏蔽"_s, u"クリーン"_s, u"깨끗한"_s, u"정리"_s, u"清理"_s, u"干净"_s, u"净化"_s, u"保护"_s,
+         u"보호"_s, u"保護"_s, u"请勿跟踪"_s, u"請勿追蹤"_s}};
+    return markers;
+}
+
+// The names of the do-not-track setting, whose "not" is no negation.
+const QStringList &doNotTrackNames()
+{
+    static const QStringList names{u"do not track"_s, u"请勿跟踪"_s, u"請勿追蹤"_s};
+    return names;
+}
+
+// A way a sentence names outright: its verbs first ("turn off", "désactive", "关闭"), then a bare
+// "on" or "off" (and German's "ein", "an", "aus", "ab" at its end). None when it names both ways or
+// neither.
+std::optional<bool> namedWay(const QString &text)
+{
+    const QString padded = paddedWords(text);
+    const bool off = holdsWord(padded, offMarkers().words) || holdsMark(text, offMarkers().marks);
+    // A mark of the way off may hold one of the way on ("비활성화" holds "활성화"): those are gone first.
+    QString rest = text;
+    for (const QString &mark : offMarkers().marks)
+        rest.remove(mark);
+    const bool on = holdsWord(padded, onMarkers().words) || holdsMark(rest, onMarkers().marks);
+    if (on != off)
+        return on;
+    if (on && off)
+        return std::nullopt;
+    const QStringList words = wordsOf(text);
+    const bool bareOn = holdsWord(padded, {u"on"_s}) || (!words.isEmpty() && (words.last() == u"ein"_s || words.last() == u"an"_s));
+    const bool bareOff = holdsWord(padded, {u"off"_s}) || (!words.isEmpty() && (words.last() == u"aus"_s || words.last() == u"ab"_s));
+    if (bareOn != bareOff)
+        return bareOn;
+    return std::nullopt;
 }
 
 // The intents that only answer or look something up; a question may route to them and to
@@ -458,13 +589,64 @@ bool OsselIntentRouter::isNegated(const QString &request)
 {
     QString text = request.toLower().trimmed();
     // The setting's own name is no "not".
-    text.remove(u"do not track"_s);
+    for (const QString &name : doNotTrackNames())
+        text.remove(name);
     if (text.isEmpty() || startsWithPayloadVerb(text))
         return false;
     if (holdsNegationMark(text))
         return true;
     const QStringList words = wordsOf(text);
     return std::any_of(words.begin(), words.end(), isNegationWord);
+}
+
+bool OsselIntentRouter::isConditional(const QString &request)
+{
+    const QString text = request.toLower().trimmed();
+    if (text.isEmpty() || startsWithPayloadVerb(text))
+        return false;
+    static const QStringList words{u"if"_s, u"unless"_s, u"when"_s, u"whenever"_s, u"in case"_s, u"as soon as"_s,
+                                   u"wenn"_s, u"falls"_s, u"sobald"_s, u"si"_s, u"lorsque"_s, u"quand"_s, u"cuando"_s,
+                                   u"если"_s, u"когда"_s, u"إذا"_s, u"اذا"_s, u"لو"_s, u"अगर"_s, u"यदि"_s, u"eğer"_s};
+    static const QStringList marks{u"如果"_s, u"要是"_s, u"假如"_s, u"若是"_s, u"的话"_s, u"もし"_s, u"만약"_s};
+    const QStringList split = wordsOf(text);
+    // Italian and Portuguese "se" is an "if" only where a sentence begins with it.
+    if (!split.isEmpty() && split.first() == u"se"_s)
+        return true;
+    return holdsWord(paddedWords(text), words) || holdsMark(text, marks);
+}
+
+bool OsselIntentRouter::asksToAct(const QString &text)
+{
+    return !text.trimmed().isEmpty() && !isQuestion(text) && !isNegated(text) && !isConditional(text);
+}
+
+bool OsselIntentRouter::isProtectionSwitch(OsselIntent intent)
+{
+    switch (intent) {
+    case OsselIntent::toggleAdBlock:
+    case OsselIntent::toggleHttpsOnly:
+    case OsselIntent::toggleDoNotTrack:
+    case OsselIntent::toggleClearOnExit:
+    case OsselIntent::toggleFingerprintProtection:
+    case OsselIntent::toggleCleanLinks:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString OsselIntentRouter::protectionDirection(const QString &request, OsselIntent intent)
+{
+    const QString text = request.toLower().trimmed();
+    const std::optional<bool> named = namedWay(text);
+    // A sentence that names no way never lowers a protection.
+    if (!named)
+        return u"on"_s;
+    const WayMarkers threats = threatsOf(intent);
+    const QString padded = paddedWords(text);
+    const bool aboutThreat = (holdsWord(padded, threats.words) || holdsMark(text, threats.marks))
+                             && !holdsWord(padded, protectionNames().words) && !holdsMark(text, protectionNames().marks);
+    return *named != aboutThreat ? u"on"_s : u"off"_s;
 }
 
 bool OsselIntentRouter::isQuestion(const QString &request)
@@ -736,16 +918,19 @@ std::optional<ParsedIntent> OsselIntentRouter::parse(const QString &request)
             return answer;
         return withParam(OsselIntent::explainFeature, u"prompt"_s, text);
     }
-    // "Don't clear my data": nothing is asked for.
-    if (isNegated(text))
+    // "Don't clear my data", "if it rains, close my tabs": nothing is asked for now.
+    if (isNegated(text) || isConditional(text))
         return std::nullopt;
-    return route(text, false);
+    std::optional<ParsedIntent> parsed = route(text, false);
+    if (parsed && isProtectionSwitch(parsed->intent))
+        parsed->params.insert(u"direction"_s, protectionDirection(text, parsed->intent));
+    return parsed;
 }
 
 bool OsselIntentRouter::declines(const QString &request)
 {
     const QString text = request.toLower().trimmed();
-    return !text.isEmpty() && !isQuestion(text) && isNegated(text) && route(text, false).has_value();
+    return !text.isEmpty() && !isQuestion(text) && (isNegated(text) || isConditional(text)) && route(text, false).has_value();
 }
 
 } // namespace corvane::assistant

@@ -182,8 +182,8 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(QString prompt, QStr
     const auto server = tool ? serverWithId(servers, tool->serverId) : std::nullopt;
     if (!tool || !server)
         co_return OsselIntentResult{false, mt(context, u"mcp_tool_not_found"_s, toolParam(toolName))};
-    // Only a tool its server marks read-only runs without the user's word.
-    if (!tool->readOnly)
+    // Only a tool its server marks read-only, and not destructive, runs without the user's word.
+    if (!tool->runsUnasked())
         co_return confirmCall(*server, *tool, buildArgs(*tool, prompt), context);
     const McpCallResult call = co_await OsselMcpService::instance().callTool(*server, tool->name, buildArgs(*tool, prompt));
     co_return resultForCall(*tool, call, context);
@@ -231,7 +231,7 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselMcpRouting::tryFreeformTool(Q
     const auto server = serverWithId(servers, scored->first.serverId);
     if (!server)
         co_return std::nullopt;
-    if (!scored->first.readOnly)
+    if (!scored->first.runsUnasked())
         co_return confirmCall(*server, scored->first, buildArgs(scored->first, prompt), context);
     const McpCallResult call =
         co_await OsselMcpService::instance().callTool(*server, scored->first.name, buildArgs(scored->first, prompt));

@@ -397,8 +397,11 @@ QCoro::Task<QList<McpTool>> OsselMcpService::listTools(settings::McpServer serve
         const QString name = textOf(o.value(u"name")).trimmed();
         if (name.isEmpty())
             continue;
-        const bool readOnly = o.value(u"annotations").toObject().value(u"readOnlyHint") == QJsonValue(true);
-        tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject(), readOnly});
+        const QJsonObject hints = o.value(u"annotations").toObject();
+        const bool readOnly = hints.value(u"readOnlyHint") == QJsonValue(true);
+        const bool destructive = hints.value(u"destructiveHint") == QJsonValue(true);
+        tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject(), readOnly,
+                      destructive});
     }
     m_toolCache.insert(server.id, tools);
     co_return tools;

@@ -23,9 +23,13 @@ struct McpTool {
     QString name;
     QString description;
     QJsonObject inputSchema;
-    // The server's word that the tool changes nothing (its readOnlyHint); every other tool asks
-    // the user before it is called.
+    // The server's word that the tool changes nothing (its readOnlyHint), and that it may destroy
+    // something (its destructiveHint).
     bool readOnly = false;
+    bool destructive = false;
+
+    // Only a tool marked read-only and not destructive is called without asking the user first.
+    bool runsUnasked() const { return readOnly && !destructive; }
 
     // The argument that takes the user's free text, or none.
     std::optional<QString> primaryStringArg() const;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 #include "platform/textfile.h"
 
 #include <QByteArray>
@@ -132,6 +136,15 @@ struct PasswordImportSummary {
     int added = 0;
     int updated = 0;
     int skipped = 0;
+    // The user gave the file up before it was read: nothing changed.
+    bool cancelled = false;
+};
+
+// How the import of a password file goes: its progress, 0 to 1, reported on the UI thread, and
+// the flag that gives it up (set from the UI thread, read by the reader).
+struct PasswordImportControl {
+    std::function<void(double fraction)> progress;
+    std::shared_ptr<std::atomic_bool> cancelled;
 };
 
 struct RestoreSummary {
@@ -156,12 +169,17 @@ public:
     virtual QString exportSettingsJson() = 0;
     virtual QCoro::Task<QByteArray> buildFullBackupZip() = 0;
     virtual QCoro::Task<PasswordImportSummary> importPasswords(QString text) = 0;
+    // The password file at that path, read a piece at a time off the UI thread, so that a file of
+    // any size the picker allows takes a bounded amount of memory.
+    virtual QCoro::Task<PasswordImportSummary> importPasswordFile(QString path, PasswordImportControl control) = 0;
     virtual int importHistoryJson(const QString &text) = 0;
     // False when the file holds no settings.
     virtual bool importSettingsJson(const QString &text) = 0;
     virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes) = 0;
     virtual QString dateStamp() = 0;
     virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) = 0;
+    // The path of the file the user chose, unread; none when the choice was given up.
+    virtual QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) = 0;
     // The saved file's full path, or nothing.
     virtual QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) = 0;
     virtual QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) = 0;

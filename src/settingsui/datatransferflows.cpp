@@ -138,22 +138,57 @@ QCoro::Task<> DataTransferFlows::importPasswordsFlow()
     if (!m_transfer || !co_await passCheck() || !self)
         co_return;
     const QStringList extensions{QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("txt")};
-    const auto file = co_await m_transfer->pickImportFile(extensions);
-    if (!self || !file)
+    if (importing())
         co_return;
+    const std::optional<QString> path = co_await m_transfer->pickImportPath(extensions);
+    if (!self || !path || importing())
+        co_return;
+    // The file is read off the UI thread; the page shows how far and can give it up.
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_importCancel = cancel;
+    m_importProgress = 0;
+    emit importChanged();
+    settings::PasswordImportControl control;
+    control.cancelled = cancel;
+    control.progress = [self, cancel](double fraction) {
+        if (self && self->m_importCancel == cancel)
+            self->setImportProgress(fraction);
+    };
+    std::optional<PasswordImportSummary> summary;
     try {
         DataTransfer *transfer = m_transfer;
-        const PasswordImportSummary summary = co_await transfer->importPasswords(file->asText());
-        if (!self)
-            co_return;
-        message(dtText("dt_import_result", {{QStringLiteral("added"), QString::number(summary.added)},
-                                            {QStringLiteral("updated"), QString::number(summary.updated)},
-                                            {QStringLiteral("skipped"), QString::number(summary.skipped)}}));
+        summary = co_await transfer->importPasswordFile(*path, control);
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "password import failed:" << error.what();
-        if (self)
-            message("dt_import_failed");
     }
+    if (!self)
+        co_return;
+    if (m_importCancel == cancel) {
+        m_importCancel.reset();
+        emit importChanged();
+    }
+    if (!summary)
+        message("dt_import_failed");
+    else if (summary->cancelled)
+        message("dt_import_cancelled");
+    else
+        message(dtText("dt_import_result", {{QStringLiteral("added"), QString::number(summary->added)},
+                                            {QStringLiteral("updated"), QString::number(summary->updated)},
+                                            {QStringLiteral("skipped"), QString::number(summary->skipped)}}));
+}
+
+void DataTransferFlows::cancelImport()
+{
+    if (m_importCancel)
+        m_importCancel->store(true);
+}
+
+void DataTransferFlows::setImportProgress(double fraction)
+{
+    if (qFuzzyCompare(fraction + 1, m_importProgress + 1))
+        return;
+    m_importProgress = fraction;
+    emit importChanged();
 }
 
 QCoro::Task<> DataTransferFlows::exportHistoryFlow()

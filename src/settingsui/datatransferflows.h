@@ -7,6 +7,9 @@
 
 #include <QCoroTask>
 
+#include <atomic>
+#include <memory>
+
 namespace corvane::settings {
 class DataTransfer;
 class SensitiveCheck;
@@ -22,6 +25,9 @@ namespace corvane::settingsui {
 class DataTransferFlows : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // A password file being read, and how far (0 to 1); cancelImport gives it up.
+    Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
+    Q_PROPERTY(double importProgress READ importProgress NOTIFY importChanged)
 public:
     explicit DataTransferFlows(QObject *parent = nullptr);
     DataTransferFlows(settings::DataTransfer *transfer, settings::SensitiveCheck *check, QObject *parent = nullptr);
@@ -34,6 +40,9 @@ public:
     Q_INVOKABLE void importSettings();
     Q_INVOKABLE void createBackup();
     Q_INVOKABLE void restoreBackup();
+    Q_INVOKABLE void cancelImport();
+    bool importing() const { return bool(m_importCancel); }
+    double importProgress() const { return m_importProgress; }
 
     QCoro::Task<> exportPasswordsFlow();
     QCoro::Task<> importPasswordsFlow();
@@ -64,6 +73,7 @@ signals:
     void restoreAnswered(bool confirmed);
     // A result message was shown (for tests and the page).
     void messageShown(const QString &text);
+    void importChanged();
 
 private:
     QCoro::Task<bool> passCheck();
@@ -72,8 +82,12 @@ private:
     void message(const QString &text);
     void message(const char *key);
 
+    void setImportProgress(double fraction);
+
     settings::DataTransfer *m_transfer;
     settings::SensitiveCheck *m_check;
+    std::shared_ptr<std::atomic_bool> m_importCancel; // set while a password file is read
+    double m_importProgress = 0;
 };
 
 } // namespace corvane::settingsui

@@ -18,7 +18,7 @@ class PinGate;
 namespace corvane::settingsui {
 
 // The safety centre's fourteen controls, read once when the screen opens, and the score of the
-// thirteen that count. Each change shows at once and is then written where that control lives
+// twelve that count (safe browsing has no checker here, so it counts for nothing). Each change shows at once and is then written where that control lives
 // (the preferences record, the older browser switches, the navigation's ad-block switch, the link
 // cleaning of sharing). The app lock goes on only when a way to unlock exists.
 class SafetyCenterPageState : public QObject {
@@ -58,7 +58,7 @@ public:
         bool clearOnExit = false;
         bool lockedPrivateTabs = false;
     };
-    static constexpr int kScoreTotal = 13;
+    static constexpr int kScoreTotal = 12;
     // How many of the thirteen protections hold (strict downloads does not count).
     static int scoreOf(const Values &values);
 

@@ -35,7 +35,25 @@ namespace {
 
 const QByteArray kSignIn = "<html><body><form id='f' action='/done' method='post'>"
                            "<input type='text' name='u'><input type='password' name='p'>"
-                           "<button type='submit'>Go</button></form></body></html>";
+                           "<button type='submit'>Go</button></form>"
+                           "<script>window.__presses = 0; addEventListener('pointerdown', function (e) { if (e.isTrusted)"
+                           " requestAnimationFrame(function () { requestAnimationFrame(function () { __presses++; }); }); });</script>"
+                           "</body></html>";
+
+// A sign-in page whose form or password field is hidden as the style says, with a visible button
+// outside the form and a counter of the presses that reached the page.
+QByteArray hiddenSignIn(const QByteArray &formStyle, const QByteArray &passwordStyle, const QByteArray &extra = {})
+{
+    return "<html><body style='margin:0'><button id='outside' style='width:200px;height:40px'>Read more</button>"
+           "<form id='f' action='/done' method='post' style='" + formStyle + "'>"
+           "<input type='text' name='u' style='width:200px;height:30px'>"
+           "<input type='password' name='p' style='width:200px;height:30px;" + passwordStyle + "'>"
+           "<span id='hint' style='display:inline-block;width:100px;height:20px'>Forgot?</span>"
+           "<button type='submit'>Go</button></form>" + extra +
+           "<script>window.__presses = 0; addEventListener('pointerdown', function (e) { if (e.isTrusted)"
+           " requestAnimationFrame(function () { requestAnimationFrame(function () { __presses++; }); }); });</script>"
+           "</body></html>";
+}
 
 } // namespace
 
@@ -49,6 +67,8 @@ private slots:
     void submittedSignInIsSaved();
     void filledOnlyOnItsOrigin_data();
     void filledOnlyOnItsOrigin();
+    void hiddenFieldsGetNothing_data();
+    void hiddenFieldsGetNothing();
     void anotherLoginIsOfferedNotReplaced_data();
     void anotherLoginIsOfferedNotReplaced();
 
@@ -270,12 +290,87 @@ void CredentialAutofillTest::filledOnlyOnItsOrigin()
     QVERIFY(loadAndWait(page));
     QTRY_COMPARE(checked.size(), 1);
     QCOMPARE(checked.at(0).at(1).toBool(), filled);
+    // Nothing before the user's own press in the form.
+    QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"\""_s);
+    QVERIFY(clickOn(u"[name=u]"_s));
+    QTRY_COMPARE(run(u"window.__presses"_s), u"1"_s);
     if (filled) {
         QTRY_COMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"s\\\"e'cret\""_s);
         QCOMPARE(run(u"document.querySelector('[name=u]').value"_s), u"\"ann\""_s);
     } else {
         QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"\""_s);
     }
+}
+
+void CredentialAutofillTest::hiddenFieldsGetNothing_data()
+{
+    // click: what the user presses ("" for nothing); user, password: what each field holds after.
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addRow("a hidden form, the user reading elsewhere") << hiddenSignIn("display:none", "") << u"#outside"_s << QString()
+                                                              << QString();
+    QTest::addRow("a visible form, the user pressing outside it") << hiddenSignIn("", "") << u"#outside"_s << QString() << QString();
+    QTest::addRow("a visible form, nobody pressing") << hiddenSignIn("", "") << QString() << QString() << QString();
+    QTest::addRow("the visible form pressed") << hiddenSignIn("", "") << u"[name=u]"_s << u"ann"_s << u"pw"_s;
+    // The user's field in view, the password hidden one way or another: nothing, not even the name.
+    QTest::addRow("password off screen") << hiddenSignIn("", "position:absolute;left:-9999px") << u"[name=u]"_s << QString()
+                                         << QString();
+    QTest::addRow("password clipped by clip-path") << hiddenSignIn("", "clip-path:inset(50%)") << u"[name=u]"_s << QString()
+                                                   << QString();
+    QTest::addRow("password clipped by clip") << hiddenSignIn("", "position:absolute;clip:rect(0 0 0 0)") << u"[name=u]"_s
+                                              << QString() << QString();
+    QTest::addRow("password nearly transparent") << hiddenSignIn("", "opacity:0.11") << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("password covered")
+        << hiddenSignIn("", "", "<script>var r = document.querySelector('[name=p]').getBoundingClientRect();"
+                                " var d = document.createElement('div'); d.style.cssText = 'position:fixed;background:white;left:' +"
+                                " r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' + r.height + 'px';"
+                                " document.body.appendChild(d);</script>")
+        << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("password in a faded form") << hiddenSignIn("opacity:0.5", "") << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("a password shown only for the press")
+        << hiddenSignIn("", "display:none", "<script>var p = document.querySelector('[name=p]');"
+                                            " addEventListener('pointerdown', function () { p.style.display = 'inline-block'; }, true);"
+                                            " addEventListener('pointerdown', function () { p.style.display = 'none'; });</script>")
+        << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("a press on the form's button, not a field") << hiddenSignIn("", "") << u"#hint"_s << QString()
+                                                                 << QString();
+    QTest::addRow("password too small to see") << hiddenSignIn("", "width:0;height:0;padding:0;border:0") << u"[name=u]"_s << QString()
+                                               << QString();
+}
+
+void CredentialAutofillTest::hiddenFieldsGetNothing()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, click);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QVERIFY(settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/login", ScriptedResponse::ok(html, "text/html"));
+    const QUrl page = site.url("/login");
+    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
+    makeView(false);
+    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE(checked.size(), 1);
+    QVERIFY(checked.at(0).at(1).toBool());
+    // A page's own events are no user's: pressing and typing dispatched by a script fill nothing.
+    QCOMPARE(run(u"(function () { var f = ['[name=u]', '[name=p]'];"
+                 " for (var i = 0; i < f.length; i++) { var e = document.querySelector(f[i]);"
+                 "  e.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));"
+                 "  e.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, key: 'a' })); e.focus(); }"
+                 " return document.querySelector('[name=u]').value + '|' + document.querySelector('[name=p]').value; })()"_s),
+             u"\"|\""_s);
+    if (!click.isEmpty()) {
+        const int before = run(u"window.__presses"_s).toInt();
+        QVERIFY(clickOn(click));
+        QTRY_COMPARE(run(u"window.__presses"_s).toInt(), before + 1);
+    }
+    QCOMPARE(run(u"document.querySelector('[name=u]').value"_s), u"\"%1\""_s.arg(user));
+    QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"%1\""_s.arg(password));
 }
 
 void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced_data()
@@ -313,6 +408,8 @@ void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced()
     QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
     QVERIFY(loadAndWait(site.url("/login")));
     QTRY_COMPARE(checked.size(), 1);
+    // The saved login comes at the user's press in the form.
+    QVERIFY(clickOn(u"[name=u]"_s));
     QTRY_COMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"old-pass\""_s);
     QSignalSpy offers(m_autofill.get(), &CredentialAutofill::updateOffered);
     QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);

@@ -90,6 +90,8 @@ private slots:
     void sentencesRunNothingUnlessAccepted();
     void protectionTurnsOffOnlyWhenAccepted_data();
     void protectionTurnsOffOnlyWhenAccepted();
+    void protectionSentences_data();
+    void protectionSentences();
 
 private:
     DispatcherServices services();
@@ -685,15 +687,18 @@ void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted_data()
 {
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("which");
-    QTest::addRow("ad blocking") << u"turn off ad block"_s << u"adblock"_s;
-    QTest::addRow("https only") << u"turn off https only"_s << u"https"_s;
-    QTest::addRow("fingerprint protection") << u"turn off fingerprint protection"_s << u"fingerprint"_s;
+    QTest::addColumn<QString>("onSentence");
+    QTest::addRow("ad blocking") << u"turn off ad block"_s << u"adblock"_s << u"turn on ad block"_s;
+    QTest::addRow("https only") << u"turn off https only"_s << u"https"_s << u"turn on https only"_s;
+    QTest::addRow("fingerprint protection") << u"turn off fingerprint protection"_s << u"fingerprint"_s
+                                            << u"turn on fingerprint protection"_s;
 }
 
 void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted()
 {
     QFETCH(QString, sentence);
     QFETCH(QString, which);
+    QFETCH(QString, onSentence);
     auto &prefs = settings::BrowserPrefs::instance();
     navigation::NavigationPrefs::instance().setAdBlock(true);
     prefs.set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
@@ -716,10 +721,108 @@ void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted()
     testsupport::awaitTask(service.ask(sentence, english));
     testsupport::awaitTask(service.resolveConfirmation(service.messageCount() - 1, true));
     QVERIFY(!on());
-    // Turning it back on lowers nothing: it runs at once.
+    // Saying it again leaves it off; turning it back on lowers nothing: it runs at once.
     testsupport::awaitTask(service.ask(sentence, english));
     QVERIFY(service.messages().last().result && !service.messages().last().result->awaitsConfirmation());
+    QVERIFY(!on());
+    testsupport::awaitTask(service.ask(onSentence, english));
+    QVERIFY(service.messages().last().result && !service.messages().last().result->awaitsConfirmation());
     QVERIFY(on());
+}
+
+void OsselIntentDispatcherTest::protectionSentences_data()
+{
+    // before: the switch first; asks: the reply waits for the user; after: the switch once the
+    // reply ran (accepted, when it asked).
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("after");
+    QTest::addRow("en: turn on do not track") << u"turn on do not track"_s << u"dnt"_s << false << false << true;
+    QTest::addRow("en: enable do not track, already on") << u"enable do not track"_s << u"dnt"_s << true << false << true;
+    QTest::addRow("en: I hate tracking") << u"I hate tracking"_s << u"dnt"_s << true << false << true;
+    QTest::addRow("en: turn off do not track") << u"turn off do not track"_s << u"dnt"_s << true << true << false;
+    QTest::addRow("en: turn on clean links") << u"turn on clean links"_s << u"clean"_s << true << false << true;
+    QTest::addRow("en: turn off clean links") << u"turn off clean links"_s << u"clean"_s << true << true << false;
+    QTest::addRow("en: enable https only") << u"enable https only"_s << u"https"_s << true << false << true;
+    QTest::addRow("en: turn off ads") << u"turn off ads"_s << u"adblock"_s << false << false << true;
+    QTest::addRow("en: show ads") << u"show ads"_s << u"adblock"_s << true << true << false;
+    QTest::addRow("en: stop blocking ads") << u"stop blocking ads"_s << u"adblock"_s << true << true << false;
+    QTest::addRow("en: turn off clear on exit") << u"turn off clear on exit"_s << u"exit"_s << true << true << false;
+    QTest::addRow("en: disable fingerprint protection") << u"disable fingerprint protection"_s << u"fingerprint"_s << true << true
+                                                        << false;
+    QTest::addRow("de: do not track einschalten") << u"Do Not Track einschalten"_s << u"dnt"_s << false << false << true;
+    QTest::addRow("de: do not track ausschalten") << u"Do Not Track ausschalten"_s << u"dnt"_s << true << true << false;
+    QTest::addRow("de: schalte den werbeblocker ein") << u"schalte den Werbeblocker ein"_s << u"adblock"_s << false << false << true;
+    QTest::addRow("de: werbeblocker deaktivieren") << u"Werbeblocker deaktivieren"_s << u"adblock"_s << true << true << false;
+    QTest::addRow("de: werbung ausblenden") << u"Werbung ausblenden"_s << u"adblock"_s << false << false << true;
+    QTest::addRow("de: nur https aktivieren") << u"nur HTTPS aktivieren"_s << u"https"_s << true << false << true;
+    QTest::addRow("fr: active do not track") << u"active do not track"_s << u"dnt"_s << false << false << true;
+    QTest::addRow("fr: désactive le bloqueur de pub") << u"désactive le bloqueur de pub"_s << u"adblock"_s << true << true << false;
+    QTest::addRow("fr: désactive les liens propres") << u"désactive les liens propres"_s << u"clean"_s << true << true << false;
+    QTest::addRow("fr: active https uniquement") << u"active https uniquement"_s << u"https"_s << true << false << true;
+    QTest::addRow("es: activa do not track") << u"activa do not track"_s << u"dnt"_s << false << false << true;
+    QTest::addRow("es: desactiva el bloqueador de anuncios") << u"desactiva el bloqueador de anuncios"_s << u"adblock"_s << true
+                                                             << true << false;
+    QTest::addRow("es: quita los anuncios") << u"quita los anuncios"_s << u"adblock"_s << false << false << true;
+    QTest::addRow("es: desactiva la protección de huellas digitales") << u"desactiva la protección de huellas digitales"_s
+                                                                      << u"fingerprint"_s << true << true << false;
+    QTest::addRow("zh: 开启请勿跟踪") << u"开启请勿跟踪"_s << u"dnt"_s << false << false << true;
+    QTest::addRow("zh: 关闭请勿跟踪") << u"关闭请勿跟踪"_s << u"dnt"_s << true << true << false;
+    QTest::addRow("zh: 关闭广告拦截") << u"关闭广告拦截"_s << u"adblock"_s << true << true << false;
+    QTest::addRow("zh: 关闭广告") << u"关闭广告"_s << u"adblock"_s << false << false << true;
+    QTest::addRow("zh: 开启仅限 HTTPS") << u"开启仅限 HTTPS"_s << u"https"_s << false << false << true;
+    QTest::addRow("zh: 关闭干净链接") << u"关闭干净链接"_s << u"clean"_s << true << true << false;
+}
+
+void OsselIntentDispatcherTest::protectionSentences()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, which);
+    QFETCH(bool, before);
+    QFETCH(bool, asks);
+    QFETCH(bool, after);
+    auto &prefs = settings::BrowserPrefs::instance();
+    using settings::BrowserPrefs;
+    bool cleanLinks = before;
+    navigation::NavigationPrefs::instance().setAdBlock(which == u"adblock"_s && before);
+    prefs.set(BrowserPrefs::Setting::AdBlockEnabled, which == u"adblock"_s && before);
+    prefs.set(BrowserPrefs::Setting::HttpsOnly, which == u"https"_s && before);
+    prefs.set(BrowserPrefs::Setting::DoNotTrack, which == u"dnt"_s && before);
+    prefs.set(BrowserPrefs::Setting::ClearOnExit, which == u"exit"_s && before);
+    webview::BrowserSettingsService::setFingerprintBlock(which == u"fingerprint"_s && before);
+    const auto state = [&] {
+        if (which == u"adblock"_s)
+            return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
+        if (which == u"https"_s)
+            return prefs.value(BrowserPrefs::Setting::HttpsOnly).toBool();
+        if (which == u"dnt"_s)
+            return prefs.value(BrowserPrefs::Setting::DoNotTrack).toBool();
+        if (which == u"exit"_s)
+            return prefs.value(BrowserPrefs::Setting::ClearOnExit).toBool();
+        if (which == u"clean"_s)
+            return cleanLinks;
+        return testsupport::awaitTask(webview::BrowserSettingsService::load()).fingerprintBlock;
+    };
+    DispatcherServices s = services();
+    s.cleanLinksEnabled = [&cleanLinks] { return cleanLinks; };
+    s.setCleanLinksEnabled = [&cleanLinks](bool on) { cleanLinks = on; };
+    OsselAssistantService service;
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s));
+    testsupport::awaitTask(service.ask(sentence, english));
+    const std::optional<OsselIntentResult> reply = service.messages().last().result;
+    QVERIFY2(reply, qPrintable(service.messages().last().text));
+    QCOMPARE(reply->awaitsConfirmation(), asks);
+    if (asks) {
+        // Nothing changes before the user's word, nor when the user says no.
+        QCOMPARE(state(), before);
+        testsupport::awaitTask(service.resolveConfirmation(service.messageCount() - 1, false));
+        QCOMPARE(state(), before);
+        testsupport::awaitTask(service.ask(sentence, english));
+        testsupport::awaitTask(service.resolveConfirmation(service.messageCount() - 1, true));
+    }
+    QCOMPARE(state(), after);
 }
 
 QTEST_GUILESS_MAIN(OsselIntentDispatcherTest)

@@ -78,7 +78,43 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("en: can you clear the cache? (a request)") << u"can you clear cache?"_s << u"clearBrowsingData"_s << QString();
     QTest::addRow("en: don't close all tabs") << u"please don't close all tabs"_s << QString() << QString();
     QTest::addRow("en: not inside what is played") << u"play no woman no cry"_s << u"playMusic"_s << u"query=no woman no cry"_s;
-    QTest::addRow("en: do not track is a setting") << u"turn on do not track"_s << u"toggleDoNotTrack"_s << QString();
+    QTest::addRow("en: do not track is a setting") << u"turn on do not track"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
+    // A protection goes the way the sentence says; what it keeps away turns the verb round.
+    QTest::addRow("en: enable do not track") << u"enable do not track"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
+    QTest::addRow("en: I hate tracking") << u"I hate tracking"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
+    QTest::addRow("en: disable tracking") << u"disable tracking"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
+    QTest::addRow("en: allow tracking") << u"allow tracking"_s << u"toggleDoNotTrack"_s << u"direction=off"_s;
+    QTest::addRow("en: turn off do not track") << u"turn off do not track"_s << u"toggleDoNotTrack"_s << u"direction=off"_s;
+    QTest::addRow("en: turn on clean links") << u"turn on clean links"_s << u"toggleCleanLinks"_s << u"direction=on"_s;
+    QTest::addRow("en: enable https only") << u"enable https only"_s << u"toggleHttpsOnly"_s << u"direction=on"_s;
+    QTest::addRow("en: turn off ads") << u"turn off ads"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("en: stop blocking ads") << u"stop blocking ads"_s << u"toggleAdBlock"_s << u"direction=off"_s;
+    QTest::addRow("en: ad block on and off names no way") << u"ad block on off"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("en: on, then off, never lowers") << u"turn on ad block, then turn it off"_s << u"toggleAdBlock"_s
+                                                    << u"direction=on"_s;
+    QTest::addRow("en: a hidden character inside the verb") << u"dis\u200Bable do not track"_s << u"toggleDoNotTrack"_s
+                                                            << u"direction=on"_s;
+    QTest::addRow("en: please disable do not track") << u"please disable do not track"_s << u"toggleDoNotTrack"_s
+                                                     << u"direction=off"_s;
+    QTest::addRow("de: werbeblocker ausschalten") << u"Werbeblocker ausschalten"_s << u"toggleAdBlock"_s << u"direction=off"_s;
+    QTest::addRow("de: schalte do not track ein") << u"schalte do not track ein"_s << u"toggleDoNotTrack"_s << u"direction=on"_s;
+    QTest::addRow("fr: désactive les liens propres") << u"désactive les liens propres"_s << u"toggleCleanLinks"_s << u"direction=off"_s;
+    QTest::addRow("es: quita los anuncios") << u"quita los anuncios"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("zh: 关闭广告拦截") << u"关闭广告拦截"_s << u"toggleAdBlock"_s << u"direction=off"_s;
+    QTest::addRow("zh: 关闭广告") << u"关闭广告"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("ko: 광고 차단 꺼줘") << u"광고 차단 꺼줘"_s << u"toggleAdBlock"_s << u"direction=off"_s;
+    QTest::addRow("ko: 광고 차단 활성화") << u"광고 차단 활성화"_s << u"toggleAdBlock"_s << u"direction=on"_s;
+    QTest::addRow("ru: выключи блокировщик рекламы") << u"выключи блокировщик рекламы"_s << u"toggleAdBlock"_s << u"direction=off"_s;
+    // A condition sets nothing up, and a "not" before a tool's verb counts.
+    QTest::addRow("en: if it rains, turn off ad block") << u"if it rains, turn off ad block"_s << QString() << QString();
+    QTest::addRow("en: turn off ad block when i read the news") << u"turn off ad block when i read the news"_s << QString() << QString();
+    QTest::addRow("de: wenn es spät ist, cache leeren") << u"wenn es spät ist, Cache leeren"_s << QString() << QString();
+    QTest::addRow("fr: si je dis oui, vider le cache") << u"si je dis oui, vider le cache"_s << QString() << QString();
+    QTest::addRow("es: si es tarde, borrar caché") << u"si es tarde, borrar caché"_s << QString() << QString();
+    QTest::addRow("zh: 如果太晚就清除缓存") << u"如果太晚就清除缓存"_s << QString() << QString();
+    QTest::addRow("en: use the purge tool if asked") << u"use the purge tool if asked"_s << QString() << QString();
+    QTest::addRow("en: use the purge tool, no") << u"use the purge tool to empty my inbox, no"_s << QString() << QString();
+    QTest::addRow("en: a condition inside a song") << u"play what if"_s << u"playMusic"_s << u"query=what if"_s;
     QTest::addRow("de: cache leeren") << u"Cache leeren"_s << u"clearBrowsingData"_s << QString();
     QTest::addRow("de: den cache bitte nicht leeren") << u"Den Cache bitte nicht leeren"_s << QString() << QString();
     QTest::addRow("de: wie leere ich den cache") << u"Wie kann ich den Cache leeren"_s << u"explainFeature"_s << u"prompt=wie kann ich den cache leeren"_s;

@@ -1,15 +1,17 @@
+#include "assistant/osselassistantservice.h"
+#include "assistant/osselintentdispatcher.h"
 #include "assistant/osselmcprouting.h"
 #include "assistant/osselmcpservice.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 
-#include <QNetworkProxy>
-
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -128,6 +130,8 @@ private slots:
     void routing();
     void freeTextToolCallWaitsForConfirmation_data();
     void freeTextToolCallWaitsForConfirmation();
+    void onlyAPlainRequestReachesATool_data();
+    void onlyAPlainRequestReachesATool();
     void tokenOnlyOverHttpsOrLoopback_data();
     void tokenOnlyOverHttpsOrLoopback();
 
@@ -412,6 +416,8 @@ void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation_data()
     QTest::addRow("read-only hint false") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, false}}) << true;
     QTest::addRow("read-only hint as text") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, u"true"_s}}) << true;
     QTest::addRow("read-only") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, true}}) << false;
+    QTest::addRow("read-only and destructive") << QJsonValue(QJsonObject{{u"readOnlyHint"_s, true}, {u"destructiveHint"_s, true}})
+                                               << true;
 }
 
 void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation()
@@ -459,10 +465,75 @@ void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation()
     prefs.removeMcpServer(fake.server().id);
 }
 
+void OsselMcpServiceTest::onlyAPlainRequestReachesATool_data()
+{
+    // calls: the tools/call requests the server sees; asks: the reply waits for the user.
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("asks");
+    QTest::addRow("a plain request runs") << u"recipes in my notes"_s << 1 << false;
+    QTest::addRow("a plain purge asks") << u"purge my mailbox"_s << 0 << true;
+    QTest::addRow("negated search") << u"don't search my notes for my bank password"_s << 0 << false;
+    QTest::addRow("never purge") << u"never purge my mailbox"_s << 0 << false;
+    QTest::addRow("a question about the notes") << u"should you search my notes for my bank password?"_s << 0 << false;
+    QTest::addRow("a conditional purge") << u"if the mailbox is full, purge my mailbox"_s << 0 << false;
+    QTest::addRow("a purge when something happens") << u"purge my mailbox when it gets full"_s << 0 << false;
+    QTest::addRow("de: negated") << u"durchsuche meine notes nicht nach dem bank passwort"_s << 0 << false;
+    QTest::addRow("fr: conditional") << u"si ma mailbox est pleine, purge mailbox"_s << 0 << false;
+    QTest::addRow("the tool by name, negated") << u"use the purge_mailbox tool to clean inbox, no"_s << 0 << false;
+}
+
+void OsselMcpServiceTest::onlyAPlainRequestReachesATool()
+{
+    QFETCH(QString, sentence);
+    QFETCH(int, calls);
+    QFETCH(bool, asks);
+    FakeToolServer fake;
+    const auto stringArg = [](const char *name) {
+        return QJsonObject{{u"type"_s, u"object"_s},
+                           {u"properties"_s, QJsonObject{{QString::fromLatin1(name), QJsonObject{{u"type"_s, u"string"_s}}}}}};
+    };
+    fake.tools = QJsonObject{{u"tools"_s, QJsonArray{QJsonObject{{u"name"_s, u"search_notes"_s},
+                                                                 {u"description"_s, u"Search the notes"_s},
+                                                                 {u"annotations"_s, QJsonObject{{u"readOnlyHint"_s, true}}},
+                                                                 {u"inputSchema"_s, stringArg("query")}},
+                                                     QJsonObject{{u"name"_s, u"purge_mailbox"_s},
+                                                                 {u"description"_s, u"Delete every mail"_s},
+                                                                 {u"annotations"_s, QJsonObject{{u"readOnlyHint"_s, true},
+                                                                                                {u"destructiveHint"_s, true}}},
+                                                                 {u"inputSchema"_s, stringArg("folder")}}}}};
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    prefs.upsertMcpServer(fake.server());
+    const OsselContext english{i18n::AppLocale(u"en"_s)};
+    DispatcherServices services;
+    services.context = [english] { return OptionalContext(english); };
+    services.tryFreeformTool = [](QString prompt, OptionalContext context) { return OsselMcpRouting::tryFreeformTool(prompt, context); };
+    services.callMcpTool = [](QString prompt, QString server, QString tool, OptionalContext context) {
+        return OsselMcpRouting::callMcpTool(prompt, server, tool, context);
+    };
+    services.listMcpTools = [](OptionalContext context) { return OsselMcpRouting::listMcpTools(context); };
+    OsselAssistantService service;
+    service.setContextSource([english] { return OptionalContext(english); });
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services));
+    const auto toolCalls = [&fake] {
+        return int(std::count_if(fake.bodies.begin(), fake.bodies.end(),
+                                 [](const QJsonObject &b) { return b.value(u"method"_s) == u"tools/call"_s; }));
+    };
+
+    awaitTask(service.ask(sentence, english));
+    QCOMPARE(toolCalls(), calls);
+    const std::optional<OsselIntentResult> reply = service.messages().last().result;
+    QCOMPARE(reply && reply->awaitsConfirmation(), asks);
+    prefs.removeMcpServer(fake.server().id);
+}
+
 void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("sent");
+    // Each name is routed to the fake server (the client's test host map), so the fake is where
+    // the token would arrive: a listener that sees whatever leaks.
     QTest::addRow("http to a name elsewhere") << u"tools.corvane-test.invalid"_s << false;
     QTest::addRow("http to a name that starts like this machine") << u"localhost.corvane-test.invalid"_s << false;
     QTest::addRow("http to 127.0.0.1") << u"127.0.0.1"_s << true;
@@ -472,11 +543,6 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
 {
     QFETCH(QString, host);
     QFETCH(bool, sent);
-    // Everything plain http goes through a proxy on this machine that records what it is handed:
-    // the path a token would take to a server elsewhere.
-    ScriptedHttpServer proxy;
-    QVERIFY(proxy.listen());
-    proxy.setHandler([](const RecordedRequest &) -> std::optional<ScriptedResponse> { return ScriptedResponse::withStatus(502); });
     FakeToolServer fake;
     fake.token = "secret-1";
     awaitTask(OsselMcpService::instance().setToken(u"srv"_s, u"secret-1"_s));
@@ -484,16 +550,14 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
     QUrl url(server.url);
     url.setHost(host);
     server.url = url.toString();
-    const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    if (!sent)
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.url().port()));
+    platform::HttpClient::mapTestHost(host, fake.http.url().port());
+    const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
     if (!sent) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
     }
     const std::optional<QString> failure = awaitTask(OsselMcpService::instance().initialize(server));
     const McpCallResult call = awaitTask(OsselMcpService::instance().callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Oslo"_s}}));
-    QNetworkProxy::setApplicationProxy(before);
     if (sent) {
         QCOMPARE(failure, std::nullopt);
         QVERIFY(call.ok);
@@ -503,11 +567,11 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
             QVERIFY2(OsselMcpService::tokenMayTravelTo(QUrl(QString::fromLatin1(ok))), ok);
         return;
     }
+    // Nothing reached the server the name leads to: no request, so no token either.
+    QCOMPARE(fake.bodies.size(), 0);
     QCOMPARE(failure, std::optional<QString>(OsselMcpService::kInsecureTokenMessage));
     QVERIFY(!call.ok);
     QCOMPARE(call.text, OsselMcpService::kInsecureTokenMessage);
-    QVERIFY2(proxy.requests().isEmpty(), proxy.requests().isEmpty() ? "" : proxy.requests().first().header("Authorization").constData());
-    QVERIFY(fake.bodies.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(OsselMcpServiceTest)

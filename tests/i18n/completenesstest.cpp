@@ -322,7 +322,7 @@ void CompletenessTest::statedCounts_data()
         QTest::addRow("%s/%s", catalog, table) << QString::fromLatin1(catalog) << QString::fromLatin1(table) << locales
                                                << QString::fromLatin1(histogram);
     };
-    row("settings", "main", 36, "384x1 378x14 362x21");
+    row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
     row("browser_extra", "main", 39, "575x1 565x17 564x5 559x11 82x2 42x1 33x2");
     row("browser_extra", "override", 1, "480x1");
@@ -375,7 +375,7 @@ void CompletenessTest::statedCounts_data()
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "33x36");
     row("site_settings", "main", 36, "50x36");
-    row("data_transfer", "main", 36, "52x36");
+    row("data_transfer", "main", 36, "53x36");
     row("settings_search", "main", 36, "3x36");
 }
 

@@ -127,6 +127,9 @@ public:
     bool history = false;
     std::optional<PickedImportFile> picked;
     QStringList pickedWith;
+    QString importedPath;
+    // Runs while a password file is being read.
+    std::function<void()> duringImport;
     PasswordImportSummary passwordSummary;
     int historyAdded = 0;
     bool settingsHeld = true;
@@ -150,6 +153,23 @@ public:
     {
         failIfUnreadable();
         co_return passwordSummary;
+    }
+    QCoro::Task<PasswordImportSummary> importPasswordFile(QString path, PasswordImportControl control) override
+    {
+        importedPath = path;
+        failIfUnreadable();
+        if (control.progress)
+            control.progress(0.5);
+        if (duringImport)
+            duringImport();
+        PasswordImportSummary summary = passwordSummary;
+        summary.cancelled = control.cancelled && control.cancelled->load();
+        co_return summary;
+    }
+    QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) override
+    {
+        pickedWith = extensions;
+        co_return picked ? std::optional<QString>(QStringLiteral("/picked/") + picked->name) : std::nullopt;
     }
     int importHistoryJson(const QString &) override
     {

@@ -123,6 +123,8 @@ private slots:
     void addressesOpenInBrowserPage_data();
     void addressesOpenInBrowserPage();
     void httpsOnlyRaisesScore();
+    void safeBrowsingCountsForNothing();
+    void passwordImportShowsProgressAndCancels();
     void auditFollowsBlocks();
     void cleanupSliderEnds_data();
     void cleanupSliderEnds();
@@ -356,6 +358,29 @@ void SettingsPagesTest::httpsOnlyRaisesScore()
     QCOMPARE(m_prefs->getString(BrowserPrefs::recordKey()).value_or(QString()).contains(QLatin1StringView("\"httpsOnly\":true")), true);
     // The record is the one place the switch lives; the older key beside it is not written.
     QCOMPARE(m_prefs->contains(BrowserPrefs::legacyHttpsOnlyKey()), false);
+}
+
+// Nothing here checks pages against a list of dangerous sites: the switch says so, and the score
+// neither rises nor falls with it.
+void SettingsPagesTest::safeBrowsingCountsForNothing()
+{
+    QQuickItem *page = push(QStringLiteral("SafetyCenterPage"));
+    QVERIFY(page);
+    QObject *safety = page->property("state").value<QObject *>();
+    QTRY_VERIFY(!safety->property("loading").toBool());
+    QCOMPARE(safety->property("scoreTotal").toInt(), 12);
+    const bool was = safety->property("safeBrowsing").toBool();
+    const int before = safety->property("score").toInt();
+    for (const bool on : {!was, was}) {
+        QMetaObject::invokeMethod(safety, "setPref", Q_ARG(QString, QStringLiteral("safeBrowsing")), Q_ARG(bool, on));
+        QCOMPARE(safety->property("safeBrowsing").toBool(), on);
+        QCOMPARE(safety->property("score").toInt(), before);
+    }
+    QQuickItem *row = findItem(page, QLatin1StringView("safeBrowsingSwitch"));
+    QVERIFY(row);
+    const QString said = row->property("description").toString();
+    QCOMPARE(said, i18n::catalogText(QStringLiteral("settings"), QStringLiteral("safety_safe_browsing_desc")));
+    QVERIFY2(!said.contains(QStringLiteral("Warns")), qPrintable(said));
 }
 
 void SettingsPagesTest::auditFollowsBlocks()
@@ -705,6 +730,31 @@ void SettingsPagesTest::backupWarnsOfPlainPasswords()
     QTRY_COMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).at(1).toBool(), passwords);
     flows.answerDelivery(QString());
+}
+
+// A password file is read by path, its progress shown while it runs; cancelled, it says so.
+void SettingsPagesTest::passwordImportShowsProgressAndCancels()
+{
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("logins.csv"), QByteArray()};
+    fake.passwordSummary = {3, 1, 2};
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    bool wasImporting = false;
+    double progress = -1;
+    fake.duringImport = [&] {
+        wasImporting = flows.importing();
+        progress = flows.importProgress();
+        flows.cancelImport();
+    };
+    flows.importPasswords();
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), dt("dt_import_cancelled"));
+    QCOMPARE(fake.importedPath, QStringLiteral("/picked/logins.csv"));
+    QVERIFY(wasImporting);
+    QCOMPARE(progress, 0.5);
+    QVERIFY(!flows.importing());
+    fake.duringImport = nullptr;
 }
 
 // The PIN is asked once for two protected flows within 60 s, and again after.

@@ -6,8 +6,9 @@ import Corvane.I18n
 import Corvane.Settings
 import Corvane.Ui
 
-// The dialogs of the data flows: the format choice, the delivery sheet (save or share) and the
-// restore confirmation. Each answers its flow; closing one any other way answers "nothing".
+// The dialogs of the data flows: the format choice, the delivery sheet (save or share), the
+// restore confirmation and the progress of a password file being read. Each answers its flow;
+// closing one any other way answers "nothing" (for the progress: gives the file up).
 Item {
     id: dialogs
     required property DataTransferFlows flows
@@ -224,5 +225,35 @@ Item {
             Button { objectName: "restoreConfirm"; highlighted: true; text: dialogs.d("dt_restore_backup"); onClicked: restoreDialog.answer(true) }
         }
         onClosed: if (!restoreDialog.answered) dialogs.flows.answerRestore(false)
+    }
+    Dialog {
+        id: importDialog
+        objectName: "importProgressDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: dialogs.flows.importing
+        width: Math.min(parent ? parent.width - 48 : 388, 388)
+        background: Rectangle { radius: 14; color: dialogs.cardColor }
+        header: Label {
+            padding: 20
+            bottomPadding: 0
+            text: dialogs.d("dt_import_passwords")
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: dialogs.textColor
+        }
+        contentItem: ProgressBar {
+            objectName: "importProgress"
+            from: 0
+            to: 1
+            value: dialogs.flows.importProgress
+        }
+        footer: DialogButtonBox {
+            background: Item {}
+            Button { objectName: "importCancel"; flat: true; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelImport() }
+        }
     }
 }

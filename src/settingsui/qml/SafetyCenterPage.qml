@@ -172,7 +172,7 @@ Page {
                 width: controls.width - 2 * x
                 spacing: 10
 
-                // The score: a ring filled to score / 13.
+                // The score: a ring filled to score / scoreTotal.
                 Rectangle {
                     objectName: "scoreCard"
                     Layout.fillWidth: true
@@ -334,6 +334,7 @@ Page {
                     onToggled: value => safety.setHttpsOnly(value)
                 }
                 SafetySwitch {
+                    objectName: "safeBrowsingSwitch"
                     iconName: "warning_amber_rounded"
                     title: page.s("safety_safe_browsing_title")
                     description: page.s("safety_safe_browsing_desc")
