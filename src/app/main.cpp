@@ -53,11 +53,13 @@
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/tabmanagementservice.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloaderservice.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
@@ -273,7 +275,15 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     if (primary)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
             c.platformLayers->prefs,
-            downloadsui::ProfileFolders{.siteData = {c.webStorage}, .cache = {c.appData + QStringLiteral("/web/cache")}});
+            downloadsui::ProfileFolders{
+                .siteData = {c.webStorage},
+                .cache = {c.appData + QStringLiteral("/web/cache")},
+                .sessionFolders = {navigation::FaviconService::defaultFolder(), navigation::FaviconCacheService::defaultFolder(),
+                                   navigation::TabManagementService::thumbnailFolder()},
+                .sessionKeys = {navigation::TabManagementService::tabsKey(), navigation::TabManagementService::currentIndexKey(),
+                                quickdl::QuickDownloaderService::lastShareKey, quickdl::QuickDownloaderService::lastShareTimeKey,
+                                quickdl::QuickDownloaderService::pendingShareKey,
+                                quickdl::QuickDownloaderService::pendingShareTimeKey}});
     c.web = webview::install(c.appData);
     filtering::install(c.web->profiles);
     extensions::install(c.web->profiles);

@@ -1,8 +1,13 @@
 #include "pageserver.h"
 #include "programhome.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -10,16 +15,21 @@
 using namespace Qt::StringLiterals;
 
 // The built program's site data over one home: a page's cookie and local storage are there at the
-// next start after a quit, and never in a private tab.
+// next start after a quit, never in a private tab, and gone after a run with "Clear data on exit"
+// on, whether that run quit or was killed.
 class SiteDataTest : public QObject {
     Q_OBJECT
 private slots:
     void siteDataSurvivesAQuit();
+    void clearOnExitForgetsIt_data();
+    void clearOnExitForgetsIt();
 };
 
 namespace {
 
 const QByteArray pastOnboarding = R"("corvane_first_launch_v1":{"type":"bool","value":false})";
+// The browser preferences with "Clear data on exit" on.
+const QByteArray clearOnExitOn = ",\"browser_prefs_v1\":{\"type\":\"string\",\"value\":\"{\\\"clearOnExit\\\":true}\"}";
 
 // A page that signs in: a lasting cookie and a local-storage value, then a request that says so.
 const QByteArray setPage = "<html><head><title>set</title></head><body><script>"
@@ -145,6 +155,93 @@ void SiteDataTest::siteDataSurvivesAQuit()
     QVERIFY(!site.cookieSentTo("/private-check"));
     QCOMPARE(site.served.count("/seen-kept"), 1);
     QCOMPARE(site.served.count("/seen-none"), 1);
+}
+
+void SiteDataTest::clearOnExitForgetsIt_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addRow("quit") << false;
+    QTest::addRow("killed, then a start") << true;
+}
+
+void SiteDataTest::clearOnExitForgetsIt()
+{
+    QFETCH(bool, crash);
+    Site site;
+    QVERIFY(site.start());
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    site.server.setPage("/favicon.ico", png, "image/png", {});
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(pastOnboarding + clearOnExitOn));
+    const QString setAddress = site.server.url("/set").toString();
+    const auto traces = [&] {
+        QStringList found;
+        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(u"values"_s).toObject();
+        if (values.value(u"browser_tabs"_s).toObject().value(u"value"_s).toString().contains(setAddress))
+            found << u"tab"_s;
+        if (values.contains(u"qds_last_share_url"_s))
+            found << u"last shared link"_s;
+        for (const QString &folder : {u"data/corvane/favicons"_s, u"cache/corvane/favicons"_s}) {
+            if (!QDir(home.filePath(folder)).isEmpty(QDir::Files))
+                found << folder;
+        }
+        const QStringList files = storedFiles(home);
+        if (files.contains(u"Cookies"_s))
+            found << u"cookies"_s;
+        if (!files.filter(u"Local Storage/"_s).isEmpty())
+            found << u"local storage"_s;
+        return found;
+    };
+
+    // The first run: the page is shared in, opens in a tab, signs in and shows its icon.
+    QProcess first;
+    const QString share = u"corvane://share?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(setAddress));
+    startIn(first, home, {share});
+    QVERIFY(first.waitForStarted());
+    const bool signedIn = QTest::qWaitFor([&] {
+        const QStringList found = traces();
+        return site.served.contains("/stored") && found.contains(u"tab"_s) && found.contains(u"last shared link"_s)
+            && (found.contains(u"data/corvane/favicons"_s) || found.contains(u"cache/corvane/favicons"_s));
+    }, 90000);
+    const QStringList before = traces();
+    if (crash)
+        killHard(first);
+    const bool quit = crash || quitNormally(first);
+    QVERIFY2(signedIn, qPrintable(before.join(u", "_s)));
+    QVERIFY(quit);
+    if (!crash)
+        QVERIFY2(traces().isEmpty(), qPrintable(traces().join(u", "_s)));
+
+    // The next start: the traces go before any profile or tab is made, and the start shows none. (A
+    // killed run leaves its socket behind; the next start makes its own.)
+    const QDir runtime(home.filePath(u"runtime"_s));
+    for (const QString &stale : runtime.entryList({u"corvane-*"_s}, QDir::System | QDir::Hidden))
+        QFile::remove(runtime.filePath(stale));
+    QProcess second;
+    startIn(second, home, {});
+    QVERIFY(second.waitForStarted());
+    const bool listening = QTest::qWaitFor([&] {
+        return !QDir(home.filePath(u"runtime"_s)).entryList({u"corvane-*"_s}, QDir::System | QDir::Hidden).isEmpty();
+    }, 90000);
+    // (The socket is made before the rest of the start: the traces are waited for.)
+    const bool cleared = listening && QTest::qWaitFor([&] { return traces().isEmpty(); }, 60000);
+    const QStringList afterStart = traces();
+    QProcess handOver;
+    startIn(handOver, home, {site.server.url("/check").toString()});
+    handOver.waitForFinished(30000);
+    const bool checked = listening && QTest::qWaitFor([&] { return site.served.contains("/seen-kept") || site.served.contains("/seen-none"); }, 90000);
+    killHard(second);
+    QVERIFY(listening);
+    QVERIFY2(cleared, qPrintable(afterStart.join(u", "_s)));
+    QVERIFY2(checked, "the check page did not report");
+    QVERIFY(!site.cookieSentTo("/check"));
+    QVERIFY(site.served.contains("/seen-none"));
 }
 
 QTEST_MAIN(SiteDataTest)
