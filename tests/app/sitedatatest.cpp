@@ -146,6 +146,14 @@ void SiteDataTest::siteDataSurvivesAQuit()
         }
     }
     killHard(second);
+    // The private tab's profile wrote no file anywhere in the home.
+    QStringList privateFiles;
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (file.contains(u"OffTheRecord"_s))
+            privateFiles << file;
+    }
+    QVERIFY2(privateFiles.isEmpty(), qPrintable(privateFiles.join(u' ')));
     QVERIFY2(checked, "the check page did not report");
     QVERIFY2(site.cookieSentTo("/check"), "the cookie set before the quit was not sent");
     QVERIFY2(site.served.contains("/seen-kept"), "the local-storage value set before the quit is gone");
