@@ -22,7 +22,7 @@ qint64 g_lastId = 0;
 
 LinkTime now()
 {
-    return LinkTime::fromDateTime(platform::Clock::instance().now().toLocalTime());
+    return LinkTime::fromDateTime(platform::Clock::instance().now());
 }
 
 platform::Result<StoredLinks, QString> decodeArray(const QJsonArray &array)

@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -59,6 +61,7 @@ private slots:
     void siteStoreFirstPullKeepsLocalCategories();
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
+    void visitInAnotherZoneBeforeAClearStaysCleared();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
@@ -363,6 +366,51 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
     QCOMPARE(field(f.cloud.document(QStringLiteral("user%1/").arg(bookmarks ? u"Bookmarks"_s : u"History"_s) + uid)
                        ->value(key).toArray(), "url"),
              left);
+}
+
+// Two devices nine hours apart: a visit made on the one ahead half a moment before the other clears
+// the history is older than the clear wherever it is read, and stays cleared.
+void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    AccountsFixture f;
+    signInWithGoogle(f);
+    platform::PrefsStore deviceB;
+    browser::BrowsingLibrary libraryA(f.prefs);
+    browser::BrowsingLibrary libraryB(deviceB);
+    const auto onDevice = [&](bool b) {
+        platform::PrefsStore::setInstance(b ? &deviceB : &f.prefs);
+        qputenv("TZ", b ? "JST-9" : "UTC0");
+        tzset();
+    };
+    const auto push = [] { return QCoro::waitFor(BrowserSyncService::pushHistory()); };
+    const auto pull = [] { return QCoro::waitFor(BrowserSyncService::pullHistory()); };
+
+    // Device A's history is in the cloud; device B visits a page, and device A, which has not heard
+    // of it, clears its history after.
+    onDevice(false);
+    libraryA.recordVisit(u"https://a.test/"_s, u"A"_s, false);
+    QVERIFY(push());
+    onDevice(true);
+    libraryB.recordVisit(u"https://early.test/"_s, u"T"_s, false);
+    onDevice(false);
+    libraryA.clearHistory();
+    QVERIFY(push());
+
+    // Device B sends its list with the visit; device A pulls it.
+    onDevice(true);
+    QVERIFY(push());
+    onDevice(false);
+    QVERIFY(pull());
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList());
 }
 
 void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()

@@ -112,7 +112,9 @@ void LinkStorageServiceTest::freshInstallAndAdd()
     QVERIFY(added.ok());
     const qint64 ms = m_clock->now().toMSecsSinceEpoch();
     QCOMPARE(added.value().id, QString::number(ms));
-    QCOMPARE(added.value().createdAt.toText(), QStringLiteral("2024-06-10T14:03:22.123"));
+    // Written in UTC with its zone, wherever the device is.
+    QCOMPARE(added.value().createdAt.toText(), m_clock->now().toUTC().toString(Qt::ISODateWithMs));
+    QVERIFY(added.value().createdAt.toText().endsWith(u'Z'));
     const QJsonArray stored = QJsonDocument::fromJson(m_prefs->getString(LinkStorageService::prefsKey)->toUtf8()).array();
     QCOMPARE(stored.size(), 1);
     // The stored form keeps its key order.
@@ -198,7 +200,7 @@ void LinkStorageServiceTest::pullWithoutDocumentUploads()
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());
     QCOMPARE(pushedLinkIds(), added.value().id);
-    QCOMPARE(doc->value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2024-06-10T14:03:22.123"));
+    QCOMPARE(doc->value(QStringLiteral("updatedAt")).toString(), m_clock->now().toUTC().toString(Qt::ISODateWithMs));
 }
 
 void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
