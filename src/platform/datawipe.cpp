@@ -8,6 +8,10 @@ DataWipe &DataWipe::instance()
     return wipe;
 }
 
-void DataWipe::announce() { emit wiped(); }
+void DataWipe::announce()
+{
+    ++m_generation;
+    emit wiped();
+}
 
 } // namespace corvane::platform

@@ -16,12 +16,18 @@ public:
 
     // Tells every store that its stored copy is gone.
     void announce();
+    // How many wipes this run has seen. A pull, merge or save that waits keeps the value it began
+    // with and writes nothing once it has changed: what it holds was read before the wipe.
+    quint64 generation() const { return m_generation; }
+    // Whether a wipe came since work that began at generation started.
+    bool wipedSince(quint64 generation) const { return generation != m_generation; }
 
 signals:
     void wiped();
 
 private:
     DataWipe() = default;
+    quint64 m_generation = 0;
 };
 
 } // namespace corvane::platform

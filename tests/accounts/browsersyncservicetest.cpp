@@ -62,6 +62,7 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
+    void pullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
@@ -411,6 +412,27 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
     onDevice(false);
     QVERIFY(pull());
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList());
+}
+
+// "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
+// stay out of the emptied store.
+void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    browser::BrowsingLibrary library(f.prefs);
+    library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    const int gets = f.cloud.requestCount(u"get"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    auto pull = BrowserSyncService::pullHistory();
+    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    QCoro::waitFor(f.service->deleteAllData());
+    QVERIFY(!f.prefs.contains(u"history"_s));
+    gate->open();
+    QCoro::waitFor(std::move(pull));
+    QVERIFY(!f.prefs.contains(u"history"_s));
+    QVERIFY(library.history().isEmpty());
 }
 
 void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/deletionrecords.h"
 #include "platform/cloudauth.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
@@ -45,6 +46,7 @@ private slots:
     void init();
     void cleanup();
     void freshInstallAndAdd();
+    void pullAnsweredAfterAWipeWritesNothing();
     void updateAndDeleteOfUnknownIds();
     void storedFormsRead();
     void datesRoundTrip_data();
@@ -187,6 +189,26 @@ void LinkStorageServiceTest::datesRoundTrip()
     QVERIFY(parsed.has_value());
     QCOMPARE(parsed->toText(), written);
     QCOMPARE(LinkTime::parse(written)->toText(), written);
+}
+
+// "Delete all data" while a pull waits for the cloud: the cloud's links, read before the wipe, are
+// not written into the emptied store when the answer comes.
+void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
+{
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
+                         QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("cloud"), QStringLiteral("2024-01-01T00:00:00.000Z"))}}});
+    QVERIFY(testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A"))).ok());
+    const auto gate = m_cloud->holdNext(QStringLiteral("get"));
+    auto pull = LinkStorageService::syncFromFirestore(m_uid);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    gate->open();
+    testsupport::awaitTask(std::move(pull));
+    QVERIFY(!m_prefs->contains(LinkStorageService::prefsKey));
+    QVERIFY(LinkStorageService::getAll().value().isEmpty());
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
 }
 
 void LinkStorageServiceTest::pullWithoutDocumentUploads()
