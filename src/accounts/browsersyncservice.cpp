@@ -649,7 +649,13 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
+    const quint64 generation = platform::DataWipe::instance().generation();
     const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
+    // Of before a wipe, or for an account left meanwhile: nothing is merged.
+    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid) {
+        qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
+        co_return true;
+    }
     if (!fetched.ok) {
         qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << fetched.error;
         co_return false;

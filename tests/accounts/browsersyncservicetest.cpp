@@ -63,6 +63,7 @@ private slots:
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
+    void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
@@ -433,6 +434,27 @@ void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
     QCoro::waitFor(std::move(pull));
     QVERIFY(!f.prefs.contains(u"history"_s));
     QVERIFY(library.history().isEmpty());
+}
+
+// The same for the site store: the categories the cloud answers with stay out of the emptied store.
+void BrowserSyncServiceTest::siteStorePullAnsweredAfterDeleteAllDataWritesNothing()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.cloud.putDocument(u"users/"_s + uid + u"/siteStore/data"_s,
+                        QJsonObject{{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"cat_cloud"_s},
+                                                                             {u"name"_s, u"FromTheCloud"_s},
+                                                                             {u"sites"_s, QJsonArray()}}}}});
+    const int gets = f.cloud.requestCount(u"get"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    auto pull = BrowserSyncService::pullSiteStore();
+    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    QCoro::waitFor(f.service->deleteAllData());
+    gate->open();
+    QCoro::waitFor(std::move(pull));
+    QVERIFY(!f.prefs.getString(accounts::SiteStoreService::storeKey).value_or(QString()).contains(u"FromTheCloud"_s));
+    for (const accounts::SiteStoreCategory &category : accounts::SiteStoreService::instance().categories())
+        QVERIFY(category.name != u"FromTheCloud"_s);
 }
 
 void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
