@@ -215,7 +215,8 @@ void BAPState::copyCode()
     const std::optional<QString> code = m_service.anonCode();
     if (!code)
         return;
-    platform::Clipboard::instance().setText(*code);
+    // The code restores the account on any device: a secret, emptied from the clipboard in a while.
+    platform::Clipboard::instance().setSecretText(*code);
     emit messageRequested(i18n::AccountStrings::get(QStringLiteral("account_code_copied")), 2000);
 }
 

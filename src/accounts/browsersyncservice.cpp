@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 
@@ -425,7 +426,13 @@ QCoro::Task<bool> pullList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
+    const quint64 generation = platform::DataWipe::instance().generation();
     const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
+    // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
+    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid || !toggleOn(list.toggle)) {
+        qCInfo(lcSync).noquote() << list.pulled << "dropped: the data or the account changed while it waited";
+        co_return true;
+    }
     QString error = fetched.error;
     if (fetched.ok && !fetched.data)
         co_return true;
@@ -642,7 +649,13 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
+    const quint64 generation = platform::DataWipe::instance().generation();
     const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
+    // Of before a wipe, or for an account left meanwhile: nothing is merged.
+    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid) {
+        qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
+        co_return true;
+    }
     if (!fetched.ok) {
         qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << fetched.error;
         co_return false;

@@ -4,6 +4,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
+#include "filtering/userscriptservice.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
@@ -149,13 +150,19 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     if (services.library)
         followBrowsingLibrary(*services.library);
     SiteStoreService *siteStore = installed->siteStore.get();
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, siteStore, [siteStore] {
+    platform::DataWipe &wipe = platform::DataWipe::instance();
+    // The preferences records and the open tabs read their emptied copies again as the site store does.
+    wipe.registerStore(QStringLiteral("site store"), siteStore, [siteStore] {
         settings::BrowserPrefs::instance().initialize();
         navigation::NavigationPrefs::instance().initialize();
         navigation::TabManagementService::instance().closeAllTabs();
-        settings::SiteSettingsService::instance().reload();
         siteStore->reload();
     });
+    wipe.registerStore(QStringLiteral("site settings"), siteStore, [] { settings::SiteSettingsService::instance().reload(); });
+    // The user scripts (and extensions' content scripts) read their emptied catalogue again.
+    wipe.registerStore(QStringLiteral("user scripts"), siteStore, [] { filtering::UserScriptService::instance().load(); });
+    // The download list and what it stores: the saves after the wipe write none of it back.
+    wipe.registerStore(QStringLiteral("downloads"), siteStore, [] { downloads::CentralDownloadManager::instance().forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
                                                             services.localAuth);
     SensitiveActionGate::setInstance(installed->gate.get());
@@ -164,8 +171,8 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
     PaymentMethodsService::setInstance(installed->paymentMethods.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, installed->paymentMethods.get(),
-                     &PaymentMethodsService::reload);
+    wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),
+                       [cards = installed->paymentMethods.get()] { cards->reload(); });
     if (services.launcher) {
         installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
         RatingDialogManager::setInstance(installed->rating.get());

@@ -223,7 +223,7 @@ QCoro::Task<> SiteStoreService::addSite(QString categoryId, QString url, QString
         co_return;
     QList<SiteStoreEntry> &sites = m_categories[*index].sites;
     for (const SiteStoreEntry &site : std::as_const(sites)) {
-        if (site.url == url)
+        if (site.url == trimmedUrl)
             co_return;
     }
     const QString trimmedTitle = title.trimmed();

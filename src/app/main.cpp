@@ -54,11 +54,13 @@
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/tabmanagementservice.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloaderservice.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
@@ -76,13 +78,22 @@
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 
 using namespace corvane;
@@ -147,6 +158,44 @@ void prepareEnvironment()
     webview::WebProfiles::registerSchemes();
     webview::WebProfiles::prepareEngine();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+#ifdef Q_OS_UNIX
+int terminationPipe[2] = {-1, -1};
+
+void noteTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[0], &byte, 1);
+}
+#endif
+
+// The desktop's end of a session (and a plain kill) asks the program to end with SIGTERM, a
+// terminal with SIGINT and SIGHUP: each ends the event loop as the window's close does, so the
+// quit's clean-ups run and the web profile closes its stores on disk. The handler only writes a
+// byte; the event loop reads it.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+#ifdef Q_OS_UNIX
+    // Non-blocking: a burst of signals that fills the pair drops bytes instead of stopping the handler.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, terminationPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(terminationPipe[1], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = noteTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+#else
+    Q_UNUSED(app);
+#endif
 }
 
 // One program per profile: a later start with the same app-data folder hands its arguments to the
@@ -228,7 +277,15 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     if (primary)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
             c.platformLayers->prefs,
-            downloadsui::ProfileFolders{.siteData = {c.webStorage}, .cache = {c.appData + QStringLiteral("/web/cache")}});
+            downloadsui::ProfileFolders{
+                .siteData = {c.webStorage},
+                .cache = {c.appData + QStringLiteral("/web/cache")},
+                .sessionFolders = {navigation::FaviconService::defaultFolder(), navigation::FaviconCacheService::defaultFolder(),
+                                   navigation::TabManagementService::thumbnailFolder()},
+                .sessionKeys = {navigation::TabManagementService::tabsKey(), navigation::TabManagementService::currentIndexKey(),
+                                quickdl::QuickDownloaderService::lastShareKey, quickdl::QuickDownloaderService::lastShareTimeKey,
+                                quickdl::QuickDownloaderService::pendingShareKey,
+                                quickdl::QuickDownloaderService::pendingShareTimeKey}});
     c.web = webview::install(c.appData);
     filtering::install(c.web->profiles);
     extensions::install(c.web->profiles);
@@ -311,6 +368,20 @@ void composeScreens(Composition &c)
     composeQuickDownloader(c);
 }
 
+// What the ordinary profile keeps in its storage folder: the cookie database (cookies), or all else
+// it wrote there (local storage, IndexedDB, service workers and the rest: site data).
+QStringList profileEntries(const QString &storage, bool cookies)
+{
+    QStringList out;
+    const QFileInfoList entries = QDir(storage).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const bool cookieFile = entry.fileName() == QLatin1StringView("Cookies") || entry.fileName() == QLatin1StringView("Cookies-journal");
+        if (cookieFile == cookies)
+            out << entry.absoluteFilePath();
+    }
+    return out;
+}
+
 // The storage screen's calls into the web engine's profiles and the browsing data, the browser's
 // chrome, the assistant, and the locked folder's private tabs.
 void composeTools(Composition &c)
@@ -324,10 +395,9 @@ void composeTools(Composition &c)
         {.storage = &c.storageParts->service,
          .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
          .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
-         .cookieFiles = [webStorage] { return QStringList{webStorage + QStringLiteral("/Cookies"),
-                                                           webStorage + QStringLiteral("/Cookies-journal")}; },
+         .cookieFiles = [webStorage] { return profileEntries(webStorage, true); },
          .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
-         .siteDataFolders = [webStorage] { return QStringList{webStorage}; },
+         .siteDataFolders = [webStorage] { return profileEntries(webStorage, false); },
          .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
          // The queue's partial files are not cache: a paused download must still resume.
          .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
@@ -445,6 +515,8 @@ int main(int argc, char *argv[])
         return 0;
     prepareFirstScreens(launch);
     const std::unique_ptr<Composition> composition = compose(launch, instanceChannel != nullptr);
+    // Once the profiles exist, so that nothing the engine's start sets up replaces the handlers.
+    quitOnTerminationSignals(app);
     // Installed once the window exists, declared before it so that it outlives the root element.
     std::unique_ptr<shell::Installed> shellParts;
     host::HostWindow window(channels::ChannelRegistry::instance());

@@ -37,7 +37,9 @@ BrowsingLibrary::BrowsingLibrary(platform::PrefsStore &prefs, QObject *parent)
 
 QString BrowsingLibrary::timestampNow()
 {
-    return platform::Clock::instance().now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // UTC with its zone: the stamps of devices in other zones are merged against each other and
+    // against the clears. Stamps of before, in local time without a zone, are still read as such.
+    return platform::Clock::instance().now().toUTC().toString(Qt::ISODateWithMs);
 }
 
 QJsonArray BrowsingLibrary::readArray(const QString &key) const

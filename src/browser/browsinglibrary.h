@@ -54,7 +54,8 @@ public:
     bool saveLinkForLater(const QString &url, const QString &text, bool isPrivate);
     QStringList savedLinks() const;
 
-    // ISO-8601 local time, as every entry stores it.
+    // ISO-8601 UTC with its zone ("...Z"), as every entry now stores it; entries of before hold local
+    // time without a zone, and are read as such.
     static QString timestampNow();
 
 signals:

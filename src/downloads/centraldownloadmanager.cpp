@@ -762,6 +762,24 @@ void CentralDownloadManager::clearCompleted()
     notify();
 }
 
+void CentralDownloadManager::forgetAll()
+{
+    QStringList running;
+    for (const EntryPtr &entry : std::as_const(m_tasks)) {
+        if (entry->task.isActive() || entry->task.status == DownloadStatus::Paused)
+            running.append(entry->task.id);
+    }
+    for (const QString &id : std::as_const(running))
+        cancelTask(id);
+    for (const EntryPtr &entry : std::as_const(m_tasks)) {
+        if (!entry->tempPath.isEmpty())
+            discardFile(entry->tempPath);
+    }
+    m_tasks.clear();
+    m_lastRecords.clear();
+    notify();
+}
+
 void CentralDownloadManager::pauseTask(const QString &id)
 {
     const EntryPtr entry = find(id);

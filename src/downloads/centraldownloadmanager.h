@@ -105,6 +105,9 @@ public:
     void cancelTask(const QString &id);
     void removeTask(const QString &id);
     void clearCompleted();
+    // "Delete all data": what runs is cancelled, and every task leaves the list and its stored
+    // records, so the next save writes none of them back.
+    void forgetAll();
     void retryTask(const QString &id);
     void pauseTask(const QString &id);
     void resumeTask(const QString &id);

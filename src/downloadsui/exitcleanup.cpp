@@ -40,7 +40,27 @@ ExitCleanUp::ExitCleanUp(platform::PrefsStore &prefs, ProfileFolders folders, QO
         connect(app, &QCoreApplication::aboutToQuit, this, &ExitCleanUp::quit);
 }
 
-ExitCleanUp::~ExitCleanUp() = default;
+// Made before the profiles and the services, so let go after them: what they wrote while the
+// program ended (a tab list saved as the views went, the stores the profile closed) goes too. The
+// next start clears the site data again before any profile, whatever the engine left behind.
+ExitCleanUp::~ExitCleanUp()
+{
+    if (!m_clearedAtQuit)
+        return;
+    clearSessionTraces();
+    for (const QString &folder : std::as_const(m_folders.siteData))
+        StorageManagerPageState::clearChildren(folder);
+    for (const QString &folder : std::as_const(m_folders.cache))
+        StorageManagerPageState::clearChildren(folder);
+}
+
+void ExitCleanUp::clearSessionTraces()
+{
+    for (const QString &key : std::as_const(m_folders.sessionKeys))
+        m_prefs.remove(key);
+    for (const QString &folder : std::as_const(m_folders.sessionFolders))
+        StorageManagerPageState::clearChildren(folder);
+}
 
 QString ExitCleanUp::runMarker()
 {
@@ -59,6 +79,7 @@ void ExitCleanUp::recoverUnfinishedRun()
         StorageManagerPageState::clearChildren(folder);
     for (const QString &folder : m_folders.cache)
         StorageManagerPageState::clearChildren(folder);
+    clearSessionTraces();
 }
 
 void ExitCleanUp::quit()
@@ -68,6 +89,8 @@ void ExitCleanUp::quit()
         // Cookies go from the live stores; the rest of the site data at the next start.
         StorageManagerPageState::clearCategory(Category::Cookies);
         StorageManagerPageState::clearCategory(Category::Cache);
+        clearSessionTraces();
+        m_clearedAtQuit = true;
     } else {
         StorageManagerPageState::cleanOnExit();
     }

@@ -13,10 +13,16 @@ namespace corvane::downloadsui {
 struct ProfileFolders {
     QStringList siteData; // cookies, local storage, databases
     QStringList cache;    // the engine's HTTP cache
+    // What a session leaves of the sites it saw beside the profile: the tabs' snapshots and the
+    // favicons named after their hosts (folders), the open tabs and the last link handed in from
+    // outside (preference keys).
+    QStringList sessionFolders;
+    QStringList sessionKeys;
 };
 
 // The clean-ups that follow the end of a run. "Clear data on exit" (the browser preference
-// clearOnExit) empties the history, the cache, the cookies and the site data when the app quits;
+// clearOnExit) empties the history, the cache, the cookies, the site data and the session's traces
+// (its tabs, their favicons and snapshots, the last shared link) when the app quits;
 // a run that never reached its quit (a crash, a kill) leaves its marker behind, and the next start
 // does the same clear before any profile exists. The storage manager's "Auto-clean on exit" (cache
 // and site data) runs on the same quit. The download queue's partial files are never touched.
@@ -35,6 +41,9 @@ public:
 
 private:
     void recoverUnfinishedRun();
+    void clearSessionTraces();
+
+    bool m_clearedAtQuit = false;
 
     platform::PrefsStore &m_prefs;
     ProfileFolders m_folders;

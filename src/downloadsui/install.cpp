@@ -78,8 +78,7 @@ void installVideoPlaylists(std::function<void()> push)
     OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     store.setPushHook(std::move(push));
     // After all data is deleted the next save writes back none of the deleted playlists.
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &store, &OnlineVideoPlaylistService::reload,
-                     Qt::UniqueConnection);
+    platform::DataWipe::instance().registerStore(QStringLiteral("video playlists"), &store, [&store] { store.reload(); });
     // The gallery's playlists button opens the screen by this route.
     platform::AppNavigator::instance().registerRoute(platform::Routes::onlineVideoPlaylists, kPlaylistsPage);
     browser::PageMedia::setVideoPlaylists({

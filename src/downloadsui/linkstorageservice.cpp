@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 
@@ -22,7 +23,7 @@ qint64 g_lastId = 0;
 
 LinkTime now()
 {
-    return LinkTime::fromDateTime(platform::Clock::instance().now().toLocalTime());
+    return LinkTime::fromDateTime(platform::Clock::instance().now());
 }
 
 platform::Result<StoredLinks, QString> decodeArray(const QJsonArray &array)
@@ -354,7 +355,14 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
         co_return;
     }
+    const quint64 generation = platform::DataWipe::instance().generation();
     const auto read = co_await docs->get(collection + QLatin1Char('/') + uid, cloudTimeoutMs);
+    // The answer is of before a wipe, or of an account the user has left meanwhile: nothing of it
+    // is written.
+    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(uid)) {
+        qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Pull dropped: the data or the account changed while it waited";
+        co_return;
+    }
     if (!read) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << read.error().code << read.error().message;
         co_return;

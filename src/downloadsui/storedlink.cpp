@@ -8,7 +8,8 @@ namespace corvane::downloadsui {
 
 LinkTime LinkTime::fromDateTime(const QDateTime &time)
 {
-    return {time.toMSecsSinceEpoch() * 1000, false};
+    // Written in UTC with its zone, so that other devices merge it as the same instant.
+    return {time.toMSecsSinceEpoch() * 1000, true};
 }
 
 std::optional<LinkTime> LinkTime::parse(const QString &text)

@@ -14,6 +14,7 @@ struct LinkTime {
     qint64 micros = 0;
     bool utc = false;
 
+    // The instant of time, in UTC (written with its "Z").
     static LinkTime fromDateTime(const QDateTime &time);
     // The ISO-8601 forms we read: a date, optionally a time with seconds and a fraction, optionally
     // "Z" or an offset. std::nullopt for anything else.

@@ -3,6 +3,7 @@
 
 #include "filtering/logging.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 
 #include <QCoro/QCoroFuture>
@@ -190,8 +191,14 @@ QCoro::Task<bool> UserScriptService::syncFromFirestore(QString uid)
     platform::CloudDocs *docs = firestoreOrNull();
     if (!docs)
         co_return true;
+    const quint64 generation = platform::DataWipe::instance().generation();
     const platform::CloudDocsResult<QList<platform::CloudDoc>> listed =
         co_await docs->list(extensionsPath(uid), QStringLiteral("updatedAt"), true, 10000);
+    // Of before a wipe: no script of it is added.
+    if (platform::DataWipe::instance().wipedSince(generation)) {
+        qCInfo(lcExtensions).noquote() << "[UserScriptService] sync dropped: the data was deleted while it waited";
+        co_return true;
+    }
     if (!listed) {
         qCWarning(lcExtensions).noquote() << "[UserScriptService] syncFromFirestore error:" << listed.error().code
                                           << listed.error().message;

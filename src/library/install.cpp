@@ -46,8 +46,10 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
     LibraryService::setInstance(&installed->library);
     PlayHistoryService::setInstance(&installed->history);
     // After all data is deleted nothing held in memory is shown again or written back.
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->library, &LibraryService::reload);
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->history, &PlayHistoryService::reload);
+    platform::DataWipe::instance().registerStore(QStringLiteral("audio library"), &installed->library,
+                                                 [library = &installed->library] { library->reload(); });
+    platform::DataWipe::instance().registerStore(QStringLiteral("play history"), &installed->history,
+                                                 [history = &installed->history] { history->reload(); });
     // Every save pushes its record to the signed-in user's documents (the services were made with the pushes).
     MediaSyncService::setServices({.prefs = &prefs,
                                    .library = &installed->library,

@@ -150,7 +150,7 @@ void LibraryService::migrateFromV1()
                 const QJsonValue createdAt = old.value(QStringLiteral("createdAt"));
                 playlist.insert(QStringLiteral("createdAt"),
                                 createdAt.isUndefined() || createdAt.isNull()
-                                    ? QJsonValue(audio::AudioPlaylist::formatCreatedAt(platform::Clock::instance().now().toLocalTime()))
+                                    ? QJsonValue(audio::AudioPlaylist::formatCreatedAt(platform::Clock::instance().now().toUTC()))
                                     : createdAt);
                 QJsonArray tracks;
                 for (const QJsonValue &path : old.value(QStringLiteral("tracks")).toArray()) {
@@ -226,7 +226,7 @@ audio::AudioPlaylist LibraryService::createPlaylist(const QString &name)
     ensureLoaded();
     const QString trimmed = name.trimmed();
     audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed,
-                           platform::Clock::instance().now().toLocalTime(), {}};
+                           platform::Clock::instance().now().toUTC(), {}};
     m_playlists.append(playlist);
     persistPlaylists();
     emit changed();

@@ -5,6 +5,7 @@
 #include "library/playhistoryservice.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 
 #include <QCoro/QCoroTask>
@@ -139,7 +140,15 @@ struct Pulled {
 
 QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 {
+    const quint64 generation = platform::DataWipe::instance().generation();
     const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
+    // Of before a wipe, or for an account left meanwhile: the pull ends without writing.
+    const MediaSyncService::Services &s = MediaSyncService::services();
+    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(from.uid)
+        || !s.uid || s.uid() != from.uid) {
+        qCInfo(lcLibrary).noquote() << failed << "dropped: the data or the account changed while it waited";
+        co_return Pulled{std::nullopt, true};
+    }
     if (!got.ok()) {
         logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
         co_return Pulled{std::nullopt, false};

@@ -51,9 +51,14 @@ FaviconService::FaviconService(QString folder, platform::HttpClient *http, QObje
 {
 }
 
+QString FaviconService::defaultFolder()
+{
+    return platform::Paths::instance().appDataDir() + QStringLiteral("/favicons");
+}
+
 QString FaviconService::folder() const
 {
-    return m_folder.isEmpty() ? platform::Paths::instance().appDataDir() + QStringLiteral("/favicons") : m_folder;
+    return m_folder.isEmpty() ? defaultFolder() : m_folder;
 }
 
 QString FaviconService::hostOf(const QString &url)
@@ -150,9 +155,14 @@ FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient *h
 {
 }
 
+QString FaviconCacheService::defaultFolder()
+{
+    return platform::Paths::instance().cacheDir() + QStringLiteral("/favicons");
+}
+
 QString FaviconCacheService::folder() const
 {
-    return m_folder.isEmpty() ? platform::Paths::instance().cacheDir() + QStringLiteral("/favicons") : m_folder;
+    return m_folder.isEmpty() ? defaultFolder() : m_folder;
 }
 
 QString FaviconCacheService::hostOf(const QString &url)

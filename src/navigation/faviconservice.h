@@ -40,6 +40,8 @@ public:
     static QString fileStem(const QString &host);
 
     QString folder() const;
+    // The program's icon files, one per host, when no folder is given.
+    static QString defaultFolder();
     bool remembers(const QString &host) const { return m_memory.contains(host); }
     int remembered() const { return int(m_order.size()); }
 
@@ -92,6 +94,8 @@ public:
     // when they are no image a view can show (an error page sent with status 200).
     static QString imageTypeOf(const QByteArray &bytes);
     QString folder() const;
+    // The program's icon files, named after their hosts, when no folder is given.
+    static QString defaultFolder();
 
 signals:
     // A lookup ended (its result is in memory now).

@@ -79,10 +79,14 @@ platform::PrefsStore &TabManagementService::store() const
     return m_store ? *m_store : platform::PrefsStore::instance();
 }
 
+QString TabManagementService::thumbnailFolder()
+{
+    return QDir(platform::Paths::instance().cacheDir()).filePath(QStringLiteral("tab_thumbnails"));
+}
+
 QString TabManagementService::thumbDir() const
 {
-    const QString base = m_cacheDir.isEmpty() ? platform::Paths::instance().cacheDir() : m_cacheDir;
-    const QString dir = QDir(base).filePath(QStringLiteral("tab_thumbnails"));
+    const QString dir = m_cacheDir.isEmpty() ? thumbnailFolder() : QDir(m_cacheDir).filePath(QStringLiteral("tab_thumbnails"));
     QDir().mkpath(dir);
     return dir;
 }

@@ -58,6 +58,8 @@ public:
     static QString tabsKey() { return QStringLiteral("browser_tabs"); }
     static QString currentIndexKey() { return QStringLiteral("current_tab_index"); }
     static QString thumbVersionKey() { return QStringLiteral("browser_thumb_cache_version"); }
+    // The tabs' snapshots when no cache folder is given.
+    static QString thumbnailFolder();
 
     // store null: PrefsStore::instance() at each access; cacheDir empty: the app's cache folder.
     explicit TabManagementService(platform::PrefsStore *store, const QString &cacheDir = {},

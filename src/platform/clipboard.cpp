@@ -3,8 +3,11 @@
 #include "platform/logging.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+
+#include <utility>
 
 namespace corvane::platform {
 
@@ -39,12 +42,23 @@ void Clipboard::setSecretText(const QString &text, qint64 lifetimeMs)
 {
     m_secretExpiry.cancel();
     setText(text);
+    m_secret = text;
     if (text.isEmpty())
         return;
-    m_secretExpiry = Clock::instance().singleShot(lifetimeMs, this, [this, text] {
-        if (this->text() == text)
-            setText(QString());
-    });
+    // A clipboard manager keeps what the program owned after it ends: the secret goes first.
+    if (!m_followsQuit && QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Clipboard::dropSecret);
+        m_followsQuit = true;
+    }
+    m_secretExpiry = Clock::instance().singleShot(lifetimeMs, this, [this] { dropSecret(); });
+}
+
+void Clipboard::dropSecret()
+{
+    m_secretExpiry.cancel();
+    const QString secret = std::exchange(m_secret, QString());
+    if (!secret.isEmpty() && text() == secret)
+        setText(QString());
 }
 
 SystemClipboard::SystemClipboard(QObject *parent) : Clipboard(parent)

@@ -30,9 +30,12 @@ public:
 
     // How long a copied secret stays on the clipboard.
     static constexpr qint64 secretLifetimeMs = 30000;
-    // Copies a secret (a saved password): after lifetimeMs on the installed clock the clipboard is
-    // emptied, but only if it still holds that secret, so whatever was copied since stays.
+    // Copies a secret (a saved password, a restore code): after lifetimeMs on the installed clock,
+    // and when the program quits before then, the clipboard is emptied, but only if it still holds
+    // that secret, so whatever was copied since stays.
     void setSecretText(const QString &text, qint64 lifetimeMs = secretLifetimeMs);
+    // Empties the clipboard now if it still holds the last secret copied (the quit calls it).
+    void dropSecret();
 
 signals:
     // Something new is on the clipboard, from this program or another.
@@ -40,6 +43,8 @@ signals:
 
 private:
     TimerHandle m_secretExpiry;
+    QString m_secret;
+    bool m_followsQuit = false;
 };
 
 // QGuiApplication's clipboard (the X11 or Wayland clipboard, not the primary selection).

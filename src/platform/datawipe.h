@@ -1,27 +1,50 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 namespace corvane::platform {
 
 // The one announcement that the user's stored data was deleted from this device ("Delete all
 // data"): by the time wiped() is heard, the preferences and the secure entries it covers are empty.
-// Every store that keeps personal data in memory answers it by dropping what it holds and reading
-// its stored copy again, so nothing deleted is offered again or written back by the next save. The
-// delete-all-data path announces it; the install functions connect the stores.
+// Every store that keeps personal data in memory registers here (its install function does), and
+// the announcement has each drop what it holds and read its stored copy again, so nothing deleted
+// is offered again or written back by the next save. The delete-all-data path announces it.
 class DataWipe : public QObject {
     Q_OBJECT
 public:
     static DataWipe &instance();
 
-    // Tells every store that its stored copy is gone.
+    // Tells every store that its stored copy is gone: each registered store drops what it holds,
+    // then wiped() is heard.
     void announce();
+    // A store of personal data, by the name the wipe knows it by: drop runs at every wipe while
+    // owner lives. A second registration of a name replaces the first.
+    void registerStore(const QString &name, QObject *owner, std::function<void()> drop);
+    // The names of the stores registered whose owners live, in the order they registered.
+    QStringList stores() const;
+    // How many wipes this run has seen. A pull, merge or save that waits keeps the value it began
+    // with and writes nothing once it has changed: what it holds was read before the wipe.
+    quint64 generation() const { return m_generation; }
+    // Whether a wipe came since work that began at generation started.
+    bool wipedSince(quint64 generation) const { return generation != m_generation; }
 
 signals:
     void wiped();
 
 private:
     DataWipe() = default;
+    struct Store {
+        QString name;
+        QPointer<QObject> owner;
+        std::function<void()> drop;
+    };
+    quint64 m_generation = 0;
+    QList<Store> m_stores;
 };
 
 } // namespace corvane::platform

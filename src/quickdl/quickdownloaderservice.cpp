@@ -18,10 +18,10 @@ const QString kFloatingButton = QStringLiteral("floating_button_enabled");
 const QString kClipboardEnabled = QStringLiteral("clipboard_auto_detect_enabled");
 const QString kClipboardPrompted = QStringLiteral("clipboard_auto_detect_prompted");
 const QString kLaunchedBefore = QStringLiteral("corvane_has_launched_before");
-const QString kPendingUrl = QStringLiteral("pending_shared_url");
-const QString kPendingUrlTs = QStringLiteral("pending_shared_url_ts");
-const QString kLastShare = QStringLiteral("qds_last_share_url");
-const QString kLastShareTs = QStringLiteral("qds_last_share_url_ts");
+const QString &kPendingUrl = QuickDownloaderService::pendingShareKey;
+const QString &kPendingUrlTs = QuickDownloaderService::pendingShareTimeKey;
+const QString &kLastShare = QuickDownloaderService::lastShareKey;
+const QString &kLastShareTs = QuickDownloaderService::lastShareTimeKey;
 const QString kLastClipboard = QStringLiteral("qds_last_clipboard_content");
 
 QuickDownloaderService *&currentService()

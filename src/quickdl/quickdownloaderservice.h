@@ -48,6 +48,12 @@ public:
     static constexpr qint64 kShareRepeatMs = 120000;
     // Set once by the first start's switch-on of the floating button, so a later switch-off stands.
     static inline const QString floatingAutoEnabledKey = QStringLiteral("floating_button_auto_enabled_v1");
+    // The last link handed in from outside and when, which keep a repeated share from opening twice.
+    static inline const QString lastShareKey = QStringLiteral("qds_last_share_url");
+    static inline const QString lastShareTimeKey = QStringLiteral("qds_last_share_url_ts");
+    // A shared link kept for the quick downloader until its screen is up, and when it came.
+    static inline const QString pendingShareKey = QStringLiteral("pending_shared_url");
+    static inline const QString pendingShareTimeKey = QStringLiteral("pending_shared_url_ts");
 
     explicit QuickDownloaderService(platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
     ~QuickDownloaderService() override;

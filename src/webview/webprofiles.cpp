@@ -209,6 +209,9 @@ WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *p
     , m_offTheRecord(offTheRecord)
     , m_cookieBlocks(std::make_shared<CookieBlocks>())
 {
+    // A profile made without a name is off the record, whatever its storage name says later: the
+    // ordinary one is named, given its folders and then turned to disk before anything (the cookie
+    // store below, a page) makes the engine open its storage.
     m_profile = new QQuickWebEngineProfile(this);
     if (offTheRecord) {
         m_profile->setOffTheRecord(true);
@@ -216,6 +219,7 @@ WebProfile::WebProfile(bool offTheRecord, const QString &storagePath, QObject *p
         m_profile->setStorageName(QStringLiteral("Default"));
         m_profile->setPersistentStoragePath(storagePath + QStringLiteral("/storage"));
         m_profile->setCachePath(storagePath + QStringLiteral("/cache"));
+        m_profile->setOffTheRecord(false);
         m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
         m_profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
     }

@@ -1,6 +1,7 @@
 #include "accounts/bapstate.h"
 #include "accountsfixture.h"
 #include "i18n/applocale.h"
+#include "platform/clipboard.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -41,6 +42,20 @@ private slots:
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().first().toString(), QStringLiteral("Sync complete"));
         QVERIFY(QRegularExpression(QStringLiteral("^Last synced \\d{1,2}:\\d{2}")).match(page.lastSyncedText()).hasMatch());
+    }
+
+    // The restore code is a secret: copied, it leaves the clipboard when the program quits.
+    void copiedCodeLeavesTheClipboardAtTheQuit()
+    {
+        AccountsFixture f;
+        f.initialize();
+        QCoro::waitFor(f.service->createAnonymousAccount());
+        QVERIFY(f.service->anonCode());
+        BAPState page(f.service.get());
+        page.copyCode();
+        QCOMPARE(platform::Clipboard::instance().text(), f.service->anonCode().value());
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(platform::Clipboard::instance().text().isEmpty());
     }
 
     void upgradeSignInClosesThePage_data()

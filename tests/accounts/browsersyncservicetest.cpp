@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -59,6 +61,9 @@ private slots:
     void siteStoreFirstPullKeepsLocalCategories();
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
+    void visitInAnotherZoneBeforeAClearStaysCleared();
+    void pullAnsweredAfterDeleteAllDataWritesNothing();
+    void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
@@ -363,6 +368,93 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
     QCOMPARE(field(f.cloud.document(QStringLiteral("user%1/").arg(bookmarks ? u"Bookmarks"_s : u"History"_s) + uid)
                        ->value(key).toArray(), "url"),
              left);
+}
+
+// Two devices nine hours apart: a visit made on the one ahead half a moment before the other clears
+// the history is older than the clear wherever it is read, and stays cleared.
+void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    AccountsFixture f;
+    signInWithGoogle(f);
+    platform::PrefsStore deviceB;
+    browser::BrowsingLibrary libraryA(f.prefs);
+    browser::BrowsingLibrary libraryB(deviceB);
+    const auto onDevice = [&](bool b) {
+        platform::PrefsStore::setInstance(b ? &deviceB : &f.prefs);
+        qputenv("TZ", b ? "JST-9" : "UTC0");
+        tzset();
+    };
+    const auto push = [] { return QCoro::waitFor(BrowserSyncService::pushHistory()); };
+    const auto pull = [] { return QCoro::waitFor(BrowserSyncService::pullHistory()); };
+
+    // Device A's history is in the cloud; device B visits a page, and device A, which has not heard
+    // of it, clears its history after.
+    onDevice(false);
+    libraryA.recordVisit(u"https://a.test/"_s, u"A"_s, false);
+    QVERIFY(push());
+    onDevice(true);
+    libraryB.recordVisit(u"https://early.test/"_s, u"T"_s, false);
+    onDevice(false);
+    libraryA.clearHistory();
+    QVERIFY(push());
+
+    // Device B sends its list with the visit; device A pulls it.
+    onDevice(true);
+    QVERIFY(push());
+    onDevice(false);
+    QVERIFY(pull());
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList());
+}
+
+// "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
+// stay out of the emptied store.
+void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    browser::BrowsingLibrary library(f.prefs);
+    library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    const int gets = f.cloud.requestCount(u"get"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    auto pull = BrowserSyncService::pullHistory();
+    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    QCoro::waitFor(f.service->deleteAllData());
+    QVERIFY(!f.prefs.contains(u"history"_s));
+    gate->open();
+    QCoro::waitFor(std::move(pull));
+    QVERIFY(!f.prefs.contains(u"history"_s));
+    QVERIFY(library.history().isEmpty());
+}
+
+// The same for the site store: the categories the cloud answers with stay out of the emptied store.
+void BrowserSyncServiceTest::siteStorePullAnsweredAfterDeleteAllDataWritesNothing()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.cloud.putDocument(u"users/"_s + uid + u"/siteStore/data"_s,
+                        QJsonObject{{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"cat_cloud"_s},
+                                                                             {u"name"_s, u"FromTheCloud"_s},
+                                                                             {u"sites"_s, QJsonArray()}}}}});
+    const int gets = f.cloud.requestCount(u"get"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    auto pull = BrowserSyncService::pullSiteStore();
+    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    QCoro::waitFor(f.service->deleteAllData());
+    gate->open();
+    QCoro::waitFor(std::move(pull));
+    QVERIFY(!f.prefs.getString(accounts::SiteStoreService::storeKey).value_or(QString()).contains(u"FromTheCloud"_s));
+    for (const accounts::SiteStoreCategory &category : accounts::SiteStoreService::instance().categories())
+        QVERIFY(category.name != u"FromTheCloud"_s);
 }
 
 void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()

@@ -1,10 +1,13 @@
 #include "accounts/install.h"
 #include "audio/nowplayingart.h"
 #include "browser/browsinglibrary.h"
+#include "downloads/centraldownloadmanager.h"
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "filtering/userscriptservice.h"
 #include "library/install.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
@@ -33,6 +36,25 @@ private slots:
 
 namespace {
 
+// Every store of personal data the wipe covers. Those that hold nothing in memory (they read their
+// stored copy at every call) need not register.
+const QStringList &storeNames()
+{
+    static const QStringList names{u"cards"_s,        u"video playlists"_s, u"site store"_s,   u"audio library"_s,
+                                   u"play history"_s, u"site settings"_s,   u"saved links"_s,  u"passwords"_s,
+                                   u"user scripts"_s, u"downloads"_s};
+    return names;
+}
+const QStringList &readThrough()
+{
+    static const QStringList names{u"saved links"_s, u"passwords"_s};
+    return names;
+}
+
+} // namespace
+
+namespace {
+
 // One store: a save of an item named by the marker, what the store holds in memory (as texts), and
 // its stored copy (preferences or secure entry) as text.
 struct Store {
@@ -46,9 +68,8 @@ struct Store {
 void DataWipeTest::saveAfterTheWipeKeepsNothingOld_data()
 {
     QTest::addColumn<QString>("store");
-    for (const char *name : {"cards", "video playlists", "site store", "audio library", "play history", "site settings",
-                             "saved links", "passwords"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name);
+    for (const QString &name : storeNames())
+        QTest::addRow("%s", qPrintable(name)) << name;
 }
 
 void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
@@ -64,6 +85,19 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
                                        .launcher = &launcher});
     auto library = library::install(prefs, downloadsui::videoPlaylistSync());
     downloadsui::installVideoPlaylists([] {});
+    downloads::CentralDownloadManager::Services queueServices;
+    queueServices.records = &prefs;
+    downloads::CentralDownloadManager queue(queueServices);
+    downloads::CentralDownloadManager::setInstance(&queue);
+    filtering::UserScriptService::instance().load();
+
+    // The registry is the list the wipe walks: each store that holds data registers, and each store
+    // registered is one of those tried here.
+    const QStringList registered = platform::DataWipe::instance().stores();
+    if (!readThrough().contains(store))
+        QVERIFY2(registered.contains(store), qPrintable(u"not registered with the wipe: "_s + store));
+    for (const QString &name : registered)
+        QVERIFY2(storeNames().contains(name), qPrintable(u"registered but never tried: "_s + name));
 
     const auto prefsText = [&prefs](const QString &key) { return [&prefs, key] { return prefs.getString(key).value_or(QString()); }; };
     const auto secretText = [&secrets](const QString &key) { return [&secrets, key] { return secrets.entries().value(key); }; };
@@ -159,6 +193,28 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           },
           [logins] { return awaitTask(logins->loadCredentials()).keys(); },
           secretText(accounts::DataTransferService::kCredentialsKey.toString())}},
+        {u"user scripts"_s,
+         {[](const QString &marker) {
+              const QString text = u"// ==UserScript==\n// @name "_s + marker
+                                   + u"\n// @match https://a.test/*\n// ==/UserScript==\nmain();\n"_s;
+              QVERIFY(awaitTask(filtering::UserScriptService::instance().installFromText(text)).ok());
+          },
+          [] {
+              QStringList names;
+              for (const filtering::UserScript &script : filtering::UserScriptService::instance().scripts())
+                  names.append(script.name);
+              return names;
+          },
+          prefsText(QString::fromLatin1(filtering::UserScriptService::kStoreKey))}},
+        {u"downloads"_s,
+         {[&queue](const QString &marker) { queue.recordCompleted(marker + u".pdf"_s, u"document"_s, u"/x/"_s + marker + u".pdf"_s); },
+          [&queue] {
+              QStringList names;
+              for (const downloads::DownloadTask &task : queue.tasks())
+                  names.append(task.fileName);
+              return names;
+          },
+          prefsText(downloads::CentralDownloadManager::recordsKey())}},
     };
     const Store &s = stores.value(store);
     QVERIFY(s.save);
@@ -180,6 +236,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     QVERIFY(s.stored().contains(fresh));
     QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
 
+    downloads::CentralDownloadManager::setInstance(nullptr);
     library.reset();
     accounts.reset();
     platform::PrefsStore::setInstance(nullptr);

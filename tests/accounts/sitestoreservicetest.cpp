@@ -129,6 +129,8 @@ void SiteStoreServiceTest::refusedChangesWriteNothing()
     QCoro::waitFor(store.addSite(category.id, QStringLiteral("https://a.test"), QStringLiteral("A")));
     QSignalSpy written(&prefs, &platform::PrefsStore::valueChanged);
     QCoro::waitFor(store.addSite(category.id, QStringLiteral("https://a.test"), QStringLiteral("Again")));
+    // The same address with the spaces a paste brings is the same site.
+    QCoro::waitFor(store.addSite(category.id, QStringLiteral(" https://a.test "), QStringLiteral("Spaced")));
     QCoro::waitFor(store.addSite(category.id, QStringLiteral("   "), QStringLiteral("Blank")));
     QCoro::waitFor(store.addSite(QStringLiteral("cat_none"), QStringLiteral("https://b.test"), QString()));
     QCoro::waitFor(store.renameCategory(category.id, QStringLiteral("  ")));

@@ -29,8 +29,9 @@ void writeFile(const QString &path)
 
 } // namespace
 
-// "Clear data on exit": the history and the cookies after a quit of the app, and after a run that
-// ended without quitting, at the next start before any profile; nothing with the switch off.
+// "Clear data on exit": the history, the cookies, the site data and the session's tabs, favicons and
+// last shared link after a quit of the app, and after a run that ended without quitting, at the next
+// start before any profile; nothing with the switch off.
 class ExitCleanUpTest : public QObject {
     Q_OBJECT
 private slots:
@@ -64,7 +65,12 @@ void ExitCleanUpTest::endOfRun()
     const QString siteData = root + u"/web/storage"_s;
     const QString cache = root + u"/web/cache"_s;
     const QString cookieFile = siteData + u"/Cookies"_s;
-    const downloadsui::ProfileFolders folders{.siteData = {siteData}, .cache = {cache}};
+    const QString favicons = root + u"/favicons"_s;
+    const QString faviconFile = favicons + u"/example.org.png"_s;
+    const downloadsui::ProfileFolders folders{.siteData = {siteData},
+                                              .cache = {cache},
+                                              .sessionFolders = {favicons},
+                                              .sessionKeys = {u"browser_tabs"_s, u"qds_last_share_url"_s}};
     browser::BrowsingLibrary library(prefs);
     QStringList liveCookies;
 
@@ -79,22 +85,37 @@ void ExitCleanUpTest::endOfRun()
         writeFile(cache + u"/index"_s);
         library.recordVisit(u"https://example.org/"_s, u"Example"_s, false);
         QCOMPARE(library.history().size(), 1);
+        // The session's traces: its tabs, the link last shared in, the favicon of the host.
+        prefs.setString(u"browser_tabs"_s, uR"([{"url":"https://example.org/"}])"_s);
+        prefs.setString(u"qds_last_share_url"_s, u"https://example.org/shared"_s);
+        writeFile(faviconFile);
         if (!crashed) {
             // The quit the program makes: the application's aboutToQuit.
             QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
             QVERIFY(!QFileInfo::exists(ExitCleanUp::runMarker()));
             QCOMPARE(library.history().isEmpty(), switchOn);
             QCOMPARE(liveCookies.isEmpty(), switchOn);
+            QCOMPARE(prefs.getString(u"browser_tabs"_s).has_value(), !switchOn);
+            QCOMPARE(QFileInfo::exists(faviconFile), !switchOn);
+            // A tab list the closing views save after the quit goes with the clean-up's own end.
+            prefs.setString(u"browser_tabs"_s, uR"([{"url":"https://example.org/late"}])"_s);
         }
         StorageManagerPageState::setServices({});
     }
     QCOMPARE(QFileInfo::exists(ExitCleanUp::runMarker()), crashed);
+    if (!crashed) {
+        QCOMPARE(prefs.getString(u"browser_tabs"_s).has_value(), !switchOn);
+        QCOMPARE(QFileInfo::exists(cookieFile), !switchOn);
+    }
 
     // The next start, before any profile or library: nothing live to clear through.
     StorageManagerPageState::applyPendingSiteDataClear({siteData});
     auto next = std::make_unique<ExitCleanUp>(prefs, folders);
     QCOMPARE(QFileInfo::exists(cookieFile), !switchOn);
     QCOMPARE(library.history().isEmpty(), switchOn);
+    QCOMPARE(prefs.getString(u"browser_tabs"_s).has_value(), !switchOn);
+    QCOMPARE(prefs.getString(u"qds_last_share_url"_s).has_value(), !switchOn);
+    QCOMPARE(QFileInfo::exists(faviconFile), !switchOn);
     if (crashed)
         QCOMPARE(QFileInfo::exists(cache + u"/index"_s), !switchOn);
     QVERIFY(QFileInfo::exists(ExitCleanUp::runMarker()));

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/deletionrecords.h"
 #include "platform/cloudauth.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
@@ -45,6 +46,7 @@ private slots:
     void init();
     void cleanup();
     void freshInstallAndAdd();
+    void pullAnsweredAfterAWipeWritesNothing();
     void updateAndDeleteOfUnknownIds();
     void storedFormsRead();
     void datesRoundTrip_data();
@@ -112,7 +114,9 @@ void LinkStorageServiceTest::freshInstallAndAdd()
     QVERIFY(added.ok());
     const qint64 ms = m_clock->now().toMSecsSinceEpoch();
     QCOMPARE(added.value().id, QString::number(ms));
-    QCOMPARE(added.value().createdAt.toText(), QStringLiteral("2024-06-10T14:03:22.123"));
+    // Written in UTC with its zone, wherever the device is.
+    QCOMPARE(added.value().createdAt.toText(), m_clock->now().toUTC().toString(Qt::ISODateWithMs));
+    QVERIFY(added.value().createdAt.toText().endsWith(u'Z'));
     const QJsonArray stored = QJsonDocument::fromJson(m_prefs->getString(LinkStorageService::prefsKey)->toUtf8()).array();
     QCOMPARE(stored.size(), 1);
     // The stored form keeps its key order.
@@ -187,6 +191,26 @@ void LinkStorageServiceTest::datesRoundTrip()
     QCOMPARE(LinkTime::parse(written)->toText(), written);
 }
 
+// "Delete all data" while a pull waits for the cloud: the cloud's links, read before the wipe, are
+// not written into the emptied store when the answer comes.
+void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
+{
+    m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
+                         QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("cloud"), QStringLiteral("2024-01-01T00:00:00.000Z"))}}});
+    QVERIFY(testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A"))).ok());
+    const auto gate = m_cloud->holdNext(QStringLiteral("get"));
+    auto pull = LinkStorageService::syncFromFirestore(m_uid);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    gate->open();
+    testsupport::awaitTask(std::move(pull));
+    QVERIFY(!m_prefs->contains(LinkStorageService::prefsKey));
+    QVERIFY(LinkStorageService::getAll().value().isEmpty());
+    QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+}
+
 void LinkStorageServiceTest::pullWithoutDocumentUploads()
 {
     // Added while nobody is signed in: it stays local until the first pull.
@@ -198,7 +222,7 @@ void LinkStorageServiceTest::pullWithoutDocumentUploads()
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());
     QCOMPARE(pushedLinkIds(), added.value().id);
-    QCOMPARE(doc->value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2024-06-10T14:03:22.123"));
+    QCOMPARE(doc->value(QStringLiteral("updatedAt")).toString(), m_clock->now().toUTC().toString(Qt::ISODateWithMs));
 }
 
 void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()

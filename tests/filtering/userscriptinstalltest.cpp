@@ -4,6 +4,7 @@
 
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
@@ -118,6 +119,7 @@ private slots:
     void sameNameReplacesOnlyUserScripts();
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
+    void pullAnsweredAfterAWipeAddsNothing();
     void withoutCloudNothingIsSent();
 };
 
@@ -352,6 +354,25 @@ void UserScriptInstallTest::pullStubsMissingFoldersAndKeepsEnabled()
     QTRY_VERIFY(!cloud.documentIds().contains(u"crx_%1_0"_s.arg(otherId)));
     QVERIFY(QFileInfo(QDir::homePath()).isDir());
     QVERIFY(!f.events.isEmpty() && f.events.at(f.events.size() - 2).kind == u"reloaded"_s);
+}
+
+// "Delete all data" while the pull waits for the cloud's list: none of its scripts is added.
+void UserScriptInstallTest::pullAnsweredAfterAWipeAddsNothing()
+{
+    ExtensionFixture f;
+    Cloud cloud;
+    QJsonObject data = UserScript{.id = u"script_9"_s, .name = u"Synced script"_s, .content = u"z();"_s}.toJsonObject();
+    data.insert(u"updatedAt"_s, 1000.0);
+    cloud.server.putDocument(cloud.path(u"script_9"_s), data);
+    const auto gate = cloud.server.holdNext(u"runQuery"_s);
+    auto pull = f.store->syncFromFirestore(cloud.uid);
+    QTRY_COMPARE(cloud.server.requestCount(u"runQuery"_s), 1);
+    platform::DataWipe::instance().announce();
+    gate->open();
+    QVERIFY(testsupport::awaitTask(std::move(pull)));
+    f.settle();
+    for (const UserScript &entry : f.store->scripts())
+        QVERIFY(entry.id != u"script_9"_s);
 }
 
 // No cloud store installed: push and pull answer at once and a removal sends nothing.

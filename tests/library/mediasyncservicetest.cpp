@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -50,6 +51,7 @@ private slots:
     void missingDocumentChangesNothingUntilTheNextPush();
     void slowReadFailsWithTheTimeOut();
     void badFieldFailsAndLeavesTheLibrary();
+    void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void accountSwitchPushesNothingOfTheOther();
 
@@ -217,6 +219,26 @@ void MediaSyncServiceTest::badFieldFailsAndLeavesTheLibrary()
     QVERIFY(g_lines.first().startsWith(QStringLiteral("[MediaSync] Library pull error: ")));
     QVERIFY(m_library->library.favourites().isEmpty());
     QCOMPARE(m_library->library.playlists().size(), 1);
+}
+
+// "Delete all data" while the library pull waits for the cloud: the favourites it answers with
+// stay out of the emptied library.
+void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing()
+{
+    const QString uid = signIn();
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
+                         object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":[]})"));
+    const int gets = m_cloud->requestCount(QStringLiteral("get"));
+    const auto gate = m_cloud->holdNext(QStringLiteral("get"));
+    auto pull = MediaSyncService::pullLibrary();
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), gets + 1);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    gate->open();
+    QVERIFY(QCoro::waitFor(std::move(pull)));
+    QVERIFY(m_library->library.favourites().isEmpty());
+    for (const QString &key : m_prefs->keys())
+        QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("v2")), qPrintable(key));
 }
 
 void MediaSyncServiceTest::pushAllGoesOnPastAFailedWrite()

@@ -36,6 +36,36 @@ private slots:
         QCOMPARE(changed.count(), 3);
     }
 
+    // A copied secret leaves the clipboard after its lifetime, and at the quit when the program ends
+    // sooner; what was copied since stays either way.
+    void secretLeavesInTimeAndAtTheQuit_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("copiedSince");
+        QTest::addRow("lifetime over") << false << false;
+        QTest::addRow("quit within the lifetime") << true << false;
+        QTest::addRow("lifetime over, other text copied since") << false << true;
+        QTest::addRow("quit, other text copied since") << true << true;
+    }
+    void secretLeavesInTimeAndAtTheQuit()
+    {
+        QFETCH(bool, quit);
+        QFETCH(bool, copiedSince);
+        FakeClock clock;
+        FakeClipboard clipboard;
+        clipboard.setSecretText(u"hunter2"_s);
+        QCOMPARE(clipboard.text(), u"hunter2"_s);
+        clock.advance(Clipboard::secretLifetimeMs - 1);
+        QCOMPARE(clipboard.text(), u"hunter2"_s);
+        if (copiedSince)
+            clipboard.setText(u"https://example.com/"_s);
+        if (quit)
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        else
+            clock.advance(1);
+        QCOMPARE(clipboard.text(), copiedSince ? u"https://example.com/"_s : QString());
+    }
+
     // The X clipboard under Xvfb: what the layer puts there comes back through the system, and a
     // change made by another writer reaches changed().
     void systemRoundTrip()
