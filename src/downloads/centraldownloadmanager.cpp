@@ -1071,9 +1071,12 @@ AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
         verdict.failText = Failures::kTimedOut;
         break;
     case HttpError::Code::Network:
+        verdict.end = AttemptEnd::Retry;
+        verdict.failText = Failures::textForTransport(error.message, error.status > 0);
+        break;
     case HttpError::Code::HostNotFound:
         verdict.end = AttemptEnd::Retry;
-        verdict.failText = Failures::kNoInternet;
+        verdict.failText = Failures::noNetwork();
         break;
     case HttpError::Code::File:
         verdict.end = AttemptEnd::RetryQuietly;
@@ -1097,7 +1100,7 @@ AttemptVerdict judgeAnswer(const DownloadTask &t, const HttpResponse &response, 
     const qint64 size = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
     if (response.status >= 500) {
         verdict.end = AttemptEnd::Retry;
-        verdict.failText = Failures::kServerError;
+        verdict.failText = Failures::serverError();
     } else if (response.status == 416) {
         // Nothing left to send: complete when the server's length is what we hold.
         if (have > 0 && response.contentRange && response.contentRange->total == have
@@ -1123,7 +1126,7 @@ AttemptVerdict judgeAnswer(const DownloadTask &t, const HttpResponse &response, 
         if (expected >= 0 && size < expected) {
             qCWarning(lcDownloads) << "[CDM] short read of" << t.fileName << size << "of" << expected;
             verdict.end = AttemptEnd::Retry;
-            verdict.failText = Failures::kNoInternet;
+            verdict.failText = Failures::shortBody();
         } else if (expected >= 0 && size > expected) {
             verdict.end = AttemptEnd::Restart;
         } else {
