@@ -109,6 +109,8 @@ struct CentralDownloadManager::Entry {
     QByteArray record;
     std::optional<DownloadStatus> recordStatus;
     bool unrecorded = false; // a private tab's: never in the stored records
+    // A mirrored transfer's link, for its failure report only (the task itself has no address).
+    QString reportSource;
     // Judges each redirect of the task's requests (null: none); checksRedirects is kept in the
     // records, so a task that had a judge never follows redirects freely after a restart.
     platform::RedirectCheck mayRedirectTo;
@@ -837,6 +839,12 @@ QString CentralDownloadManager::trackExternalDownload(const QString &fileName, c
     return entry->task.id;
 }
 
+void CentralDownloadManager::setTrackedSource(const QString &id, const QString &url)
+{
+    if (const EntryPtr entry = find(id); entry && entry->tracked)
+        entry->reportSource = url;
+}
+
 void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<int> progress,
                                                std::optional<DownloadStatus> status, std::optional<QString> savedPath,
                                                std::optional<QString> errorMessage)
@@ -926,9 +934,10 @@ void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
                            {QStringLiteral("source"), entry->tracked ? QStringLiteral("app") : QStringLiteral("browser")},
                            {QStringLiteral("segmented"), t.segmented},
                            {QStringLiteral("stage"), QStringLiteral("file_transfer")}};
-    const QString url = Failures::reportableUrl(t.url);
+    const QString source = t.url.isEmpty() ? entry->reportSource : t.url;
+    const QString url = Failures::reportableUrl(source);
     if (m_services.reporter)
-        m_services.reporter->report(error, meta, Failures::platformLabelFor(t.url), url);
+        m_services.reporter->report(error, meta, Failures::platformLabelFor(source), url);
     else
         qCInfo(lcDownloads) << "download failed:" << error << url;
 }

@@ -320,6 +320,8 @@ QCoro::Task<void> QuickDownloadRuns::performDownload(std::shared_ptr<IPageExtrac
     if (self)
         self->m_notices.forgetProgress(job->trackingName);
     job->taskId = job->tasks->trackExternalDownload(job->trackingName, job->audio ? QStringLiteral("audio") : QStringLiteral("video"));
+    const QString link = job->info.value(QStringLiteral("url")).toString();
+    job->tasks->setTrackedSource(job->taskId, link.isEmpty() ? job->resolved : link);
     // Each run's notice is its own registration, so its ending releases exactly this run.
     job->noticeKey = QStringLiteral("quickdl:") + job->taskId;
     job->background->startDownload(job->noticeKey, job->trackingName);

@@ -239,7 +239,7 @@ void QuickDownloadRunsTest::cancelEndsTheRunAndReleasesItsNotice()
 void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
 {
     m_server->serve("/gone.mp4", ScriptedResponse::withStatus(404, "missing"));
-    auto state = analysed({{u"url"_s, m_server->url("/gone.mp4").toString()}, {u"title"_s, u"Gone"_s}});
+    auto state = analysed({{u"url"_s, m_server->url("/gone.mp4?sig=secret").toString()}, {u"title"_s, u"Gone"_s}});
     QVERIFY(state);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     // The transfer service's pauses between its tries pass in virtual time.
@@ -257,6 +257,8 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     QVERIFY(!state->runs()->isDownloading());
     QCOMPARE(state->runs()->downloadProgress(), 0.0);
     QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Failed);
+    // The queue reports the task's failure with the link it fetched, without its query.
+    QCOMPARE(m_run->reporter.urls, QStringList{m_server->url("/gone.mp4").toString()});
     QVERIFY(state->notices()->bannerVisible());
     QCOMPARE(state->notices()->bannerHeading(), u"Download failed"_s);
     QCOMPARE(state->notices()->bannerType(), u"error"_s);
