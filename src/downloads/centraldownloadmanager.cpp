@@ -109,6 +109,8 @@ struct CentralDownloadManager::Entry {
     QByteArray record;
     std::optional<DownloadStatus> recordStatus;
     bool unrecorded = false; // a private tab's: never in the stored records
+    // A mirrored transfer's link, for its failure report only (the task itself has no address).
+    QString reportSource;
     // Judges each redirect of the task's requests (null: none); checksRedirects is kept in the
     // records, so a task that had a judge never follows redirects freely after a restart.
     platform::RedirectCheck mayRedirectTo;
@@ -855,6 +857,12 @@ QString CentralDownloadManager::trackExternalDownload(const QString &fileName, c
     return entry->task.id;
 }
 
+void CentralDownloadManager::setTrackedSource(const QString &id, const QString &url)
+{
+    if (const EntryPtr entry = find(id); entry && entry->tracked)
+        entry->reportSource = url;
+}
+
 void CentralDownloadManager::updateTrackedTask(const QString &id, std::optional<int> progress,
                                                std::optional<DownloadStatus> status, std::optional<QString> savedPath,
                                                std::optional<QString> errorMessage)
@@ -944,9 +952,10 @@ void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
                            {QStringLiteral("source"), entry->tracked ? QStringLiteral("app") : QStringLiteral("browser")},
                            {QStringLiteral("segmented"), t.segmented},
                            {QStringLiteral("stage"), QStringLiteral("file_transfer")}};
-    const QString url = Failures::reportableUrl(t.url);
+    const QString source = t.url.isEmpty() ? entry->reportSource : t.url;
+    const QString url = Failures::reportableUrl(source);
     if (m_services.reporter)
-        m_services.reporter->report(error, meta, Failures::platformLabelFor(t.url), url);
+        m_services.reporter->report(error, meta, Failures::platformLabelFor(source), url);
     else
         qCInfo(lcDownloads) << "download failed:" << error << url;
 }
@@ -1089,9 +1098,12 @@ AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
         verdict.failText = Failures::kTimedOut;
         break;
     case HttpError::Code::Network:
+        verdict.end = AttemptEnd::Retry;
+        verdict.failText = Failures::textForTransport(error.message, error.status > 0);
+        break;
     case HttpError::Code::HostNotFound:
         verdict.end = AttemptEnd::Retry;
-        verdict.failText = Failures::kNoInternet;
+        verdict.failText = Failures::noNetwork();
         break;
     case HttpError::Code::File:
         verdict.end = AttemptEnd::RetryQuietly;
@@ -1115,7 +1127,7 @@ AttemptVerdict judgeAnswer(const DownloadTask &t, const HttpResponse &response, 
     const qint64 size = QFileInfo(temp).exists() ? QFileInfo(temp).size() : 0;
     if (response.status >= 500) {
         verdict.end = AttemptEnd::Retry;
-        verdict.failText = Failures::kServerError;
+        verdict.failText = Failures::serverError();
     } else if (response.status == 416) {
         // Nothing left to send: complete when the server's length is what we hold.
         if (have > 0 && response.contentRange && response.contentRange->total == have
@@ -1141,7 +1153,7 @@ AttemptVerdict judgeAnswer(const DownloadTask &t, const HttpResponse &response, 
         if (expected >= 0 && size < expected) {
             qCWarning(lcDownloads) << "[CDM] short read of" << t.fileName << size << "of" << expected;
             verdict.end = AttemptEnd::Retry;
-            verdict.failText = Failures::kNoInternet;
+            verdict.failText = Failures::shortBody();
         } else if (expected >= 0 && size > expected) {
             verdict.end = AttemptEnd::Restart;
         } else {

@@ -117,6 +117,8 @@ public:
     // no more updates.
     QString trackExternalDownload(const QString &fileName, const QString &mediaType, bool keepOutOfRecords = false,
                                   std::optional<platform::CancelToken> cancel = std::nullopt);
+    // The link a mirrored transfer fetches, sent with its failure report (no query, no user info).
+    void setTrackedSource(const QString &id, const QString &url);
     void updateTrackedTask(const QString &id, std::optional<int> progress = std::nullopt,
                            std::optional<DownloadStatus> status = std::nullopt,
                            std::optional<QString> savedPath = std::nullopt,

@@ -1,6 +1,20 @@
 #include "downloads/failures.h"
 
+#include "i18n/downloadpagestrings.h"
+
 namespace corvane::downloads::Failures {
+
+QString shortBody() { return i18n::DownloadStrings::get(QStringLiteral("failure_short_body")); }
+QString connectionReset() { return i18n::DownloadStrings::get(QStringLiteral("failure_connection_reset")); }
+QString serverError() { return i18n::DownloadStrings::get(QStringLiteral("failure_server_error")); }
+QString noNetwork() { return i18n::DownloadStrings::get(QStringLiteral("failure_no_network")); }
+
+QString textForTransport(const QString &errorText, bool answerStarted)
+{
+    if (errorText.contains(QLatin1String("reset"), Qt::CaseInsensitive))
+        return connectionReset();
+    return answerStarted ? shortBody() : noNetwork();
+}
 
 QString incomplete(qint64 got, qint64 total)
 {
@@ -18,9 +32,9 @@ QString textFor(HttpFailureKind kind)
     case HttpFailureKind::TimedOut:
         return kTimedOut;
     case HttpFailureKind::ServerError:
-        return kServerError;
+        return serverError();
     case HttpFailureKind::ConnectionError:
-        return kNoInternet;
+        return noNetwork();
     case HttpFailureKind::BadCertificate:
     case HttpFailureKind::BadAnswer:
     case HttpFailureKind::Other:
@@ -40,7 +54,7 @@ QString textForStatus(int status)
     case 429:
         return kTooManyRequests;
     default:
-        return status >= 500 ? kServerError : kGeneric;
+        return status >= 500 ? serverError() : kGeneric;
     }
 }
 
@@ -68,7 +82,7 @@ QString friendlyGenericError(const QString &errorText)
 bool shouldReport(const QString &errorMessage)
 {
     const QString e = errorMessage.toLower();
-    if (e.isEmpty())
+    if (e.isEmpty() || errorMessage == noNetwork())
         return false;
     for (const char *w : {"cancel", "no internet", "timed out", "not enough storage", "permission", "network error",
                           "check your internet", "check your network", "secure connection failed"}) {

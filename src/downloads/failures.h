@@ -9,10 +9,8 @@ namespace corvane::downloads {
 // are worth a failure report. Every text a transfer shows comes from here.
 namespace Failures {
 
-inline const QString kServerError = QStringLiteral("Server error. Please try again later.");
 inline const QString kGeneric = QStringLiteral("Download failed. Please try again.");
 inline const QString kTimedOut = QStringLiteral("Connection timed out. Check your internet and try again.");
-inline const QString kNoInternet = QStringLiteral("No internet connection. Check your network and try again.");
 inline const QString kNotAvailable = QStringLiteral("This file is not available for download.");
 inline const QString kNotFound = QStringLiteral("File not found. The link may have expired.");
 inline const QString kTooManyRequests = QStringLiteral("Too many requests. Please wait a moment and try again.");
@@ -42,6 +40,18 @@ inline const QString kMergeEmpty = QStringLiteral("Segment merge failed — file
 inline const QString kRedirectRefused =
     QStringLiteral("Download stopped — the link redirected to a site this download may not reach.");
 inline const QString kWaitingForWifi = QStringLiteral("Waiting for WiFi…");
+
+// What ended a transfer, each in the user's language: the server's answer ended before its length
+// (shortBody), the connection was reset under it (connectionReset), the server answered 5xx
+// (serverError), or no connection could be made at all (noNetwork).
+QString shortBody();
+QString connectionReset();
+QString serverError();
+QString noNetwork();
+
+// The text of a transport failure: a reset, an answer cut short once its head had come, else no
+// network.
+QString textForTransport(const QString &errorText, bool answerStarted);
 
 // "Download is incomplete (got N of M bytes). Please try again."
 QString incomplete(qint64 got, qint64 total);

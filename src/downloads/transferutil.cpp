@@ -340,8 +340,9 @@ PartVerdict judgePartError(SegmentRun &run, int index, const HttpError &error, c
     case HttpError::Code::IdleTimeout:
         return {PartEnd::Retry, Failures::kTimedOut};
     case HttpError::Code::Network:
+        return {PartEnd::Retry, Failures::textForTransport(error.message, error.status > 0)};
     case HttpError::Code::HostNotFound:
-        return {PartEnd::Retry, Failures::kNoInternet};
+        return {PartEnd::Retry, Failures::noNetwork()};
     default:
         return {PartEnd::Retry, Failures::kGeneric};
     }
@@ -354,7 +355,7 @@ PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResp
     const qint64 before = whole ? 0 : run.base.value(index, 0);
     const qint64 expected = whole ? run.total : run.bounds[index].length() - before;
     if (response.status >= 500)
-        return {PartEnd::Retry, Failures::kServerError, response.status};
+        return {PartEnd::Retry, Failures::serverError(), response.status};
     if (!response.isSuccess())
         return {PartEnd::Failed, Failures::kRangeIgnored, response.status}; // an error page in place of the range
     if (whole != response.rangeIgnored)
@@ -365,7 +366,7 @@ PartVerdict judgePartAnswer(SegmentRun &run, int index, const platform::HttpResp
     }
     if (response.bodyBytes > expected)
         return {PartEnd::Failed, Failures::kRangeIgnored};
-    return {PartEnd::Retry, Failures::kNoInternet}; // the connection ended early
+    return {PartEnd::Retry, Failures::shortBody()}; // the connection ended early
 }
 
 // The verdict on one attempt of a part, from the refusal of its answer and its outcome.

@@ -393,6 +393,11 @@ void YoutubeDownloadService::warmUp()
 {
     if (!m_options.prewarm || !m_client || m_warmedClient == m_client.get())
         return;
+    // Without a route the request could only fail (and be tried again); a later opening warms it.
+    if (!isOnline()) {
+        qCInfo(lcDownloads) << "Prewarm skipped: no connection";
+        return;
+    }
     m_warmedClient = m_client.get();
     QCoro::connect(prewarm(), this, [] {});
 }
@@ -407,6 +412,11 @@ QCoro::Task<void> YoutubeDownloadService::prewarm()
         co_return;
     if (m_uses != usesBefore) {
         qCInfo(lcDownloads) << "Prewarm skipped: a request went out meanwhile";
+        co_return;
+    }
+    if (!isOnline()) {
+        qCInfo(lcDownloads) << "Prewarm skipped: the connection went away";
+        m_warmedClient = nullptr;
         co_return;
     }
     const qint64 started = platform::Clock::instance().nowMs();

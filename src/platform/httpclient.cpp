@@ -78,10 +78,13 @@ QString curlErrorText(int code, const QByteArray &detail, const QString &host)
         return QStringLiteral("Host %1 not found").arg(host);
     case CURLE_COULDNT_CONNECT:
         return QStringLiteral("Connection refused");
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
+        if (detail.contains("reset"))
+            return QStringLiteral("Connection reset by peer");
+        return QStringLiteral("Connection closed");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
         return QStringLiteral("Connection closed");
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("Socket operation timed out");

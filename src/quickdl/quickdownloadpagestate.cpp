@@ -92,7 +92,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
                           [this](const QString &url) { setupVideoPlayer(url); }, [this] { m_preview.release(); },
                           [this] { return m_preview.player() != nullptr; }, [this] { startDownload(); }}),
       m_runs({m_services.videoSite, m_services.transfers, m_services.queue, m_services.notices, m_services.storage,
-              m_services.streams, m_services.downloadSucceeded},
+              m_services.streams, m_services.downloadSucceeded, m_services.reporter},
              m_result, m_notices),
       m_analysisScreen(std::make_unique<AnalysisScreen>(*this)),
       m_analysis({m_services.videoSite, m_services.backend, m_services.reporter}, m_result, *m_analysisScreen)

@@ -5,14 +5,18 @@
 #include "downloads/downloadservice.h"
 #include "downloads/downloaditem.h"
 #include "downloads/downloadtask.h"
+#include "downloads/failures.h"
+#include "downloads/services.h"
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
 #include "i18n/downloadstrings.h"
 #include "platform/clockdelay.h"
+#include "platform/logging.h"
 #include "quickdl/logging.h"
 #include "quickdl/quickdownloadnames.h"
 #include "quickdl/quickdownloadnotices.h"
+#include "quickdl/quicklinks.h"
 #include "quickdl/quickdownloadqualities.h"
 #include "quickdl/quickdownloadresult.h"
 #include "storage/filenaming.h"
@@ -316,6 +320,8 @@ QCoro::Task<void> QuickDownloadRuns::performDownload(std::shared_ptr<IPageExtrac
     if (self)
         self->m_notices.forgetProgress(job->trackingName);
     job->taskId = job->tasks->trackExternalDownload(job->trackingName, job->audio ? QStringLiteral("audio") : QStringLiteral("video"));
+    const QString link = job->info.value(QStringLiteral("url")).toString();
+    job->tasks->setTrackedSource(job->taskId, link.isEmpty() ? job->resolved : link);
     // Each run's notice is its own registration, so its ending releases exactly this run.
     job->noticeKey = QStringLiteral("quickdl:") + job->taskId;
     job->background->startDownload(job->noticeKey, job->trackingName);
@@ -653,8 +659,29 @@ QCoro::Task<void> QuickDownloadRuns::downloadSlideshowAudio(QVariantMap info)
         self->succeeded();
         emit self->toastRequested(QStringLiteral("Audio saved!"), true);
     } else {
+        self->reportUntracked(result, trackMap.value(QStringLiteral("url")).toString(), QStringLiteral("slideshow_audio"));
         emit self->toastRequested(QStringLiteral("Audio download failed"), false);
     }
+}
+
+void QuickDownloadRuns::reportUntracked(const QVariantMap &result, const QString &url, const QString &stage) const
+{
+    if (isTrueValue(result.value(QStringLiteral("cancelled"))))
+        return;
+    QString error = result.value(QStringLiteral("error")).toString();
+    if (error.isEmpty())
+        error = result.value(QStringLiteral("message")).toString();
+    if (error.isEmpty())
+        error = QStringLiteral("Download failed");
+    error = platform::redactUrlsInText(error);
+    if (!downloads::Failures::shouldReport(error))
+        return;
+    const QVariantMap meta{{QStringLiteral("source"), QStringLiteral("quick_download")}, {QStringLiteral("stage"), stage}};
+    const QString link = downloads::Failures::reportableUrl(url);
+    if (m_services.reporter)
+        m_services.reporter->report(error, meta, QuickLinks::platformLabelForUrl(url), link);
+    else
+        qCInfo(lcQuickdl).noquote() << "failure report:" << stage << link;
 }
 
 QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem(std::shared_ptr<MultiRun> job, int k)
@@ -722,6 +749,7 @@ QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem
         co_return ItemOutcome::Stop;
     if (!isTrueValue(result.value(QStringLiteral("success")))) {
         ++job->failed;
+        self->reportUntracked(result, url, image ? QStringLiteral("post_image") : QStringLiteral("post_item"));
         co_return ItemOutcome::Failed;
     }
     ++job->saved;

@@ -21,6 +21,7 @@ class PageStreamDownloads;
 class BackgroundDownloadService;
 class CentralDownloadManager;
 class DownloadService;
+class IFailureReporter;
 } // namespace corvane::downloads
 namespace corvane::storage {
 class StorageService;
@@ -58,6 +59,8 @@ public:
         downloads::PageStreamDownloads *streams = nullptr;
         // A run that saved something, for the rating prompt.
         std::function<void()> downloadSucceeded;
+        // Failures no queue task mirrors (a post's items, a video's audio track); null: only logged.
+        downloads::IFailureReporter *reporter = nullptr;
     };
     using LocalProgress = std::function<void(double fraction, const QString &status)>;
     static constexpr int kPlaylistResolvers = 3;
@@ -145,6 +148,9 @@ private:
     QCoro::Task<void> downloadSlideshowAudio(QVariantMap info);
     QCoro::Task<ItemOutcome> downloadMultiItem(std::shared_ptr<MultiRun> job, int k);
     static void finishMulti(QPointer<QuickDownloadRuns> self, const MultiRun &job);
+    // Sends a failed download that no task mirrors to the failure reports, under the rules of the
+    // queue's own: nothing the user caused or can fix, no query or address in what is sent.
+    void reportUntracked(const QVariantMap &result, const QString &url, const QString &stage) const;
     // The video site's stream.
     std::optional<QVariantMap> otherStreamWithAddress() const;
     std::optional<QVariantMap> fallbackFormat() const;

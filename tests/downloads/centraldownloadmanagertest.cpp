@@ -3,6 +3,7 @@
 #include "downloads/failures.h"
 #include "downloads/segmentplanner.h"
 
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
@@ -17,9 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace corvane;
@@ -173,6 +176,8 @@ private slots:
     void justBelowTwoMiBTakesOneConnection();
     void serverErrorFourTimes_data();
     void serverErrorFourTimes();
+    void failureSaysWhatHappened_data();
+    void failureSaysWhatHappened();
     void stallBeyondIdleTimeoutRetries();
     void refusedStatuses_data();
     void refusedStatuses();
@@ -802,16 +807,86 @@ void CentralDownloadManagerTest::serverErrorFourTimes()
     const QString id = rig.manager->startDownload(QStringLiteral("e.mp4"), QStringLiteral("video"), url, std::nullopt, privateTab);
     QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
     QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
-    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::kServerError);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::serverError());
     QCOMPARE(gets(server, "/e").size(), 4);
     if (privateTab) {
         QCOMPARE(rig.reporter.errors, QStringList());
         QCOMPARE(rig.reporter.urls, QStringList());
     } else {
-        QCOMPARE(rig.reporter.errors, QStringList{Failures::kServerError});
+        QCOMPARE(rig.reporter.errors, QStringList{Failures::serverError()});
         QVERIFY(!rig.reporter.urls.first().contains(QLatin1String("secret")));
     }
     QCOMPARE(rig.notifier.visible.value(BackgroundDownloadService::kFailedId).title, QStringLiteral("e.mp4"));
+    QCOMPARE(rig.saver.calls, 0);
+}
+
+enum class Fault { BodyEndsEarly, Reset, ServerError, NobodyListens };
+
+QString textOf(Fault fault)
+{
+    switch (fault) {
+    case Fault::BodyEndsEarly:
+        return Failures::shortBody();
+    case Fault::Reset:
+        return Failures::connectionReset();
+    case Fault::ServerError:
+        return Failures::serverError();
+    case Fault::NobodyListens:
+        break;
+    }
+    return Failures::noNetwork();
+}
+
+void CentralDownloadManagerTest::failureSaysWhatHappened_data()
+{
+    QTest::addColumn<int>("faultRow");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("reported");
+    QTest::addRow("body ends before its length") << int(Fault::BodyEndsEarly) << QStringLiteral("en") << true;
+    QTest::addRow("connection reset mid-body") << int(Fault::Reset) << QStringLiteral("en") << true;
+    QTest::addRow("server error") << int(Fault::ServerError) << QStringLiteral("en") << true;
+    QTest::addRow("nothing answers") << int(Fault::NobodyListens) << QStringLiteral("en") << false;
+    QTest::addRow("body ends early, in German") << int(Fault::BodyEndsEarly) << QStringLiteral("de") << true;
+    QTest::addRow("nothing answers, in Japanese") << int(Fault::NobodyListens) << QStringLiteral("ja") << false;
+}
+
+// Every try fails the same way: the failed task says which way, in the user's language, and only
+// the server's faults go to the failure reports.
+void CentralDownloadManagerTest::failureSaysWhatHappened()
+{
+    QFETCH(int, faultRow);
+    QFETCH(QString, language);
+    QFETCH(bool, reported);
+    const auto fault = Fault(faultRow);
+    const QString english = textOf(fault);
+    i18n::AppLocaleSource::instance().setLocaleTag(language);
+    const auto restore = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    const QString message = textOf(fault);
+    QCOMPARE(message == english, language == QLatin1String("en"));
+    QCOMPARE(QSet<QString>({Failures::shortBody(), Failures::connectionReset(), Failures::serverError(),
+                            Failures::noNetwork()})
+                 .size(),
+             4);
+    Rig rig;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray body = ScriptedHttpServer::makeBody(800 * 1000, 13);
+    auto answer = ScriptedResponse::ok(body, "video/mp4");
+    answer.rangesSupported = false;
+    answer.resetAfterBytes = 1000;
+    answer.tcpReset = fault == Fault::Reset;
+    server.enqueue("/f/v.mp4", ScriptedResponse::withStatus(503)); // the probe
+    server.serve("/f/v.mp4", fault == Fault::ServerError ? ScriptedResponse::withStatus(502) : answer);
+    QUrl url = server.url("/f/v.mp4");
+    if (fault == Fault::NobodyListens) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url.setPort(closed.serverPort());
+    }
+    const QString id = rig.manager->startDownload(QStringLiteral("f.mp4"), QStringLiteral("video"), url.toString());
+    QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), message);
+    QCOMPARE(rig.reporter.errors, reported ? QStringList{message} : QStringList());
     QCOMPARE(rig.saver.calls, 0);
 }
 

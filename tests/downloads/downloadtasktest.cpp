@@ -48,7 +48,7 @@ void DownloadTaskTest::labels_data()
     QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — click to resume");
     QTest::addRow("complete") << int(DownloadStatus::Complete) << false << 1 << 0.0 << QString() << QStringLiteral("Saved");
     QTest::addRow("failed bare") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Failed");
-    QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::kServerError << Failures::kServerError;
+    QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::serverError() << Failures::serverError();
     QTest::addRow("cancelled") << int(DownloadStatus::Cancelled) << false << 1 << 0.0 << QString() << QStringLiteral("Cancelled");
 }
 
@@ -90,9 +90,9 @@ void DownloadTaskTest::friendlyErrors()
 
 void DownloadTaskTest::reporting()
 {
-    QVERIFY(Failures::shouldReport(Failures::kServerError));
+    QVERIFY(Failures::shouldReport(Failures::serverError()));
     QVERIFY(!Failures::shouldReport(Failures::kTimedOut));
-    QVERIFY(!Failures::shouldReport(Failures::kNoInternet));
+    QVERIFY(!Failures::shouldReport(Failures::noNetwork()));
     QVERIFY(!Failures::shouldReport(QString()));
     QCOMPARE(Failures::reportableUrl(QStringLiteral("https://user:pw@cdn.test/a/v.mp4?sig=secret#t")),
              QStringLiteral("https://cdn.test/a/v.mp4"));

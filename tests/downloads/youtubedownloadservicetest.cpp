@@ -210,6 +210,22 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(asked(), 0);
         }
+        {
+            // No route: nothing goes out, neither at the opening nor when the route comes back
+            // later by itself; the next opening with a route warms the client.
+            YoutubeDownloadService offline(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            m_connectivity->any = false;
+            offline.warmUp();
+            for (int i = 0; i < 10; ++i) {
+                m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+                QCoreApplication::processEvents();
+            }
+            m_connectivity->any = true;
+            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+            QCoreApplication::processEvents();
+            QCOMPARE(asked(), 0);
+            QVERIFY(m_fake->server().requests().isEmpty());
+        }
         // Last: the warm-up's manifest request is left to run out, past the service's end.
         {
             YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});

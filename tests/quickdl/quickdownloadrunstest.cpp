@@ -6,6 +6,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/downloadtask.h"
 #include "downloads/pagestreamdownloads.h"
+#include "downloads/services.h"
 #include "platform/ffmpegrunner.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/clock.h"
@@ -61,6 +62,17 @@ public:
     void dispose() override {}
 };
 
+class RecordingReporter : public downloads::IFailureReporter {
+public:
+    void report(const QString &error, const QVariantMap &meta, const QString &, const QString &url) override
+    {
+        errors.append(error);
+        stages.append(meta.value(u"stage"_s).toString());
+        urls.append(url);
+    }
+    QStringList errors, stages, urls;
+};
+
 class NoBackend : public quickdl::IExtractionBackend {
 public:
     QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString>) override { co_return QVariantMap{}; }
@@ -86,6 +98,7 @@ private slots:
     void hlsPlaylistEndsAsAPlayableMp4();
     void twoStreamPostIsSavedWithTheJoinedFilesExtension();
     void multiItemRunNamesAlikeTitlesApartAndSummarises();
+    void failedItemOfAPostIsReported();
     void audioModeOverImagesOnlyEndsWithItsNotice();
 
 private:
@@ -103,6 +116,7 @@ private:
     corvane::platform::FakeNotifier *m_notifier = nullptr;
     QTemporaryDir *m_root = nullptr;
     NoBackend m_backend;
+    RecordingReporter m_reporter;
 };
 
 void QuickDownloadRunsTest::init()
@@ -119,6 +133,7 @@ void QuickDownloadRunsTest::init()
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
     m_extractor = std::make_shared<OneResultExtractor>();
+    m_reporter = {};
 }
 
 void QuickDownloadRunsTest::cleanup()
@@ -136,7 +151,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .videoSite = nullptr,
         .backend = &m_backend,
         .browser = nullptr,
-        .reporter = nullptr,
+        .reporter = &m_reporter,
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = {},
     };
@@ -224,7 +239,7 @@ void QuickDownloadRunsTest::cancelEndsTheRunAndReleasesItsNotice()
 void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
 {
     m_server->serve("/gone.mp4", ScriptedResponse::withStatus(404, "missing"));
-    auto state = analysed({{u"url"_s, m_server->url("/gone.mp4").toString()}, {u"title"_s, u"Gone"_s}});
+    auto state = analysed({{u"url"_s, m_server->url("/gone.mp4?sig=secret").toString()}, {u"title"_s, u"Gone"_s}});
     QVERIFY(state);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
     // The transfer service's pauses between its tries pass in virtual time.
@@ -242,6 +257,8 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     QVERIFY(!state->runs()->isDownloading());
     QCOMPARE(state->runs()->downloadProgress(), 0.0);
     QCOMPARE(m_queue->tasks().value(0).status, DownloadStatus::Failed);
+    // The queue reports the task's failure with the link it fetched, without its query.
+    QCOMPARE(m_run->reporter.urls, QStringList{m_server->url("/gone.mp4").toString()});
     QVERIFY(state->notices()->bannerVisible());
     QCOMPARE(state->notices()->bannerHeading(), u"Download failed"_s);
     QCOMPARE(state->notices()->bannerType(), u"error"_s);
@@ -351,6 +368,27 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
     QCOMPARE(m_notices->activeCount(), 0);
     QVERIFY(!m_notifier->visible.contains(downloads::BackgroundDownloadService::kProgressId));
     QVERIFY(!state->runs()->isDownloading());
+}
+
+// A post's item has no task of its own in the queue: its failure goes to the failure reports from
+// the run, without the link's query; the item that saved and the link that was empty send nothing.
+void QuickDownloadRunsTest::failedItemOfAPostIsReported()
+{
+    m_server->serve("/a.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(8 * 1024), "video/mp4"));
+    m_server->serve("/gone.mp4", ScriptedResponse::withStatus(404, "missing"));
+    const QVariantList items{QVariantMap{{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"one"_s}},
+                             QVariantMap{{u"url"_s, u""_s}, {u"title"_s, u"lost"_s}},
+                             QVariantMap{{u"url"_s, m_server->url("/gone.mp4?sig=secret").toString()}, {u"title"_s, u"two"_s}}};
+    auto state = analysed({{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"Post"_s}, {u"mediaItems"_s, items}});
+    QVERIFY(state);
+    QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
+    state->startDownload();
+    QVERIFY(summary.wait(20000));
+    QCOMPARE(summary.first().at(0).toString(), u"1 saved, 2 failed"_s);
+    QCOMPARE(m_reporter.urls, QStringList{m_server->url("/gone.mp4").toString()});
+    QCOMPARE(m_reporter.stages, QStringList{u"post_item"_s});
+    QVERIFY(!m_reporter.errors.first().isEmpty());
+    QVERIFY(!m_reporter.errors.first().contains(u"secret"_s));
 }
 
 void QuickDownloadRunsTest::audioModeOverImagesOnlyEndsWithItsNotice()

@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
 #include "downloads/pagestreamdownloads.h"
+#include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
@@ -30,12 +31,22 @@ struct RunServices {
         corvane::downloads::DownloadService::Options{.saver = &saver, .tempDir = tempDir}};
     corvane::platform::FakeNotifier notifier;
     corvane::downloads::BackgroundDownloadService notices{&notifier};
+    // The queue's failure reports.
+    struct Reports : corvane::downloads::IFailureReporter {
+        void report(const QString &error, const QVariantMap &, const QString &, const QString &url) override
+        {
+            errors.append(error);
+            urls.append(url);
+        }
+        QStringList errors, urls;
+    } reporter;
     corvane::downloads::CentralDownloadManager queue{[this] {
         corvane::downloads::CentralDownloadManager::Services s;
         s.saver = &saver;
         s.notices = &notices;
         s.storage = &storage;
         s.tempDir = tempDir;
+        s.reporter = &reporter;
         return s;
     }()};
     corvane::downloads::PageStreamDownloads streams{[this] {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace corvane::testsupport {
 
 namespace {
@@ -65,8 +67,13 @@ std::optional<std::pair<qint64, qint64>> parseRange(const QByteArray &header, qi
     last = qMin(last, size - 1);
     return std::make_pair(first, last);
 }
-void drop(QTcpSocket *socket, bool reset)
+void drop(QTcpSocket *socket, bool reset, bool tcpReset = false)
 {
+    if (tcpReset && socket->socketDescriptor() >= 0) {
+        // No lingering: closing the socket sends a reset instead of the end of the stream.
+        const linger noLinger{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+    }
     if (reset)
         socket->abort();
     else
@@ -127,6 +134,7 @@ struct ScriptedHttpServer::Connection {
     qint64 stallAt = -1;
     int stallMs = 0;
     qint64 resetAt = -1;
+    bool tcpReset = false;
     qint64 chunkBytes = 0;
     int chunkDelayMs = 0;
     std::shared_ptr<ResponseGate> gate;
@@ -285,6 +293,7 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     connection->stallAt = response.stallAfterBytes;
     connection->stallMs = response.stallMs;
     connection->resetAt = response.resetAfterBytes;
+    connection->tcpReset = response.tcpReset;
     connection->chunkBytes = response.chunkBytes;
     connection->chunkDelayMs = response.chunkDelayMs;
     connection->gate = response.gate;
@@ -320,7 +329,7 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
         return;
     if (connection->closing) {
         if (socket->bytesToWrite() == 0)
-            drop(socket, connection->reset);
+            drop(socket, connection->reset, connection->reset && connection->tcpReset);
         return;
     }
     while (connection->sent < connection->total) {
@@ -375,7 +384,7 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
         connection->reset = true;
     connection->closing = true;
     if (socket->bytesToWrite() == 0)
-        drop(socket, connection->reset);
+        drop(socket, connection->reset, connection->reset && connection->tcpReset);
 }
 
 

@@ -68,6 +68,7 @@ struct ScriptedResponse {
     qint64 stallAfterBytes = -1;     // after this many body bytes, send nothing for stallMs
     int stallMs = 0;
     qint64 resetAfterBytes = -1;     // after this many body bytes, drop the connection
+    bool tcpReset = false;           // with resetAfterBytes: the drop is a TCP reset, not a close
     qint64 chunkBytes = 0;           // > 0: send the body in pieces of this size ...
     int chunkDelayMs = 0;            // ... this far apart (a slow link, to pause or cancel mid-body)
     // > 0: the body is sent over and over until this many bytes have gone (Content-Length says so
