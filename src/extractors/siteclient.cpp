@@ -110,6 +110,7 @@ void SiteClient::close()
         return;
     m_closed = true;
     m_closeToken.cancel(kClosedReason);
+    m_parseStop.stop();
     const auto live = std::exchange(m_live, {});
     for (const QPointer<platform::HttpTransfer> &transfer : live) {
         if (transfer)
