@@ -387,10 +387,11 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
         co_return std::nullopt;
     }
 
-    auto scanning = scanPageOffThread(platform::httpBodyText(transfer->response()), pageUrl, m_client->parseStop());
+    const platform::HtmlParseStop stop = m_client->parseStop();
+    auto scanning = scanPageOffThread(platform::httpBodyText(transfer->response()), pageUrl, stop);
     const PageScan scan = co_await scanning;
-    // Closed while the page was read: its parse was stopped, and nothing more is asked.
-    if (m_client->isClosed() || !scan.media)
+    // Stopped while the page was read (closed, or a newer extraction): nothing more is asked.
+    if (stop.stopped() || !scan.media)
         co_return std::nullopt;
 
     QString media = *scan.media;

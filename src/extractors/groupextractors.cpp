@@ -69,9 +69,10 @@ QCoro::Task<Extraction> groupSteps(Service *service, QString url, bool tube)
     if (body.isEmpty())
         co_return std::nullopt;
 
-    auto scanning = offThread([body, url, stop = service->client().parseStop()] { return scanGroupPage(body, url, stop); });
+    const platform::HtmlParseStop stop = service->client().parseStop();
+    auto scanning = offThread([body, url, stop] { return scanGroupPage(body, url, stop); });
     const GroupScan scan = co_await scanning;
-    if (service->client().isClosed())
+    if (stop.stopped())
         co_return std::nullopt;
     const QString platform = tube ? QStringLiteral("tube") : QStringLiteral("news");
 

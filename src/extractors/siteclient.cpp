@@ -104,6 +104,12 @@ QCoro::Task<platform::HttpResponse> SiteClient::send(SiteRequest request)
     co_return transfer->response();
 }
 
+void SiteClient::stopParses()
+{
+    m_parseStop.stop();
+    m_parseStop = platform::HtmlParseStop();
+}
+
 void SiteClient::close()
 {
     if (m_closed)

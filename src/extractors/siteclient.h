@@ -97,9 +97,11 @@ public:
 
     void close();
     bool isClosed() const { return m_closed; }
-    // Handed to the page parses of the service's readers: close() stops them, and their helper with
-    // what it holds.
+    // Handed to the page parses of the service's readers: stopParses() and close() stop them, and
+    // their helper with what it holds.
     const platform::HtmlParseStop &parseStop() const { return m_parseStop; }
+    // Stops the page parses under way; parses started afterwards get a new stop.
+    void stopParses();
 
 private:
     platform::HttpClient *m_http;

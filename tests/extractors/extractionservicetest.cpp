@@ -134,7 +134,8 @@ private slots:
     void bareHlsResultIsExpanded_data();
     void bareHlsResultIsExpanded();
     void disposeStopsEverything();
-    void disposeStopsAPageParse();
+    void ownerStopsAPageParse_data();
+    void ownerStopsAPageParse();
 
 private:
     std::unique_ptr<SiteFake> startSites();
@@ -518,16 +519,30 @@ void ExtractionServiceTest::disposeStopsEverything()
     QCOMPARE(sites->requestCount(), 1);
 }
 
-// Closing the service (its screen closed) while a page is being parsed stops the parse: the helper
-// that held the page's tree is gone at once, and the reader ends with no result, asking nothing more.
-void ExtractionServiceTest::disposeStopsAPageParse()
+// The owner of an extraction ends it while its page is being parsed: closing the service (its
+// screen closed) or a newer extraction (a new analysis). The helper that held the page's tree is gone
+// at once, and the extraction ends with no result and asks nothing more. After a newer extraction
+// took over, the service reads pages as before.
+void ExtractionServiceTest::ownerStopsAPageParse_data()
 {
+    QTest::addColumn<bool>("closing");
+    QTest::addRow("the service is closed") << true;
+    QTest::addRow("a newer extraction takes over") << false;
+}
+
+void ExtractionServiceTest::ownerStopsAPageParse()
+{
+    QFETCH(bool, closing);
     const auto sites = startSites();
     QVERIFY(sites);
     // End tags under thousands of open elements: seconds of the parser's work per megabyte.
     const QByteArray page = QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990))
                                 .append(QByteArray("</x>").repeated(1'600'000));
     sites->serve({u"vimeo.com"_s, "/4"}, ScriptedResponse::ok(page, "text/html"));
+    sites->serve({kPageHost, "/plain"},
+                 ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"
+                                      "<video src='https://cdn.example.test/v.mp4'></video></body></html>",
+                                      "text/html"));
     Service service;
     service.setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
     bool finished = false;
@@ -540,12 +555,22 @@ void ExtractionServiceTest::disposeStopsAPageParse()
     const int helper = childProcesses().first();
     const int requests = sites->requestCount();
 
-    service.dispose();
+    if (closing)
+        service.dispose();
+    else
+        service.stopExtractions();
     QTRY_VERIFY(finished);
     QCOMPARE(result, Extraction());
     QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
     QCOMPARE(childProcesses(), QList<int>());
     QCOMPARE(sites->requestCount(), requests);
+    if (closing)
+        return;
+
+    const Extraction next = awaitTask(service.fetchVideoUrl(u"https://video.example.test/plain"_s));
+    QVERIFY(next);
+    QCOMPARE(next->text(u"url"_s), u"https://cdn.example.test/v.mp4"_s);
+    QCOMPARE(next->text(u"title"_s), u"Plain"_s);
 }
 
 QTEST_GUILESS_MAIN(ExtractionServiceTest)
