@@ -240,11 +240,11 @@ std::optional<QString> findPageMedia(const platform::HtmlDocument &document, con
 
 namespace {
 
-PageScan scanPage(const QString &body, const QString &pageUrl)
+PageScan scanPage(const QString &body, const QString &pageUrl, const platform::HtmlParseStop &stop)
 {
     using Service = MultiPlatformDownloadService;
     PageScan scan;
-    const platform::HtmlDocument document = platform::HtmlDocument::parse(body);
+    const platform::HtmlDocument document = platform::HtmlDocument::parse(body, stop);
     scan.media = findPageMedia(document, QUrl(pageUrl));
     scan.harvested = Service::harvestFormats(body, pageUrl);
     if (!scan.media) {
@@ -270,10 +270,10 @@ PageScan scanPage(const QString &body, const QString &pageUrl)
     return scan;
 }
 
-QCoro::Task<PageScan> scanPageOffThread(QString body, QString pageUrl)
+QCoro::Task<PageScan> scanPageOffThread(QString body, QString pageUrl, platform::HtmlParseStop stop)
 {
-    QFuture<PageScan> scanning = QtConcurrent::run([body = std::move(body), pageUrl = std::move(pageUrl)] {
-        return scanPage(body, pageUrl);
+    QFuture<PageScan> scanning = QtConcurrent::run([body = std::move(body), pageUrl = std::move(pageUrl), stop] {
+        return scanPage(body, pageUrl, stop);
     });
     PageScan scan = co_await scanning;
     co_return scan;
@@ -387,9 +387,11 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
         co_return std::nullopt;
     }
 
-    auto scanning = scanPageOffThread(platform::httpBodyText(transfer->response()), pageUrl);
+    const platform::HtmlParseStop stop = m_client->parseStop();
+    auto scanning = scanPageOffThread(platform::httpBodyText(transfer->response()), pageUrl, stop);
     const PageScan scan = co_await scanning;
-    if (!scan.media)
+    // Stopped while the page was read (closed, or a newer extraction): nothing more is asked.
+    if (stop.stopped() || !scan.media)
         co_return std::nullopt;
 
     QString media = *scan.media;

@@ -20,11 +20,11 @@ struct GroupScan {
     std::optional<QString> thumbnail;
 };
 
-GroupScan scanGroupPage(const QString &body, const QString &pageUrl)
+GroupScan scanGroupPage(const QString &body, const QString &pageUrl, const platform::HtmlParseStop &stop)
 {
     GroupScan scan;
     scan.harvested = Service::harvestFormats(body, pageUrl);
-    const platform::HtmlDocument document = platform::HtmlDocument::parse(body);
+    const platform::HtmlDocument document = platform::HtmlDocument::parse(body, stop);
     std::optional<QString> title = Service::ogMeta(document, QStringLiteral("og:title"));
     if (!title || title->isEmpty()) {
         title.reset();
@@ -69,8 +69,11 @@ QCoro::Task<Extraction> groupSteps(Service *service, QString url, bool tube)
     if (body.isEmpty())
         co_return std::nullopt;
 
-    auto scanning = offThread([body, url] { return scanGroupPage(body, url); });
+    const platform::HtmlParseStop stop = service->client().parseStop();
+    auto scanning = offThread([body, url, stop] { return scanGroupPage(body, url, stop); });
     const GroupScan scan = co_await scanning;
+    if (stop.stopped())
+        co_return std::nullopt;
     const QString platform = tube ? QStringLiteral("tube") : QStringLiteral("news");
 
     if (!scan.harvested.isEmpty()) {

@@ -145,15 +145,17 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
     if (shouldPreferBrowserDetection(url))
         co_return std::nullopt;
 
+    const quint64 round = m_extractionRound;
+    const auto ended = [this, round] { return m_client->isClosed() || m_extractionRound != round; };
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        if (m_client->isClosed())
+        if (ended())
             co_return std::nullopt;
         if (attempt >= 2) {
             ++m_retryCount;
             m_client->setDefaultHeaders(baseHeaders());
             platform::ClockDelay pause{qBound(350, (attempt - 1) * 350, 2000), this};
             co_await pause;
-            if (m_client->isClosed())
+            if (ended())
                 co_return std::nullopt;
         }
         Extraction result;
@@ -166,6 +168,8 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
         } catch (const std::exception &error) {
             failure = attemptFailureLine(attempt, QString::fromUtf8(error.what()));
         }
+        if (ended())
+            co_return std::nullopt;
         if (!failure.isEmpty())
             logLine(failure);
         if (result)
@@ -223,6 +227,12 @@ void MultiPlatformDownloadService::cancel()
         platform::CancelToken stop = token;
         stop.cancel(QStringLiteral("Download cancelled"));
     }
+}
+
+void MultiPlatformDownloadService::stopExtractions()
+{
+    ++m_extractionRound;
+    m_client->stopParses();
 }
 
 void MultiPlatformDownloadService::dispose()

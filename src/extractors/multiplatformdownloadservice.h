@@ -82,6 +82,9 @@ public:
 
     // Stops every two-stream download under way. Extractions run to their end.
     void cancel();
+    // Ends the extractions under way (a newer one takes over): their page parses stop at once, and
+    // they end with nothing and no further attempt. Extractions started afterwards run as usual.
+    void stopExtractions();
     // cancel(), then closes the HTTP client: nothing is sent afterwards.
     void dispose();
     bool isDisposed() const { return m_client->isClosed(); }
@@ -201,6 +204,7 @@ private:
 
     SiteClient *m_client;
     qint64 m_retryCount = 0;
+    quint64 m_extractionRound = 0; // moved on by stopExtractions()
     QHash<QString, Extractor> m_extractors;
     // One token per running two-stream download, so that cancel() reaches each of them.
     std::map<quint64, platform::CancelToken> m_downloadTokens;

@@ -104,12 +104,19 @@ QCoro::Task<platform::HttpResponse> SiteClient::send(SiteRequest request)
     co_return transfer->response();
 }
 
+void SiteClient::stopParses()
+{
+    m_parseStop.stop();
+    m_parseStop = platform::HtmlParseStop();
+}
+
 void SiteClient::close()
 {
     if (m_closed)
         return;
     m_closed = true;
     m_closeToken.cancel(kClosedReason);
+    m_parseStop.stop();
     const auto live = std::exchange(m_live, {});
     for (const QPointer<platform::HttpTransfer> &transfer : live) {
         if (transfer)

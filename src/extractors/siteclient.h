@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canceltoken.h"
+#include "platform/html.h"
 #include "platform/httpclient.h"
 
 #include <QByteArray>
@@ -96,11 +97,17 @@ public:
 
     void close();
     bool isClosed() const { return m_closed; }
+    // Handed to the page parses of the service's readers: stopParses() and close() stop them, and
+    // their helper with what it holds.
+    const platform::HtmlParseStop &parseStop() const { return m_parseStop; }
+    // Stops the page parses under way; parses started afterwards get a new stop.
+    void stopParses();
 
 private:
     platform::HttpClient *m_http;
     platform::HttpHeaders m_defaultHeaders;
     platform::CancelToken m_closeToken;
+    platform::HtmlParseStop m_parseStop;
     QList<QPointer<platform::HttpTransfer>> m_live;
     bool m_closed = false;
 };

@@ -62,10 +62,10 @@ QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeade
     co_return false;
 }
 
-Page parsePage(QString text, const QUrl &pageUrl)
+Page parsePage(QString text, const QUrl &pageUrl, const platform::HtmlParseStop &stop)
 {
     Page page;
-    page.document = platform::HtmlDocument::parse(text);
+    page.document = platform::HtmlDocument::parse(text, stop);
     page.text = std::move(text);
     page.base = documentBase(page.document, pageUrl);
     return page;
@@ -78,10 +78,14 @@ QCoro::Task<Page> fetchPage(Service *service, SiteRequest request)
     const platform::HttpResponse response = co_await sending;
     // Relative addresses belong to the page that answered, after any redirect.
     const QUrl pageUrl = response.url.isValid() && !response.url.isRelative() ? response.url : asked;
-    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl]() mutable {
-        return parsePage(std::move(text), pageUrl);
+    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl, stop = service->client().parseStop()]() mutable {
+        return parsePage(std::move(text), pageUrl, stop);
     });
-    co_return co_await parsing;
+    Page page = co_await parsing;
+    if (const std::optional<platform::HtmlParseError> error = page.document.error();
+        error && error->code == platform::HtmlParseError::Code::Cancelled)
+        throw HttpFailure(platform::HttpError::Code::Cancelled, 0, error->message);
+    co_return page;
 }
 
 QUrl documentBase(const platform::HtmlDocument &document, const QUrl &pageUrl)

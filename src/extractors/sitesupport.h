@@ -75,7 +75,7 @@ struct Page {
     std::optional<QString> media(const std::optional<QString> &written) const { return usableMediaUrl(written, base); }
 };
 QCoro::Task<Page> fetchPage(Service *service, SiteRequest request);
-Page parsePage(QString text, const QUrl &pageUrl);
+Page parsePage(QString text, const QUrl &pageUrl, const platform::HtmlParseStop &stop = {});
 
 // A HEAD request that answers below 400 (redirects followed); a failure is no answer.
 QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers = {});

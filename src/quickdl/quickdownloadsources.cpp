@@ -216,4 +216,6 @@ void OnDeviceExtractor::dispose()
     m_service->dispose();
 }
 
+void OnDeviceExtractor::stopExtractions() { m_service->stopExtractions(); }
+
 } // namespace corvane::quickdl

@@ -80,6 +80,8 @@ public:
         co_return TwoStreamOutcome{std::nullopt, QStringLiteral("not supported"), false};
     }
     virtual void dispose() = 0;
+    // Ends the extractions under way, their page reads first: a newer analysis takes over.
+    virtual void stopExtractions() {}
     // The service itself, for the two-stream downloads; null for fakes.
     virtual extractors::MultiPlatformDownloadService *service() { return nullptr; }
 };
@@ -143,6 +145,7 @@ public:
     QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString site, bool audioOnly, std::optional<QVariantMap> format,
                                                     QVariantMap info, std::function<void(double)> progress) override;
     void dispose() override;
+    void stopExtractions() override;
     extractors::MultiPlatformDownloadService *service() override { return m_service.get(); }
 
 private:

@@ -145,6 +145,9 @@ QCoro::Task<void> QuickLinkAnalysis::process()
         co_return;
 
     qCDebug(lcQuickdl) << "analysis starts";
+    // The analysis before this one is stale from now on: its page reads stop.
+    if (const std::shared_ptr<IPageExtractor> extractor = m_screen.extractor())
+        extractor->stopExtractions();
     const qint64 generation = ++m_fetchGeneration;
     beginAnalysis(source);
     const Plan plan = planFor(source);

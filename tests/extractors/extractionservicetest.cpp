@@ -6,10 +6,15 @@
 #include "support/logcapture.h"
 #include "support/sitefake.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::extractors;
@@ -76,6 +81,34 @@ QCoro::Task<Extraction> failWith(QString message)
     co_return std::nullopt;
 }
 
+// The processes this test has started and not yet reaped (the page reader's helpers).
+QList<int> childProcesses()
+{
+    QList<int> pids;
+    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(u"/proc/self/task/%1/children"_s.arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                pids.append(pid.trimmed().toInt());
+        }
+    }
+    return pids;
+}
+
+qint64 processorMsOf(int pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 QCoro::Task<Extraction> handBack(ExtractionResult result) { co_return result; }
 
 QCoro::Task<Extraction> findNothing() { co_return std::nullopt; }
@@ -101,6 +134,8 @@ private slots:
     void bareHlsResultIsExpanded_data();
     void bareHlsResultIsExpanded();
     void disposeStopsEverything();
+    void ownerStopsAPageParse_data();
+    void ownerStopsAPageParse();
 
 private:
     std::unique_ptr<SiteFake> startSites();
@@ -482,6 +517,60 @@ void ExtractionServiceTest::disposeStopsEverything()
     QCOMPARE(download.error().kind, DownloadFailure::Kind::Cancelled);
     QCOMPARE(awaitTask(service.hlsVariantFormats(u"https://cdn.example.test/a.m3u8"_s, std::nullopt)), MediaFormats());
     QCOMPARE(sites->requestCount(), 1);
+}
+
+// The owner of an extraction ends it while its page is being parsed: closing the service (its
+// screen closed) or a newer extraction (a new analysis). The helper that held the page's tree is gone
+// at once, and the extraction ends with no result and asks nothing more. After a newer extraction
+// took over, the service reads pages as before.
+void ExtractionServiceTest::ownerStopsAPageParse_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addRow("the service is closed") << true;
+    QTest::addRow("a newer extraction takes over") << false;
+}
+
+void ExtractionServiceTest::ownerStopsAPageParse()
+{
+    QFETCH(bool, closing);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    // End tags under thousands of open elements: seconds of the parser's work per megabyte.
+    const QByteArray page = QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990))
+                                .append(QByteArray("</x>").repeated(1'600'000));
+    sites->serve({u"vimeo.com"_s, "/4"}, ScriptedResponse::ok(page, "text/html"));
+    sites->serve({kPageHost, "/plain"},
+                 ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"
+                                      "<video src='https://cdn.example.test/v.mp4'></video></body></html>",
+                                      "text/html"));
+    Service service;
+    service.setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
+    bool finished = false;
+    Extraction result = ExtractionResult{{u"url"_s, u"unset"_s}};
+    auto continuation = service.fetchVideoUrl(u"https://vimeo.com/4"_s).then([&](Extraction value) {
+        result = std::move(value);
+        finished = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().size() == 1 && processorMsOf(childProcesses().first()) > 50, 20000);
+    const int helper = childProcesses().first();
+    const int requests = sites->requestCount();
+
+    if (closing)
+        service.dispose();
+    else
+        service.stopExtractions();
+    QTRY_VERIFY(finished);
+    QCOMPARE(result, Extraction());
+    QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+    QCOMPARE(childProcesses(), QList<int>());
+    QCOMPARE(sites->requestCount(), requests);
+    if (closing)
+        return;
+
+    const Extraction next = awaitTask(service.fetchVideoUrl(u"https://video.example.test/plain"_s));
+    QVERIFY(next);
+    QCOMPARE(next->text(u"url"_s), u"https://cdn.example.test/v.mp4"_s);
+    QCOMPARE(next->text(u"title"_s), u"Plain"_s);
 }
 
 QTEST_GUILESS_MAIN(ExtractionServiceTest)

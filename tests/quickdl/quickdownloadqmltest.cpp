@@ -25,6 +25,8 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QQmlComponent>
@@ -36,6 +38,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <deque>
 
@@ -163,6 +167,31 @@ struct OpenScreen {
     QuickDownloadPageState *quick = nullptr;
 };
 
+// The page reader's helpers this test has started and not yet reaped, with the processor time each
+// has used so far (ms).
+QMap<int, qint64> pageReaders()
+{
+    QMap<int, qint64> readers;
+    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(u"/proc/self/task/%1/children"_s.arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &field : children.readAll().split(' ')) {
+            const int pid = field.trimmed().toInt();
+            if (pid <= 0 || !QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget().endsWith(u"/corvane-html-reader"_s))
+                continue;
+            QFile stat(u"/proc/%1/stat"_s.arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() >= 13)
+                readers.insert(pid, (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK));
+        }
+    }
+    return readers;
+}
+
 bool isBlue(const QColor &c) { return c.blue() > 160 && c.red() < 80 && c.green() < 80; }
 bool isRed(const QColor &c) { return c.red() > 160 && c.green() < 80 && c.blue() < 80; }
 
@@ -187,6 +216,8 @@ private slots:
     void heldItemOfSeveralShowsTheItemLine();
     void previewShowsItsFirstFramePausedThroughLibmpv();
     void storeLinkTwiceMakesTwoSavedLinks();
+    void ownerEndsThePageReadOfItsAnalysis_data();
+    void ownerEndsThePageReadOfItsAnalysis();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
@@ -969,6 +1000,69 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
         savedToasts += toast.at(0).toString() == u"Link saved to storage"_s;
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
+    screen.page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
+// closing the screen, or pasting another link, ends it at once (its helper is gone with what it
+// held); the other link's analysis then runs and shows its result.
+void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addRow("the screen is closed") << true;
+    QTest::addRow("another link is pasted") << false;
+}
+
+void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
+{
+    QFETCH(bool, closing);
+    using testsupport::ScriptedResponse;
+    RunServices run;
+    QuickDownloadPageState::Services services;
+    services.browser = m_browser.get();
+    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+    quickdl::ServiceBackend backend(&run.transfers);
+    services.backend = &backend;
+    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
+    run.fill(services);
+    QuickDownloadPageState::setDefaultServices(services);
+    testsupport::SiteFake sites;
+    QVERIFY(sites.start());
+    sites.addHost(u"vod.example.test"_s);
+    sites.addHost(u"video.example.test"_s);
+    // End tags under thousands of open elements, on a link that looks like a file but answers a page.
+    sites.serve({u"video.example.test"_s, "/hostile.mp4"},
+                ScriptedResponse::ok(QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990))
+                                         .append(QByteArray("</x>").repeated(1'600'000)),
+                                     "text/html"));
+    sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
+
+    LoopbackOnly loopback;
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600, &loopback));
+    QuickDownloadPageState *quick = screen.quick;
+    m_clipboard->setText(u"https://video.example.test/hostile.mp4"_s);
+    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
+    m_clock->advance(600);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), pageReaders().size() == 1 && pageReaders().first() > 50), 20000);
+    const int helper = pageReaders().firstKey();
+    QVERIFY(quick->analysis()->isFetching());
+
+    if (closing) {
+        screen.page.reset();
+        QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        QCOMPARE(pageReaders(), (QMap<int, qint64>()));
+        QuickDownloadPageState::setDefaultServices({});
+        return;
+    }
+    m_clipboard->setText(u"https://vimeo.com/76979871"_s);
+    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
+    m_clock->advance(600);
+    QTRY_VERIFY((m_clock->advance(50), !QFileInfo::exists(u"/proc/%1"_s.arg(helper))));
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->choice()->hasResult() && !quick->analysis()->isFetching()), 30000);
+    QVERIFY(!quick->choice()->qualityOptions().isEmpty());
+    QCOMPARE(pageReaders(), (QMap<int, qint64>()));
     screen.page.reset();
     QuickDownloadPageState::setDefaultServices({});
 }
