@@ -8,6 +8,7 @@
 #include "browser/tablistmodel.h"
 #include "filtering/userscriptservice.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -116,8 +117,11 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performRuntimeMessage(ExtRequester re
     const QString id = extensionKeyOf(entry);
     if (type == QLatin1StringView("opensettingstab") || type == QLatin1StringView("openoptionspage")) {
         const std::optional<QString> options = entry.optionsFilePath();
-        if (mounted() && options) {
+        if (mounted() && options && QFileInfo(*options).isFile()) {
             const QString address = QUrl::fromLocalFile(*options).toString();
+            // The popup that asked (or any shown over the page) goes first: the options page is
+            // what the user sees next, never under the panel.
+            closeExtensionPopup();
             if (tabs()->count() == 0)
                 addNewTab(address);
             else

@@ -52,7 +52,7 @@ void DownloadsRouter::handleTaskCompleted(const QString &id)
     const std::optional<DownloadTask> task = m_queue->taskById(id);
     if (!task || task->status != DownloadStatus::Complete || !task->savedPath || task->savedPath->isEmpty())
         return;
-    emit downloadCompleted(*task->savedPath, task->mediaType == QLatin1StringView("audio"));
+    emit downloadCompleted(*task->savedPath);
 }
 
 void DownloadsRouter::setNavigatorReady(bool ready)

@@ -71,8 +71,9 @@ public:
 signals:
     void navigatorReadyChanged();
     void downloadsScreenRequested();
-    // isAudio picks the pop-up's message.
-    void downloadCompleted(const QString &path, bool isAudio);
+    // A file the queue saved. The queue only fetches files (an audio file too is a plain
+    // download); the quick downloader announces its own extractions.
+    void downloadCompleted(const QString &path);
     void linkStorageRequested(const QString &initialUrl);
 
 private:

@@ -6,6 +6,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/extensionpopup.h"
 #include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
@@ -140,6 +141,8 @@ private slots:
     void linksNeverOpenAnotherExtensionsPages();
     void promoteOpensTheFileInATab();
     void optionsAlwaysInATab();
+    void optionsMessageClosesThePopupFirst_data();
+    void optionsMessageClosesThePopupFirst();
     void clickWithoutPopup();
     void deletedPopupDeliversTheClick();
 };
@@ -411,6 +414,48 @@ void ExtPopupTest::bridgeActions()
     view->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"openOptions"_s}}));
     QCOMPARE(f.state->extensionPopup(), nullptr);
     QCOMPARE(f.state->tabs()->count(), tabs);
+}
+
+void ExtPopupTest::optionsMessageClosesThePopupFirst_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addRow("options page") << u"openOptionsPage"_s << true;
+    QTest::addRow("settings tab, capitals") << u"OPENSETTINGSTAB"_s << true;
+    QTest::addRow("options file gone") << u"openOptionsPage"_s << false;
+}
+
+// The extension's own message for its options page, sent from its popup: the popup closes before the
+// page opens in a child tab of the current one; a declared page whose file is gone opens nothing and
+// leaves the popup as it is.
+void ExtPopupTest::optionsMessageClosesThePopupFirst()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, fileThere);
+    Fixture f;
+    f.tab(u"https://site.test/"_s);
+    ExtensionPopup *popup = f.popup(2);
+    FakeWebViewController *view = Fixture::view(popup);
+    view->finishLoad(view->loads.value(0));
+    const QString options = f.paths.extensionsDir() + u'/' + extId(2) + u"/options.html"_s;
+    if (!fileThere)
+        QVERIFY(QFile::remove(options));
+    bool popupGoneFirst = false;
+    connect(f.state->tabs(), &TabListModel::rowsInserted, this,
+            [&f, &popupGoneFirst] { popupGoneFirst = f.state->extensionPopup() == nullptr; });
+    view->post(webview::PageChannels::ExtBridge,
+               json({{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 3}, {u"msg"_s, QJsonObject{{u"type"_s, type}}}}));
+    if (!fileThere) {
+        QTRY_COMPARE(Fixture::count(view, u"__cvExtBridgeReply(3,"_s), 1);
+        QCOMPARE(f.state->extensionPopup(), popup);
+        QCOMPARE(f.state->tabs()->count(), 1);
+        return;
+    }
+    QTRY_COMPARE(f.state->tabs()->count(), 2);
+    QVERIFY(popupGoneFirst);
+    QCOMPARE(f.state->extensionPopup(), nullptr);
+    QCOMPARE(QUrl(f.state->activeTab()->url()).toLocalFile(), options);
+    QCOMPARE(f.state->activeTab()->openerTabId(), f.state->tabs()->at(0)->id());
 }
 
 // The panel's links go through the gate every extension tab does: another extension's own pages

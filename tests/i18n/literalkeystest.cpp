@@ -19,6 +19,9 @@ private slots:
     void scannerReadsEveryForm();
     void everyLiteralKeyResolves_data();
     void everyLiteralKeyResolves();
+    void handFilledPlaceholderFound_data();
+    void handFilledPlaceholderFound();
+    void placeholdersFilledByTheCatalog();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -130,6 +133,17 @@ QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
     return uses;
 }
 
+// A view that fills a catalog text's placeholder itself (`.replace("{host}", …)`, `.replace(/\{n\}/g, …)`)
+// instead of handing the value to Catalog.text: the line of each.
+QList<int> handFilledPlaceholders(const QString &text)
+{
+    static const QRegularExpression byHand(QStringLiteral(R"re(\.replace\(\s*(?:"\{[^"]*\}"|'\{[^']*\}'|/\\\{))re"));
+    QList<int> lines;
+    for (auto it = byHand.globalMatch(text); it.hasNext();)
+        lines.append(lineOf(text, it.next().capturedStart()));
+    return lines;
+}
+
 QString readAll(const QString &path)
 {
     QFile file(path);
@@ -217,6 +231,47 @@ void LiteralKeysTest::everyLiteralKeyResolves()
     }
     QVERIFY2(count >= atLeast, qPrintable(QString::number(count)));
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+void LiteralKeysTest::handFilledPlaceholderFound_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("found");
+    QTest::addRow("named") << QStringLiteral(R"(text: t("k").replace("{host}", host))") << 1;
+    QTest::addRow("empty braces") << QStringLiteral(R"(text: t("k").replace("{}", n))") << 1;
+    QTest::addRow("single quotes") << QStringLiteral(R"(text: t("k").replace( '{n}', n))") << 1;
+    QTest::addRow("pattern") << QStringLiteral(R"(text: t("k").replace(/\{version\}/g, v))") << 1;
+    QTest::addRow("parameters") << QStringLiteral(R"(text: Catalog.text("c", "k", {host: host}))") << 0;
+    QTest::addRow("other text") << QStringLiteral(R"(text: url.replace("https://", ""))") << 0;
+}
+
+void LiteralKeysTest::handFilledPlaceholderFound()
+{
+    QFETCH(QString, source);
+    QFETCH(int, found);
+    QCOMPARE(handFilledPlaceholders(source).size(), found);
+}
+
+// Placeholders go to Catalog.text as its parameters, so a language's own order and forms hold.
+void LiteralKeysTest::placeholdersFilledByTheCatalog()
+{
+    const QString root = sourceDir() + QStringLiteral("/src");
+    // The browser page's own screen is being reworked elsewhere; its one line moves with it.
+    const QStringList pending{QStringLiteral("chrome/qml/BrowserPage.qml")};
+    int files = 0;
+    QStringList byHand;
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        ++files;
+        if (pending.contains(name))
+            continue;
+        for (int line : handFilledPlaceholders(readAll(path)))
+            byHand << QStringLiteral("%1:%2").arg(name).arg(line);
+    }
+    QVERIFY2(files > 200, qPrintable(QString::number(files)));
+    QVERIFY2(byHand.isEmpty(), qPrintable(byHand.join(u'\n')));
 }
 
 #endif

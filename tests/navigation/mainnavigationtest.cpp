@@ -277,6 +277,20 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QVERIFY(popup->property("hasFile").toBool());
     QVERIFY(QMetaObject::invokeMethod(popup, "folderRequested"));
     QCOMPARE(s.launcher.launched, QList<QUrl>{QUrl::fromLocalFile(s.storage.baseFolder())});
+
+    // A plain audio file through the queue is a download like any other: nothing was extracted.
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QTRY_VERIFY(!popup->property("opened").toBool());
+    const QString song = s.paths.videosDir() + QStringLiteral("/song.mp3");
+    QFile audio(song);
+    QVERIFY(audio.open(QIODevice::WriteOnly));
+    audio.write("ID3");
+    audio.close();
+    const QString songId = s.queue->trackExternalDownload(QStringLiteral("song.mp3"), QStringLiteral("audio"));
+    s.queue->updateTrackedTask(songId, 100, downloads::DownloadStatus::Complete, song);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QCOMPARE(announced.size(), 2);
+    QCOMPARE(popup->property("message").toString(), QStringLiteral("Download completed! View in Downloads?"));
 }
 
 void MainNavigationTest::downloadsScreenOpensAndLeads()

@@ -111,7 +111,7 @@ PressSheetCard {
         objectName: "siteInfoCookies"
         glyph: PlatformGlyphs.stock("cookie")
         label: sheet.t("site_info_cookies_title")
-        subtitle: sheet.t("site_info_cookies_subtitle").replace("{host}", sheet.info.displayHost ? sheet.info.displayHost : "")
+        subtitle: Catalog.text("browser_extra", "site_info_cookies_subtitle", {host: sheet.info.displayHost ? sheet.info.displayHost : ""})
         subtitleLines: 2
         colour: sheet.primary
         subtitleColour: sheet.secondary

@@ -64,7 +64,7 @@ Dialog {
         Label {
             objectName: "sitePermissionText"
             Layout.fillWidth: true
-            text: dialog.t("site_perm_subtitle", "{host} is requesting:").replace("{host}", dialog.host)
+            text: Catalog.text("browser_extra", "site_perm_subtitle", {host: dialog.host})
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }

@@ -69,7 +69,7 @@ Page {
                     Label {
                         objectName: "itemCount"
                         visible: pageState.itemCount > 0
-                        text: Catalog.text("links_urls", "item_count").replace("{n}", pageState.itemCount)
+                        text: Catalog.text("links_urls", "item_count", {n: pageState.itemCount})
                         opacity: 0.7
                         font.pixelSize: 12
                     }

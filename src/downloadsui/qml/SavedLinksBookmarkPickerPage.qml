@@ -46,7 +46,7 @@ Page {
 
             Label {
                 objectName: "selectedCount"
-                text: Catalog.text("links_urls", "selected_count").replace("{n}", pickerState.selectedCount)
+                text: Catalog.text("links_urls", "selected_count", {n: pickerState.selectedCount})
                 opacity: 0.7
             }
 

@@ -234,7 +234,7 @@ ResponsiveBottomSheet {
                     Label { Layout.fillWidth: true; text: sheet.chrome("select_tracks_to_add"); font.bold: true; color: sheet.foreground }
                     Label {
                         objectName: "addUrlSelectedCount"
-                        text: sheet.chrome("selected_count").replace("{count}", urlState.selectedCount)
+                        text: Catalog.text("audio_player_chrome", "selected_count", {count: urlState.selectedCount})
                         color: sheet.faint(0.7)
                     }
                 }

@@ -13,7 +13,7 @@ Item {
     property bool dark: false
     readonly property color foreground: bar.dark ? "white" : "#121212"
 
-    function chrome(key, count) { return Catalog.text("audio_player_chrome", key).replace("{count}", count) }
+    function chrome(key, count) { return Catalog.text("audio_player_chrome", key, {count: count}) }
 
     implicitHeight: status.shown ? card.implicitHeight + 12 : 0
     clip: true

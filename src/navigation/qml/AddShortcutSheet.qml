@@ -224,7 +224,7 @@ Popup {
                             Label {
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
-                                text: sheet.t("site_store_search_web_for", "Search web for \"{query}\"").replace("{query}", sheet.query)
+                                text: Catalog.text("main_nav", "site_store_search_web_for", {query: sheet.query})
                                 color: sheet.textColor
                                 elide: Text.ElideRight
                             }

@@ -152,9 +152,8 @@ Item {
         target: DownloadsRouter
         function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
         function onLinkStorageRequested(initialUrl) { root.openLinkStorage(initialUrl) }
-        function onDownloadCompleted(path, isAudio) {
-            completePopup.ensure().show(path, Catalog.text("quick_download", isAudio ? "snackbar_audio_completed"
-                                                                             : "snackbar_download_completed"))
+        function onDownloadCompleted(path) {
+            completePopup.ensure().show(path, Catalog.text("quick_download", "snackbar_download_completed"))
         }
     }
     function popPage(page) {

@@ -809,7 +809,7 @@ Page {
                             objectName: "quickDownloadProgressLine"
                             text: quick.runs.isPreparingDownload ? root.t("dialog_quick_download")
                                   : quick.choice.isAudioMode ? "Downloading audio… " + root.percent(quick.runs.downloadProgress) + "%"
-                                  : root.t("downloading_text").replace("{}", root.percent(quick.runs.downloadProgress))
+                                  : Catalog.text("quick_download", "downloading_text", [["", root.percent(quick.runs.downloadProgress)]])
                             color: root.textColor
                         }
                         Label {

@@ -175,7 +175,7 @@ Page {
                 font.pixelSize: 12
                 textFormat: Text.PlainText
                 text: splashState.version === "" ? ""
-                      : Catalog.text("onboarding", "ob_version").replace(/\{version\}/g, splashState.version)
+                      : Catalog.text("onboarding", "ob_version", {version: splashState.version})
             }
         }
     }
