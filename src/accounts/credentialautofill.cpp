@@ -341,11 +341,10 @@ void CredentialAutofill::fill(webview::IWebViewController *controller, const QUr
     QPointer<CredentialAutofill> self(this);
     platform::Zone::spawn([](QPointer<CredentialAutofill> self, QPointer<webview::IWebViewController> view,
                           DataTransferService *store, QUrl url) -> QCoro::Task<> {
-        const QJsonObject map = co_await store->loadCredentials();
+        const QString host = url.host().toLower();
+        const QJsonObject entry = co_await store->credentialForFill(host);
         if (!self || !view || view->url() != url)
             co_return;
-        const QString host = url.host().toLower();
-        const QJsonObject entry = map.value(host).toObject();
         if (!mayFill(host, entry, url)) {
             emit self->fillChecked(host, false);
             co_return;

@@ -4,6 +4,7 @@
 #include "accounts/transferfiles.h"
 #include "browser/browsinglibrary.h"
 #include "filtering/extensionarchive.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
 #include "platform/paths.h"
@@ -206,6 +207,25 @@ QCoro::Task<platform::Status> DataTransferService::migrateLegacyCredentials()
 
 QCoro::Task<QJsonObject> DataTransferService::loadCredentials()
 {
+    if (m_gate) {
+        QPointer<DataTransferService> self(this);
+        const bool passed = co_await m_gate->authenticate(i18n::catalogText(u"data_transfer"_s, u"dt_auth_reason"_s));
+        if (!passed || !self)
+            co_return QJsonObject();
+    }
+    QJsonObject entries = co_await readEntries();
+    co_return entries;
+}
+
+QCoro::Task<QJsonObject> DataTransferService::credentialForFill(QString host)
+{
+    const QJsonObject entries = co_await readEntries();
+    QJsonObject entry = entries.value(host).toObject();
+    co_return entry;
+}
+
+QCoro::Task<QJsonObject> DataTransferService::readEntries()
+{
     const auto read = co_await readMap();
     if (!read.ok()) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] loadCredentials error:" << read.error().message;
@@ -333,7 +353,8 @@ QCoro::Task<platform::Result<settings::PasswordImportSummary>> DataTransferServi
 
 QCoro::Task<bool> DataTransferService::hasSavedPasswords()
 {
-    const QJsonObject map = co_await loadCredentials();
+    // Whether there are any, not what they are: no check.
+    const QJsonObject map = co_await readEntries();
     co_return !map.isEmpty();
 }
 

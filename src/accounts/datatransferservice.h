@@ -47,8 +47,16 @@ public:
     // secure entry (hosts already there keep theirs) and removes the key; start-up runs it.
     QCoro::Task<platform::Status> migrateLegacyCredentials();
 
-    // The stored entries that are objects; an unreadable store reads as empty.
+    // The check every read of the saved logins passes first (the composition root sets it). Without
+    // one nothing is refused.
+    void setGate(settings::SensitiveCheck *gate) { m_gate = gate; }
+
+    // The stored entries that are objects, after the gate passed; refused by the gate or an
+    // unreadable store, it reads as empty.
     QCoro::Task<QJsonObject> loadCredentials();
+    // The one host's stored entry (empty when there is none) without the gate: the page autofill
+    // fills only the site's own login, and only into that site's origin.
+    QCoro::Task<QJsonObject> credentialForFill(QString host);
     // Replaces the host's entry. origin ("https://host:port") is where the login was typed.
     QCoro::Task<platform::Status> saveCredential(QString host, QString username, QString password, QString origin = {});
     // What a page's sign-in did to the store: saved (the host had no login), nothing (the same login
@@ -97,11 +105,13 @@ private:
     QCoro::Task<platform::Status> writeMap(QJsonObject map);
 
     QJsonArray loadList(const QString &key, const char *what) const;
+    QCoro::Task<QJsonObject> readEntries();
 
     platform::SecureStore &m_secrets;
     platform::PrefsStore &m_prefs;
     storage::AsyncTurn m_turn;
     SavedFileRecorder m_recordSaved;
+    settings::SensitiveCheck *m_gate = nullptr;
 };
 
 } // namespace corvane::accounts

@@ -168,6 +168,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     SensitiveActionGate::setInstance(installed->gate.get());
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
     DataTransferService::setInstance(installed->dataTransfer.get());
+    installed->dataTransfer->setGate(installed->gate.get());
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
     PaymentMethodsService::setInstance(installed->paymentMethods.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.

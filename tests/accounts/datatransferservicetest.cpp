@@ -68,6 +68,7 @@ private slots:
     void importRacingAPageSaveKeepsBoth();
     void storeEdges();
     void pageListsSortedAndCopiesTheRealPassword();
+    void readsAskTheGate();
     void openPageFollowsTheStore_data();
     void openPageFollowsTheStore();
     void csvExportKeepsFormulasInert_data();
@@ -358,6 +359,31 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
     QVERIFY(state.rows().isEmpty());
     QCOMPARE(s.stored(), QJsonObject());
     platform::Clipboard::setInstance(nullptr);
+}
+
+void DataTransferServiceTest::readsAskTheGate()
+{
+    struct Gate : settings::SensitiveCheck {
+        bool pass = false;
+        int asked = 0;
+        QCoro::Task<bool> authenticate(QString) override
+        {
+            ++asked;
+            co_return pass;
+        }
+    } gate;
+    Store s;
+    awaitTask(s.service.saveCredential(QStringLiteral("a.example"), QStringLiteral("u"), QStringLiteral("p")));
+    s.service.setGate(&gate);
+    QCOMPARE(awaitTask(s.service.loadCredentials()), QJsonObject());
+    QCOMPARE(awaitTask(s.service.exportPasswordsCsv()).contains(u"a.example"_s), false);
+    accounts::SavedPasswordsPageState state(&s.service);
+    awaitTask(state.reload());
+    QVERIFY(state.rows().isEmpty());
+    QCOMPARE(gate.asked, 3);
+    QCOMPARE(awaitTask(s.service.credentialForFill(u"a.example"_s)).value(u"username"_s).toString(), u"u"_s);
+    gate.pass = true;
+    QCOMPARE(awaitTask(s.service.loadCredentials()).keys(), QStringList{u"a.example"_s});
 }
 
 void DataTransferServiceTest::openPageFollowsTheStore_data()
