@@ -1,6 +1,7 @@
 #include "accounts/credentialautofill.h"
 
 #include "accounts/datatransferservice.h"
+#include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
 #include "i18n/catalogregistry.h"
 #include "platform/messagebarhost.h"
@@ -111,29 +112,7 @@ QString CredentialAutofill::fillScript(const QString &origin, const QString &use
   if (window.top !== window || here() !== ORIGIN) return false;
   if (window.__cvLoginFill) window.__cvLoginFill.disarm();
   // On screen, in a box of its own, not clipped, not faded and not under another element.
-  function shown(el) {
-    if (!el || !el.isConnected || el.disabled || el.readOnly) return false;
-    if (el.tagName === 'INPUT' && (el.type || '').toLowerCase() === 'hidden') return false;
-    var r = el.getBoundingClientRect();
-    if (r.width < 4 || r.height < 4) return false;
-    if (r.left < 0 || r.top < 0 || r.right > window.innerWidth || r.bottom > window.innerHeight) return false;
-    if (getComputedStyle(el).visibility !== 'visible') return false;
-    var opacity = 1;
-    for (var n = el; n && n.nodeType === 1; n = n.parentElement) {
-      var cs = getComputedStyle(n);
-      if (cs.display === 'none') return false;
-      if ((cs.clipPath && cs.clipPath !== 'none') || (cs.clip && cs.clip !== 'auto')) return false;
-      if (cs.filter && cs.filter !== 'none') return false;
-      opacity *= Number(cs.opacity);
-    }
-    if (opacity < 0.9) return false;
-    var points = [[0.5, 0.5], [0.15, 0.5], [0.85, 0.5]];
-    for (var i = 0; i < points.length; i++) {
-      var at = document.elementFromPoint(r.left + r.width * points[i][0], r.top + r.height * points[i][1]);
-      if (at !== el && !(at && el.contains(at))) return false;
-    }
-    return true;
-  }
+__SHOWN__
   function set(input, value) {
     input.value = value;
     input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -190,6 +169,7 @@ QString CredentialAutofill::fillScript(const QString &origin, const QString &use
   return true;
 })())JS");
     QString script = source;
+    script.replace(u"__SHOWN__"_s, fieldVisibilityScript());
     script.replace(u"__ORIGIN__"_s, jsonText(origin));
     script.replace(u"__USER__"_s, jsonText(username));
     script.replace(u"__PASS__"_s, jsonText(password));

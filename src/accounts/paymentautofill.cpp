@@ -1,5 +1,6 @@
 #include "accounts/paymentautofill.h"
 
+#include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
@@ -103,22 +104,8 @@ QString PaymentAutofill::fieldScript(const QString &token)
     for (var key in names) if (names[key].test(name)) return key;
     return null;
   }
-  // What the user can see and type into: no hidden, disabled or read-only field, nothing without
-  // a box, transparent, tiny or pushed out of the page.
-  function visible(input) {
-    if (!input.isConnected || input.disabled || input.readOnly) return false;
-    if (input.tagName === 'INPUT' && (input.type || '').toLowerCase() === 'hidden') return false;
-    var rect = input.getBoundingClientRect();
-    if (rect.width < 4 || rect.height < 4) return false;
-    if (rect.right + window.scrollX <= 0 || rect.bottom + window.scrollY <= 0) return false;
-    var style = getComputedStyle(input);
-    if (style.visibility !== 'visible' || style.display === 'none') return false;
-    for (var node = input; node && node.nodeType === 1; node = node.parentElement) {
-      var own = getComputedStyle(node);
-      if (own.display === 'none' || Number(own.opacity) < 0.1) return false;
-    }
-    return true;
-  }
+  // What the user can see and type into: the fill scripts' shared rule.
+__SHOWN__
   function set(input, value) {
     input.value = value;
     input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -133,7 +120,7 @@ QString PaymentAutofill::fieldScript(const QString &token)
       var input = inputs[i];
       if (input.tagName !== 'INPUT' && input.tagName !== 'SELECT') continue;
       var key = keyOf(input, card);
-      if (!key || !visible(input)) continue;
+      if (!key || !shown(input)) continue;
       var value = card[key];
       if (key === 'cc-exp-year' && input.maxLength === 2) value = card['cc-exp-year-2'];
       if (!value) continue;
@@ -153,6 +140,7 @@ QString PaymentAutofill::fieldScript(const QString &token)
   }, true);
 })();)JS");
     QString script = source;
+    script.replace(u"__SHOWN__"_s, fieldVisibilityScript());
     script.replace(u"__TOKEN__"_s, jsonText(token));
     return script;
 }

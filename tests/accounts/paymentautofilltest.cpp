@@ -50,6 +50,12 @@ const QByteArray kHiddenFields = "<html><body><form>"
                                  "<div style='opacity:0'><input id='clear' autocomplete='cc-exp-year'></div>"
                                  "<input id='away' style='position:absolute;left:-5000px' autocomplete='postal-code'>"
                                  "<input id='tiny' style='width:1px;height:1px;border:0;padding:0' name='cc_exp'>"
+                                 "<input id='clipped' style='clip-path:inset(50%)' autocomplete='cc-exp-month'>"
+                                 "<input id='rect' style='position:absolute;clip:rect(0 0 0 0)' autocomplete='cc-exp-year'>"
+                                 "<div style='opacity:0.11'><input id='faint' name='cardholder'></div>"
+                                 "<span style='position:relative;display:inline-block'><input id='under' autocomplete='postal-code'>"
+                                 "<span style='position:absolute;left:0;top:0;right:0;bottom:0;background:#fff'></span></span>"
+                                 "<input id='right' style='position:absolute;left:100000px' autocomplete='cc-name'>"
                                  "</form><form><input id='other' autocomplete='cc-number'></form></body></html>";
 
 // Another origin of the same loopback server: "localhost" instead of "127.0.0.1".
@@ -266,6 +272,11 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled_data()
     QTest::addRow("a transparent field") << u"clear"_s << QString();
     QTest::addRow("a field pushed off the page") << u"away"_s << QString();
     QTest::addRow("a field one pixel wide") << u"tiny"_s << QString();
+    QTest::addRow("a field clipped by clip-path") << u"clipped"_s << QString();
+    QTest::addRow("a field clipped by clip") << u"rect"_s << QString();
+    QTest::addRow("a field at opacity 0.11") << u"faint"_s << QString();
+    QTest::addRow("a field under another element") << u"under"_s << QString();
+    QTest::addRow("a field past the right edge") << u"right"_s << QString();
     QTest::addRow("a field of another form") << u"other"_s << QString();
 }
 
