@@ -173,8 +173,10 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     if (m_downloadStarter)
         m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView, std::move(mayRedirectTo));
     else
+        // Asked for by this extension alone: the queue never takes it for another's download.
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
-                                                                    std::move(mayRedirectTo));
+                                                                    std::move(mayRedirectTo),
+                                                                    QStringLiteral("extension ") + extensionKeyOf(entry));
     if (mounted())
         emit pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};
