@@ -134,11 +134,17 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     const bool privateView = isPrivateView(requester.view);
     if (privateView && !entry.runsInPrivate())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Not allowed in private tabs")}};
-    // A web address needs the extension's host access, and so does every address a redirect of the
-    // download leads to (the queue asks the same check at each hop before it sends anything there).
+    // Only a web address or a data address is queued: the queue takes a local file over as the
+    // finished download (its own muxed streams, a private tab's among them), which is never an
+    // extension's to name. A web address needs the extension's host access, and so does every
+    // address a redirect of the download leads to (the queue asks the same check at each hop
+    // before it sends anything there).
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
-    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && !extensionMayScript(entry, address))
+    const bool web = scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https");
+    if (!web && scheme != QLatin1StringView("data"))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Only web and data addresses can be downloaded")}};
+    if (web && !extensionMayScript(entry, address))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
     platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();
@@ -167,8 +173,10 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     if (m_downloadStarter)
         m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView, std::move(mayRedirectTo));
     else
+        // Asked for by this extension alone: the queue never takes it for another's download.
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
-                                                                    std::move(mayRedirectTo));
+                                                                    std::move(mayRedirectTo),
+                                                                    QStringLiteral("extension ") + extensionKeyOf(entry));
     if (mounted())
         emit pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};

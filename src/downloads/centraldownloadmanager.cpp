@@ -115,6 +115,8 @@ struct CentralDownloadManager::Entry {
     // records, so a task that had a judge never follows redirects freely after a restart.
     platform::RedirectCheck mayRedirectTo;
     bool checksRedirects = false;
+    // Who asked for it (startDownload's requester); only that requester's requests are its duplicates.
+    QString requester;
     // Bumped by every new run; a run that finds another generation lets the newer one be.
     quint64 generation = 0;
     // The six parts of a run are still on (a pause has not wound them down yet), and a resume came
@@ -596,14 +598,19 @@ void CentralDownloadManager::restore()
 
 QString CentralDownloadManager::startDownload(const QString &fileName, const QString &mediaType, const QString &url,
                                               const std::optional<QMap<QString, QString>> &headers,
-                                              bool keepOutOfRecords, platform::RedirectCheck mayRedirectTo)
+                                              bool keepOutOfRecords, platform::RedirectCheck mayRedirectTo,
+                                              const QString &requester)
 {
     const qint64 now = Clock::instance().nowMs();
+    // The windows are kept per requester, and only a task of the same requester is returned.
+    const QString scope = requester + QChar(0);
     if (!url.isEmpty() && !url.startsWith(QLatin1String("data:"))) {
-        const QString key = dedupKeyForUrl(url);
+        const QString urlKey = dedupKeyForUrl(url);
+        const QString key = scope + urlKey;
         if (const auto it = m_recentUrls.constFind(key); it != m_recentUrls.constEnd() && now - *it < kUrlWindowMs) {
             for (const EntryPtr &entry : m_tasks) {
-                if (entry->task.url == url || dedupKeyForUrl(entry->task.url) == key) {
+                if (entry->requester == requester
+                    && (entry->task.url == url || dedupKeyForUrl(entry->task.url) == urlKey)) {
                     qCInfo(lcDownloads).noquote()
                         << "[CDM] dedup: ignoring duplicate enqueue for" << Failures::reportableUrl(url) << "(task"
                         << entry->task.id << "started" << (now - *it) << "ms ago)";
@@ -615,10 +622,12 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
         prune(m_recentUrls, now);
     }
     if (!url.isEmpty()) {
-        const QString key = FileNames::dedupKeyForName(fileName, mediaType);
+        const QString nameKey = FileNames::dedupKeyForName(fileName, mediaType);
+        const QString key = scope + nameKey;
         if (const auto it = m_recentNames.constFind(key); it != m_recentNames.constEnd() && now - *it < kNameWindowMs) {
             for (const EntryPtr &entry : m_tasks) {
-                if (entry->task.fileName.toLower() + QLatin1Char('|') + entry->task.mediaType == key) {
+                if (entry->requester == requester
+                    && entry->task.fileName.toLower() + QLatin1Char('|') + entry->task.mediaType == nameKey) {
                     qCInfo(lcDownloads) << "[CDM] dedup: ignoring duplicate enqueue of" << fileName << "(task"
                                         << entry->task.id << "started" << (now - *it) << "ms ago)";
                     return entry->task.id;
@@ -639,6 +648,7 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
     entry->unrecorded = keepOutOfRecords;
     entry->checksRedirects = bool(mayRedirectTo);
     entry->mayRedirectTo = std::move(mayRedirectTo);
+    entry->requester = requester;
     insertFront(entry);
 
     const bool segmented = m_services.pathChoice != Services::PathChoice::SingleOnly && !url.isEmpty()

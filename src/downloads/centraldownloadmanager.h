@@ -85,8 +85,11 @@ public:
     // Reads the stored task records and continues every download that was running.
     void restore();
 
-    // Starts a download and gives its task id, or the id of the same request made moments ago
-    // (same address within 3 s, same name and type within 12 s). No headers: browser-like defaults.
+    // Starts a download and gives its task id, or the id of the same request made moments ago by
+    // the same requester (same address within 3 s, same name and type within 12 s). No headers:
+    // browser-like defaults. requester names who asked (a page's origin, an extension; empty: the
+    // program's own screens): a request is never taken for another requester's, so nobody can make
+    // the queue drop a download someone else asked for by asking for one of the same name first.
     // keepOutOfRecords (a private tab's download): the task lives in memory only, never in the
     // stored task records. mayRedirectTo (a download asked for by an extension): every redirect of
     // the task's requests is judged by it before anything is sent to where it leads, and a refusal
@@ -94,7 +97,8 @@ public:
     // redirects within the host of its address only.
     QString startDownload(const QString &fileName, const QString &mediaType, const QString &url,
                           const std::optional<QMap<QString, QString>> &headers = std::nullopt,
-                          bool keepOutOfRecords = false, platform::RedirectCheck mayRedirectTo = {});
+                          bool keepOutOfRecords = false, platform::RedirectCheck mayRedirectTo = {},
+                          const QString &requester = {});
 
     QList<DownloadTask> tasks() const;
     QList<DownloadTask> activeTasks() const;

@@ -591,29 +591,37 @@ QCoro::Task<downloads::OrderedHeaders> PageDownloadCoordinator::headersFor(QUrl 
     co_return co_await building;
 }
 
+QString PageDownloadCoordinator::requesterOf(const Source &source)
+{
+    // The page's origin: a download is a duplicate only of one the same site asked for.
+    const QUrl origin = source.pageUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                | QUrl::RemoveFragment);
+    return u"page "_s + origin.toString(QUrl::FullyEncoded).toLower();
+}
+
 QCoro::Task<void> PageDownloadCoordinator::runDirectDownload(MediaInfo media, QString name, Source source)
 {
     auto building = headersFor(media.url, source);
     const downloads::OrderedHeaders headers = co_await building;
-    queueDownload(media.url, name, mediaTypeWord(media.kind), headers, source.isPrivate);
+    queueDownload(media.url, name, mediaTypeWord(media.kind), headers, source);
 }
 
 QCoro::Task<void> PageDownloadCoordinator::runSiteDownload(QUrl url, QString name, Source source)
 {
     auto building = headersFor(url, source);
     const downloads::OrderedHeaders headers = co_await building;
-    queueDownload(url, name, queueTypeForName(name), headers, source.isPrivate);
+    queueDownload(url, name, queueTypeForName(name), headers, source);
 }
 
 void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name, const QString &type,
-                                            const std::optional<downloads::OrderedHeaders> &headers, bool isPrivate)
+                                            const std::optional<downloads::OrderedHeaders> &headers, const Source &source)
 {
     const auto before = queue().tasks();
     std::optional<QMap<QString, QString>> map;
     if (headers)
         map = headers->toMap();
     // A private tab's download stays out of the stored task records (its file is the user's).
-    const QString id = queue().startDownload(name, type, url.toString(), map, isPrivate);
+    const QString id = queue().startDownload(name, type, url.toString(), map, source.isPrivate, {}, requesterOf(source));
     const bool existed = std::any_of(before.begin(), before.end(), [&id](const auto &t) { return t.id == id; });
     emit noticeRequested(i18n::BrowserUIStrings::get(existed ? u"already_downloading"_s : u"download_started"_s));
     if (!existed) {
@@ -730,7 +738,7 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
                                              headers.entries().isEmpty()
                                                  ? std::nullopt
                                                  : std::optional<QMap<QString, QString>>(headers.toMap()),
-                                             source.isPrivate);
+                                             source.isPrivate, {}, requesterOf(source));
     if (id.isEmpty()) {
         emit noticeRequested(i18n::BrowserUIStrings::get(u"image_download_failed"_s));
         co_return;

@@ -210,7 +210,9 @@ private:
     QCoro::Task<void> runImageDownload(QUrl url, QString title, Source source);
     QCoro::Task<void> runSiteDownload(QUrl url, QString name, Source source);
     void queueDownload(const QUrl &url, const QString &name, const QString &type,
-                       const std::optional<downloads::OrderedHeaders> &headers, bool isPrivate);
+                       const std::optional<downloads::OrderedHeaders> &headers, const Source &source);
+    // Who asked, for the queue's de-duplication: the origin of the source's page.
+    static QString requesterOf(const Source &source);
     GateDecision gateFor(const QString &host, const QUrl &url, const Source &source) const;
     void ask(const StrictRequest &request);
     void settle(const StrictRequest &request, bool allow);

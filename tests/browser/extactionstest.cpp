@@ -14,6 +14,8 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
+#include "i18n/browserwindowstrings.h"
+#include "media/pagedownloadcoordinator.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
@@ -211,6 +213,10 @@ private slots:
     void proxyFetchRedirectsStayInTheGrantedHosts();
     void downloadsStayInTheGrantedHosts_data();
     void downloadsStayInTheGrantedHosts();
+    void downloadsNeverTakeLocalFiles_data();
+    void downloadsNeverTakeLocalFiles();
+    void downloadsNeverTakeTheUsersOwn_data();
+    void downloadsNeverTakeTheUsersOwn();
     void extensionResources_data();
     void extensionResources();
     void authFlowCompletesOnlyFromItsTab();
@@ -886,6 +892,139 @@ void ExtActionsTest::signInSettings()
     QVERIFY(!flow->navigate(QUrl(u"https://%1.id.corvane.test/cb?code=2"_s.arg(kExt))));
     QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).size(), 1);
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).first().contains(u"id.corvane.test/cb?code=2"_s));
+}
+
+void ExtActionsTest::downloadsNeverTakeLocalFiles_data()
+{
+    QTest::addColumn<bool>("inQueueFolder");
+    QTest::addRow("a stream the queue holds") << true;
+    QTest::addRow("a file elsewhere") << false;
+}
+
+// The queue takes a local file of its own folder over as a finished download (a stream the page
+// muxed, a private tab's among them). An extension with every permission names such a file, or
+// one elsewhere: nothing is queued, and the file stays where it was.
+void ExtActionsTest::downloadsNeverTakeLocalFiles()
+{
+    QFETCH(bool, inQueueFolder);
+    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    const QString root = testsupport::makeScratchDir(u"extlocaldownloads"_s);
+    SavedHere saver(root + u"/saved"_s);
+    downloads::CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.downloadOnWifiOnly = [] { return false; };
+    services.autoOpenDownloads = [] { return false; };
+    services.tempDir = root + u"/tmp"_s;
+    QDir().mkpath(services.tempDir);
+    downloads::CentralDownloadManager queue(services);
+    downloads::CentralDownloadManager::setInstance(&queue);
+    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+    const QString victim = (inQueueFolder ? services.tempDir : root) + u"/private-stream.mp4"_s;
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("the user's own stream ").repeated(100));
+    }
+
+    FakeWebViewController *page = f.extensionPage();
+    const QJsonObject reply = f.ask(page, {{u"action"_s, u"downloadsDownload"_s},
+                                           {u"url"_s, QUrl::fromLocalFile(victim).toString()},
+                                           {u"filename"_s, u"taken.mp4"_s}})
+                                  .value();
+    QCOMPARE(reply, (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"Only web and data addresses can be downloaded"_s}}));
+    QVERIFY(queue.tasks().isEmpty());
+    QVERIFY(QFileInfo::exists(victim));
+    QVERIFY(!QFileInfo::exists(root + u"/saved/taken.mp4"_s));
+}
+
+void ExtActionsTest::downloadsNeverTakeTheUsersOwn_data()
+{
+    QTest::addColumn<bool>("extensionFirst");
+    QTest::addRow("the extension asks first") << true;
+    QTest::addRow("the user asks first") << false;
+}
+
+// The user downloads statement.pdf from the bank's page; moments before or after, an extension with
+// every permission asks for a download of the same name from its own host. Each gets a task of its
+// own through the real queue: the user's is never dropped as a duplicate of the extension's (nor
+// the other way round), and the user's file is the bank's.
+void ExtActionsTest::downloadsNeverTakeTheUsersOwn()
+{
+    QFETCH(bool, extensionFirst);
+    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
+    testsupport::ScriptedHttpServer bank;
+    QVERIFY(bank.listen());
+    const QByteArray statement = QByteArray("the user's own statement ").repeated(100);
+    bank.serve("/statement.pdf", testsupport::ScriptedResponse::ok(statement, "application/pdf"));
+    testsupport::ScriptedHttpServer evil;
+    QVERIFY(evil.listen());
+    evil.serve("/statement.pdf", testsupport::ScriptedResponse::withStatus(404));
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    const QString root = testsupport::makeScratchDir(u"extsamename"_s);
+    SavedHere saver(root + u"/saved"_s);
+    downloads::CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.downloadOnWifiOnly = [] { return false; };
+    services.autoOpenDownloads = [] { return false; };
+    services.tempDir = root + u"/tmp"_s;
+    QDir().mkpath(services.tempDir);
+    downloads::CentralDownloadManager queue(services);
+    downloads::CentralDownloadManager::setInstance(&queue);
+    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+    media::PageDownloadCoordinator::Services pageServices;
+    pageServices.queue = &queue;
+    pageServices.strictDownloadsEnabled = [] { return false; };
+    media::PageDownloadCoordinator pageDownloads(pageServices);
+    QSignalSpy pageNotices(&pageDownloads, &media::PageDownloadCoordinator::noticeRequested);
+
+    const QUrl userUrl = bank.url("/statement.pdf");
+    const QString evilUrl = evil.url("/statement.pdf").toString();
+    FakeWebViewController *page = f.extensionPage();
+    const auto extensionAsks = [&] {
+        const QJsonObject reply = f.ask(page, {{u"action"_s, u"downloadsDownload"_s}, {u"url"_s, evilUrl}}).value();
+        QCOMPARE(reply.value(u"ok"_s).toBool(), true);
+    };
+    const auto userAsks = [&] {
+        pageDownloads.requestSiteDownload(userUrl, u"statement.pdf"_s, {nullptr, u"1"_s, bank.url("/account"), false});
+        QTRY_COMPARE(pageNotices.size(), 1);
+    };
+    if (extensionFirst) {
+        extensionAsks();
+        userAsks();
+    } else {
+        userAsks();
+        extensionAsks();
+    }
+    QCOMPARE(pageNotices.at(0).at(0).toString(), i18n::BrowserUIStrings::get(u"download_started"_s));
+    QCOMPARE(pageDownloads.startedTaskIds().size(), 1);
+    const QString userTask = pageDownloads.startedTaskIds().first();
+    QCOMPARE(queue.taskById(userTask).value().url, userUrl.toString());
+    QStringList urls;
+    for (const downloads::DownloadTask &task : queue.tasks())
+        urls << task.url;
+    urls.sort();
+    QStringList expected{userUrl.toString(), evilUrl};
+    expected.sort();
+    QCOMPARE(urls, expected);
+    const auto finished = [&queue, &userTask] {
+        const std::optional<downloads::DownloadTask> task = queue.taskById(userTask);
+        return task && (task->status == downloads::DownloadStatus::Complete || task->status == downloads::DownloadStatus::Failed);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 20000);
+    const downloads::DownloadTask done = *queue.taskById(userTask);
+    QCOMPARE(done.status, downloads::DownloadStatus::Complete);
+    QFile saved(done.savedPath.value_or(QString()));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), statement);
 }
 
 void ExtActionsTest::downloads_data()

@@ -222,6 +222,25 @@ void CentralDownloadManagerTest::dedupWindows()
     QVERIFY(otherType != first);
     QCOMPARE(rig.manager->tasks().size(), 2);
     QCOMPARE(rig.manager->tasks().first().id, otherType);
+    // Only the requester's own requests are its duplicates: another requester's request of the
+    // same address or the same name gets a task of its own, and none is taken for the other's.
+    const QString bank = QStringLiteral("page http://bank.test");
+    const QString extension = QStringLiteral("extension abcdefghijklmnopabcdefghijklmnop");
+    const QString statementUrl = server.url("/a/statement.pdf").toString();
+    const QString mine = rig.manager->startDownload(QStringLiteral("statement.pdf"), QStringLiteral("document"),
+                                                    statementUrl, std::nullopt, false, {}, bank);
+    const QString theirs = rig.manager->startDownload(QStringLiteral("statement.pdf"), QStringLiteral("document"),
+                                                      server.url("/a/s2").toString(), std::nullopt, false, {}, extension);
+    QVERIFY(theirs != mine);
+    const QString theirsAgain = rig.manager->startDownload(QStringLiteral("statement.pdf"), QStringLiteral("document"),
+                                                           statementUrl, std::nullopt, false, {}, extension);
+    QVERIFY(theirsAgain != mine);
+    QVERIFY(rig.manager->startDownload(QStringLiteral("statement.pdf"), QStringLiteral("document"), statementUrl) != mine);
+    QCOMPARE(rig.manager->startDownload(QStringLiteral("Statement.pdf"), QStringLiteral("document"),
+                                        server.url("/a/s3").toString(), std::nullopt, false, {}, bank), mine);
+    QCOMPARE(rig.manager->startDownload(QStringLiteral("other.pdf"), QStringLiteral("document"), statementUrl,
+                                        std::nullopt, false, {}, bank), mine);
+    QCOMPARE(rig.task(mine).url, statementUrl);
     const QString data = rig.manager->startDownload(QString(), QStringLiteral("file"), QStringLiteral("data:,x"));
     QCOMPARE(rig.task(data).fileName, QStringLiteral("download"));
     QCOMPARE(rig.task(data).headers.value(QStringLiteral("Origin")), QString());
