@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 #include <unistd.h>
 
@@ -84,15 +85,22 @@ int runLibrary(const QString &folder)
     QEventLoop loop;
     std::vector<QCoro::Task<>> reads;
     reads.reserve(kSongs);
-    for (int i = 0; i < kSongs; ++i) {
-        const QString path = folder + QStringLiteral("/%1.mp3").arg(i);
+    // A list makes its tiles a screenful at a time, not all 500 in one go: 20 reads a turn.
+    int asked = 0;
+    const std::function<void()> askMore = [&] {
+        for (int n = 0; n < 20 && asked < kSongs; ++n, ++asked) {
+        const QString path = folder + QStringLiteral("/%1.mp3").arg(asked);
         reads.push_back(service.read(path).then([&](audio::AudioMetadata metadata) {
             if (metadata.picture)
                 sources.append(QStringLiteral("data:image/*;base64,") + QString::fromLatin1(metadata.picture->toBase64()));
             if (++done == kSongs)
                 loop.quit();
         }));
-    }
+        }
+        if (asked < kSongs)
+            QTimer::singleShot(0, askMore);
+    };
+    QTimer::singleShot(0, askMore);
     loop.exec();
     qint64 kept = 0;
     for (const QString &source : std::as_const(sources))
