@@ -5,9 +5,12 @@
 #include "platform/labeltext.h"
 #include "platform/paths.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -236,13 +239,59 @@ QString AudioMetadataService::memoKey(const QString &path)
     return path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
+QByteArray AudioMetadataService::smallCover(const QByteArray &picture)
+{
+    if (picture.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(picture);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size decides before any pixel is decoded: a picture that says it is enormous is
+    // none (a few bytes can claim a billion pixels).
+    const QSize size = reader.size();
+    constexpr int kLargestEdge = 16384;
+    if (!size.isValid() || size.width() > kLargestEdge || size.height() > kLargestEdge)
+        return {};
+    constexpr qsizetype kSmallBytes = 256 * 1024;
+    if (size.width() <= kCoverEdge && size.height() <= kCoverEdge && picture.size() <= kSmallBytes) {
+        QImage whole;
+        if (!reader.read(&whole))
+            return {};
+        return picture;
+    }
+    // JPEG decodes straight at a fraction of its size; the others are scaled after decoding.
+    reader.setScaledSize(size.scaled(QSize(kCoverEdge, kCoverEdge), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    QByteArray small;
+    QBuffer out(&small);
+    out.open(QIODevice::WriteOnly);
+    if (image.hasAlphaChannel() ? !image.save(&out, "PNG") : !image.save(&out, "JPEG", 88))
+        return {};
+    return small;
+}
+
+namespace {
+
+qint64 coverBytes(const AudioMetadata &metadata) { return metadata.picture ? metadata.picture->size() : 0; }
+
+} // namespace
+
 void AudioMetadataService::remember(const QString &key, const AudioMetadata &metadata)
 {
-    if (!m_cache.contains(key)) {
-        if (m_order.size() >= kCacheLimit)
-            m_cache.remove(m_order.takeFirst());
-        m_order.append(key);
+    if (coverBytes(metadata) > kCacheCoverBytes)
+        return;
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd()) {
+        m_coverBytes -= coverBytes(*it);
+        m_order.removeOne(key);
     }
+    // The oldest answers go first, until both the count and the covers' bytes fit.
+    while (!m_order.isEmpty() && (m_order.size() >= kCacheLimit || m_coverBytes + coverBytes(metadata) > kCacheCoverBytes))
+        m_coverBytes -= coverBytes(m_cache.take(m_order.takeFirst()));
+    m_order.append(key);
+    m_coverBytes += coverBytes(metadata);
     m_cache.insert(key, metadata);
 }
 
@@ -253,7 +302,12 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
         co_return *it;
     ++m_tagReads;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<FileTags> reading = QtConcurrent::run([path] { return readTags(path); });
+    // Only the small cover leaves the worker: the file's own picture may be megabytes.
+    QFuture<FileTags> reading = QtConcurrent::run([path] {
+        FileTags tags = readTags(path);
+        tags.picture = smallCover(tags.picture);
+        return tags;
+    });
     const FileTags tags = co_await reading;
     if (!tags.readable)
         qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;

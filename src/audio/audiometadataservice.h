@@ -35,13 +35,18 @@ struct FileTags {
 };
 
 // Reads title, artist, cover picture and length of local media files through TagLib, falling back
-// to what the file name says, and remembers the last 200 answers by path and modification time.
-// The audio engine and the library screens ask it; reads run on a worker thread.
+// to what the file name says, and remembers the last 200 answers by path and modification time,
+// within a byte budget for their covers. The audio engine and the library screens ask it; reads
+// run on a worker thread, and a cover leaves it only as one small picture (kCoverEdge at most).
 class AudioMetadataService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCacheLimit = 200;
     static constexpr qint64 kMinDurationMs = 5000;
+    // The largest square a screen shows a cover in (the player's artwork).
+    static constexpr int kCoverEdge = 520;
+    // What the remembered covers may take together.
+    static constexpr qint64 kCacheCoverBytes = 8 * 1024 * 1024;
 
     explicit AudioMetadataService(QObject *parent = nullptr);
     ~AudioMetadataService() override;
@@ -50,6 +55,7 @@ public:
     // Never fails: a file the tags say nothing about gets its file-name title and artist.
     QCoro::Task<AudioMetadata> read(QString path);
     int cachedCount() const { return int(m_order.size()); }
+    qint64 cachedCoverBytes() const { return m_coverBytes; }
     // How many reads went to the tag reader (cached answers not counted).
     int tagReads() const { return m_tagReads; }
 
@@ -58,6 +64,9 @@ public:
     static FileTags readTags(const QString &path);
     // The answer for a file from its tags and its file name.
     static AudioMetadata combine(const QString &path, const FileTags &tags);
+    // An embedded picture as what the screens get: itself when it already is a small picture,
+    // else scaled to fit kCoverEdge and encoded again; empty when it is no picture. Blocking.
+    static QByteArray smallCover(const QByteArray &picture);
 
 private:
     static QString memoKey(const QString &path);
@@ -65,6 +74,7 @@ private:
 
     QHash<QString, AudioMetadata> m_cache;
     QList<QString> m_order;
+    qint64 m_coverBytes = 0;
     int m_tagReads = 0;
 };
 

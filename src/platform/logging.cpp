@@ -68,4 +68,14 @@ QString redactUrlsInText(const QString &text)
     return result;
 }
 
+QString withoutInlineData(const QString &text)
+{
+    if (!text.contains(QLatin1StringView("data:"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression dataUrl(QStringLiteral("\\bdata:[^\\s\"'<>]+"), QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    result.replace(dataUrl, QStringLiteral("data:…"));
+    return result;
+}
+
 } // namespace corvane::platform

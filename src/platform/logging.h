@@ -21,5 +21,8 @@ QString redactUrlForLog(const QUrl &url);
 QString redactUrlForLog(const QString &url);
 // Every URL inside free text (error strings from Qt quote the whole URL) redacted the same way.
 QString redactUrlsInText(const QString &text);
+// The text with every data: URL inside it cut to "data:…": a picture that failed to load is named,
+// not printed. Text without one comes back as it is.
+QString withoutInlineData(const QString &text);
 
 } // namespace corvane::platform

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "platform/logging.h"
 #include "platform/zone.h"
 #include "shell/logging.h"
 
@@ -85,8 +86,9 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void chainedHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // Qt's own warnings quote the address of what failed to load; a data: URL is the whole file.
     if (g_previousHandler)
-        g_previousHandler(type, context, message);
+        g_previousHandler(type, context, platform::withoutInlineData(message));
 }
 } // namespace
 

@@ -4,7 +4,10 @@
 #include "support/mediafixtures.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -40,6 +43,9 @@ private slots:
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void hugeFileOfNoFramesEnds();
+    void coverIsKeptSmall_data();
+    void coverIsKeptSmall();
+    void manyBigCoversStayWithinTheBudget();
 
 private:
     QString m_dir;
@@ -279,6 +285,95 @@ void AudioMetadataServiceTest::hugeFileOfNoFramesEnds()
     const AudioMetadata metadata = AudioMetadataService::combine(path, reading.result());
     QCOMPARE(metadata.title, QStringLiteral("Zeros"));
     QCOMPARE(metadata.artist, QStringLiteral("Band"));
+}
+
+namespace {
+
+// A photograph-like cover: noise does not compress, so a 2000 px JPEG is megabytes.
+QByteArray noisyCover(int width, int height, const char *format, bool alpha = false)
+{
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator random(width * 31 + height);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = random.generate() | (alpha ? 0x80000000u : 0xff000000u);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+// A PNG whose header claims an enormous picture, followed by a few bytes of nothing.
+QByteArray claimsHugePng()
+{
+    QByteArray png = testsupport::solidPng(qRgb(1, 2, 3), 8);
+    // The IHDR width and height sit at bytes 16-23; the checksum after them is not checked first.
+    const char huge[8] = {0, 0, char(0x9c), 0x40, 0, 0, char(0x9c), 0x40}; // 40000 x 40000
+    png.replace(16, 8, QByteArray(huge, 8));
+    return png;
+}
+
+} // namespace
+
+// Whatever a file embeds, the screens get one small picture: at most the largest square they
+// show, a few hundred kilobytes; what is no picture (or claims to be enormous) is no cover.
+void AudioMetadataServiceTest::coverIsKeptSmall_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("cover");
+    QTest::addRow("2400 px JPEG of megabytes") << noisyCover(2400, 1800, "JPEG") << true;
+    QTest::addRow("1400 px PNG with alpha") << noisyCover(1400, 1400, "PNG", true) << true;
+    QTest::addRow("small PNG kept as it is") << testsupport::solidPng(qRgb(10, 20, 30), 300) << true;
+    QTest::addRow("4 MB of no picture") << QByteArray(4 * 1024 * 1024, 'x') << false;
+    QTest::addRow("header claims 40000 px") << claimsHugePng() << false;
+}
+
+void AudioMetadataServiceTest::coverIsKeptSmall()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, cover);
+    const QString path = m_dir + QStringLiteral("/cover/%1.mp3").arg(QString::fromUtf8(QTest::currentDataTag()));
+    QDir().mkpath(m_dir + QStringLiteral("/cover"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_tone, path));
+    QVERIFY(testsupport::writeTags(path, testsupport::TestTags{QStringLiteral("Song"), std::nullopt, std::nullopt, picture}));
+    AudioMetadataService service;
+    const AudioMetadata metadata = testsupport::awaitTask(service.read(path));
+    QCOMPARE(metadata.title, QStringLiteral("Song"));
+    QCOMPARE(bool(metadata.picture), cover);
+    if (!cover)
+        return;
+    const QImage image = QImage::fromData(*metadata.picture);
+    QVERIFY(!image.isNull());
+    QVERIFY2(qMax(image.width(), image.height()) <= AudioMetadataService::kCoverEdge, qPrintable(QString::number(image.width())));
+    QVERIFY2(metadata.picture->size() <= 1024 * 1024, qPrintable(QString::number(metadata.picture->size())));
+    if (picture.size() > 1024 * 1024)
+        QCOMPARE(qMax(image.width(), image.height()), AudioMetadataService::kCoverEdge);
+}
+
+// Reads of many songs with big covers: every answer is remembered, and what the remembered
+// covers take together stays within the budget (200 whole covers were gigabytes).
+void AudioMetadataServiceTest::manyBigCoversStayWithinTheBudget()
+{
+    const QByteArray big = noisyCover(2000, 2000, "JPEG");
+    QVERIFY2(big.size() > 2 * 1024 * 1024, qPrintable(QString::number(big.size())));
+    QDir().mkpath(m_dir + QStringLiteral("/covers"));
+    constexpr int kSongs = 30;
+    AudioMetadataService service;
+    for (int i = 0; i < kSongs; ++i) {
+        const QString path = m_dir + QStringLiteral("/covers/%1.mp3").arg(i);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(m_tone, path));
+        QVERIFY(testsupport::writeTags(path, testsupport::TestTags{std::nullopt, std::nullopt, std::nullopt, big}));
+        const AudioMetadata metadata = testsupport::awaitTask(service.read(path));
+        QVERIFY(metadata.picture);
+        QVERIFY(service.cachedCoverBytes() <= AudioMetadataService::kCacheCoverBytes);
+    }
+    QCOMPARE(service.cachedCount(), kSongs);
+    QVERIFY2(service.cachedCoverBytes() <= kSongs * 512 * 1024, qPrintable(QString::number(service.cachedCoverBytes())));
 }
 
 QTEST_GUILESS_MAIN(AudioMetadataServiceTest)

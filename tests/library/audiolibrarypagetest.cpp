@@ -953,6 +953,8 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = itemWithText(shelf, QStringLiteral("recentTitle"), QStringLiteral("Tune"))));
     QTRY_VERIFY(findItem(card->parentItem(), QStringLiteral("recentArtwork"), pictureShown));
+    // Covers decode off the UI thread, whatever their size.
+    QVERIFY(findItem(card->parentItem(), QStringLiteral("recentArtwork"))->property("asynchronous").toBool());
 
     state(page)->setProperty("tabIndex", 1);
     QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
@@ -962,6 +964,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Tune"))));
     QQuickItem *tile = title->parentItem()->parentItem();
     QTRY_VERIFY(findItem(tile, QStringLiteral("tileArtwork"), pictureShown));
+    QVERIFY(findItem(tile, QStringLiteral("tileArtwork"))->property("asynchronous").toBool());
     QCOMPARE(texts(tile, QStringLiteral("tileSubtitle")), QStringList{QStringLiteral("Band")});
     QTRY_VERIFY(findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); }));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.

@@ -125,6 +125,7 @@ private slots:
     void readyCloudAppIsNotInitialisedAgain();
     void failingAwaitedStepStopsBeforeMount();
     void errorLongAfterStartReachesZone();
+    void loggedPictureAddressesAreCut();
 };
 
 void StartupTest::stepsRunInOrder()
@@ -295,6 +296,26 @@ void StartupTest::errorLongAfterStartReachesZone()
     QTRY_COMPARE(zoneLines.size(), 1);
     QVERIFY(zoneLines.first().startsWith(u"Zone error: late failure\n"_s));
     Zone::setSink({});
+}
+
+namespace {
+QStringList g_logged;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message) { g_logged.append(message); }
+} // namespace
+
+// A picture that fails to load makes Qt warn with its whole address; for a data: URL that is the
+// picture itself (megabytes in the log). Through the program's handler only its scheme is left.
+void StartupTest::loggedPictureAddressesAreCut()
+{
+    const QtMessageHandler before = qInstallMessageHandler(recordMessage);
+    installChainedMessageHandler();
+    const QString picture = QString::fromLatin1(QByteArray(300000, 'A').toBase64());
+    qWarning().noquote() << u"QML Image: Error decoding: data:image/*;base64,"_s + picture << u"then data:,x"_s;
+    qWarning().noquote() << u"metadata: kept as written"_s;
+    qInstallMessageHandler(before);
+    QCOMPARE(g_logged.size(), 2);
+    QCOMPARE(g_logged.at(0), u"QML Image: Error decoding: data:… then data:…"_s);
+    QCOMPARE(g_logged.at(1), u"metadata: kept as written"_s);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

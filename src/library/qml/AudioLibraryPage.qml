@@ -204,6 +204,7 @@ Page {
                                                 visible: status === Image.Ready
                                                 source: cardArt.artSource
                                                 fillMode: Image.PreserveAspectCrop
+                                                asynchronous: true
                                                 sourceSize.width: 256
                                             }
                                         }

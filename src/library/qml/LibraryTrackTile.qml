@@ -81,6 +81,7 @@ ItemDelegate {
                 visible: status === Image.Ready
                 source: art.artSource
                 fillMode: Image.PreserveAspectCrop
+                asynchronous: true
                 sourceSize.width: 96
             }
             TrackDownloadProgress {
