@@ -46,6 +46,7 @@
 #include "library/mediasyncservice.h"
 #include "library/recommendationfeed.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "library/trackartprovider.h"
 #include "library/trackartworkstate.h"
 #include "media/install.h"
 #include "home/install.h"
@@ -430,6 +431,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     if (!window.initialize())
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
+    library::TrackArtProvider::attach(window.engine());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "library/libraryservice.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
+#include "library/trackartprovider.h"
 #include "platform/labeltext.h"
 #include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
@@ -318,10 +319,10 @@ QString AudioPlayerScreenState::friendlyError(const QString &error)
     return QStringLiteral("Could not play this file.\nClick Retry to try again.");
 }
 
-QString AudioPlayerScreenState::artSourceFor(const std::optional<QByteArray> &bytes, const QString &artUri)
+QString AudioPlayerScreenState::artSourceFor(const QString &file, const std::optional<QByteArray> &bytes, const QString &artUri)
 {
-    if (bytes && !bytes->isEmpty())
-        return QStringLiteral("data:image/*;base64,") + QString::fromLatin1(bytes->toBase64());
+    if (bytes && !bytes->isEmpty() && !file.isEmpty())
+        return TrackArtProvider::sourceFor(file, *bytes);
     const QUrl url(artUri, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
@@ -329,16 +330,18 @@ QString AudioPlayerScreenState::artSourceFor(const std::optional<QByteArray> &by
     return {};
 }
 
-QString AudioPlayerScreenState::artSource() const { return artSourceFor(m_artBytes, m_artUri); }
+QString AudioPlayerScreenState::artSource() const { return artSourceFor(m_artFile, m_artBytes, m_artUri); }
 
 void AudioPlayerScreenState::refreshArtwork()
 {
     if (!m_shown || !m_mgr)
         return;
     m_artBytes.reset();
+    m_artFile.clear();
     m_artUri.clear();
     if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
         m_artBytes = bytes;
+        m_artFile = m_mgr->playQueue().currentFile().value_or(QString());
         audio::WidgetAudioSyncService::syncManually();
     } else {
         const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();

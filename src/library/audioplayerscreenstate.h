@@ -195,9 +195,9 @@ public:
     static QColor accentColorFor(const QString &path);
     // The generated cover's second colour (from the digest's third and fourth bytes).
     static QColor coverSecondColor(const QString &path);
-    // The picture for the artwork square: the embedded bytes as a data: URL, else a file or http(s)
-    // artwork URI; "" for the generated cover.
-    static QString artSourceFor(const std::optional<QByteArray> &bytes, const QString &artUri);
+    // The picture for the artwork square: the art held for the file, served by the track art
+    // provider, else a file or http(s) artwork URI; "" for the generated cover.
+    static QString artSourceFor(const QString &file, const std::optional<QByteArray> &bytes, const QString &artUri);
     // The next speed after the given one (0.5 after 2.0 and after any speed not in the list).
     static double nextSpeed(double speed);
 
@@ -252,6 +252,7 @@ private:
     bool m_shuffleEnabled = false;
     audio::AudioRepeatMode m_repeatMode = audio::AudioRepeatMode::Off;
     std::optional<QByteArray> m_artBytes;
+    QString m_artFile;
     QString m_artUri;
     std::optional<audio::MediaItem> m_currentItem;
     bool m_skipPending = false;

@@ -67,7 +67,8 @@ QString NowPlayingSidePanelState::artSource() const
     const audio::AudioManager *manager = engine();
     if (!manager || !manager->feed().currentItem())
         return {};
-    return AudioPlayerScreenState::artSourceFor(manager->feed().currentArtBytes(), manager->feed().currentItem()->artUri.toString());
+    return AudioPlayerScreenState::artSourceFor(manager->playQueue().currentFile().value_or(QString()), manager->feed().currentArtBytes(),
+                                                manager->feed().currentItem()->artUri.toString());
 }
 
 double NowPlayingSidePanelState::fraction() const

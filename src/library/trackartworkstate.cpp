@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "library/librarytiles.h"
+#include "library/trackartprovider.h"
 #include "platform/paths.h"
 
 #include <QJsonObject>
@@ -46,7 +47,9 @@ QString TrackArtworkState::imageSource(const std::optional<QByteArray> &bytes)
 
 QString TrackArtworkState::artSource() const
 {
-    return imageSource(hasBytes(m_picture) ? m_picture : m_catalogArtwork);
+    if (!m_coverFile.isEmpty())
+        return TrackArtProvider::sourceFor(m_coverFile);
+    return imageSource(m_catalogArtwork);
 }
 
 QString TrackArtworkState::siteIconSource() const { return imageSource(m_siteIcon); }
@@ -91,7 +94,7 @@ void TrackArtworkState::restart()
         m_metadataRead = false;
         m_title.clear();
         m_artist.clear();
-        m_picture.reset();
+        m_coverFile.clear();
         m_catalogArtwork.reset();
         m_siteIcon.reset();
         emit loaded();
@@ -102,7 +105,7 @@ void TrackArtworkState::restart()
         return;
     if (m_recentCard) {
         // The card's art belongs to its current track only.
-        m_picture.reset();
+        m_coverFile.clear();
         m_catalogArtwork.reset();
         emit loaded();
         loadRecent(*m_track, generation);
@@ -121,7 +124,8 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     self->m_metadataRead = true;
     self->m_title = metadata.title;
     self->m_artist = metadata.artist;
-    self->m_picture = metadata.picture;
+    if (hasBytes(metadata.picture))
+        self->m_coverFile = path;
     emit self->loaded();
     // A locked song's title and artist are not sent to any catalogue.
     if (hasBytes(metadata.picture) || platform::Paths::instance().keepsNoTraces(path))
@@ -169,7 +173,7 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
         if (!self || self->m_generation != generation)
             co_return;
         if (hasBytes(metadata.picture)) {
-            self->m_picture = metadata.picture;
+            self->m_coverFile = track.ref;
             emit self->loaded();
             co_return;
         }

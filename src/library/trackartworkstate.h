@@ -86,7 +86,8 @@ private:
     bool m_metadataRead = false;
     QString m_title;
     QString m_artist;
-    std::optional<QByteArray> m_picture;
+    // The file whose own cover is shown (through the track art provider); empty for none.
+    QString m_coverFile;
     std::optional<QByteArray> m_catalogArtwork;
     std::optional<QByteArray> m_siteIcon;
     bool m_complete = false;

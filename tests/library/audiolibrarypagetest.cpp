@@ -7,6 +7,7 @@
 #include "library/audiolibrarypagestate.h"
 #include "library/install.h"
 #include "library/librarysearchsheetstate.h"
+#include "library/trackartprovider.h"
 #include "library/trackartworkstate.h"
 #include "library/onlinesearchhistory.h"
 #include "library/nowplayingsidepanelstate.h"
@@ -26,7 +27,11 @@
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QQuickImageResponse>
+#include "audio/audiometadataservice.h"
 #include <QFile>
 #include <array>
 #include <QJsonArray>
@@ -153,6 +158,9 @@ private slots:
     void pullToRefreshRebuildsTheFeed();
     void onlineHitRows();
     void tilesAndCardsShowTheirArtwork();
+    void ownCoversComeThroughTheTrackArtProvider();
+    void trackArtProviderAnswersKnownTracksOnly_data();
+    void trackArtProviderAnswersKnownTracksOnly();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -268,6 +276,7 @@ void AudioLibraryPageTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));
     QQmlComponent component(m_engine.get());
@@ -970,6 +979,100 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.
     QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
     QVERIFY(m_web->requestCount("/tunecover.png") >= 1);
+}
+
+// A favourite file with its own large cover: its tile shows the tag reader's small cover, asked by
+// the track's key from the track art provider, never the picture's bytes in an address.
+void AudioLibraryPageTest::ownCoversComeThroughTheTrackArtProvider()
+{
+    QVERIFY(resized(QSize(900, 1000)));
+    const QString dir = m_root + QStringLiteral("/covered");
+    QDir().mkpath(dir);
+    const QString song = dir + QStringLiteral("/Covered.mp3");
+    QVERIFY(testsupport::makeTone(song, 2));
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(big.save(&buffer, "JPEG", 95));
+    QVERIFY(testsupport::writeTags(song, testsupport::TestTags{QStringLiteral("Covered"), QStringLiteral("Painter"), std::nullopt, jpeg}));
+    library::LibraryService &service = m_library->library;
+    service.toggleFavouritePath(song);
+    const auto unfavour = qScopeGuard([&] { service.toggleFavouritePath(song); });
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    state(page)->setProperty("tabIndex", 1);
+    QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
+    QTRY_VERIFY(favourites->isVisible());
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Covered"))));
+    QQuickItem *tile = title->parentItem()->parentItem();
+    QQuickItem *art = nullptr;
+    QTRY_VERIFY((art = findItem(tile, QStringLiteral("tileArtwork"), [](QQuickItem *item) { return item->property("status").toInt() == 1; })));
+    const QString source = art->property("source").toUrl().toString();
+    QVERIFY2(source.startsWith(QStringLiteral("image://trackart/")), qPrintable(source.left(64)));
+    QVERIFY(!source.contains(QStringLiteral("data:")));
+    // The key names no path.
+    QVERIFY(!source.contains(QStringLiteral("Covered")));
+    QCOMPARE(library::TrackArtProvider::pathFor(source.mid(int(qstrlen("image://trackart/")))), std::optional<QString>(song));
+    // The tile asks for its own size, and the picture arrives in it.
+    QCOMPARE(art->property("implicitWidth").toInt(), 96);
+}
+
+// The provider answers a file a view was given a source for with its small cover; a key it never
+// made (a path, a digest of a file nobody showed, a traversal) answers nothing and reads nothing.
+void AudioLibraryPageTest::trackArtProviderAnswersKnownTracksOnly_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("picture");
+    QTest::addRow("a known track") << QString() << true;
+    // The song itself, named by its path rather than by the key a view was given.
+    QTest::addRow("the song's path") << QStringLiteral("path") << false;
+    QTest::addRow("the song's encoded path") << QStringLiteral("encoded") << false;
+    QTest::addRow("a system file") << QStringLiteral("/etc/passwd") << false;
+    QTest::addRow("a traversal") << QStringLiteral("../../covered/Known.mp3") << false;
+    QTest::addRow("an unknown digest") << QString(64, QLatin1Char('0')) << false;
+    QTest::addRow("empty") << QStringLiteral("") << false;
+}
+
+void AudioLibraryPageTest::trackArtProviderAnswersKnownTracksOnly()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, picture);
+    const QString dir = m_root + QStringLiteral("/covered");
+    QDir().mkpath(dir);
+    const QString song = dir + QStringLiteral("/Known.mp3");
+    if (!QFile::exists(song)) {
+        QVERIFY(testsupport::makeTone(song, 1));
+        QImage big(1400, 1400, QImage::Format_RGB32);
+        big.fill(Qt::green);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(big.save(&buffer, "JPEG", 95));
+        QVERIFY(testsupport::writeTags(song, testsupport::TestTags{QStringLiteral("Known"), std::nullopt, std::nullopt, jpeg}));
+    }
+    if (picture)
+        key = library::TrackArtProvider::sourceFor(song).mid(int(qstrlen("image://trackart/")));
+    else if (key == QLatin1String("path"))
+        key = song;
+    else if (key == QLatin1String("encoded"))
+        key = QString::fromLatin1(QUrl::toPercentEncoding(song));
+    library::TrackArtProvider provider;
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(key, QSize()));
+    QSignalSpy done(response.get(), &QQuickImageResponse::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 15000);
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    const QImage image = factory ? factory->image() : QImage();
+    QCOMPARE(!image.isNull(), picture);
+    if (!picture) {
+        QVERIFY(!response->errorString().isEmpty());
+        return;
+    }
+    QCOMPARE(qMax(image.width(), image.height()), audio::AudioMetadataService::kCoverEdge);
+    QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)).green() > 200, true);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

@@ -3,6 +3,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "i18n/applocale.h"
 #include "library/install.h"
+#include "library/trackartprovider.h"
 #include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -183,6 +184,7 @@ void AudioPlayerOpenersTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    library::TrackArtProvider::attach(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());

@@ -4,6 +4,7 @@
 #include "library/audioplayerscreenstate.h"
 #include "library/install.h"
 #include "library/sleeptimersheetstate.h"
+#include "library/trackartprovider.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clockwait.h"
 #include "library/playerqueuemodel.h"
@@ -457,7 +458,10 @@ void AudioPlayerScreenTest::artworkSources_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("source");
-    QTest::addRow("embedded bytes win") << QByteArray("PNG") << "https://art.example/c.jpg" << "data:image/*;base64,UE5H";
+    // Held art is served by the track art provider under a key of the file and the bytes.
+    const QString held = library::TrackArtProvider::sourceFor(QStringLiteral("/music/song.mp3"), QByteArray("PNG"));
+    QVERIFY(held.startsWith(QStringLiteral("image://trackart/")) && !held.contains(QStringLiteral("song")));
+    QTest::addRow("held art wins") << QByteArray("PNG") << "https://art.example/c.jpg" << held;
     QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << "file:///tmp/c.jpg";
     QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg" << "https://art.example/c.jpg";
     QTest::addRow("other scheme: the cover") << QByteArray() << "ftp://art.example/c.jpg" << "";
@@ -470,7 +474,8 @@ void AudioPlayerScreenTest::artworkSources()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, uri);
     QFETCH(QString, source);
-    QCOMPARE(AudioPlayerScreenState::artSourceFor(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri), source);
+    QCOMPARE(AudioPlayerScreenState::artSourceFor(QStringLiteral("/music/song.mp3"), bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri),
+             source);
 }
 
 void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
