@@ -9,6 +9,8 @@
 #include "platform/zone.h"
 
 #include <QPointer>
+
+#include <algorithm>
 #include <QQmlEngine>
 
 #include <QCoroSignal>
@@ -159,9 +161,13 @@ QCoro::Task<> SensitiveActionGate::checkEntry(QString digits)
         emit pinFinished(false);
         co_return;
     case platform::PinGate::Check::Wrong:
-    case platform::PinGate::Check::Paused:
-        // While paused the entry is not compared at all; the dialog says no either way.
         emit pinRefused(lockedText("incorrect_pin"));
+        co_return;
+    case platform::PinGate::Check::Paused:
+        // While paused the entry is not compared at all: the dialog tells how long to wait.
+        emit pinRefused(lockedText("try_again_in")
+                            .replace(QStringLiteral("{seconds}"),
+                                     QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000))));
         co_return;
     }
 }

@@ -5,9 +5,12 @@
 #include "platform/pingate.h"
 #include "shell/logging.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "platform/zone.h"
 
 #include <QJSEngine>
+
+#include <algorithm>
 
 namespace corvane::shell {
 
@@ -231,7 +234,17 @@ QCoro::Task<> AppLockGateState::checkPin(QString digits)
     const platform::Result<platform::PinGate::Check> check = co_await m_pins.check(digits);
     if (!self || !m_locked)
         co_return;
-    // A wrong PIN, one entered during the pause and a failing store all shake the field.
+    // A wrong PIN, one entered during the pause and a failing store all shake the field; the pause
+    // also says how long it lasts.
+    const bool paused = check.ok() && check.value() == platform::PinGate::Check::Paused;
+    const QString message = paused ? i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"))
+                                         .replace(QStringLiteral("{seconds}"),
+                                                  QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000)))
+                                   : QString();
+    if (message != m_pinMessage) {
+        m_pinMessage = message;
+        emit changed();
+    }
     if (!check.ok() || check.value() != platform::PinGate::Check::Correct) {
         emit pinRejected();
         co_return;

@@ -80,6 +80,8 @@ class AppLockGateState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool biometricSupported READ biometricSupported NOTIFY changed)
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
     Q_PROPERTY(bool authInProgress READ authInProgress NOTIFY changed)
+    // What the PIN entry says under the field: the wait during the pause, or nothing.
+    Q_PROPERTY(QString pinMessage READ pinMessage NOTIFY changed)
 public:
     explicit AppLockGateState(QObject *parent = nullptr);
     // Follows the focus that lifecycle reports (the installed one for gates built by QML).
@@ -100,6 +102,7 @@ public:
     bool biometricSupported() const { return m_biometricSupported; }
     bool hasPin() const { return m_hasPin; }
     bool authInProgress() const { return m_authInProgress; }
+    QString pinMessage() const { return m_pinMessage; }
 
     Q_INVOKABLE void unlock();         // the unlock button
     Q_INVOKABLE void enterPin();       // "Enter PIN" on the prompt
@@ -130,6 +133,7 @@ private:
     bool m_authInProgress = false;
     bool m_appActive = true;
     quint64 m_pinGeneration = 0;
+    QString m_pinMessage;
 };
 
 // The desktop-commands channel as the app receives it: commands reach their handler only while no

@@ -1,5 +1,6 @@
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
@@ -216,6 +217,13 @@ void SensitiveActionGateTest::pauseAfterFiveWrongPins()
     QVERIFY(!run(g, entries));
     QCOMPARE(refused.size(), PinGate::kFreeAttempts + 1);
     QVERIFY(g.pins.retryAfterMs() > 0);
+    // The wrong ones are told so; the right one during the pause is told to wait, not that it is wrong.
+    const QString wrong = refused.first().at(0).toString();
+    const QString wait = refused.last().at(0).toString();
+    QVERIFY(!wrong.isEmpty());
+    QVERIFY(wait != wrong);
+    QCOMPARE(wait, i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"))
+                       .replace(QStringLiteral("{seconds}"), QString::number(PinGate::kFirstPauseMs / 1000)));
     g.clock.advance(PinGate::kFirstPauseMs);
     QVERIFY(run(g, {QStringLiteral("1234")}));
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,7 @@ class SelfTestTest : public QObject {
 private slots:
     void initTestCase();
     void passesInAHomeOfItsOwn();
+    void clearCopyOfAKilledRunIsSweptAtStart();
     void startsWithoutBindingLoops_data();
     void startsWithoutBindingLoops();
     void brokenRootEndsWithOne_data();
@@ -84,6 +86,28 @@ void SelfTestTest::passesInAHomeOfItsOwn()
     // It kept its files in its own home, and nothing in the runner's.
     QVERIFY(!home.prefsText().isEmpty());
     QCOMPARE(entriesOf(m_runnersHome.path()), QStringList());
+}
+
+// A run killed while a locked file was viewed leaves its clear copy in the private temporary
+// folder; the next start over the same home removes it.
+void SelfTestTest::clearCopyOfAKilledRunIsSweptAtStart()
+{
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    const QString view = home.filePath(QStringLiteral("cache/corvane/tmp/locked-view-0f0f0f0f"));
+    QVERIFY(QDir().mkpath(view));
+    QFile::setPermissions(home.filePath(QStringLiteral("cache/corvane/tmp")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(view, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile copy(view + QStringLiteral("/holiday.mp3"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("the clear bytes of a locked song");
+    copy.close();
+    const Run run = runProgram(home.environment(), {QStringLiteral("--self-test")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!QFile::exists(copy.fileName()));
+    QVERIFY(!QFileInfo::exists(view));
 }
 
 // The start-up screens and the dialogs the main window holds lay themselves out without a binding

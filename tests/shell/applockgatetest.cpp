@@ -1,3 +1,4 @@
+#include "i18n/catalogregistry.h"
 #include "channels/channelnames.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
@@ -187,9 +188,13 @@ void AppLockGateTest::fiveWrongPinsPauseAcrossRestart()
     QCoro::waitFor(gate.checkPin(u"2580"_s));
     QCOMPARE(shakes.count(), 1);
     QVERIFY(gate.locked());
+    // The right PIN during the pause is told how long to wait.
+    QCOMPARE(gate.pinMessage(), corvane::i18n::catalogText(u"locked_folder"_s, u"try_again_in"_s)
+                                    .replace(u"{seconds}"_s, QString::number(corvane::platform::PinGate::kFirstPauseMs / 1000)));
     clock.advance(corvane::platform::PinGate::kFirstPauseMs);
     QCoro::waitFor(gate.checkPin(u"2580"_s));
     QVERIFY(!gate.locked());
+    QVERIFY(gate.pinMessage().isEmpty());
     QCOMPARE(again.failures(), 0);
 }
 

@@ -115,6 +115,18 @@ Item {
                     onCompleted: (digits) => lock.onPinCompleted(digits)
                 }
 
+                Label {
+                    objectName: "pinMessage"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 12
+                    visible: lock.showPinEntry && text.length > 0
+                    text: lock.pinMessage
+                    color: "#FF3B30"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    Layout.maximumWidth: parent.width
+                }
+
                 Button {
                     objectName: "unlockButton"
                     Layout.alignment: Qt.AlignHCenter
