@@ -600,6 +600,18 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
         m_ownHtml.clear();
     }
     updateOtherProgramLinks();
+    // The window's first document is blank (or the opener's, written into it); one loaded from an
+    // address replaces it. Writing into the window starts no load (it reports the opener's address
+    // then), and a write while the window's own address loads stops that load.
+    if (!m_showsPage) {
+        const bool blank = url.isEmpty() || url == QUrl(QStringLiteral("about:blank"));
+        if (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus)
+            m_windowLoad = blank ? QUrl() : url;
+        else if (!blank && url == m_windowLoad && loadStatus != QWebEngineLoadingInfo::LoadStoppedStatus) {
+            m_showsPage = true;
+            emit showsPageChanged();
+        }
+    }
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         noteLoadStarted(url);
@@ -684,8 +696,18 @@ QObject *QuickWebViewController::takeNewWindow()
 {
     QObject *request = m_newWindow;
     m_newWindow = nullptr;
-    if (request)
+    if (request) {
         m_tookNewWindow = true;
+        // The engine (6.4) ends the whole process when it draws the first document of a window it
+        // made for an opener after the opener wrote into it (document.write, or any change to its
+        // DOM), and the opener may do so before the window's own address has loaded, or instead of
+        // it. Hidden, the view draws nothing: it is shown once a page of its own has loaded in it.
+        // A window the opener only writes into keeps its title and stays blank.
+        if (m_showsPage) {
+            m_showsPage = false;
+            emit showsPageChanged();
+        }
+    }
     return request;
 }
 

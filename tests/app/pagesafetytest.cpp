@@ -12,6 +12,8 @@
 #include "webview/cookiemirror.h"
 #include "webview/install.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace corvane;
@@ -30,6 +32,9 @@ private slots:
     void cleanup() { closePage(); }
     void noInputPopupChainOpensNoTab();
     void clickedWindowOpenReachesItsOpener();
+    void windowsAPageOpensAndWritesInto_data();
+    void windowsAPageOpensAndWritesInto();
+    void windowWrittenIntoOutlivesItsOpener();
     void blankTargetPostArrivesAsPost();
     void storedPopupBlockAndFingerprintAudit();
     void mailtoClickAsksFirst();
@@ -64,6 +69,86 @@ void PageSafetyTest::clickedWindowOpenReachesItsOpener()
     QVERIFY(waitForPage(child, u"Child"_s));
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(opener)->title(), u"got:hello"_s, 10000);
     QCOMPARE(page()->blockedPopupCount(), 0);
+}
+
+// Windows a page opens and reaches into at once, with pop-ups allowed (no press needed): each
+// becomes a tab after its opener, whatever the opener writes into it and when, and the browser
+// lives on. A window is drawn only once a page of its own has loaded in it (the engine's process
+// ends when it draws the first document of such a window after the opener wrote into it).
+void PageSafetyTest::windowsAPageOpensAndWritesInto_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("drawn");
+    const QString write = u"w.document.write('<title>Written</title><p>written</p>'); w.document.close();"_s;
+    QTest::addRow("written blank window") << u"var w = window.open(); %1 window.kept = [w];"_s.arg(write) << 1
+                                          << u"Written"_s << false;
+    QTest::addRow("about:blank written") << u"var w = window.open('about:blank'); %1 window.kept = [w];"_s.arg(write)
+                                         << 1 << u"Written"_s << false;
+    QTest::addRow("written before its address loads")
+        << u"var w = window.open('/plain'); %1 window.kept = [w];"_s.arg(write) << 1 << u"Written"_s << false;
+    QTest::addRow("written, then sent to an address")
+        << u"var w = window.open(); %1 w.location.href = '/plain'; window.kept = [w];"_s.arg(write) << 1 << u"Plain"_s
+        << true;
+    QTest::addRow("dom changed without a write")
+        << u"var w = window.open(); w.document.body.innerHTML = '<p>changed</p>'; w.document.title = 'Changed';"
+           " window.kept = [w];"_s
+        << 1 << u"Changed"_s << false;
+    QTest::addRow("noopener") << u"window.kept = [window.open('/plain', '_blank', 'noopener')];"_s << 1 << u"Plain"_s
+                              << true;
+}
+
+void PageSafetyTest::windowsAPageOpensAndWritesInto()
+{
+    QFETCH(QString, script);
+    QFETCH(int, windows);
+    QFETCH(QString, title);
+    QFETCH(bool, drawn);
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), script + u" 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1 + windows, 10000);
+    for (int i = 1; i <= windows; ++i) {
+        BrowserTab *child = page()->tabs()->at(i);
+        QVERIFY(waitForPage(child, title));
+        QCOMPARE(viewOf(child)->showsPage(), drawn);
+        QCOMPARE(viewOf(child)->viewItem()->isVisible(), drawn);
+    }
+    // The opener still reaches what it opened (a window opened without an opener gives it null).
+    const QString reached = evaluate(viewOf(opener), u"window.kept.map(function (w) { return w ? w.document.title"
+                                                     " : 'none'; }).join(',')"_s);
+    const bool noOpener = QString::fromLatin1(QTest::currentDataTag()) == "noopener"_L1;
+    const QStringList titles(windows, noOpener ? u"none"_s : title);
+    QCOMPARE(reached, u"\"%1\""_s.arg(titles.join(u',')));
+    QCOMPARE(page()->blockedPopupCount(), 0);
+}
+
+// The opener that wrote into a window is closed: the window's tab stays, with what was written.
+void PageSafetyTest::windowWrittenIntoOutlivesItsOpener()
+{
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), u"var w = window.open(); w.document.write('<title>Orphan</title><p>o</p>');"
+                             " w.document.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QPointer<BrowserTab> child = page()->tabs()->at(1);
+    QVERIFY(waitForPage(child, u"Orphan"_s));
+    page()->pageTabs()->closeTab(0);
+    QTRY_COMPARE(page()->tabs()->count(), 1);
+    QVERIFY(child);
+    QCOMPARE(page()->activeTab(), child.data());
+    QCOMPARE(evaluate(viewOf(child), u"document.title"_s), u"\"Orphan\""_s);
+    // The tab then loads a page of its own, which is drawn.
+    viewOf(child)->load(QUrl(url("/plain")));
+    QVERIFY(waitForPage(child, u"Plain"_s));
+    QTRY_VERIFY(viewOf(child)->viewItem()->isVisible());
 }
 
 // A form posted to a new window arrives at the server as the POST it was, with its fields.
