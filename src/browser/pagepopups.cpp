@@ -52,7 +52,8 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
     // With pop-up blocking turned off, a page may open windows without the user's action.
     const bool mayOpen = !settings::BrowserPrefs::instance().blockPopups()
         || (engineUserInitiated && m_page->hadRecentUserGesture(opener->id()));
-    const bool empty = url.isEmpty() || url.toString() == QLatin1StringView("about:blank");
+    // The engine names a window the opener wrote into before it showed "about:blank#blocked".
+    const bool empty = url.isEmpty() || url.scheme() == QLatin1StringView("about");
     bool allowed = false;
     if (permission == SitePermissionState::Block)
         allowed = false;
@@ -76,7 +77,9 @@ BrowserTab *PagePopups::openWindowChild(BrowserTab *opener, const QUrl &url, boo
         m_page->handleExternalLink(url);
         return nullptr;
     }
-    if (!url.isEmpty()) {
+    // A second request for the same address is the same link opened twice; every blank window is
+    // a window of its own that the opener holds.
+    if (!url.isEmpty() && url.scheme() != QLatin1StringView("about")) {
         if (BrowserTab *existing = m_page->pageTabs().recentChildOf(opener, address)) {
             m_page->switchTab(tabs()->indexOf(existing));
             return existing;

@@ -604,7 +604,7 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     // address replaces it. Writing into the window starts no load (it reports the opener's address
     // then), and a write while the window's own address loads stops that load.
     if (!m_showsPage) {
-        const bool blank = url.isEmpty() || url == QUrl(QStringLiteral("about:blank"));
+        const bool blank = url.isEmpty() || url.scheme() == QLatin1StringView("about");
         if (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus)
             m_windowLoad = blank ? QUrl() : url;
         else if (!blank && url == m_windowLoad && loadStatus != QWebEngineLoadingInfo::LoadStoppedStatus) {

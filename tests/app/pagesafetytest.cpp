@@ -95,6 +95,10 @@ void PageSafetyTest::windowsAPageOpensAndWritesInto_data()
         << u"var w = window.open(); w.document.body.innerHTML = '<p>changed</p>'; w.document.title = 'Changed';"
            " window.kept = [w];"_s
         << 1 << u"Changed"_s << false;
+    QTest::addRow("many at once")
+        << u"window.kept = []; for (var i = 0; i < 4; i++) { var w = window.open('', 'w' + i); %1 window.kept.push(w); }"_s
+               .arg(write)
+        << 4 << u"Written"_s << false;
     QTest::addRow("noopener") << u"window.kept = [window.open('/plain', '_blank', 'noopener')];"_s << 1 << u"Plain"_s
                               << true;
 }
