@@ -35,6 +35,8 @@ private slots:
     void windowsAPageOpensAndWritesInto_data();
     void windowsAPageOpensAndWritesInto();
     void windowWrittenIntoOutlivesItsOpener();
+    void blockedPopupGivesThePageNull_data();
+    void blockedPopupGivesThePageNull();
     void blankTargetPostArrivesAsPost();
     void storedPopupBlockAndFingerprintAudit();
     void mailtoClickAsksFirst();
@@ -153,6 +155,35 @@ void PageSafetyTest::windowWrittenIntoOutlivesItsOpener()
     viewOf(child)->load(QUrl(url("/plain")));
     QVERIFY(waitForPage(child, u"Plain"_s));
     QTRY_VERIFY(viewOf(child)->viewItem()->isVisible());
+}
+
+void PageSafetyTest::blockedPopupGivesThePageNull_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<bool>("siteBlocked");
+    QTest::addRow("address, no press") << u"window.open('/child', '_blank')"_s << false;
+    QTest::addRow("blank, no press") << u"window.open()"_s << false;
+    QTest::addRow("about:blank, no press") << u"window.open('about:blank')"_s << false;
+    QTest::addRow("blocked site") << u"window.open('/child', '_blank')"_s << true;
+}
+
+// A pop-up the rules refuse gives the page null, as browsers do, and is counted as blocked; the
+// page can no more reach a window that never opened.
+void PageSafetyTest::blockedPopupGivesThePageNull()
+{
+    QFETCH(QString, open);
+    QFETCH(bool, siteBlocked);
+    if (siteBlocked)
+        settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                                settings::SitePermissionState::Block);
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    const QString marker = siteBlocked ? u"\"block\""_s : u"\"ask\""_s;
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(viewOf(tab), u"String(window.__cvSitePermPopups)"_s), marker, 10000);
+    QCOMPARE(evaluate(viewOf(tab), u"String(%1)"_s.arg(open)), u"\"null\""_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
+    QCOMPARE(page()->tabs()->count(), 1);
 }
 
 // A form posted to a new window arrives at the server as the POST it was, with its fields.
