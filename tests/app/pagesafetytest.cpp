@@ -6,6 +6,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "settings/safetyauditservice.h"
 #include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
@@ -37,6 +38,7 @@ private slots:
     void windowWrittenIntoOutlivesItsOpener();
     void blockedPopupGivesThePageNull_data();
     void blockedPopupGivesThePageNull();
+    void blockedPopupIsToldOncePerPage();
     void blankTargetPostArrivesAsPost();
     void storedPopupBlockAndFingerprintAudit();
     void mailtoClickAsksFirst();
@@ -184,6 +186,37 @@ void PageSafetyTest::blockedPopupGivesThePageNull()
     QCOMPARE(evaluate(viewOf(tab), u"String(%1)"_s.arg(open)), u"\"null\""_s);
     QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
     QCOMPARE(page()->tabs()->count(), 1);
+}
+
+// The first refused pop-up of a page is told to the user, with the site permission as its action;
+// more refusals on that page are not, and the action lets the site open its windows.
+void PageSafetyTest::blockedPopupIsToldOncePerPage()
+{
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    bars.dismiss();
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    QSignalSpy shown(&bars, &platform::MessageBarHost::currentChanged);
+    evaluate(viewOf(tab), u"window.open('/child', '_blank'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
+    QTRY_VERIFY(bars.shown());
+    QCOMPARE(bars.text(), i18n::BrowserExtraStrings::get(u"popup_blocked_notice"_s));
+    QCOMPARE(bars.actionLabel(), i18n::BrowserExtraStrings::get(u"popup_allow_site"_s));
+    QVERIFY(bars.text() != u"popup_blocked_notice"_s);
+    const int first = bars.currentId();
+    const qsizetype changes = shown.size();
+    evaluate(viewOf(tab), u"window.open('/child?again', '_blank'); window.open(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 3, 10000);
+    QCOMPARE(bars.currentId(), first);
+    QCOMPARE(shown.size(), changes);
+
+    bars.triggerAction();
+    QCOMPARE(settings::SiteSettingsService::instance().permissionsFor(u"127.0.0.1"_s).stateFor(settings::SiteCapability::Popups),
+             settings::SitePermissionState::Grant);
+    evaluate(viewOf(tab), u"window.open('/child', '_blank'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QCOMPARE(page()->blockedPopupCount(), 3);
 }
 
 // A form posted to a new window arrives at the server as the POST it was, with its fields.
