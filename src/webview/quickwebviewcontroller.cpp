@@ -679,6 +679,13 @@ void QuickWebViewController::handleNewWindowRequested(QObject *request)
     m_windowRequest = nullptr;
 }
 
+void QuickWebViewController::handleWindowCloseRequested()
+{
+    // After the view's signal handler: closing the tab destroys the view, which QML does not allow
+    // while one of its handlers runs (a page calling window.close() ended the program).
+    QMetaObject::invokeMethod(this, [this] { emit windowCloseRequested(); }, Qt::QueuedConnection);
+}
+
 bool QuickWebViewController::handOverNewWindow(IWebViewController *target)
 {
     auto *view = qobject_cast<QuickWebViewController *>(target);

@@ -129,7 +129,7 @@ public:
     Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
-    Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
+    Q_INVOKABLE void handleWindowCloseRequested();
     Q_INVOKABLE void handlePrintRequested() { emit printRequested(); }
     Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
     {

@@ -36,6 +36,7 @@ private slots:
     void windowsAPageOpensAndWritesInto_data();
     void windowsAPageOpensAndWritesInto();
     void windowWrittenIntoOutlivesItsOpener();
+    void windowClosingItselfClosesItsTab();
     void blockedPopupGivesThePageNull_data();
     void blockedPopupGivesThePageNull();
     void blockedPopupIsToldOncePerPage();
@@ -157,6 +158,27 @@ void PageSafetyTest::windowWrittenIntoOutlivesItsOpener()
     viewOf(child)->load(QUrl(url("/plain")));
     QVERIFY(waitForPage(child, u"Plain"_s));
     QTRY_VERIFY(viewOf(child)->viewItem()->isVisible());
+}
+
+// A window that closes itself (at once, from its own script, and from its opener) closes its tab
+// and nothing else.
+void PageSafetyTest::windowClosingItselfClosesItsTab()
+{
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), u"var w = window.open(); w.document.write('<title>Gone</title><script>window.close()<' +"
+                             " '/script>'); w.document.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1, 10000);
+    evaluate(viewOf(opener), u"window.kept = window.open('/plain'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QVERIFY(waitForPage(page()->tabs()->at(1), u"Plain"_s));
+    evaluate(viewOf(opener), u"window.kept.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1, 10000);
+    QCOMPARE(page()->tabs()->at(0), opener);
 }
 
 void PageSafetyTest::blockedPopupGivesThePageNull_data()
