@@ -44,6 +44,7 @@ class QuickWebViewController : public IWebViewController {
     Q_PROPERTY(bool passesOtherProgramLinks READ passesOtherProgramLinks NOTIFY passesOtherProgramLinksChanged)
     // Whether https pages may run scripts and frames from plain http addresses (the profile's switch).
     Q_PROPERTY(bool insecureContentAllowed READ insecureContentAllowed NOTIFY insecureContentAllowedChanged)
+    Q_PROPERTY(bool showsPage READ showsPage NOTIFY showsPageChanged)
 public:
     QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
     ~QuickWebViewController() override;
@@ -113,6 +114,9 @@ public:
     // The window an opener's request handed to this view, for its view to take over (openIn) once,
     // before anything else loads in it; null when there is none.
     Q_INVOKABLE QObject *takeNewWindow();
+    // False while the view holds a window an opener made and no page of its own has loaded in it
+    // yet: TabWebView.qml keeps the engine's view hidden then (see takeNewWindow).
+    bool showsPage() const { return m_showsPage; }
     Q_INVOKABLE bool handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType);
     Q_INVOKABLE void handleLoadingChanged(const QUrl &url, int status, int errorCode, const QString &errorString,
                                           int errorDomain, bool isErrorPage);
@@ -125,7 +129,7 @@ public:
     Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
-    Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
+    Q_INVOKABLE void handleWindowCloseRequested();
     Q_INVOKABLE void handlePrintRequested() { emit printRequested(); }
     Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
     {
@@ -150,6 +154,7 @@ signals:
     void scriptRunRequested(int requestId, const QString &script, int worldId);
     void pdfPrintRequested(const QString &filePath);
     void userScriptsChanged();
+    void showsPageChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
     void autoLoadImagesChanged();
@@ -197,6 +202,8 @@ private:
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;
+    bool m_showsPage = true;
+    QUrl m_windowLoad; // the load under way in a window not shown yet
     // The base address of the HTML handed to the view: the engine reports it on the load, not as a
     // change of the view's address.
     QUrl m_htmlBase;

@@ -17,6 +17,8 @@ WebInputArea {
     WebEngineView {
         id: view
         anchors.fill: parent
+        // A window an opener made is drawn once a page of its own has loaded in it.
+        visible: root.controller.showsPage
         profile: root.controller.profile
         webChannel: root.controller.channel
         webChannelWorld: root.controller.channelWorld
