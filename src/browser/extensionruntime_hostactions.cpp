@@ -134,11 +134,17 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     const bool privateView = isPrivateView(requester.view);
     if (privateView && !entry.runsInPrivate())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Not allowed in private tabs")}};
-    // A web address needs the extension's host access, and so does every address a redirect of the
-    // download leads to (the queue asks the same check at each hop before it sends anything there).
+    // Only a web address or a data address is queued: the queue takes a local file over as the
+    // finished download (its own muxed streams, a private tab's among them), which is never an
+    // extension's to name. A web address needs the extension's host access, and so does every
+    // address a redirect of the download leads to (the queue asks the same check at each hop
+    // before it sends anything there).
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
-    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && !extensionMayScript(entry, address))
+    const bool web = scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https");
+    if (!web && scheme != QLatin1StringView("data"))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Only web and data addresses can be downloaded")}};
+    if (web && !extensionMayScript(entry, address))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
     platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();

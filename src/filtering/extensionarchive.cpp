@@ -98,6 +98,29 @@ bool ExtensionArchive::staysInside(const QString &name)
     return !segments.contains(QStringLiteral(".."));
 }
 
+namespace {
+
+// Each file once: two names that unpack to one file ("a/b", "./a/b", "a\\b", "A/B" where letter
+// case is not kept) would let the review read one and the folder keep the other. The second name.
+std::optional<QString> fileNamedTwice(const QList<ExtensionArchive::Entry> &entries)
+{
+    QSet<QString> unpacked;
+    for (const ExtensionArchive::Entry &entry : entries) {
+        if (entry.isDir)
+            continue;
+        const QString path = QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        segments.removeAll(QStringLiteral("."));
+        const QString key = segments.join(QLatin1Char('/')).toCaseFolded();
+        if (unpacked.contains(key))
+            return entry.name;
+        unpacked.insert(key);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 platform::Result<ExtensionArchive, QString> ExtensionArchive::open(const QByteArray &zipBytes)
 {
     auto impl = std::make_shared<Impl>(zipBytes);
@@ -127,6 +150,8 @@ platform::Result<ExtensionArchive, QString> ExtensionArchive::open(const QByteAr
         return QStringLiteral("The package's ZIP directory is damaged (error %1).").arg(impl->zip.getZipError());
     // The folders the names imply, each once, counted with the files: a few bytes of names can
     // otherwise make any number of them.
+    if (const std::optional<QString> twice = fileNamedTwice(impl->entries))
+        return QStringLiteral("The package holds the file %1 more than once.").arg(*twice);
     QSet<QString> folders;
     const qsizetype files = std::count_if(impl->entries.cbegin(), impl->entries.cend(), [](const Entry &e) { return !e.isDir; });
     for (const Entry &entry : std::as_const(impl->entries)) {

@@ -38,7 +38,8 @@ public:
 
     // Refuses, besides an unreadable archive, one over the budget (bytes, files and folders, depth,
     // name lengths), one whose entries share their bytes (a directory that names one compressed
-    // stream many times), and one with a name that is absolute or has a ".." segment.
+    // stream many times), one with two names for one unpacked file (letter case aside), and one
+    // with a name that is absolute or has a ".." segment.
     static platform::Result<ExtensionArchive, QString> open(const QByteArray &zipBytes);
     // Whether a stored name stays inside the folder it is unpacked into: not absolute (no leading
     // "/", no drive letter), no ".." segment ("my..notes.txt" is a name like any other). "\\"

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <optional>
+
 namespace corvane::filtering {
 
 UserScriptService::MetaMap UserScriptService::parseMeta(const QString &text)
@@ -127,8 +129,22 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
     const QString scheme = pattern.left(sep).toLower();
     const QString rest = pattern.mid(sep + 3);
     const qsizetype slash = rest.indexOf(u'/');
-    const QString hostPart = (slash < 0 ? rest : rest.left(slash)).toLower();
+    QString hostPart = (slash < 0 ? rest : rest.left(slash)).toLower();
     const QString pathPart = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+    // A port after the host is matched as written ("*": any port; none: any port), never as part of the name.
+    std::optional<int> port;
+    const qsizetype colon = hostPart.lastIndexOf(u':');
+    if (colon >= 0 && colon > hostPart.lastIndexOf(u']')) {
+        const QString digits = hostPart.mid(colon + 1);
+        hostPart.truncate(colon);
+        if (digits != QLatin1StringView("*")) {
+            bool ok = false;
+            const int n = digits.toInt(&ok);
+            if (!ok || n < 0 || n > 65535)
+                return false;
+            port = n;
+        }
+    }
 
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty())
@@ -149,6 +165,12 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
         } else if (normaliseHost(hostPart) != normaliseHost(host)) {
             return false;
         }
+    }
+    if (port) {
+        const bool secure = urlScheme == QLatin1StringView("https") || urlScheme == QLatin1StringView("wss");
+        const int defaultPort = secure ? 443 : urlScheme == QLatin1StringView("ftp") ? 21 : 80;
+        if (*port != parsed.port(defaultPort))
+            return false;
     }
     QString path = parsed.path(QUrl::FullyEncoded);
     if (parsed.hasQuery())

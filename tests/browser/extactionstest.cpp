@@ -211,6 +211,8 @@ private slots:
     void proxyFetchRedirectsStayInTheGrantedHosts();
     void downloadsStayInTheGrantedHosts_data();
     void downloadsStayInTheGrantedHosts();
+    void downloadsNeverTakeLocalFiles_data();
+    void downloadsNeverTakeLocalFiles();
     void extensionResources_data();
     void extensionResources();
     void authFlowCompletesOnlyFromItsTab();
@@ -886,6 +888,54 @@ void ExtActionsTest::signInSettings()
     QVERIFY(!flow->navigate(QUrl(u"https://%1.id.corvane.test/cb?code=2"_s.arg(kExt))));
     QCOMPARE(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).size(), 1);
     QVERIFY(page->scripts.filter(u"__cvExtBridgeReply(9,"_s).first().contains(u"id.corvane.test/cb?code=2"_s));
+}
+
+void ExtActionsTest::downloadsNeverTakeLocalFiles_data()
+{
+    QTest::addColumn<bool>("inQueueFolder");
+    QTest::addRow("a stream the queue holds") << true;
+    QTest::addRow("a file elsewhere") << false;
+}
+
+// The queue takes a local file of its own folder over as a finished download (a stream the page
+// muxed, a private tab's among them). An extension with every permission names such a file, or
+// one elsewhere: nothing is queued, and the file stays where it was.
+void ExtActionsTest::downloadsNeverTakeLocalFiles()
+{
+    QFETCH(bool, inQueueFolder);
+    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    const QString root = testsupport::makeScratchDir(u"extlocaldownloads"_s);
+    SavedHere saver(root + u"/saved"_s);
+    downloads::CentralDownloadManager::Services services;
+    services.saver = &saver;
+    services.http = &http;
+    services.notices = &notices;
+    services.downloadOnWifiOnly = [] { return false; };
+    services.autoOpenDownloads = [] { return false; };
+    services.tempDir = root + u"/tmp"_s;
+    QDir().mkpath(services.tempDir);
+    downloads::CentralDownloadManager queue(services);
+    downloads::CentralDownloadManager::setInstance(&queue);
+    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+    const QString victim = (inQueueFolder ? services.tempDir : root) + u"/private-stream.mp4"_s;
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("the user's own stream ").repeated(100));
+    }
+
+    FakeWebViewController *page = f.extensionPage();
+    const QJsonObject reply = f.ask(page, {{u"action"_s, u"downloadsDownload"_s},
+                                           {u"url"_s, QUrl::fromLocalFile(victim).toString()},
+                                           {u"filename"_s, u"taken.mp4"_s}})
+                                  .value();
+    QCOMPARE(reply, (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"Only web and data addresses can be downloaded"_s}}));
+    QVERIFY(queue.tasks().isEmpty());
+    QVERIFY(QFileInfo::exists(victim));
+    QVERIFY(!QFileInfo::exists(root + u"/saved/taken.mp4"_s));
 }
 
 void ExtActionsTest::downloads_data()

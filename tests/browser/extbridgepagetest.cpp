@@ -57,6 +57,7 @@ const QString kExtExec = QStringLiteral("gggggggggggggggghhhhhhhhhhhhhhhh");
 const QString kExtFiles = QStringLiteral("iiiiiiiiiiiiiiiijjjjjjjjjjjjjjjj");
 const QString kExtAttacker = QStringLiteral("kkkkkkkkkkkkkkkkllllllllllllllll");
 const QString kExtVictim = QStringLiteral("mmmmmmmmmmmmmmmmnnnnnnnnnnnnnnnn");
+const QString kExtPort = QStringLiteral("oooooooooooooooopppppppppppppppp");
 
 // A script that takes over what the scripts of its world share - the promises' then, setters on
 // every object, JSON.parse, the bridge's reply and message functions - and writes down every value
@@ -161,6 +162,7 @@ private slots:
     void earlyBundle();
     void backgroundRunsAtStart();
     void contentScriptRunsCodeInItsTab();
+    void portInAPatternAsWritten();
     void extensionFilesAndProxying();
     void anotherExtensionsExposedFiles();
     void hostileReplyHeads();
@@ -199,6 +201,7 @@ private:
     std::unique_ptr<PlatformBrowserPageState> m_state;
     QQuickItem *m_page = nullptr;
     PageServer m_server;
+    PageServer m_otherPort; // the same pages on another port of the same host
     QStringList m_openedTabs; // the address of every tab opened, in order
 };
 
@@ -317,6 +320,17 @@ void ExtBridgePageTest::initTestCase()
     files.extensionDir = folderOf(kExtFiles);
     a.extensionDir = folderOf(kExtA);
     b.extensionDir = folderOf(kExtB);
+    // A content script for one port of the loopback host only, and beside it one of another
+    // extension for the host on any port (it shows the page has had its scripts).
+    QVERIFY(m_server.start());
+    QVERIFY(m_otherPort.start());
+    UserScript onePort = contentScript(kExtPort, QStringLiteral("document.documentElement.setAttribute('data-port', 'ran');"));
+    onePort.matchPatterns = {QStringLiteral("http://127.0.0.1:%1/port.html*").arg(m_server.serverPort())};
+    onePort.extensionDir = folderOf(kExtPort);
+    UserScript anyPort = contentScript(kExtA, QStringLiteral("document.documentElement.setAttribute('data-any', 'ran');"));
+    anyPort.id = QStringLiteral("crx_%1_cs2").arg(kExtA);
+    anyPort.matchPatterns = {QStringLiteral("*://127.0.0.1/port.html*")};
+    anyPort.extensionDir = folderOf(kExtA);
     // A user script whose requests to other origins go through the app.
     UserScript gm{.id = QStringLiteral("us_requests"), .name = QStringLiteral("Requests"),
                   .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest; window.__gmOpen = GM_openInTab;")};
@@ -327,7 +341,8 @@ void ExtBridgePageTest::initTestCase()
                           + u',' + QString::fromUtf8(exec.toJson()) + u',' + QString::fromUtf8(files.toJson()) + u','
                           + QString::fromUtf8(gm.toJson()) + u',' + QString::fromUtf8(attacker.toJson()) + u','
                           + QString::fromUtf8(hostileUserScript.toJson()) + u',' + QString::fromUtf8(victim.toJson()) + u','
-                          + QString::fromUtf8(late.toJson()) + u',' + QString::fromUtf8(victimUserScript.toJson()) + u']');
+                          + QString::fromUtf8(late.toJson()) + u',' + QString::fromUtf8(victimUserScript.toJson()) + u','
+                          + QString::fromUtf8(onePort.toJson()) + u',' + QString::fromUtf8(anyPort.toJson()) + u']');
     m_scripts->load();
     m_store.setString(extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local")) + QStringLiteral("secret"),
                       QStringLiteral("\"VICTIM-SECRET\""));
@@ -348,8 +363,9 @@ void ExtBridgePageTest::initTestCase()
     m_window->resize(800, 600);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
+    m_server.setPage("/port.html", kPage);
+    m_otherPort.setPage("/port.html", kPage);
     // The page marks its own world.
     m_server.setPage("/exec.html", "<html><head><title>p</title><script>window.__pageMark = 'PAGE';</script></head><body>page</body></html>");
     m_server.setPage("/files.html", kPage);
@@ -714,6 +730,24 @@ void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-none"), QStringLiteral("\"[]\""), 15000);
     // It ran in the extension's own world, not the page's.
     QTRY_COMPARE_WITH_TIMEOUT(attribute("data-world"), QStringLiteral("\"[\\\"undefined:function\\\"]\""), 15000);
+}
+
+// A match pattern's port is part of the site: the script runs on that port of the host and on no
+// other (another port is another site, whose pages it must never see).
+void ExtBridgePageTest::portInAPatternAsWritten()
+{
+    const auto attribute = [this](webview::IWebViewController *view, const char *name) {
+        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)),
+                    ScriptWorld::Main);
+    };
+    BrowserTab *own = openTab(m_server.url("/port.html"));
+    QVERIFY(own);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(own->controller(), "data-any"), QStringLiteral("\"ran\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(own->controller(), "data-port"), QStringLiteral("\"ran\""), 15000);
+    BrowserTab *other = openTab(m_otherPort.url("/port.html"));
+    QVERIFY(other);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(other->controller(), "data-any"), QStringLiteral("\"ran\""), 15000);
+    QCOMPARE(attribute(other->controller(), "data-port"), QStringLiteral("\"\""));
 }
 
 void ExtBridgePageTest::extensionFilesAndProxying()

@@ -405,6 +405,17 @@ void ExtensionPackageTest::inspectionFails_data()
                                                       << "The package holds a file outside its folder: a\\..\\..\\x";
     QTest::addRow("an absolute name") << zipOf({{u"manifest.json"_s, "{}"}, {u"/etc/x"_s, "no"}})
                                       << "The package holds a file outside its folder: /etc/x";
+    // Two names for one unpacked file: the review would read the first, the folder keep the last.
+    const QByteArray hostile = "{\"name\":\"E\",\"version\":\"2\",\"host_permissions\":[\"<all_urls>\"]}";
+    const QByteArray benign = "{\"name\":\"E\",\"version\":\"2\"}";
+    QTest::addRow("the manifest twice") << zipOf({{u"manifest.json"_s, benign}, {u"manifest.json"_s, hostile}})
+                                        << "The package holds the file manifest.json more than once.";
+    QTest::addRow("the manifest again under ./") << zipOf({{u"manifest.json"_s, benign}, {u"./manifest.json"_s, hostile}})
+                                                 << "The package holds the file ./manifest.json more than once.";
+    QTest::addRow("the manifest again in capitals") << zipOf({{u"manifest.json"_s, benign}, {u"MANIFEST.JSON"_s, hostile}})
+                                                    << "The package holds the file MANIFEST.JSON more than once.";
+    QTest::addRow("a file again with backslashes") << zipOf({{u"manifest.json"_s, benign}, {u"js/a.js"_s, "a();"}, {u"js\\a.js"_s, "b();"}})
+                                                   << "The package holds the file js\\a.js more than once.";
     // Content scripts say where they run in match patterns only: a glob or an expression is refused.
     for (const char *pattern : {"*", "/.*/", "http*", "*://*", "<all_urls>x"}) {
         QTest::addRow("matches of %s", pattern)

@@ -77,7 +77,14 @@ void UserScriptInjectionTest::patternMatches_data()
     QTest::addRow("subdomain star no dot") << "*://*.example.com/*" << "https://badexample.com/a" << false;
     QTest::addRow("www pattern matches m.") << "https://www.example.com/*" << "https://m.example.com/x" << true;
     QTest::addRow("bare pattern matches www.") << "https://example.com/*" << "https://www.example.com/x" << true;
-    QTest::addRow("host with port never") << "https://example.com:8080/*" << "https://example.com:8080/x" << false;
+    QTest::addRow("port as written") << "https://example.com:8080/*" << "https://example.com:8080/x" << true;
+    QTest::addRow("port not another") << "https://example.com:8080/*" << "https://example.com:8081/x" << false;
+    QTest::addRow("port not the default") << "https://example.com:8080/*" << "https://example.com/x" << false;
+    QTest::addRow("default port written") << "https://example.com:443/*" << "https://example.com/x" << true;
+    QTest::addRow("port star any") << "http://127.0.0.1:*/*" << "http://127.0.0.1:5123/x" << true;
+    QTest::addRow("no port any port") << "*://127.0.0.1/*" << "http://127.0.0.1:5123/x" << true;
+    QTest::addRow("port on any host") << "*://*:5123/*" << "http://127.0.0.1:5124/x" << false;
+    QTest::addRow("port out of range") << "http://127.0.0.1:99999/*" << "http://127.0.0.1:99999/x" << false;
     QTest::addRow("scheme must equal") << "https://example.com/*" << "http://example.com/x" << false;
     QTest::addRow("root path exact") << "https://example.com/" << "https://example.com/" << true;
     QTest::addRow("root path not longer") << "https://example.com/" << "https://example.com/a" << false;
