@@ -70,6 +70,12 @@ public:
     bool hadRecentUserGesture(qint64 windowMs) const override;
     // The engine's view item this controller drives (none before the view exists).
     QQuickItem *viewItem() const { return m_viewItem; }
+    // Runs one of the engine's own editing actions on the shown page (see editActionRequested).
+    void runEditAction(const QString &action)
+    {
+        if (m_viewItem)
+            emit editActionRequested(action);
+    }
     // When this view last let one of its frames go to url (fragment ignored; redirects count as
     // going there): a number that grows with every such step of any view, or none when url is not
     // among the view's last few. A navigation that turns into a download leaves it here.
@@ -163,6 +169,9 @@ signals:
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
     void savePageRequested();
+    // One of the engine's own editing actions ("Undo", "Redo", "Cut", "Copy", "Paste",
+    // "SelectAll") on the page's focused element.
+    void editActionRequested(const QString &action);
 
 protected:
     void channelAdded(const QString &name) override;

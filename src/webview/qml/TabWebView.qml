@@ -103,6 +103,13 @@ WebInputArea {
         function onStopRequested() { view.stop() }
         function onPdfPrintRequested(filePath) { view.printToPdf(filePath) }
         function onSavePageRequested() { view.triggerWebAction(WebEngineView.SavePage) }
+        function onEditActionRequested(action) {
+            const actions = { "Undo": WebEngineView.Undo, "Redo": WebEngineView.Redo, "Cut": WebEngineView.Cut,
+                              "Copy": WebEngineView.Copy, "Paste": WebEngineView.Paste,
+                              "SelectAll": WebEngineView.SelectAll }
+            if (actions[action] !== undefined)
+                view.triggerWebAction(actions[action])
+        }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)
