@@ -29,6 +29,7 @@
 #include "platform/appnavigator.h"
 #include "shell/logging.h"
 #include "video/videoplaybacksettings.h"
+#include "webview/focusedediting.h"
 
 #include <QPointer>
 #include <QCoreApplication>
@@ -279,7 +280,9 @@ desktop::DesktopPageCommands::Services pageCommandServices()
     commands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
     // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
     commands.quickDownloader = &openQuickDownloadScreen;
-    commands.editFocused = &desktop::DesktopPageCommands::sendToFocusObject;
+    // The field or page the user was in before a menu took the focus.
+    webview::FocusedEditing::install();
+    commands.editFocused = [](QKeySequence::StandardKey key) { webview::FocusedEditing::instance().run(key); };
     return commands;
 }
 

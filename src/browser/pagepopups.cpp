@@ -7,7 +7,9 @@
 #include "browser/logging.h"
 #include "browser/pagetabs.h"
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "webview/browserauthpolicy.h"
@@ -52,7 +54,8 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
     // With pop-up blocking turned off, a page may open windows without the user's action.
     const bool mayOpen = !settings::BrowserPrefs::instance().blockPopups()
         || (engineUserInitiated && m_page->hadRecentUserGesture(opener->id()));
-    const bool empty = url.isEmpty() || url.toString() == QLatin1StringView("about:blank");
+    // The engine names a window the opener wrote into before it showed "about:blank#blocked".
+    const bool empty = url.isEmpty() || url.scheme() == QLatin1StringView("about");
     bool allowed = false;
     if (permission == SitePermissionState::Block)
         allowed = false;
@@ -64,9 +67,36 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
         qCInfo(lcBrowser) << "a pop-up without the user's gesture was blocked";
         m_page->countBlockedPopup();
         emit m_signals.popupBlocked(openerUrl.host());
+        tellBlocked(opener, openerUrl);
         return;
     }
     openWindowChild(opener, url, webview::BrowserAuthPolicy::isIdentityProviderUrl(url));
+}
+
+void PagePopups::tellBlocked(const BrowserTab *opener, const QUrl &openerUrl)
+{
+    // A page refused again and again is told of once; the bar offers the site permission a user
+    // would otherwise look for in the site settings.
+    const QString page = opener->id() + QLatin1Char(' ') + openerUrl.toString(QUrl::RemoveFragment);
+    if (m_toldBlocked.contains(page) || openerUrl.host().isEmpty())
+        return;
+    m_toldBlocked.insert(page);
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    const int bar = bars.show(i18n::BrowserExtraStrings::get(QStringLiteral("popup_blocked_notice")), 5000,
+                              i18n::BrowserExtraStrings::get(QStringLiteral("popup_allow_site")));
+    const QString host = openerUrl.host();
+    auto *done = new QObject(this);
+    connect(&bars, &platform::MessageBarHost::actionTriggered, done, [bar, host, done](int id) {
+        if (id != bar)
+            return;
+        settings::SiteSettingsService::instance().setPermission(host, SiteCapability::Popups,
+                                                                SitePermissionState::Grant);
+        done->deleteLater();
+    });
+    connect(&bars, &platform::MessageBarHost::closed, done, [bar, done](int id) {
+        if (id == bar)
+            done->deleteLater();
+    });
 }
 
 BrowserTab *PagePopups::openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup)
@@ -76,7 +106,9 @@ BrowserTab *PagePopups::openWindowChild(BrowserTab *opener, const QUrl &url, boo
         m_page->handleExternalLink(url);
         return nullptr;
     }
-    if (!url.isEmpty()) {
+    // A second request for the same address is the same link opened twice; every blank window is
+    // a window of its own that the opener holds.
+    if (!url.isEmpty() && url.scheme() != QLatin1StringView("about")) {
         if (BrowserTab *existing = m_page->pageTabs().recentChildOf(opener, address)) {
             m_page->switchTab(tabs()->indexOf(existing));
             return existing;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -79,6 +80,7 @@ public:
 
 private:
     bool mounted() const { return m_page->isMounted(); }
+    void tellBlocked(const BrowserTab *opener, const QUrl &openerUrl);
     TabListModel *tabs() const;
     BrowserTab *openWindowChild(BrowserTab *opener, const QUrl &url, bool authPopup);
     void followAuthPopup(BrowserTab *popup);
@@ -100,6 +102,8 @@ private:
     quint64 m_nextAuthFlowId = 1;
     QList<AuthFlow> m_authFlows;
     std::function<QString()> m_signInHint;
+    // The pages whose refused pop-up the user was told of (tab id and address): once per page.
+    QSet<QString> m_toldBlocked;
 };
 
 } // namespace corvane::browser

@@ -196,9 +196,13 @@ void PageTabs::closeTab(int index)
     tab->deleteLater();
     if (wasPrivate)
         persistLockedIncognitoTabs();
-    settleAfterClose(index, wasCurrent);
-    if (m_splitPartner == tab)
+    // A split view is two tabs: it ends when either of them closes or leaves the window, before
+    // the next tab becomes the active one (the partner is never put beside another tab).
+    if (m_splitPartner == tab || m_splitOwner == tab) {
         m_splitPartner = nullptr;
+        m_splitOwner = nullptr;
+    }
+    settleAfterClose(index, wasCurrent);
     emit splitChanged();
     emit m_signals.ordinaryTabsChanged();
 }
@@ -251,7 +255,12 @@ void PageTabs::setCurrent(int index)
     const bool partnerActivated = m_splitPartner && m_tabs->at(index) == m_splitPartner && previous;
     if (partnerActivated) {
         m_splitPartner = previous;
+        m_splitOwner = m_tabs->at(index);
         m_splitPartnerLeft = !m_splitPartnerLeft;
+    } else if (m_splitPartner && m_tabs->at(index) != m_splitOwner) {
+        // Another tab shown ends the split: its partner belongs beside the tab it was opened with.
+        m_splitPartner = nullptr;
+        m_splitOwner = nullptr;
     }
     m_current = index;
     // A tab restored from the store gets its view when it is first shown.
@@ -377,6 +386,7 @@ void PageTabs::openSplitView(int partnerIndex, bool partnerOnLeft)
     if (!partner->controller())
         m_page->loadInTab(partner, partner->url());
     m_splitPartner = partner;
+    m_splitOwner = activeTab();
     m_splitPartnerLeft = partnerOnLeft;
     emit splitChanged();
 }
@@ -386,6 +396,7 @@ void PageTabs::closeSplitView()
     if (!m_splitPartner)
         return;
     m_splitPartner = nullptr;
+    m_splitOwner = nullptr;
     emit splitChanged();
 }
 

@@ -138,6 +138,7 @@ private:
     TabListModel *m_tabs;
     int m_current = -1;
     QPointer<BrowserTab> m_splitPartner;
+    QPointer<BrowserTab> m_splitOwner; // the tab the partner was put beside
     bool m_splitPartnerLeft = false;
     // Set while restoreTabs makes its current tab current without loading it.
     bool m_holdRestoredLoad = false;

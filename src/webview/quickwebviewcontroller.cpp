@@ -615,6 +615,18 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
         m_ownHtml.clear();
     }
     updateOtherProgramLinks();
+    // The window's first document is blank (or the opener's, written into it); one loaded from an
+    // address replaces it. Writing into the window starts no load (it reports the opener's address
+    // then), and a write while the window's own address loads stops that load.
+    if (!m_showsPage) {
+        const bool blank = url.isEmpty() || url.scheme() == QLatin1StringView("about");
+        if (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus)
+            m_windowLoad = blank ? QUrl() : url;
+        else if (!blank && url == m_windowLoad && loadStatus != QWebEngineLoadingInfo::LoadStoppedStatus) {
+            m_showsPage = true;
+            emit showsPageChanged();
+        }
+    }
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         noteLoadStarted(url);
@@ -682,6 +694,13 @@ void QuickWebViewController::handleNewWindowRequested(QObject *request)
     m_windowRequest = nullptr;
 }
 
+void QuickWebViewController::handleWindowCloseRequested()
+{
+    // After the view's signal handler: closing the tab destroys the view, which QML does not allow
+    // while one of its handlers runs (a page calling window.close() ended the program).
+    QMetaObject::invokeMethod(this, [this] { emit windowCloseRequested(); }, Qt::QueuedConnection);
+}
+
 bool QuickWebViewController::handOverNewWindow(IWebViewController *target)
 {
     auto *view = qobject_cast<QuickWebViewController *>(target);
@@ -699,8 +718,18 @@ QObject *QuickWebViewController::takeNewWindow()
 {
     QObject *request = m_newWindow;
     m_newWindow = nullptr;
-    if (request)
+    if (request) {
         m_tookNewWindow = true;
+        // The engine (6.4) ends the whole process when it draws the first document of a window it
+        // made for an opener after the opener wrote into it (document.write, or any change to its
+        // DOM), and the opener may do so before the window's own address has loaded, or instead of
+        // it. Hidden, the view draws nothing: it is shown once a page of its own has loaded in it.
+        // A window the opener only writes into keeps its title and stays blank.
+        if (m_showsPage) {
+            m_showsPage = false;
+            emit showsPageChanged();
+        }
+    }
     return request;
 }
 

@@ -44,6 +44,7 @@ class QuickWebViewController : public IWebViewController {
     Q_PROPERTY(bool passesOtherProgramLinks READ passesOtherProgramLinks NOTIFY passesOtherProgramLinksChanged)
     // Whether https pages may run scripts and frames from plain http addresses (the profile's switch).
     Q_PROPERTY(bool insecureContentAllowed READ insecureContentAllowed NOTIFY insecureContentAllowedChanged)
+    Q_PROPERTY(bool showsPage READ showsPage NOTIFY showsPageChanged)
 public:
     QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent = nullptr);
     ~QuickWebViewController() override;
@@ -69,6 +70,12 @@ public:
     bool hadRecentUserGesture(qint64 windowMs) const override;
     // The engine's view item this controller drives (none before the view exists).
     QQuickItem *viewItem() const { return m_viewItem; }
+    // Runs one of the engine's own editing actions on the shown page (see editActionRequested).
+    void runEditAction(const QString &action)
+    {
+        if (m_viewItem)
+            emit editActionRequested(action);
+    }
     // When this view last let one of its frames go to url (fragment ignored; redirects count as
     // going there): a number that grows with every such step of any view, or none when url is not
     // among the view's last few. A navigation that turns into a download leaves it here.
@@ -113,6 +120,9 @@ public:
     // The window an opener's request handed to this view, for its view to take over (openIn) once,
     // before anything else loads in it; null when there is none.
     Q_INVOKABLE QObject *takeNewWindow();
+    // False while the view holds a window an opener made and no page of its own has loaded in it
+    // yet: TabWebView.qml keeps the engine's view hidden then (see takeNewWindow).
+    bool showsPage() const { return m_showsPage; }
     Q_INVOKABLE bool handleNavigationRequest(const QUrl &url, bool isMainFrame, int navigationType);
     Q_INVOKABLE void handleLoadingChanged(const QUrl &url, int status, int errorCode, const QString &errorString,
                                           int errorDomain, bool isErrorPage);
@@ -125,7 +135,7 @@ public:
     Q_INVOKABLE void handleConsoleMessage(int level, const QString &message);
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
-    Q_INVOKABLE void handleWindowCloseRequested() { emit windowCloseRequested(); }
+    Q_INVOKABLE void handleWindowCloseRequested();
     Q_INVOKABLE void handlePrintRequested() { emit printRequested(); }
     Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
     {
@@ -150,6 +160,7 @@ signals:
     void scriptRunRequested(int requestId, const QString &script, int worldId);
     void pdfPrintRequested(const QString &filePath);
     void userScriptsChanged();
+    void showsPageChanged();
     void backgroundColorChanged();
     void javaScriptEnabledChanged();
     void autoLoadImagesChanged();
@@ -158,6 +169,9 @@ signals:
     void engineFeatureAnswered(const QUrl &origin, corvane::webview::EngineFeature feature, bool granted);
     // The engine's save-page action on this view; its download comes back to takeSavePageDownload.
     void savePageRequested();
+    // One of the engine's own editing actions ("Undo", "Redo", "Cut", "Copy", "Paste",
+    // "SelectAll") on the page's focused element.
+    void editActionRequested(const QString &action);
 
 protected:
     void channelAdded(const QString &name) override;
@@ -197,6 +211,8 @@ private:
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;
+    bool m_showsPage = true;
+    QUrl m_windowLoad; // the load under way in a window not shown yet
     // The base address of the HTML handed to the view: the engine reports it on the load, not as a
     // change of the view's address.
     QUrl m_htmlBase;

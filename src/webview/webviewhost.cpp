@@ -130,7 +130,8 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
             return;
         SiteSettingsService::instance().noteVisit(url.host());
         if (view)
-            view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups)));
+            view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups),
+                                              settings::BrowserPrefs::instance().blockPopups()));
     });
     m_controllers.append(controller);
     const auto &prefs = settings::BrowserPrefs::instance();
@@ -297,10 +298,14 @@ void WebViewHost::installPageToolScripts(IWebViewController *controller)
     controller->addDocumentCreationScript(sitePermissions, ScriptWorld::Main, false);
 }
 
-QString WebViewHost::popupMarkerScript(SitePermissionState state)
+QString WebViewHost::popupMarkerScript(SitePermissionState state, bool blockPopups)
 {
+    // The pop-up rules of the browser page, as the page's shim can tell them apart: a blocked site
+    // opens nothing; with blocking off every window opens; a granted site opens addresses, and a
+    // blank window on the user's action alone, as every window elsewhere.
     const char *marker = state == SitePermissionState::Block ? "block"
-                         : state == SitePermissionState::Grant ? "allow"
+                         : !blockPopups                      ? "allow"
+                         : state == SitePermissionState::Grant ? "grant"
                                                                : "ask";
     return QStringLiteral("window.__cvSitePermPopups='%1';").arg(QLatin1StringView(marker));
 }

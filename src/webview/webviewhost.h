@@ -50,8 +50,8 @@ public:
     // The page scripts every tab gets for presses on links and images, the clipboard read and the
     // site permission requests.
     static void installPageToolScripts(IWebViewController *controller);
-    // Sets the page's pop-up marker from the stored pop-up permission.
-    static QString popupMarkerScript(settings::SitePermissionState state);
+    // Sets the page's pop-up marker from the stored pop-up permission and the blocking switch.
+    static QString popupMarkerScript(settings::SitePermissionState state, bool blockPopups);
 
     // The script that keeps media of the given sites (normalised hosts) from starting by itself.
     static QString autoplayBlockScript(const QStringList &hosts);

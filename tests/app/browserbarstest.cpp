@@ -35,6 +35,8 @@ private slots:
     void cleanup();
     void toolbarRowDrawsAndRunsEveryTopBarId();
     void tabMenuDuplicatesAndSplits();
+    void splitEndsWithEitherTab_data();
+    void splitEndsWithEitherTab();
     void draggedTabTakesItsPlace_data();
     void draggedTabTakesItsPlace();
     void theStripShowsEveryTabThatFits();
@@ -266,6 +268,49 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QVERIFY(page()->pageTabs()->splitPartnerOnLeft());
     page()->pageTabs()->closeTab(1);
     QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
+}
+
+void BrowserBarsTest::splitEndsWithEitherTab_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addRow("its active tab closes") << u"close active"_s;
+    QTest::addRow("its partner closes") << u"close partner"_s;
+    QTest::addRow("another tab is shown") << u"show other"_s;
+}
+
+// A split view is the two tabs it was opened with: once one of them closes or leaves the window, or
+// another tab is shown, the other is on its own again and is never put beside a third tab (a
+// private one least of all). Shown again, the pair does not come back by itself.
+void BrowserBarsTest::splitEndsWithEitherTab()
+{
+    QFETCH(QString, ending);
+    QVERIFY(openPage(url("/plain")));
+    QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
+    BrowserTab *privateTab = page()->pageTabs()->addNewTab(url("/plain"), true);
+    BrowserTab *active = page()->pageTabs()->addNewTab(url("/two"));
+    BrowserTab *partner = page()->pageTabs()->addNewTab(url("/plain"));
+    page()->pageTabs()->switchTab(page()->tabs()->indexOf(active));
+    QCOMPARE(page()->activeTab(), active);
+    page()->pageTabs()->openSplitView(page()->tabs()->indexOf(partner), false);
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), page()->tabs()->indexOf(partner));
+    QTRY_VERIFY(itemNamed(u"splitPartnerPane"_s));
+
+    if (ending == "close active"_L1) {
+        page()->pageTabs()->closeTab(page()->tabs()->indexOf(active));
+    } else if (ending == "close partner"_L1) {
+        page()->pageTabs()->closeTab(page()->tabs()->indexOf(partner));
+    } else {
+        page()->pageTabs()->switchTab(page()->tabs()->indexOf(privateTab));
+        QCOMPARE(page()->activeTab(), privateTab);
+    }
+    QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
+    QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));
+    // Every tab shown after it is shown alone, the private one first.
+    for (BrowserTab *tab : {privateTab, page()->tabs()->at(0), page()->tabs()->at(page()->tabs()->count() - 1)}) {
+        page()->pageTabs()->switchTab(page()->tabs()->indexOf(tab));
+        QCOMPARE(page()->activeTab(), tab);
+        QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
+    }
 }
 
 void BrowserBarsTest::draggedTabTakesItsPlace_data()

@@ -19,6 +19,7 @@
 #include "settings/browserprefs.h"
 #include "support/quickitems.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMetaEnum>
 #include <QQmlComponent>
@@ -66,6 +67,8 @@ private slots:
     void everyMenuItemDoesItsWork();
     void everyShortcutDoesItsWork_data();
     void everyShortcutDoesItsWork();
+    void editMenuActsOnTheFocusedPage_data();
+    void editMenuActsOnTheFocusedPage();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -94,6 +97,7 @@ void DesktopCommandsWindowTest::initTestCase()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first</p>"), "text/html"));
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
+    m_server.serve("/edit", ScriptedResponse::ok(html("Edit", "<textarea id=\"t\"></textarea>"), "text/html"));
     m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
     m_accelerators = routeHostAccelerators(m_window.get());
@@ -454,6 +458,89 @@ void DesktopCommandsWindowTest::everyShortcutDoesItsWork()
     m_focus->forceActiveFocus();
     QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitFor(effect));
+}
+
+void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage_data()
+{
+    QTest::addColumn<QString>("command");
+    // What the text area holds (and selects) before, text typed into it by keys, a key pressed
+    // after that, and the clipboard before.
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("undoByKey");
+    QTest::addColumn<QString>("clipboardBefore");
+    // The text area's value and selection after the menu item, and the clipboard.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboardAfter");
+    const QString held = u"t.value = 'hello'; t.setSelectionRange(5, 5);"_s;
+    const QString selected = u"t.value = 'hello'; t.select();"_s;
+    QTest::newRow("edit_undo") << u"edit_undo"_s << u"t.value = '';"_s << u"typed"_s << false << u"-"_s << u"|0,0"_s << u"-"_s;
+    QTest::newRow("edit_redo") << u"edit_redo"_s << u"t.value = '';"_s << u"typed"_s << true << u"-"_s << u"typed|5,5"_s << u"-"_s;
+    QTest::newRow("edit_cut") << u"edit_cut"_s << selected << QString() << false << u"-"_s << u"|0,0"_s << u"hello"_s;
+    QTest::newRow("edit_copy") << u"edit_copy"_s << selected << QString() << false << u"-"_s << u"hello|0,5"_s << u"hello"_s;
+    QTest::newRow("edit_paste") << u"edit_paste"_s << held << QString() << false << u" world"_s << u"hello world|11,11"_s
+                                << u" world"_s;
+    QTest::newRow("edit_select_all") << u"edit_select_all"_s << held << QString() << false << u"-"_s << u"hello|0,5"_s
+                                     << u"-"_s;
+}
+
+void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, setUp);
+    QFETCH(QString, typed);
+    QFETCH(bool, undoByKey);
+    QFETCH(QString, clipboardBefore);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboardAfter);
+    // A page of the browser with its text area focused, as a click in it leaves it.
+    browser::PlatformBrowserPageState *p = page();
+    p->pageTabs()->addNewTab(url("/edit"));
+    QVERIFY(waitForPage(p->activeTab(), u"Edit"_s));
+    webview::QuickWebViewController *view = viewOf(p->activeTab());
+    QTRY_VERIFY(view->viewItem() && view->viewItem()->isVisible());
+    QVERIFY(clickInPage(p->activeTab(), u"#t"_s));
+    QTRY_COMPARE(evaluate(view, u"document.activeElement.id"_s), u"\"t\""_s);
+    QCOMPARE(evaluate(view, u"(() => { const t = document.getElementById('t'); "_s + setUp + u" return 'set'; })()"_s), u"\"set\""_s);
+    const auto state = [this, view] {
+        // The script's value comes back as JSON: a string in quotes.
+        const QString json = evaluate(view, u"(() => { const t = document.getElementById('t'); return t.value + '|' + t.selectionStart + ',' + t.selectionEnd; })()"_s);
+        return json.mid(1, json.size() - 2);
+    };
+    if (!typed.isEmpty()) {
+        for (const QChar c : std::as_const(typed))
+            QTest::keyClick(m_window.get(), c.toLatin1());
+        QTRY_COMPARE(state(), typed + u"|5,5"_s);
+    }
+    if (undoByKey) {
+        QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(state(), u"|0,0"_s);
+    }
+    QGuiApplication::clipboard()->setText(clipboardBefore);
+
+    // The Edit item of the application menu, as a click on it triggers it: the menu has the
+    // focus while it is open and gives it up as it closes.
+    QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
+    QVERIFY(button);
+    QVERIFY(clickItem(button));
+    QObject *menu = button->property("menu").value<QObject *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QObject *entry = nullptr;
+    QTRY_VERIFY((entry = menuEntry(menu, u"appMenu-"_s + command)) != nullptr);
+    const auto inView = [view](QObject *object) {
+        for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
+            if (item == view->viewItem())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(!inView(QGuiApplication::focusObject()));
+    QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+    QTRY_VERIFY(!menu->property("visible").toBool());
+
+    QTRY_COMPARE(state(), after);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)

@@ -6,12 +6,15 @@
 #include "i18n/browserwindowstrings.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "settings/safetyauditservice.h"
 #include "settings/sitesettingsservice.h"
 #include "settings/browserprefs.h"
 #include "webview/cookiemirror.h"
 #include "webview/install.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace corvane;
@@ -30,6 +33,13 @@ private slots:
     void cleanup() { closePage(); }
     void noInputPopupChainOpensNoTab();
     void clickedWindowOpenReachesItsOpener();
+    void windowsAPageOpensAndWritesInto_data();
+    void windowsAPageOpensAndWritesInto();
+    void windowWrittenIntoOutlivesItsOpener();
+    void windowClosingItselfClosesItsTab();
+    void blockedPopupGivesThePageNull_data();
+    void blockedPopupGivesThePageNull();
+    void blockedPopupIsToldOncePerPage();
     void blankTargetPostArrivesAsPost();
     void storedPopupBlockAndFingerprintAudit();
     void mailtoClickAsksFirst();
@@ -64,6 +74,171 @@ void PageSafetyTest::clickedWindowOpenReachesItsOpener()
     QVERIFY(waitForPage(child, u"Child"_s));
     QTRY_COMPARE_WITH_TIMEOUT(viewOf(opener)->title(), u"got:hello"_s, 10000);
     QCOMPARE(page()->blockedPopupCount(), 0);
+}
+
+// Windows a page opens and reaches into at once, with pop-ups allowed (no press needed): each
+// becomes a tab after its opener, whatever the opener writes into it and when, and the browser
+// lives on. A window is drawn only once a page of its own has loaded in it (the engine's process
+// ends when it draws the first document of such a window after the opener wrote into it).
+void PageSafetyTest::windowsAPageOpensAndWritesInto_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("drawn");
+    const QString write = u"w.document.write('<title>Written</title><p>written</p>'); w.document.close();"_s;
+    QTest::addRow("written blank window") << u"var w = window.open(); %1 window.kept = [w];"_s.arg(write) << 1
+                                          << u"Written"_s << false;
+    QTest::addRow("about:blank written") << u"var w = window.open('about:blank'); %1 window.kept = [w];"_s.arg(write)
+                                         << 1 << u"Written"_s << false;
+    QTest::addRow("written before its address loads")
+        << u"var w = window.open('/plain'); %1 window.kept = [w];"_s.arg(write) << 1 << u"Written"_s << false;
+    QTest::addRow("written, then sent to an address")
+        << u"var w = window.open(); %1 w.location.href = '/plain'; window.kept = [w];"_s.arg(write) << 1 << u"Plain"_s
+        << true;
+    QTest::addRow("dom changed without a write")
+        << u"var w = window.open(); w.document.body.innerHTML = '<p>changed</p>'; w.document.title = 'Changed';"
+           " window.kept = [w];"_s
+        << 1 << u"Changed"_s << false;
+    QTest::addRow("many at once")
+        << u"window.kept = []; for (var i = 0; i < 4; i++) { var w = window.open('', 'w' + i); %1 window.kept.push(w); }"_s
+               .arg(write)
+        << 4 << u"Written"_s << false;
+    QTest::addRow("noopener") << u"window.kept = [window.open('/plain', '_blank', 'noopener')];"_s << 1 << u"Plain"_s
+                              << true;
+}
+
+void PageSafetyTest::windowsAPageOpensAndWritesInto()
+{
+    QFETCH(QString, script);
+    QFETCH(int, windows);
+    QFETCH(QString, title);
+    QFETCH(bool, drawn);
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), script + u" 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1 + windows, 10000);
+    for (int i = 1; i <= windows; ++i) {
+        BrowserTab *child = page()->tabs()->at(i);
+        QVERIFY(waitForPage(child, title));
+        QCOMPARE(viewOf(child)->showsPage(), drawn);
+        QCOMPARE(viewOf(child)->viewItem()->isVisible(), drawn);
+    }
+    // The opener still reaches what it opened (a window opened without an opener gives it null).
+    const QString reached = evaluate(viewOf(opener), u"window.kept.map(function (w) { return w ? w.document.title"
+                                                     " : 'none'; }).join(',')"_s);
+    const bool noOpener = QString::fromLatin1(QTest::currentDataTag()) == "noopener"_L1;
+    const QStringList titles(windows, noOpener ? u"none"_s : title);
+    QCOMPARE(reached, u"\"%1\""_s.arg(titles.join(u',')));
+    QCOMPARE(page()->blockedPopupCount(), 0);
+}
+
+// The opener that wrote into a window is closed: the window's tab stays, with what was written.
+void PageSafetyTest::windowWrittenIntoOutlivesItsOpener()
+{
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), u"var w = window.open(); w.document.write('<title>Orphan</title><p>o</p>');"
+                             " w.document.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QPointer<BrowserTab> child = page()->tabs()->at(1);
+    QVERIFY(waitForPage(child, u"Orphan"_s));
+    page()->pageTabs()->closeTab(0);
+    QTRY_COMPARE(page()->tabs()->count(), 1);
+    QVERIFY(child);
+    QCOMPARE(page()->activeTab(), child.data());
+    QCOMPARE(evaluate(viewOf(child), u"document.title"_s), u"\"Orphan\""_s);
+    // The tab then loads a page of its own, which is drawn.
+    viewOf(child)->load(QUrl(url("/plain")));
+    QVERIFY(waitForPage(child, u"Plain"_s));
+    QTRY_VERIFY(viewOf(child)->viewItem()->isVisible());
+}
+
+// A window that closes itself (at once, from its own script, and from its opener) closes its tab
+// and nothing else.
+void PageSafetyTest::windowClosingItselfClosesItsTab()
+{
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto restore = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Plain"_s));
+    evaluate(viewOf(opener), u"var w = window.open(); w.document.write('<title>Gone</title><script>window.close()<' +"
+                             " '/script>'); w.document.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1, 10000);
+    evaluate(viewOf(opener), u"window.kept = window.open('/plain'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QVERIFY(waitForPage(page()->tabs()->at(1), u"Plain"_s));
+    evaluate(viewOf(opener), u"window.kept.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1, 10000);
+    QCOMPARE(page()->tabs()->at(0), opener);
+}
+
+void PageSafetyTest::blockedPopupGivesThePageNull_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<bool>("siteBlocked");
+    QTest::addRow("address, no press") << u"window.open('/child', '_blank')"_s << false;
+    QTest::addRow("blank, no press") << u"window.open()"_s << false;
+    QTest::addRow("about:blank, no press") << u"window.open('about:blank')"_s << false;
+    QTest::addRow("blocked site") << u"window.open('/child', '_blank')"_s << true;
+}
+
+// A pop-up the rules refuse gives the page null, as browsers do, and is counted as blocked; the
+// page can no more reach a window that never opened.
+void PageSafetyTest::blockedPopupGivesThePageNull()
+{
+    QFETCH(QString, open);
+    QFETCH(bool, siteBlocked);
+    if (siteBlocked)
+        settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                                settings::SitePermissionState::Block);
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    const QString marker = siteBlocked ? u"\"block\""_s : u"\"ask\""_s;
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(viewOf(tab), u"String(window.__cvSitePermPopups)"_s), marker, 10000);
+    QCOMPARE(evaluate(viewOf(tab), u"String(%1)"_s.arg(open)), u"\"null\""_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
+    QCOMPARE(page()->tabs()->count(), 1);
+}
+
+// The first refused pop-up of a page is told to the user, with the site permission as its action;
+// more refusals on that page are not, and the action lets the site open its windows.
+void PageSafetyTest::blockedPopupIsToldOncePerPage()
+{
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    bars.dismiss();
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    QSignalSpy shown(&bars, &platform::MessageBarHost::currentChanged);
+    evaluate(viewOf(tab), u"window.open('/child', '_blank'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
+    QTRY_VERIFY(bars.shown());
+    QCOMPARE(bars.text(), i18n::BrowserExtraStrings::get(u"popup_blocked_notice"_s));
+    QCOMPARE(bars.actionLabel(), i18n::BrowserExtraStrings::get(u"popup_allow_site"_s));
+    QVERIFY(bars.text() != u"popup_blocked_notice"_s);
+    const int first = bars.currentId();
+    const qsizetype changes = shown.size();
+    evaluate(viewOf(tab), u"window.open('/child?again', '_blank'); window.open(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 3, 10000);
+    QCOMPARE(bars.currentId(), first);
+    QCOMPARE(shown.size(), changes);
+
+    bars.triggerAction();
+    QCOMPARE(settings::SiteSettingsService::instance().permissionsFor(u"127.0.0.1"_s).stateFor(settings::SiteCapability::Popups),
+             settings::SitePermissionState::Grant);
+    evaluate(viewOf(tab), u"window.open('/child', '_blank'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    QCOMPARE(page()->blockedPopupCount(), 3);
 }
 
 // A form posted to a new window arrives at the server as the POST it was, with its fields.

@@ -17,6 +17,8 @@ WebInputArea {
     WebEngineView {
         id: view
         anchors.fill: parent
+        // A window an opener made is drawn once a page of its own has loaded in it.
+        visible: root.controller.showsPage
         profile: root.controller.profile
         webChannel: root.controller.channel
         webChannelWorld: root.controller.channelWorld
@@ -101,6 +103,13 @@ WebInputArea {
         function onStopRequested() { view.stop() }
         function onPdfPrintRequested(filePath) { view.printToPdf(filePath) }
         function onSavePageRequested() { view.triggerWebAction(WebEngineView.SavePage) }
+        function onEditActionRequested(action) {
+            const actions = { "Undo": WebEngineView.Undo, "Redo": WebEngineView.Redo, "Cut": WebEngineView.Cut,
+                              "Copy": WebEngineView.Copy, "Paste": WebEngineView.Paste,
+                              "SelectAll": WebEngineView.SelectAll }
+            if (actions[action] !== undefined)
+                view.triggerWebAction(actions[action])
+        }
         function onUserScriptsChanged() { root.installScripts() }
         function onEngineFeatureAnswered(origin, feature, granted) {
             const engineFeature = root.engineFeature(feature)

@@ -2,9 +2,11 @@
 // posted (through the application world) on the site permission channel, and the app answers with
 // window.__cvSitePermReply(id, allowed). No answer within 10 s, or a failed post, is a refusal. A
 // notification request may also hear 'default': nothing decided, and no prompt was shown.
-// The app sets window.__cvSitePermPopups ("block", "allow" or "ask") from the stored pop-up
-// permission; window.open itself is left alone, so the app's pop-up rules decide every pop-up
-// (and count the blocked ones).
+// The app sets window.__cvSitePermPopups ("block", "allow", "grant" or "ask") from the stored
+// pop-up permission and the blocking switch once the page has loaded. The app's pop-up rules decide
+// every pop-up (and count the blocked ones): window.open still asks the engine each time, and only
+// tells the page null, as browsers do, for a window those rules will refuse. Before the marker is
+// set the page gets what the engine gives.
 (function () {
   if (window.__cvSitePermV1) return;
   window.__cvSitePermV1 = true;
@@ -82,6 +84,21 @@
         delete watches[id];
       };
     }
+  } catch (e) {}
+
+  try {
+    var open = window.open;
+    var activation = navigator.userActivation;
+    window.open = function (url) {
+      // Read before the engine's open, which uses the user's action up.
+      var active = !!(activation && activation.isActive);
+      var opened = open.apply(this, arguments);
+      var marker = window.__cvSitePermPopups;
+      var address = url === undefined || url === null ? '' : String(url);
+      var blank = address === '' || /^about:/i.test(address);
+      var refused = marker === 'block' || ((marker === 'ask' || (marker === 'grant' && blank)) && !active);
+      return refused ? null : opened;
+    };
   } catch (e) {}
 
   try {
