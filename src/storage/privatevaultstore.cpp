@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 #include "platform/pingate.h"
-#include "platform/zone.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "storage/filenaming.h"
@@ -207,7 +206,7 @@ QCoro::Task<Result<QByteArray>> PrivateVaultStore::key(bool create)
     co_return fresh;
 }
 
-Status PrivateVaultStore::readEntries(const QByteArray &key, quint64 recorded)
+Status PrivateVaultStore::readEntries(const QByteArray &key)
 {
     QFile file(entriesPath());
     if (!file.exists())
@@ -237,21 +236,10 @@ Status PrivateVaultStore::readEntries(const QByteArray &key, quint64 recorded)
         return plain.error();
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(plain.value(), &parsed);
-    // Lists written before the count was kept are a bare array: count 0.
-    if (!doc.isArray() && !(doc.isObject() && doc.object().value(QStringLiteral("entries")).isArray()))
+    if (!doc.isArray())
         return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries are unreadable")};
-    const qint64 count = doc.isObject() ? doc.object().value(QStringLiteral("generation")).toInteger(-1) : 0;
-    if (count < 0)
-        return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries are unreadable")};
-    if (quint64(count) < recorded) {
-        // Nothing is changed: the files stay as they are for the newer list to come back.
-        return Error{Error::Code::Corrupt,
-                     QStringLiteral("the locked folder's entries were replaced by an older copy; its files are left as they are")};
-    }
-    m_generation = quint64(count);
     m_entries.clear();
-    const QJsonArray entries = doc.isObject() ? doc.object().value(QStringLiteral("entries")).toArray() : doc.array();
-    for (const QJsonValue &v : entries) {
+    for (const QJsonValue &v : doc.array()) {
         const LockedFile f = fromJson(v.toObject());
         if (!f.lockedPath.isEmpty())
             m_entries.append(f);
@@ -266,10 +254,8 @@ Status PrivateVaultStore::writeEntries()
     QJsonArray list;
     for (const LockedFile &f : std::as_const(m_entries))
         list.append(toJson(f));
-    const quint64 generation = m_generation + 1;
-    const QJsonObject doc{{QStringLiteral("generation"), qint64(generation)}, {QStringLiteral("entries"), list}};
     const Result<QByteArray> sealed
-        = VaultCipher::encryptBytes(QJsonDocument(doc).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
+        = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
     if (!sealed.ok())
         return sealed.error();
     if (const Result<QString> locked = m_paths.lockedMediaDir(); !locked.ok())
@@ -282,31 +268,7 @@ Status PrivateVaultStore::writeEntries()
     if (!out.commit())
         return Error{Error::Code::Io, out.errorString()};
     m_entriesUnbound = false;
-    // The folder first, then the record: a crash in between leaves a list newer than the record,
-    // which is taken, never one older.
-    m_generation = generation;
-    if (!m_recording)
-        platform::Zone::spawn(recordGeneration());
     return {};
-}
-
-QCoro::Task<void> PrivateVaultStore::recordGeneration()
-{
-    QPointer<PrivateVaultStore> self(this);
-    m_recording = true;
-    while (m_recordedGeneration < m_generation) {
-        const quint64 count = m_generation;
-        auto writing = m_secrets.write(kGenerationKey, QString::number(count));
-        const Status written = co_await writing;
-        if (!self)
-            co_return;
-        if (!written.ok()) {
-            qCWarning(lcStorage) << "the locked folder's write count could not be kept:" << written.error().message;
-            break;
-        }
-        m_recordedGeneration = count;
-    }
-    m_recording = false;
 }
 
 void PrivateVaultStore::takeOverLegacyList()
@@ -522,20 +484,10 @@ QCoro::Task<Status> PrivateVaultStore::open()
         co_return Error{Error::Code::Cancelled, QString()};
     if (!k.ok())
         co_return k.error();
-    auto counting = m_secrets.read(kGenerationKey);
-    const Result<std::optional<QString>> counted = co_await counting;
-    if (!self)
-        co_return Error{Error::Code::Cancelled, QString()};
-    if (!counted.ok())
-        co_return counted.error();
-    const quint64 recorded = counted.value() ? counted.value()->toULongLong() : 0;
-    m_recordedGeneration = std::max(m_recordedGeneration, recorded);
-    if (const Status read = readEntries(k.value(), m_recordedGeneration); !read.ok()) {
+    if (const Status read = readEntries(k.value()); !read.ok()) {
         qCCritical(lcStorage) << "the locked folder's entries cannot be read:" << read.error().message;
         co_return read;
     }
-    if (m_generation > m_recordedGeneration && !m_recording)
-        platform::Zone::spawn(recordGeneration());
     if (legacy)
         takeOverLegacyList();
     const bool unbound = m_entriesUnbound;

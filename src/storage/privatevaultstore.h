@@ -61,9 +61,6 @@ public:
     // The encrypted entries, inside the locked folder, bound to an id of their own.
     static constexpr QLatin1StringView kEntriesFile{".entries.cvlt"};
     static constexpr QLatin1StringView kEntriesId{".entries"};
-    // How many times the entries were written, in the secure store beside the key: a list that
-    // counts fewer writes is an older one put back, and is refused.
-    static constexpr QLatin1StringView kGenerationKey{"corvane_locked_folder_entries_generation_v1"};
 
     // The steps of a move, in order, for tests that stop the process between them.
     enum class MoveStep { Recorded, Encrypted, OriginalDeleted, Finished };
@@ -126,9 +123,8 @@ private:
     QString entriesPath() const;
     bool hasEncryptedContent() const;
     QCoro::Task<platform::Result<QByteArray>> key(bool create);
-    platform::Status readEntries(const QByteArray &key, quint64 recorded);
+    platform::Status readEntries(const QByteArray &key);
     platform::Status writeEntries();
-    QCoro::Task<void> recordGeneration();
     bool reconcile();
     void takeOverLegacyList();
     bool assignIds();
@@ -160,11 +156,6 @@ private:
     bool m_opened = false;
     // The entries were read in the older, unbound form and are to be written again bound.
     bool m_entriesUnbound = false;
-    // The entries' write count: the last one written to the folder, and the last one the secure
-    // store holds. One record write runs at a time, always of the newest count.
-    quint64 m_generation = 0;
-    quint64 m_recordedGeneration = 0;
-    bool m_recording = false;
 };
 
 } // namespace corvane::storage

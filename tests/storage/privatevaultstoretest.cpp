@@ -162,7 +162,6 @@ private slots:
     void copiesOpenOnlyUnderTheirOwnEntry_data();
     void copiesOpenOnlyUnderTheirOwnEntry();
     void todaysCopiesAreReboundOnce();
-    void olderBoundEntriesAreRefused();
 };
 
 void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
@@ -666,51 +665,6 @@ void PrivateVaultStoreTest::todaysCopiesAreReboundOnce()
     Rig replayed(rig.root, f.secrets);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("replaced by older ones")));
     QVERIFY(!awaitTask(replayed.vault.open()).ok());
-}
-
-// A list of entries of before put back, bound and sound, is refused by the write count the secure
-// store keeps; nothing is changed, and the newer list put back opens every file again.
-void PrivateVaultStoreTest::olderBoundEntriesAreRefused()
-{
-    Fresh f;
-    Rig &rig = f.rig;
-    const QString list = rig.paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile;
-    const QString a = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("a.png"), "picture A"))).value();
-    const QString b = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("b.png"), "picture B"))).value();
-    const QByteArray older = contents(list);
-    const QString c = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("c.png"), "picture C"))).value();
-    QVERIFY(rig.vault.deletePermanently(a).ok());
-    const QByteArray newer = contents(list);
-    // The secure store comes to hold the count the newest list carries.
-    const QByteArray key = QByteArray::fromBase64(f.secrets.entries().value(PrivateVaultStore::kKeyKey).toLatin1());
-    const auto opened = VaultCipher::decryptBytes(newer, key, PrivateVaultStore::kEntriesId);
-    QVERIFY(opened.ok());
-    const qint64 generation = QJsonDocument::fromJson(opened.value()).object().value(QStringLiteral("generation")).toInteger();
-    QVERIFY(generation > 1);
-    const QString counted = QString::number(generation);
-    QTRY_COMPARE(f.secrets.entries().value(PrivateVaultStore::kGenerationKey), counted);
-
-    writeFile(list, older);
-    {
-        Rig replayed(rig.root, f.secrets);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("replaced by an older copy")));
-        const platform::Status opened = awaitTask(replayed.vault.open());
-        QVERIFY(!opened.ok());
-        QVERIFY(opened.error().message.contains(QStringLiteral("older copy")));
-        QVERIFY(replayed.vault.lockedFiles().isEmpty());
-    }
-    // Nothing was touched: the older list, the copies and the count are as they were.
-    QCOMPARE(contents(list), older);
-    QVERIFY(!QFile::exists(a));
-    QVERIFY(QFile::exists(b) && QFile::exists(c));
-    QCOMPARE(f.secrets.entries().value(PrivateVaultStore::kGenerationKey), counted);
-
-    writeFile(list, newer);
-    Rig restored(rig.root, f.secrets);
-    QVERIFY(awaitTask(restored.vault.open()).ok());
-    QCOMPARE(restored.vault.lockedFiles().size(), 2);
-    QCOMPARE(contents(awaitTask(restored.vault.openCopy(b)).value()), QByteArray("picture B"));
-    QCOMPARE(contents(awaitTask(restored.vault.openCopy(c)).value()), QByteArray("picture C"));
 }
 
 int main(int argc, char *argv[])
