@@ -162,7 +162,9 @@ int Paths::sweepTempRoot(const std::function<bool(const QString &name)> &keep) c
     int swept = 0;
     const QDir dir(root.value());
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (keep && keep(entry.fileName()))
+        const QString name = entry.fileName();
+        const bool clearCopy = name.startsWith(kLockedViewPrefix) || name.startsWith(kRestorePrefix);
+        if (keep && !clearCopy && keep(name))
             continue;
         const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
                                                                  : QFile::remove(entry.absoluteFilePath());

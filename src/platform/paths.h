@@ -53,6 +53,11 @@ public:
     // start-up, before anything writes there; links are removed, never followed. Answers how many
     // entries went.
     int sweepTempRoot(const std::function<bool(const QString &name)> &keep) const;
+    // The names under the temporary root of the clear copies of locked files (viewing folders and
+    // restore copies). The sweep never keeps them, whatever keep() says: the stored records that
+    // name kept files are in the editable preferences.
+    static constexpr QLatin1StringView kLockedViewPrefix{"locked-view-"};
+    static constexpr QLatin1StringView kRestorePrefix{"restore-"};
 
     // True for a file in the locked folder or under the private temporary root (the viewing copies
     // of locked files among them): nothing about such a file is cached, looked up online or kept

@@ -688,7 +688,7 @@ QCoro::Task<Result<QString>> PrivateVaultStore::openCopy(QString lockedPath)
     const Result<QString> tempRoot = m_paths.tempRoot();
     if (!tempRoot.ok())
         co_return tempRoot.error();
-    const QString dir = tempRoot.value() + QStringLiteral("/locked-view-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString dir = tempRoot.value() + u'/' + Paths::kLockedViewPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Status made = Paths::ensureDir(dir, true);
     if (!made.ok())
         co_return made.error();
@@ -719,7 +719,7 @@ QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
     const Result<QString> tempRoot = m_paths.tempRoot();
     if (!tempRoot.ok())
         co_return tempRoot.error();
-    const QString plain = tempRoot.value() + QStringLiteral("/restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString plain = tempRoot.value() + u'/' + Paths::kRestorePrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
     auto decrypting = decryptTo(*entry, plain);
     const Status decrypted = co_await decrypting;
     if (!decrypted.ok())

@@ -175,10 +175,14 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
                            {QStringLiteral("status"), status},
                            {QStringLiteral("tempPath"), tmp + QStringLiteral("/corvane_") + id + QStringLiteral(".mp4")}};
     };
+    // The records are the editable preferences: one naming a locked file's viewing copy as its
+    // partial file keeps nothing.
+    QJsonObject shield = record(QStringLiteral("t3"), QStringLiteral("paused"));
+    shield[QStringLiteral("tempPath")] = tmp + QStringLiteral("/locked-view-1");
     platform::PrefsStore records;
     records.setString(CentralDownloadManager::recordsKey(),
                       QString::fromUtf8(QJsonDocument(QJsonArray{record(QStringLiteral("t1"), QStringLiteral("paused")),
-                                                                 record(QStringLiteral("t2"), QStringLiteral("failed"))})
+                                                                 record(QStringLiteral("t2"), QStringLiteral("failed")), shield})
                                             .toJson()));
     platform::PrefsStore prefs;
     storage::StorageService storage(paths, prefs);
