@@ -104,6 +104,9 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     accounts::PaymentMethodsService *cards = accounts->paymentMethods.get();
     accounts::SiteStoreService *siteStore = accounts->siteStore.get();
     accounts::DataTransferService *logins = accounts->dataTransfer.get();
+    // The logins are read back here to see what the wipe left; the PIN check on those reads has its
+    // own tests (datatransferservice), and no one answers its prompt here.
+    logins->setGate(nullptr);
     downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
     const QHash<QString, Store> stores{

@@ -281,6 +281,9 @@ void HubScreensTest::backupRowsUseTheDataService()
     const QString backupFile = write(QStringLiteral("backup.zip"), QCoro::waitFor(m_accounts->dataTransfer->buildFullBackupZip()));
     QVERIFY(!settingsFile.isEmpty() && !backupFile.isEmpty());
     QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
+    // Building that backup read the saved passwords, which passed the PIN check: the flows below
+    // must ask afresh.
+    m_clock->advance(61'000);
 
     QQuickItem *hub = top();
     tap(d("backup_data_title"));
