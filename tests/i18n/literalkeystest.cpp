@@ -256,8 +256,6 @@ void LiteralKeysTest::handFilledPlaceholderFound()
 void LiteralKeysTest::placeholdersFilledByTheCatalog()
 {
     const QString root = sourceDir() + QStringLiteral("/src");
-    // The browser page's own screen is being reworked elsewhere; its one line moves with it.
-    const QStringList pending{QStringLiteral("chrome/qml/BrowserPage.qml")};
     int files = 0;
     QStringList byHand;
     for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
@@ -265,8 +263,6 @@ void LiteralKeysTest::placeholdersFilledByTheCatalog()
         const QString path = it.next();
         const QString name = path.mid(root.size() + 1);
         ++files;
-        if (pending.contains(name))
-            continue;
         for (int line : handFilledPlaceholders(readAll(path)))
             byHand << QStringLiteral("%1:%2").arg(name).arg(line);
     }

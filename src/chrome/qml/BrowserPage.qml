@@ -443,7 +443,7 @@ Page {
                 background: Rectangle { radius: 20; color: root.dark ? "#1C1C1E" : "#FFFFFF" }
                 contentItem: Label {
                     objectName: "clearSiteCookiesBody"
-                    text: Catalog.text("browser_extra", "site_info_clear_cookies_body").replace("{host}", clearCookiesDialog.host)
+                    text: Catalog.text("browser_extra", "site_info_clear_cookies_body", {host: clearCookiesDialog.host})
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                 }
