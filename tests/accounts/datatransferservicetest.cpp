@@ -602,7 +602,7 @@ void DataTransferServiceTest::importFileShowsProgressAndCancels()
     bool onUiThread = true;
     settings::PasswordImportControl control;
     control.progress = [&](double fraction) {
-        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+        onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         seen.append(fraction);
     };
     const auto summary = awaitTask(s.service.importPasswordFile(file.fileName(), control));
