@@ -4,6 +4,7 @@
 #include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
 #include "i18n/catalogregistry.h"
+#include "platform/jsliteral.h"
 #include "platform/messagebarhost.h"
 #include "platform/origins.h"
 #include "platform/zone.h"
@@ -23,12 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One JSON value as script text, so that no value can end the string it is written into.
-QString jsonText(const QString &value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
+// One text as script text, so that no value can end the string it is written into.
+QString jsonText(const QString &value) { return platform::jsStringLiteral(value); }
 
 bool savingOn()
 {

@@ -5,6 +5,7 @@
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/catalogregistry.h"
+#include "platform/jsliteral.h"
 #include "platform/messagebarhost.h"
 #include "platform/origins.h"
 #include "platform/zone.h"
@@ -37,11 +38,8 @@ const QUrl kPaymentMethodsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/Payment
 
 QString pm(const char *key) { return i18n::catalogText(u"payment_methods"_s, QString::fromLatin1(key)); }
 
-QString jsonText(const QString &value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
+// One text as script text, so that no value can end the string it is written into.
+QString jsonText(const QString &value) { return platform::jsStringLiteral(value); }
 
 } // namespace
 

@@ -5,10 +5,10 @@
 #include "platform/cappedfetch.h"
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
+#include "platform/hostnames.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -135,11 +135,7 @@ bool OsselMcpService::tokenMayTravelTo(const QUrl &url)
         return true;
     if (url.scheme().toLower() != u"http"_s)
         return false;
-    const QString host = url.host().toLower();
-    if (host == u"localhost"_s)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return platform::isLoopbackHost(url.host());
 }
 
 OsselMcpService &OsselMcpService::instance()

@@ -13,6 +13,7 @@
 
 #include "videosite/ids.h"
 #include "videosite/json.h"
+#include "videosite/site.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -213,7 +214,7 @@ AudioUrlKind AudioUrlService::classify(const QString &link)
     const QString scheme = url->scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return AudioUrlKind::Unsupported;
-    if (VideoSiteDomains::isSiteHost(url->host())) {
+    if (videosite::site::isSiteLink(url->toString())) {
         const QString list = QUrlQuery(*url).queryItemValue(QStringLiteral("list"), QUrl::FullyDecoded);
         if (list.isEmpty())
             return AudioUrlKind::Youtube;
@@ -233,7 +234,7 @@ QString AudioUrlService::cacheKey(const QString &link)
     const std::optional<QUrl> url = parsedLink(trimmed);
     if (!url)
         return trimmed;
-    if (VideoSiteDomains::isSiteHost(url->host())) {
+    if (videosite::site::isSiteLink(url->toString())) {
         if (const std::optional<QString> id = videosite::VideoId::parseVideoId(trimmed))
             return QStringLiteral("yt:") + *id;
         const QString v = QUrlQuery(*url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);

@@ -3,8 +3,8 @@
 #include <QLatin1StringView>
 #include <QString>
 
-// The video site's names as the audio side uses them, in one table: link classification and
-// resolver keys, the stream request headers, host-like artists in lyrics lookups, the watch link of
+// The video site's names as the audio side uses them, in one table: resolver
+// keys, the stream request headers, host-like artists in lyrics lookups, the watch link of
 // a video-site track and the artist shown for one without.
 namespace corvane::audio::VideoSiteDomains {
 
@@ -20,9 +20,6 @@ inline constexpr Table kTable{QLatin1StringView("youtube.com"), QLatin1StringVie
                               QLatin1StringView("googlevideo.com"), QLatin1StringView("ytimg.com"),
                               QLatin1StringView("www.youtube.com")};
 
-// A host of the site: it contains the main domain, is the short-link host, or ends with "." and the
-// main domain (compared lower-cased).
-bool isSiteHost(const QString &host);
 // https://<watch host>/watch?v=<id>
 QString watchUrl(const QString &videoId);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jsliteral.h"
 #include "webview/webviewtypes.h"
 
 #include <QFuture>
@@ -17,13 +18,9 @@
 namespace corvane::browser::extjson {
 
 // The compact JSON text of any value (a bare string or number too).
-inline QString jsonText(const QJsonValue &value)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
+inline QString jsonText(const QJsonValue &value) { return platform::jsValueLiteral(value); }
 
-inline QString jsonText(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+inline QString jsonText(const QJsonObject &object) { return platform::jsValueLiteral(object); }
 
 // A JSON text (as a script's value comes back): its value, or none when it is no JSON.
 inline std::optional<QJsonValue> decode(const QString &json)

@@ -5,6 +5,7 @@
 
 #include "filtering/logging.h"
 #include "platform/extensionids.h"
+#include "platform/jsliteral.h"
 #include "platform/prefsstore.h"
 
 #include <QFile>
@@ -18,11 +19,7 @@ namespace corvane::filtering {
 
 namespace {
 
-QString jsonText(const QJsonValue &value)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
+QString jsonText(const QJsonValue &value) { return platform::jsValueLiteral(value); }
 
 QString jsonList(const QStringList &list) { return jsonText(QJsonArray::fromStringList(list)); }
 
@@ -237,8 +234,6 @@ bool UserScriptService::isDirectUserScriptUrl(const QString &url)
 
 QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QString &bindingId)
 {
-    QString nameForString = entry.name;
-    nameForString.replace(u'"', QStringLiteral("\\\""));
     QString body = QStringLiteral("try{\n") + kTokenLocal;
     body += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
         + QStringLiteral(":(window.chrome||{});\n");
@@ -256,8 +251,8 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
         + makeGmArguments(entry) + QStringLiteral(";\n");
     body += kGmLocals;
     body += withoutMetadata(entry.content);
-    body += QStringLiteral("\n}catch(__cvFrameErr){try{console.error(\"[Corvane iframe] ") + nameForString
-        + QStringLiteral(" threw:\",__cvFrameErr);}catch(_){}}\n");
+    body += QStringLiteral("\n}catch(__cvFrameErr){try{console.error(\"[Corvane iframe]\",") + platform::jsStringLiteral(entry.name)
+        + QStringLiteral(",\"threw:\",__cvFrameErr);}catch(_){}}\n");
     return body;
 }
 

@@ -6,9 +6,9 @@
 #include "filtering/boundedfetch.h"
 #include "filtering/logging.h"
 #include "platform/clock.h"
+#include "platform/hostnames.h"
 
 #include <QCryptographicHash>
-#include <QHostAddress>
 
 namespace corvane::filtering {
 
@@ -47,11 +47,6 @@ FetchLimits scriptLimits(qint64 wholeMs)
     limits.maxBytes = UserScriptService::kMaxScriptBytes;
     limits.tooLargeText = QStringLiteral("The download is larger than %1 MiB").arg(UserScriptService::kMaxScriptBytes / (1024 * 1024));
     return limits;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    return host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 // The SHA-256 an address's fragment names ("sha256=<hex or base64>", among others separated by
@@ -179,7 +174,7 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address)
     QString &failure = out.failure;
     const QString scheme = address.scheme().toLower();
     // Code runs in every matching page: it comes only over https, or from this machine.
-    if (!(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && isLoopbackHost(address.host())))) {
+    if (!(scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && platform::isLoopbackHost(address.host())))) {
         failure = QStringLiteral("libraries are loaded only over https");
     } else {
         const platform::HttpResult result =

@@ -34,6 +34,15 @@ QString asciiHost(const QUrl &url)
     return asciiHost(url.host());
 }
 
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+    QHostAddress address;
+    return address.setAddress(bracketed ? host.mid(1, host.size() - 2) : host) && address.isLoopback();
+}
+
 bool isLocalNetworkAddress(const QHostAddress &address)
 {
     if (address.isLoopback() || address.isLinkLocal())

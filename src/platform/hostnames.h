@@ -13,6 +13,11 @@ namespace corvane::platform {
 QString asciiHost(const QString &host);
 QString asciiHost(const QUrl &url);
 
+// A host on this machine as this program's own resolver sees it: "localhost" (any case) or a loopback
+// address, IPv6 with or without brackets. A name under ".localhost" is not one here: the system's
+// resolver may send it anywhere.
+bool isLoopbackHost(const QString &host);
+
 // An address on this machine or a private network: loopback, 10/8, 172.16/12, 192.168/16,
 // link-local, and IPv6 unique-local and site-local.
 bool isLocalNetworkAddress(const QHostAddress &address);

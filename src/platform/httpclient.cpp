@@ -1,13 +1,13 @@
 #include "platform/httpclient.h"
 
 #include "platform/curlworker.h"
+#include "platform/hostnames.h"
 #include "platform/httpredirect.h"
 #include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -53,14 +53,6 @@ QHash<QString, quint16> &testHosts()
 {
     static QHash<QString, quint16> hosts;
     return hosts;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 bool isHttp(const QUrl &url)

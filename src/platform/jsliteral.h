@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringView>
 
@@ -10,5 +11,9 @@ namespace corvane::platform {
 // cannot close it, and U+2028 and U+2029 escaped, which older engines take as line ends. The
 // literal evaluates to exactly the text.
 QString jsStringLiteral(QStringView text);
+
+// Any JSON value (object, array, text, number) as script text with the same guards: the value a
+// script reads back is exactly the value given.
+QString jsValueLiteral(const QJsonValue &value);
 
 } // namespace corvane::platform

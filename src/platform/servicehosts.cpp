@@ -1,8 +1,8 @@
 #include "platform/servicehosts.h"
 
+#include "platform/hostnames.h"
 #include "platform/logging.h"
 
-#include <QHostAddress>
 
 namespace corvane::platform {
 
@@ -28,11 +28,7 @@ QUrl ServiceHosts::loopbackBase(const QString &base)
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || !url.userInfo().isEmpty())
         return {};
-    const QString host = url.host();
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return url;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback() ? url : QUrl();
+    return isLoopbackHost(url.host()) ? url : QUrl();
 }
 
 void ServiceHosts::setDefault(const QString &service, const QUrl &base)

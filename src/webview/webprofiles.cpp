@@ -4,11 +4,11 @@
 #include "webview/logging.h"
 #include "webview/urlrules.h"
 
+#include "platform/hostnames.h"
 #include "settings/sitesettingsservice.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
-#include <QHostAddress>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -85,13 +85,8 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 
 bool RequestInterceptor::isLoopbackHost(const QString &host)
 {
-    const QString name = host.toLower();
-    if (name == QLatin1StringView("localhost") || name.endsWith(QLatin1StringView(".localhost")))
-        return true;
-    QHostAddress address;
-    if (!address.setAddress(name.startsWith(QLatin1Char('[')) ? name.mid(1, name.size() - 2) : name))
-        return false;
-    return address.isLoopback();
+    // The engine resolves every name under ".localhost" to this machine itself.
+    return platform::isLoopbackHost(host) || host.endsWith(QLatin1StringView(".localhost"), Qt::CaseInsensitive);
 }
 
 void RequestInterceptor::allowHttpFor(const QString &host)

@@ -156,6 +156,9 @@ void AudioUrlServiceTest::classify_data()
     QTest::addRow("mix list") << QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk&list=RDabc") << AudioUrlKind::YoutubePlaylist;
     QTest::addRow("lower-case pl") << QStringLiteral("https://youtube.com/playlist?list=plxyz") << AudioUrlKind::YoutubePlaylist;
     QTest::addRow("watch later") << QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk&list=WL") << AudioUrlKind::Youtube;
+    // Judged by the host as parsed: a host that only holds the site's name is another site.
+    QTest::addRow("site name inside another host") << QStringLiteral("https://youtube.com.evil.test/watch?v=abcdefghijk") << AudioUrlKind::Unsupported;
+    QTest::addRow("site name as a prefix") << QStringLiteral("https://notyoutube.com/a.mp3") << AudioUrlKind::DirectAudio;
     QTest::addRow("one-character list") << QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk&list=P") << AudioUrlKind::Youtube;
 }
 

@@ -135,6 +135,11 @@ void PageScriptsTest::initTestCase()
     UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
                                {QStringLiteral("*://127.0.0.1/frames*")});
     frames.allFrames = true;
+    // A name is the user's own text: a line break, quotes and a closing tag in it stop nothing.
+    UserScript oddName = script(QStringLiteral("t_oddname"), QStringLiteral("document-end"), mark.arg(QStringLiteral("odd")),
+                                {QStringLiteral("*://127.0.0.1/frames.html*")});
+    oddName.name = QStringLiteral("Two\nlines, \"quoted\" \\\" and </script>");
+    oddName.allFrames = true;
     storeList(m_store,
               {script(QStringLiteral("t_start"), QStringLiteral("document-start"), mark.arg(QStringLiteral("start"))),
                script(QStringLiteral("t_end"), QStringLiteral("document-end"), mark.arg(QStringLiteral("end"))),
@@ -153,7 +158,7 @@ void PageScriptsTest::initTestCase()
                       {QStringLiteral("*://127.0.0.1/gm.html*")}),
                script(QStringLiteral("t_gmstart"), QStringLiteral("document-start"), QStringLiteral("GM_setValue('s', 1);"),
                       {QStringLiteral("*://127.0.0.1/gmstart*")}),
-               frames});
+               frames, oddName});
     m_scripts->load();
 
     m_storage = std::make_unique<QTemporaryDir>();
@@ -472,6 +477,9 @@ void PageScriptsTest::allFramesReachesSameOriginFramesOnce()
                                              "try{return String(f.contentDocument.documentElement.getAttribute('data-cv-frame'));}"
                                              "catch(e){return 'unreadable';}})()");
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, frameMark.arg(QStringLiteral("early"))), QStringLiteral("\"1\""), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('early').contentDocument"
+                                                     ".documentElement.getAttribute('data-cv-odd'))")),
+                              QStringLiteral("\"1\""), 10000);
     const QString add = QStringLiteral("(function(){var f=document.createElement('iframe');f.id='%1';f.src='%2';"
                                        "document.body.appendChild(f);return true;})()");
     eval(c, add.arg(QStringLiteral("late"), QStringLiteral("/child.html")));

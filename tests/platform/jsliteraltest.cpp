@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +44,19 @@ private slots:
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + jsStringLiteral(text).toUtf8() + QByteArray("]"));
         QVERIFY(document.isArray());
         QCOMPARE(document.array().at(0).toString(), text);
+    }
+
+    // A whole value (the bridge hands objects and lists to pages) keeps the same guards in every
+    // string it holds, keys included, and reads back as the same value.
+    void valuesKeepTheGuards()
+    {
+        const QJsonObject value{{u"k</script>"_s, QJsonArray{u"a\u2028b"_s, 3, true, QJsonObject{{u"n"_s, u"</p"_s}}}}};
+        const QString literal = jsValueLiteral(value);
+        QVERIFY(!literal.contains(u"</"_s));
+        QVERIFY(!literal.contains(QChar(0x2028)));
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + literal.toUtf8() + QByteArray("]"));
+        QCOMPARE(document.array().at(0).toObject(), value);
+        QCOMPARE(jsValueLiteral(QJsonValue(u"x</y"_s)), jsStringLiteral(u"x</y"));
     }
 };
 

@@ -73,6 +73,7 @@ private slots:
         QTest::addRow("other loopback address") << QStringLiteral("http://127.3.2.1:8080/api") << true;
         QTest::addRow("IPv6 loopback") << QStringLiteral("https://[::1]:9") << true;
         QTest::addRow("localhost") << QStringLiteral("http://LocalHost:9") << true;
+        QTest::addRow("name under localhost") << QStringLiteral("http://a.localhost:9") << false;
         QTest::addRow("outside host") << QStringLiteral("https://evil.example") << false;
         QTest::addRow("host that starts like loopback") << QStringLiteral("http://127.0.0.1.evil.example") << false;
         QTest::addRow("outside address") << QStringLiteral("http://10.0.0.1:9") << false;
