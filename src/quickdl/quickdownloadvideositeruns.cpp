@@ -540,6 +540,7 @@ QCoro::Task<void> QuickDownloadRuns::playlistDownloadWorker(std::shared_ptr<Play
             continue;
         }
         const QString taskId = batch->tasks->trackExternalDownload(name, kind);
+        batch->tasks->setTrackedSource(taskId, text(*info, "sourceUrl"));
         batch->taskIds.insert(position, taskId);
         if (QuickDownloadRuns *screen = batch->screen.data()) {
             screen->m_notices.showProgress(name, screen->m_result.isAudioMode);
