@@ -223,7 +223,8 @@ bool isWindowsDeviceName(QStringView base)
         return true;
     return base.size() == 4
         && (base.startsWith("COM"_L1, Qt::CaseInsensitive) || base.startsWith("LPT"_L1, Qt::CaseInsensitive))
-        && base.at(3) >= u'1' && base.at(3) <= u'9';
+        && ((base.at(3) >= u'1' && base.at(3) <= u'9') || base.at(3) == u'\u00B9' || base.at(3) == u'\u00B2'
+            || base.at(3) == u'\u00B3');
 }
 
 SplitName fallbackName(MediaType kind)

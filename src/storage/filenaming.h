@@ -68,7 +68,8 @@ QString fitBase(const SplitName &name, qsizetype reserveBytes = 0);
 // The whole name with fitBase's base.
 QString fitName(const SplitName &name, qsizetype reserveBytes = 0);
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, in any case: Windows refuses them whatever follows.
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (and COM or LPT with a superscript 1, 2 or 3), in any
+// case: Windows refuses them whatever follows.
 bool isWindowsDeviceName(QStringView base);
 
 // What a name that keeps nothing usable becomes, by what the file holds: "video.mp4",

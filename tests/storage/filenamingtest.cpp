@@ -90,6 +90,7 @@ void FileNamingTest::clean_data()
     QTest::addRow("device name aux") << "Aux.mp4" << "Aux_.mp4";
     QTest::addRow("not a device name COM0") << "COM0.txt" << "COM0.txt";
     QTest::addRow("device name before a second extension") << "con.tar.gz" << "con_.tar.gz";
+    QTest::addRow("device name with a superscript digit") << QStringLiteral("COM\u00B9.txt") << QStringLiteral("COM\u00B9_.txt");
     QTest::addRow("invisible characters removed") << QStringLiteral("clip\u200B\u2060\uFEFF.mp4") << "clip.mp4";
     QTest::addRow("not a device name") << "console.txt" << "console.txt";
     QTest::addRow("unicode kept") << QStringLiteral("Été à Noël.mp3") << QStringLiteral("Été à Noël.mp3");
