@@ -184,11 +184,6 @@ QString CentralDownloadManager::recordsKey()
     return QStringLiteral("corvane_download_tasks_v1");
 }
 
-QString CentralDownloadManager::sanitize(const QString &name)
-{
-    return FileNames::sanitize(name);
-}
-
 std::optional<QString> CentralDownloadManager::extensionFromContentType(const std::optional<QString> &contentType)
 {
     return ContentTypes::extensionFromContentType(contentType);
@@ -641,7 +636,7 @@ QString CentralDownloadManager::startDownload(const QString &fileName, const QSt
     auto entry = std::make_shared<Entry>();
     DownloadTask &t = entry->task;
     t.id = newId();
-    t.fileName = sanitize(fileName);
+    t.fileName = storage::FileNaming::cleanName(fileName, FileNames::kindOf(mediaType));
     t.url = url;
     t.mediaType = mediaType;
     t.headers = headers ? *headers : defaultHeaders(url);
@@ -859,7 +854,8 @@ QString CentralDownloadManager::trackExternalDownload(const QString &fileName, c
     entry->unrecorded = keepOutOfRecords;
     entry->token = cancel;
     entry->task.id = newId();
-    entry->task.fileName = fileName;
+    // Shown as the storage will save it ("video/mp4" counts as a video).
+    entry->task.fileName = storage::FileNaming::cleanName(fileName, FileNames::kindOf(mediaType));
     entry->task.mediaType = mediaType;
     entry->task.status = DownloadStatus::Downloading;
     insertFront(entry);

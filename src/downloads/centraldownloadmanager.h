@@ -132,7 +132,6 @@ public:
     // Drops the complete tasks whose saved file is path (it left the product's folders).
     void forgetSavedFile(const QString &path);
 
-    static QString sanitize(const QString &name);
     static std::optional<QString> extensionFromContentType(const std::optional<QString> &contentType);
     static std::optional<QString> parseContentDispositionFilename(const std::optional<QString> &value);
     static bool looksLikeGeneratedFilename(const QString &name);

@@ -115,10 +115,13 @@ std::optional<QString> parseContentDispositionFilename(const std::optional<QStri
 std::optional<Promotion> promotedFileName(const QString &current, const std::optional<QString> &disposition,
                                           const std::optional<QString> &contentType)
 {
-    const std::optional<QString> sent = parseContentDispositionFilename(disposition);
+    std::optional<QString> sent = parseContentDispositionFilename(disposition);
+    // A name that keeps nothing usable ("...", "/:?") names nothing.
+    if (sent && storage::FileNaming::clean(*sent) == storage::FileNaming::fallbackName(storage::MediaType::Document))
+        sent.reset();
     const bool generated = FileNames::looksLikeGeneratedFilename(current);
     if (sent && generated) {
-        QString name = FileNames::sanitize(*sent);
+        QString name = storage::FileNaming::cleanName(*sent);
         if (storage::FileNaming::suffixOf(name).isEmpty()) {
             const QString currentExt = storage::FileNaming::suffixOf(current);
             if (!currentExt.isEmpty())
@@ -140,7 +143,7 @@ std::optional<Promotion> promotedFileName(const QString &current, const std::opt
                                   && (old == QLatin1String(".mp4") || old == QLatin1String(".mov"));
     if (!generated && old != QLatin1String(".bin") && !audioBehindVideo)
         return std::nullopt;
-    const QString name = FileNames::sanitize(storage::FileNaming::baseNameOf(current) + *typed);
+    const QString name = storage::FileNaming::cleanName(storage::FileNaming::baseNameOf(current) + *typed);
     if (name == current)
         return std::nullopt;
     return Promotion{Promotion::Kind::CorrectedExtension, name};

@@ -76,12 +76,10 @@ QString extensionByBytes(const QString &path, const QString &serverType, const Q
     return nameExtension;
 }
 
-// One plain component, as the storage names every file: no separators, reserved, control or
-// bidirectional characters, no leading dots, the base cut to its length and the whole name to the
-// bytes a file system takes.
-QString safeComponent(const QString &name)
+// One plain component, by the storage's one policy for every saved name.
+QString safeComponent(const QString &name, storage::MediaType kind = storage::MediaType::Document)
 {
-    return storage::FileNaming::clean(name).fileName();
+    return storage::FileNaming::cleanName(name, kind);
 }
 
 // A temporary file's name for a name: a prefix of its own, and room for it within the bytes a
@@ -425,21 +423,6 @@ QVariantList DownloadService::keptMediaItems(const QJsonArray &items)
     return kept;
 }
 
-QString DownloadService::sanitizeFilename(const QString &name)
-{
-    // White space of any kind, tabs and line ends too, becomes "_" below; the other forbidden
-    // characters go.
-    QString out;
-    for (const QChar c : name)
-        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
-            out += c;
-    static const QRegularExpression spaces(u"\\s+"_s);
-    out.replace(spaces, u"_"_s);
-    // By bytes, as file systems count: 200 of them leave room for an extension and a suffix.
-    out = storage::FileNaming::cutToBytes(out.trimmed(), 200);
-    return out.isEmpty() ? u"download"_s : out;
-}
-
 namespace {
 
 // The file name the link's last path segment gives, when it gives one (not "download", "v1" ...).
@@ -451,12 +434,12 @@ std::optional<QString> nameFromLink(const QString &link)
     QString segment = url.path().section(u'/', -1);
     if (const qsizetype q = segment.indexOf(u'?'); q >= 0)
         segment = segment.left(q);
-    QString cleaned;
-    for (const QChar c : segment)
-        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c.isSpace() || c == u'.' || c == u'-')
-            cleaned += c;
+    // Nothing usable left gives the policy's own fallback, which is no name of the link's.
+    if (storage::FileNaming::clean(segment) == storage::FileNaming::fallbackName(storage::MediaType::Document))
+        return std::nullopt;
+    const QString cleaned = safeComponent(segment);
     static const QSet<QString> generic{u"v2"_s, u"v1"_s, u"download"_s, u"media"_s, u"proxy"_s, u"dl"_s, u"get"_s};
-    if (generic.contains(cleaned.toLower()) || cleaned.size() < 3)
+    if (generic.contains(cleaned.toLower()) || generic.contains(baseOf(cleaned).toLower()) || cleaned.size() < 3)
         return std::nullopt;
     return cleaned;
 }
@@ -474,7 +457,9 @@ QString DownloadService::extractOriginalFilename(const QString &link, bool audio
         return audioExtensions.contains(extension) ? cleaned : baseOf(cleaned) + u".m4a"_s;
     }
     if (title && !title->isEmpty())
-        return sanitizeFilename(*title) + (audio ? u".m4a"_s : u".mp4"_s);
+        return storage::FileNaming::named(*title, audio ? u"m4a"_s : u"mp4"_s,
+                                          audio ? storage::MediaType::Audio : storage::MediaType::Video)
+            .fileName();
     return (audio ? u"audio_"_s : u"video_"_s) + shortUuid() + (audio ? u".m4a"_s : u".mp4"_s);
 }
 
@@ -643,10 +628,10 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     head.idleTimeoutMs = 10000;
     head.cancel = token;
     const platform::HttpResult probed = co_await send(head);
-    name = probedName(name, explicitName, probed);
+    const storage::MediaType kind = audioOnly ? storage::MediaType::Audio : storage::MediaType::Video;
+    name = safeComponent(probedName(safeComponent(name, kind), explicitName, probed), kind);
     if (!kKnownExtensions.contains(extensionOf(name)))
-        name += audioOnly ? u".m4a"_s : u".mp4"_s;
-    name = safeComponent(name);
+        name = safeComponent(name + (audioOnly ? u".m4a"_s : u".mp4"_s), kind);
     const QString temp = tempPathFor(name);
     // The type of the bytes that came: the probe's, or the answer's that brought them.
     QString answeredType = probed ? QString::fromLatin1(probed->header("content-type")) : QString();
@@ -674,7 +659,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
         co_return failure(kNotMediaMessage);
     }
     // The extension the bytes say, over the server's type and the link's.
-    name = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)));
+    name = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)), kind);
     auto finishing = extractAndSave(temp, name, audioOnly, progress, token);
     co_return co_await finishing;
 }
@@ -685,8 +670,10 @@ QString DownloadService::probedName(QString name, bool explicitName, const platf
 {
     if (probed) {
         if (!explicitName) {
-            if (const auto sent = storage::ContentDisposition::filename(headerText(probed->header("content-disposition"))))
-                name = *sent;
+            // A name that keeps nothing usable ("...") names nothing.
+            if (const auto sent = storage::ContentDisposition::filename(headerText(probed->header("content-disposition")));
+                sent && storage::FileNaming::clean(*sent) != storage::FileNaming::fallbackName(storage::MediaType::Document))
+                name = safeComponent(*sent);
         }
         // The server's type over the link's extension (the bytes, once here, have the last word).
         const QString type = QString::fromLatin1(probed->header("content-type")).trimmed();
@@ -825,7 +812,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
         co_return failure(u"No audio format available"_s);
     const QString link = format->value(u"url"_s).toString();
     const QString extension = format->value(u"extension"_s, u"m4a"_s).toString();
-    const QString name = safeComponent((title ? sanitizeFilename(*title) : u"audio_"_s + shortUuid()) + u"."_s + extension);
+    const QString name
+        = storage::FileNaming::named(title ? *title : u"audio_"_s + shortUuid(), extension, storage::MediaType::Audio).fileName();
     const QString temp = tempPathFor(name);
     QString answeredType;
     try {
@@ -902,8 +890,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
     const std::optional<QString> linkName = nameFromLink(link);
     QString base = linkName ? baseOf(*linkName)
                    : title.isEmpty() ? u"image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch())
-                                     : sanitizeFilename(title) + u"_"_s + QString::number(index + 1);
-    const QString temp = tempPathFor(safeComponent(base + extension));
+                                     : title + u"_"_s + QString::number(index + 1);
+    const QString temp = tempPathFor(storage::FileNaming::named(base, extension, storage::MediaType::Image).fileName());
     platform::HttpRequest request;
     request.url = url;
     request.idleTimeoutMs = 1800000;
@@ -931,7 +919,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
     if (const auto sent = storage::ContentDisposition::filename(headerText(result->header("content-disposition"))))
         base = baseOf(*sent);
     // The extension the bytes say, over the server's type and the link's.
-    const QString name = safeComponent(base + extensionByBytes(temp, type, extension));
+    const QString name = safeComponent(base + extensionByBytes(temp, type, extension), storage::MediaType::Image);
     auto saving = save(temp, name, false, u"direct_image"_s, progress);
     const QVariantMap saved = co_await saving;
     tryDelete(temp);

@@ -96,7 +96,6 @@ public:
     QCoro::Task<std::optional<QString>> detectMediaType(QString link);
     void cancelDownload();
 
-    static QString sanitizeFilename(const QString &name);
     static QString extractOriginalFilename(const QString &link, bool audio, const std::optional<QString> &title);
     // The format the fast audio path takes: m4a, then aac, mp3, opus; else the first.
     static std::optional<QVariantMap> selectOptimalAudioFormat(const QVariantList &formats);

@@ -11,15 +11,9 @@ namespace corvane::downloads::FileNames {
 
 namespace FileNaming = storage::FileNaming;
 
-QString sanitize(const QString &name)
+storage::MediaType kindOf(const QString &mediaType)
 {
-    const QString out = FileNaming::removeForbidden(name).trimmed();
-    if (out.isEmpty())
-        return QStringLiteral("download");
-    FileNaming::SplitName parts = FileNaming::split(out);
-    if (out.size() > 120)
-        parts.base = FileNaming::cutToLength(parts.base, 100);
-    return FileNaming::fitName(parts);
+    return storage::mediaTypeFromName(mediaType.section(u'/', 0, 0)).value_or(storage::MediaType::Document);
 }
 
 QString dedupKeyForUrl(const QString &url)
@@ -53,25 +47,18 @@ QString dedupKeyForUrl(const QString &url)
 
 QString dedupKeyForName(const QString &fileName, const QString &mediaType)
 {
-    return sanitize(fileName).toLower() + QLatin1Char('|') + mediaType;
+    return FileNaming::cleanName(fileName, kindOf(mediaType)).toLower() + QLatin1Char('|') + mediaType;
 }
 
 QString uniqueFileName(const QString &proposed, const QStringList &savedPaths)
 {
-    const QString name = FileNaming::replaceForbidden(proposed);
-    FileNaming::SplitName parts = FileNaming::split(name);
-    if (name.size() > 100)
-        parts.base = FileNaming::cutToLength(parts.base, 90);
-
+    const FileNaming::SplitName parts = FileNaming::clean(proposed);
     QSet<QString> taken;
     for (const QString &path : savedPaths)
         taken.insert(FileNaming::fileNameOf(path));
-    QString candidate = FileNaming::fitName(parts);
-    for (int counter = 1; taken.contains(candidate); ++counter) {
-        const QString mark = QLatin1Char('(') + QString::number(counter) + QLatin1Char(')');
-        candidate = FileNaming::SplitName{FileNaming::fitBase(parts, FileNaming::utf8Size(mark)) + mark,
-                                          parts.extension}.fileName();
-    }
+    QString candidate = parts.fileName();
+    for (int counter = 1; taken.contains(candidate); ++counter)
+        candidate = FileNaming::numberedName(parts, counter);
     return candidate;
 }
 

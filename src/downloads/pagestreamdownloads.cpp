@@ -180,18 +180,6 @@ QString PageStreamDownloads::fixStreamFileName(const QString &name)
     return name + u".mp4"_s;
 }
 
-QString PageStreamDownloads::safeComponent(const QString &name)
-{
-    QString out = storage::FileNaming::replaceForbidden(name).trimmed();
-    // Leading dots and dashes would hide the file or read as an option.
-    while (out.startsWith(u'.') || out.startsWith(u'-'))
-        out.remove(0, 1);
-    if (out.isEmpty() || out.startsWith(u'.'))
-        out = u"video.mp4"_s;
-    // Room for the ".ts" the joined copy may take instead.
-    return storage::FileNaming::fitName(storage::FileNaming::split(out), 4);
-}
-
 QString PageStreamDownloads::headerBlock(const OrderedHeaders &headers)
 {
     QStringList lines;
@@ -450,7 +438,8 @@ QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QStri
     job->options = options;
     SavedPath result = failure(u"URL does not appear to be a valid HLS or DASH stream"_s);
     if (url.contains(".m3u8"_L1) || url.contains(".mpd"_L1)) {
-        job->fileName = safeComponent(fixStreamFileName(fileName));
+        // Room for the ".ts" the joined copy may take instead.
+        job->fileName = storage::FileNaming::cleanName(fixStreamFileName(fileName), storage::MediaType::Video, 4);
         const auto stopped = [&job](const SavedPath &r) { return r.error().cancelled || job->cancelled(); };
         const bool hls = url.contains(".m3u8"_L1);
         result = QString();

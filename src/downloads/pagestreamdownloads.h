@@ -108,8 +108,6 @@ public:
     // ".m3u8", ".mpd", ".ts" and ".m4s" become ".mp4"; ".mp4", ".mkv", ".m4a" and ".mp3" stay;
     // anything else gets ".mp4" appended.
     static QString fixStreamFileName(const QString &name);
-    // One file-name component that cannot leave its folder or read as an option.
-    static QString safeComponent(const QString &name);
     // The header lines for FFmpeg (CR LF separated), with a desktop User-Agent when none is given.
     // No Cookie: FFmpeg would send one header to every host of the stream (see ffmpegCookies).
     static QString headerBlock(const OrderedHeaders &headers);

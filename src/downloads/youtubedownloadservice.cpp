@@ -424,7 +424,8 @@ QCoro::Task<void> YoutubeDownloadService::prewarm()
     auto done = std::make_shared<bool>(false);
     const auto warm = [](std::shared_ptr<videosite::Sorvex> client, std::shared_ptr<bool> done, qint64 started) -> QCoro::Task<void> {
         try {
-            co_await client->videos.streams.getManifest(u"jNQXAC9IVRw"_s, ytClientChain());
+            // One ask per client: a warm-up that fails has done its work.
+            co_await client->videos.streams.getManifest(u"jNQXAC9IVRw"_s, ytClientChain(), true);
             qCInfo(lcDownloads) << "Prewarm took" << platform::Clock::instance().nowMs() - started << "ms";
         } catch (...) {
             qCInfo(lcDownloads) << "Prewarm failed:" << failureTextOf(std::current_exception());
@@ -678,7 +679,7 @@ QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
     const QString fetchedAt = platform::Clock::instance().now().toLocalTime().toString(Qt::ISODateWithMs);
     if (resolution) {
         QVariantMap info{{u"url"_s, resolution->previewUrl},
-                         {u"filename"_s, sanitizeFileName(resolution->title) + u".mp4"_s},
+                         {u"filename"_s, storage::FileNaming::named(resolution->title, u"mp4"_s, storage::MediaType::Video).fileName()},
                          {u"title"_s, resolution->title},
                          {u"author"_s, resolution->author},
                          {u"thumbnail"_s, resolution->thumbnail},
@@ -698,10 +699,10 @@ QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
     const std::optional<QVariantMap> preview = co_await fetchInstantPreview(link);
     if (preview) {
         const QString title = preview->value(u"title"_s).toString();
-        const QString stem = sanitizeFileName(title.isEmpty() ? u"YouTube Video"_s : title);
+        const QString stem = title.isEmpty() ? u"YouTube Video"_s : title;
         const QString thumbnail = preview->value(u"thumbnail"_s).toString();
         co_return QVariantMap{{u"url"_s, canonicalUrl(*id)},
-                              {u"filename"_s, stem + u".mp4"_s},
+                              {u"filename"_s, storage::FileNaming::named(stem, u"mp4"_s, storage::MediaType::Video).fileName()},
                               {u"title"_s, title.isEmpty() ? stem : title},
                               {u"thumbnail"_s, thumbnail.isEmpty() ? hqThumbnail(*id) : thumbnail},
                               {u"author"_s, preview->value(u"author"_s).toString()},
@@ -837,14 +838,6 @@ QString YoutubeDownloadService::cleanYouTubeUrl(const QString &link)
             text.chop(1);
     }
     return text;
-}
-
-QString YoutubeDownloadService::sanitizeFileName(const QString &title)
-{
-    const QString out = storage::FileNaming::removeForbidden(title).trimmed();
-    if (out.isEmpty())
-        return u"video"_s;
-    return storage::FileNaming::cutToLength(out, 80);
 }
 
 QString YoutubeDownloadService::canonicalUrl(const QString &videoId)

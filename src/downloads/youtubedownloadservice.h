@@ -140,7 +140,6 @@ public:
 
     static std::optional<QString> extractVideoId(const QString &link);
     static QString cleanYouTubeUrl(const QString &link);
-    static QString sanitizeFileName(const QString &title);
     static QString canonicalUrl(const QString &videoId);
     static YouTubeUnavailableReason classifyYouTubeError(const std::optional<QString> &errorText);
     static bool isYouTubeUrl(const QString &link);

@@ -502,13 +502,9 @@ QString MultiPlatformDownloadService::decodeEscapedUrl(const std::optional<QStri
 
 QString MultiPlatformDownloadService::clean(const QString &title)
 {
-    static const QRegularExpression spaces(kSpaceClass + QLatin1Char('+'));
-    QString out = storage::FileNaming::removeForbidden(title);
-    out.replace(spaces, QStringLiteral(" "));
-    out = jsTrim(out);
-    if (out.size() > 120)
-        out = jsTrim(storage::FileNaming::cutToLength(out, 120));
-    return out;
+    // The storage's one policy for names; a title that keeps nothing usable is no title.
+    const storage::FileNaming::SplitName name = storage::FileNaming::named(title, QString(), storage::MediaType::Document);
+    return name == storage::FileNaming::fallbackName(storage::MediaType::Document) ? QString() : name.base;
 }
 
 std::optional<QString> MultiPlatformDownloadService::ogMeta(const platform::HtmlDocument &document, const QString &key)

@@ -122,8 +122,7 @@ public:
     // Unescapes "\/", "\u002F", "\u0026", "&amp;" and percent escapes; a malformed percent escape
     // leaves the text as it is. "//" at the start becomes "https://".
     static QString decodeEscapedUrl(const std::optional<QString> &text);
-    // A title fit for a file name: none of the characters storage::FileNaming forbids, single
-    // spaces, at most 120 units.
+    // A title fit for a file name, by storage::FileNaming's one policy ("" when nothing is left).
     static QString clean(const QString &title);
     static std::optional<QString> ogMeta(const platform::HtmlDocument &document, const QString &key);
     static std::optional<QString> twitterMeta(const platform::HtmlDocument &document, const QString &key);

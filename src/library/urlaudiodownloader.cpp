@@ -370,22 +370,6 @@ void UrlAudioDownloader::reportFailure(const DownloadJob &job, const QString &so
                                 downloads::Failures::reportableUrl(source));
 }
 
-QString UrlAudioDownloader::sanitiseFilename(const QString &base)
-{
-    // White space of any kind, tabs and line ends too, becomes one space below; the other
-    // forbidden characters go.
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QString name;
-    for (const QChar c : base)
-        if (c.isSpace() || !storage::FileNaming::isForbidden(c))
-            name += c;
-    name.replace(spaces, QStringLiteral(" "));
-    name = name.trimmed();
-    if (name.size() > kMaxTitleLength)
-        name = storage::FileNaming::cutToLength(name, kMaxTitleLength).trimmed();
-    return name.isEmpty() ? QStringLiteral("audio") : name;
-}
-
 QString UrlAudioDownloader::finalFilenameFor(const DownloadJob &job, const QString &resolvedTitle)
 {
     QString base = resolvedTitle;
@@ -406,7 +390,7 @@ QString UrlAudioDownloader::finalFilenameFor(const DownloadJob &job, const QStri
             }
         }
     }
-    return sanitiseFilename(base) + extension;
+    return storage::FileNaming::named(base, extension, storage::MediaType::Audio).fileName();
 }
 
 void UrlAudioDownloader::publish(const QString &trackId, double fraction, DownloadStage stage)

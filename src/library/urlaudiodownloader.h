@@ -80,7 +80,6 @@ class UrlAudioDownloader : public QObject {
 public:
     static constexpr QLatin1StringView kQueueKey{"url_audio_dl_queue_v1"};
     static constexpr int kMaxRunning = 5;
-    static constexpr int kMaxTitleLength = 100;
 
     struct Services {
         platform::PrefsStore *prefs = nullptr;
@@ -115,10 +114,10 @@ public:
     QList<DownloadJob> waiting() const { return m_waiting; }
     QList<DownloadJob> running() const { return m_running; }
 
-    // The saved file's name: the cleaned title (or the job's title, or "audio_<hash>") and the
-    // link's audio extension (".m4a" for video-site tracks and unknown endings).
+    // The saved file's name: the title (or the job's title, or "audio_<hash>") and the link's
+    // audio extension (".m4a" for video-site tracks and unknown endings), cleaned as every saved
+    // name is.
     static QString finalFilenameFor(const DownloadJob &job, const QString &resolvedTitle);
-    static QString sanitiseFilename(const QString &base);
 
 signals:
     void progressed(const corvane::library::DownloadProgress &progress);

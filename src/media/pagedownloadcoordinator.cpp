@@ -651,6 +651,7 @@ QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString n
     // Cancelling the task stops the stream download itself.
     platform::CancelToken cancel;
     const QString taskId = queue().trackExternalDownload(fixed, u"video"_s, source.isPrivate, cancel);
+    queue().setTrackedSource(taskId, url.toString());
     m_startedTasks << taskId;
     emit taskStarted(taskId);
     emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
@@ -725,8 +726,8 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     auto asking = client.fetch(head);
     const platform::HttpResult answer = co_await asking;
     const QString type = answer ? QString::fromLatin1(answer->header("Content-Type")) : QString();
-    const QString base = downloads::FileNames::sanitize(title.trimmed().isEmpty() ? u"image"_s : title.left(80));
-    const QString name = uniqueName((base == "download"_L1 ? u"image"_s : base) + imageExtensionFor(type, url));
+    const QString name
+        = uniqueName(storage::FileNaming::named(title, imageExtensionFor(type, url), storage::MediaType::Image).fileName());
     emit noticeRequested(i18n::BrowserUIStrings::get(u"downloading_image"_s) + u": "_s + name);
     auto building = headersFor(url, source);
     const downloads::OrderedHeaders all = co_await building;
@@ -889,7 +890,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
     }
     const QString root = tempRoot.value();
     QDir().mkpath(root);
-    const QString name = uniqueName(downloads::FileNames::sanitize(request->suggestedFileName()));
+    const QString name = uniqueName(request->suggestedFileName());
     static quint64 counter = 0;
     const QString tempName = storage::FileNaming::temporaryName(
         u"page_%1_%2"_s.arg(platform::Clock::instance().nowMs()).arg(++counter), name);

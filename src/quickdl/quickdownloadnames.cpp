@@ -28,11 +28,9 @@ QString QuickDownloadNames::resolveUniqueFileName(const QString &name, QSet<QStr
         usedNames.insert(name);
         return name;
     }
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    const storage::FileNaming::SplitName parts = storage::FileNaming::split(name);
     for (int n = 1;; ++n) {
-        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
+        const QString candidate = storage::FileNaming::numberedName(parts, n);
         if (!usedNames.contains(candidate)) {
             usedNames.insert(candidate);
             return candidate;
@@ -42,21 +40,15 @@ QString QuickDownloadNames::resolveUniqueFileName(const QString &name, QSet<QStr
 
 QString QuickDownloadNames::titleBase(const QString &title, const QString &fallback)
 {
-    QString base = storage::FileNaming::removeForbidden(title).trimmed();
-    if (base.isEmpty())
-        base = fallback;
-    return base.left(80);
+    // Room for the four bytes of the extension the callers add.
+    const storage::FileNaming::SplitName name
+        = storage::FileNaming::named(title, QString(), storage::MediaType::Document, 4);
+    return name == storage::FileNaming::fallbackName(storage::MediaType::Document) ? fallback : name.base;
 }
 
 QString QuickDownloadNames::safeFileName(const QString &name, bool audio)
 {
-    const QString cleaned = storage::FileNaming::removeForbidden(name).trimmed();
-    if (cleaned.isEmpty())
-        return audio ? QStringLiteral("media.m4a") : QStringLiteral("media.mp4");
-    const qsizetype dot = cleaned.lastIndexOf(u'.');
-    const QString base = dot < 0 ? cleaned : cleaned.left(dot);
-    const QString extension = dot < 0 ? QString() : cleaned.mid(dot);
-    return base.left(80) + extension;
+    return storage::FileNaming::cleanName(name, audio ? storage::MediaType::Audio : storage::MediaType::Video);
 }
 
 QString QuickDownloadNames::friendlyError(const std::exception &error)

@@ -17,9 +17,9 @@ public:
     static void tryCleanup(const QString &path);
     // name, or name with " (n)" before its extension, not yet in usedNames; added to it.
     static QString resolveUniqueFileName(const QString &name, QSet<QString> &usedNames);
-    // A file name of the title: unsafe characters removed, the base cut to 80 characters.
+    // A file name, cleaned as every saved name is (a video's or audio's fallback name when nothing is left).
     static QString safeFileName(const QString &name, bool audio);
-    // A base name of a title: unsafe characters removed, fallback when empty, at most 80.
+    // A base name of a title, cleaned as every saved name is, with room for an extension; fallback when nothing is left.
     static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
     // The words a failure is shown with; a text already made friendly stays as it is.
     static QString friendlyError(const QString &error);

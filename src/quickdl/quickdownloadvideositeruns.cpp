@@ -540,6 +540,10 @@ QCoro::Task<void> QuickDownloadRuns::playlistDownloadWorker(std::shared_ptr<Play
             continue;
         }
         const QString taskId = batch->tasks->trackExternalDownload(name, kind);
+        // The failure report's link: the video's page as the site gave it, else the item's.
+        const QString source = text(*info, "sourceUrl");
+        batch->tasks->setTrackedSource(
+            taskId, source.isEmpty() ? text(batch->items.value(batch->sorted.at(position)).toMap(), "url") : source);
         batch->taskIds.insert(position, taskId);
         if (QuickDownloadRuns *screen = batch->screen.data()) {
             screen->m_notices.showProgress(name, screen->m_result.isAudioMode);

@@ -14,16 +14,53 @@ namespace {
 using namespace Qt::StringLiterals;
 
 bool isTrimmedAtEnds(QChar c) { return c.isSpace() || c == u'.'; }
+bool isTrimmedAtStart(QChar c) { return isTrimmedAtEnds(c) || c == u'-'; }
 
-QString trimEnds(QStringView s)
+// Every run of white space (tabs and line ends too) as one space, the forbidden characters
+// dropped.
+QString collapsed(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    bool space = false;
+    for (QChar c : s) {
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (isForbidden(c))
+            continue;
+        if (space)
+            out.append(u' ');
+        space = false;
+        out.append(c);
+    }
+    return out;
+}
+
+// Without leading dots, dashes and spaces, or trailing dots and spaces.
+QString trimmed(QStringView s)
 {
     qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && isTrimmedAtEnds(s.at(from)))
+    while (from < s.size() && isTrimmedAtStart(s.at(from)))
         ++from;
+    qsizetype to = s.size();
     while (to > from && isTrimmedAtEnds(s.at(to - 1)))
         --to;
     return s.mid(from, to - from).toString();
+}
+
+SplitName finished(SplitName parts, MediaType kind, qsizetype reserveBytes);
+
+QString fallbackBase(MediaType kind)
+{
+    switch (kind) {
+    case MediaType::Video: return u"video"_s;
+    case MediaType::Audio: return u"audio"_s;
+    case MediaType::Image: return u"image"_s;
+    case MediaType::Document: break;
+    }
+    return u"download"_s;
 }
 
 bool isExtensionText(QStringView ext)
@@ -107,7 +144,7 @@ bool isForbidden(QChar c)
         return true;
     switch (u) {
     case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-    case 0x061C: case 0x200E: case 0x200F:
+    case 0x061C: case 0x200B: case 0x200E: case 0x200F: case 0x2060: case 0xFEFF:
         return true;
     default:
         return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
@@ -186,22 +223,73 @@ bool isWindowsDeviceName(QStringView base)
         return true;
     return base.size() == 4
         && (base.startsWith("COM"_L1, Qt::CaseInsensitive) || base.startsWith("LPT"_L1, Qt::CaseInsensitive))
-        && base.at(3) >= u'1' && base.at(3) <= u'9';
+        && ((base.at(3) >= u'1' && base.at(3) <= u'9') || base.at(3) == u'\u00B9' || base.at(3) == u'\u00B2'
+            || base.at(3) == u'\u00B3');
 }
 
-SplitName clean(QStringView wanted)
+SplitName fallbackName(MediaType kind)
 {
-    // Leading dots would hide the file (or make "." and ".."); Windows drops trailing ones.
-    SplitName parts = split(trimEnds(removeForbidden(wanted)));
+    switch (kind) {
+    case MediaType::Video: return SplitName{fallbackBase(kind), u"mp4"_s};
+    case MediaType::Audio: return SplitName{fallbackBase(kind), u"m4a"_s};
+    case MediaType::Image: return SplitName{fallbackBase(kind), QString()};
+    case MediaType::Document: break;
+    }
+    return split(kFallbackName);
+}
+
+SplitName clean(QStringView wanted, MediaType kind, qsizetype reserveBytes)
+{
+    // Trailing dots and spaces first, so that "song.mp3 " keeps its extension.
+    QString text = collapsed(wanted);
+    while (!text.isEmpty() && isTrimmedAtEnds(text.back()))
+        text.chop(1);
+    qsizetype lead = 0;
+    while (lead < text.size() && isTrimmedAtStart(text.at(lead)))
+        ++lead;
+    const QString rest = text.mid(lead);
+    // Nothing but an extension (".mp3", what "/:?.mp3" leaves): the name its kind gives, with it.
+    if (lead > 0 && text.at(lead - 1) == u'.' && isExtensionText(rest) && isKnownExtension(rest.toLower()))
+        return SplitName{fallbackBase(mediaTypeForExtension(rest.toLower())), rest.toLower()};
+    return finished(split(rest), kind, reserveBytes);
+}
+
+SplitName named(QStringView title, QStringView extension, MediaType kind, qsizetype reserveBytes)
+{
+    const QString ext = extension.startsWith(u'.') ? extension.mid(1).toString() : extension.toString();
+    return finished(SplitName{collapsed(title), isExtensionText(ext) ? ext : QString()}, kind, reserveBytes);
+}
+
+namespace {
+
+SplitName finished(SplitName parts, MediaType kind, qsizetype reserveBytes)
+{
     parts.extension = parts.extension.toLower();
-    parts.base = trimEnds(cutToLength(parts.base, kMaxBaseLength));
-    if (parts.base.isEmpty())
-        return split(kFallbackName);
-    if (isWindowsDeviceName(parts.base))
-        parts.base.append(u'_');
+    parts.base = trimmed(parts.base);
+    // Windows takes "CON.tar" for the device too: what comes before the first dot counts.
+    if (const QString stem = parts.base.section(u'.', 0, 0); isWindowsDeviceName(stem.trimmed()))
+        parts.base.insert(stem.size(), u'_');
     // The extension is at most 16 ASCII characters, so the base always keeps some of itself.
-    parts.base = trimEnds(fitBase(parts, 0));
+    parts.base = trimmed(fitBase(parts, reserveBytes));
+    if (parts.base.isEmpty())
+        return parts.extension.isEmpty()
+            ? fallbackName(kind)
+            : SplitName{fallbackBase(isKnownExtension(parts.extension) ? mediaTypeForExtension(parts.extension) : kind),
+                        parts.extension};
     return parts;
+}
+
+} // namespace
+
+QString cleanName(QStringView wanted, MediaType kind, qsizetype reserveBytes)
+{
+    return clean(wanted, kind, reserveBytes).fileName();
+}
+
+QString numberedName(const SplitName &name, int n)
+{
+    const QString mark = u" ("_s + QString::number(n) + u')';
+    return SplitName{fitBase(name, utf8Size(mark)) + mark, name.extension}.fileName();
 }
 
 SavePlan planSave(QStringView wantedName, QStringView sourcePath, const std::optional<SniffedType> &sniffed,

@@ -23,9 +23,7 @@ inline constexpr int kMaxComponentBytes = 255;
 // An extension is a short run of letters and digits; anything longer after the last dot belongs
 // to the base ("Report v2.final draft", "a.<200 characters>").
 inline constexpr qsizetype kMaxExtensionLength = 16;
-// Longest base name a saved file keeps (the extension comes on top).
-inline constexpr qsizetype kMaxBaseLength = 80;
-// What an empty or unusable name becomes.
+// What an empty or unusable name of a document becomes (other kinds: fallbackName()).
 inline constexpr QStringView kFallbackName = u"download.bin";
 
 struct SplitName {
@@ -51,7 +49,8 @@ QString baseNameOf(QStringView name);
 // The characters no saved name may hold: < > : " / \ | ? * (the separators and Windows' reserved
 // set), and the invisible ones: controls (U+0000-001F, DEL, U+0080-009F) and the bidirectional
 // controls (U+061C, U+200E, U+200F, U+202A-202E, U+2066-2069), which make a name read as another
-// ("invoice\u202Efdp.exe" shows as "invoiceexe.pdf").
+// ("invoice\u202Efdp.exe" shows as "invoiceexe.pdf"), and the zero-width space, word joiner and
+// byte-order mark (U+200B, U+2060, U+FEFF), which make two names that look the same.
 bool isForbidden(QChar c);
 bool hasForbidden(QStringView name);
 QString removeForbidden(QStringView name);
@@ -69,14 +68,33 @@ QString fitBase(const SplitName &name, qsizetype reserveBytes = 0);
 // The whole name with fitBase's base.
 QString fitName(const SplitName &name, qsizetype reserveBytes = 0);
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, in any case: Windows refuses them whatever follows.
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (and COM or LPT with a superscript 1, 2 or 3), in any
+// case: Windows refuses them whatever follows.
 bool isWindowsDeviceName(QStringView base);
 
-// Cleans a wanted name: drops the forbidden characters, trims white space and leading or trailing
-// dots, cuts the base to 80 characters and the whole name to 255 bytes, lower-cases the
-// extension, and turns a Windows device name into a harmless one. Nothing usable left gives
-// "download.bin". The result never contains a separator and is never "." or "..".
-SplitName clean(QStringView wanted);
+// What a name that keeps nothing usable becomes, by what the file holds: "video.mp4",
+// "audio.m4a", "image" (its bytes give the extension when it is saved), "download.bin".
+SplitName fallbackName(MediaType kind);
+
+// The one file-name policy: every road that names a saved file (a server's name, a link's, a
+// page's or a video's title, a caller's) goes through here. Every run of white space becomes one
+// space; the forbidden characters go; leading dots, dashes and spaces go (a hidden file, a name
+// read as an option), trailing dots and spaces too (Windows drops them); the extension is kept,
+// lower-cased, and the base gives way so that the whole name with reserveBytes more takes at most
+// 255 bytes of UTF-8, cut between two characters; a Windows device name gets a "_". Nothing
+// usable left gives fallbackName(kind); only a known extension left gives the word of its own
+// kind with it ("<>.mp3" is "audio.mp3"). The result never holds a separator and is never "." or
+// "..".
+SplitName clean(QStringView wanted, MediaType kind = MediaType::Document, qsizetype reserveBytes = 0);
+// A name made of a title (a page's, a video's, a song's) and an extension ("mp4" or ".mp4"): the
+// whole title is the base, its dots are no extension, and the same rules as clean() apply.
+SplitName named(QStringView title, QStringView extension, MediaType kind, qsizetype reserveBytes = 0);
+// clean(wanted, kind, reserveBytes).fileName().
+QString cleanName(QStringView wanted, MediaType kind = MediaType::Document, qsizetype reserveBytes = 0);
+
+// The n-th other name for a name that is taken: "base (n).ext", the base giving way so that the
+// name stays within 255 bytes.
+QString numberedName(const SplitName &name, int n);
 
 // Where a saved file goes and under which name.
 struct SavePlan {

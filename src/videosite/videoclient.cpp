@@ -254,7 +254,7 @@ void logManifestFailure(const VideoId &videoId, const QString &clientName, const
 } // namespace
 
 QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QString> videoIdOrUrl,
-                                                      std::optional<QList<YoutubeApiClient>> ytClients)
+                                                      std::optional<QList<YoutubeApiClient>> ytClients, bool once)
 {
     const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     QList<YoutubeApiClient> profiles;
@@ -269,8 +269,8 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
         logManifestAttempt(videoId, clientName);
         std::exception_ptr failure;
         try {
-            const std::function<QCoro::Task<QList<StreamInfo>>()> attempt = [this, videoId, profile]() -> QCoro::Task<QList<StreamInfo>> {
-                const QList<StreamInfo> list = co_await getStreams(videoId, profile);
+            const std::function<QCoro::Task<QList<StreamInfo>>()> attempt = [this, videoId, profile, once]() -> QCoro::Task<QList<StreamInfo>> {
+                const QList<StreamInfo> list = co_await getStreams(videoId, profile, once);
                 if (list.isEmpty())
                     throw VideoUnavailableException(QStringLiteral("Video \"%1\" does not contain any playable streams.").arg(videoId.value()));
                 const platform::HttpResponse probe = co_await m_client->head(list.first().url);
@@ -278,7 +278,7 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
                     throw SorvexException(QStringLiteral("Video %1 returned 403 (stream: %2)").arg(videoId.value()).arg(list.first().tag));
                 co_return list;
             };
-            QCoro::Task<QList<StreamInfo>> retried = retry<QList<StreamInfo>>(m_client, attempt);
+            QCoro::Task<QList<StreamInfo>> retried = once ? attempt() : retry<QList<StreamInfo>>(m_client, attempt);
             const QList<StreamInfo> streams = co_await retried;
             for (const StreamInfo &stream : streams) {
                 const bool known = std::any_of(found.cbegin(), found.cend(), [&](const StreamInfo &other) { return other.sameStream(stream); });
@@ -307,9 +307,9 @@ QCoro::Task<StreamManifest> StreamClient::getManifest(std::variant<VideoId, QStr
     co_return StreamManifest(found);
 }
 
-QCoro::Task<QList<StreamInfo>> StreamClient::getStreams(VideoId videoId, YoutubeApiClient profile)
+QCoro::Task<QList<StreamInfo>> StreamClient::getStreams(VideoId videoId, YoutubeApiClient profile, bool once)
 {
-    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value());
+    const std::shared_ptr<const WatchPage> page = co_await WatchPage::get(m_client, videoId.value(), once);
     const PlayerResponse player = co_await m_controller.getPlayerResponse(videoId, profile, page);
     const auto preview = player.previewVideoId();
     if (preview && !preview->trimmed().isEmpty())

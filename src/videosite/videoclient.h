@@ -66,12 +66,15 @@ class StreamClient {
 public:
     explicit StreamClient(YoutubeHttpClient *client) : m_client(client), m_controller(client) {}
 
-    // Every distinct stream the profiles find (default: android, falling back to tv).
+    // Every distinct stream the profiles find (default: android, falling back to tv). Each
+    // profile's failure is tried again while its budget lasts, unless once is set (one ask per
+    // profile, whatever it answers).
     QCoro::Task<StreamManifest> getManifest(std::variant<VideoId, QString> videoIdOrUrl,
-                                            std::optional<QList<YoutubeApiClient>> ytClients = std::nullopt);
+                                            std::optional<QList<YoutubeApiClient>> ytClients = std::nullopt,
+                                            bool once = false);
 
 private:
-    QCoro::Task<QList<StreamInfo>> getStreams(VideoId videoId, YoutubeApiClient profile);
+    QCoro::Task<QList<StreamInfo>> getStreams(VideoId videoId, YoutubeApiClient profile, bool once);
     QCoro::Task<QList<StreamInfo>> parseStreamInfo(VideoId videoId, QList<std::shared_ptr<StreamInfoProvider>> providers);
 
     YoutubeHttpClient *m_client;

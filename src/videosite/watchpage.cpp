@@ -130,7 +130,7 @@ platform::HttpHeaders watchPageHeaders()
 }
 } // namespace
 
-QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *client, const QString &videoId)
+QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *client, const QString &videoId, bool once)
 {
     const QUrl url = site::webUrl(QStringLiteral("/watch"), QStringLiteral("v=%1&bpctr=9999999999&has_verified=1&hl=en").arg(videoId));
     const std::function<QCoro::Task<std::shared_ptr<const WatchPage>>()> attempt = [client, url, videoId]() -> QCoro::Task<std::shared_ptr<const WatchPage>> {
@@ -152,7 +152,8 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
             throw VideoUnavailableException::unavailable(videoId);
         co_return page;
     };
-    QCoro::Task<std::shared_ptr<const WatchPage>> retried = retry<std::shared_ptr<const WatchPage>>(client, attempt);
+    QCoro::Task<std::shared_ptr<const WatchPage>> retried
+        = once ? attempt() : retry<std::shared_ptr<const WatchPage>>(client, attempt);
     auto awaited = co_await retried;
     co_return awaited;
 }

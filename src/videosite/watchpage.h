@@ -48,8 +48,9 @@ using Cookies = QList<std::pair<QString, QString>>;
 class WatchPage : public YoutubePage {
 public:
     // Under retry: the page with the site's cookies, checked (a broken page is retried, an
-    // unavailable video fails at once).
-    static QCoro::Task<std::shared_ptr<const WatchPage>> get(YoutubeHttpClient *client, const QString &videoId);
+    // unavailable video fails at once); asked only once when once is set.
+    static QCoro::Task<std::shared_ptr<const WatchPage>> get(YoutubeHttpClient *client, const QString &videoId,
+                                                             bool once = false);
     static std::shared_ptr<const WatchPage> parse(platform::HtmlDocument document, Cookies cookies);
     // The cookies of set-cookie values joined by ",", with PREF, SOCS and GPS set to ours.
     static Cookies parseCookies(const QString &setCookie);

@@ -242,7 +242,7 @@ void CentralDownloadManagerTest::dedupWindows()
                                         std::nullopt, false, {}, bank), mine);
     QCOMPARE(rig.task(mine).url, statementUrl);
     const QString data = rig.manager->startDownload(QString(), QStringLiteral("file"), QStringLiteral("data:,x"));
-    QCOMPARE(rig.task(data).fileName, QStringLiteral("download"));
+    QCOMPARE(rig.task(data).fileName, QStringLiteral("download.bin"));
     QCOMPARE(rig.task(data).headers.value(QStringLiteral("Origin")), QString());
 }
 

@@ -9,11 +9,13 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "storage/storageservice.h"
+#include "hostilenames.h"
 #include "partialanswers.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -326,10 +328,10 @@ private slots:
         QTest::addColumn<QByteArray>("disposition");
         QTest::addColumn<QString>("expected"); // the saved file's name
         const QString cjk = QString(90, QChar(0x6F22));
-        // 80 characters of the base are kept (240 bytes), with the extension within 255 bytes.
-        const QString cjkKept = QString(80, QChar(0x6F22)) + u".mp4"_s;
-        // A title is cut to 200 bytes of UTF-8 first: 66 of these three-byte characters.
-        QTest::addRow("long CJK title") << cjk << QByteArray() << QString(66, QChar(0x6F22)) + u".mp4"_s;
+        // One title or name gives one saved name whichever road brings it: the base gives way to
+        // keep the whole name within 255 bytes (83 of these three-byte characters and ".mp4").
+        const QString cjkKept = QString(83, QChar(0x6F22)) + u".mp4"_s;
+        QTest::addRow("long CJK title") << cjk << QByteArray() << cjkKept;
         QTest::addRow("long CJK name sent")
             << u"t"_s << "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(cjk + u".mp4"_s) << cjkKept;
         QTest::addRow("iso-8859-1 name") << u"t"_s << QByteArray("attachment; filename*=ISO-8859-1''%A3%20rates.mp4")
@@ -507,15 +509,11 @@ private slots:
 
     void nameRules()
     {
-        QCOMPARE(DownloadService::sanitizeFilename(u" a b? "_s), u"_a_b_"_s);
-        QCOMPARE(DownloadService::sanitizeFilename(u"<>:"_s), u"download"_s);
-        // Tabs still become "_"; controls and direction marks that FileNaming forbids go.
-        QCOMPARE(DownloadService::sanitizeFilename(u"a\tb\u202Efdp.exe\u0001"_s), u"a_bfdp.exe"_s);
-        QCOMPARE(DownloadService::sanitizeFilename(QString(199, u'x') + u"\U0001F600"_s), QString(199, u'x'));
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/media/clip.webm?x=1"_s, true, std::nullopt), u"clip.m4a"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/tune.wav"_s, true, std::nullopt), u"tune.wav"_s);
         QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/clip"_s, false, std::nullopt), u"clip.mp4"_s);
-        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/download"_s, false, u"Two words"_s), u"Two_words.mp4"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/download"_s, false, u"Two  words"_s), u"Two words.mp4"_s);
+        QCOMPARE(DownloadService::extractOriginalFilename(u"https://x.test/a/download"_s, true, u"<>:"_s), u"audio.m4a"_s);
         QVERIFY(DownloadService::extractOriginalFilename(u"https://x.test/a/"_s, false, std::nullopt).startsWith(u"video_"_s));
         const QVariantList formats{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, u"o"_s}}, QVariantMap{{u"extension"_s, u"aac"_s}, {u"url"_s, u"a"_s}}};
         QCOMPARE(DownloadService::selectOptimalAudioFormat(formats)->value(u"url"_s).toString(), u"a"_s);
@@ -533,7 +531,7 @@ private slots:
         QTest::addRow("m4a before opus, six parts")
             << QVariantList{QVariantMap{{u"extension"_s, u"opus"_s}, {u"url"_s, media(u"/o"_s)}},
                             QVariantMap{{u"extension"_s, u"M4A"_s}, {u"url"_s, media(u"/a"_s)}}}
-            << u"My tune"_s << true << u"My_tune\\.m4a"_s;
+            << u"My tune"_s << true << u"My tune\\.m4a"_s;
         QTest::addRow("first of none preferred, one connection")
             << QVariantList{QVariantMap{{u"extension"_s, u"flac"_s}, {u"url"_s, media(u"/a"_s)}},
                             QVariantMap{{u"extension"_s, u"wav"_s}, {u"url"_s, media(u"/o"_s)}}}
@@ -774,6 +772,42 @@ private slots:
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
     }
 
+    void hostileNamesAreSavedClean_data()
+    {
+        testsupport::addHostileNameRows({u"server's name"_s, u"page's name"_s});
+    }
+
+    // The quick downloader's direct road into the real storage: the name the server's
+    // Content-Disposition gives (the link names nothing), or the name the page hands over, lands
+    // as one clean file in the videos folder, the one the answer names.
+    void hostileNamesAreSavedClean()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, hostile);
+        QFETCH(QString, saved);
+        const bool fromServer = road.startsWith(u"server"_s);
+        const QByteArray body = testsupport::mp4Body();
+        ScriptedResponse answer = ScriptedResponse::ok(body, "video/mp4");
+        if (fromServer)
+            answer.headers.append({QByteArray("Content-Disposition"), testsupport::dispositionFor(hostile)});
+        m_server->serve("/n/get", answer);
+        QVariantMap description{{u"url"_s, media(u"/n/get"_s)}};
+        if (!fromServer)
+            description.insert(u"filename"_s, hostile);
+        const QVariantMap result = finish(m_service->downloadVideo(description, false, {}));
+        QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
+        const QString path = result.value(u"filePath"_s).toString();
+        QCOMPARE(path, m_paths->videosDir() + u'/' + saved);
+        QCOMPARE(result.value(u"fileName"_s).toString(), saved);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QStringList written;
+        for (QDirIterator it(m_root->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+            written << it.next();
+        QCOMPARE(written, QStringList{path});
+    }
+
     void imageSavedUnderASafeName_data()
     {
         QTest::addColumn<QString>("path");
@@ -786,11 +820,11 @@ private slots:
         QTest::addRow("an extensionless link, a page title")
             << u"/a/holiday"_s << u"Holiday page"_s << 0 << u"holiday\\.png"_s << QByteArray("image/png");
         QTest::addRow("PNG bytes called JPEG") << u"/a/pic.jpg"_s << QString() << 0 << u"pic\\.png"_s << QByteArray("image/jpeg");
-        QTest::addRow("no name in the link: the title") << u"/a/dl"_s << u"My pic"_s << 0 << u"My_pic_1\\.png"_s
+        QTest::addRow("no name in the link: the title") << u"/a/dl"_s << u"My pic"_s << 0 << u"My pic_1\\.png"_s
                                                        << QByteArray("application/octet-stream");
         QTest::addRow("no name, no title") << u"/a/get"_s << QString() << 4 << u"image_\\d{13}\\.png"_s << QByteArray("image/png");
         QTest::addRow("not an image extension") << u"/a/run.exe"_s << u"x"_s << 1 << u"run\\.png"_s << QByteArray("image/png");
-        QTest::addRow("hostile title") << u"/a/dl"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil_name_3\\.png"_s
+        QTest::addRow("hostile title") << u"/a/dl"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil name_3\\.png"_s
                                        << QByteArray("image/webp");
     }
 

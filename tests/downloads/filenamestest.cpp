@@ -8,8 +8,6 @@ using namespace corvane::downloads;
 class FileNamesTest : public QObject {
     Q_OBJECT
 private slots:
-    void sanitize_data();
-    void sanitize();
     void dedupKey_data();
     void dedupKey();
     void uniqueName_data();
@@ -19,31 +17,6 @@ private slots:
     void segmentBounds();
     void segmentSuits();
 };
-
-void FileNamesTest::sanitize_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");
-    const QString base130 = QString(126, QLatin1Char('a'));
-    QTest::addRow("forbidden removed") << QStringLiteral(" a<b>c:d\"e/f\\g|h?i*j\x01.mp4 ") << QStringLiteral("abcdefghij.mp4");
-    QTest::addRow("only forbidden") << QStringLiteral("<>:?*") << QStringLiteral("download");
-    QTest::addRow("130 with .mp4") << base130 + QStringLiteral(".mp4") << QString(100, QLatin1Char('a')) + QStringLiteral(".mp4");
-    const QString ext40 = QLatin1Char('.') + QString(39, QLatin1Char('e'));
-    // Forty letters after the dot are no extension: the name is cut as one base.
-    QTest::addRow("long text after the dot") << QString(90, QLatin1Char('b')) + ext40
-                                             << QString(90, QLatin1Char('b')) + ext40.left(10);
-    QTest::addRow("bidi and DEL removed") << QStringLiteral("invoice\u202Efdp.exe\u007F") << QStringLiteral("invoicefdp.exe");
-    QTest::addRow("CJK cut to 255 bytes") << QString(300, QChar(0x6F22)) + QStringLiteral(".mp4")
-                                          << QString(83, QChar(0x6F22)) + QStringLiteral(".mp4");
-    QTest::addRow("120 kept") << QString(120, QLatin1Char('c')) << QString(120, QLatin1Char('c'));
-}
-
-void FileNamesTest::sanitize()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QCOMPARE(FileNames::sanitize(input), expected);
-}
 
 void FileNamesTest::dedupKey_data()
 {
@@ -70,25 +43,27 @@ void FileNamesTest::uniqueName_data()
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("unsafe replaced") << QStringLiteral("a:b?.mp4") << QStringList() << QStringLiteral("a_b_.mp4");
-    QTest::addRow("150 shortened") << QString(146, QLatin1Char('x')) + QStringLiteral(".mp4") << QStringList()
-                                   << QString(90, QLatin1Char('x')) + QStringLiteral(".mp4");
+    QTest::addRow("unsafe removed") << QStringLiteral("a:b?.mp4") << QStringList() << QStringLiteral("ab.mp4");
+    QTest::addRow("150 kept") << QString(146, QLatin1Char('x')) + QStringLiteral(".mp4") << QStringList()
+                              << QString(146, QLatin1Char('x')) + QStringLiteral(".mp4");
+    QTest::addRow("300 cut to 255 bytes") << QString(296, QLatin1Char('x')) + QStringLiteral(".mp4") << QStringList()
+                                          << QString(251, QLatin1Char('x')) + QStringLiteral(".mp4");
     QTest::addRow("100 kept") << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4") << QStringList()
                               << QString(96, QLatin1Char('y')) + QStringLiteral(".mp4");
     const QString longExt = QLatin1Char('.') + QString(120, QLatin1Char('e'));
     QTest::addRow("long text after the dot") << QStringLiteral("ab") + longExt << QStringList()
-                                             << QStringLiteral("ab") + longExt.left(88);
-    QTest::addRow("bidi replaced") << QStringLiteral("a\u202Eb.pdf") << QStringList() << QStringLiteral("a_b.pdf");
+                                             << QStringLiteral("ab") + longExt;
+    QTest::addRow("bidi removed") << QStringLiteral("a\u202Eb.pdf") << QStringList() << QStringLiteral("ab.pdf");
     // 90 CJK characters are 270 bytes: the stem gives way, also for the numbered form.
     const QString cjk = QString(90, QChar(0x6F22));
     QTest::addRow("CJK within 255 bytes") << cjk + QStringLiteral(".mp4") << QStringList()
                                           << cjk.left(83) + QStringLiteral(".mp4");
     QTest::addRow("CJK numbered within 255 bytes")
         << cjk + QStringLiteral(".mp4") << QStringList{QStringLiteral("/d/") + cjk.left(83) + QStringLiteral(".mp4")}
-        << cjk.left(82) + QStringLiteral("(1).mp4");
+        << cjk.left(82) + QStringLiteral(" (1).mp4");
     QTest::addRow("counter 2") << QStringLiteral("clip.mp4")
-                               << QStringList{QStringLiteral("/d/Videos/clip.mp4"), QStringLiteral("/d/Videos/clip(1).mp4")}
-                               << QStringLiteral("clip(2).mp4");
+                               << QStringList{QStringLiteral("/d/Videos/clip.mp4"), QStringLiteral("/d/Videos/clip (1).mp4")}
+                               << QStringLiteral("clip (2).mp4");
 }
 
 void FileNamesTest::uniqueName()

@@ -5,6 +5,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
+#include "storage/filenaming.h"
 
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
@@ -323,9 +324,10 @@ void PageStreamDownloadsTest::argumentsKeepEveryValueWhole()
     const auto prepared = platform::FfmpegRunner::prepareArguments({platform::FfmpegProgram::Ffmpeg, args});
     QVERIFY2(prepared.error.isEmpty(), qPrintable(prepared.error));
     QCOMPARE(prepared.arguments.at(prepared.arguments.indexOf(u"-i"_s) - 2), u"-protocol_whitelist"_s);
-    QCOMPARE(PageStreamDownloads::safeComponent(u"../../etc/passwd"_s), u"_.._etc_passwd"_s);
-    QCOMPARE(PageStreamDownloads::safeComponent(u".."_s), u"video.mp4"_s);
-    QCOMPARE(PageStreamDownloads::safeComponent(u"-y.mp4"_s), u"y.mp4"_s);
+    // A stream's output name, as the storage's policy cleans it with room for ".ts".
+    QCOMPARE(storage::FileNaming::cleanName(u"../../etc/passwd"_s, storage::MediaType::Video, 4), u"etcpasswd"_s);
+    QCOMPARE(storage::FileNaming::cleanName(u".."_s, storage::MediaType::Video, 4), u"video.mp4"_s);
+    QCOMPARE(storage::FileNaming::cleanName(u"-y.mp4"_s, storage::MediaType::Video, 4), u"y.mp4"_s);
 }
 
 void PageStreamDownloadsTest::notAStreamFailsOnce()

@@ -226,16 +226,40 @@ private slots:
             QCOMPARE(asked(), 0);
             QVERIFY(m_fake->server().requests().isEmpty());
         }
+        {
+            // A site that refuses (404): one ask per client, however long the screen stays open
+            // (every pause the service waits for is let pass).
+            // Each client's ask ends at the site's refused watch page.
+            const auto asks = [&] { return m_fake->server().requests().size(); };
+            const qsizetype before = asks();
+            const qsizetype watchBefore = m_fake->requests(kWeb, "/watch").size();
+            YoutubeDownloadService refused(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            refused.warmUp();
+            m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
+            QTRY_VERIFY(asks() - before >= 2);
+            for (int i = 0; i < 20; ++i) {
+                QTRY_COMPARE(m_fake->server().openConnections(), 0);
+                const qint64 next = m_clock->msToNextTimer();
+                if (next < 0)
+                    break;
+                m_clock->advance(std::max<qint64>(next, 1));
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(asks() - before, 2);
+            QCOMPARE(m_fake->requests(kWeb, "/watch").size() - watchBefore, 2);
+        }
         // Last: the warm-up's manifest request is left to run out, past the service's end.
         {
             YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            const qsizetype askedBefore = asked();
+            const qsizetype requestsBefore = m_fake->server().requests().size();
             warmed.warmUp();
             m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs - 1);
             QCoreApplication::processEvents();
-            QCOMPARE(asked(), 0);
+            QCOMPARE(asked(), askedBefore);
             m_clock->advance(1);
-            QTRY_VERIFY(asked() > 0);
-            QTRY_VERIFY(!m_fake->server().requests().isEmpty());
+            QTRY_VERIFY(asked() > askedBefore);
+            QTRY_VERIFY(m_fake->server().requests().size() > requestsBefore);
         }
         QLoggingCategory::setFilterRules(QString());
     }
@@ -644,10 +668,6 @@ private slots:
     void textRules()
     {
         QCOMPARE(YoutubeDownloadService::cleanYouTubeUrl(u" https://vs.test/x?a=1&amp;t=5). "_s), u"https://vs.test/x?a=1&t=5"_s);
-        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u"<>:?*"_s), u"video"_s);
-        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u" a/b\\c "_s), u"abc"_s);
-        QCOMPARE(YoutubeDownloadService::sanitizeFileName(u"in\u202Evoice\u007F"_s), u"invoice"_s);
-        QCOMPARE(YoutubeDownloadService::sanitizeFileName(QString(79, u'y') + u"\U0001F600"_s), QString(79, u'y'));
         using R = YouTubeUnavailableReason;
         QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Sign in to confirm your age"_s), R::ageRestricted);
         QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"This video is private"_s), R::privateVideo);

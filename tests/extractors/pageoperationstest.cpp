@@ -163,12 +163,14 @@ void PageOperationsTest::clean_data()
     QTest::addColumn<QString>("expected");
     QTest::addRow("colon, slashes, line break") << u"Part 1:  the/end\\now\n later"_s << u"Part 1 theendnow later"_s;
     QTest::addRow("forbidden characters") << u"a<b>c\"d|e?f*g"_s << u"abcdefg"_s;
-    QTest::addRow("tabs go with the control characters") << u"  spaced\t\tout  "_s << u"spacedout"_s;
+    QTest::addRow("tabs are white space") << u"  spaced\t\tout  "_s << u"spaced out"_s;
+    QTest::addRow("leading dots and dashes go") << u"...-- Intro"_s << u"Intro"_s;
+    QTest::addRow("nothing usable") << u" <>?. "_s << QString();
     QTest::addRow("unicode spaces collapse") << u"a\u00A0\u3000b\u2028"_s << u"a b"_s;
-    QTest::addRow("300 characters cut to 120") << QString(300, u'x') << QString(120, u'x');
-    QTest::addRow("cut then trimmed") << QString(119, u'y') + u"  zz"_s << QString(119, u'y');
+    QTest::addRow("300 characters cut to 255 bytes") << QString(300, u'x') << QString(255, u'x');
+    QTest::addRow("cut then trimmed") << QString(254, u'y') + u"  zz"_s << QString(254, u'y');
     QTest::addRow("direction marks and DEL go") << u"in\u202Evoice\u007F.mp4"_s << u"invoice.mp4"_s;
-    QTest::addRow("no half surrogate at the cut") << QString(119, u'y') + u"\U0001F600"_s << QString(119, u'y');
+    QTest::addRow("no half surrogate at the cut") << QString(253, u'y') + u"\U0001F600"_s << QString(253, u'y');
 }
 
 void PageOperationsTest::clean()

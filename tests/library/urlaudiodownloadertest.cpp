@@ -367,8 +367,12 @@ void UrlAudioDownloaderTest::fileNames_data()
                                                             << "" << "AC DC Back in Black.mp3";
     QTest::addRow("empty title falls back") << "https://a.test/a.ogg" << false << "" << "Shown" << "Shown.ogg";
     QTest::addRow("only removed characters") << "https://a.test/a.wav" << false << "/:*?" << "Shown" << "audio.wav";
-    QTest::addRow("150 characters") << "https://a.test/a.mp3" << false << QString(150, QLatin1Char('x')) << ""
-                                    << QString(100, QLatin1Char('x')) + QStringLiteral(".mp3");
+    QTest::addRow("150 characters kept") << "https://a.test/a.mp3" << false << QString(150, QLatin1Char('x')) << ""
+                                         << QString(150, QLatin1Char('x')) + QStringLiteral(".mp3");
+    QTest::addRow("300 characters cut to 255 bytes") << "https://a.test/a.mp3" << false << QString(300, QLatin1Char('x'))
+                                                     << "" << QString(251, QLatin1Char('x')) + QStringLiteral(".mp3");
+    QTest::addRow("a title's dots are no extension") << "https://a.test/a.mp3" << false << "Live v1.2" << ""
+                                                     << "Live v1.2.mp3";
 }
 
 void UrlAudioDownloaderTest::fileNames()

@@ -191,6 +191,7 @@ private slots:
     void playlistCancelledWhileResolvingEndsWithoutSummary();
     void playlistCancelledWhileDownloadingStopsTheRest();
     void playlistWhoseFetchesAllFailEndsWithAllFailed();
+    void failedPlaylistItemIsReportedWithItsLink();
 
 private:
     std::unique_ptr<QuickDownloadPageState> analysed(const QString &link, const QVariantMap &info = {});
@@ -611,6 +612,27 @@ void VideoSiteRunsTest::playlistWhoseFetchesAllFailEndsWithAllFailed()
     QCOMPARE(state->runs()->downloadProgress(), 0.0);
     QVERIFY(m_run->queue.tasks().isEmpty());
     QVERIFY(!noticesLeft());
+}
+
+// A playlist item whose stream fails goes to the failure reports with its video's link (no query
+// beyond the video's own), where it went with none.
+void VideoSiteRunsTest::failedPlaylistItemIsReportedWithItsLink()
+{
+    QVariantList items;
+    for (int i = 0; i < 2; ++i) {
+        const QString link = u"https://www.youtube.com/watch?v=video000000"_s + QString::number(i);
+        items << QVariantMap{{u"url"_s, link}, {u"title"_s, u"Item "_s + QString::number(i)}, {u"videoId"_s, link.right(11)}};
+        m_site->infos.insert(link, {{u"title"_s, u"Video "_s + QString::number(i)},
+                                    {u"allFormats"_s, QVariantList{format(u"360p"_s, 360, u"muxed"_s)}}});
+    }
+    m_site->streams.push_back(StreamSite::Stream{{}, 1000, QString()});
+    m_site->streams.push_back(StreamSite::Stream{{}, 0, u"HTTP 502"_s});
+    auto state = playlistOf(items);
+    QVERIFY(state);
+    state->startDownload();
+    settle([&] { return !state->runs()->isDownloading(); });
+    QCOMPARE(m_run->reporter.errors.size(), 1);
+    QVERIFY2(m_run->reporter.urls.value(0).startsWith(u"https://www.youtube.com/watch"_s), qPrintable(m_run->reporter.urls.value(0)));
 }
 
 QTEST_GUILESS_MAIN(VideoSiteRunsTest)

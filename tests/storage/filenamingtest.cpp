@@ -19,6 +19,8 @@ private slots:
     void planSave_data();
     void planSave();
     void clashNames();
+    void namesByKind_data();
+    void namesByKind();
     void everyComponentFits_data();
     void everyComponentFits();
     void splits_data();
@@ -56,40 +58,53 @@ void FileNamingTest::clean_data()
     const QString long100 = QString(100, u'a');
     QTest::addRow("plain") << "clip.mp4" << "clip.mp4";
     QTest::addRow("forbidden characters removed") << "a<b>c:d\"e/f\\g|h?i*j.png" << "abcdefghij.png";
-    QTest::addRow("control characters removed") << QStringLiteral("x\u0001y\ty\u007f.txt") << "xyy.txt";
+    QTest::addRow("control characters removed, a tab is a space") << QStringLiteral("x\u0001y\ty\u007f.txt") << "xy y.txt";
+    QTest::addRow("white space runs as one space") << QStringLiteral("My \t holiday\n\u00a0clip.mp4") << "My holiday clip.mp4";
+    QTest::addRow("leading dashes dropped") << "--output=x.sh" << "output=x.sh";
+    QTest::addRow("dash dot mix dropped") << " -.-clip.mp4" << "clip.mp4";
+    QTest::addRow("only forbidden and an extension: its kind's word") << "/:*?.wav" << "audio.wav";
+    QTest::addRow("only forbidden and an unknown word") << "<>.xyz" << "xyz";
     QTest::addRow("trimmed") << "   song.mp3  " << "song.mp3";
     QTest::addRow("extension lower-cased") << "Holiday.JPG" << "Holiday.jpg";
     QTest::addRow("empty") << "" << "download.bin";
     QTest::addRow("only forbidden") << "<>:?*" << "download.bin";
     QTest::addRow("dot dot") << ".." << "download.bin";
     QTest::addRow("dots and slashes") << "../../etc/passwd" << "etcpasswd";
-    QTest::addRow("only an extension") << ".mp4" << "mp4";
+    QTest::addRow("only an extension") << ".mp4" << "video.mp4";
+    QTest::addRow("only an unknown extension") << ".bashrc" << "bashrc";
     QTest::addRow("leading dots dropped") << "...hidden.txt" << "hidden.txt";
     QTest::addRow("trailing dots dropped") << "name. . ." << "name";
-    QTest::addRow("base cut to 80") << long100 + QStringLiteral(".mp4") << QString(80, u'a') + QStringLiteral(".mp4");
-    QTest::addRow("no extension cut to 80") << long100 << QString(80, u'a');
+    QTest::addRow("base of 100 kept") << long100 + QStringLiteral(".mp4") << long100 + QStringLiteral(".mp4");
+    QTest::addRow("base cut to 255 bytes") << QString(300, u'a') + QStringLiteral(".mp4")
+                                           << QString(251, u'a') + QStringLiteral(".mp4");
+    QTest::addRow("no extension cut to 255 bytes") << QString(300, u'a') << QString(255, u'a');
+    QTest::addRow("CJK cut to 255 bytes") << QString(300, QChar(0x6F22)) + QStringLiteral(".mp4")
+                                          << QString(83, QChar(0x6F22)) + QStringLiteral(".mp4");
     QTest::addRow("long tail is no extension") << "a.verylongtailtext" << "a.verylongtailtext";
     QTest::addRow("space after dot is no extension") << "Report v2.final draft" << "Report v2.final draft";
     QTest::addRow("surrogate pair not split")
-        << QString(79, u'a') + QStringLiteral("\U0001F600.png") << QString(79, u'a') + QStringLiteral(".png");
+        << QString(250, u'a') + QStringLiteral("\U0001F600.png") << QString(250, u'a') + QStringLiteral(".png");
     QTest::addRow("device name") << "con.txt" << "con_.txt";
     QTest::addRow("device name COM1") << "COM1" << "COM1_";
     QTest::addRow("device name LPT9 upper extension") << "lpt9.TXT" << "lpt9_.txt";
     QTest::addRow("device name aux") << "Aux.mp4" << "Aux_.mp4";
     QTest::addRow("not a device name COM0") << "COM0.txt" << "COM0.txt";
+    QTest::addRow("device name before a second extension") << "con.tar.gz" << "con_.tar.gz";
+    QTest::addRow("device name with a superscript digit") << QStringLiteral("COM\u00B9.txt") << QStringLiteral("COM\u00B9_.txt");
+    QTest::addRow("invisible characters removed") << QStringLiteral("clip\u200B\u2060\uFEFF.mp4") << "clip.mp4";
     QTest::addRow("not a device name") << "console.txt" << "console.txt";
     QTest::addRow("unicode kept") << QStringLiteral("Été à Noël.mp3") << QStringLiteral("Été à Noël.mp3");
     QTest::addRow("right-to-left override removed")
         << QStringLiteral("invoice‮fdp.exe") << QStringLiteral("invoicefdp.exe");
     QTest::addRow("isolates and marks removed")
         << QStringLiteral("⁦a⁩‎b‏؜c‪.pdf") << QStringLiteral("abc.pdf");
-    QTest::addRow("DEL and C1 controls removed") << QStringLiteral("abc.txt") << QStringLiteral("abc.txt");
+    QTest::addRow("DEL removed, the C1 line end is white space") << QStringLiteral("abc.txt") << QStringLiteral("ab c.txt");
     // 80 CJK characters are 240 bytes: the base stays whole and the name fits.
     const QString cjk80 = QString(80, QChar(0x6F22));
     QTest::addRow("CJK base of 80 kept") << cjk80 + QStringLiteral(".mp4") << cjk80 + QStringLiteral(".mp4");
-    // An extension of 17 characters is no extension: the whole text is a base, cut to 80.
+    // An extension of 17 characters is no extension: the whole text is a base, cut to 255 bytes.
     QTest::addRow("long text after the dot")
-        << QStringLiteral("a.") + QString(200, u'e') << QStringLiteral("a.") + QString(78, u'e');
+        << QStringLiteral("a.") + QString(300, u'e') << QStringLiteral("a.") + QString(253, u'e');
 }
 
 void FileNamingTest::clean()
@@ -162,6 +177,49 @@ void FileNamingTest::planSave()
     const SavePlan plan = FileNaming::planSave(wanted, source, sniffed, isAudio);
     QCOMPARE(plan.name.fileName(), name);
     QCOMPARE(plan.type, type);
+}
+
+void FileNamingTest::namesByKind_data()
+{
+    QTest::addColumn<QString>("title");   // named() from this and extension, unless wanted is given
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("wanted");  // clean() of this when not empty
+    QTest::addColumn<MediaType>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("empty video") << "" << "" << "" << MediaType::Video << "video.mp4";
+    QTest::addRow("empty audio") << "" << "" << "" << MediaType::Audio << "audio.m4a";
+    QTest::addRow("empty image: its bytes give the extension") << "" << "" << "" << MediaType::Image << "image";
+    QTest::addRow("empty document") << "" << "" << "" << MediaType::Document << "download.bin";
+    QTest::addRow("only forbidden, audio") << "" << "" << "<>:?*" << MediaType::Audio << "audio.m4a";
+    QTest::addRow("only an extension, audio") << "" << "" << "/:?.mp3" << MediaType::Audio << "audio.mp3";
+    QTest::addRow("a title's dots are no extension") << "Report v2.final" << "mp4" << "" << MediaType::Video
+                                                     << "Report v2.final.mp4";
+    QTest::addRow("a title and a dotted extension") << "My  holiday\tclip" << ".MP4" << "" << MediaType::Video
+                                                    << "My holiday clip.mp4";
+    QTest::addRow("empty title keeps the extension") << " . " << "mp3" << "" << MediaType::Audio << "audio.mp3";
+    QTest::addRow("hostile extension dropped") << "up" << "../../m4a" << "" << MediaType::Audio << "up";
+    QTest::addRow("title of a device") << "nul" << "png" << "" << MediaType::Image << "nul_.png";
+    QTest::addRow("long title cut to 255 bytes") << QString(300, u'x') << "mp4" << "" << MediaType::Video
+                                                 << QString(251, u'x') + QStringLiteral(".mp4");
+}
+
+// The fallback names by kind, and a title named with an extension, by the same rules as clean().
+void FileNamingTest::namesByKind()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, extension);
+    QFETCH(QString, wanted);
+    QFETCH(MediaType, kind);
+    QFETCH(QString, expected);
+    const QString name = wanted.isEmpty() ? FileNaming::named(title, extension, kind).fileName()
+                                          : FileNaming::cleanName(wanted, kind);
+    QCOMPARE(name, expected);
+    if (wanted.isEmpty() && title.isEmpty())
+        QCOMPARE(FileNaming::cleanName(QString(), kind), expected);
+    // The numbered form keeps the extension and the 255 bytes.
+    const QString numbered = FileNaming::numberedName(FileNaming::split(name), 12);
+    QVERIFY(numbered.endsWith(QStringLiteral(" (12)") + FileNaming::suffixOf(name)));
+    QVERIFY(bytes(numbered) <= 255);
 }
 
 void FileNamingTest::clashNames()
