@@ -378,14 +378,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
 // over the gallery, and its back button returns to the gallery.
 void NavigatorScreensQmlTest::playlistsFromTheGallery()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navgallery"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
+    LockedFolderServices services(u"navgallery"_s, *m_prefs);
     downloadsui::installVideoPlaylists([] {});
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
@@ -414,23 +407,14 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
 
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
-    storage::PrivateVaultStore::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
-    platform::Paths::setInstance(nullptr);
 }
 
 // A file's menu in the gallery (a long press on its tile) is as wide as its longest entry, so
 // "Move to Locked Folder" is not cut short.
 void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navgallerymenu"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
+    LockedFolderServices services(u"navgallerymenu"_s, *m_prefs);
+    const platform::Paths &paths = services.paths;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(paths.imagesDir() + u"/picture.png"_s));
@@ -454,9 +438,6 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
-    storage::PrivateVaultStore::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
-    platform::Paths::setInstance(nullptr);
 }
 
 // "Move to Locked Folder" before any PIN exists: the gallery says so and asks for one, and once it
