@@ -1,6 +1,7 @@
 #include "downloadsui/downloadspopovermodel.h"
 
 #include "downloads/centraldownloadmanager.h"
+#include "platform/labeltext.h"
 #include "platform/launcher.h"
 #include "storage/filenaming.h"
 
@@ -58,7 +59,8 @@ QVariant DownloadsPopoverModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case FileNameRole:
-        return t.fileName;
+        // Often a page's title, as the page set it.
+        return platform::LabelText::clean(t.fileName);
     case TaskIdRole:
         return t.id;
     case MediaTypeRole:

@@ -1,5 +1,6 @@
 #include "platform/notifier.h"
 
+#include "platform/labeltext.h"
 #include "platform/logging.h"
 
 #include <QDBusConnection>
@@ -87,7 +88,9 @@ void DBusNotifier::send(const Notice &notice)
         hints.insert(QStringLiteral("value"), notice.progress);
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << m_appName << m_serverIds.value(notice.id, 0u) << QString() << notice.title << notice.body
+    // Every notice leaves here, whoever made it: file names, page and video titles as they came.
+    call << m_appName << m_serverIds.value(notice.id, 0u) << QString() << LabelText::clean(notice.title)
+         << LabelText::clean(notice.body)
          << QStringList{QStringLiteral("default"), QString()} << hints
          << (notice.ongoing ? 0 : (notice.timeoutMs > 0 ? notice.timeoutMs : -1));
     m_inFlight.insert(notice.id, true);

@@ -33,6 +33,8 @@ public:
         Held(const Held &) = delete;
         Held &operator=(const Held &) = delete;
         ~Held() { release(); }
+        // The owner of the turn is gone: nobody is left to pass it to.
+        void abandon() { m_turn = nullptr; }
 
     private:
         void release()

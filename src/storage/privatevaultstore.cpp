@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/pingate.h"
+#include "platform/zone.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "storage/filenaming.h"
@@ -206,7 +207,7 @@ QCoro::Task<Result<QByteArray>> PrivateVaultStore::key(bool create)
     co_return fresh;
 }
 
-Status PrivateVaultStore::readEntries(const QByteArray &key)
+Status PrivateVaultStore::readEntries(const QByteArray &key, quint64 recorded)
 {
     QFile file(entriesPath());
     if (!file.exists())
@@ -236,10 +237,24 @@ Status PrivateVaultStore::readEntries(const QByteArray &key)
         return plain.error();
     QJsonParseError parsed;
     const QJsonDocument doc = QJsonDocument::fromJson(plain.value(), &parsed);
-    if (!doc.isArray())
+    // Lists written before the count was kept are a bare array: count 0.
+    if (!doc.isArray() && !(doc.isObject() && doc.object().value(QStringLiteral("entries")).isArray()))
         return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries are unreadable")};
+    const qint64 count = doc.isObject() ? doc.object().value(QStringLiteral("generation")).toInteger(-1) : 0;
+    if (count < 0)
+        return Error{Error::Code::Corrupt, QStringLiteral("the locked folder's entries are unreadable")};
+    // A list written for another folder (sealed with the same key) counts no write of this one.
+    const bool ours = !doc.isObject() || doc.object().value(QStringLiteral("folder")).toString() == folderTag();
+    if ((ours ? quint64(count) : 0) < recorded) {
+        // Nothing is changed: the files stay as they are for the folder's own list to come back.
+        return Error{Error::Code::Corrupt,
+                     ours ? QStringLiteral("the locked folder's entries were replaced by an older copy; its files are left as they are")
+                          : QStringLiteral("the locked folder's entries were replaced by another folder's; its files are left as they are")};
+    }
+    m_generation = quint64(count);
     m_entries.clear();
-    for (const QJsonValue &v : doc.array()) {
+    const QJsonArray entries = doc.isObject() ? doc.object().value(QStringLiteral("entries")).toArray() : doc.array();
+    for (const QJsonValue &v : entries) {
         const LockedFile f = fromJson(v.toObject());
         if (!f.lockedPath.isEmpty())
             m_entries.append(f);
@@ -254,8 +269,12 @@ Status PrivateVaultStore::writeEntries()
     QJsonArray list;
     for (const LockedFile &f : std::as_const(m_entries))
         list.append(toJson(f));
+    const quint64 generation = m_generation + 1;
+    const QJsonObject doc{{QStringLiteral("generation"), qint64(generation)},
+                          {QStringLiteral("folder"), folderTag()},
+                          {QStringLiteral("entries"), list}};
     const Result<QByteArray> sealed
-        = VaultCipher::encryptBytes(QJsonDocument(list).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
+        = VaultCipher::encryptBytes(QJsonDocument(doc).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
     if (!sealed.ok())
         return sealed.error();
     if (const Result<QString> locked = m_paths.lockedMediaDir(); !locked.ok())
@@ -268,7 +287,49 @@ Status PrivateVaultStore::writeEntries()
     if (!out.commit())
         return Error{Error::Code::Io, out.errorString()};
     m_entriesUnbound = false;
+    // The folder first, then the record (keepCount): a crash in between leaves a list newer than
+    // the record, which is taken, never one older.
+    m_generation = generation;
     return {};
+}
+
+QString PrivateVaultStore::folderTag() const
+{
+    // The folder by where it is: a folder moved elsewhere starts a record of its own.
+    const Result<QString> locked = m_paths.lockedMediaDir();
+    const QString where = locked.ok() ? QFileInfo(locked.value()).absoluteFilePath() : QString();
+    return QString::fromLatin1(QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString PrivateVaultStore::countKey() const
+{
+    return kGenerationKey + u'.' + folderTag();
+}
+
+QCoro::Task<void> PrivateVaultStore::keepCount()
+{
+    QPointer<PrivateVaultStore> self(this);
+    AsyncTurn::Held turn = co_await m_countTurn.acquire();
+    if (!self) {
+        turn.abandon();
+        co_return;
+    }
+    while (m_recordedGeneration < m_generation) {
+        const quint64 count = m_generation;
+        auto writing = m_secrets.write(countKey(), QString::number(count));
+        const Status written = co_await writing;
+        if (!self) {
+            turn.abandon();
+            co_return;
+        }
+        if (!written.ok()) {
+            // The next write of the list tries again; until then an older list is refused only
+            // back to the last count kept.
+            qCWarning(lcStorage) << "the locked folder's write count could not be kept:" << written.error().message;
+            co_return;
+        }
+        m_recordedGeneration = std::max(m_recordedGeneration, count);
+    }
 }
 
 void PrivateVaultStore::takeOverLegacyList()
@@ -484,7 +545,15 @@ QCoro::Task<Status> PrivateVaultStore::open()
         co_return Error{Error::Code::Cancelled, QString()};
     if (!k.ok())
         co_return k.error();
-    if (const Status read = readEntries(k.value()); !read.ok()) {
+    auto counting = m_secrets.read(countKey());
+    const Result<std::optional<QString>> counted = co_await counting;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
+    if (!counted.ok())
+        co_return counted.error();
+    const quint64 recorded = counted.value() ? counted.value()->toULongLong() : 0;
+    m_recordedGeneration = std::max(m_recordedGeneration, recorded);
+    if (const Status read = readEntries(k.value(), m_recordedGeneration); !read.ok()) {
         qCCritical(lcStorage) << "the locked folder's entries cannot be read:" << read.error().message;
         co_return read;
     }
@@ -509,6 +578,10 @@ QCoro::Task<Status> PrivateVaultStore::open()
         if (!bound.ok())
             co_return bound;
     }
+    auto keeping = keepCount();
+    co_await keeping;
+    if (!self)
+        co_return Error{Error::Code::Cancelled, QString()};
     m_opened = true;
     emit lockedFilesChanged();
     co_return Status();
@@ -568,6 +641,10 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     auto locking = lockAway(source.absoluteFilePath(), source.fileName(), secret.value(),
                             [this](const QString &from) { return m_storage.deleteFile(from).ok(); });
     const Result<QString> locked = co_await locking;
+    if (!self)
+        co_return locked;
+    auto keeping = keepCount();
+    co_await keeping;
     if (self && locked.ok())
         emit lockedFilesChanged();
     co_return locked;
@@ -736,7 +813,10 @@ QCoro::Task<Result<QString>> PrivateVaultStore::restore(QString lockedPath)
     m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
     if (const Status written = writeEntries(); !written.ok())
         qCWarning(lcStorage) << "the locked folder's entries could not be written:" << written.error().message;
-    emit lockedFilesChanged();
+    auto keeping = keepCount();
+    co_await keeping;
+    if (self)
+        emit lockedFilesChanged();
     co_return saved.value();
 }
 
@@ -749,6 +829,9 @@ Status PrivateVaultStore::deletePermanently(const QString &lockedPath)
         return Error{Error::Code::Io, QStringLiteral("could not delete the locked file")};
     m_entries.removeIf([&](const LockedFile &f) { return f.lockedPath == lockedPath; });
     const Status written = writeEntries();
+    // A plain call cannot wait: the count is kept in the background, and the next operation
+    // that writes the list waits for it.
+    platform::Zone::spawn(keepCount());
     emit lockedFilesChanged();
     return written;
 }

@@ -61,6 +61,10 @@ public:
     // The encrypted entries, inside the locked folder, bound to an id of their own.
     static constexpr QLatin1StringView kEntriesFile{".entries.cvlt"};
     static constexpr QLatin1StringView kEntriesId{".entries"};
+    // How many times the entries were written, in the secure store beside the key, one record per
+    // folder (this prefix and the folder's tag): a list that counts fewer writes is an older one
+    // put back, and a list written for another folder counts none; both are refused.
+    static constexpr QLatin1StringView kGenerationKey{"corvane_locked_folder_entries_generation_v1"};
 
     // The steps of a move, in order, for tests that stop the process between them.
     enum class MoveStep { Recorded, Encrypted, OriginalDeleted, Finished };
@@ -109,6 +113,8 @@ public:
     void dropViewCopies();
     // Deletes the locked copy for good.
     platform::Status deletePermanently(const QString &lockedPath);
+    // The name of this folder's write count in the secure store.
+    QString countKey() const;
 
     void setStepHook(std::function<void(MoveStep)> hook) { m_stepHook = std::move(hook); }
 
@@ -123,8 +129,12 @@ private:
     QString entriesPath() const;
     bool hasEncryptedContent() const;
     QCoro::Task<platform::Result<QByteArray>> key(bool create);
-    platform::Status readEntries(const QByteArray &key);
+    platform::Status readEntries(const QByteArray &key, quint64 recorded);
     platform::Status writeEntries();
+    QString folderTag() const;
+    // Brings this folder's record up to the count of the last list written; the operations that
+    // write the list await it, so none ends with a record write still under way.
+    QCoro::Task<void> keepCount();
     bool reconcile();
     void takeOverLegacyList();
     bool assignIds();
@@ -156,6 +166,11 @@ private:
     bool m_opened = false;
     // The entries were read in the older, unbound form and are to be written again bound.
     bool m_entriesUnbound = false;
+    // The entries' write count: the last one written to the folder, and the last one the secure
+    // store holds. One record write runs at a time, always of the newest count.
+    quint64 m_generation = 0;
+    quint64 m_recordedGeneration = 0;
+    AsyncTurn m_countTurn;
 };
 
 } // namespace corvane::storage

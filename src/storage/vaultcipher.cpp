@@ -230,16 +230,27 @@ QString boundId(const QString &path)
     return id && form == Form::Bound ? QString::fromLatin1(*id) : QString();
 }
 
-Status encryptFile(const QString &source, const QString &target, const QByteArray &key, const QString &id)
+namespace {
+// The header of the entry's copies, once the key is usable and the source is open for reading.
+Result<QByteArray> openSource(QFile &in, const QByteArray &key, const QString &id)
 {
     const std::optional<QByteArray> header = boundHeader(id);
     if (key.size() != kKeyBytes || !header)
         return Error{Error::Code::Invalid, QStringLiteral("no usable key or entry")};
-    QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return io(in.errorString());
+    return *header;
+}
+} // namespace
+
+Status encryptFile(const QString &source, const QString &target, const QByteArray &key, const QString &id)
+{
+    QFile in(source);
+    const Result<QByteArray> header = openSource(in, key, id);
+    if (!header.ok())
+        return header.error();
     return intoFile(target, [&](QFile &out) -> Status {
-        if (!encryptStream(in, out, key, *header))
+        if (!encryptStream(in, out, key, header.value()))
             return io(QStringLiteral("could not encrypt the file"));
         return {};
     });
@@ -247,11 +258,9 @@ Status encryptFile(const QString &source, const QString &target, const QByteArra
 
 Status decryptFile(const QString &source, const QString &target, const QByteArray &key, const QString &id)
 {
-    if (key.size() != kKeyBytes || !boundHeader(id))
-        return Error{Error::Code::Invalid, QStringLiteral("no usable key or entry")};
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return io(in.errorString());
+    if (const Result<QByteArray> header = openSource(in, key, id); !header.ok())
+        return header.error();
     return intoFile(target, [&](QFile &out) {
         return decryptStream(in, key, id.toLatin1(),
                              [&out](const char *data, int n) { return out.write(data, n) == n; });
@@ -260,25 +269,21 @@ Status decryptFile(const QString &source, const QString &target, const QByteArra
 
 Status verifyFile(const QString &source, const QByteArray &key, const QString &id)
 {
-    if (key.size() != kKeyBytes || !boundHeader(id))
-        return Error{Error::Code::Invalid, QStringLiteral("no usable key or entry")};
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return io(in.errorString());
+    if (const Result<QByteArray> header = openSource(in, key, id); !header.ok())
+        return header.error();
     return decryptStream(in, key, id.toLatin1(), [](const char *, int) { return true; });
 }
 
 Status rebindFile(const QString &source, const QString &target, const QByteArray &key, const QString &id)
 {
-    const std::optional<QByteArray> header = boundHeader(id);
-    if (key.size() != kKeyBytes || !header)
-        return Error{Error::Code::Invalid, QStringLiteral("no usable key or entry")};
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return io(in.errorString());
+    const Result<QByteArray> header = openSource(in, key, id);
+    if (!header.ok())
+        return header.error();
     return intoFile(target, [&](QFile &out) -> Status {
         Sealer sealer;
-        if (!sealer.begin(out, key, *header))
+        if (!sealer.begin(out, key, header.value()))
             return io(QStringLiteral("could not encrypt the file"));
         const Status opened = decryptStream(in, key, QByteArray(), [&sealer](const char *data, int n) {
             return n == 0 || sealer.update(data, n);

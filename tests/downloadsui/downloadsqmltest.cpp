@@ -20,6 +20,8 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
@@ -427,10 +429,20 @@ void DownloadsQmlTest::popoverRowOpensItsFile_data()
     QTest::addColumn<bool>("complete");
     QTest::addColumn<bool>("opens");          // with the system's application
     QTest::addColumn<bool>("showsDownloads"); // the downloads screen instead
-    QTest::addRow("a saved document opens") << "popover.pdf" << QByteArray("%PDF-1.4") << true << true << false;
+    QTest::addColumn<QString>("shown");        // what the row says
+    QTest::addRow("a saved document opens") << "popover.pdf" << QByteArray("%PDF-1.4") << true << true << false
+                                            << "popover.pdf";
     QTest::addRow("a saved script goes to the screen that asks") << "popover.sh" << QByteArray("#!/bin/sh\necho\n")
-                                                                  << true << false << true;
-    QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false;
+                                                                  << true << false << true << "popover.sh";
+    QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false
+                                                     << "popover.mp4";
+    // A page's title as the page set it: control characters, a direction override that would show
+    // it backwards, line breaks and 100 KB of it.
+    const QString filler(100 * 1024, u'a');
+    QTest::addRow("a hostile page title is shown cleaned")
+        << QString(QChar(0x202E)) + QStringLiteral("4pm.exe") + QChar(0x202C) + QStringLiteral("\x07\x1b[31m line\nbreak\t ")
+               + filler
+        << QByteArray() << false << false << false << QStringLiteral("4pm.exe[31m line break ") + filler;
 }
 
 // The browser's downloads card: a finished row opens its file; a file that can run code is left
@@ -442,6 +454,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QFETCH(bool, complete);
     QFETCH(bool, opens);
     QFETCH(bool, showsDownloads);
+    QFETCH(QString, shown);
     platform::FakeLauncher launcher;
     platform::Launcher::setInstance(&launcher);
     QDir().mkpath(m_paths->documentsDir());
@@ -474,8 +487,12 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QSignalSpy screen(popover, SIGNAL(openDownloads()));
     QSignalSpy closes(popover, SIGNAL(closeRequested()));
     QQuickItem *row = nullptr;
-    QTRY_VERIFY((row = rowWith(popover, QStringLiteral("popoverRow"), "fileName", name)) != nullptr && row->isVisible()
+    QTRY_VERIFY((row = rowWith(popover, QStringLiteral("popoverRow"), "fileName", shown)) != nullptr && row->isVisible()
                 && row->height() > 0);
+    const QList<QQuickItem *> under = itemsUnder(row);
+    QVERIFY(std::any_of(under.begin(), under.end(), [&](QQuickItem *item) {
+        return item->isVisible() && item->inherits("QQuickText") && item->property("text").toString() == shown;
+    }));
     QVERIFY(testsupport::waitForFrame(quickWindow));
     testsupport::click(quickWindow, row);
     QVERIFY(testsupport::waitForFrame(quickWindow));

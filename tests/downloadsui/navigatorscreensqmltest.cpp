@@ -82,6 +82,34 @@ QJsonObject bookmark(const QString &url, const QString &title, const QString &ad
     return {{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, added}};
 }
 
+// The locked folder's services over a scratch folder and a keychain of their own, each the
+// instance the pages find until it goes.
+struct LockedFolderServices {
+    LockedFolderServices(const QString &scratch, platform::PrefsStore &prefs)
+        : paths(testsupport::makeScratchDir(scratch))
+        , files(paths, prefs)
+        , gate(prefs, secrets)
+        , vault(paths, prefs, secrets, gate, files)
+    {
+        platform::Paths::setInstance(&paths);
+        storage::StorageService::setInstance(&files);
+        platform::PinGate::setInstance(&gate);
+        storage::PrivateVaultStore::setInstance(&vault);
+    }
+    ~LockedFolderServices()
+    {
+        platform::PinGate::setInstance(nullptr);
+        storage::PrivateVaultStore::setInstance(nullptr);
+        storage::StorageService::setInstance(nullptr);
+        platform::Paths::setInstance(nullptr);
+    }
+    platform::Paths paths;
+    platform::FakeSecureStore secrets;
+    storage::StorageService files;
+    platform::PinGate gate;
+    storage::PrivateVaultStore vault;
+};
+
 } // namespace
 
 // The screens that open on the app's navigator: the video playlists and the bookmark picker, with
@@ -350,14 +378,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
 // over the gallery, and its back button returns to the gallery.
 void NavigatorScreensQmlTest::playlistsFromTheGallery()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navgallery"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
+    LockedFolderServices services(u"navgallery"_s, *m_prefs);
     downloadsui::installVideoPlaylists([] {});
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
@@ -386,23 +407,14 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
 
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
-    storage::PrivateVaultStore::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
-    platform::Paths::setInstance(nullptr);
 }
 
 // A file's menu in the gallery (a long press on its tile) is as wide as its longest entry, so
 // "Move to Locked Folder" is not cut short.
 void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navgallerymenu"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
+    LockedFolderServices services(u"navgallerymenu"_s, *m_prefs);
+    const platform::Paths &paths = services.paths;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(paths.imagesDir() + u"/picture.png"_s));
@@ -426,30 +438,16 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
-    storage::PrivateVaultStore::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
-    platform::Paths::setInstance(nullptr);
 }
 
 // "Move to Locked Folder" before any PIN exists: the gallery says so and asks for one, and once it
 // is set the file moves in (it never moved in unprotected).
 void NavigatorScreensQmlTest::galleryMoveSetsUpAPinFirst()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navgallerypin"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    platform::PinGate::setInstance(&gate);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
-    const auto restore = qScopeGuard([] {
-        platform::PinGate::setInstance(nullptr);
-        storage::PrivateVaultStore::setInstance(nullptr);
-        storage::StorageService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
-    });
+    LockedFolderServices services(u"navgallerypin"_s, *m_prefs);
+    const platform::Paths &paths = services.paths;
+    const platform::FakeSecureStore &secrets = services.secrets;
+    const storage::PrivateVaultStore &vault = services.vault;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkMagenta);
     const QString original = paths.imagesDir() + u"/private.png"_s;
@@ -502,15 +500,8 @@ void NavigatorScreensQmlTest::galleryMoveSetsUpAPinFirst()
 // field to the confirmation and is set there; a locked folder opens on its PIN and Enter.
 void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
 {
-    platform::Paths paths(testsupport::makeScratchDir(u"navlockedpin"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    platform::PinGate::setInstance(&gate);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
+    LockedFolderServices services(u"navlockedpin"_s, *m_prefs);
+    const platform::FakeSecureStore &secrets = services.secrets;
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);
@@ -559,10 +550,6 @@ void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
 
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(depth(), 1);
-    platform::PinGate::setInstance(nullptr);
-    storage::PrivateVaultStore::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
-    platform::Paths::setInstance(nullptr);
 }
 
 // A wrong PIN says so in the catalog's words, here German: in the dialog that reopens a kept private
@@ -572,16 +559,9 @@ void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"de"_s));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
-    platform::Paths paths(testsupport::makeScratchDir(u"navlockedwrong"_s));
-    platform::Paths::setInstance(&paths);
-    platform::FakeSecureStore secrets;
-    storage::StorageService files(paths, *m_prefs);
-    storage::StorageService::setInstance(&files);
-    platform::PinGate gate(*m_prefs, secrets);
-    platform::PinGate::setInstance(&gate);
-    storage::PrivateVaultStore vault(paths, *m_prefs, secrets, gate, files);
-    storage::PrivateVaultStore::setInstance(&vault);
-    QVERIFY(testsupport::awaitTask(gate.setUp(u"4821"_s)).ok());
+    LockedFolderServices services(u"navlockedwrong"_s, *m_prefs);
+    const platform::FakeSecureStore &secrets = services.secrets;
+    QVERIFY(testsupport::awaitTask(services.gate.setUp(u"4821"_s)).ok());
     OneKeptTab kept;
     storage::LockedFolderController::setPrivateTabs(&kept);
     QStringList reopened;
@@ -589,10 +569,6 @@ void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
     const auto restore = qScopeGuard([] {
         storage::LockedFolderController::setPrivateTabs(nullptr);
         storage::LockedFolderController::setPrivateTabOpener({});
-        platform::PinGate::setInstance(nullptr);
-        storage::PrivateVaultStore::setInstance(nullptr);
-        storage::StorageService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     });
     const QString wrong = i18n::LockedFolderStrings::get(u"incorrect_pin"_s);
     QCOMPARE(wrong, u"Falsche PIN"_s);

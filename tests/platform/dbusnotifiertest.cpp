@@ -1,6 +1,7 @@
 #include "platform/notifier.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -45,6 +46,7 @@ private slots:
     // Runs first, while no notification server is on the bus.
     void withoutAServerItSaysSoOnce();
     void showReplaceRemoveAndTap();
+    void hostileTitleReachesTheServerCleaned();
 };
 
 // A desktop with no notification daemon: one line in the log for the whole run, not one per
@@ -115,6 +117,33 @@ void DBusNotifierTest::showReplaceRemoveAndTap()
     notifier.setKeepAwake(true); // no screen saver on this bus: ignored
     notifier.remove({900, 901});
     QTRY_COMPARE(server.closed, QList<uint>{41u});
+}
+
+// A title as a page, a site or a file name set it: control characters, a direction override that
+// would show it backwards, line breaks and 100 KB of it. The desktop's server gets it cleaned,
+// and so the body.
+void DBusNotifierTest::hostileTitleReachesTheServerCleaned()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "runs in a private session bus (dbus-run-session)");
+    FakeNotificationServer server;
+    bus.registerService(QStringLiteral("org.freedesktop.Notifications")); // ours already after the test before
+    QVERIFY(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                               QDBusConnection::ExportScriptableContents));
+
+    DBusNotifier notifier(QStringLiteral("Corvane"));
+    const QString filler(100 * 1024, u'a');
+    Notice notice;
+    notice.id = 950;
+    notice.title = QString(QChar(0x202E)) + QStringLiteral("4pm.exe") + QChar(0x202C) + QStringLiteral("\x07\x1b[31m line\nbreak\t ")
+                   + filler;
+    notice.body = QString(QChar(0x202D)) + QStringLiteral("saved\r\n\r\nin Videos") + QChar(0x85) + QChar(u'\0');
+    notifier.show(notice);
+    QTRY_COMPARE(server.calls.size(), 1);
+    QCOMPARE(server.calls[0].summary, QStringLiteral("4pm.exe[31m line break ") + filler);
+    QCOMPARE(server.calls[0].body, QStringLiteral("saved in Videos"));
 }
 
 QTEST_GUILESS_MAIN(DBusNotifierTest)

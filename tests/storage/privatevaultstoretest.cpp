@@ -119,6 +119,15 @@ void writeFile(const QString &path, const QByteArray &body)
     f.write(body);
 }
 
+// The write count the folder's list carries.
+qint64 listCount(Rig &rig, const platform::FakeSecureStore &secrets)
+{
+    const QByteArray key = QByteArray::fromBase64(secrets.entries().value(PrivateVaultStore::kKeyKey).toLatin1());
+    const auto opened = VaultCipher::decryptBytes(
+        contents(rig.paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile), key, PrivateVaultStore::kEntriesId);
+    return opened.ok() ? QJsonDocument::fromJson(opened.value()).object().value(QStringLiteral("generation")).toInteger(-1) : -1;
+}
+
 const QByteArray kCrashBody("crash test pixels, several of them");
 constexpr const char *kCrashStepVar = "CORVANE_VAULT_CRASH_STEP";
 constexpr const char *kCrashRootVar = "CORVANE_VAULT_CRASH_ROOT";
@@ -162,6 +171,8 @@ private slots:
     void copiesOpenOnlyUnderTheirOwnEntry_data();
     void copiesOpenOnlyUnderTheirOwnEntry();
     void todaysCopiesAreReboundOnce();
+    void olderBoundEntriesAreRefused();
+    void eachFolderKeepsItsOwnCount();
 };
 
 void PrivateVaultStoreTest::moveAndRestoreRoundTrip()
@@ -665,6 +676,101 @@ void PrivateVaultStoreTest::todaysCopiesAreReboundOnce()
     Rig replayed(rig.root, f.secrets);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("replaced by older ones")));
     QVERIFY(!awaitTask(replayed.vault.open()).ok());
+}
+
+// A list of entries of before put back, bound and sound, is refused by the write count the secure
+// store keeps; nothing is changed, and the newer list put back opens every file again.
+void PrivateVaultStoreTest::olderBoundEntriesAreRefused()
+{
+    Fresh f;
+    Rig &rig = f.rig;
+    const QString list = rig.paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile;
+    const QString a = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("a.png"), "picture A"))).value();
+    const QString b = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("b.png"), "picture B"))).value();
+    const QByteArray older = contents(list);
+    const QString c = awaitTask(rig.vault.moveToLockedFolder(rig.saved(QStringLiteral("c.png"), "picture C"))).value();
+    QVERIFY(rig.vault.deletePermanently(a).ok());
+    const QByteArray newer = contents(list);
+    // The secure store comes to hold the count the newest list carries.
+    const qint64 generation = listCount(rig, f.secrets);
+    QVERIFY(generation > 1);
+    const QString counted = QString::number(generation);
+    QTRY_COMPARE(f.secrets.entries().value(rig.vault.countKey()), counted);
+
+    writeFile(list, older);
+    {
+        Rig replayed(rig.root, f.secrets);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("replaced by an older copy")));
+        const platform::Status opened = awaitTask(replayed.vault.open());
+        QVERIFY(!opened.ok());
+        QVERIFY(opened.error().message.contains(QStringLiteral("older copy")));
+        QVERIFY(replayed.vault.lockedFiles().isEmpty());
+    }
+    // Nothing was touched: the older list, the copies and the count are as they were.
+    QCOMPARE(contents(list), older);
+    QVERIFY(!QFile::exists(a));
+    QVERIFY(QFile::exists(b) && QFile::exists(c));
+    QCOMPARE(f.secrets.entries().value(rig.vault.countKey()), counted);
+
+    writeFile(list, newer);
+    Rig restored(rig.root, f.secrets);
+    QVERIFY(awaitTask(restored.vault.open()).ok());
+    QCOMPARE(restored.vault.lockedFiles().size(), 2);
+    QCOMPARE(contents(awaitTask(restored.vault.openCopy(b)).value()), QByteArray("picture B"));
+    QCOMPARE(contents(awaitTask(restored.vault.openCopy(c)).value()), QByteArray("picture C"));
+}
+
+// Two folders over one keychain that answers after 50 ms, as over the session bus: every
+// operation ends with its folder's count kept (none is left to land after its store is gone),
+// each folder counts its own writes, and one folder's list put in the other's place is refused.
+void PrivateVaultStoreTest::eachFolderKeepsItsOwnCount()
+{
+    platform::FakeSecureStore secrets;
+    secrets.setAnswerDelayMs(50);
+    const QString busyRoot = testsupport::makeScratchDir(QStringLiteral("vault-busy"));
+    const QString quietRoot = testsupport::makeScratchDir(QStringLiteral("vault-quiet"));
+    QByteArray busyList;
+    QString busyKey;
+    {
+        Rig busy(busyRoot, secrets);
+        for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")})
+            QVERIFY(awaitTask(busy.vault.moveToLockedFolder(busy.saved(name, name.toUtf8()))).ok());
+        QVERIFY(listCount(busy, secrets) > 2);
+        QCOMPARE(secrets.entries().value(busy.vault.countKey()), QString::number(listCount(busy, secrets)));
+        busyKey = busy.vault.countKey();
+    }
+    const QString quietList = platform::Paths(quietRoot).lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile;
+    {
+        Rig quiet(quietRoot, secrets);
+        QVERIFY(awaitTask(quiet.vault.moveToLockedFolder(quiet.saved(QStringLiteral("d.png"), "picture D"))).ok());
+    }
+    {
+        Rig busy(busyRoot, secrets);
+        QVERIFY(awaitTask(busy.vault.moveToLockedFolder(busy.saved(QStringLiteral("e.png"), "picture E"))).ok());
+        busyList = contents(busy.paths.lockedMediaDir().value() + u'/' + PrivateVaultStore::kEntriesFile);
+    }
+    {
+        Rig quiet(quietRoot, secrets);
+        QVERIFY(awaitTask(quiet.vault.open()).ok());
+        QCOMPARE(quiet.vault.lockedFiles().size(), 1);
+        QCOMPARE(secrets.entries().value(quiet.vault.countKey()), QString::number(listCount(quiet, secrets)));
+        QVERIFY(quiet.vault.countKey() != busyKey);
+    }
+    // The busy folder's list (sealed with the same key, counting more writes) in the quiet one's place.
+    const QByteArray own = contents(quietList);
+    writeFile(quietList, busyList);
+    {
+        Rig quiet(quietRoot, secrets);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("another folder's")));
+        const platform::Status opened = awaitTask(quiet.vault.open());
+        QVERIFY(!opened.ok());
+        QVERIFY(quiet.vault.lockedFiles().isEmpty());
+    }
+    QCOMPARE(contents(quietList), busyList);
+    writeFile(quietList, own);
+    Rig quiet(quietRoot, secrets);
+    QVERIFY(awaitTask(quiet.vault.open()).ok());
+    QCOMPARE(quiet.vault.lockedFiles().size(), 1);
 }
 
 int main(int argc, char *argv[])
