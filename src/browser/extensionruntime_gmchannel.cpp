@@ -180,13 +180,15 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
         co_return;
     }
     if (kind == QLatin1StringView("set") || kind == QLatin1StringView("del")) {
-        // A script writes only its own values.
-        if (ns != QStringLiteral("__gm_") + sender->id + u'_')
+        // A script writes only its own values: under its own prefix, and never a name that would
+        // make the key another script's (the values of "a_b" are not those of "a" named "b_...").
+        const QString stored = UserScriptService::gmValuePrefix(sender->id) + key;
+        if (ns != UserScriptService::gmValuePrefix(sender->id) || UserScriptService::instance().gmValueOwner(stored) != sender->id)
             co_return;
         if (kind == QLatin1StringView("set"))
-            platform::PrefsStore::instance().setString(ns + key, value);
+            platform::PrefsStore::instance().setString(stored, value);
         else
-            platform::PrefsStore::instance().remove(ns + key);
+            platform::PrefsStore::instance().remove(stored);
         co_return;
     }
     if (kind == QLatin1StringView("tab")) {

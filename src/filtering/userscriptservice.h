@@ -209,6 +209,13 @@ public:
     // The entries, in store order, that run on url at the moment runAt ("document-start",
     // "document-end", "document-idle"), in a private tab when isIncognito.
     QList<UserScript> matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const;
+    // A user script's stored values: the preferences hold each under gmValuePrefix(id) + name, as
+    // the JSON text of the value, and only the app reads or writes them (never the page's storage).
+    static QString gmValuePrefix(const QString &scriptId);
+    // The installed user script a value's key belongs to (the longest id it starts with), or none.
+    QString gmValueOwner(const QString &prefsKey) const;
+    // The script's values by name, as JSON texts.
+    QJsonObject gmValuesOf(const QString &scriptId) const;
     // One script that runs every entry in order (empty for none); its value is true. Pieces are
     // built once per entry and kept in injectionCache(). tokens (entry id to the token the view's
     // registry minted) go to each entry's page-side API, which sends them with its messages.

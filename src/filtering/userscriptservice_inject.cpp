@@ -82,12 +82,14 @@ QString makeGmArguments(const UserScript &entry)
                      {QStringLiteral("author"), entry.author},
                      {QStringLiteral("runAt"), entry.runAt}};
     return QStringLiteral("(%1,%2,%3,%4,__CORVANE_SCRIPT_RESOURCES__,__CORVANE_SCRIPT_CONNECT__,"
-                          "__CORVANE_SCRIPT_RESOURCE_URLS__,%5,__cvTok)")
+                          "__CORVANE_SCRIPT_RESOURCE_URLS__,%5,__cvTok,__cvVals)")
         .arg(jsonText(entry.id), jsonText(entry.name), jsonText(entry.version), jsonList(entry.grants), jsonText(meta));
 }
 
 // The entry's token is a parameter of the function its caller wraps the piece in (none: empty).
-const QString kTokenLocal = QStringLiteral("var __cvTok=(typeof __cvPieceToken==='string')?__cvPieceToken:'';\n");
+// Its stored values likewise (for a user script; none for anything else).
+const QString kTokenLocal = QStringLiteral("var __cvTok=(typeof __cvPieceToken==='string')?__cvPieceToken:'';\n"
+                                           "var __cvVals=(typeof __cvPieceValues==='object'&&__cvPieceValues)?__cvPieceValues:{};\n");
 
 QString resourceLocals(const UserScript &entry)
 {
@@ -256,19 +258,49 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
     return body;
 }
 
+QString UserScriptService::gmValuePrefix(const QString &scriptId) { return QStringLiteral("__gm_") + scriptId + u'_'; }
+
+QString UserScriptService::gmValueOwner(const QString &prefsKey) const
+{
+    // The longest id whose prefix the key has: "a_b"'s values are never "a"'s values named "b_...".
+    QString owner;
+    for (const UserScript &entry : m_scripts) {
+        if (!entry.isExtension() && entry.id.size() > owner.size() && prefsKey.startsWith(gmValuePrefix(entry.id)))
+            owner = entry.id;
+    }
+    return owner;
+}
+
+QJsonObject UserScriptService::gmValuesOf(const QString &scriptId) const
+{
+    const platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString prefix = gmValuePrefix(scriptId);
+    QJsonObject values;
+    for (const QString &key : prefs.keys()) {
+        if (!key.startsWith(prefix) || gmValueOwner(key) != scriptId)
+            continue;
+        if (const std::optional<QString> text = prefs.getString(key))
+            values.insert(key.mid(prefix.size()), *text);
+    }
+    return values;
+}
+
 QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries, const QHash<QString, QString> &tokens)
 {
     if (entries.isEmpty())
         return {};
     QString out;
-    // The cached piece is the same for every page; the token of the view goes around it.
-    const auto append = [&out, &tokens](const UserScript &entry, const QString &piece) {
+    // The cached piece is the same for every page; the token of the view and the script's own
+    // stored values, as they are now, go around it.
+    const auto append = [this, &out, &tokens](const UserScript &entry, const QString &piece) {
         const auto token = tokens.constFind(entry.id);
         if (token == tokens.cend()) {
             out += piece;
             return;
         }
-        out += QStringLiteral("(function(__cvPieceToken){\n") + piece + QStringLiteral("})(") + jsonText(*token) + QStringLiteral(");\n");
+        const QJsonObject values = entry.isExtension() ? QJsonObject() : gmValuesOf(entry.id);
+        out += QStringLiteral("(function(__cvPieceToken,__cvPieceValues){\n") + piece + QStringLiteral("})(") + jsonText(*token)
+            + u',' + QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) + QStringLiteral(");\n");
     };
     for (const UserScript &entry : entries) {
         if (const auto cached = m_injectionCache.constFind(entry.id); cached != m_injectionCache.cend()) {

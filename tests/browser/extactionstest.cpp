@@ -684,6 +684,32 @@ private:
     QString m_dir;
 };
 
+// The real download queue over a scratch folder, saving into <root>/saved and installed as the
+// process's one while it lives.
+struct QueueHere {
+    explicit QueueHere(const QString &scratch) : root(testsupport::makeScratchDir(scratch)), saver(root + u"/saved"_s)
+    {
+        services.saver = &saver;
+        services.http = &http;
+        services.notices = &notices;
+        services.downloadOnWifiOnly = [] { return false; };
+        services.autoOpenDownloads = [] { return false; };
+        services.tempDir = root + u"/tmp"_s;
+        QDir().mkpath(services.tempDir);
+        queue = std::make_unique<downloads::CentralDownloadManager>(services);
+        downloads::CentralDownloadManager::setInstance(queue.get());
+    }
+    ~QueueHere() { downloads::CentralDownloadManager::setInstance(nullptr); }
+
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{&notifier};
+    platform::HttpClient http;
+    QString root;
+    SavedHere saver;
+    downloads::CentralDownloadManager::Services services;
+    std::unique_ptr<downloads::CentralDownloadManager> queue;
+};
+
 } // namespace
 
 void ExtActionsTest::downloadsStayInTheGrantedHosts_data()
@@ -714,22 +740,8 @@ void ExtActionsTest::downloadsStayInTheGrantedHosts()
     // Larger than the queue's smallest file.
     const QByteArray body = QByteArray("the secret ").repeated(100);
     web.serve("/secret", testsupport::ScriptedResponse::ok(body, "application/octet-stream"));
-    platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
-    platform::HttpClient http;
-    const QString root = testsupport::makeScratchDir(u"extdownloads"_s);
-    SavedHere saver(root + u"/saved"_s);
-    downloads::CentralDownloadManager::Services services;
-    services.saver = &saver;
-    services.http = &http;
-    services.notices = &notices;
-    services.downloadOnWifiOnly = [] { return false; };
-    services.autoOpenDownloads = [] { return false; };
-    services.tempDir = root + u"/tmp"_s;
-    QDir().mkpath(services.tempDir);
-    downloads::CentralDownloadManager queue(services);
-    downloads::CentralDownloadManager::setInstance(&queue);
-    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+    QueueHere here(u"extdownloads"_s);
+    downloads::CentralDownloadManager &queue = *here.queue;
 
     FakeWebViewController *page = f.extensionPage();
     const QString start = u"http://localhost:%1/r"_s.arg(web.port());
@@ -761,7 +773,7 @@ void ExtActionsTest::downloadsStayInTheGrantedHosts()
         QCOMPARE(task.status, downloads::DownloadStatus::Failed);
         QCOMPARE(task.errorMessage, std::optional<QString>(downloads::Failures::kRedirectRefused));
         QCOMPARE(web.requestCount("/secret"), 0);
-        QVERIFY(!QFileInfo::exists(root + u"/saved/got.bin"_s));
+        QVERIFY(!QFileInfo::exists(here.root + u"/saved/got.bin"_s));
     }
 }
 
@@ -908,23 +920,9 @@ void ExtActionsTest::downloadsNeverTakeLocalFiles()
 {
     QFETCH(bool, inQueueFolder);
     Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
-    platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
-    platform::HttpClient http;
-    const QString root = testsupport::makeScratchDir(u"extlocaldownloads"_s);
-    SavedHere saver(root + u"/saved"_s);
-    downloads::CentralDownloadManager::Services services;
-    services.saver = &saver;
-    services.http = &http;
-    services.notices = &notices;
-    services.downloadOnWifiOnly = [] { return false; };
-    services.autoOpenDownloads = [] { return false; };
-    services.tempDir = root + u"/tmp"_s;
-    QDir().mkpath(services.tempDir);
-    downloads::CentralDownloadManager queue(services);
-    downloads::CentralDownloadManager::setInstance(&queue);
-    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
-    const QString victim = (inQueueFolder ? services.tempDir : root) + u"/private-stream.mp4"_s;
+    QueueHere here(u"extlocaldownloads"_s);
+    downloads::CentralDownloadManager &queue = *here.queue;
+    const QString victim = (inQueueFolder ? here.services.tempDir : here.root) + u"/private-stream.mp4"_s;
     {
         QFile file(victim);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -939,7 +937,7 @@ void ExtActionsTest::downloadsNeverTakeLocalFiles()
     QCOMPARE(reply, (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"Only web and data addresses can be downloaded"_s}}));
     QVERIFY(queue.tasks().isEmpty());
     QVERIFY(QFileInfo::exists(victim));
-    QVERIFY(!QFileInfo::exists(root + u"/saved/taken.mp4"_s));
+    QVERIFY(!QFileInfo::exists(here.root + u"/saved/taken.mp4"_s));
 }
 
 void ExtActionsTest::downloadsNeverTakeTheUsersOwn_data()
@@ -964,22 +962,8 @@ void ExtActionsTest::downloadsNeverTakeTheUsersOwn()
     testsupport::ScriptedHttpServer evil;
     QVERIFY(evil.listen());
     evil.serve("/statement.pdf", testsupport::ScriptedResponse::withStatus(404));
-    platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
-    platform::HttpClient http;
-    const QString root = testsupport::makeScratchDir(u"extsamename"_s);
-    SavedHere saver(root + u"/saved"_s);
-    downloads::CentralDownloadManager::Services services;
-    services.saver = &saver;
-    services.http = &http;
-    services.notices = &notices;
-    services.downloadOnWifiOnly = [] { return false; };
-    services.autoOpenDownloads = [] { return false; };
-    services.tempDir = root + u"/tmp"_s;
-    QDir().mkpath(services.tempDir);
-    downloads::CentralDownloadManager queue(services);
-    downloads::CentralDownloadManager::setInstance(&queue);
-    const auto uninstall = qScopeGuard([] { downloads::CentralDownloadManager::setInstance(nullptr); });
+    QueueHere here(u"extsamename"_s);
+    downloads::CentralDownloadManager &queue = *here.queue;
     media::PageDownloadCoordinator::Services pageServices;
     pageServices.queue = &queue;
     pageServices.strictDownloadsEnabled = [] { return false; };

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
@@ -44,6 +45,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::ScriptWorld;
@@ -150,12 +152,19 @@ private slots:
     void contentScriptServedForgeriesRefused();
     void otherScriptsSeeNothingOfAnExtension();
     void contentStorageLongAfterLoad();
+    void gmValuesAreTheScriptsAlone();
     void userScriptTabsNeverShowExtensionPages_data();
     void userScriptTabsNeverShowExtensionPages();
     void tabMessagesReachOnlyTheSender_data();
     void tabMessagesReachOnlyTheSender();
     void extensionPageInATab();
     void storageChangeReachesOwnPagesOnly();
+    void storageAreasAreTheCallersOwn_data();
+    void storageAreasAreTheCallersOwn();
+    void redirectsKeepCredentialsInTheirOrigin_data();
+    void redirectsKeepCredentialsInTheirOrigin();
+    void crossOriginFramesGetNothing();
+    void webPagesNeverLoadExtensionPagesAsTheirs();
     void servedPageSeesItsSeedFirst();
     void wrapperWhenForced();
     void earlyBundle_data();
@@ -172,6 +181,11 @@ private slots:
 private:
     BrowserTab *openTab(const QUrl &url);
     QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world);
+    // The page's own attribute of that name on its root element, as the page's world reads it.
+    QString attributeOf(webview::IWebViewController *c, const QString &name)
+    {
+        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
+    }
     QUrl extensionPage(const QString &extId, const char *path) const
     {
         return QUrl(m_extServer->urlFor(extId, QString::fromLatin1(path)));
@@ -240,6 +254,7 @@ void ExtBridgePageTest::initTestCase()
     // A user script beside it whose request and answer are its own business.
     UserScript victimUserScript{.id = QStringLiteral("us_victim"), .name = QStringLiteral("Victim"),
                                 .content = QStringLiteral(
+                                    "document.documentElement.setAttribute('data-victim-read', JSON.stringify(GM_getValue('secret', 'none')));"
                                     "GM_setValue('secret', 'VICTIM-VALUE');"
                                     "GM_xmlhttpRequest({url: location.origin + '/bank', onload: function(r){"
                                     "  document.documentElement.setAttribute('data-victim-us', 'loaded:' + r.status + ':' + r.responseText.length); }});")};
@@ -270,6 +285,7 @@ void ExtBridgePageTest::initTestCase()
     // A content script running code in its tab, given inline and as one of its extension's files;
     // its extension may script the loopback pages.
     writeFile(folderOf(kExtExec) + QStringLiteral("/inject/code.js"), "'file:' + document.title");
+    writeFile(folderOf(kExtExec) + QStringLiteral("/other.html"), kPage);
     UserScript exec = contentScript(
         kExtExec, QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
                                  "chrome.tabs.executeScript(null, {code: 'document.title + \"!\"'}, put('data-code'));"
@@ -450,19 +466,16 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
     BrowserTab *tab = openTab(m_server.url("/worlds.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const auto attribute = [this, c](const char *name) {
-        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
-    };
     // The victim's storage answer arrives, whole.
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim"), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim")), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
     // Both attackers ran and took over everything their world shares, and none of it carried the
     // victim's request, token or answer.
-    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
-    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-ext")), QStringLiteral("\"[]\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-us")), QStringLiteral("\"[]\""));
     // The victim user script's request was answered, and the hostile one beside it saw neither its
     // token, its value nor its answer.
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim-us"), QStringLiteral("\"loaded:200:18\""), 15000);
-    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim-us")), QStringLiteral("\"loaded:200:18\""), 15000);
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-us")), QStringLiteral("\"[]\""));
     // Each extension runs in a world of its own, each user script in one of its own, none in the app's.
     PageScriptTokens &tokens = PageScriptTokens::of(c);
     const std::optional<ScriptWorld> victimWorld = tokens.worldOf(kExtVictim);
@@ -486,18 +499,18 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
     webview::IWebViewController *p = page->controller();
     eval(p, QStringLiteral("window.__answer = null; window.__cvExtBridgeReply = function(id, a){ window.__answer = a; }; true"), ScriptWorld::Main);
     eval(p, relayPost(QStringLiteral("{action: 'sendToContent', reqId: 1, tabId: 1, message: {note: 'VICTIM-MESSAGE'}}")), ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim-message"), QStringLiteral("\"{\\\"note\\\":\\\"VICTIM-MESSAGE\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim-message")), QStringLiteral("\"{\\\"note\\\":\\\"VICTIM-MESSAGE\\\"}\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(window.__answer)"), ScriptWorld::Main),
                               QStringLiteral("\"{\\\"delivered\\\":true,\\\"reply\\\":{\\\"seen\\\":\\\"VICTIM-ANSWER\\\"}}\""), 15000);
-    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
-    QCOMPARE(attribute("data-stolen-us"), QStringLiteral("\"[]\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-ext")), QStringLiteral("\"[]\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-us")), QStringLiteral("\"[]\""));
     // What the attacker posts as the victim, with no token of the victim's, gets the empty answer.
     eval(c, QStringLiteral("window.__got = null; window.__cvShimCallbacks = {601: function(p){ window.__got = p; }};"
                            "CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 601, extId: '%1', keys: ['secret']}));"
                            " true").arg(kExtVictim),
          *attackerWorld);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__got)"), *attackerWorld), QStringLiteral("\"{}\""), 10000);
-    QCOMPARE(attribute("data-stolen-ext"), QStringLiteral("\"[]\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-ext")), QStringLiteral("\"[]\""));
 }
 
 void ExtBridgePageTest::contentStorageLongAfterLoad()
@@ -505,16 +518,40 @@ void ExtBridgePageTest::contentStorageLongAfterLoad()
     BrowserTab *tab = openTab(m_server.url("/late.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const auto attribute = [this, c](const char *name) {
-        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
-    };
     // The write on the timer reached the app, and the read after it saw both values.
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-late"), QStringLiteral("\"{\\\"k\\\":7,\\\"late\\\":\\\"L\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-late")), QStringLiteral("\"{\\\"k\\\":7,\\\"late\\\":\\\"L\\\"}\""), 15000);
     QCOMPARE(m_store.getString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + QStringLiteral("late")),
              std::optional<QString>(QStringLiteral("\"L\"")));
     eval(c, QStringLiteral("document.documentElement.click(); true"), ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-click"), QStringLiteral("\"{\\\"k\\\":7}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-click")), QStringLiteral("\"{\\\"k\\\":7}\""), 15000);
     m_store.remove(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + QStringLiteral("late"));
+}
+
+// A user script's values are the app's: the page and the other scripts of its origin find nothing
+// of them in the page's storage, and what the page plants there is never read as the script's.
+void ExtBridgePageTest::gmValuesAreTheScriptsAlone()
+{
+    BrowserTab *tab = openTab(m_server.url("/worlds.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim-us")), QStringLiteral("\"loaded:200:18\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(QStringLiteral("__gm_us_victim_secret")), std::optional<QString>(QStringLiteral("\"VICTIM-VALUE\"")),
+                              10000);
+    const QString everything = QStringLiteral("JSON.stringify(Object.keys(localStorage).map(function(k){ return k + '=' + localStorage.getItem(k); }))");
+    const std::optional<ScriptWorld> hostile =
+        PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_hostile")));
+    QVERIFY(hostile);
+    for (const ScriptWorld world : {ScriptWorld::Main, *hostile}) {
+        const QString found = eval(c, everything, world);
+        QVERIFY2(found.startsWith(u'"') && !found.contains(QLatin1StringView("VICTIM")), qPrintable(found));
+    }
+    // The page plants a value where the script's used to be, then the script runs again.
+    eval(c, QStringLiteral("localStorage.setItem('__gm_us_victim_secret', JSON.stringify('FORGED')); true"), ScriptWorld::Main);
+    m_state->pageTabs()->closeTab(0);
+    BrowserTab *again = openTab(m_server.url("/worlds.html"));
+    QVERIFY(again);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(again->controller(), QStringLiteral("data-victim-read")), QStringLiteral("\"\\\"VICTIM-VALUE\\\"\""),
+                              15000);
 }
 
 void ExtBridgePageTest::userScriptTabsNeverShowExtensionPages_data()
@@ -563,10 +600,7 @@ void ExtBridgePageTest::tabMessagesReachOnlyTheSender()
     BrowserTab *tab = openTab(m_server.url("/worlds.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const auto attribute = [this, c](const char *name) {
-        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-victim"), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim")), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
     // The attacker's own page, served as the attacker, messages the tab where the victim's content
     // script listens and answers everyone.
     BrowserTab *page = openTab(extensionPage(kExtAttacker, "/other.html"));
@@ -577,7 +611,7 @@ void ExtBridgePageTest::tabMessagesReachOnlyTheSender()
     // Delivered to the attacker's own content script, which has no listener: nobody answers.
     QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(window.__answer)"), ScriptWorld::Main),
                               QStringLiteral("\"{\\\"delivered\\\":true,\\\"reply\\\":null}\""), 15000);
-    QCOMPARE(attribute("data-victim-message"), QStringLiteral("\"\""));
+    QCOMPARE(attributeOf(c, QStringLiteral("data-victim-message")), QStringLiteral("\"\""));
 }
 
 void ExtBridgePageTest::extensionPageInATab()
@@ -622,6 +656,200 @@ void ExtBridgePageTest::storageChangeReachesOwnPagesOnly()
                               QStringLiteral("true"), 10000);
     for (BrowserTab *t : {options, web, foreign})
         QCOMPARE(eval(t->controller(), QStringLiteral("__changes.length"), ScriptWorld::Main), QStringLiteral("0"));
+}
+
+void ExtBridgePageTest::storageAreasAreTheCallersOwn_data()
+{
+    QTest::addColumn<QString>("area");
+    // Area names an attacker picks to land in the victim's keys, or in the program's own.
+    QTest::addRow("its own local") << QStringLiteral("local");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("the victim's id") << kExtVictim + QStringLiteral("_local");
+    QTest::addRow("climbing") << QStringLiteral("../") + kExtVictim + QStringLiteral("_local");
+    QTest::addRow("a separator") << QStringLiteral("_");
+}
+
+// The attacker's own page asks for every key and for the victim's key under an area of its
+// choosing, then writes under it: it reads nothing of the victim's, and neither the victim's page
+// nor its stored value hears of the write.
+void ExtBridgePageTest::storageAreasAreTheCallersOwn()
+{
+    QFETCH(QString, area);
+    BrowserTab *victimPage = openTab(extensionPage(kExtVictim, "/other.html"));
+    BrowserTab *page = openTab(extensionPage(kExtAttacker, "/other.html"));
+    QVERIFY(victimPage && page);
+    eval(victimPage->controller(), QStringLiteral("window.__changes = []; window.__cvaDispatchStorageChanged = function(a, c){ __changes.push([a, c]); }; true"),
+         ScriptWorld::Main);
+    webview::IWebViewController *p = page->controller();
+    eval(p, QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, a){ __got.push(a); }; true"), ScriptWorld::Main);
+    const QString areaJs = QString::fromUtf8(QJsonDocument(QJsonArray{area}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 1, area: %1, keys: null}").arg(areaJs)), ScriptWorld::Main);
+    eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 2, area: %1, keys: ['secret']}").arg(areaJs)), ScriptWorld::Main);
+    eval(p, relayPost(QStringLiteral("{action: 'storageSet', reqId: 3, area: %1, items: {secret: 'OVERWRITTEN'}}").arg(areaJs)),
+         ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("__got.length"), ScriptWorld::Main), QStringLiteral("3"), 10000);
+    QCOMPARE(eval(p, QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
+             QStringLiteral("\"[{\\\"values\\\":{}},{\\\"values\\\":{}},{\\\"ok\\\":true}]\""));
+    QCOMPARE(m_store.getString(extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local")) + QStringLiteral("secret")),
+             std::optional<QString>(QStringLiteral("\"VICTIM-SECRET\"")));
+    // The write was the attacker's own: it reads it back under that area.
+    eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 4, area: %1, keys: ['secret']}").arg(areaJs)), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(__got[3])"), ScriptWorld::Main),
+                              QStringLiteral("\"{\\\"values\\\":{\\\"secret\\\":\\\"OVERWRITTEN\\\"}}\""), 10000);
+    QCOMPARE(eval(victimPage->controller(), QStringLiteral("__changes.length"), ScriptWorld::Main), QStringLiteral("0"));
+    m_store.remove(extensions::ExtensionStorage::prefix(kExtAttacker, area) + QStringLiteral("secret"));
+}
+
+void ExtBridgePageTest::redirectsKeepCredentialsInTheirOrigin_data()
+{
+    QTest::addColumn<bool>("userScript"); // else the extension's own page, through its proxied fetch
+    QTest::addColumn<QString>("landingHost");
+    QTest::addColumn<bool>("sameServer");
+    QTest::addColumn<QString>("outcome"); // "dropped", "kept" (the credentials on the landing request), "refused"
+    QTest::addRow("user script, another port") << true << u"127.0.0.1"_s << false << u"dropped"_s;
+    QTest::addRow("user script, its origin") << true << u"127.0.0.1"_s << true << u"kept"_s;
+    QTest::addRow("user script, a host @connect leaves out") << true << u"localhost"_s << false << u"refused"_s;
+    QTest::addRow("extension, another port") << false << u"127.0.0.1"_s << false << u"dropped"_s;
+    QTest::addRow("extension, its origin") << false << u"127.0.0.1"_s << true << u"kept"_s;
+    QTest::addRow("extension, a host it may not reach") << false << u"localhost"_s << false << u"refused"_s;
+}
+
+// A user script's request and an extension's proxied fetch carry credentials to a server that
+// redirects: to another port of the host (another origin) they lose them, within the origin they
+// keep them, and to a host the caller may not reach nothing is asked.
+void ExtBridgePageTest::redirectsKeepCredentialsInTheirOrigin()
+{
+    QFETCH(bool, userScript);
+    QFETCH(QString, landingHost);
+    QFETCH(bool, sameServer);
+    QFETCH(QString, outcome);
+    testsupport::ScriptedHttpServer first;
+    testsupport::ScriptedHttpServer second;
+    QVERIFY(first.listen() && second.listen());
+    testsupport::ScriptedHttpServer &landing = sameServer ? first : second;
+    const QByteArray target = "http://" + landingHost.toLatin1() + ':' + QByteArray::number(landing.port()) + "/land";
+    first.serve("/r", testsupport::ScriptedResponse::redirect(target));
+    landing.serve("/land", testsupport::ScriptedResponse::ok("landed", "text/plain"));
+    const QString start = first.url("/r").toString();
+    const QString headers = QStringLiteral("{Authorization: 'Bearer THE-SECRET', 'X-Plain': 'kept'}");
+    BrowserTab *tab = nullptr;
+    webview::IWebViewController *c = nullptr;
+    if (userScript) {
+        tab = openTab(m_server.url("/gm.html"));
+        QVERIFY(tab);
+        c = tab->controller();
+        const std::optional<ScriptWorld> world =
+            PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+        QVERIFY(world);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmRequest"), *world), QStringLiteral("\"function\""), 15000);
+        eval(c, QStringLiteral("__gmRequest({url: '%1', headers: %2, onload: function(r){"
+                               " document.documentElement.setAttribute('data-answer', r.status + ':' + r.responseText); },"
+                               " onerror: function(r){ document.documentElement.setAttribute('data-answer', 'error:' + (r.error || r.statusText)); }});"
+                               " true").arg(start, headers),
+             *world);
+    } else {
+        tab = openTab(extensionPage(kExtExec, "/other.html"));
+        QVERIFY(tab);
+        c = tab->controller();
+        eval(c, QStringLiteral("window.__cvExtBridgeReply = function(id, a){ document.documentElement.setAttribute('data-answer',"
+                               " a.error ? 'error:' + a.error : a.status + ':' + a.text); }; true"),
+             ScriptWorld::Main);
+        eval(c, relayPost(QStringLiteral("{action: 'proxyFetch', reqId: 1, url: '%1', headers: %2}").arg(start, headers)), ScriptWorld::Main);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!attributeOf(c, QStringLiteral("data-answer")).isEmpty()
+                                 && attributeOf(c, QStringLiteral("data-answer")) != QLatin1StringView("\"\""), 15000);
+    const QString answer = attributeOf(c, QStringLiteral("data-answer"));
+    QCOMPARE(first.requests("/r").size(), 1);
+    QCOMPARE(first.requests("/r").first().header("Authorization"), QByteArray("Bearer THE-SECRET"));
+    if (outcome == u"refused"_s) {
+        QVERIFY2(answer.startsWith(QLatin1StringView("\"error:")), qPrintable(answer));
+        QCOMPARE(landing.requests("/land").size(), 0);
+        return;
+    }
+    QCOMPARE(answer, QStringLiteral("\"200:landed\""));
+    QCOMPARE(landing.requests("/land").size(), 1);
+    const testsupport::RecordedRequest landed = landing.requests("/land").first();
+    QCOMPARE(landed.header("X-Plain"), QByteArray("kept"));
+    QCOMPARE(landed.hasHeader("Authorization"), outcome == u"kept"_s);
+}
+
+// A frame of another origin inside a page where the victim's scripts run, and inside the victim's
+// own extension page: the frame finds none of the victim's content-script or user-script traces
+// in its document, no channel in its world, and what it posts to the top as the channel relay is
+// never taken as the extension page's own request.
+void ExtBridgePageTest::crossOriginFramesGetNothing()
+{
+    const QByteArray frame = "<html><head><title>f</title><script>"
+                             "var seen = [];"
+                             "var look = function(){ var r = document.documentElement;"
+                             "  seen.push([r.getAttribute('data-victim'), r.getAttribute('data-victim-us'), typeof window.CorvaneExtBridge,"
+                             "    typeof window.__cvWorldOutbox, typeof window.GM_getValue]);"
+                             "  parent.postMessage({frame: JSON.stringify(seen)}, '*'); };"
+                             "new MutationObserver(look).observe(document.documentElement, {attributes: true});"
+                             "window.addEventListener('load', function(){ look();"
+                             "  top.postMessage({__corvaneChannel: 'CorvaneExtBridge', message: JSON.stringify("
+                             "    {action: 'storageSet', reqId: 5, items: {planted: 'FRAMED'}})}, '*');"
+                             "  top.postMessage({__corvaneChannel: 'CorvaneExtBridge', message: JSON.stringify("
+                             "    {action: 'storageSet', reqId: 6, extId: 'mmmmmmmmmmmmmmmmnnnnnnnnnnnnnnnn', items: {planted: 'FRAMED'}})}, '*'); });"
+                             "</script></head><body>frame</body></html>";
+    m_otherPort.setPage("/worlds.html", frame);
+    const QByteArray framing = "<html><head><title>framing</title><script>window.__frameSeen = [];"
+                               "window.addEventListener('message', function(e){ if (e.data && e.data.frame) __frameSeen.push(e.data.frame); });"
+                               "</script></head><body><iframe src='" + m_otherPort.url("/worlds.html").toEncoded() + "'></iframe></body></html>";
+    m_server.setPage("/worlds.html-framed", framing);
+    BrowserTab *tab = openTab(m_server.url("/worlds.html-framed"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    // The victims ran in the top document (its address matches), and their answers arrived there.
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim")), QStringLiteral("\"{\\\"secret\\\":\\\"VICTIM-SECRET\\\"}\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-victim-us")), QStringLiteral("\"loaded:200:18\""), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(eval(c, QStringLiteral("__frameSeen.length > 0"), ScriptWorld::Main) == QLatin1StringView("true"), 15000);
+    const QString seen = eval(c, QStringLiteral("JSON.stringify(__frameSeen)"), ScriptWorld::Main);
+    QVERIFY2(!seen.contains(QLatin1StringView("VICTIM")) && !seen.contains(QLatin1StringView("loaded")), qPrintable(seen));
+    QVERIFY2(!seen.contains(QLatin1StringView("function")) && !seen.contains(QLatin1StringView("object")), qPrintable(seen));
+
+    // The victim's own page frames the same page of another origin, whose posts reach its top.
+    writeFile(folderOf(kExtVictim) + QStringLiteral("/framing.html"), framing);
+    BrowserTab *page = openTab(extensionPage(kExtVictim, "/framing.html"));
+    QVERIFY(page);
+    webview::IWebViewController *p = page->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(eval(p, QStringLiteral("__frameSeen.length > 0"), ScriptWorld::Main) == QLatin1StringView("true"), 15000);
+    // The page's own request through the relay after them is taken, as the extension's.
+    eval(p, QStringLiteral("window.__cvExtBridgeReply = function(id){ if (id === 7) window.__own = true; }; true"), ScriptWorld::Main);
+    eval(p, relayPost(QStringLiteral("{action: 'storageSet', reqId: 7, items: {own: 'OWN'}}")), ScriptWorld::Main);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("window.__own === true"), ScriptWorld::Main), QStringLiteral("true"), 10000);
+    const QString prefix = extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local"));
+    QCOMPARE(m_store.getString(prefix + QStringLiteral("own")), std::optional<QString>(QStringLiteral("\"OWN\"")));
+    QCOMPARE(m_store.getString(prefix + QStringLiteral("planted")), std::optional<QString>());
+    m_store.remove(prefix + QStringLiteral("own"));
+}
+
+// A web page sends its tab to an extension's page with a query of its choosing, then steps back
+// and forward to it (a history step carries the program's token for what the program loaded): the
+// page never runs as the extension. The program's own load of the same address does.
+void ExtBridgePageTest::webPagesNeverLoadExtensionPagesAsTheirs()
+{
+    const QUrl target = QUrl(extensionPage(kExtA, "/options.html").toString() + QStringLiteral("?steal=1"));
+    BrowserTab *tab = openTab(m_server.url("/p.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const auto step = [&](const QString &js, const QUrl &to) {
+        QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
+        eval(c, js, ScriptWorld::Main);
+        return finished.wait(20000) && QTest::qWaitFor([&] { return c->url() == to; }, 10000);
+    };
+    QVERIFY(step(QStringLiteral("location.href = '%1'; true").arg(target.toString()), target));
+    QCOMPARE(pageText(c), QStringLiteral("\"\""));
+    QVERIFY(step(QStringLiteral("history.back(); true"), m_server.url("/p.html")));
+    QVERIFY(step(QStringLiteral("history.forward(); true"), target));
+    QCOMPARE(pageText(c), QStringLiteral("\"\""));
+    QVERIFY(step(QStringLiteral("location.reload(); true"), target));
+    QCOMPARE(pageText(c), QStringLiteral("\"\""));
+    // The program's own load of it.
+    QSignalSpy finished(c, &webview::IWebViewController::pageFinished);
+    c->load(target);
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(pageText(c), QStringLiteral("\"7\""), 15000);
 }
 
 void ExtBridgePageTest::servedPageSeesItsSeedFirst()
@@ -720,34 +948,27 @@ void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
     BrowserTab *tab = openTab(m_server.url("/exec.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const auto attribute = [this, c](const char *name) {
-        return eval(c, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)), ScriptWorld::Main);
-    };
     // The code ran in the tab and its value came back as the only result; the file's text ran the
     // same way; a file the extension does not have runs nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-code"), QStringLiteral("\"[\\\"p!\\\"]\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-file"), QStringLiteral("\"[\\\"file:p\\\"]\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-none"), QStringLiteral("\"[]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-code")), QStringLiteral("\"[\\\"p!\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-file")), QStringLiteral("\"[\\\"file:p\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-none")), QStringLiteral("\"[]\""), 15000);
     // It ran in the extension's own world, not the page's.
-    QTRY_COMPARE_WITH_TIMEOUT(attribute("data-world"), QStringLiteral("\"[\\\"undefined:function\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-world")), QStringLiteral("\"[\\\"undefined:function\\\"]\""), 15000);
 }
 
 // A match pattern's port is part of the site: the script runs on that port of the host and on no
 // other (another port is another site, whose pages it must never see).
 void ExtBridgePageTest::portInAPatternAsWritten()
 {
-    const auto attribute = [this](webview::IWebViewController *view, const char *name) {
-        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)),
-                    ScriptWorld::Main);
-    };
     BrowserTab *own = openTab(m_server.url("/port.html"));
     QVERIFY(own);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(own->controller(), "data-any"), QStringLiteral("\"ran\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(own->controller(), "data-port"), QStringLiteral("\"ran\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(own->controller(), QStringLiteral("data-any")), QStringLiteral("\"ran\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(own->controller(), QStringLiteral("data-port")), QStringLiteral("\"ran\""), 15000);
     BrowserTab *other = openTab(m_otherPort.url("/port.html"));
     QVERIFY(other);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(other->controller(), "data-any"), QStringLiteral("\"ran\""), 15000);
-    QCOMPARE(attribute(other->controller(), "data-port"), QStringLiteral("\"\""));
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(other->controller(), QStringLiteral("data-any")), QStringLiteral("\"ran\""), 15000);
+    QCOMPARE(attributeOf(other->controller(), QStringLiteral("data-port")), QStringLiteral("\"\""));
 }
 
 void ExtBridgePageTest::extensionFilesAndProxying()
@@ -755,16 +976,12 @@ void ExtBridgePageTest::extensionFilesAndProxying()
     BrowserTab *tab = openTab(m_server.url("/files.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const auto attribute = [this](webview::IWebViewController *view, const char *name) {
-        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(QLatin1StringView(name)),
-                    ScriptWorld::Main);
-    };
     const QString notFound = QStringLiteral("\"[404,null,\\\"\\\"]\"");
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(c, "data-exposed"), QStringLiteral("\"[200,\\\"text/plain\\\",\\\"A\\\"]\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(c, "data-xhr"), QStringLiteral("\"[200,[137,80,78,71,0,1,255]]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-exposed")), QStringLiteral("\"[200,\\\"text/plain\\\",\\\"A\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-xhr")), QStringLiteral("\"[200,[137,80,78,71,0,1,255]]\""), 15000);
     // Not exposed, exposed only to another site, missing, or another extension's: nothing.
     for (const char *name : {"data-secret", "data-elsewhere", "data-none", "data-other"})
-        QTRY_COMPARE_WITH_TIMEOUT(attribute(c, name), notFound, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QString::fromLatin1(name)), notFound, 15000);
 
     // The extension's own page: its cross-origin requests go through the app (with the extension's
     // host permissions), its own files are all its own.
@@ -783,10 +1000,10 @@ void ExtBridgePageTest::extensionFilesAndProxying()
                 "true")
                 .arg(remote, kExtFiles),
          ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-proxied"),
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, QStringLiteral("data-proxied")),
                               QStringLiteral("\"[200,\\\"r1\\\",\\\"%1\\\",\\\"remote-body\\\"]\"").arg(remote), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-own"), QStringLiteral("\"\\\"S\\\"\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, "data-xhr"), QStringLiteral("\"[200,\\\"remote-body\\\",\\\"r1\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, QStringLiteral("data-own")), QStringLiteral("\"\\\"S\\\"\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, QStringLiteral("data-xhr")), QStringLiteral("\"[200,\\\"remote-body\\\",\\\"r1\\\"]\""), 15000);
 
     // Another extension's page without a host permission for the site gets the app's refusal.
     BrowserTab *other = openTab(extensionPage(kExtA, "other.html"));
@@ -796,7 +1013,7 @@ void ExtBridgePageTest::extensionFilesAndProxying()
     eval(o, QStringLiteral("fetch('%1').then(function(r){ document.documentElement.setAttribute('data-refused', r.status + ' ' + r.statusText); });"
                            "true").arg(remote),
          ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(o, "data-refused"), QStringLiteral("\"502 No host permission for 127.0.0.1\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(o, QStringLiteral("data-refused")), QStringLiteral("\"502 No host permission for 127.0.0.1\""), 15000);
 }
 
 // Another installed extension's files come only as far as that extension exposes them: to an
@@ -807,9 +1024,6 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
         "window.__probe = function(u, n){ fetch(u).then(function(r){ return r.text().then(function(t){ return [r.status, t]; }); },"
         "  function(e){ return ['error', String(e)]; }).then(function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }); };"
         "true");
-    const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
-        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
-    };
     const QString notFound = QStringLiteral("\"[404,\\\"\\\"]\"");
 
     BrowserTab *page = openTab(extensionPage(kExtA, "other.html"));
@@ -831,26 +1045,26 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
         eval(p, QStringLiteral("__probe('chrome-extension://%1/%2', '%3'); true").arg(kExtFiles, QLatin1StringView(row.path), name),
              ScriptWorld::Main);
         const QString want = row.answer ? QStringLiteral("\"[200,\\\"%1\\\"]\"").arg(QLatin1StringView(row.answer)) : notFound;
-        QTRY_COMPARE_WITH_TIMEOUT(attribute(p, name), want, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, name), want, 15000);
     }
     // Its own files stay its own.
     eval(p, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-own'); true").arg(kExtA), ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(p, QStringLiteral("data-own")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, QStringLiteral("data-own")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
 
     // A content script of the files extension, on a web page, reads what the first one exposes to
     // every page, and nothing else of it.
     BrowserTab *web = openTab(m_server.url("/files.html"));
     QVERIFY(web);
     webview::IWebViewController *w = web->controller();
-    QTRY_VERIFY_WITH_TIMEOUT(attribute(w, QStringLiteral("data-exposed")) != QStringLiteral("\"\""), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(attributeOf(w, QStringLiteral("data-exposed")) != QStringLiteral("\"\""), 15000);
     const std::optional<ScriptWorld> filesWorld = PageScriptTokens::of(w).worldOf(kExtFiles);
     QVERIFY(filesWorld);
     eval(w, probe, *filesWorld);
     eval(w, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-pub'); __probe('chrome-extension://%1/options.html', 'data-opt'); true")
                 .arg(kExtA),
          *filesWorld);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-pub")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(w, QStringLiteral("data-opt")), notFound, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(w, QStringLiteral("data-pub")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(w, QStringLiteral("data-opt")), notFound, 15000);
 }
 
 // A hostile server's reply heads, through every path that makes a page's response of what the app
@@ -949,9 +1163,6 @@ void ExtBridgePageTest::hostileReplyHeads()
     const QString watch = QStringLiteral(
         "window.__pageErrors = []; window.addEventListener('error', function(e){ __pageErrors.push(String(e.message)); });"
         "window.addEventListener('unhandledrejection', function(e){ __pageErrors.push('rejection ' + e.reason); }); true");
-    const auto attribute = [this](webview::IWebViewController *view, const QString &name) {
-        return eval(view, QStringLiteral("document.documentElement.getAttribute('%1') || ''").arg(name), ScriptWorld::Main);
-    };
     // Opens the page, waits for the function named, and gives the page its error watch and __ask,
     // in the world of the owner given (none: the page's own).
     const auto prepare = [&](webview::IWebViewController **view, const QUrl &url, const QString &ready, ScriptWorld &world,
@@ -999,7 +1210,7 @@ void ExtBridgePageTest::hostileReplyHeads()
         const QString page = QStringLiteral("[[%1,%2,false],[%1,%2,false]]").arg(status).arg(value);
         const QString gm = status == 200 ? QStringLiteral("[\"load\",200,%1,false]").arg(value) : QStringLiteral("[\"error\",\"string\"]");
         const auto unquoted = [&](webview::IWebViewController *view) {
-            return QJsonDocument::fromJson("[" + attribute(view, key).toUtf8() + "]").array().at(0).toString();
+            return QJsonDocument::fromJson("[" + attributeOf(view, key).toUtf8() + "]").array().at(0).toString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(unquoted(p) + u' ' + QLatin1StringView(name), page + u' ' + QLatin1StringView(name), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(unquoted(g) + u' ' + QLatin1StringView(name), gm + u' ' + QLatin1StringView(name), 15000);

@@ -5,6 +5,7 @@
 #include "platform/extensionids.h"
 
 #include <QStandardPaths>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace corvane;
@@ -52,6 +53,7 @@ private slots:
     void selectionRules();
     void injectionIsStableAndCached();
     void oversizedEntryIsSkipped();
+    void eachScriptIsHandedItsOwnValues();
     void patternCacheEmptiesAtItsBound();
     void directUserScriptUrls_data();
     void directUserScriptUrls();
@@ -191,6 +193,30 @@ void UserScriptInjectionTest::injectionIsStableAndCached()
     QVERIFY(withFrames.contains(QStringLiteral("/* === Iframe replicator for f1 === */")));
     QVERIFY(withFrames.contains(QStringLiteral("\"__cvInj_f1\"")));
     QVERIFY(!withFrames.contains(QStringLiteral("__CV_BODY__")));
+}
+
+// Each script's piece is handed the values the app keeps for it, and no other script's: a script
+// whose id extends another's at the separator ("a" and "a_b") keeps its values to itself, and no
+// name can make a key of one the other's.
+void UserScriptInjectionTest::eachScriptIsHandedItsOwnValues()
+{
+    ExtensionFixture f;
+    storeList(f.prefs, {entry(QStringLiteral("a")), entry(QStringLiteral("a_b"))});
+    f.store->load();
+    f.settle();
+    f.prefs.setString(UserScriptService::gmValuePrefix(QStringLiteral("a")) + QStringLiteral("mine"), QStringLiteral("\"A\""));
+    f.prefs.setString(UserScriptService::gmValuePrefix(QStringLiteral("a_b")) + QStringLiteral("secret"), QStringLiteral("\"B-SECRET\""));
+    QCOMPARE(f.store->gmValuesOf(QStringLiteral("a")), (QJsonObject{{QStringLiteral("mine"), QStringLiteral("\"A\"")}}));
+    QCOMPARE(f.store->gmValuesOf(QStringLiteral("a_b")), (QJsonObject{{QStringLiteral("secret"), QStringLiteral("\"B-SECRET\"")}}));
+    // "a" naming a value "b_secret" would write "a_b"'s.
+    QCOMPARE(f.store->gmValueOwner(UserScriptService::gmValuePrefix(QStringLiteral("a")) + QStringLiteral("b_secret")), QStringLiteral("a_b"));
+    QCOMPARE(f.store->gmValueOwner(UserScriptService::gmValuePrefix(QStringLiteral("a")) + QStringLiteral("b")), QStringLiteral("a"));
+    // The values go around each piece with its token, never into the piece the pages share.
+    const QString js = f.store->buildInjectionJS({entry(QStringLiteral("a")), entry(QStringLiteral("a_b"))},
+                                                 {{QStringLiteral("a"), QStringLiteral("tok-a")}, {QStringLiteral("a_b"), QStringLiteral("tok-b")}});
+    QVERIFY(js.contains(QStringLiteral("})(\"tok-a\",{\"mine\":\"\\\"A\\\"\"});")));
+    QVERIFY(js.contains(QStringLiteral("})(\"tok-b\",{\"secret\":\"\\\"B-SECRET\\\"\"});")));
+    QVERIFY(!f.store->injectionCache().value(QStringLiteral("a")).contains(QStringLiteral("\\\"A\\\"")));
 }
 
 void UserScriptInjectionTest::oversizedEntryIsSkipped()

@@ -84,21 +84,45 @@ Item {
     }
 
     // The extensions' background pages: live views of one pixel, offstage, so the engine runs them
-    // (timers included) without showing them.
+    // (timers included) without showing them. Each view is made when its background appears and
+    // kept until it goes: a change of the list never remakes the views of the backgrounds that stay
+    // (a remade view is a blank page, so one background starting or stopping would end the others).
     Item {
+        id: backgroundArea
         x: -2
         y: -2
         width: 1
         height: 1
-        Repeater {
-            model: root.state.backgroundViews
-            delegate: TabWebView {
-                required property WebViewController modelData
+        property var made: []
+
+        function sync() {
+            const wanted = root.state ? root.state.backgroundViews : []
+            const kept = []
+            for (const view of made) {
+                if (view.controller && wanted.indexOf(view.controller) >= 0)
+                    kept.push(view)
+                else
+                    view.destroy()
+            }
+            for (const controller of wanted) {
+                if (!kept.some(view => view.controller === controller))
+                    kept.push(backgroundView.createObject(backgroundArea, { controller: controller }))
+            }
+            made = kept
+        }
+
+        Component {
+            id: backgroundView
+            TabWebView {
                 width: 1
                 height: 1
-                controller: modelData
             }
         }
+        Connections {
+            target: root.state
+            function onBackgroundViewsChanged() { backgroundArea.sync() }
+        }
+        Component.onCompleted: sync()
     }
 
     // Edge swipes: a passive point handler over the views sees every press without taking it from

@@ -4,6 +4,7 @@
     var marker = __CV_MARKER__;
     var name = __CV_NAME__;
     var body = 'var __cvPieceToken=' + JSON.stringify(typeof __cvPieceToken === 'string' ? __cvPieceToken : '') + ';\n'
+      + 'var __cvPieceValues=' + JSON.stringify(typeof __cvPieceValues === 'object' && __cvPieceValues ? __cvPieceValues : {}) + ';\n'
       + __CV_BODY__;
     var top = window;
     var challenge = /\/cdn-cgi\/challenge|turnstile|recaptcha|arkoselabs|funcaptcha|challenges\.cloudflare\.com|hcaptcha\.com/;

@@ -1096,11 +1096,19 @@
     }, ['onRuleMatchedDebug']));
   } catch (e) {}
 
-  // The GM API of one user script (or content script): values in the page's storage, mirrored to the app.
+  // The GM API of one user script (or content script). Its values are the app's: the run starts
+  // from those the app handed to this script alone, keeps them here, out of reach of the page and
+  // of every other script (the page's storage is theirs too), and sends each change to the app.
   var makeGM = function (scriptId, scriptName, scriptVersion, scriptGrants, scriptResources, scriptConnect,
-                         scriptResourceUrls, scriptMeta, token) {
+                         scriptResourceUrls, scriptMeta, token, storedValues) {
     var ns = '__gm_' + scriptId + '_';
     token = typeof token === 'string' ? token : '';
+    var stored = Object.create(null);
+    if (storedValues && typeof storedValues === 'object') {
+      Object.keys(storedValues).forEach(function (k) {
+        if (typeof storedValues[k] === 'string') stored[k] = storedValues[k];
+      });
+    }
     var meta = scriptMeta || {};
     var resources = scriptResources || {};
     var resourceUrls = scriptResourceUrls || {};
@@ -1117,8 +1125,12 @@
         return true;
       } catch (e) { return false; }
     }
+    function raw(key) {
+      key = String(key);
+      return Object.prototype.hasOwnProperty.call(stored, key) ? stored[key] : null;
+    }
     function read(key) {
-      try { var raw = W.localStorage.getItem(ns + key); return raw === null ? undefined : JSON.parse(raw); } catch (e) { return undefined; }
+      try { var text = raw(key); return text === null ? undefined : JSON.parse(text); } catch (e) { return undefined; }
     }
     function notify(key, oldValue, newValue) {
       var list = valueListeners[key] || [];
@@ -1127,16 +1139,17 @@
     var api = {};
     api.GM_getValue = function (key, def) {
       try {
-        var raw = W.localStorage.getItem(ns + key);
-        if (raw === null) return def;
-        return JSON.parse(raw);
+        var text = raw(key);
+        if (text === null) return def;
+        return JSON.parse(text);
       } catch (e) { return def; }
     };
     api.GM_setValue = function (key, value) {
       try {
         var old = read(key);
         var text = JSON.stringify(value);
-        W.localStorage.setItem(ns + key, text);
+        if (typeof text !== 'string') return;
+        stored[String(key)] = text;
         post({ a: 'set', ns: ns, k: String(key), v: text });
         notify(key, old, value);
       } catch (e) {}
@@ -1144,19 +1157,14 @@
     api.GM_deleteValue = function (key) {
       try {
         var old = read(key);
-        W.localStorage.removeItem(ns + key);
+        delete stored[String(key)];
         post({ a: 'del', ns: ns, k: String(key) });
         notify(key, old, undefined);
       } catch (e) {}
     };
     api.GM_listValues = function () {
       var out = [];
-      try {
-        for (var i = 0; i < W.localStorage.length; i++) {
-          var k = W.localStorage.key(i);
-          if (k && k.indexOf(ns) === 0) out.push(k.slice(ns.length));
-        }
-      } catch (e) {}
+      try { out = Object.keys(stored); } catch (e) {}
       return out;
     };
     api.GM_addValueChangeListener = function (key, cb) {
