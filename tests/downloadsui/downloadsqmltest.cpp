@@ -442,7 +442,8 @@ void DownloadsQmlTest::popoverRowOpensItsFile_data()
     QTest::addRow("a hostile page title is shown cleaned")
         << QString(QChar(0x202E)) + QStringLiteral("4pm.exe") + QChar(0x202C) + QStringLiteral("\x07\x1b[31m line\nbreak\t ")
                + filler
-        << QByteArray() << false << false << false << QStringLiteral("4pm.exe[31m line break ") + filler;
+        << QByteArray() << false << false << false
+        << QStringLiteral("4pm.exe[31m line break ") + filler.left(255 - 23); // as the file will be named: 255 bytes
 }
 
 // The browser's downloads card: a finished row opens its file; a file that can run code is left
