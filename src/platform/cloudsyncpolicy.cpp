@@ -45,6 +45,64 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
 
+QString AccountRecords::current() { return CloudSyncPolicy::syncUid().value_or(QString()); }
+
+bool AccountRecords::belongsTo(const QJsonObject &record, const QString &uid)
+{
+    const QJsonValue named = record.value(field);
+    if (named.isUndefined() || named.isNull())
+        return true;
+    // A value that is not an account's uid names nobody this device could sync with.
+    return named.isString() && (named.toString().isEmpty() || named.toString() == uid);
+}
+
+QJsonObject AccountRecords::claimed(QJsonObject record, const QString &uid)
+{
+    if (record.value(field).toString().isEmpty() && !uid.isEmpty())
+        record.insert(field, uid);
+    return record;
+}
+
+namespace {
+
+QJsonArray ownedItems(const QJsonArray &items, const QString &uid)
+{
+    QJsonArray out;
+    for (const QJsonValue &item : items) {
+        if (item.isObject()) {
+            if (std::optional<QJsonObject> kept = AccountRecords::ownedBy(item.toObject(), uid))
+                out.append(*kept);
+        } else if (item.isArray()) {
+            out.append(ownedItems(item.toArray(), uid));
+        } else {
+            out.append(item);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QJsonObject> AccountRecords::ownedBy(const QJsonObject &data, const QString &uid)
+{
+    if (!belongsTo(data, uid))
+        return std::nullopt;
+    QJsonObject out;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (it.value().isObject()) {
+            if (std::optional<QJsonObject> kept = ownedBy(it.value().toObject(), uid))
+                out.insert(it.key(), *kept);
+        } else if (it.value().isArray()) {
+            out.insert(it.key(), ownedItems(it.value().toArray(), uid));
+        } else {
+            out.insert(it.key(), it.value());
+        }
+    }
+    return out;
+}
+
+QString AccountRecords::accountOfPath(const QString &path) { return path.section(QLatin1Char('/'), 1, 1); }
+
 namespace {
 
 struct Synced {
