@@ -221,6 +221,23 @@ StoredLinks takeOverFor(const QString &uid, const StoredLinks &local)
     return own;
 }
 
+// Links of another account saved before they named their account, and its deletion records of
+// then, stay with it, in its own cloud copy (those that name it are set aside by takeOverFor).
+StoredLinks separateUnnamed(const QString &uid, StoredLinks own)
+{
+    const SyncedWith synced = syncedWith();
+    if (synced.uid.isEmpty() || synced.uid == uid)
+        return own;
+    const qsizetype left = own.removeIf([&synced](const StoredLink &link) { return !link.account && synced.ids.contains(link.id); });
+    qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
+    LinkDeletions deleted = LinkStorageService::deletions();
+    deleted.removeIf([](const LinkDeletion &d) { return d.account.isEmpty(); });
+    saveDeletions(deleted);
+    LinkStorageService::save(own);
+    saveSyncedWith(uid, {});
+    return own;
+}
+
 QString nextId(const StoredLinks &links)
 {
     qint64 id = std::max(platform::Clock::instance().now().toMSecsSinceEpoch(), g_lastId + 1);
@@ -456,20 +473,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << local.error();
         co_return;
     }
-    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid) {
-        // Links of another account saved before they named their account, and its deletion records
-        // of then, stay with it, in its own cloud copy (those that name it are set aside below).
-        StoredLinks own = local.value();
-        const qsizetype left = own.removeIf(
-            [&synced](const StoredLink &link) { return !link.account && synced.ids.contains(link.id); });
-        qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
-        LinkDeletions deleted = deletions();
-        deleted.removeIf([](const LinkDeletion &d) { return d.account.isEmpty(); });
-        saveDeletions(deleted);
-        save(own);
-        saveSyncedWith(uid, {});
-        local = own;
-    }
+    local = separateUnnamed(uid, local.value());
     local = takeOverFor(uid, local.value());
     const std::optional<QJsonObject> &doc = read.value();
     if (!doc || !doc->value(QStringLiteral("links")).isArray()) {
@@ -490,7 +494,13 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     }
     // Deletion records written by older versions do not exist: none is as good as an empty list.
     const LinkDeletions remoteDeleted = deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject());
-    const MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    // Everything in the list now is this account's, what came from its copy (written by a device
+    // that did not name accounts yet) too.
+    for (StoredLink &link : merged.links)
+        link.account = uid;
+    for (LinkDeletion &d : merged.deleted)
+        d.account = uid;
     saveDeletions(merged.deleted);
     save(merged.links);
     saveSyncedWith(uid, merged.links);

@@ -344,6 +344,7 @@ QCoro::Task<bool> UserScriptService::syncFromFirestore(QString uid)
             continue;
         entry.enabled = current.enabled;
         m_scripts[local] = entry;
+        accounts.insert(entry.id, uid);
         ++updated;
     }
     writeObject(kAccountsKey, accounts);

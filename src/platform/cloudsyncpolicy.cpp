@@ -63,40 +63,22 @@ QJsonObject AccountRecords::claimed(QJsonObject record, const QString &uid)
     return record;
 }
 
-namespace {
-
-QJsonArray ownedItems(const QJsonArray &items, const QString &uid)
-{
-    QJsonArray out;
-    for (const QJsonValue &item : items) {
-        if (item.isObject()) {
-            if (std::optional<QJsonObject> kept = AccountRecords::ownedBy(item.toObject(), uid))
-                out.append(*kept);
-        } else if (item.isArray()) {
-            out.append(ownedItems(item.toArray(), uid));
-        } else {
-            out.append(item);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 std::optional<QJsonObject> AccountRecords::ownedBy(const QJsonObject &data, const QString &uid)
 {
     if (!belongsTo(data, uid))
         return std::nullopt;
-    QJsonObject out;
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        if (it.value().isObject()) {
-            if (std::optional<QJsonObject> kept = ownedBy(it.value().toObject(), uid))
-                out.insert(it.key(), *kept);
-        } else if (it.value().isArray()) {
-            out.insert(it.key(), ownedItems(it.value().toArray(), uid));
-        } else {
-            out.insert(it.key(), it.value());
+    // The records of a document are the document itself and the entries of its lists; maps inside
+    // them are their own content (a script's resources, say, may have any names).
+    QJsonObject out = data;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (!it.value().isArray())
+            continue;
+        QJsonArray kept;
+        for (const QJsonValue &item : it.value().toArray()) {
+            if (!item.isObject() || belongsTo(item.toObject(), uid))
+                kept.append(item);
         }
+        it.value() = kept;
     }
     return out;
 }

@@ -55,9 +55,9 @@ public:
     static bool belongsTo(const QJsonObject &record, const QString &uid);
     // The record as uid's: it names uid from now on when it named no account.
     static QJsonObject claimed(QJsonObject record, const QString &uid);
-    // data as it may go to or come from uid's documents: every record in it (a map, at any depth,
-    // that names an account) that names another account left out; std::nullopt when data itself
-    // names another account.
+    // data as it may go to or come from uid's documents: the entries of its lists that name another
+    // account left out; std::nullopt when data itself (a document that is one record) names another
+    // account. Maps inside are left as they are: their names are content, not records.
     static std::optional<QJsonObject> ownedBy(const QJsonObject &data, const QString &uid);
     // The account whose documents a path addresses: its second segment ("userLinks/<uid>",
     // "users/<uid>/extensions/<id>"); empty for a path of one segment.
