@@ -182,9 +182,13 @@ void UserScriptService::save()
         QJsonDocument::fromJson(prefs.getString(QString::fromLatin1(kAccountsKey)).value_or(QString()).toUtf8()).object();
     QJsonObject accounts;
     const QString current = platform::AccountRecords::current();
+    const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
     for (const UserScript &entry : std::as_const(m_scripts)) {
         if (entry.sourceType != QLatin1StringView("builtin"))
-            accounts.insert(entry.id, before.contains(entry.id) ? before.value(entry.id) : QJsonValue(current));
+            accounts.insert(entry.id, before.contains(entry.id)
+                                          ? before.value(entry.id)
+                                          : QJsonValue(QJsonObject{{platform::AccountRecords::field, current},
+                                                                   {QStringLiteral("at"), double(now)}}));
     }
     if (accounts != before)
         prefs.setString(QString::fromLatin1(kAccountsKey), QString::fromUtf8(QJsonDocument(accounts).toJson(QJsonDocument::Compact)));
@@ -201,7 +205,7 @@ void UserScriptService::save()
 QString UserScriptService::accountOf(const QString &id) const
 {
     const QString text = platform::PrefsStore::instance().getString(QString::fromLatin1(kAccountsKey)).value_or(QString());
-    return QJsonDocument::fromJson(text.toUtf8()).object().value(id).toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value(id).toObject().value(platform::AccountRecords::field).toString();
 }
 
 int UserScriptService::compareExtensionVersions(const QString &a, const QString &b)

@@ -162,6 +162,8 @@ public:
     void setAllowedInPrivate(const QString &id, bool value);
     void remove(const QString &id);
     void mirrorDeletion(const QString &id);
+    // Pulls first (so that the removals of other devices hold), then writes every entry of uid's
+    // (or of no account) and the removals the cloud has not heard of.
     QCoro::Task<platform::CloudDocsStatus> pushToFirestore(QString uid);
     // Never fails; answers false when the cloud list could not be read (nothing changed then).
     QCoro::Task<bool> syncFromFirestore(QString uid);
@@ -278,9 +280,9 @@ private:
 
     void replaceList(QList<UserScript> scripts);
     void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);
-    // A pull met the entry's deletion record: drops this device's copy when it is uid's (or no
-    // account's); true when it went.
-    bool dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts);
+    // A pull met the entry's deletion record of removedAt: drops this device's copy when it is uid's
+    // (or no account's) and came here before that removal; true when it went.
+    bool dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts, double removedAt);
     QCoro::Task<InstallResult> commitPackage(std::shared_ptr<detail::PreparedPackage> package);
     std::optional<UserScript> installedToKeep(detail::PreparedPackage &package, int collapsed);
     void retireReplaced(const QList<UserScript> &replaced, const std::optional<QString> &folder);

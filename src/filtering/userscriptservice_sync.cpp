@@ -91,6 +91,23 @@ bool stubWithoutFolder(UserScript &entry)
     return true;
 }
 
+// Of the entries' accounts (kAccountsKey): an entry's account, and when it came to this device.
+QString ownerIn(const QJsonObject &accounts, const QString &id)
+{
+    return accounts.value(id).toObject().value(platform::AccountRecords::field).toString();
+}
+
+double arrivedIn(const QJsonObject &accounts, const QString &id)
+{
+    return accounts.value(id).toObject().value(QLatin1StringView("at")).toDouble();
+}
+
+void setOwner(QJsonObject &accounts, const QString &id, const QString &uid, std::optional<double> at = std::nullopt)
+{
+    accounts.insert(id, QJsonObject{{platform::AccountRecords::field, uid},
+                                    {QStringLiteral("at"), at.value_or(arrivedIn(accounts, id))}});
+}
+
 // An entry's deletion record in the cloud: its document stays, marked, so that every device's
 // next pull removes its copy.
 constexpr auto kDeletedField = "deleted";
@@ -223,6 +240,10 @@ QCoro::Task<platform::CloudDocsStatus> UserScriptService::pushToFirestore(QStrin
     platform::CloudDocs *docs = firestoreOrNull();
     if (!docs)
         co_return platform::CloudDocsStatus();
+    // The removals other devices made come first: this push never brings back an entry they removed.
+    auto pulling = syncFromFirestore(uid);
+    if (const bool pulled = co_await pulling; !pulled)
+        co_return platform::CloudDocsError{QStringLiteral("UNAVAILABLE"), QStringLiteral("The cloud list could not be read.")};
     const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
     QList<platform::CloudWrite> writes;
     QJsonObject accounts = readObject(kAccountsKey);
@@ -231,10 +252,10 @@ QCoro::Task<platform::CloudDocsStatus> UserScriptService::pushToFirestore(QStrin
             continue;
         // An entry installed under another account stays out of this one's copy; one installed
         // signed out is this account's from now on.
-        const QString account = accounts.value(entry.id).toString();
+        const QString account = ownerIn(accounts, entry.id);
         if (!account.isEmpty() && account != uid)
             continue;
-        accounts.insert(entry.id, uid);
+        setOwner(accounts, entry.id, uid);
         QJsonObject data = entry.toJsonObject();
         data.insert(QStringLiteral("updatedAt"), double(now));
         data.insert(platform::AccountRecords::field, uid);
@@ -269,12 +290,15 @@ QCoro::Task<platform::CloudDocsStatus> UserScriptService::pushToFirestore(QStrin
     co_return status;
 }
 
-bool UserScriptService::dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts)
+bool UserScriptService::dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts,
+                                             double removedAt)
 {
-    // Removed on another device: this account's copy here goes too (another account's stays).
+    // Removed on another device: this account's copy here goes too (another account's stays, and
+    // so does one installed here after that removal).
     const qsizetype local = indexOfId(m_scripts, id);
-    const QString account = accounts.value(id).toString();
-    if (local < 0 || m_scripts.at(local).sourceType == QLatin1StringView("builtin") || (!account.isEmpty() && account != uid))
+    const QString account = ownerIn(accounts, id);
+    if (local < 0 || m_scripts.at(local).sourceType == QLatin1StringView("builtin") || (!account.isEmpty() && account != uid)
+        || arrivedIn(accounts, id) > removedAt)
         return false;
     m_scripts.removeAt(local);
     invalidateInjectionCache(id);
@@ -310,7 +334,7 @@ QCoro::Task<bool> UserScriptService::syncFromFirestore(QString uid)
         if (deletedHere.contains(doc.id) || !isDocumentName(doc.id))
             continue;
         if (doc.data.value(QString::fromLatin1(kDeletedField)).toBool()) {
-            removed += dropRemovedElsewhere(doc.id, uid, accounts) ? 1 : 0;
+            removed += dropRemovedElsewhere(doc.id, uid, accounts, cloudStamp(doc.data).value_or(0)) ? 1 : 0;
             continue;
         }
         platform::Result<UserScript, QString> read = UserScript::fromJson(doc.data);
@@ -330,12 +354,12 @@ QCoro::Task<bool> UserScriptService::syncFromFirestore(QString uid)
         const qsizetype local = indexOfId(m_scripts, entry.id);
         if (local < 0) {
             m_scripts.append(entry);
-            accounts.insert(entry.id, uid);
+            setOwner(accounts, entry.id, uid, *updatedAt);
             ++added;
             continue;
         }
         // This device's entry of another account is not replaced by this one's copy.
-        if (const QString account = accounts.value(entry.id).toString(); !account.isEmpty() && account != uid)
+        if (const QString account = ownerIn(accounts, entry.id); !account.isEmpty() && account != uid)
             continue;
         if (*updatedAt < 1)
             continue;
@@ -344,7 +368,7 @@ QCoro::Task<bool> UserScriptService::syncFromFirestore(QString uid)
             continue;
         entry.enabled = current.enabled;
         m_scripts[local] = entry;
-        accounts.insert(entry.id, uid);
+        setOwner(accounts, entry.id, uid);
         ++updated;
     }
     writeObject(kAccountsKey, accounts);

@@ -127,6 +127,7 @@ private slots:
     void pullAnsweredAfterAWipeAddsNothing();
     void scriptsStayWithTheirAccount();
     void latePullAndOfflineRemoval();
+    void removalElsewhereHoldsAgainstAPush();
     void withoutCloudNothingIsSent();
 };
 
@@ -347,6 +348,29 @@ void UserScriptInstallTest::scriptsStayWithTheirAccount()
     f.store->setSyncUid(alice);
     QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
     QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{ofAlice->id});
+}
+
+// Another device removed a script (its deletion record is in the cloud): a push from this device,
+// even one without a pull before it (the switch turned on), does not bring it back, and this
+// device's copy goes.
+void UserScriptInstallTest::removalElsewhereHoldsAgainstAPush()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const InstallResult installed = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Shared"))));
+    QVERIFY(installed.ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{installed->id});
+    f.clock.advance(1000);
+    cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, installed->id),
+                             QJsonObject{{u"id"_s, installed->id}, {u"deleted"_s, true}, {u"account"_s, alice},
+                                         {u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch())}});
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{});
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{installed->id});
+    QVERIFY(!ids(f.store->scripts()).contains(installed->id));
 }
 
 // A pull begun for one account and answered after another signed in adds nothing; a removal made
