@@ -30,12 +30,32 @@ void CardEditorSheetState::setCardId(const QString &id)
     emit cardIdChanged();
 }
 
-QVariantMap CardEditorSheetState::initialFields() const
+QCoro::Task<std::optional<QVariantMap>> CardEditorSheetState::readFieldsTask()
 {
-    const std::optional<PaymentCard> card = m_service && !m_cardId.isEmpty() ? m_service->byId(m_cardId) : std::nullopt;
-    const PaymentCard c = card.value_or(PaymentCard());
-    return {{u"nickname"_s, c.nickname}, {u"holderName"_s, c.holderName}, {u"number"_s, c.number},
-            {u"expMonth"_s, c.expMonth}, {u"expYear"_s, c.expYear},       {u"billingZip"_s, c.billingZip}};
+    PaymentCard c;
+    if (!m_cardId.isEmpty()) {
+        QPointer<CardEditorSheetState> self(this);
+        QPointer<PaymentMethodsService> service = m_service;
+        if (!service)
+            co_return std::nullopt;
+        auto reading = service->fullCard(m_cardId);
+        const std::optional<PaymentCard> card = co_await reading;
+        if (!self || !card)
+            co_return std::nullopt;
+        c = *card;
+    }
+    co_return QVariantMap{{u"nickname"_s, c.nickname}, {u"holderName"_s, c.holderName}, {u"number"_s, c.number},
+                          {u"expMonth"_s, c.expMonth}, {u"expYear"_s, c.expYear},       {u"billingZip"_s, c.billingZip}};
+}
+
+void CardEditorSheetState::readFields()
+{
+    platform::Zone::spawn([](QPointer<CardEditorSheetState> self) -> QCoro::Task<> {
+        auto reading = self->readFieldsTask();
+        const std::optional<QVariantMap> fields = co_await reading;
+        if (self && fields)
+            emit self->fieldsRead(*fields);
+    }(this));
 }
 
 bool CardEditorSheetState::luhnValid(const QString &text)

@@ -31,9 +31,11 @@ public:
     bool saving() const { return m_saving; }
     QString errorText() const { return m_error; }
 
-    // {nickname, holderName, number, expMonth, expYear, billingZip} of the edited card (empty texts
-    // for a new one).
-    Q_INVOKABLE QVariantMap initialFields() const;
+    // Reads the edited card, its whole number after the sensitive-action check, and announces its
+    // {nickname, holderName, number, expMonth, expYear, billingZip} with fieldsRead (empty texts for
+    // a new card); a refused check or a card that is gone announces nothing.
+    Q_INVOKABLE void readFields();
+    QCoro::Task<std::optional<QVariantMap>> readFieldsTask();
     Q_INVOKABLE void save(const QString &nickname, const QString &holder, const QString &number, const QString &month,
                           const QString &year, const QString &zip);
     QCoro::Task<bool> saveTask(QString nickname, QString holder, QString number, QString month, QString year, QString zip);
@@ -45,6 +47,7 @@ signals:
     void stateChanged();
     // The card was stored: the sheet closes.
     void saved();
+    void fieldsRead(const QVariantMap &fields);
 
 private:
     void refuse(const char *key);

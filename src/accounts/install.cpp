@@ -171,6 +171,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     installed->dataTransfer->setGate(installed->gate.get());
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
     PaymentMethodsService::setInstance(installed->paymentMethods.get());
+    installed->paymentMethods->setGate(installed->gate.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.
     wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),
                        [cards = installed->paymentMethods.get()] { cards->reload(); });

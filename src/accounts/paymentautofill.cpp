@@ -259,7 +259,7 @@ QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
     const bool passed = co_await m_gate.authenticate(pm("pm_title"));
     if (!self || !passed || !view)
         co_return false;
-    const std::optional<PaymentCard> card = m_cards.byId(id);
+    const std::optional<PaymentCard> card = m_cards.fullCard(id, CheckedCardRead());
     if (!card)
         co_return false;
     const bool filled = co_await fillPaymentFormForTab(view, asker, *card);

@@ -51,6 +51,16 @@ QString PaymentCard::brand() const
     return u"Card"_s;
 }
 
+PaymentCard PaymentCard::masked() const
+{
+    PaymentCard out = *this;
+    const QString digits = sanitiseNumber(number);
+    const qsizetype tail = std::min<qsizetype>(4, digits.size());
+    const qsizetype head = std::min<qsizetype>(4, digits.size() - tail);
+    out.number = digits.left(head) + QString(digits.size() - head - tail, u'•') + digits.right(tail);
+    return out;
+}
+
 QString PaymentCard::displayName() const
 {
     const QString nick = nickname.trimmed();

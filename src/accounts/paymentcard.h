@@ -32,6 +32,9 @@ struct PaymentCard {
     QMap<QString, QString> toAutofillPayload() const;
     // The stored form of the card: the fields trimmed, the number digits only, the month two digits.
     PaymentCard normalised() const;
+    // The card as the screens and pickers may hold it: of the number only the first four digits (its
+    // brand) and the last four are left, with dots between; everything else as it is.
+    PaymentCard masked() const;
 
     QJsonObject toJson() const;
     // A missing or null member reads as empty text; a member of another type fails the read.

@@ -1,6 +1,8 @@
 #include "accounts/paymentmethodsservice.h"
 
 #include "accounts/logging.h"
+#include "i18n/catalogregistry.h"
+#include "settings/neighbours.h"
 #include "platform/clock.h"
 #include "platform/securestore.h"
 #include "platform/zone.h"
@@ -99,7 +101,7 @@ QCoro::Task<> PaymentMethodsService::load()
     emit changed();
 }
 
-std::optional<PaymentCard> PaymentMethodsService::byId(const QString &id) const
+std::optional<PaymentCard> PaymentMethodsService::find(const QString &id) const
 {
     for (const PaymentCard &card : m_cards) {
         if (card.id == id)
@@ -107,6 +109,35 @@ std::optional<PaymentCard> PaymentMethodsService::byId(const QString &id) const
     }
     return std::nullopt;
 }
+
+QList<PaymentCard> PaymentMethodsService::cards() const
+{
+    QList<PaymentCard> out;
+    out.reserve(m_cards.size());
+    for (const PaymentCard &card : m_cards)
+        out.append(card.masked());
+    return out;
+}
+
+std::optional<PaymentCard> PaymentMethodsService::byId(const QString &id) const
+{
+    const std::optional<PaymentCard> card = find(id);
+    return card ? std::optional<PaymentCard>(card->masked()) : std::nullopt;
+}
+
+QCoro::Task<std::optional<PaymentCard>> PaymentMethodsService::fullCard(QString id)
+{
+    if (m_gate) {
+        QPointer<PaymentMethodsService> self(this);
+        const bool passed = co_await m_gate->authenticate(i18n::catalogText(u"payment_methods"_s, u"pm_title"_s));
+        if (!passed || !self)
+            co_return std::nullopt;
+    }
+    std::optional<PaymentCard> card = find(id);
+    co_return card;
+}
+
+std::optional<PaymentCard> PaymentMethodsService::fullCard(const QString &id, const CheckedCardRead &) const { return find(id); }
 
 QCoro::Task<platform::Status> PaymentMethodsService::persist()
 {

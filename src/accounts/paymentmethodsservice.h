@@ -15,8 +15,20 @@
 namespace corvane::platform {
 class SecureStore;
 }
+namespace corvane::settings {
+class SensitiveCheck;
+}
 
 namespace corvane::accounts {
+
+class PaymentAutofill;
+
+// The right to read a whole card without asking the gate: only the payment autofill holds it, and
+// it asks the gate itself before it fills a card into a page.
+class CheckedCardRead {
+    friend class PaymentAutofill;
+    CheckedCardRead() = default;
+};
 
 // The user's saved payment cards: one secure-store entry holding the JSON list of the cards, read
 // once per run (and again after all data was deleted) and rewritten whole after every change. The cards screen edits them; the page
@@ -37,8 +49,15 @@ public:
     // leaves the list empty (logged).
     QCoro::Task<> load();
     bool isLoaded() const { return m_loaded; }
-    QList<PaymentCard> cards() const { return m_cards; }
+    // The cards as screens and pickers may show them (PaymentCard::masked: never the whole number).
+    QList<PaymentCard> cards() const;
     std::optional<PaymentCard> byId(const QString &id) const;
+    // The whole card (its number) after the sensitive-action check passed; none when it was refused
+    // or there is no such card. Without a check set (tests of the store alone) nothing is asked.
+    QCoro::Task<std::optional<PaymentCard>> fullCard(QString id);
+    // The whole card for the payment autofill, which has asked the check itself.
+    std::optional<PaymentCard> fullCard(const QString &id, const CheckedCardRead &) const;
+    void setGate(settings::SensitiveCheck *gate) { m_gate = gate; }
 
     // A card without id is stored in its normalised form under a new id; answers the id. A failed
     // write keeps the change in memory and is answered as the error.
@@ -62,7 +81,10 @@ signals:
 private:
     QCoro::Task<platform::Status> persist();
 
+    std::optional<PaymentCard> find(const QString &id) const;
+
     platform::SecureStore &m_secrets;
+    settings::SensitiveCheck *m_gate = nullptr;
     QList<PaymentCard> m_cards;
     bool m_loaded = false;
     bool m_loading = false;

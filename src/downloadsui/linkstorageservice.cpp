@@ -50,8 +50,12 @@ QJsonArray toArray(const StoredLinks &links)
 QJsonArray deletionsToArray(const LinkDeletions &deleted)
 {
     QJsonArray array;
-    for (const LinkDeletion &d : deleted)
-        array.append(QJsonObject{{QStringLiteral("id"), d.id}, {QStringLiteral("deletedAt"), d.deletedAt.toText()}});
+    for (const LinkDeletion &d : deleted) {
+        QJsonObject record{{QStringLiteral("id"), d.id}, {QStringLiteral("deletedAt"), d.deletedAt.toText()}};
+        if (!d.account.isEmpty())
+            record.insert(platform::AccountRecords::field, d.account);
+        array.append(record);
+    }
     return array;
 }
 
@@ -84,7 +88,7 @@ LinkDeletions deletionsFromArray(const QJsonArray &array)
         const QString id = object.value(QStringLiteral("id")).toString();
         const auto at = LinkTime::parse(object.value(QStringLiteral("deletedAt")).toString());
         if (!id.isEmpty() && at)
-            deleted.append(LinkDeletion{id, *at});
+            deleted.append(LinkDeletion{id, *at, object.value(platform::AccountRecords::field).toString()});
     }
     return deleted;
 }
@@ -151,6 +155,87 @@ void saveSyncedWith(const QString &uid, const StoredLinks &links)
     const QJsonObject object{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}};
     platform::PrefsStore::instance().setString(LinkStorageService::syncedKey,
                                                QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+bool savedUnder(const std::optional<QString> &account, const QString &uid)
+{
+    return !account || account->isEmpty() || *account == uid;
+}
+
+// The list as uid's: the links and deletion records of other accounts go aside for them, those set
+// aside for uid come back, and what was saved signed out is uid's from now on.
+StoredLinks takeOverFor(const QString &uid, const StoredLinks &local)
+{
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    QJsonObject held = QJsonDocument::fromJson(prefs.getString(LinkStorageService::heldKey).value_or(QString()).toUtf8()).object();
+    const QJsonObject returning = held.take(uid).toObject();
+    bool changed = !returning.isEmpty();
+    const auto setAside = [&held, &changed](const QString &account, const char *list, const QJsonObject &record) {
+        QJsonObject theirs = held.value(account).toObject();
+        QJsonArray items = theirs.value(QLatin1String(list)).toArray();
+        items.append(record);
+        theirs.insert(QLatin1String(list), items);
+        held.insert(account, theirs);
+        changed = true;
+    };
+    StoredLinks own;
+    QSet<QString> ids;
+    for (StoredLink link : local) {
+        if (!savedUnder(link.account, uid)) {
+            setAside(*link.account, "links", link.toJson());
+            continue;
+        }
+        changed = changed || !link.account;
+        link.account = uid;
+        ids.insert(link.id);
+        own.append(link);
+    }
+    for (const QJsonValue &value : returning.value(QStringLiteral("links")).toArray()) {
+        std::optional<StoredLink> link = StoredLink::fromJson(value.toObject());
+        if (link && link->account == uid && !ids.contains(link->id)) {
+            ids.insert(link->id);
+            own.append(*link);
+        }
+    }
+    LinkDeletions deleted;
+    for (LinkDeletion d : LinkStorageService::deletions()) {
+        if (!d.account.isEmpty() && d.account != uid) {
+            setAside(d.account, "deleted", deletionsToArray({d}).first().toObject());
+            continue;
+        }
+        changed = changed || d.account.isEmpty();
+        d.account = uid;
+        deleted.append(d);
+    }
+    for (const LinkDeletion &d : deletionsFromArray(returning.value(QStringLiteral("deleted")).toArray())) {
+        if (d.account == uid)
+            deleted.append(d);
+    }
+    if (!changed)
+        return local;
+    std::stable_sort(own.begin(), own.end(),
+                     [](const StoredLink &a, const StoredLink &b) { return a.createdAt.micros > b.createdAt.micros; });
+    prefs.setString(LinkStorageService::heldKey, QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact)));
+    saveDeletions(normalised(deleted));
+    LinkStorageService::save(own);
+    return own;
+}
+
+// Links of another account saved before they named their account, and its deletion records of
+// then, stay with it, in its own cloud copy (those that name it are set aside by takeOverFor).
+StoredLinks separateUnnamed(const QString &uid, StoredLinks own)
+{
+    const SyncedWith synced = syncedWith();
+    if (synced.uid.isEmpty() || synced.uid == uid)
+        return own;
+    const qsizetype left = own.removeIf([&synced](const StoredLink &link) { return !link.account && synced.ids.contains(link.id); });
+    qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
+    LinkDeletions deleted = LinkStorageService::deletions();
+    deleted.removeIf([](const LinkDeletion &d) { return d.account.isEmpty(); });
+    saveDeletions(deleted);
+    LinkStorageService::save(own);
+    saveSyncedWith(uid, {});
+    return own;
 }
 
 QString nextId(const StoredLinks &links)
@@ -221,6 +306,8 @@ QCoro::Task<LinkResult> LinkStorageService::add(QString url, QString title, std:
     link.ogDesc = ogDesc;
     link.createdAt = now();
     link.updatedAt = now();
+    if (const QString account = platform::AccountRecords::current(); !account.isEmpty())
+        link.account = account;
     links.prepend(link);
     save(links);
     [[maybe_unused]] auto push = syncToFirestore(links);
@@ -238,6 +325,8 @@ QCoro::Task<LinkStatus> LinkStorageService::update(StoredLink link)
         co_return LinkStatus();
     link.updatedAt = now();
     link.isBookmark = false;
+    // An edit keeps the link with the account it was saved under.
+    link.account = it->account;
     *it = link;
     save(links);
     [[maybe_unused]] auto push = syncToFirestore(links);
@@ -250,10 +339,12 @@ QCoro::Task<LinkStatus> LinkStorageService::remove(QString id)
     if (!read)
         co_return read.error();
     StoredLinks links = read.value();
+    const auto gone = std::find_if(links.cbegin(), links.cend(), [&id](const StoredLink &l) { return l.id == id; });
+    const QString account = gone != links.cend() ? gone->account.value_or(QString()) : QString();
     if (links.removeIf([&id](const StoredLink &l) { return l.id == id; }) > 0) {
         // The record keeps the link from coming back from the cloud or another device.
         LinkDeletions deleted = deletions();
-        deleted.prepend(LinkDeletion{id, now()});
+        deleted.prepend(LinkDeletion{id, now(), account});
         saveDeletions(normalised(deleted));
     }
     save(links);
@@ -284,9 +375,18 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     // The list still holds another account's links: the pull for this one sorts them out first.
     if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid)
         co_return;
+    // The list in use is uid's now (what was saved signed out too); only this account's links and
+    // records go, those saved under another one never reach its copy.
+    if (const LinksResult stored = getAll())
+        takeOverFor(uid, stored.value());
+    links.removeIf([&uid](const StoredLink &link) { return !savedUnder(link.account, uid); });
+    for (StoredLink &link : links)
+        link.account = uid;
+    LinkDeletions deleted = deletions();
+    deleted.removeIf([&uid](const LinkDeletion &d) { return !d.account.isEmpty() && d.account != uid; });
     QJsonObject data{{QStringLiteral("links"), toArray(links)}, {QStringLiteral("updatedAt"), now().toText()}};
     // Only the records this device holds are named: the others in the document stay.
-    if (const LinkDeletions deleted = deletions(); !deleted.isEmpty())
+    if (!deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deletionsToMap(deleted));
     platform::CloudWrite write{platform::CloudWrite::Kind::Merge, collection + QLatin1Char('/') + uid, data, {}};
     // Records that left the window go from the document (other devices' among them).
@@ -373,17 +473,8 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << local.error();
         co_return;
     }
-    if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid) {
-        // Another account's links (and its deletion records) stay with it, in its own cloud copy;
-        // links saved since its last sync go on with this account.
-        StoredLinks own = local.value();
-        const qsizetype left = own.removeIf([&synced](const StoredLink &link) { return synced.ids.contains(link.id); });
-        qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Another account's links stay with it:" << left;
-        saveDeletions({});
-        save(own);
-        saveSyncedWith(uid, {});
-        local = own;
-    }
+    local = separateUnnamed(uid, local.value());
+    local = takeOverFor(uid, local.value());
     const std::optional<QJsonObject> &doc = read.value();
     if (!doc || !doc->value(QStringLiteral("links")).isArray()) {
         co_await syncToFirestoreForUid(uid, local.value());
@@ -403,7 +494,13 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     }
     // Deletion records written by older versions do not exist: none is as good as an empty list.
     const LinkDeletions remoteDeleted = deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject());
-    const MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    // Everything in the list now is this account's, what came from its copy (written by a device
+    // that did not name accounts yet) too.
+    for (StoredLink &link : merged.links)
+        link.account = uid;
+    for (LinkDeletion &d : merged.deleted)
+        d.account = uid;
     saveDeletions(merged.deleted);
     save(merged.links);
     saveSyncedWith(uid, merged.links);

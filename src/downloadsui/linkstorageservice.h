@@ -27,6 +27,8 @@ using LinkStatus = platform::Result<void, QString>;
 struct LinkDeletion {
     QString id;
     LinkTime deletedAt;
+    // The account of the link that went (none: one saved signed out); only its cloud copy hears of it.
+    QString account{};
     friend bool operator==(const LinkDeletion &, const LinkDeletion &) = default;
 };
 using LinkDeletions = QList<LinkDeletion>;
@@ -54,6 +56,9 @@ public:
     // The account the list was last synced with and the ids it holds there; after a switch to
     // another account those links stay with theirs.
     static inline const QString syncedKey = QStringLiteral("stored_links_synced");
+    // The links and deletion records of other accounts, set aside while another account's list is
+    // in use ({"<uid>": {"links": [...], "deleted": [...]}}); they come back when theirs syncs again.
+    static inline const QString heldKey = QStringLiteral("stored_links_held");
     // The newest deletion records kept; older ones, and those past the window of
     // platform::DeletionRecords, are dropped (here and from the cloud's copy by a pull).
     static constexpr qsizetype deletionLimit = 1000;

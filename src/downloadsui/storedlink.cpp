@@ -72,7 +72,7 @@ QString LinkTime::toText() const
 
 QJsonObject StoredLink::toJson() const
 {
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("id"), id},
         {QStringLiteral("url"), url},
         {QStringLiteral("title"), title},
@@ -81,6 +81,9 @@ QJsonObject StoredLink::toJson() const
         {QStringLiteral("createdAt"), createdAt.toText()},
         {QStringLiteral("updatedAt"), updatedAt.toText()},
     };
+    if (account)
+        object.insert(QStringLiteral("account"), *account);
+    return object;
 }
 
 namespace {
@@ -104,7 +107,8 @@ QByteArray StoredLink::toJsonText() const
     // QJsonObject sorts its keys; the stored form keeps the documented order.
     return "{\"id\":" + quoted(id) + ",\"url\":" + quoted(url) + ",\"title\":" + quoted(title)
         + ",\"ogImage\":" + optionalText(ogImage) + ",\"ogDesc\":" + optionalText(ogDesc)
-        + ",\"createdAt\":" + quoted(createdAt.toText()) + ",\"updatedAt\":" + quoted(updatedAt.toText()) + "}";
+        + ",\"createdAt\":" + quoted(createdAt.toText()) + ",\"updatedAt\":" + quoted(updatedAt.toText())
+        + (account ? ",\"account\":" + quoted(*account) : QByteArray()) + "}";
 }
 
 std::optional<StoredLink> StoredLink::fromJson(const QJsonObject &object, QString *error)
@@ -134,6 +138,8 @@ std::optional<StoredLink> StoredLink::fromJson(const QJsonObject &object, QStrin
         link.ogDesc = desc.toString();
     link.createdAt = *created;
     link.updatedAt = *updated;
+    if (const QJsonValue owner = object.value(QStringLiteral("account")); owner.isString() && !owner.toString().isEmpty())
+        link.account = owner.toString();
     return link;
 }
 

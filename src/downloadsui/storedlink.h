@@ -36,10 +36,13 @@ struct StoredLink {
     std::optional<QString> ogDesc;
     LinkTime createdAt;
     LinkTime updatedAt;
+    // The account the link was saved under (platform::AccountRecords); none: saved signed out.
+    std::optional<QString> account;
     // Only entries the saved-links screen builds from browser bookmarks; never stored.
     bool isBookmark = false;
 
-    // Keys in the stored order: id, url, title, ogImage, ogDesc, createdAt, updatedAt.
+    // Keys in the stored order: id, url, title, ogImage, ogDesc, createdAt, updatedAt, then account
+    // when there is one.
     QByteArray toJsonText() const;
     QJsonObject toJson() const;
     // Fails (std::nullopt, with the reason in error) without id, url or either date as text.

@@ -84,6 +84,12 @@ public:
     static constexpr auto kIdentityRedirectDomainKey = "corvane_ext_identity_redirect_domain_v1";
     static constexpr auto kCorruptBackupKey = "corvane_userscripts_v1_corrupt_bak";
     static constexpr auto kInstallHistoryKey = "corvane_ext_install_history_v1";
+    // The account each entry was installed under (entry id -> uid; "": installed signed out), so that
+    // only that account's cloud copy receives it (platform::AccountRecords).
+    static constexpr auto kAccountsKey = "corvane_userscripts_accounts_v1";
+    // Removals the cloud copy has not heard of yet (entry id -> {"account", "at"}): sent as the
+    // entry's deletion record at the next push, and no pull brings the entry back meanwhile.
+    static constexpr auto kDeletedKey = "corvane_userscripts_deleted_v1";
     static constexpr auto kReinstallMarker = "__corvane_extension_needs_reinstall__://*";
     static constexpr int kInstallHistoryLimit = 64;
     static constexpr int kMaxRules = 40000;
@@ -156,11 +162,17 @@ public:
     void setAllowedInPrivate(const QString &id, bool value);
     void remove(const QString &id);
     void mirrorDeletion(const QString &id);
+    // Pulls first (so that the removals of other devices hold), then writes every entry of uid's
+    // (or of no account) and the removals the cloud has not heard of.
     QCoro::Task<platform::CloudDocsStatus> pushToFirestore(QString uid);
     // Never fails; answers false when the cloud list could not be read (nothing changed then).
     QCoro::Task<bool> syncFromFirestore(QString uid);
+    // Marks the entry's cloud document as deleted (its deletion record, which other devices' pulls
+    // honour); kept under kDeletedKey until the cloud has it.
     QCoro::Task<> deleteFromFirestore(QString uid, QString id);
     static platform::CloudDocs *firestoreOrNull();
+    // The account the entry was installed under; empty: installed signed out (the next account takes it).
+    QString accountOf(const QString &id) const;
 
     // ---- Package reading and extension ids
     static platform::Result<QByteArray, QString> extractZip(const QByteArray &bytes);
@@ -275,6 +287,9 @@ private:
 
     void replaceList(QList<UserScript> scripts);
     void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);
+    // A pull met the entry's deletion record of removedAt: drops this device's copy when it is uid's
+    // (or no account's) and came here before that removal; true when it went.
+    bool dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts, double removedAt);
     QCoro::Task<InstallResult> commitPackage(std::shared_ptr<detail::PreparedPackage> package);
     std::optional<UserScript> installedToKeep(detail::PreparedPackage &package, int collapsed);
     void retireReplaced(const QList<UserScript> &replaced, const std::optional<QString> &folder);

@@ -2,6 +2,7 @@
 
 #include "platform/checkednumbers.h"
 #include "platform/cloudauth.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/deadline.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -62,6 +63,86 @@ QCoro::Task<CloudDocsStatus> CloudDocs::merge(QString path, QJsonObject data, QS
 QCoro::Task<CloudDocsStatus> CloudDocs::remove(QString path, int timeoutMs)
 {
     return commit({CloudWrite{CloudWrite::Kind::Delete, std::move(path), {}, {}}}, timeoutMs);
+}
+
+namespace {
+
+// The account a read was begun for, when it is the one that syncs: by the answer it must still be.
+std::optional<QString> syncingAccountOf(const QString &path)
+{
+    const QString uid = AccountRecords::accountOfPath(path);
+    const std::optional<QString> syncing = CloudSyncPolicy::syncUid();
+    if (uid.isEmpty() || !syncing || *syncing != uid)
+        return std::nullopt;
+    return uid;
+}
+
+CloudDocsError accountLeft()
+{
+    return CloudDocsError{str("ABORTED"), str("Another account signed in while the answer was awaited.")};
+}
+
+} // namespace
+
+QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString path, int timeoutMs)
+{
+    const std::optional<QString> account = syncingAccountOf(path);
+    auto reading = readDocument(path, timeoutMs);
+    CloudDocsResult<std::optional<QJsonObject>> read = co_await reading;
+    if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+        co_return accountLeft();
+    const QString uid = AccountRecords::accountOfPath(path);
+    if (!read || !read.value() || uid.isEmpty())
+        co_return read;
+    std::optional<QJsonObject> own = AccountRecords::ownedBy(*read.value(), uid);
+    if (!own)
+        qCWarning(lcPlatform).noquote() << "[CloudDocs] A document of" << path << "names another account: read as none";
+    co_return std::optional<QJsonObject>(own);
+}
+
+QCoro::Task<CloudDocsStatus> CloudDocs::commit(QList<CloudWrite> writes, int timeoutMs)
+{
+    QList<CloudWrite> own;
+    for (CloudWrite &write : writes) {
+        const QString uid = AccountRecords::accountOfPath(write.path);
+        if (!uid.isEmpty() && write.kind != CloudWrite::Kind::Delete) {
+            std::optional<QJsonObject> kept = AccountRecords::ownedBy(write.data, uid);
+            if (!kept) {
+                qCWarning(lcPlatform).noquote() << "[CloudDocs] Not written: a record of another account for" << write.path;
+                continue;
+            }
+            write.data = std::move(*kept);
+        }
+        own.append(std::move(write));
+    }
+    if (own.isEmpty() && !writes.isEmpty())
+        co_return CloudDocsStatus();
+    auto writing = writeBatch(std::move(own), timeoutMs);
+    const CloudDocsStatus written = co_await writing;
+    co_return written;
+}
+
+QCoro::Task<CloudDocsResult<QList<CloudDoc>>> CloudDocs::list(QString collectionPath, QString orderBy, bool descending,
+                                                              int timeoutMs)
+{
+    const std::optional<QString> account = syncingAccountOf(collectionPath);
+    auto querying = queryCollection(collectionPath, std::move(orderBy), descending, timeoutMs);
+    CloudDocsResult<QList<CloudDoc>> listed = co_await querying;
+    if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+        co_return accountLeft();
+    const QString uid = AccountRecords::accountOfPath(collectionPath);
+    if (!listed || uid.isEmpty())
+        co_return listed;
+    QList<CloudDoc> own;
+    for (CloudDoc &doc : listed.value()) {
+        std::optional<QJsonObject> kept = AccountRecords::ownedBy(doc.data, uid);
+        if (!kept) {
+            qCWarning(lcPlatform).noquote() << "[CloudDocs] Left out: a document of another account in" << collectionPath;
+            continue;
+        }
+        own.append(CloudDoc{doc.id, std::move(*kept)});
+    }
+    co_return own;
 }
 
 namespace CloudValues {
@@ -337,7 +418,7 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
     co_return std::move(*limited);
 }
 
-QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::get(QString path, int timeoutMs)
+QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocument(QString path, int timeoutMs)
 {
     if (!isValidPath(path, true))
         co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
@@ -352,7 +433,7 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::get(QStr
     co_return std::optional<QJsonObject>(std::move(data).value());
 }
 
-QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int timeoutMs)
+QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes, int timeoutMs)
 {
     QJsonArray out;
     for (const CloudWrite &write : writes) {
@@ -399,8 +480,8 @@ QCoro::Task<CloudDocsStatus> RestCloudDocs::commit(QList<CloudWrite> writes, int
     co_return CloudDocsStatus();
 }
 
-QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::list(QString collectionPath, QString orderBy,
-                                                                  bool descending, int timeoutMs)
+QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::queryCollection(QString collectionPath, QString orderBy,
+                                                                             bool descending, int timeoutMs)
 {
     if (!isValidPath(collectionPath, false))
         co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a collection path.")};

@@ -59,6 +59,11 @@ using CloudDocsStatus = Result<void, CloudDocsError>;
 // CloudAuth. Every call takes a time limit in milliseconds on Clock (0: none); when it runs out the
 // call ends with DEADLINE_EXCEEDED (a write may still land later). Server times read back as ISO-8601
 // text.
+//
+// Every read and write of an account's documents (AccountRecords::accountOfPath) passes the rule of
+// AccountRecords here, whichever store makes it: a record that names another account is left out of
+// what is written and of what is read, and a read begun for the account that syncs fails with ABORTED
+// when another account (or none) syncs by the time it is answered, so nothing of it is applied.
 class CloudDocs : public QObject {
     Q_OBJECT
 public:
@@ -70,12 +75,12 @@ public:
     static void setInstance(CloudDocs *docs);
 
     // The document's data, or std::nullopt when there is none.
-    virtual QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs) = 0;
+    QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs);
     // The writes in one atomic batch.
-    virtual QCoro::Task<CloudDocsStatus> commit(QList<CloudWrite> writes, int timeoutMs) = 0;
+    QCoro::Task<CloudDocsStatus> commit(QList<CloudWrite> writes, int timeoutMs);
     // The documents of a collection ordered by a field (documents without it are left out).
-    virtual QCoro::Task<CloudDocsResult<QList<CloudDoc>>> list(QString collectionPath, QString orderBy,
-                                                               bool descending, int timeoutMs) = 0;
+    QCoro::Task<CloudDocsResult<QList<CloudDoc>>> list(QString collectionPath, QString orderBy, bool descending,
+                                                       int timeoutMs);
 
     QCoro::Task<CloudDocsStatus> set(QString path, QJsonObject data, QStringList serverTimeFields, int timeoutMs);
     QCoro::Task<CloudDocsStatus> merge(QString path, QJsonObject data, QStringList serverTimeFields, int timeoutMs);
@@ -83,6 +88,13 @@ public:
 
     // A path of non-empty segments without "." or ".." ones; document paths have an even count.
     static bool isValidPath(const QString &path, bool document);
+
+protected:
+    // The store's own exchanges, under the account rule above.
+    virtual QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> readDocument(QString path, int timeoutMs) = 0;
+    virtual QCoro::Task<CloudDocsStatus> writeBatch(QList<CloudWrite> writes, int timeoutMs) = 0;
+    virtual QCoro::Task<CloudDocsResult<QList<CloudDoc>>> queryCollection(QString collectionPath, QString orderBy,
+                                                                          bool descending, int timeoutMs) = 0;
 };
 
 // The vendor's REST API (documents, :commit, :runQuery) on the ServiceHosts entry of CloudConfig.
@@ -91,12 +103,13 @@ class RestCloudDocs : public CloudDocs {
 public:
     RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, QObject *parent = nullptr);
 
-    QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs) override;
-    QCoro::Task<CloudDocsStatus> commit(QList<CloudWrite> writes, int timeoutMs) override;
-    QCoro::Task<CloudDocsResult<QList<CloudDoc>>> list(QString collectionPath, QString orderBy, bool descending,
-                                                       int timeoutMs) override;
-
     const CloudConfig &config() const { return m_config; }
+
+protected:
+    QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> readDocument(QString path, int timeoutMs) override;
+    QCoro::Task<CloudDocsStatus> writeBatch(QList<CloudWrite> writes, int timeoutMs) override;
+    QCoro::Task<CloudDocsResult<QList<CloudDoc>>> queryCollection(QString collectionPath, QString orderBy,
+                                                                  bool descending, int timeoutMs) override;
 
 private:
     struct Reply;

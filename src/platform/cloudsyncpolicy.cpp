@@ -45,6 +45,46 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
 
+QString AccountRecords::current() { return CloudSyncPolicy::syncUid().value_or(QString()); }
+
+bool AccountRecords::belongsTo(const QJsonObject &record, const QString &uid)
+{
+    const QJsonValue named = record.value(field);
+    if (named.isUndefined() || named.isNull())
+        return true;
+    // A value that is not an account's uid names nobody this device could sync with.
+    return named.isString() && (named.toString().isEmpty() || named.toString() == uid);
+}
+
+QJsonObject AccountRecords::claimed(QJsonObject record, const QString &uid)
+{
+    if (record.value(field).toString().isEmpty() && !uid.isEmpty())
+        record.insert(field, uid);
+    return record;
+}
+
+std::optional<QJsonObject> AccountRecords::ownedBy(const QJsonObject &data, const QString &uid)
+{
+    if (!belongsTo(data, uid))
+        return std::nullopt;
+    // The records of a document are the document itself and the entries of its lists; maps inside
+    // them are their own content (a script's resources, say, may have any names).
+    QJsonObject out = data;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (!it.value().isArray())
+            continue;
+        QJsonArray kept;
+        for (const QJsonValue &item : it.value().toArray()) {
+            if (!item.isObject() || belongsTo(item.toObject(), uid))
+                kept.append(item);
+        }
+        it.value() = kept;
+    }
+    return out;
+}
+
+QString AccountRecords::accountOfPath(const QString &path) { return path.section(QLatin1Char('/'), 1, 1); }
+
 namespace {
 
 struct Synced {

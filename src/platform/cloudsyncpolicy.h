@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,30 @@ public:
 
     // Null: back to the cloud authentication layer's current user.
     static void setAccountSource(AccountSource source);
+};
+
+// A synced record belongs to the account it was made under, and names it in its "account" field (no
+// such field: made while no provider account was signed in; the next account that syncs it takes it).
+// The one rule, which the document store applies to every read and write of an account's documents
+// and the stores apply to what they keep: a record that names another account never goes into, nor
+// comes out of, this account's documents.
+class AccountRecords {
+public:
+    static inline const QString field = QStringLiteral("account");
+
+    // The account a record made now belongs to: the provider account that syncs, or none (empty).
+    static QString current();
+    // Whether the record may go to or come from uid's documents: it names uid, or no account.
+    static bool belongsTo(const QJsonObject &record, const QString &uid);
+    // The record as uid's: it names uid from now on when it named no account.
+    static QJsonObject claimed(QJsonObject record, const QString &uid);
+    // data as it may go to or come from uid's documents: the entries of its lists that name another
+    // account left out; std::nullopt when data itself (a document that is one record) names another
+    // account. Maps inside are left as they are: their names are content, not records.
+    static std::optional<QJsonObject> ownedBy(const QJsonObject &data, const QString &uid);
+    // The account whose documents a path addresses: its second segment ("userLinks/<uid>",
+    // "users/<uid>/extensions/<id>"); empty for a path of one segment.
+    static QString accountOfPath(const QString &path);
 };
 
 // Which account one store on this device last synced with, and the records it synced there (kept

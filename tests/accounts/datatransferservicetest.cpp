@@ -1,4 +1,5 @@
 #include "accounts/datatransferservice.h"
+#include "fakesensitivecheck.h"
 #include "accounts/passwordfiles.h"
 #include "accounts/savedpasswordspagestate.h"
 #include "i18n/applocale.h"
@@ -6,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
-#include "settings/neighbours.h"
 #include "support/awaittask.h"
 
 #include <QBuffer>
@@ -363,15 +363,7 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
 
 void DataTransferServiceTest::readsAskTheGate()
 {
-    struct Gate : settings::SensitiveCheck {
-        bool pass = false;
-        int asked = 0;
-        QCoro::Task<bool> authenticate(QString) override
-        {
-            ++asked;
-            co_return pass;
-        }
-    } gate;
+    accountstest::FakeSensitiveCheck gate;
     Store s;
     awaitTask(s.service.saveCredential(QStringLiteral("a.example"), QStringLiteral("u"), QStringLiteral("p")));
     s.service.setGate(&gate);

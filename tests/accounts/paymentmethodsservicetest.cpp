@@ -1,4 +1,5 @@
 #include "accounts/cardeditorsheetstate.h"
+#include "fakesensitivecheck.h"
 #include "accounts/paymentcard.h"
 #include "accounts/paymentmethodsservice.h"
 #include "i18n/applocale.h"
@@ -64,6 +65,7 @@ private slots:
     void editorChecks_data();
     void editorChecks();
     void pageAddsListsAndRemoves();
+    void wholeNumberOnlyAfterTheCheck();
     void removeButtonsUseTheThemesRed_data();
     void removeButtonsUseTheThemesRed();
 };
@@ -309,6 +311,39 @@ void PaymentMethodsServiceTest::pageAddsListsAndRemoves()
     QTRY_VERIFY(empty->isVisible());
     root.reset();
     PaymentMethodsService::setInstance(nullptr);
+}
+
+// The card list, the pickers and the remove question hold the cards without their whole number;
+// the number is read only once the sensitive-action check has passed (the editor of a saved card
+// through the same read).
+void PaymentMethodsServiceTest::wholeNumberOnlyAfterTheCheck()
+{
+    accountstest::FakeSensitiveCheck check;
+    Cards c;
+    const auto id = awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s,
+                                                        .expMonth = u"8"_s, .expYear = u"2027"_s}));
+    QVERIFY(id.ok());
+    c.service.setGate(&check);
+    QCOMPARE(c.service.cards().at(0).number, u"4111••••••••1111"_s);
+    QCOMPARE(c.service.byId(id.value())->number, u"4111••••••••1111"_s);
+    QCOMPARE(c.service.cards().at(0).displayName(), u"Visa •••• 1111"_s);
+    QCOMPARE(c.service.cards().at(0).holderName, u"Ann"_s);
+    QCOMPARE(check.asked, 0);
+
+    CardEditorSheetState editor(&c.service);
+    editor.setCardId(id.value());
+    QCOMPARE(awaitTask(c.service.fullCard(id.value())), std::nullopt);
+    QCOMPARE(awaitTask(editor.readFieldsTask()), std::nullopt);
+    QCOMPARE(check.asked, 2);
+
+    check.pass = true;
+    QCOMPARE(awaitTask(c.service.fullCard(id.value()))->number, u"4111111111111111"_s);
+    QCOMPARE(awaitTask(editor.readFieldsTask())->value(u"number"_s).toString(), u"4111111111111111"_s);
+    QCOMPARE(check.asked, 4);
+    // A new card asks nothing.
+    editor.setCardId(QString());
+    QCOMPARE(awaitTask(editor.readFieldsTask())->value(u"number"_s).toString(), QString());
+    QCOMPARE(check.asked, 4);
 }
 
 void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed_data()

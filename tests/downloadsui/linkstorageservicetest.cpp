@@ -58,6 +58,8 @@ private slots:
     void oldDocumentWithoutDeletionsLoads();
     void deletionRecordsLeaveAfterTheWindow();
     void accountSwitchKeepsEachAccountsLinks();
+    void unsyncedRecordsStayWithTheirAccount();
+    void latePullAndForeignRecordsWriteNothing();
     void anonymousAccountSendsNothing_data();
     void anonymousAccountSendsNothing();
     void linksInOneMillisecondGetDistinctIds();
@@ -387,6 +389,65 @@ void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
     testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofAlice.value().id});
     QCOMPARE(pushedLinkIds(), ofAlice.value().id);
+}
+
+// Two accounts in turn on one device: a link saved and a deletion made under the first while its
+// cloud copy could not be reached never reach the second one's copy; they reach their own when the
+// first signs in again. A link saved signed out goes to the next account.
+void LinkStorageServiceTest::unsyncedRecordsStayWithTheirAccount()
+{
+    const QString alice = m_uid;
+    const auto synced = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/synced"), QStringLiteral("S")));
+    QTRY_COMPARE(pushedLinkIds(), synced.value().id);
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(synced.value().id)).ok());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    m_clock->advance(10);
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    const auto unsynced = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/offline"), QStringLiteral("O")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
+    QCOMPARE(pushedLinkIds(), synced.value().id);
+
+    testsupport::awaitTask(m_loopback->auth->signOut());
+    m_clock->advance(10);
+    const auto signedOut = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/nobody"), QStringLiteral("N")));
+    m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
+    QVERIFY(!m_uid.isEmpty() && m_uid != alice);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(pushedLinkIds(), signedOut.value().id);
+    QVERIFY(!m_cloud->document(QStringLiteral("userLinks/") + m_uid)->contains(QStringLiteral("deleted")));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{signedOut.value().id});
+
+    m_uid = m_loopback->signInWithProvider();
+    QCOMPARE(m_uid, alice);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{unsynced.value().id});
+    QCOMPARE(pushedLinkIds(), unsynced.value().id);
+    QCOMPARE(m_cloud->document(QStringLiteral("userLinks/") + m_uid)->value(QStringLiteral("deleted")).toObject().keys(),
+             QStringList{synced.value().id});
+}
+
+// A pull begun for one account and answered after another signed in writes nothing; a cloud copy
+// that holds a link naming another account (a hostile or confused server) does not bring it in.
+void LinkStorageServiceTest::latePullAndForeignRecordsWriteNothing()
+{
+    const QString alice = m_uid;
+    QJsonObject foreign = linkJson(QStringLiteral("2"), QStringLiteral("2024-06-10T10:00:00.000Z"));
+    foreign.insert(QStringLiteral("account"), QStringLiteral("someone-else"));
+    m_cloud->putDocument(QStringLiteral("userLinks/") + alice,
+                         {{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("1"), QStringLiteral("2024-06-10T09:00:00.000Z")), foreign}}});
+    const auto gate = m_cloud->holdNext(QStringLiteral("get"));
+    auto pull = LinkStorageService::syncFromFirestore(alice);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
+    gate->open();
+    testsupport::awaitTask(std::move(pull));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{});
+
+    m_uid = m_loopback->signInWithProvider();
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("1")});
 }
 
 void LinkStorageServiceTest::anonymousAccountSendsNothing_data()

@@ -9,6 +9,7 @@
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/fakecloudserver.h"
+#include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QCoroTask>
@@ -77,11 +78,15 @@ struct Cloud {
         platform::ServiceHosts::instance().clear();
     }
     QString path(const QString &id) const { return u"users/%1/extensions/%2"_s.arg(uid, id); }
-    QStringList documentIds() const
+    // The entries the cloud copy holds, and those it holds as deleted.
+    QStringList documentIds(bool deleted = false) const { return entriesOf(server, uid, deleted); }
+
+    static QStringList entriesOf(const testsupport::FakeCloudServer &server, const QString &uid, bool deleted = false)
     {
         QStringList out;
         for (const QString &doc : server.documentPaths()) {
-            if (doc.startsWith(u"users/%1/extensions/"_s.arg(uid)))
+            if (doc.startsWith(u"users/%1/extensions/"_s.arg(uid))
+                && server.document(doc)->value(u"deleted"_s).toBool() == deleted)
                 out.append(doc.section(u'/', -1));
         }
         out.sort();
@@ -120,6 +125,9 @@ private slots:
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
     void pullAnsweredAfterAWipeAddsNothing();
+    void scriptsStayWithTheirAccount();
+    void latePullAndOfflineRemoval();
+    void removalElsewhereHoldsAgainstAPush();
     void withoutCloudNothingIsSent();
 };
 
@@ -296,7 +304,107 @@ void UserScriptInstallTest::pushAndRemovalMirrorTheCloud()
 
     f.store->remove(extension.first().id);
     QTRY_COMPARE(cloud.documentIds(), QStringList{});
+    // Each removed entry stays in the cloud as its deletion record, for the other devices.
+    QStringList gone = ids(extension) << first->id;
+    gone.sort();
+    QCOMPARE(cloud.documentIds(true), gone);
     QVERIFY(!QFileInfo::exists(f.extensionsDir() + u'/' + kId));
+}
+
+// Two provider accounts in turn on one device: a script installed under the first while its cloud
+// copy could not be reached never reaches the second one's copy, and reaches its own when the first
+// signs in again; one installed signed out goes to the next account only.
+void UserScriptInstallTest::scriptsStayWithTheirAccount()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    f.store->setSyncUid(alice);
+    const InstallResult ofAlice = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Alice's"))));
+    QVERIFY(ofAlice.ok());
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(!testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+
+    testsupport::awaitTask(cloud.auth->signOut());
+    f.store->setSyncUid(std::nullopt);
+    f.clock.advance(5);
+    const InstallResult signedOut = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Nobody's"))));
+    QVERIFY(signedOut.ok());
+    const QString bob = cloud.signInWithProvider(u"bob"_s);
+    QVERIFY(!bob.isEmpty() && bob != alice);
+    f.store->setSyncUid(bob);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(bob)));
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(bob)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, bob), QStringList{signedOut->id});
+
+    // A third account: what the second took stays with it.
+    const QString carol = cloud.signInWithProvider(u"carol"_s);
+    f.store->setSyncUid(carol);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(carol)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, carol), QStringList{});
+
+    QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
+    f.store->setSyncUid(alice);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{ofAlice->id});
+}
+
+// Another device removed a script (its deletion record is in the cloud): a push from this device,
+// even one without a pull before it (the switch turned on), does not bring it back, and this
+// device's copy goes.
+void UserScriptInstallTest::removalElsewhereHoldsAgainstAPush()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const InstallResult installed = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Shared"))));
+    QVERIFY(installed.ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{installed->id});
+    f.clock.advance(1000);
+    cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, installed->id),
+                             QJsonObject{{u"id"_s, installed->id}, {u"deleted"_s, true}, {u"account"_s, alice},
+                                         {u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch())}});
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{});
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{installed->id});
+    QVERIFY(!ids(f.store->scripts()).contains(installed->id));
+}
+
+// A pull begun for one account and answered after another signed in adds nothing; a removal made
+// while the cloud could not be reached reaches it as a deletion record at the next push, and the
+// pull before it does not bring the entry back.
+void UserScriptInstallTest::latePullAndOfflineRemoval()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QJsonObject data = UserScript{.id = u"script_9"_s, .name = u"Alice's synced script"_s, .content = u"z();"_s}.toJsonObject();
+    data.insert(u"updatedAt"_s, 1000.0);
+    cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), data);
+    const auto gate = cloud.server.holdNext(u"runQuery"_s);
+    auto pull = f.store->syncFromFirestore(alice);
+    QTRY_COMPARE(cloud.server.requestCount(u"runQuery"_s), 1);
+    QVERIFY(!cloud.signInWithProvider(u"bob"_s).isEmpty());
+    gate->open();
+    QVERIFY(!testsupport::awaitTask(std::move(pull)));
+    QVERIFY(!ids(f.store->scripts()).contains(u"script_9"_s));
+
+    QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(ids(f.store->scripts()).contains(u"script_9"_s));
+    f.store->setSyncUid(alice);
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    f.store->remove(u"script_9"_s);
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), 1);
+    f.settle();
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(!ids(f.store->scripts()).contains(u"script_9"_s));
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{u"script_9"_s});
 }
 
 // Cloud entries come in: an extension whose folder is not on this device (or names a folder

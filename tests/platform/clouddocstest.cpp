@@ -185,6 +185,50 @@ private slots:
         QVERIFY(!read->has_value());
     }
 
+    // Whatever store writes or reads an account's documents, a record that names another account
+    // is left out both ways; maps inside a record are content, whatever their names.
+    void recordsOfAnotherAccountNeitherGoNorCome()
+    {
+        const QString uid = signIn();
+        const QString links = QStringLiteral("userLinks/") + uid;
+        const QString base = QStringLiteral("users/%1/extensions/").arg(uid);
+        QJsonObject data = object("{'links':[{'id':'mine','account':'UID'},{'id':'theirs','account':'other'},"
+                                  "{'id':'unnamed'},{'id':'odd','account':7}],'deleted':{'x':'t'}}");
+        QJsonArray list = data.value(QStringLiteral("links")).toArray();
+        QJsonObject mine = list.at(0).toObject();
+        mine.insert(QStringLiteral("account"), uid);
+        list.replace(0, mine);
+        data.insert(QStringLiteral("links"), list);
+        QList<CloudWrite> writes{{CloudWrite::Kind::Set, links, data, {}},
+                                 {CloudWrite::Kind::Set, base + QStringLiteral("theirs"), object("{'id':'theirs','account':'other'}"), {}},
+                                 {CloudWrite::Kind::Set, base + QStringLiteral("mine"),
+                                  object("{'id':'mine','resources':{'account':'content'},'updatedAt':1}"), {}}};
+        QVERIFY(QCoro::waitFor(m_docs->commit(writes, 8000)));
+        QStringList ids;
+        for (const QJsonValue &link : m_cloud->document(links)->value(QStringLiteral("links")).toArray())
+            ids.append(link.toObject().value(QStringLiteral("id")).toString());
+        QCOMPARE(ids, (QStringList{QStringLiteral("mine"), QStringLiteral("unnamed")}));
+        QCOMPARE(m_cloud->document(links)->value(QStringLiteral("deleted")).toObject(), object("{'x':'t'}"));
+        QVERIFY(!m_cloud->document(base + QStringLiteral("theirs")));
+        QCOMPARE(m_cloud->document(base + QStringLiteral("mine"))->value(QStringLiteral("resources")).toObject(),
+                 object("{'account':'content'}"));
+
+        // Put there by the server itself: read as the account's documents only.
+        m_cloud->putDocument(links, data);
+        m_cloud->putDocument(base + QStringLiteral("theirs"), object("{'id':'theirs','account':'other','updatedAt':2}"));
+        const auto read = QCoro::waitFor(m_docs->get(links, 8000));
+        QVERIFY(read && read->has_value());
+        QCOMPARE(read->value().value(QStringLiteral("links")).toArray().size(), 2);
+        m_cloud->putDocument(QStringLiteral("userHistory/") + uid, object("{'account':'other','history':[]}"));
+        const auto whole = QCoro::waitFor(m_docs->get(QStringLiteral("userHistory/") + uid, 8000));
+        QVERIFY(whole && !whole->has_value());
+        const auto listed = QCoro::waitFor(m_docs->list(QStringLiteral("users/%1/extensions").arg(uid),
+                                                        QStringLiteral("updatedAt"), true, 10000));
+        QVERIFY(listed);
+        QCOMPARE(listed->size(), 1);
+        QCOMPARE(listed->at(0).id, QStringLiteral("mine"));
+    }
+
     void batchAndOrderedCollection()
     {
         const QString uid = signIn();

@@ -17,16 +17,10 @@ ResponsiveBottomSheet {
     property color textColor: "black"
     function p(key) { return Catalog.text("payment_methods", key) }
 
+    // The sheet opens once the card is read (a saved card's number only after the check passed).
     function edit(id) {
         editor.cardId = id
-        const fields = editor.initialFields()
-        nickname.text = fields.nickname
-        holder.text = fields.holderName
-        number.text = fields.number
-        month.text = fields.expMonth
-        year.text = fields.expYear
-        zip.text = fields.billingZip
-        sheet.open()
+        editor.readFields()
     }
 
     backgroundColor: sheet.cardColor
@@ -34,6 +28,15 @@ ResponsiveBottomSheet {
     CardEditorSheetState {
         id: editor
         onSaved: sheet.finish(true)
+        onFieldsRead: fields => {
+            nickname.text = fields.nickname
+            holder.text = fields.holderName
+            number.text = fields.number
+            month.text = fields.expMonth
+            year.text = fields.expYear
+            zip.text = fields.billingZip
+            sheet.open()
+        }
     }
 
     // One labelled one-line field; no field asks the platform for suggestions.
