@@ -40,6 +40,46 @@ private:
     QStringList m_lines;
 };
 
+// Every warning the QML engine gives while it lives: a TypeError or ReferenceError in a view's
+// script, a binding loop, a property or signal a view names that is not there. Everything goes on
+// to the handler that was installed before.
+class QmlWarningLog {
+public:
+    QmlWarningLog()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&QmlWarningLog::handle);
+    }
+    ~QmlWarningLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static bool fromQml(const QMessageLogContext &context, const QString &message)
+    {
+        const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
+        if (category == "qml" || category == "js" || category.startsWith("qt.qml"))
+            return true;
+        if (context.file && QByteArray(context.file).endsWith(".qml"))
+            return true;
+        static const QRegularExpression located(QStringLiteral("\\.qml:\\d+"));
+        return located.match(message).hasMatch() || message.contains(QStringLiteral("Binding loop"));
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && type != QtDebugMsg && type != QtInfoMsg && fromQml(context, message))
+            s_lines->append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+
 // Fails the running test function on a warning of the QML engine about a component it could not
 // build or create ("QQmlComponent: Component is not ready" and the like), which a screen survives
 // with a part of it missing. Call it in init() or at the start of a test function.

@@ -8,7 +8,11 @@ import Corvane.Webview
 WebInputArea {
     id: root
 
+    // The controller may announce new scripts while this view is being torn down (a tab closing or
+    // leaving the window): there is nothing to install them in then.
     function installScripts() {
+        if (!view)
+            return
         view.userScripts.clear()
         for (let i = 0; i < root.controller.scriptCount(); ++i)
             view.userScripts.insert(root.controller.scriptAt(i))
@@ -131,5 +135,9 @@ WebInputArea {
             window.openIn(view)
         root.controller.attachView(view)
     }
-    Component.onDestruction: root.controller.detachView()
+    // A controller that went first has nothing left to detach.
+    Component.onDestruction: {
+        if (root.controller)
+            root.controller.detachView()
+    }
 }
