@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <csignal>
+
 using namespace corvane;
 using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
@@ -37,6 +39,7 @@ private slots:
     void windowsAPageOpensAndWritesInto();
     void windowWrittenIntoOutlivesItsOpener();
     void windowClosingItselfClosesItsTab();
+    void endedPageProcessOffersAReload();
     void blockedPopupGivesThePageNull_data();
     void blockedPopupGivesThePageNull();
     void blockedPopupIsToldOncePerPage();
@@ -179,6 +182,28 @@ void PageSafetyTest::windowClosingItselfClosesItsTab()
     evaluate(viewOf(opener), u"window.kept.close(); 1"_s);
     QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 1, 10000);
     QCOMPARE(page()->tabs()->at(0), opener);
+}
+
+// A page whose process ends under it (it crashed, or the system ended it) leaves the browser up and
+// its tab no longer frozen: the tab says the page failed, and its retry loads the page again in a
+// process of its own.
+void PageSafetyTest::endedPageProcessOffersAReload()
+{
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    webview::QuickWebViewController *view = viewOf(tab);
+    QVERIFY(view && view->viewItem());
+    qint64 pid = 0;
+    QTRY_VERIFY((pid = view->viewItem()->property("renderProcessPid").toLongLong()) > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QQuickItem *retry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((retry = itemNamed(u"pageErrorReload"_s)) != nullptr, 15000);
+    QVERIFY(view->hasPageError());
+    QVERIFY(clickItem(retry));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->hasPageError(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, u"document.body.textContent"_s), u"\"plain page\""_s, 15000);
+    QVERIFY(view->viewItem()->property("renderProcessPid").toLongLong() != pid);
 }
 
 void PageSafetyTest::blockedPopupGivesThePageNull_data()

@@ -60,6 +60,10 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        onRenderProcessTerminated: function(terminationStatus, exitCode) {
+            if (terminationStatus !== WebEngineView.NormalTerminationStatus)
+                root.controller.handleRenderProcessEnded()
+        }
         onPrintRequested: root.controller.handlePrintRequested()
         // A chooser the app answered for this page takes its files; any other asks the user.
         onFileDialogRequested: function(request) {
