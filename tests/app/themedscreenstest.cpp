@@ -188,7 +188,7 @@ private:
     QVariant material(QObject *obj, const char *name) const;
 
     // What the QML engine warned of from the root's start to the end of the first case.
-    std::unique_ptr<QmlWarningLog> m_qmlWarnings;
+    std::unique_ptr<LogCapture> m_qmlWarnings;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
@@ -199,7 +199,7 @@ private:
 
 void ThemedScreensTest::initTestCase()
 {
-    m_qmlWarnings = std::make_unique<QmlWarningLog>();
+    m_qmlWarnings = std::make_unique<LogCapture>(&isQmlWarning, true);
     // The controls in the program's own style, chosen before any of them is made.
     qunsetenv("QT_QUICK_CONTROLS_STYLE");
     shell::useControlsStyle();
