@@ -302,10 +302,13 @@ void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
     startIn(program, home, {});
     QVERIFY(program.waitForStarted());
     QFile entryFile(home.filePath(QStringLiteral("data/applications/corvane.desktop")));
-    const bool registered = QTest::qWaitFor([&] { return entryFile.exists(); }, 60000);
+    QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
+    // The entry, the icon and then the list of associations are written one after the other: the
+    // list is the last of them.
+    const bool registered = QTest::qWaitFor([&] { return entryFile.exists() && list.exists(); }, 60000);
     if (!registered)
         stop(program);
-    QVERIFY2(registered, "the program wrote no desktop entry");
+    QVERIFY2(registered, "the program wrote no desktop entry or no list of associations");
     QVERIFY(entryFile.open(QIODevice::ReadOnly));
     const QString entry = QString::fromUtf8(entryFile.readAll());
     QVERIFY2(entry.contains(u"\nIcon=corvane\n"), qPrintable(entry));
@@ -314,7 +317,6 @@ void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
     QFile icon(home.filePath(QStringLiteral("data/icons/hicolor/256x256/apps/corvane.png")));
     QVERIFY(icon.open(QIODevice::ReadOnly));
     QCOMPARE(QImage::fromData(icon.readAll()).size(), QSize(256, 256));
-    QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
     QVERIFY(list.open(QIODevice::ReadOnly));
     const QByteArray associations = list.readAll();
     QVERIFY2(associations.contains("\nx-scheme-handler/corvane=corvane.desktop;"), associations.constData());
