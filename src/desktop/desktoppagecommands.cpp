@@ -10,7 +10,6 @@
 #include "settings/browserprefs.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -64,19 +63,6 @@ std::optional<QKeySequence::StandardKey> DesktopPageCommands::editKeyOf(const QS
     if (it == keys.constEnd())
         return std::nullopt;
     return *it;
-}
-
-void DesktopPageCommands::sendToFocusObject(QKeySequence::StandardKey key)
-{
-    QObject *target = QGuiApplication::focusObject();
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-    if (!target || bindings.isEmpty())
-        return;
-    const QKeyCombination combination = bindings.first()[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
 }
 
 QStringList DesktopPageCommands::commandIds()

@@ -65,8 +65,6 @@ public:
 
     // The standard editing key of an edit_* command, or nothing.
     static std::optional<QKeySequence::StandardKey> editKeyOf(const QString &command);
-    // Sends the key's first binding to the object that has the keyboard focus.
-    static void sendToFocusObject(QKeySequence::StandardKey key);
 
 signals:
     // The user asked to quit the program; the composition root ends it.

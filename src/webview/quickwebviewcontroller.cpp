@@ -701,6 +701,13 @@ void QuickWebViewController::handleWindowCloseRequested()
     QMetaObject::invokeMethod(this, [this] { emit windowCloseRequested(); }, Qt::QueuedConnection);
 }
 
+void QuickWebViewController::handleRenderProcessEnded()
+{
+    // The view would stay frozen or blank; the tab says the page failed and offers to load it again,
+    // which starts a new process.
+    notePageError(PageErrorKind::Generic, {}, url());
+}
+
 bool QuickWebViewController::handOverNewWindow(IWebViewController *target)
 {
     auto *view = qobject_cast<QuickWebViewController *>(target);

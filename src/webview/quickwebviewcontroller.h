@@ -136,6 +136,8 @@ public:
     // The engine's new-window request (valid only during this call).
     Q_INVOKABLE void handleNewWindowRequested(QObject *request);
     Q_INVOKABLE void handleWindowCloseRequested();
+    // The page's process ended under the view (it crashed or was killed).
+    Q_INVOKABLE void handleRenderProcessEnded();
     Q_INVOKABLE void handlePrintRequested() { emit printRequested(); }
     Q_INVOKABLE void handleFeaturePermissionRequested(const QUrl &origin, corvane::webview::EngineFeature feature)
     {

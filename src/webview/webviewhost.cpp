@@ -72,6 +72,8 @@ WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
             refreshPrivacyScripts();
     });
     connect(&SiteSettingsService::instance(), &SiteSettingsService::changed, this, &WebViewHost::refreshSitePermissions);
+    connect(&SiteSettingsService::instance(), &SiteSettingsService::changed, this, &WebViewHost::refreshPopupMarkers);
+    connect(&prefs, &settings::BrowserPrefs::blockPopupsChanged, this, &WebViewHost::refreshPopupMarkers);
     // The look of pages follows the display switches in the open views too.
     connect(&prefs, &settings::BrowserPrefs::forceDarkChanged, this, &WebViewHost::refreshForceDark);
     connect(&prefs, &settings::BrowserPrefs::forceDarkModeChanged, this, &WebViewHost::refreshForceDark);
@@ -130,8 +132,7 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
             return;
         SiteSettingsService::instance().noteVisit(url.host());
         if (view)
-            view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups),
-                                              settings::BrowserPrefs::instance().blockPopups()));
+            markPopups(view, url);
     });
     m_controllers.append(controller);
     const auto &prefs = settings::BrowserPrefs::instance();
@@ -296,6 +297,19 @@ void WebViewHost::installPageToolScripts(IWebViewController *controller)
     controller->addDocumentCreationScript(longPress, ScriptWorld::Application, false);
     controller->addDocumentCreationScript(clipboard, ScriptWorld::Main, false);
     controller->addDocumentCreationScript(sitePermissions, ScriptWorld::Main, false);
+}
+
+void WebViewHost::markPopups(QuickWebViewController *view, const QUrl &url)
+{
+    view->runScript(popupMarkerScript(stateFor(url, SiteCapability::Popups), settings::BrowserPrefs::instance().blockPopups()));
+}
+
+void WebViewHost::refreshPopupMarkers()
+{
+    for (const auto &view : std::as_const(m_controllers)) {
+        if (view && isWebPage(view->url()) && !view->isLoading())
+            markPopups(view, view->url());
+    }
 }
 
 QString WebViewHost::popupMarkerScript(SitePermissionState state, bool blockPopups)

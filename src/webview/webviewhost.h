@@ -46,6 +46,9 @@ public:
     void refreshPrivacyScripts();
     // Rebuilds what the site permissions put into pages (autoplay) and the profiles' cookie blocks.
     void refreshSitePermissions();
+    // Tells every loaded page the pop-up rules as they now stand (the blocking switch, the site's
+    // permission), so that its window.open answers as the rules will decide.
+    void refreshPopupMarkers();
 
     // The page scripts every tab gets for presses on links and images, the clipboard read and the
     // site permission requests.
@@ -86,6 +89,8 @@ signals:
     void webPageLoaded();
 
 private:
+    // Runs the pop-up marker of url's rules in view.
+    void markPopups(QuickWebViewController *view, const QUrl &url);
     void installPrivacyScript(QuickWebViewController *controller);
     void installAutoplayScript(QuickWebViewController *controller);
     // The forced dark style of the document the view loads next at url; with live, also the

@@ -77,6 +77,8 @@ private:
     void restore();
     void closePopups();
     QObject *menuEntry(QObject *menu, const QString &name);
+    // Opens the application menu with a click on its button; entry is its item for command.
+    bool openMenuAt(const QString &command, QObject *&menu, QObject *&entry);
     QString traces();
     // The effect of a command, waited for.
     bool waitFor(const QString &effect);
@@ -327,6 +329,17 @@ QObject *DesktopCommandsWindowTest::menuEntry(QObject *menu, const QString &name
     return nullptr;
 }
 
+bool DesktopCommandsWindowTest::openMenuAt(const QString &command, QObject *&menu, QObject *&entry)
+{
+    QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
+    if (!button || !clickItem(button))
+        return false;
+    menu = button->property("menu").value<QObject *>();
+    if (!menu || !QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000))
+        return false;
+    return QTest::qWaitFor([&] { return (entry = menuEntry(menu, u"appMenu-"_s + command)) != nullptr; }, 5000);
+}
+
 QString DesktopCommandsWindowTest::traces()
 {
     QStringList out = m_log;
@@ -411,14 +424,9 @@ void DesktopCommandsWindowTest::everyMenuItemDoesItsWork()
     prepare(command);
 
     // The menu opens, and the item is triggered as a click on it triggers it.
-    QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
-    QVERIFY(button);
-    QVERIFY(clickItem(button));
-    QObject *menu = button->property("menu").value<QObject *>();
-    QVERIFY(menu);
-    QTRY_VERIFY(menu->property("opened").toBool());
+    QObject *menu = nullptr;
     QObject *entry = nullptr;
-    QTRY_VERIFY((entry = menuEntry(menu, u"appMenu-"_s + command)) != nullptr);
+    QVERIFY(openMenuAt(command, menu, entry));
     QMetaObject::invokeMethod(menu, "close");
     QTRY_VERIFY(!menu->property("visible").toBool());
     m_focus->forceActiveFocus();
@@ -493,6 +501,9 @@ void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage()
     QFETCH(QString, clipboardBefore);
     QFETCH(QString, after);
     QFETCH(QString, clipboardAfter);
+    // The window has the display's focus again: a window of another program may have taken it.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     // A page of the browser with its text area focused, as a click in it leaves it.
     browser::PlatformBrowserPageState *p = page();
     p->pageTabs()->addNewTab(url("/edit"));
@@ -520,14 +531,9 @@ void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage()
 
     // The Edit item of the application menu, as a click on it triggers it: the menu has the
     // focus while it is open and gives it up as it closes.
-    QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
-    QVERIFY(button);
-    QVERIFY(clickItem(button));
-    QObject *menu = button->property("menu").value<QObject *>();
-    QVERIFY(menu);
-    QTRY_VERIFY(menu->property("opened").toBool());
+    QObject *menu = nullptr;
     QObject *entry = nullptr;
-    QTRY_VERIFY((entry = menuEntry(menu, u"appMenu-"_s + command)) != nullptr);
+    QVERIFY(openMenuAt(command, menu, entry));
     const auto inView = [view](QObject *object) {
         for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
             if (item == view->viewItem())

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+
 
 // The built program, started the way a user starts it with an address: the page opens in a tab.
 class LaunchUrlTest : public QObject {
@@ -34,6 +36,9 @@ private slots:
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Past the first-launch screens, so the main navigation is there to open a page.
+const QByteArray kPastOnboarding = R"("corvane_first_launch_v1":{"type":"bool","value":false})";
 
 // The stored tabs of the program's preferences, or nothing yet.
 QJsonArray storedTabs(const ProgramHome &home)
@@ -57,6 +62,27 @@ void stop(QProcess &program)
         program.kill();
 }
 
+// Starts the program in home with arguments, waits until done holds (a minute at the most) and
+// stops it; whether done held.
+bool runUntil(const ProgramHome &home, const QStringList &arguments, const std::function<bool()> &done)
+{
+    QProcess program;
+    startIn(program, home, arguments);
+    if (!program.waitForStarted())
+        return false;
+    const bool ok = QTest::qWaitFor(done, 60000);
+    stop(program);
+    return ok;
+}
+
+// The quick downloader has analysed media: the link is the first of its history.
+bool analysedFirst(const ProgramHome &home, const QString &media)
+{
+    const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+    const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
+    return !history.isEmpty() && history.first().toString() == media;
+}
+
 } // namespace
 
 // The page's view is made before the screens and the browser page then shows that view: one
@@ -75,9 +101,7 @@ void LaunchUrlTest::addressOnTheCommandLineOpensInATab()
 
     ProgramHome home;
     QVERIFY(home.isValid());
-    // Past the first-launch screens, so the main navigation is there to open the page.
-    const QByteArray pastOnboarding = R"("corvane_first_launch_v1":{"type":"bool","value":false})";
-    QVERIFY(home.writePrefs(pastOnboarding));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     QProcess program;
     startIn(program, home, {server.url("/page").toString()});
     QVERIFY(program.waitForStarted());
@@ -131,15 +155,11 @@ void LaunchUrlTest::pageDownloadReachesTheQueue()
     const QByteArray prefs = R"("corvane_first_launch_v1":{"type":"bool","value":false},)"
                              R"("corvane_dl_host_policy_v1":{"type":"string","value":"{\"127.0.0.1\":\"allow\"}"})";
     QVERIFY(home.writePrefs(prefs));
-    QProcess program;
-    startIn(program, home, {server.url("/start").toString()});
-    QVERIFY(program.waitForStarted());
-    const bool ok = QTest::qWaitFor([&] {
+    const bool ok = runUntil(home, {server.url("/start").toString()}, [&] {
         const QByteArray text = home.prefsText();
         const qsizetype at = text.indexOf("corvane_download_tasks_v1");
         return at >= 0 && text.indexOf("clip-file", at) >= 0;
-    }, 60000);
-    stop(program);
+    });
     QVERIFY2(ok, "the page's download did not reach the download queue");
 }
 
@@ -173,7 +193,7 @@ void LaunchUrlTest::secondStartHandsItsLinkOver()
     server.setPage("/shared", "<html><head><title>Shared page</title></head><body>shared</body></html>");
     ProgramHome home;
     QVERIFY(home.isValid());
-    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     QProcess first;
     startIn(first, home, {});
     QVERIFY(first.waitForStarted());
@@ -222,19 +242,10 @@ void LaunchUrlTest::launcherLinkAnalysesInTheQuickDownloader()
     server.setPage("/clip.mp4", "not really a video");
     ProgramHome home;
     QVERIFY(home.isValid());
-    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     const QString media = server.url("/clip.mp4").toString();
     const QString link = QStringLiteral("corvane://widget/url-download?url=") + QString::fromLatin1(QUrl::toPercentEncoding(media));
-    QProcess program;
-    startIn(program, home, {link});
-    QVERIFY(program.waitForStarted());
-    const auto analysed = [&] {
-        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
-        const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
-        return !history.isEmpty() && history.first().toString() == media;
-    };
-    const bool ok = QTest::qWaitFor(analysed, 60000);
-    stop(program);
+    const bool ok = runUntil(home, {link}, [&] { return analysedFirst(home, media); });
     QVERIFY2(ok, qPrintable(QString::fromUtf8(home.prefsText())));
 }
 
@@ -249,7 +260,7 @@ void LaunchUrlTest::launcherLinkWithoutLinkAsksForOne()
     server.setPage("/typed", "<html><head><title>Typed page</title></head><body>typed</body></html>");
     ProgramHome home;
     QVERIFY(home.isValid());
-    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     QProcess program;
     startIn(program, home, {QStringLiteral("corvane://widget/url-open")});
     QVERIFY(program.waitForStarted());
@@ -286,15 +297,18 @@ void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
     server.setPage("/clip.mp4", "not really a video");
     ProgramHome home;
     QVERIFY(home.isValid());
-    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     QProcess program;
     startIn(program, home, {});
     QVERIFY(program.waitForStarted());
     QFile entryFile(home.filePath(QStringLiteral("data/applications/corvane.desktop")));
-    const bool registered = QTest::qWaitFor([&] { return entryFile.exists(); }, 60000);
+    QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
+    // The entry, the icon and then the list of associations are written one after the other: the
+    // list is the last of them.
+    const bool registered = QTest::qWaitFor([&] { return entryFile.exists() && list.exists(); }, 60000);
     if (!registered)
         stop(program);
-    QVERIFY2(registered, "the program wrote no desktop entry");
+    QVERIFY2(registered, "the program wrote no desktop entry or no list of associations");
     QVERIFY(entryFile.open(QIODevice::ReadOnly));
     const QString entry = QString::fromUtf8(entryFile.readAll());
     QVERIFY2(entry.contains(u"\nIcon=corvane\n"), qPrintable(entry));
@@ -303,7 +317,6 @@ void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
     QFile icon(home.filePath(QStringLiteral("data/icons/hicolor/256x256/apps/corvane.png")));
     QVERIFY(icon.open(QIODevice::ReadOnly));
     QCOMPARE(QImage::fromData(icon.readAll()).size(), QSize(256, 256));
-    QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
     QVERIFY(list.open(QIODevice::ReadOnly));
     const QByteArray associations = list.readAll();
     QVERIFY2(associations.contains("\nx-scheme-handler/corvane=corvane.desktop;"), associations.constData());
@@ -320,12 +333,7 @@ void LaunchUrlTest::desktopOpensLauncherLinksInTheProgram()
     opened.setProcessEnvironment(home.environment());
     opened.start(command.takeFirst(), command);
     const bool ended = opened.waitForFinished(30000);
-    const auto analysed = [&] {
-        const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
-        const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
-        return !history.isEmpty() && history.first().toString() == media;
-    };
-    const bool ok = ended && QTest::qWaitFor(analysed, 60000);
+    const bool ok = ended && QTest::qWaitFor([&] { return analysedFirst(home, media); }, 60000);
     if (!ended)
         stop(opened);
     stop(program);
@@ -339,7 +347,7 @@ void LaunchUrlTest::quickDownloaderServiceStartsWithTheProgram()
 {
     ProgramHome home;
     QVERIFY(home.isValid());
-    QVERIFY(home.writePrefs(R"("corvane_first_launch_v1":{"type":"bool","value":false})"));
+    QVERIFY(home.writePrefs(kPastOnboarding));
     QProcess program;
     QProcessEnvironment environment = home.environment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("corvane.shell.debug=true"));

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <csignal>
+
 using namespace corvane;
 using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
@@ -37,9 +39,11 @@ private slots:
     void windowsAPageOpensAndWritesInto();
     void windowWrittenIntoOutlivesItsOpener();
     void windowClosingItselfClosesItsTab();
+    void endedPageProcessOffersAReload();
     void blockedPopupGivesThePageNull_data();
     void blockedPopupGivesThePageNull();
     void blockedPopupIsToldOncePerPage();
+    void loadedPageFollowsThePopupRules();
     void blankTargetPostArrivesAsPost();
     void storedPopupBlockAndFingerprintAudit();
     void mailtoClickAsksFirst();
@@ -181,6 +185,28 @@ void PageSafetyTest::windowClosingItselfClosesItsTab()
     QCOMPARE(page()->tabs()->at(0), opener);
 }
 
+// A page whose process ends under it (it crashed, or the system ended it) leaves the browser up and
+// its tab no longer frozen: the tab says the page failed, and its retry loads the page again in a
+// process of its own.
+void PageSafetyTest::endedPageProcessOffersAReload()
+{
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    webview::QuickWebViewController *view = viewOf(tab);
+    QVERIFY(view && view->viewItem());
+    qint64 pid = 0;
+    QTRY_VERIFY((pid = view->viewItem()->property("renderProcessPid").toLongLong()) > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QQuickItem *retry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((retry = itemNamed(u"pageErrorReload"_s)) != nullptr, 15000);
+    QVERIFY(view->hasPageError());
+    QVERIFY(clickItem(retry));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->hasPageError(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, u"document.body.textContent"_s), u"\"plain page\""_s, 15000);
+    QVERIFY(view->viewItem()->property("renderProcessPid").toLongLong() != pid);
+}
+
 void PageSafetyTest::blockedPopupGivesThePageNull_data()
 {
     QTest::addColumn<QString>("open");
@@ -239,6 +265,38 @@ void PageSafetyTest::blockedPopupIsToldOncePerPage()
     evaluate(viewOf(tab), u"window.open('/child', '_blank'); 1"_s);
     QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
     QCOMPARE(page()->blockedPopupCount(), 3);
+}
+
+// A page that is already open answers window.open by the rules as they stand when it calls it: the
+// blocking switch turned off, on again, the site allowed or blocked from the notice or the sheet.
+void PageSafetyTest::loadedPageFollowsThePopupRules()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const auto restore = qScopeGuard([&prefs] { prefs.setBlockPopups(true); });
+    QVERIFY(openPage(url("/plain")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Plain"_s));
+    webview::QuickWebViewController *view = viewOf(tab);
+    const auto marker = [this, view] { return evaluate(view, u"String(window.__cvSitePermPopups)"_s); };
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), u"\"ask\""_s, 10000);
+
+    prefs.setBlockPopups(false);
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), u"\"allow\""_s, 10000);
+    QCOMPARE(evaluate(view, u"String(window.open('/child') !== null)"_s), u"\"true\""_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->tabs()->count(), 2, 10000);
+    page()->pageTabs()->switchTab(0);
+    QTRY_COMPARE(page()->currentIndex(), 0);
+
+    prefs.setBlockPopups(true);
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), u"\"ask\""_s, 10000);
+    settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                            settings::SitePermissionState::Grant);
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), u"\"grant\""_s, 10000);
+    settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                            settings::SitePermissionState::Block);
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), u"\"block\""_s, 10000);
+    QCOMPARE(evaluate(view, u"String(window.open('/child'))"_s), u"\"null\""_s);
+    QCOMPARE(page()->tabs()->count(), 2);
 }
 
 // A form posted to a new window arrives at the server as the POST it was, with its fields.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,7 +112,8 @@ void SelfTestTest::clearCopyOfAKilledRunIsSweptAtStart()
 }
 
 // The start-up screens and the dialogs the main window holds lay themselves out without a binding
-// loop: the engine reports each one on the error channel.
+// loop or any other warning of the QML engine (a TypeError, a missing property): the engine reports
+// each one on the error channel, with the view's file and line.
 void SelfTestTest::startsWithoutBindingLoops_data()
 {
     QTest::addColumn<QByteArray>("prefs");
@@ -131,6 +133,8 @@ void SelfTestTest::startsWithoutBindingLoops()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!run.errors.contains("Binding loop detected"), run.errors.constData());
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\.qml:\\d+")).match(QString::fromUtf8(run.errors)).hasMatch(),
+             run.errors.constData());
 }
 
 void SelfTestTest::brokenRootEndsWithOne_data()

@@ -3,18 +3,22 @@
 
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "browser/pagetabs.h"
 #include "browser/platformbrowserpagestate.h"
+#include "browser/tablistmodel.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
 #include "platform/appnavigator.h"
+#include "settings/browserprefs.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/localenotifier.h"
+#include "support/logcapture.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
@@ -23,9 +27,11 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <cmath>
+#include <functional>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -168,6 +174,7 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void mainScreensAndFlowsGiveNoQmlWarning();
     void menuOfAPagePushedOnTheRootNavigatorOpens();
     void textsKeepContrast_data();
     void textsKeepContrast();
@@ -180,6 +187,8 @@ private:
     // The Material value of obj's attached properties, as QML reads it.
     QVariant material(QObject *obj, const char *name) const;
 
+    // What the QML engine warned of from the root's start to the end of the first case.
+    std::unique_ptr<LogCapture> m_qmlWarnings;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
@@ -190,11 +199,13 @@ private:
 
 void ThemedScreensTest::initTestCase()
 {
+    m_qmlWarnings = std::make_unique<LogCapture>(&isQmlWarning, true);
     // The controls in the program's own style, chosen before any of them is made.
     qunsetenv("QT_QUICK_CONTROLS_STYLE");
     shell::useControlsStyle();
     setUp();
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
+    m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     // An address where nothing answers: the page's load fails.
     {
         QTcpServer closed;
@@ -285,6 +296,78 @@ QQuickItem *ThemedScreensTest::pushBrowser(const QString &address)
                                   u"browserPage"_s);
     m_page = page;
     return page;
+}
+
+// The root element starts, and the main screens and flows of the window (tabs opened, split, closed
+// and reopened, the overview, the menu, the site sheet, a window a page opens and closes, the
+// settings hub and the help centre) run, without one warning of the QML engine: no TypeError, no
+// binding loop, no property a view names that is not there.
+void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
+{
+    QVERIFY(m_qmlWarnings);
+    // Pop-ups are allowed, so that the page may open a window without a press.
+    settings::BrowserPrefs::instance().setBlockPopups(false);
+    const auto blockAgain = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    browser::PlatformBrowserPageState *state = this->page();
+    QVERIFY(waitForPage(state->activeTab(), u"Article"_s));
+    auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    QVERIFY(chrome);
+    const auto showAndClose = [&](const std::function<void()> &show, const QString &name) {
+        show();
+        QObject *popup = nullptr;
+        if (!QTest::qWaitFor([&] { return (popup = popupNamed(page, name)) != nullptr; }, 10000))
+            return false;
+        QMetaObject::invokeMethod(popup, "close");
+        return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 10000);
+    };
+    QVERIFY(showAndClose([chrome] { chrome->showTabsOverview(); }, u"tabsOverviewDialog"_s));
+    QVERIFY(showAndClose([chrome] { chrome->showBrowserMenu(); }, u"browserMenuSidePanel"_s));
+    QVERIFY(showAndClose([state] { state->pageTools()->showSiteInfoSheet(); }, u"siteInfoSheet"_s));
+
+    // Tabs: a second one, side by side with the first, the split ended, one closed and reopened.
+    browser::PageTabs *tabs = state->pageTabs();
+    tabs->addNewTab(url("/second"));
+    QVERIFY(waitForPage(state->activeTab(), u"Second"_s));
+    tabs->openSplitView(0, true);
+    QTRY_COMPARE(tabs->splitPartnerIndex(), 0);
+    tabs->closeSplitView();
+    QTRY_COMPARE(tabs->splitPartnerIndex(), -1);
+    tabs->openSplitView(0, true);
+    QTRY_COMPARE(tabs->splitPartnerIndex(), 0);
+    // The active tab leaves the window (as moving it to a window of its own closes it here).
+    tabs->closeTab(state->currentIndex());
+    QTRY_COMPARE(state->tabs()->count(), 1);
+    QVERIFY(tabs->reopenClosedTab());
+    QTRY_COMPARE(state->tabs()->count(), 2);
+    QVERIFY(waitForPage(state->activeTab(), u"Second"_s));
+
+    // A window the page opens at an address, and closes again.
+    webview::QuickWebViewController *opener = viewOf(state->activeTab());
+    evaluate(opener, u"window.kept = window.open('/plain'); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(state->tabs()->count(), 3, 10000);
+    QVERIFY(waitForPage(state->tabs()->at(2), u"Plain"_s));
+    evaluate(opener, u"window.kept.close(); 1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(state->tabs()->count(), 2, 10000);
+    while (state->tabs()->count() > 1)
+        tabs->closeTab(state->tabs()->count() - 1);
+
+    // Back on the root, then the settings hub and the help centre.
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    m_page = nullptr;
+    QVERIFY(pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s));
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    QVERIFY(pushScreen(desktop::faqPageView(), {}, u"faqPage"_s));
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+
+    const QStringList warnings = m_qmlWarnings->lines();
+    m_qmlWarnings.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 }
 
 void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()

@@ -324,7 +324,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "577x1 567x17 566x5 561x11 84x2 44x1 35x2");
+    row("browser_extra", "main", 39, "578x1 568x17 567x5 562x11 85x2 45x1 36x2");
     row("browser_extra", "override", 1, "480x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");

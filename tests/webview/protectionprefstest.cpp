@@ -187,6 +187,8 @@ void ProtectionPrefsTest::httpsOnlyUpgradesAndFallsBackToHttp()
     QCOMPARE(c->pageErrorUrl().host(), farHost);
     QVERIFY(!c->pageErrorTitle().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible() && goOn->isVisible(), 5000);
+    // Its button says what it does, in a text of its own.
+    QCOMPARE(goOn->property("text").toString(), QStringLiteral("Continue over HTTP"));
 
     // The user goes on over http: the page loads, and that host stays plain for the session.
     QSignalSpy served(&server, &PageServer::served);

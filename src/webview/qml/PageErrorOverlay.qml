@@ -44,7 +44,7 @@ Rectangle {
             }
             Button {
                 objectName: "pageErrorContinueHttp"
-                text: Catalog.text("browser_extra", "site_store_open")
+                text: Catalog.text("browser_extra", "https_fallback_continue")
                 visible: root.controller !== null && root.controller.pageErrorKind === WebView.HttpsUnavailable
                 onClicked: root.controller.continueOverHttp()
             }

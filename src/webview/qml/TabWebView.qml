@@ -8,7 +8,11 @@ import Corvane.Webview
 WebInputArea {
     id: root
 
+    // The controller may announce new scripts while this view is being torn down (a tab closing or
+    // leaving the window): there is nothing to install them in then.
     function installScripts() {
+        if (!view)
+            return
         view.userScripts.clear()
         for (let i = 0; i < root.controller.scriptCount(); ++i)
             view.userScripts.insert(root.controller.scriptAt(i))
@@ -56,6 +60,10 @@ WebInputArea {
             root.controller.handleNewWindowRequested(request)
         }
         onWindowCloseRequested: root.controller.handleWindowCloseRequested()
+        onRenderProcessTerminated: function(terminationStatus, exitCode) {
+            if (terminationStatus !== WebEngineView.NormalTerminationStatus)
+                root.controller.handleRenderProcessEnded()
+        }
         onPrintRequested: root.controller.handlePrintRequested()
         // A chooser the app answered for this page takes its files; any other asks the user.
         onFileDialogRequested: function(request) {
@@ -131,5 +139,9 @@ WebInputArea {
             window.openIn(view)
         root.controller.attachView(view)
     }
-    Component.onDestruction: root.controller.detachView()
+    // A controller that went first has nothing left to detach.
+    Component.onDestruction: {
+        if (root.controller)
+            root.controller.detachView()
+    }
 }
