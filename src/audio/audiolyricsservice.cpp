@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
+#include "platform/lyricslimits.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 
@@ -190,7 +191,7 @@ platform::PrefsStore &AudioLyricsService::prefs() const { return m_prefs ? *m_pr
 QList<SyncedLyricLine> AudioLyricsService::parseSyncedLyrics(const QString &text)
 {
     QList<SyncedLyricLine> lines;
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() || !platform::lyricsPastLimits(text).isEmpty())
         return lines;
     static const QRegularExpression tag(QStringLiteral("\\[(\\d{1,3}):(\\d{2})(?:[\\.:](\\d{1,3}))?\\]"));
     static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\n|\\r"));
