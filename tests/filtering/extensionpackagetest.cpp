@@ -2,6 +2,7 @@
 // preview, and installing a package into entries and an extension folder.
 #include "extensionfixture.h"
 
+#include "filtering/packagereview.h"
 #include "support/awaittask.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QElapsedTimer>
@@ -223,6 +225,7 @@ private slots:
     void inspectionFails();
     void manifestIsReadUnderASmallCap_data();
     void manifestIsReadUnderASmallCap();
+    void reviewReadsThePackageOnAWorker();
     void installWritesEntriesAndFolder();
     void hostEntryAndLocalPackages();
     void sameVersionWritesNothingAndHigherReplaces();
@@ -469,6 +472,30 @@ void ExtensionPackageTest::manifestIsReadUnderASmallCap()
     ExtensionFixture f;
     if (!error.isEmpty())
         QCOMPARE(installError(f, package), error);
+}
+
+// The permission review reads the package and its file on a worker: neither read is done when the
+// call returns to the UI thread, and each hands back what the reader on its own gives.
+void ExtensionPackageTest::reviewReadsThePackageOnAWorker()
+{
+    const QByteArray package = fullPackage();
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
+    QVERIFY(!inspecting.isReady());
+    const auto preview = testsupport::awaitTask(std::move(inspecting));
+    QVERIFY(preview);
+    QCOMPARE(preview->name, UserScriptService::inspectCrxBytes(package, u"Listed"_s)->name);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
+    QVERIFY(!refusing.isReady());
+    QCOMPARE(testsupport::awaitTask(std::move(refusing)).error(), UserScriptService::inspectCrxBytes("not a package", std::nullopt).error());
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"p.crx"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+    file.close();
+    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(file.fileName(), 10);
+    QVERIFY(!reading.isReady());
+    QCOMPARE(testsupport::awaitTask(std::move(reading)).value(), package.left(11));
+    QVERIFY(!testsupport::awaitTask(filtering::readPackageFileOffThread(dir.filePath(u"gone.crx"_s), 10)).ok());
 }
 
 void ExtensionPackageTest::installWritesEntriesAndFolder()
