@@ -461,6 +461,15 @@ int main(int argc, char **argv)
         {"m3u8 master: one line of N attributes", 4'000,
          [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:") + repeated(QStringLiteral("A=1,"), units) + QStringLiteral("\nu\n"); },
          hlsMaster, true},
+        {"captions: a track of N empty cues (element cap)", 50'000,
+         [](int units) { return QStringLiteral("<timedtext><body>") + repeated(QStringLiteral("<p/>"), units) + QStringLiteral("</body></timedtext>"); },
+         [](const QString &input) {
+             try {
+                 (void)corvane::videosite::ClosedCaptionClient::parseTrack(input);
+             } catch (...) {
+             }
+         },
+         true},
         // Synced lyrics as the lyrics server's answer holds them, read on a worker.
         {"lrc: N time tags on one line (tag cap)", 5'000,
          [](int units) { return repeated(QStringLiteral("[00:01.00]"), units) + QStringLiteral("sung"); },

@@ -784,8 +784,8 @@ private slots:
                                                  << u"recoverable: The HLS manifest has a line longer than 65536 characters"_s;
         QTest::addRow("hls of too many streams") << u"hls"_s << u"#EXT-X-MEDIA:URI=\"u\",TYPE=AUDIO\n"_s.repeated(HlsManifest::kMaxEntries + 1)
                                                  << u"recoverable: The HLS manifest names more than 1024 streams"_s;
-        QTest::addRow("caption track of a million cues") << u"captions"_s << u"<timedtext><body>"_s + u"<p/>"_s.repeated(2'000'001) + u"</body></timedtext>"_s
-                                                         << u"recoverable: The caption track has more than 2000000 elements"_s;
+        QTest::addRow("caption track of too many cues") << u"captions"_s << u"<timedtext><body>"_s + u"<p/>"_s.repeated(ClosedCaptionClient::kMaxTrackElements) + u"</body></timedtext>"_s
+                                                        << u"recoverable: The caption track has more than 250000 elements"_s;
     }
 
     void hostileManifestsAreRefused()
