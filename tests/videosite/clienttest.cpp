@@ -497,6 +497,19 @@ private slots:
         QCOMPARE(m_fake->requestCount(kWeb, "/watch"), requests);
     }
 
+    // A manifest sent compressed counts as what it inflates to: 9 MiB packed into some ten
+    // kilobytes stops at the manifests' 8 MiB as too large, however little came over the wire.
+    void compressedManifestStopsAtItsCap()
+    {
+        const QByteArray inflated = "<MPD>" + QByteArray(9 * 1024 * 1024, ' ') + "</MPD>";
+        auto answer = ScriptedResponse::ok(qCompress(inflated, 9).mid(4), "application/dash+xml");
+        answer.headers.emplaceBack("Content-Encoding", "deflate");
+        QVERIFY(answer.body.size() < 64 * 1024);
+        m_fake->serve(kCdn, "/packed.mpd", answer);
+        const auto outcome = wait(m_client->httpClient->getString(QUrl(QStringLiteral("https://") + kCdn + u"/packed.mpd"_s), {}, kMaxManifestBytes));
+        QCOMPARE(outcome.failureText(), u"FormatException: Response body larger than 8388608 bytes"_s);
+    }
+
     void forbiddenFirstStreamDropsTheProfile()
     {
         m_fake->serveVideo(kId, "{}");
