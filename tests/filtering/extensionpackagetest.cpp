@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -474,27 +475,36 @@ void ExtensionPackageTest::manifestIsReadUnderASmallCap()
         QCOMPARE(installError(f, package), error);
 }
 
-// The permission review reads the package and its file on a worker: neither read is done when the
-// call returns to the UI thread, and each hands back what the reader on its own gives.
+// The permission review reads the package and its file on a worker: with the pool's one thread
+// held, neither read is done when the call returns to the UI thread; let go, each hands back what
+// the reader on its own gives.
 void ExtensionPackageTest::reviewReadsThePackageOnAWorker()
 {
     const QByteArray package = fullPackage();
-    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
-    QVERIFY(!inspecting.isReady());
-    const auto preview = testsupport::awaitTask(std::move(inspecting));
-    QVERIFY(preview);
-    QCOMPARE(preview->name, UserScriptService::inspectCrxBytes(package, u"Listed"_s)->name);
-    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
-    QVERIFY(!refusing.isReady());
-    QCOMPARE(testsupport::awaitTask(std::move(refusing)).error(), UserScriptService::inspectCrxBytes("not a package", std::nullopt).error());
-
     QTemporaryDir dir;
     QFile file(dir.filePath(u"p.crx"_s));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
     file.close();
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
     QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(file.fileName(), 10);
-    QVERIFY(!reading.isReady());
-    QCOMPARE(testsupport::awaitTask(std::move(reading)).value(), package.left(11));
+    const bool anyReady = inspecting.isReady() || refusing.isReady() || reading.isReady();
+    held.release();
+    const auto preview = testsupport::awaitTask(std::move(inspecting));
+    const auto refused = testsupport::awaitTask(std::move(refusing));
+    const auto read = testsupport::awaitTask(std::move(reading));
+    pool->setMaxThreadCount(threads);
+    QVERIFY(!anyReady);
+    QVERIFY(preview);
+    QCOMPARE(preview->name, UserScriptService::inspectCrxBytes(package, u"Listed"_s)->name);
+    QCOMPARE(refused.error(), UserScriptService::inspectCrxBytes("not a package", std::nullopt).error());
+    QCOMPARE(read.value(), package.left(11));
     QVERIFY(!testsupport::awaitTask(filtering::readPackageFileOffThread(dir.filePath(u"gone.crx"_s), 10)).ok());
 }
 
