@@ -1,8 +1,9 @@
 // Feeds what the video site serves to the client's readers: a watch page (HTML with the site's
 // configuration and player JSON in its scripts) with its player JSON, like counts and music cards; a
-// playlist page and its videos; the player JSON itself (an input starting "{"), as the player
-// endpoint answers, with every stream's facts; an HLS master playlist (an input starting "#"); and a
-// caption track's timed text (an input starting "<?xml" or "<timedtext").
+// playlist page and its videos; a search results page and each result; the player JSON itself (an
+// input starting "{"), as the player endpoint answers, with every stream's facts; an HLS master
+// playlist (an input starting "#"); and a caption track's timed text (an input starting "<?xml" or
+// "<timedtext").
 // The readers throw on what does not read; the client turns that into a failed lookup.
 #include "quietlog.h"
 #include "streamreading.h"
@@ -87,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         guarded([&] { (void)playlist->videoCount(); });
         guarded([&] { (void)playlist->continuationToken(); });
         guarded([&] { (void)playlist->videos(); });
+    });
+    guarded([&] {
+        const SearchPage search(document);
+        for (const SearchResult &result : search.searchContent())
+            (void)searchResultText(result);
     });
     return 0;
 }

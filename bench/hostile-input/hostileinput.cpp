@@ -15,6 +15,7 @@
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
 #include "platform/html.h"
+#include "video/lrclyricsservice.h"
 #include "video/subtitlecues.h"
 #include "video/youtubesubtitleservice.h"
 #include "videosite/manifests.h"
@@ -23,6 +24,8 @@
 #include "videosite/videoclient.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -206,6 +209,15 @@ void dashStreams(const QString &xml)
 {
     try {
         (void)corvane::videosite::DashManifest::parse(xml).streams();
+    } catch (...) {
+    }
+}
+
+// The video site's master playlist, read as the client reads it; refused counts as read.
+void hlsMaster(const QString &text)
+{
+    try {
+        (void)corvane::videosite::HlsManifest::parse(text).streams();
     } catch (...) {
     }
 }
@@ -411,6 +423,68 @@ int main(int argc, char **argv)
                  + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams},
+        // What a hostile server sends the video-site client as a manifest, read on a worker as the
+        // client reads it: each limit refuses its row at 16x (or sooner) with a clear error.
+        {"mpd: a timeline of N <S/> (element cap)", 100'000,
+         [](int units) {
+             return kDashHead + QStringLiteral("<AdaptationSet><SegmentList><SegmentTimeline>") + repeated(QStringLiteral("<S/>"), units)
+                 + QStringLiteral("</SegmentTimeline></SegmentList>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
+         },
+         dashStreams, true},
+        {"mpd: nested <Period> (depth cap)", 20'000,
+         [](int units) { return kDashHead + repeated(QStringLiteral("<Period>"), units) + u'x' + repeated(QStringLiteral("</Period>"), units) + QStringLiteral("</Period></MPD>"); },
+         dashStreams, true},
+        {"mpd: one element of N attributes", 100'000,
+         [](int units) {
+             return kDashHead + QStringLiteral("<AdaptationSet><Representation id=\"1\" mimeType=\"video/mp4\" ") + repeated(QStringLiteral("a=\"\" "), units)
+                 + QStringLiteral("/></AdaptationSet></Period></MPD>");
+         },
+         dashStreams, true},
+        {"mpd: nested entities referenced N times", 10'000,
+         [](int units) {
+             QString doctype = QStringLiteral("<!DOCTYPE MPD [<!ENTITY l0 \"lol\">");
+             for (int i = 1; i < 10; ++i)
+                 doctype += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(repeated(QStringLiteral("&l%1;").arg(i - 1), 10));
+             return doctype + QStringLiteral("]><MPD><BaseURL>https://x.test/") + repeated(QStringLiteral("&l9;"), units)
+                 + QStringLiteral("</BaseURL><Period><AdaptationSet>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
+         },
+         dashStreams, true},
+        {"m3u8 master: N segment lines (line cap)", 10'000,
+         [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n") + repeated(QStringLiteral("#EXTINF:1,\ns.ts\n"), units); },
+         hlsMaster, true},
+        {"m3u8 master: N streams (stream cap)", 256,
+         [](int units) {
+             return QStringLiteral("#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n")
+                 + repeated(QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1x1\nhttps://m.test/itag/18/sgovp/clen%3D1/i.m3u8\n"), units);
+         },
+         hlsMaster, true},
+        {"m3u8 master: one line of N attributes", 4'000,
+         [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:") + repeated(QStringLiteral("A=1,"), units) + QStringLiteral("\nu\n"); },
+         hlsMaster, true},
+        {"captions: a track of N empty cues (element cap)", 50'000,
+         [](int units) { return QStringLiteral("<timedtext><body>") + repeated(QStringLiteral("<p/>"), units) + QStringLiteral("</body></timedtext>"); },
+         [](const QString &input) {
+             try {
+                 (void)corvane::videosite::ClosedCaptionClient::parseTrack(input);
+             } catch (...) {
+             }
+         },
+         true},
+        // Synced lyrics as the lyrics server's answer holds them, read on a worker.
+        {"lrc: N time tags on one line (tag cap)", 5'000,
+         [](int units) { return repeated(QStringLiteral("[00:01.00]"), units) + QStringLiteral("sung"); },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        {"lrc: N timed lines (line cap)", 4'000,
+         [](int units) {
+             QString text;
+             for (int i = 0; i < units; ++i)
+                 text += QStringLiteral("[%1:%2.00]words of line %3\n").arg(i / 60 % 100, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
+             return text;
+         },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        {"lrc: one line of N characters, no tag", 256 * 1024,
+         [](int units) { return QStringLiteral("[00:01.00]") + QString(units, u'w'); },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
         // The matcher is made while the input is built, so only the match is timed.
         {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
          [](int units) {
@@ -434,10 +508,37 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("!z"); },
          [](const QString &input) { matchUnbounded(kNestedRepeat, input); }},
     };
+    // "--seeds DIR [prefixes]" writes each picked row's input at 1x and 16x (when 16x is at most
+    // 8 MiB) to DIR as fuzz seeds, one file a size, instead of measuring.
+    QStringList arguments = app.arguments().mid(1);
+    QString seedDir;
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--seeds")) {
+        seedDir = arguments.at(1);
+        arguments = arguments.mid(2);
+        QDir().mkpath(seedDir);
+    }
+    // Arguments, when given, pick the rows whose names start with one of them ("html:", "json:").
+    const QStringList picked = arguments;
+    if (!seedDir.isEmpty()) {
+        for (const Case &item : cases) {
+            const QString name = QString::fromUtf8(item.name);
+            if (!picked.isEmpty() && std::none_of(picked.begin(), picked.end(), [&](const QString &p) { return name.startsWith(p); }))
+                continue;
+            QString fileName = name.toLower();
+            fileName.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+            for (int factor : {1, 16}) {
+                const QByteArray input = item.build(item.baseUnits * factor).toUtf8();
+                if (factor > 1 && input.size() > 8 * 1024 * 1024)
+                    continue;
+                QFile out(seedDir + u'/' + fileName + QStringLiteral("-%1x").arg(factor));
+                if (!out.open(QIODevice::WriteOnly) || out.write(input) != input.size())
+                    return 1;
+            }
+        }
+        return 0;
+    }
     std::printf("%-44s %5s %10s %10s %10s %8s %8s %8s  %s\n", "case", "size", "bytes", "ms", "peak KiB", "UI ms", "t ratio",
                 "m ratio", "growth");
-    // Arguments, when given, pick the rows whose names start with one of them ("html:", "json:").
-    const QStringList picked = app.arguments().mid(1);
     for (const Case &item : cases) {
         const QString name = QString::fromUtf8(item.name);
         if (!picked.isEmpty() && std::none_of(picked.begin(), picked.end(), [&](const QString &p) { return name.startsWith(p); }))

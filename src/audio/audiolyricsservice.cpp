@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
+#include "platform/lyricslimits.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 
@@ -16,6 +17,9 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +194,7 @@ platform::PrefsStore &AudioLyricsService::prefs() const { return m_prefs ? *m_pr
 QList<SyncedLyricLine> AudioLyricsService::parseSyncedLyrics(const QString &text)
 {
     QList<SyncedLyricLine> lines;
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() || !platform::lyricsPastLimits(text).isEmpty())
         return lines;
     static const QRegularExpression tag(QStringLiteral("\\[(\\d{1,3}):(\\d{2})(?:[\\.:](\\d{1,3}))?\\]"));
     static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\n|\\r"));
@@ -561,10 +565,17 @@ QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryV
         } else if (json->isObject()) {
             records.append(json->object());
         }
-        for (const QJsonObject &record : std::as_const(records)) {
-            if (std::optional<AudioLyricsResult> parsed = resultFromMap(record, variant.title, variant.artist))
-                outcome.records.append(*parsed);
-        }
+        // Each record's synced lyrics are read under their own bounds; a reply of many records holds
+        // up to the reply's cap of them, so they are read on a worker.
+        QFuture<QList<AudioLyricsResult>> reading = QtConcurrent::run([records, title = variant.title, artist = variant.artist] {
+            QList<AudioLyricsResult> read;
+            for (const QJsonObject &record : records) {
+                if (std::optional<AudioLyricsResult> parsed = resultFromMap(record, title, artist))
+                    read.append(*parsed);
+            }
+            return read;
+        });
+        outcome.records += co_await reading;
     }
     co_return outcome;
 }

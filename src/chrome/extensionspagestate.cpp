@@ -5,6 +5,7 @@
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
+#include "filtering/packagereview.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
@@ -669,25 +670,27 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
     const QString path = *picked;
     const QString fileName = QFileInfo(path).fileName();
     const QString lower = fileName.toLower();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failInstall(file.errorString(), false);
+    // The package is read and reviewed on a worker: it runs to kMaxPackageBytes.
+    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(path, UserScriptService::kMaxPackageBytes);
+    const platform::Result<QByteArray, QString> read = co_await reading;
+    if (!self)
+        co_return;
+    if (!read) {
+        failInstall(read.error(), false);
         co_return;
     }
-    const QByteArray bytes = file.read(UserScriptService::kMaxPackageBytes + 1);
-    file.close();
+    const QByteArray bytes = read.value();
     const bool xpi = lower.endsWith(QLatin1StringView(".xpi"));
     const bool crx = lower.endsWith(QLatin1StringView(".crx")) || lower.endsWith(QLatin1StringView(".zip"));
     filtering::InstallResult result;
     if (xpi || crx) {
         QString name = fileName;
-        if (xpi) {
-            name.remove(QStringLiteral(".xpi"));
-        } else {
-            name.remove(QStringLiteral(".crx"));
-            name.remove(QStringLiteral(".zip"));
-        }
-        const auto preview = UserScriptService::inspectCrxBytes(bytes, name);
+        for (const QString &ending : xpi ? QStringList{QStringLiteral(".xpi")} : QStringList{QStringLiteral(".crx"), QStringLiteral(".zip")})
+            name.remove(ending);
+        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(bytes, name);
+        const auto preview = co_await inspecting;
+        if (!self)
+            co_return;
         if (!preview) {
             failInstall(preview.error(), false);
             co_return;

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane::desktop {
 
@@ -686,8 +688,15 @@ QCoro::Task<QString> ShareIntentCoordinator::installSharedPackage(QByteArray byt
     const Installer &in = m_s.installer;
     QString name = lastSegment(path);
     name.remove(xpi ? QStringLiteral(".xpi") : QStringLiteral(".crx"), Qt::CaseInsensitive);
-    const auto preview = in.inspect ? in.inspect(bytes, name)
-                                    : platform::Result<filtering::ExtensionPermissionPreview, QString>(QStringLiteral("no installer"));
+    using Preview = platform::Result<filtering::ExtensionPermissionPreview, QString>;
+    Preview preview(QStringLiteral("no installer"));
+    if (in.inspect) {
+        // A package runs to 100 MiB: its signature, archive and manifest are read on a worker.
+        QFuture<Preview> inspecting = QtConcurrent::run([inspect = in.inspect, bytes, name] { return inspect(bytes, name); });
+        preview = co_await inspecting;
+        if (!self)
+            co_return QString();
+    }
     if (!preview.ok())
         co_return preview.error();
     if (!m_s.navigatorReady || !m_s.navigatorReady())

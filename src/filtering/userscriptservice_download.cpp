@@ -7,6 +7,7 @@
 #include "filtering/boundedfetch.h"
 #include "filtering/crxsignature.h"
 #include "filtering/logging.h"
+#include "filtering/packagereview.h"
 #include "i18n/catalogdata.h"
 #include "platform/clock.h"
 #include "platform/clockdelay.h"
@@ -123,7 +124,8 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, b
 QCoro::Task<std::optional<ExtensionInstallError>> reviewPackage(QByteArray bytes, std::optional<QString> name,
                                                                UserScriptService::ConfirmInstall confirm)
 {
-    const platform::Result<ExtensionPermissionPreview, QString> preview = UserScriptService::inspectCrxBytes(bytes, name);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = inspectPackageOffThread(bytes, name);
+    const platform::Result<ExtensionPermissionPreview, QString> preview = co_await inspecting;
     if (!preview)
         co_return ExtensionInstallError::failed(preview.error());
     const bool approved = confirm ? co_await confirm(*preview) : false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/readstop.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,17 +29,9 @@ struct HtmlParseError {
     QString message;
 };
 
-// Lets the owner of a parse stop it from any thread: the parse then ends at once, with no tree and
-// a Cancelled error, and what it held is freed. Copies share one flag.
-class HtmlParseStop {
-public:
-    HtmlParseStop() : m_flag(std::make_shared<std::atomic_bool>(false)) {}
-    void stop() const { m_flag->store(true); }
-    bool stopped() const { return m_flag->load(); }
-
-private:
-    std::shared_ptr<std::atomic_bool> m_flag;
-};
+// The stop a page parse takes: stopped, the parse ends at once, with no tree and a Cancelled
+// error, and what it held is freed.
+using HtmlParseStop = ReadStop;
 
 // A parsed HTML document (HTML5 parsing rules, so any text gives a tree). Copies share the tree;
 // elements taken from it keep it alive. Immutable once parsed, so a document parsed on a worker

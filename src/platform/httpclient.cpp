@@ -759,8 +759,10 @@ void HttpTransfer::handleReplyFinished()
     }
 
     const QNetworkReply::NetworkError error = m_reply->error();
-    // Qt reports 4xx and 5xx as errors; for us they are answers (the status says what happened).
-    const bool httpStatusOnly = m_hasHeaders
+    // Qt reports 4xx and 5xx as errors; for us they are answers (the status says what happened). An
+    // error under another status is the body's own (Qt stops inflating one that grows past its
+    // ratio guard, a "decompression bomb"): that answer failed, it is not an empty one.
+    const bool httpStatusOnly = m_hasHeaders && m_response.status >= 400
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
                 && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));

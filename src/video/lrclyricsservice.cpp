@@ -1,6 +1,7 @@
 #include "video/lrclyricsservice.h"
 
 #include "platform/httpclient.h"
+#include "platform/lyricslimits.h"
 #include "video/cappedfetch.h"
 #include "platform/servicehosts.h"
 #include "video/logging.h"
@@ -10,6 +11,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -86,6 +90,8 @@ QString LrcLyricsService::queryFor(const QString &title)
 CueList LrcLyricsService::parseLrc(const QString &text)
 {
     static const QRegularExpression tag(QStringLiteral("\\[([0-9]{1,2}):([0-9]{1,2})(?:\\.([0-9]{1,3}))?\\]"));
+    if (!platform::lyricsPastLimits(text).isEmpty())
+        return {};
     struct Timed {
         qint64 ms;
         QString text;
@@ -145,6 +151,12 @@ std::optional<CueList> LrcLyricsService::cuesFromAnswer(const QByteArray &body, 
         const QString lrc = SubtitleFormats::trimmed(synced.toString());
         if (lrc.isEmpty())
             continue;
+        // Past the bounds: said, and the next result is read.
+        if (const QString past = platform::lyricsPastLimits(lrc); !past.isEmpty()) {
+            if (error)
+                *error = past;
+            continue;
+        }
         if (CueList cues = parseLrc(lrc); !cues.isEmpty())
             return cues;
     }
@@ -175,9 +187,13 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     if (result.value().status != 200)
         co_return std::nullopt;
     const QByteArray body = result.value().body;
-    QString error;
-    // At most a few MiB of JSON: read at once, on this thread.
-    const std::optional<CueList> cues = cuesFromAnswer(body, &error);
+    // Up to kMaxBodyBytes of JSON and lyrics: read on a worker.
+    QFuture<std::pair<std::optional<CueList>, QString>> reading = QtConcurrent::run([body] {
+        QString why;
+        std::optional<CueList> read = cuesFromAnswer(body, &why);
+        return std::make_pair(std::move(read), why);
+    });
+    const auto [cues, error] = co_await reading;
     if (!error.isEmpty())
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << error;
     co_return cues;

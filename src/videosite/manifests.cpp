@@ -1,6 +1,7 @@
 #include "videosite/manifests.h"
 
 #include "videosite/errors.h"
+#include "videosite/xmlinput.h"
 
 #include "platform/hlsattributes.h"
 
@@ -219,8 +220,12 @@ std::shared_ptr<StreamInfoProvider> representationStream(const pugi::xml_node &r
     return info;
 }
 
-QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &document)
+QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &document, const platform::ReadStop &stop)
 {
+    const auto checkStop = [&stop] {
+        if (stop.stopped())
+            throw HttpClientClosedException();
+    };
     QList<std::shared_ptr<StreamInfoProvider>> result;
     const pugi::xml_node rootElement = document.document_element();
     // The base addresses of the levels above a representation are looked up once per level: a set
@@ -238,6 +243,7 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
             const std::optional<QString> setBaseUrl = absoluteBaseUrl(set);
             const SetContext context{set, setInfo, setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl : rootBaseUrl};
             for (const pugi::xml_node &representation : below(set, "Representation", "AdaptationSet")) {
+                checkStop();
                 if (childNamed(representation, "ContentProtection"))
                     continue;
                 if (std::shared_ptr<StreamInfoProvider> stream = representationStream(representation, context, fragmentCount))
@@ -288,28 +294,41 @@ qint64 bitrateFromDuration(const QString &properties, qint64 audioLength)
 
 } // namespace
 
-DashManifest DashManifest::parse(const QString &xml)
+DashManifest DashManifest::parse(const QString &xml, const platform::ReadStop &stop)
 {
     DashManifest manifest;
     manifest.m_document = std::make_shared<pugi::xml_document>();
-    const QByteArray utf8 = xml.toUtf8();
-    const pugi::xml_parse_result parsed = manifest.m_document->load_buffer(utf8.constData(), size_t(utf8.size()));
-    if (!parsed)
-        throw FormatError(QStringLiteral("Invalid DASH manifest: %1").arg(QString::fromUtf8(parsed.description())));
+    manifest.m_stop = stop;
+    const XmlLimits limits{kMaxManifestBytes, kMaxElements, kMaxAttributes, kMaxDepth};
+    loadXml(*manifest.m_document, xml, limits, QStringLiteral("The DASH manifest"), stop);
     return manifest;
 }
 
 const QList<std::shared_ptr<StreamInfoProvider>> &DashManifest::streams() const
 {
     if (!m_streams)
-        m_streams = parseMDP(*m_document);
+        m_streams = parseMDP(*m_document, m_stop);
     return *m_streams;
 }
 
-HlsManifest HlsManifest::parse(const QString &text)
+HlsManifest HlsManifest::parse(const QString &text, const platform::ReadStop &stop)
 {
+    const auto checkStop = [&stop] {
+        if (stop.stopped())
+            throw HttpClientClosedException();
+    };
+    checkStop();
+    // Bytes as the fetch counts them: a text of wide characters takes up to three a character.
+    if (text.size() > kMaxManifestBytes || text.toUtf8().size() > kMaxManifestBytes)
+        throw FormatError(QStringLiteral("The HLS manifest is larger than %1 bytes").arg(kMaxManifestBytes));
+    if (text.count(u'\n') >= kMaxLines)
+        throw FormatError(QStringLiteral("The HLS manifest has more than %1 lines").arg(kMaxLines));
     HlsManifest manifest;
     const QStringList lines = text.trimmed().split(u'\n');
+    for (const QString &line : lines) {
+        if (line.size() > kMaxLineChars)
+            throw FormatError(QStringLiteral("The HLS manifest has a line longer than %1 characters").arg(kMaxLineChars));
+    }
     qsizetype start = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(QLatin1String("#EXT-X-INDEPENDENT-SEGMENTS"))) {
@@ -317,24 +336,35 @@ HlsManifest HlsManifest::parse(const QString &text)
             break;
         }
     }
+    qsizetype unknown = 0;
     for (qsizetype i = start; i < lines.size(); ++i) {
+        if ((i & 0x3ff) == 0)
+            checkStop();
         const QString &line = lines[i];
+        const bool media = line.startsWith(QLatin1String("#EXT-X-MEDIA:"));
+        if (!media && !line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
+            if (++unknown <= kLoggedUnknownLines)
+                qCWarning(lcVideoSiteHls).noquote() << "Unknown HLS line:" << line;
+            continue;
+        }
+        if (manifest.m_entries.size() >= kMaxEntries)
+            throw FormatError(QStringLiteral("The HLS manifest names more than %1 streams").arg(kMaxEntries));
         Entry entry;
         entry.attributes = platform::hlsTagAttributes(line);
-        if (line.startsWith(QLatin1String("#EXT-X-MEDIA:"))) {
+        if (media) {
             if (!entry.attributes.contains(QStringLiteral("URI")))
                 throw StateError(QStringLiteral("An HLS media line without URI"));
             entry.url = entry.attributes.value(QStringLiteral("URI"));
             manifest.m_entries.append(entry);
-        } else if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
+        } else {
             if (i + 1 >= lines.size())
                 throw StateError(QStringLiteral("An HLS stream line without its URL"));
             entry.url = lines[++i];
             manifest.m_entries.append(entry);
-        } else {
-            qCWarning(lcVideoSiteHls).noquote() << "Unknown HLS line:" << line;
         }
     }
+    if (unknown > kLoggedUnknownLines)
+        qCWarning(lcVideoSiteHls).noquote() << "Unknown HLS lines after those:" << unknown - kLoggedUnknownLines;
     return manifest;
 }
 

@@ -2,6 +2,8 @@
 
 #include "videosite/streams.h"
 
+#include "platform/readstop.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,11 +19,20 @@ class xml_node;
 
 namespace corvane::videosite {
 
+// What a manifest of the site may be: a real one is some hundred kilobytes, a few thousand elements
+// (one per segment) and seven levels deep. Both kinds are fetched under kMaxManifestBytes too, so a
+// larger answer stops as soon as it is seen.
+inline constexpr qsizetype kMaxManifestBytes = 8 * 1024 * 1024;
+
 // A DASH manifest of the segment-list form: one description per usable Representation.
 class DashManifest {
 public:
-    // Not well-formed XML: a FormatError.
-    static DashManifest parse(const QString &xml);
+    static constexpr qsizetype kMaxElements = 500'000;   // '<' in the text
+    static constexpr qsizetype kMaxAttributes = 1'000'000; // '=' in the text
+    static constexpr int kMaxDepth = 32;
+    // Not well-formed XML, or past kMaxManifestBytes or one of the limits above: a FormatError.
+    // stop (the client's) is looked at here and by streams(); stopped, an HttpClientClosedException.
+    static DashManifest parse(const QString &xml, const platform::ReadStop &stop = {});
 
     // Segments of all streams together. A segment list that a set hands down to each of its
     // representations is counted once for each of them, so a short manifest could otherwise ask
@@ -43,6 +54,7 @@ public:
 
 private:
     std::shared_ptr<pugi::xml_document> m_document;
+    platform::ReadStop m_stop;
     mutable std::optional<QList<std::shared_ptr<StreamInfoProvider>>> m_streams;
 };
 
@@ -54,7 +66,14 @@ public:
         QString url;
     };
 
-    static HlsManifest parse(const QString &text);
+    // A master playlist names a few dozen variants; one with segments, or past these, is no
+    // manifest of the site. Past a limit a FormatError; stopped, an HttpClientClosedException.
+    static constexpr qsizetype kMaxEntries = 1024;
+    static constexpr qsizetype kMaxLines = 100'000;
+    static constexpr qsizetype kMaxLineChars = 64 * 1024;
+    // Lines of no known kind are logged, the first few of them one by one.
+    static constexpr int kLoggedUnknownLines = 8;
+    static HlsManifest parse(const QString &text, const platform::ReadStop &stop = {});
     const QList<Entry> &entries() const { return m_entries; }
     // Worked out on each read; renditions other than audio are left out.
     QList<std::shared_ptr<StreamInfoProvider>> streams() const;

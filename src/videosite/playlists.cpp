@@ -213,7 +213,7 @@ QCoro::Task<std::shared_ptr<const PlaylistPage>> PlaylistPage::get(YoutubeHttpCl
     const std::function<QCoro::Task<PagePtr>()> attempt = [client, playlistId]() -> QCoro::Task<PagePtr> {
         const QString html = co_await client->getString(
             site::webUrl(QStringLiteral("/playlist"), QStringLiteral("list=%1&hl=en&persist_hl=1").arg(playlistId)));
-        PagePtr page = parse(co_await parseHtmlOffThread(html), playlistId);
+        PagePtr page = parse(co_await parseHtmlOffThread(client, html), playlistId);
         if (page->exists())
             co_return page;
         const auto browse = page->browseId();
@@ -435,7 +435,7 @@ QCoro::Task<std::shared_ptr<const SearchPage>> SearchPage::get(YoutubeHttpClient
     const QUrl url = searchUrl(query, filter);
     const std::function<QCoro::Task<PagePtr>()> attempt = [client, url]() -> QCoro::Task<PagePtr> {
         const QString html = co_await client->getString(url);
-        co_return std::make_shared<const SearchPage>(co_await parseHtmlOffThread(html));
+        co_return std::make_shared<const SearchPage>(co_await parseHtmlOffThread(client, html));
     };
     QCoro::Task<PagePtr> retried = retry<PagePtr>(client, attempt);
     auto awaited = co_await retried;

@@ -2,6 +2,7 @@
 
 #include "videosite/errors.h"
 #include "videosite/offthread.h"
+#include "videosite/xmlinput.h"
 #include "videosite/youtubehttpclient.h"
 
 #include "platform/logging.h"
@@ -194,7 +195,7 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         request.body["context"]["client"]["visitorData"] = toStd(visitorData);
     }
     const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
-    QCoro::Task<PlayerResponse> reading = readOffThread([text] { return PlayerResponse::parse(text); });
+    QCoro::Task<PlayerResponse> reading = readOffThread(m_client->readStop(), [text] { return PlayerResponse::parse(text); });
     PlayerResponse parsed = co_await reading;
     co_return parsed;
 }
@@ -228,14 +229,28 @@ QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient 
     co_return visitorData;
 }
 
+// Both kinds are fetched under the manifests' own size limit and read whole (the DASH streams too)
+// on a worker, under the client's read stop.
 QCoro::Task<DashManifest> ManifestController::getDashManifest(const QString &url)
 {
-    co_return DashManifest::parse(co_await m_client->getString(QUrl(url)));
+    const QString xml = co_await m_client->getString(QUrl(url), {}, kMaxManifestBytes);
+    const platform::ReadStop stop = m_client->readStop();
+    QCoro::Task<DashManifest> reading = readOffThread(stop, [xml, stop] {
+        DashManifest manifest = DashManifest::parse(xml, stop);
+        manifest.streams();
+        return manifest;
+    });
+    DashManifest manifest = co_await reading;
+    co_return manifest;
 }
 
 QCoro::Task<HlsManifest> ManifestController::getHlsManifest(const QString &url)
 {
-    co_return HlsManifest::parse(co_await m_client->getString(QUrl(url)));
+    const QString text = co_await m_client->getString(QUrl(url), {}, kMaxManifestBytes);
+    const platform::ReadStop stop = m_client->readStop();
+    QCoro::Task<HlsManifest> reading = readOffThread(stop, [text, stop] { return HlsManifest::parse(text, stop); });
+    HlsManifest manifest = co_await reading;
+    co_return manifest;
 }
 
 // ---- Stream manifests ----
@@ -719,7 +734,7 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
     const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId));
-    QCoro::Task<ClosedCaptionManifest> reading = readOffThread([videoId, response] { return manifestFromAnswer(videoId, response); });
+    QCoro::Task<ClosedCaptionManifest> reading = readOffThread(m_client->readStop(), [videoId, response] { return manifestFromAnswer(videoId, response); });
     ClosedCaptionManifest manifest = co_await reading;
     co_return manifest;
 }
@@ -807,12 +822,12 @@ private:
 
 } // namespace
 
-ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
+ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml, const platform::ReadStop &stop)
 {
     pugi::xml_document document;
-    const QByteArray utf8 = xml.toUtf8();
-    if (!document.load_buffer(utf8.constData(), size_t(utf8.size())))
-        throw FormatError(QStringLiteral("The caption track is not XML"));
+    // Cue nesting is bounded as the cues are read, so the tree's own depth is not checked.
+    const XmlLimits limits{kMaxTrackBytes, kMaxTrackElements, 2 * kMaxTrackElements, 0};
+    loadXml(document, xml, limits, QStringLiteral("The caption track"), stop);
     const auto millis = [](const pugi::xml_node &node, const char *name) {
         const pugi::xml_attribute attribute = node.attribute(name);
         if (!attribute)
@@ -825,7 +840,10 @@ ClosedCaptionTrack ClosedCaptionClient::parseTrack(const QString &xml)
         return std::chrono::microseconds(value * 1000);
     };
     ClosedCaptionTrack track;
-    for (const CaptionCues::Cue &cue : CaptionCues::read(document)) {
+    std::vector<CaptionCues::Cue> cues = CaptionCues::read(document);
+    if (stop.stopped())
+        throw HttpClientClosedException();
+    for (const CaptionCues::Cue &cue : cues) {
         if (cue.text.trimmed().isEmpty())
             continue;
         ClosedCaption caption{cue.text, millis(cue.node, "t"), millis(cue.node, "d"), {}};
@@ -841,8 +859,9 @@ QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo 
     // Whatever format the track info names, the timed-text document is what gets parsed.
     const QUrl url = withFormat(trackInfo.url, QStringLiteral("srv3"));
     const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
-        const QString xml = co_await m_client->getString(url);
-        QCoro::Task<ClosedCaptionTrack> reading = readOffThread([xml] { return parseTrack(xml); });
+        const QString xml = co_await m_client->getString(url, {}, kMaxTrackBytes);
+        const platform::ReadStop stop = m_client->readStop();
+        QCoro::Task<ClosedCaptionTrack> reading = readOffThread(stop, [xml, stop] { return parseTrack(xml, stop); });
         ClosedCaptionTrack track = co_await reading;
         co_return track;
     };

@@ -176,7 +176,12 @@ public:
     // Cues are the track's p elements, their parts its s elements; a cue nested in more than this
     // many others belongs to the one around it.
     static constexpr std::size_t kMaxCueNesting = 8;
-    static ClosedCaptionTrack parseTrack(const QString &xml);
+    // A track is read under these (XmlLimits); a long film's track is a few megabytes and some ten
+    // thousand cues and parts, and each element read costs about a hundred bytes. Past one a
+    // FormatError; stop (the client's) is looked at as the track is read.
+    static constexpr qsizetype kMaxTrackBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxTrackElements = 250'000;
+    static ClosedCaptionTrack parseTrack(const QString &xml, const platform::ReadStop &stop = {});
 
 private:
     YoutubeHttpClient *m_client;

@@ -1,18 +1,22 @@
 #include "videosite/watchpage.h"
 
 #include "videosite/errors.h"
+#include "videosite/offthread.h"
 #include "videosite/youtubehttpclient.h"
 
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 namespace corvane::videosite {
 
-QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(QString html)
+QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(const YoutubeHttpClient *client, QString html)
 {
-    QFuture<platform::HtmlDocument> parsing = QtConcurrent::run([html = std::move(html)] { return platform::HtmlDocument::parse(html); });
+    const platform::ReadStop stop = client->readStop();
+    QCoro::Task<platform::HtmlDocument> parsing = readOffThread(stop, [html = std::move(html), stop] {
+        platform::HtmlDocument document = platform::HtmlDocument::parse(html, stop);
+        if (document.error() && document.error()->code == platform::HtmlParseError::Code::Cancelled)
+            throw HttpClientClosedException();
+        return document;
+    });
     platform::HtmlDocument document = co_await parsing;
     co_return document;
 }
@@ -144,7 +148,7 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
         if (values.isEmpty())
             throw StateError(QStringLiteral("The watch page came without set-cookie"));
         Cookies cookies = parseCookies(values.join(u','));
-        platform::HtmlDocument document = co_await parseHtmlOffThread(YoutubeHttpClient::decodeBody(response));
+        platform::HtmlDocument document = co_await parseHtmlOffThread(client, YoutubeHttpClient::decodeBody(response));
         auto page = parse(std::move(document), std::move(cookies));
         if (!page->isOk())
             throw TransientFailureException(QStringLiteral("Video watch page is broken."));

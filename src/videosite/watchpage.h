@@ -19,8 +19,9 @@ namespace corvane::videosite {
 
 class YoutubeHttpClient;
 
-// Parses HTML on a worker thread: pages of the site run to megabytes.
-QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(QString html);
+// Parses HTML on a worker thread: pages of the site run to megabytes. The parse takes the client's
+// read stop: a client closed while it runs stops it at once (HttpClientClosedException).
+QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(const YoutubeHttpClient *client, QString html);
 
 struct MusicRecord {
     std::optional<QString> song;

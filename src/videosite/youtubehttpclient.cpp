@@ -65,6 +65,7 @@ void YoutubeHttpClient::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_readStop.stop();
     m_closeToken.cancel(QStringLiteral("The video-site client was closed"));
 }
 
@@ -86,8 +87,9 @@ void YoutubeHttpClient::checkOpen() const
         throw HttpClientClosedException();
 }
 
-QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpRequest request)
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpRequest request, qint64 bodyLimit)
 {
+    const qint64 limit = std::min(bodyLimit, kBodyLimit);
     checkOpen();
     for (const auto &[name, value] : kDefaultHeaders) {
         if (!hasHeader(request.headers, name))
@@ -101,8 +103,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
     std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
         m_inner->start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
     bool tooLarge = false;
-    connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&tooLarge, t = transfer.get()](qint64 received, qint64) {
-        if (received > kBodyLimit && !tooLarge) {
+    connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&tooLarge, limit, t = transfer.get()](qint64 received, qint64) {
+        if (received > limit && !tooLarge) {
             tooLarge = true;
             t->cancel(QStringLiteral("Response body too large"));
         }
@@ -111,7 +113,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
     if (m_closed)
         throw HttpClientClosedException();
     if (tooLarge)
-        throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(kBodyLimit));
+        throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(limit));
     if (!result)
         throw NetworkError(result.error());
     m_unreachableRun = 0;
@@ -174,13 +176,13 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, con
 
 QString YoutubeHttpClient::decodeBody(const platform::HttpResponse &response) { return platform::httpBodyText(response); }
 
-QCoro::Task<QString> YoutubeHttpClient::getString(const QUrl &url, const platform::HttpHeaders &headers)
+QCoro::Task<QString> YoutubeHttpClient::getString(const QUrl &url, const platform::HttpHeaders &headers, qint64 bodyLimit)
 {
     platform::HttpRequest request;
     request.url = url;
     request.headers = headers;
     // send() fails when the client was closed while the answer was on its way.
-    const platform::HttpResponse response = co_await send(request);
+    const platform::HttpResponse response = co_await send(request, bodyLimit);
     validateResponse(request, response);
     co_return decodeBody(response);
 }
@@ -229,7 +231,7 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     url.setQuery(QStringLiteral("key=") + site::browseKey());
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
         const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
-        QCoro::Task<Json> reading = readOffThread([response] { return decodeJson(decodeBody(response)); });
+        QCoro::Task<Json> reading = readOffThread(m_readStop, [response] { return decodeJson(decodeBody(response)); });
         const Json decoded = co_await reading;
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));

@@ -5,6 +5,7 @@
 #include "videosite/site.h"
 
 #include "platform/canceltoken.h"
+#include "platform/readstop.h"
 #include "platform/clockdelay.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -39,12 +40,13 @@ public:
 
     // The funnel: the closed check, the default headers, the log line, the exchange. A transfer
     // failure is a NetworkError; one caused by close() an HttpClientClosedException.
-    QCoro::Task<platform::HttpResponse> send(platform::HttpRequest request);
+    // bodyLimit (at most kBodyLimit) is what this answer may take; past it a FormatError.
+    QCoro::Task<platform::HttpResponse> send(platform::HttpRequest request, qint64 bodyLimit = kBodyLimit);
 
     QCoro::Task<platform::HttpResponse> get(const QUrl &url, const platform::HttpHeaders &headers = {}, bool validate = false);
     QCoro::Task<platform::HttpResponse> head(const QUrl &url, const platform::HttpHeaders &headers = {});
     QCoro::Task<platform::HttpResponse> post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers = {});
-    QCoro::Task<QString> getString(const QUrl &url, const platform::HttpHeaders &headers = {});
+    QCoro::Task<QString> getString(const QUrl &url, const platform::HttpHeaders &headers = {}, qint64 bodyLimit = kBodyLimit);
     QCoro::Task<QString> postString(const QUrl &url, const Json &body, const platform::HttpHeaders &headers = {});
     QCoro::Task<std::optional<qint64>> getContentLength(const QUrl &url);
     QCoro::Task<Json> sendPost(const Json &data, const platform::HttpHeaders &headers = {});
@@ -58,6 +60,9 @@ public:
     static QString decodeBody(const platform::HttpResponse &response);
 
     const platform::CancelToken &closeToken() const { return m_closeToken; }
+    // Stopped by close(): every read of an answer (a page parse, a manifest, a caption track) takes
+    // it, so a client closed while one runs ends that read at once.
+    const platform::ReadStop &readStop() const { return m_readStop; }
 
     // The pause before retrying after failure: 500 ms, but a host that cannot be reached (one
     // network failure after another, whichever operation met them) waits twice as long each time,
@@ -72,6 +77,7 @@ private:
 
     std::unique_ptr<platform::HttpClient> m_inner;
     platform::CancelToken m_closeToken;
+    platform::ReadStop m_readStop;
     bool m_closed = false;
     int m_unreachableRun = 0;
 };

@@ -2,6 +2,7 @@
 #include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/lyricslimits.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
@@ -129,6 +130,10 @@ void AudioLyricsServiceTest::syncedLines_data()
                                          << QList<SyncedLyricLine>{{12000, QStringLiteral("Chorus")}, {45000, QStringLiteral("Chorus")}};
     QTest::addRow("words replace an empty line") << QStringLiteral("[00:10.00]\n[ar:Someone]\r\n[00:10.00]Words\r[00:11.05]Next")
                                                  << QList<SyncedLyricLine>{{10000, QStringLiteral("Words")}, {11050, QStringLiteral("Next")}};
+    QString manyTimes;
+    for (int i = 0; i <= corvane::platform::kMaxLyricsTimes; ++i)
+        manyTimes += QStringLiteral("[%1:%2.%3]").arg(i / 6000, 2, 10, QLatin1Char('0')).arg(i / 100 % 60, 2, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0'));
+    QTest::addRow("time tags past the bound give no lines") << manyTimes + QStringLiteral("w") << QList<SyncedLyricLine>{};
 }
 
 void AudioLyricsServiceTest::syncedLines()

@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 using namespace corvane;
@@ -28,6 +30,7 @@ struct Fixture {
     bool direct = false;
     bool navigator = true;
     bool approve = false;
+    std::atomic<QThread *> inspectedOn = nullptr;
     std::unique_ptr<Coordinator> c;
 
     Fixture()
@@ -62,7 +65,8 @@ struct Fixture {
         s.openSharedUrlsDirectly = [this] { return direct; };
         s.showMessage = [note](const QString &text, bool error) { note((error ? QStringLiteral("red:") : QStringLiteral("green:")) + text); };
         s.nowMs = [this] { return nowMs; };
-        s.installer.inspect = [](const QByteArray &, const QString &name) {
+        s.installer.inspect = [this](const QByteArray &, const QString &name) {
+            inspectedOn = QThread::currentThread();
             filtering::ExtensionPermissionPreview p;
             p.name = name;
             return platform::Result<filtering::ExtensionPermissionPreview, QString>(p);
@@ -336,6 +340,8 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
     {
         Fixture f; // declined: nothing installed, nothing shown
         share(f, "ext.crx");
+        // The package is read for its review on a worker: its review comes once that is done.
+        QTRY_COMPARE(f.seen, QStringList{QStringLiteral("review:ext")});
         share(f, "tool.user.js");
         QTRY_COMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("confirm:tool.user.js")}));
     }
@@ -346,6 +352,9 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
         QTRY_COMPARE(f.seen.size(), 3);
         QCOMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("install:ext"),
                                       QStringLiteral("green:Installed \"Dark Reader\" — manage it on the Extensions page")}));
+        // The package was read for its review on a worker, not on the UI thread.
+        QVERIFY(f.inspectedOn.load());
+        QVERIFY(f.inspectedOn.load() != QThread::currentThread());
         f.seen.clear();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("extension install failed")));
         share(f, "tool.user.js");

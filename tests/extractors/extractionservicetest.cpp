@@ -5,6 +5,7 @@
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/sitefake.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,34 +80,6 @@ QCoro::Task<Extraction> failWith(QString message)
 {
     throw ExtractionError(message);
     co_return std::nullopt;
-}
-
-// The processes this test has started and not yet reaped (the page reader's helpers).
-QList<int> childProcesses()
-{
-    QList<int> pids;
-    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(u"/proc/self/task/%1/children"_s.arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty())
-                pids.append(pid.trimmed().toInt());
-        }
-    }
-    return pids;
-}
-
-qint64 processorMsOf(int pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 QCoro::Task<Extraction> handBack(ExtractionResult result) { co_return result; }

@@ -2,6 +2,7 @@
 // preview, and installing a package into entries and an extension folder.
 #include "extensionfixture.h"
 
+#include "filtering/packagereview.h"
 #include "support/awaittask.h"
 
 #include <QDir>
@@ -11,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -223,6 +226,7 @@ private slots:
     void inspectionFails();
     void manifestIsReadUnderASmallCap_data();
     void manifestIsReadUnderASmallCap();
+    void reviewReadsThePackageOnAWorker();
     void installWritesEntriesAndFolder();
     void hostEntryAndLocalPackages();
     void sameVersionWritesNothingAndHigherReplaces();
@@ -469,6 +473,39 @@ void ExtensionPackageTest::manifestIsReadUnderASmallCap()
     ExtensionFixture f;
     if (!error.isEmpty())
         QCOMPARE(installError(f, package), error);
+}
+
+// The permission review reads the package and its file on a worker: with the pool's one thread
+// held, neither read is done when the call returns to the UI thread; let go, each hands back what
+// the reader on its own gives.
+void ExtensionPackageTest::reviewReadsThePackageOnAWorker()
+{
+    const QByteArray package = fullPackage();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"p.crx"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+    file.close();
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
+    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(file.fileName(), 10);
+    const bool anyReady = inspecting.isReady() || refusing.isReady() || reading.isReady();
+    held.release();
+    const auto preview = testsupport::awaitTask(std::move(inspecting));
+    const auto refused = testsupport::awaitTask(std::move(refusing));
+    const auto read = testsupport::awaitTask(std::move(reading));
+    pool->setMaxThreadCount(threads);
+    QVERIFY(!anyReady);
+    QVERIFY(preview);
+    QCOMPARE(preview->name, UserScriptService::inspectCrxBytes(package, u"Listed"_s)->name);
+    QCOMPARE(refused.error(), UserScriptService::inspectCrxBytes("not a package", std::nullopt).error());
+    QCOMPARE(read.value(), package.left(11));
+    QVERIFY(!testsupport::awaitTask(filtering::readPackageFileOffThread(dir.filePath(u"gone.crx"_s), 10)).ok());
 }
 
 void ExtensionPackageTest::installWritesEntriesAndFolder()

@@ -1,5 +1,7 @@
 #include "platform/html.h"
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -215,32 +217,8 @@ private:
     }
 
     // The processes this test has started and not yet reaped.
-    static QList<int> readerHelpers()
-    {
-        QList<int> pids;
-        for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(u"/proc/self/task/%1/children"_s.arg(task));
-            if (!children.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray &pid : children.readAll().split(' ')) {
-                if (!pid.trimmed().isEmpty())
-                    pids.append(pid.trimmed().toInt());
-            }
-        }
-        return pids;
-    }
-
-    static qint64 processorMsOf(int pid)
-    {
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
-    }
+    static QList<int> readerHelpers() { return corvane::testsupport::childProcesses(); }
+    static qint64 processorMsOf(int pid) { return corvane::testsupport::processorMsOf(pid); }
 };
 
 QTEST_GUILESS_MAIN(HtmlTest)

@@ -340,6 +340,32 @@ private slots:
         QCOMPARE(QFile::exists(file), status == 204);
     }
 
+    // A body sent compressed is read as it inflates; one that Qt stops inflating past its ratio
+    // guard (a "decompression bomb") fails, where it read as an empty answer.
+    void packedBodyInflatesOrFails_data()
+    {
+        QTest::addColumn<int>("mib");
+        QTest::addColumn<bool>("read");
+        QTest::addRow("1 MiB packed") << 1 << true;
+        QTest::addRow("64 MiB packed past the guard") << 64 << false;
+    }
+
+    void packedBodyInflatesOrFails()
+    {
+        QFETCH(int, mib);
+        QFETCH(bool, read);
+        const QByteArray inflated(qsizetype(mib) * 1024 * 1024, ' ');
+        ScriptedResponse answer = ScriptedResponse::ok(qCompress(inflated, 9).mid(4), "text/plain");
+        answer.headers.emplaceBack("Content-Encoding", "deflate");
+        m_server->serve("/packed", answer);
+        HttpRequest request;
+        request.url = m_server->url("/packed");
+        const HttpResult result = run(*m_client, request);
+        QCOMPARE(result.ok(), read);
+        if (read)
+            QCOMPARE(result->body, inflated);
+    }
+
     void methodAndBodyAreSent()
     {
         m_server->serve("/api", ScriptedResponse::ok("{}", "application/json"));

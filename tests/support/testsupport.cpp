@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <link.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,33 @@ QStringList loadedObjects()
 void closeOutsideHosts()
 {
     platform::ServiceHosts::instance().redirectDefaults(QUrl(QString::fromLatin1(closedServiceBase)));
+}
+
+QList<int> childProcesses()
+{
+    QList<int> pids;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                pids.append(pid.trimmed().toInt());
+        }
+    }
+    return pids;
+}
+
+qint64 processorMsOf(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 } // namespace corvane::testsupport

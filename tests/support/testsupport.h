@@ -23,6 +23,11 @@ bool runFfmpeg(const QString &dir, const QStringList &args);
 // The file names (without folders) of every shared object mapped into this process.
 QStringList loadedObjects();
 
+// The processes this test started that are still running (a page reader helper, say), by id.
+QList<int> childProcesses();
+// The processor time a process has used, in milliseconds; -1 when it is gone.
+qint64 processorMsOf(int pid);
+
 // Every remote service this test does not fake goes to a closed port on this machine instead of
 // its own host, so nothing the test runs looks up or reaches outside hosts.
 void closeOutsideHosts();

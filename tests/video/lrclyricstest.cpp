@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/lyricslimits.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
@@ -65,6 +66,12 @@ void LrcLyricsTest::parseLrc_data()
         << QStringLiteral("[ar:Someone]\n[offset:+500]\nplain line\n[00:03.00] sung ")
         << QStringList{QStringLiteral("3000|8000|sung")};
     QTest::addRow("nothing timed") << QStringLiteral("just words") << QStringList{};
+    QTest::addRow("time tags past the bound give nothing")
+        << QStringLiteral("[00:01.00]").repeated(platform::kMaxLyricsTimes + 1) + QStringLiteral("x") << QStringList{};
+    QTest::addRow("lines past the bound give nothing")
+        << QStringLiteral("[00:01.00]x\n[00:02.00]y\n") + QStringLiteral("\n").repeated(platform::kMaxLyricsLines) << QStringList{};
+    QTest::addRow("text past the bound gives nothing")
+        << QStringLiteral("[00:01.00]x ") + QString(platform::kMaxLyricsChars, u'y') << QStringList{};
 }
 
 void LrcLyricsTest::parseLrc()
@@ -122,6 +129,11 @@ void LrcLyricsTest::fetch_data()
         << 200
         << QByteArray(R"([1,2,3,{},{"syncedLyrics":null},"s",true,{"syncedLyrics":"no tags"},{"syncedLyrics":"[00:01.00]ninth"}])")
         << QStringList{};
+    QTest::addRow("lyrics past their bounds are passed over for the next result")
+        << 200
+        << QByteArray(R"([{"syncedLyrics":")") + QByteArray("[00:01.00]").repeated(platform::kMaxLyricsTimes + 1)
+               + QByteArray(R"(x"},{"syncedLyrics":"[00:02.00]next"}])")
+        << QStringList{QStringLiteral("2000|7000|next")};
     QTest::addRow("not UTF-8") << 200 << QByteArray("[{\"syncedLyrics\":\"[00:01.00]caf\xe9\"}]") << QStringList{};
 }
 

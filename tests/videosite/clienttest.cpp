@@ -3,9 +3,11 @@
 #include "videosite/sorvex.h"
 
 #include "platform/clock.h"
+#include "support/testsupport.h"
 #include "support/videositefake.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -22,6 +24,14 @@ namespace {
 const QString kWeb = QString::fromLatin1(VideoSiteFake::kWebHost);
 const QString kCdn = QString::fromLatin1(VideoSiteFake::kCdnHost);
 const QString kId = QStringLiteral("dQw4w9WgXcQ");
+
+// Runs task to its end, putting what it gave into outcome.
+template <typename T>
+QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<Outcome<T>> &outcome)
+{
+    QCoro::Task<Outcome<T>> captured = capture(std::move(task));
+    outcome = co_await captured;
+}
 
 QUrl web(const QString &path) { return QUrl(QStringLiteral("https://") + kWeb + path); }
 
@@ -461,6 +471,43 @@ private slots:
         QCOMPARE(hlsVideo.bitrate.bitsPerSecond, 1500000);
         QCOMPARE(outcome.value->streams()[2].bitrate.bitsPerSecond, 80000);
         QVERIFY(outcome.value->toString().contains(QStringLiteral("~1.43 Mbit/s")));
+    }
+
+    // The user leaves (the service that owns the client closes it) while a hostile watch page is
+    // being parsed: the parse ends at once, its reader helper is gone with what it held, and the
+    // read fails as closed, with no retry.
+    void closingTheClientStopsThePageParse()
+    {
+        auto page = ScriptedResponse::ok(QByteArray("<span>").repeated(5990) + QByteArray("</x>").repeated(1'600'000),
+                                         "text/html; charset=utf-8");
+        page.headers.emplaceBack("Set-Cookie", "YSC=abc123; Path=/");
+        m_fake->serve(kWeb, "/watch", page);
+        std::optional<Outcome<StreamManifest>> outcome;
+        QCoro::Task<> running = runInto(m_client->videos.streams.getManifest(kId, QList<YoutubeApiClient>{YoutubeApiClient::web()}), outcome);
+        using corvane::testsupport::childProcesses;
+        QTRY_VERIFY_WITH_TIMEOUT(childProcesses().size() == 1 && corvane::testsupport::processorMsOf(childProcesses().first()) > 50, 20000);
+        const int helper = childProcesses().first();
+        const int requests = m_fake->requestCount(kWeb, "/watch");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Failed to get stream manifest"_s));
+        m_client->close();
+        QTRY_VERIFY(outcome);
+        QCOMPARE(outcome->failureClass(), u"HttpClientClosedException"_s);
+        QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        QCOMPARE(childProcesses(), QList<int>());
+        QCOMPARE(m_fake->requestCount(kWeb, "/watch"), requests);
+    }
+
+    // A manifest sent compressed counts as what it inflates to: 9 MiB packed into some ten
+    // kilobytes stops at the manifests' 8 MiB as too large, however little came over the wire.
+    void compressedManifestStopsAtItsCap()
+    {
+        const QByteArray inflated = "<MPD>" + QByteArray(9 * 1024 * 1024, ' ') + "</MPD>";
+        auto answer = ScriptedResponse::ok(qCompress(inflated, 9).mid(4), "application/dash+xml");
+        answer.headers.emplaceBack("Content-Encoding", "deflate");
+        QVERIFY(answer.body.size() < 64 * 1024);
+        m_fake->serve(kCdn, "/packed.mpd", answer);
+        const auto outcome = wait(m_client->httpClient->getString(QUrl(QStringLiteral("https://") + kCdn + u"/packed.mpd"_s), {}, kMaxManifestBytes));
+        QCOMPARE(outcome.failureText(), u"FormatException: Response body larger than 8388608 bytes"_s);
     }
 
     void forbiddenFirstStreamDropsTheProfile()

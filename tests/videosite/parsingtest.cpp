@@ -46,13 +46,13 @@ QString failureOf(F &&f)
 // One read that answers and one that throws, each on the thread pool.
 QCoro::Task<> readTwice(QThread *&reader, std::optional<int> &value, QString &failure)
 {
-    QCoro::Task<int> answering = readOffThread([&reader] {
+    QCoro::Task<int> answering = readOffThread(corvane::platform::ReadStop(), [&reader] {
         reader = QThread::currentThread();
         return 7;
     });
     value = co_await answering;
     try {
-        QCoro::Task<int> failing = readOffThread([]() -> int { throw FormatError(u"bad"_s); });
+        QCoro::Task<int> failing = readOffThread(corvane::platform::ReadStop(), []() -> int { throw FormatError(u"bad"_s); });
         co_await failing;
     } catch (const FormatError &error) {
         failure = error.message();
@@ -752,6 +752,129 @@ private slots:
         const HlsManifest manifest = HlsManifest::parse(QStringLiteral("#EXT-X-MEDIA:URI=\"%1/index.m3u8\",TYPE=AUDIO").arg(url));
         QCOMPARE(manifest.entries().size(), 1);
         QCOMPARE(failureOf([&] { manifest.streams(); }).left(7), QStringLiteral("defect:"));
+    }
+
+    // What a hostile server could send as a manifest: each is refused with a message that says why,
+    // before a tree or a list of that size is built.
+    void hostileManifestsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("failure");
+        const QString mpd = u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\">"_s;
+        const QString end = u"</AdaptationSet></Period></MPD>"_s;
+        QTest::addRow("dash past its bytes") << u"dash"_s << mpd + u"<!-- "_s + QString(kMaxManifestBytes, u'x') + u" -->"_s + end
+                                             << u"recoverable: The DASH manifest is larger than 8388608 bytes"_s;
+        // Three bytes a character when sent: under the cap in characters, past it in bytes.
+        QTest::addRow("dash past its bytes in wide characters") << u"dash"_s << mpd + u"<!-- "_s + QString(kMaxManifestBytes / 2, QChar(0x20AC)) + u" -->"_s + end
+                                                                << u"recoverable: The DASH manifest is larger than 8388608 bytes"_s;
+        QTest::addRow("dash of a million segments") << u"dash"_s << mpd + u"<Representation id=\"1\"><SegmentList>"_s + u"<S/>"_s.repeated(1'000'000) + u"</SegmentList></Representation>"_s + end
+                                                    << u"recoverable: The DASH manifest has more than 500000 elements"_s;
+        QTest::addRow("dash of one element's attributes") << u"dash"_s << mpd + u"<Representation id=\"1\" "_s + u"a=\"\" "_s.repeated(1'000'001) + u"/>"_s + end
+                                                          << u"recoverable: The DASH manifest has more than 1000000 attributes"_s;
+        QTest::addRow("dash nested deep") << u"dash"_s << u"<MPD>"_s + u"<Period>"_s.repeated(100'000) + u"x"_s + u"</Period>"_s.repeated(100'000) + u"</MPD>"_s
+                                          << u"recoverable: The DASH manifest nests deeper than 32 elements"_s;
+        QTest::addRow("dash one past the depth") << u"dash"_s << u"<MPD>"_s + u"<Period>"_s.repeated(32) + u"x"_s + u"</Period>"_s.repeated(32) + u"</MPD>"_s
+                                                 << u"recoverable: The DASH manifest nests deeper than 32 elements"_s;
+        QTest::addRow("hls past its bytes") << u"hls"_s << u"#EXTM3U\n#"_s + QString(kMaxManifestBytes, u'x')
+                                            << u"recoverable: The HLS manifest is larger than 8388608 bytes"_s;
+        QTest::addRow("hls of endless lines") << u"hls"_s << u"#EXTM3U\n"_s + u"#EXTINF:1,\ns.ts\n"_s.repeated(HlsManifest::kMaxLines / 2)
+                                              << u"recoverable: The HLS manifest has more than 100000 lines"_s;
+        QTest::addRow("hls of one endless line") << u"hls"_s << u"#EXTM3U\n#EXT-X-STREAM-INF:"_s + u"A=1,"_s.repeated(HlsManifest::kMaxLineChars / 4 + 1) + u"\nu"_s
+                                                 << u"recoverable: The HLS manifest has a line longer than 65536 characters"_s;
+        QTest::addRow("hls of too many streams") << u"hls"_s << u"#EXT-X-MEDIA:URI=\"u\",TYPE=AUDIO\n"_s.repeated(HlsManifest::kMaxEntries + 1)
+                                                 << u"recoverable: The HLS manifest names more than 1024 streams"_s;
+        QTest::addRow("caption track of too many cues") << u"captions"_s << u"<timedtext><body>"_s + u"<p/>"_s.repeated(ClosedCaptionClient::kMaxTrackElements) + u"</body></timedtext>"_s
+                                                        << u"recoverable: The caption track has more than 250000 elements"_s;
+    }
+
+    void hostileManifestsAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        QFETCH(QString, failure);
+        if (kind == u"dash")
+            QCOMPARE(failureOf([&] { DashManifest::parse(body).streams(); }), failure);
+        else if (kind == u"hls")
+            QCOMPARE(failureOf([&] { HlsManifest::parse(body).streams(); }), failure);
+        else
+            QCOMPARE(failureOf([&] { ClosedCaptionClient::parseTrack(body); }), failure);
+    }
+
+    // Entities defined in the manifest's own DOCTYPE are never expanded: the text stays its size.
+    void manifestEntitiesAreNotExpanded()
+    {
+        QString doctype = u"<!DOCTYPE MPD [<!ENTITY l0 \"lol\">"_s;
+        for (int i = 1; i < 10; ++i)
+            doctype += u"<!ENTITY l%1 \"%2\">"_s.arg(i).arg(u"&l%1;"_s.arg(i - 1).repeated(10));
+        doctype += u"]>"_s;
+        const auto streams = DashManifest::parse(doctype + u"<MPD><BaseURL>https://r.test/&l9;</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\">"_s
+                                                 u"<Representation id=\"1\"/></AdaptationSet></Period></MPD>"_s).streams();
+        QCOMPARE(streams.size(), 1);
+        QCOMPARE(streams[0]->url(), u"https://r.test/&l9;"_s);
+    }
+
+    // A read whose owner stopped it (the client closed) ends as closed, whatever it was reading.
+    void stoppedReadsEndAsClosed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("afterParse");
+        QTest::addRow("dash") << u"dash"_s << false;
+        QTest::addRow("dash streams") << u"dash"_s << true;
+        QTest::addRow("hls") << u"hls"_s << false;
+        QTest::addRow("caption track") << u"captions"_s << false;
+    }
+
+    void stoppedReadsEndAsClosed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, afterParse);
+        const corvane::platform::ReadStop stop;
+        const QString dash = u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/></AdaptationSet></Period></MPD>"_s;
+        const auto read = [&] {
+            if (kind == u"dash") {
+                const DashManifest manifest = DashManifest::parse(dash, stop);
+                QCOMPARE(manifest.streams().size(), 0);
+            } else if (kind == u"hls") {
+                HlsManifest::parse(u"#EXT-X-MEDIA:URI=\"u\",TYPE=AUDIO"_s, stop);
+            } else {
+                ClosedCaptionClient::parseTrack(u"<timedtext><body><p t=\"1\">x</p></body></timedtext>"_s, stop);
+            }
+        };
+        if (afterParse) {
+            const DashManifest manifest = DashManifest::parse(dash, stop);
+            stop.stop();
+            bool closed = false;
+            try {
+                manifest.streams();
+            } catch (const HttpClientClosedException &) {
+                closed = true;
+            }
+            QVERIFY(closed);
+            return;
+        }
+        stop.stop();
+        bool closed = false;
+        try {
+            read();
+        } catch (const HttpClientClosedException &) {
+            closed = true;
+        }
+        QVERIFY(closed);
+    }
+
+    // Past the first few, unknown lines are counted in one message, not logged one by one.
+    void hlsLogsAFewUnknownLines()
+    {
+        QString text = u"#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n"_s;
+        for (int i = 0; i < 1000; ++i)
+            text += u"#EXTINF:%1,\n"_s.arg(i);
+        text += u"#EXT-X-MEDIA:URI=\"https://m.test/itag/140/a.m3u8\",TYPE=AUDIO"_s;
+        for (int i = 0; i < HlsManifest::kLoggedUnknownLines; ++i)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(u"Unknown HLS line: #EXTINF:%1,"_s.arg(i)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(u"Unknown HLS lines after those: %1"_s.arg(1000 - HlsManifest::kLoggedUnknownLines)));
+        QTest::failOnWarning(QRegularExpression(u"Unknown HLS line"_s));
+        QCOMPARE(HlsManifest::parse(text).entries().size(), 1);
     }
 
     void hlsLogsUnknownLines()
