@@ -12,6 +12,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/jsonscan.h"
+#include "platform/labeltext.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
@@ -217,9 +218,11 @@ struct PageWalk {
     QVariantList items;
     QSet<QString> seen;
 
-    void add(const QString &id, const QString &title, int duration, const QString &author)
+    void add(const QString &id, const QString &pageTitle, int duration, const QString &author)
     {
         seen.insert(id);
+        // The page's own text: cleaned where it enters, as the site client does with its titles.
+        const QString title = platform::LabelText::clean(pageTitle);
         items << QVariantMap{{u"videoId"_s, id},
                              {u"title"_s, title.isEmpty() ? u"Video"_s : title},
                              {u"thumbnail"_s, hqThumbnail(id)},
