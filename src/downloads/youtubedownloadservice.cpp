@@ -769,7 +769,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
         co_return std::nullopt;
     const QString thumbnail = body.value(u"thumbnail_url"_s).toString();
     co_return QVariantMap{{u"videoId"_s, *id},
-                          {u"title"_s, body.value(u"title"_s).toString().trimmed()},
+                          {u"title"_s, platform::LabelText::clean(body.value(u"title"_s).toString())},
                           {u"thumbnail"_s, thumbnail.trimmed().isEmpty() ? hqThumbnail(*id) : thumbnail},
                           {u"author"_s, body.value(u"author_name"_s).toString().trimmed()},
                           {u"duration"_s, 0},
@@ -1461,6 +1461,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMe
             title = title.trimmed();
         }
     }
+    title = platform::LabelText::clean(title);
     if (title.isEmpty())
         co_return std::nullopt;
     qsizetype count = text.count(u"LOCKUP_CONTENT_TYPE_VIDEO"_s);

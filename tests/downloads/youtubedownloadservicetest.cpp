@@ -734,6 +734,7 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addRow("video") << u"video"_s;
+        QTest::addRow("video preview") << u"preview"_s;
         QTest::addRow("playlist through the client") << u"browse"_s;
         QTest::addRow("playlist off the page") << u"page"_s;
     }
@@ -750,6 +751,13 @@ private slots:
             m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {}).replace("\"title\":\"A video\"", "\"title\":\"" + hostile + "\""));
             Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/watch?v="_s + kId));
             QVERIFY(drive(info));
+            QVERIFY2(info.state->value, qPrintable(info.state->failure));
+            title = info.state->value->value(u"title"_s).toString();
+        } else if (road == u"preview"_s) {
+            serveUnavailable();
+            m_fake->serve(kWeb, "/oembed", ScriptedResponse::ok("{\"title\":\"" + hostile + "\"}", "application/json"));
+            Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/shorts/"_s + kId));
+            QVERIFY(failResolution(info));
             QVERIFY2(info.state->value, qPrintable(info.state->failure));
             title = info.state->value->value(u"title"_s).toString();
         } else {
@@ -910,6 +918,17 @@ private slots:
                           "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"Best \\\"of\\\" \\u00e9\"}},")
             << QByteArray()
             << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Best \"of\" \u00e9"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 2},
+                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+        // A title with direction overrides, controls and line breaks, by either road: shown cleaned.
+        const QByteArray hostile = "\\u202eMy\\u202c\\u0007 \\nlist\\u001b\\t";
+        QTest::addRow("client, hostile title") << list + u"PLxyz"_s << browsePage("PLxyz")
+            << playlistBrowse(playlistItem("aaaaaaaaaaa"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
+                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+        QTest::addRow("page metadata, hostile title") << list + u"PLxyz"_s
+            << browsePage("PLxyz", playlistItem("sssssssssss"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+            << QByteArray()
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 1},
                            {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
         QTest::addRow("page title") << list + u"PLxyz"_s
             << QByteArray("<html><head><title>A &amp; B&#39;s - YouTube</title></head>") + browsePage("PLxyz").mid(QByteArray("<!DOCTYPE html><html><head></head>").size())
