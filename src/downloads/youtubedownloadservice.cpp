@@ -12,6 +12,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/jsonscan.h"
+#include "platform/labeltext.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
@@ -217,9 +218,11 @@ struct PageWalk {
     QVariantList items;
     QSet<QString> seen;
 
-    void add(const QString &id, const QString &title, int duration, const QString &author)
+    void add(const QString &id, const QString &pageTitle, int duration, const QString &author)
     {
         seen.insert(id);
+        // The page's own text: cleaned where it enters, as the site client does with its titles.
+        const QString title = platform::LabelText::clean(pageTitle);
         items << QVariantMap{{u"videoId"_s, id},
                              {u"title"_s, title.isEmpty() ? u"Video"_s : title},
                              {u"thumbnail"_s, hqThumbnail(id)},
@@ -767,7 +770,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
         co_return std::nullopt;
     const QString thumbnail = body.value(u"thumbnail_url"_s).toString();
     co_return QVariantMap{{u"videoId"_s, *id},
-                          {u"title"_s, body.value(u"title"_s).toString().trimmed()},
+                          {u"title"_s, platform::LabelText::clean(body.value(u"title"_s).toString())},
                           {u"thumbnail"_s, thumbnail.trimmed().isEmpty() ? hqThumbnail(*id) : thumbnail},
                           {u"author"_s, body.value(u"author_name"_s).toString().trimmed()},
                           {u"duration"_s, 0},
@@ -1451,6 +1454,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMe
             title = title.trimmed();
         }
     }
+    title = platform::LabelText::clean(title);
     if (title.isEmpty())
         co_return std::nullopt;
     qsizetype count = text.count(u"LOCKUP_CONTENT_TYPE_VIDEO"_s);

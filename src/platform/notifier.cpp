@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace corvane::platform {
 
 namespace {
@@ -59,12 +61,60 @@ void DBusNotifier::show(const Notice &notice)
     if (!m_available)
         return;
     m_removeWhenSent.removeAll(notice.id);
+    if (!m_readsMarkup) {
+        // Whether a body is read as markup is known once the server answered; until then the
+        // notices wait in the order they came (one round trip: the server answers or the call times out).
+        m_awaitingCapabilities.append(notice);
+        askCapabilities();
+        return;
+    }
     if (m_inFlight.value(notice.id)) {
         // The server has not told us the id of the previous one yet; replace it once it has.
         m_queued.insert(notice.id, notice);
         return;
     }
     send(notice);
+}
+
+void DBusNotifier::askCapabilities()
+{
+    if (m_askingCapabilities)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        markUnavailable(QStringLiteral("no session bus"));
+        return;
+    }
+    m_askingCapabilities = true;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        m_askingCapabilities = false;
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError() && reply.error().type() == QDBusError::ServiceUnknown) {
+            markUnavailable(reply.error().message());
+            return;
+        }
+        // A server that cannot say is taken to show the body as plain text.
+        m_readsMarkup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+        const QList<Notice> waiting = std::exchange(m_awaitingCapabilities, {});
+        for (const Notice &notice : waiting)
+            show(notice);
+    });
+}
+
+QString DBusNotifier::bodyText(const QString &body) const
+{
+    QString text = LabelText::clean(body);
+    if (!m_readsMarkup.value_or(false))
+        return text;
+    // Such a server reads tags and entities in the body: a file name's "<b>" or "<a href" is text.
+    text.replace(u'&', QStringLiteral("&amp;"));
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    return text;
 }
 
 void DBusNotifier::send(const Notice &notice)
@@ -90,7 +140,7 @@ void DBusNotifier::send(const Notice &notice)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // Every notice leaves here, whoever made it: file names, page and video titles as they came.
     call << m_appName << m_serverIds.value(notice.id, 0u) << QString() << LabelText::clean(notice.title)
-         << LabelText::clean(notice.body)
+         << bodyText(notice.body)
          << QStringList{QStringLiteral("default"), QString()} << hints
          << (notice.ongoing ? 0 : (notice.timeoutMs > 0 ? notice.timeoutMs : -1));
     m_inFlight.insert(notice.id, true);
@@ -132,6 +182,7 @@ void DBusNotifier::markUnavailable(const QString &why)
     m_available = false;
     qCWarning(lcPlatform).noquote() << QStringLiteral("no notification service (%1): system notices are off, the window's own messages remain").arg(why);
     m_queued.clear();
+    m_awaitingCapabilities.clear();
     m_inFlight.clear();
     m_removeWhenSent.clear();
 }
@@ -143,6 +194,7 @@ void DBusNotifier::remove(const QList<int> &ids)
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const int id : ids) {
         m_queued.remove(id);
+        m_awaitingCapabilities.removeIf([id](const Notice &n) { return n.id == id; });
         if (m_inFlight.value(id)) {
             if (!m_removeWhenSent.contains(id))
                 m_removeWhenSent.append(id);

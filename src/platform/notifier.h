@@ -74,6 +74,10 @@ private slots:
 
 private:
     void send(const Notice &notice);
+    // Asks the server once whether it reads markup in a body, then shows the notices that waited.
+    void askCapabilities();
+    // The body as this server must get it: cleaned, and escaped where the server reads markup.
+    QString bodyText(const QString &body) const;
     void releaseInhibit();
     void markUnavailable(const QString &why);
 
@@ -85,6 +89,10 @@ private:
     QHash<int, bool> m_inFlight;
     QHash<int, Notice> m_queued;
     QList<int> m_removeWhenSent;
+    // Unknown until the server answered GetCapabilities.
+    std::optional<bool> m_readsMarkup;
+    bool m_askingCapabilities = false;
+    QList<Notice> m_awaitingCapabilities;
     std::optional<uint> m_inhibitCookie;
     bool m_wantAwake = false;
     bool m_available = true;

@@ -1,5 +1,6 @@
 #include "videosite/playerresponse.h"
 
+#include "platform/labeltext.h"
 #include "videosite/errors.h"
 
 #include <QRegularExpression>
@@ -186,7 +187,8 @@ std::optional<QString> PlayerResponse::previewVideoId() const
     return match.captured(1);
 }
 
-QString PlayerResponse::videoTitle() const { return requiredText("videoDetails", "title"); }
+// The title as the site sent it is outside text: cleaned here, where it enters.
+QString PlayerResponse::videoTitle() const { return platform::LabelText::clean(requiredText("videoDetails", "title")); }
 QString PlayerResponse::videoAuthor() const { return requiredText("videoDetails", "author"); }
 QString PlayerResponse::videoChannelId() const { return requiredText("videoDetails", "channelId"); }
 QString PlayerResponse::videoDescription() const { return requiredText("videoDetails", "shortDescription"); }

@@ -1,5 +1,6 @@
 #include "videosite/playlists.h"
 
+#include "platform/labeltext.h"
 #include "videosite/errors.h"
 #include "videosite/youtubehttpclient.h"
 
@@ -29,7 +30,7 @@ QString Playlist::toString() const
 }
 
 std::optional<QString> PlaylistVideoItem::id() const { return textAt(m_renderer, QStringLiteral("videoId")); }
-QString PlaylistVideoItem::title() const { return runsText(m_renderer, QStringLiteral("title")).value_or(QString()); }
+QString PlaylistVideoItem::title() const { return platform::LabelText::clean(runsText(m_renderer, QStringLiteral("title")).value_or(QString())); }
 
 QString PlaylistVideoItem::author() const
 {
@@ -130,7 +131,12 @@ QList<PlaylistVideoItem> PlaylistPage::videos() const
     return items;
 }
 
-std::optional<QString> PlaylistPage::title() const { return textAt(initialDataJson(), QStringLiteral("metadata/playlistMetadataRenderer/title")); }
+std::optional<QString> PlaylistPage::title() const
+{
+    if (const auto title = textAt(initialDataJson(), QStringLiteral("metadata/playlistMetadataRenderer/title")))
+        return platform::LabelText::clean(*title);
+    return std::nullopt;
+}
 std::optional<QString> PlaylistPage::description() const { return textAt(initialDataJson(), QStringLiteral("metadata/playlistMetadataRenderer/description")); }
 
 std::optional<QString> PlaylistPage::author() const
@@ -335,7 +341,7 @@ QString required(const std::optional<QString> &value, const char *what)
 SearchVideo parseVideo(const Json &r)
 {
     SearchVideo video{VideoId(required(textAt(r, QStringLiteral("videoId")), "videoId")), {}, {}, {}, {}, 0, {}, {}, false, {}};
-    video.title = required(runsText(r, QStringLiteral("title")), "title");
+    video.title = platform::LabelText::clean(required(runsText(r, QStringLiteral("title")), "title"));
     video.author = required(runsText(r, QStringLiteral("ownerText")), "ownerText");
     video.description = runsText(r, QStringLiteral("detailedMetadataSnippets/0/snippetText")).value_or(QString());
     video.duration = textAt(r, QStringLiteral("lengthText/simpleText")).value_or(QString());
@@ -362,7 +368,7 @@ SearchVideo parseVideo(const Json &r)
 SearchPlaylist parsePlaylist(const Json &r)
 {
     SearchPlaylist playlist{PlaylistId(required(textAt(r, QStringLiteral("playlistId")), "playlistId")), {}, 0, {}};
-    playlist.title = required(textAt(r, QStringLiteral("title/simpleText")), "title");
+    playlist.title = platform::LabelText::clean(required(textAt(r, QStringLiteral("title/simpleText")), "title"));
     playlist.videoCount = StringUtility2::parseInt(runsText(r, QStringLiteral("videoCountText"))).value_or(0);
     if (const Json *thumbnails = GetOrNullMap::getJson(r, QStringLiteral("thumbnails"))) {
         if (thumbnails->is_array() && thumbnails->empty())
@@ -375,7 +381,7 @@ SearchPlaylist parsePlaylist(const Json &r)
 SearchPlaylist parseLockupPlaylist(const Json &r)
 {
     SearchPlaylist playlist{PlaylistId(required(textAt(r, QStringLiteral("contentId")), "contentId")), {}, 0, {}};
-    playlist.title = required(textAt(r, QStringLiteral("metadata/lockupMetadataViewModel/title/content")), "title");
+    playlist.title = platform::LabelText::clean(required(textAt(r, QStringLiteral("metadata/lockupMetadataViewModel/title/content")), "title"));
     const QString badge = required(textAt(r, QStringLiteral("contentImage/collectionThumbnailViewModel/primaryThumbnail/thumbnailViewModel/overlays/0/thumbnailOverlayBadgeViewModel/thumbnailBadges/0/thumbnailBadgeViewModel/text")), "badge");
     playlist.videoCount = StringUtility2::parseInt(badge).value_or(0);
     const Json *sources = GetOrNullMap::getJson(r, QStringLiteral("contentImage/collectionThumbnailViewModel/primaryThumbnail/thumbnailViewModel/image/sources"));

@@ -746,6 +746,55 @@ private slots:
 
     // Playlists read through the site client: its pages, the first 100 videos, a failure part way
     // that falls to the public page, and a mix that only its seed video answers.
+    // A title as the site sent it: direction overrides that would show it backwards, control
+    // characters, a line break and 100 KB. What the quick-download sheet lists shows it cleaned,
+    // whichever way the title came: a video's player response, a playlist through the site's
+    // client, or a playlist read off the page.
+    void hostileTitleReachesTheSheetCleaned_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addRow("video") << u"video"_s;
+        QTest::addRow("video preview") << u"preview"_s;
+        QTest::addRow("playlist through the client") << u"browse"_s;
+        QTest::addRow("playlist off the page") << u"page"_s;
+    }
+
+    void hostileTitleReachesTheSheetCleaned()
+    {
+        QFETCH(QString, road);
+        const QByteArray filler(100 * 1024, 'a');
+        const QByteArray hostile = "\\u202e4pm.exe\\u202c\\u0007\\u001b[31m line\\nbreak\\t \\u0085" + filler;
+        const QString cleaned = u"4pm.exe[31m line break "_s + QString::fromLatin1(filler);
+        QString title;
+        if (road == u"video"_s) {
+            m_fake->serveStream("/m360", 1000);
+            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {}).replace("\"title\":\"A video\"", "\"title\":\"" + hostile + "\""));
+            Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/watch?v="_s + kId));
+            QVERIFY(drive(info));
+            QVERIFY2(info.state->value, qPrintable(info.state->failure));
+            title = info.state->value->value(u"title"_s).toString();
+        } else if (road == u"preview"_s) {
+            serveUnavailable();
+            m_fake->serve(kWeb, "/oembed", ScriptedResponse::ok("{\"title\":\"" + hostile + "\"}", "application/json"));
+            Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/shorts/"_s + kId));
+            QVERIFY(failResolution(info));
+            QVERIFY2(info.state->value, qPrintable(info.state->failure));
+            title = info.state->value->value(u"title"_s).toString();
+        } else {
+            const bool viaPage = road == u"page"_s;
+            m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", viaPage ? playlistItem("sssssssssss", hostile) : QByteArray()), "text/html"));
+            m_fake->serve(kWeb, kBrowsePath, viaPage ? ScriptedResponse::withStatus(500)
+                                                     : ScriptedResponse::ok(playlistBrowse(playlistItem("aaaaaaaaaaa", hostile)), "application/json"));
+            Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+            QVERIFY(drive(items));
+            QVERIFY2(items.state->value, qPrintable(items.state->failure));
+            QCOMPARE(items.state->value->size(), 1);
+            title = items.state->value->first().toMap().value(u"title"_s).toString();
+        }
+        QCOMPARE(title.size(), cleaned.size());
+        QCOMPARE(title, cleaned);
+    }
+
     void playlistFromTheClient_data()
     {
         QTest::addColumn<QString>("listId");
@@ -804,7 +853,8 @@ private slots:
                 m_fake->serve(kWeb, kBrowsePath, answer);
         }
         if (mixFallback)
-            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, {}, {}));
+            m_fake->serveStream("/m360", 1000);
+            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {}));
 
         Running<QVariantList> running(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list="_s + listId));
         QVERIFY(drive(running));
@@ -888,6 +938,17 @@ private slots:
                           "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"Best \\\"of\\\" \\u00e9\"}},")
             << QByteArray()
             << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Best \"of\" \u00e9"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 2},
+                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+        // A title with direction overrides, controls and line breaks, by either road: shown cleaned.
+        const QByteArray hostile = "\\u202eMy\\u202c\\u0007 \\nlist\\u001b\\t";
+        QTest::addRow("client, hostile title") << list + u"PLxyz"_s << browsePage("PLxyz")
+            << playlistBrowse(playlistItem("aaaaaaaaaaa"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
+                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+        QTest::addRow("page metadata, hostile title") << list + u"PLxyz"_s
+            << browsePage("PLxyz", playlistItem("sssssssssss"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+            << QByteArray()
+            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 1},
                            {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
         QTest::addRow("page title") << list + u"PLxyz"_s
             << QByteArray("<html><head><title>A &amp; B&#39;s - YouTube</title></head>") + browsePage("PLxyz").mid(QByteArray("<!DOCTYPE html><html><head></head>").size())

@@ -2,16 +2,19 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusPendingCallWatcher>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 using corvane::platform::DBusNotifier;
 using corvane::platform::Notice;
 
 // Plays the desktop's notification server on the private session bus of the test run.
-class FakeNotificationServer : public QObject {
+class FakeNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -26,6 +29,9 @@ public:
     QList<Call> calls;
     QList<uint> closed;
     uint nextId = 40;
+    // What GetCapabilities answers; without an answer the call fails as an older server's would.
+    std::optional<QStringList> capabilities = QStringList{QStringLiteral("body"), QStringLiteral("actions")};
+    int capabilityCalls = 0;
 
 public slots:
     Q_SCRIPTABLE uint Notify(const QString &, uint replaces, const QString &, const QString &summary,
@@ -35,6 +41,13 @@ public slots:
         return replaces ? replaces : ++nextId;
     }
     Q_SCRIPTABLE void CloseNotification(uint id) { closed.append(id); }
+    Q_SCRIPTABLE QStringList GetCapabilities()
+    {
+        ++capabilityCalls;
+        if (!capabilities)
+            sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"));
+        return capabilities.value_or(QStringList{});
+    }
 
 signals:
     Q_SCRIPTABLE void ActionInvoked(uint id, const QString &actionKey);
@@ -47,7 +60,24 @@ private slots:
     void withoutAServerItSaysSoOnce();
     void showReplaceRemoveAndTap();
     void hostileTitleReachesTheServerCleaned();
+    void markupInABodyIsTextOnEveryServer_data();
+    void markupInABodyIsTextOnEveryServer();
 };
+
+namespace {
+
+// Puts the given stand-in in the place of the notification server on the test run's private bus.
+bool serve(FakeNotificationServer &server)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.registerService(QStringLiteral("org.freedesktop.Notifications")); // ours already after the tests before
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+           && bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                 QDBusConnection::ExportScriptableContents);
+}
+
+} // namespace
 
 // A desktop with no notification daemon: one line in the log for the whole run, not one per
 // progress update, and nothing more is sent to the bus.
@@ -127,11 +157,7 @@ void DBusNotifierTest::hostileTitleReachesTheServerCleaned()
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY2(bus.isConnected(), "runs in a private session bus (dbus-run-session)");
     FakeNotificationServer server;
-    bus.registerService(QStringLiteral("org.freedesktop.Notifications")); // ours already after the test before
-    QVERIFY(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                               QDBusConnection::ExportScriptableContents));
+    QVERIFY(serve(server));
 
     DBusNotifier notifier(QStringLiteral("Corvane"));
     const QString filler(100 * 1024, u'a');
@@ -144,6 +170,60 @@ void DBusNotifierTest::hostileTitleReachesTheServerCleaned()
     QTRY_COMPARE(server.calls.size(), 1);
     QCOMPARE(server.calls[0].summary, QStringLiteral("4pm.exe[31m line break ") + filler);
     QCOMPARE(server.calls[0].body, QStringLiteral("saved in Videos"));
+}
+
+// A file name or title is text, whichever server shows it: one that reads markup in a body
+// (it says "body-markup") gets the tags and entities escaped, one that shows plain text gets
+// them as they are, and one that cannot say is taken as plain. The server is asked once.
+void DBusNotifierTest::markupInABodyIsTextOnEveryServer_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("capabilities");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+
+    const QString hostile = QStringLiteral("<b>x</b> &amp; <a href=\"http://127.0.0.1:1/\">y</a><img src=\"file:///etc/passwd\"/>.mp4");
+    const QString escaped = QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp;amp; &lt;a href=\"http://127.0.0.1:1/\"&gt;y&lt;/a&gt;"
+                                           "&lt;img src=\"file:///etc/passwd\"/&gt;.mp4");
+    const QStringList markup{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
+                             QStringLiteral("body-hyperlinks"), QStringLiteral("body-images")};
+    QTest::newRow("markup server")
+        << std::optional<QStringList>(markup) << hostile << escaped;
+    QTest::newRow("markup server, plain name")
+        << std::optional<QStringList>(markup) << QStringLiteral("a.mp4 saved") << QStringLiteral("a.mp4 saved");
+    QTest::newRow("plain server")
+        << std::optional<QStringList>(QStringList{QStringLiteral("body"), QStringLiteral("body-markupish")})
+        << hostile << hostile;
+    QTest::newRow("server that cannot say") << std::optional<QStringList>() << hostile << hostile;
+}
+
+void DBusNotifierTest::markupInABodyIsTextOnEveryServer()
+{
+    QFETCH(std::optional<QStringList>, capabilities);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    FakeNotificationServer server;
+    server.capabilities = capabilities;
+    QVERIFY(serve(server));
+
+    DBusNotifier notifier(QStringLiteral("Corvane"));
+    Notice notice;
+    notice.id = 960;
+    notice.title = QStringLiteral("<b>title</b>"); // the summary is plain text on every server
+    notice.body = body;
+    notifier.show(notice);
+    notice.id = 961;
+    notifier.show(notice);
+    notice.id = 962;
+    notifier.show(notice);
+    notifier.remove({962}); // taken back before the server answered: never shown
+    QTRY_COMPARE(server.calls.size(), 2);
+    for (const FakeNotificationServer::Call &call : std::as_const(server.calls)) {
+        QCOMPARE(call.summary, QStringLiteral("<b>title</b>"));
+        QCOMPARE(call.body, expected);
+    }
+    QCOMPARE(server.capabilityCalls, 1);
+    QVERIFY(server.closed.isEmpty());
+    QVERIFY(notifier.available());
 }
 
 QTEST_GUILESS_MAIN(DBusNotifierTest)
