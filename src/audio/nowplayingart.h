@@ -42,6 +42,13 @@ struct MediaItem {
     QUrl artUri;
     QVariantMap extras;
     bool operator==(const MediaItem &) const = default;
+
+    // A local file's title or artist that is its file name standing in for a tag (flags in the
+    // extras): shown, never sent to a lookup service.
+    static constexpr char kTitleFromFileName[] = "titleFromFileName";
+    static constexpr char kArtistFromFileName[] = "artistFromFileName";
+    bool titleFromFileName() const { return extras.value(QLatin1String(kTitleFromFileName)).toBool(); }
+    bool artistFromFileName() const { return extras.value(QLatin1String(kArtistFromFileName)).toBool(); }
 };
 
 // The now-playing records of the audio engine and their covers: a local file's art (memory and disk

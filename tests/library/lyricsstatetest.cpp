@@ -301,10 +301,16 @@ void LyricsStateTest::lockedSongIsNotLookedUp()
     QCOMPARE(panel->view(), int(LyricsLookupState::NotFound));
 
     const QString saved = file(QStringLiteral("Band - Open.mp3"));
+    m_tags.insert(saved, audio::AudioMetadata{QStringLiteral("Open"), QStringLiteral("Band"), std::nullopt, std::nullopt});
     testsupport::watch(m_manager->runner().playPlaylist({saved}, 0));
     run(0);
     panel->setTitle(QStringLiteral("Open"));
-    QTRY_COMPARE(m_asked.size(), 1);
+    QTRY_VERIFY(!m_asked.isEmpty());
+    // Once its tags are read, the saved song is asked about by them; the locked one never.
+    for (const std::shared_ptr<AskedLookup> &asked : std::as_const(m_asked)) {
+        QCOMPARE(asked->title, QStringLiteral("Open"));
+        QCOMPARE(asked->artist, QStringLiteral("Band"));
+    }
 }
 
 QTEST_GUILESS_MAIN(LyricsStateTest)
