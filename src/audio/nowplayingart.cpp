@@ -168,7 +168,7 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItemForTrack(LibraryTrack track)
     if (track.isLocalFile()) {
         MediaItem item = co_await buildItem(track.ref);
         item.id = minimal.id;
-        item.extras = minimal.extras;
+        item.takeExtras(minimal.extras);
         co_return item;
     }
     MediaItem item;
