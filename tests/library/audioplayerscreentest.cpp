@@ -1054,6 +1054,8 @@ void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags_data()
     QTest::addColumn<QString>("sent");
     QTest::addRow("no tags") << QString() << QString() << QStringLiteral("Band · Tune") << QString();
     QTest::addRow("unreadable tags") << QStringLiteral("-") << QString() << QStringLiteral("Band · Tune") << QString();
+    QTest::addRow("a blank title tag") << QStringLiteral(" \t ") << QString() << QStringLiteral("Band · Tune") << QString();
+    QTest::addRow("a dash for a title") << QStringLiteral("—") << QString() << QStringLiteral("Band · Band - Tune") << QString();
     QTest::addRow("an artist tag only") << QString() << QStringLiteral("Nova Reyes") << QStringLiteral("Nova Reyes · Tune") << QString();
     QTest::addRow("a title tag only") << QStringLiteral("Paper Boats") << QString() << QStringLiteral("Band · Paper Boats")
                                       << QStringLiteral("Paper Boats");
