@@ -215,15 +215,21 @@ AudioMetadata AudioMetadataService::combine(const QString &path, const FileTags 
     AudioMetadata metadata;
     metadata.title = split ? split->second : cleaned;
     metadata.artist = split ? split->first : QString();
+    metadata.titleFromFileName = true;
+    metadata.artistFromFileName = !metadata.artist.isEmpty();
     if (!tags.readable)
         return metadata;
     // Tag text is someone else's: shown as written, on one line (the cleaner also trims).
-    if (const QString title = platform::LabelText::clean(tags.title.value_or(QString())); !title.isEmpty())
+    if (const QString title = platform::LabelText::clean(tags.title.value_or(QString())); !title.isEmpty()) {
         metadata.title = title;
+        metadata.titleFromFileName = false;
+    }
     // A blank artist tag is still an artist tag: only a file without one falls back to the album artist.
     const QString artist = platform::LabelText::clean(tags.artist ? *tags.artist : tags.albumArtist.value_or(QString()));
-    if (!artist.isEmpty())
+    if (!artist.isEmpty()) {
         metadata.artist = artist;
+        metadata.artistFromFileName = false;
+    }
     if (!tags.picture.isEmpty())
         metadata.picture = tags.picture;
     if (tags.durationMs >= kMinDurationMs)

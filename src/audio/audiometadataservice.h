@@ -20,6 +20,10 @@ struct AudioMetadata {
     std::optional<QByteArray> picture;
     // Only when the tags give at least 5 s.
     std::optional<qint64> durationMs;
+    // The title or the artist is the file's name standing in for a tag: shown, never sent to a
+    // lookup service.
+    bool titleFromFileName = false;
+    bool artistFromFileName = false;
 };
 
 // What the tag reader found in a file, before any fallback.

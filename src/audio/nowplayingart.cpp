@@ -79,7 +79,10 @@ MediaItem NowPlayingArt::minimalItem(const QString &file)
     MediaItem item;
     item.id = file;
     item.title = FileTitles::deriveTitleFromFilename(file);
-    item.extras = {{QStringLiteral("filePath"), file}, {QStringLiteral("path"), file}, {QStringLiteral("kind"), QStringLiteral("file")}};
+    item.extras = {{QStringLiteral("filePath"), file},
+                   {QStringLiteral("path"), file},
+                   {QStringLiteral("kind"), QStringLiteral("file")},
+                   {QLatin1String(MediaItem::kTitleFromFileName), true}};
     return item;
 }
 
@@ -121,9 +124,12 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItem(QString file)
     const AudioMetadata tags = co_await m_sources.readTags(file);
     if (!self)
         co_return item;
-    if (!tags.title.trimmed().isEmpty())
+    if (!tags.title.trimmed().isEmpty()) {
         item.title = tags.title.trimmed();
+        item.extras.insert(QLatin1String(MediaItem::kTitleFromFileName), tags.titleFromFileName);
+    }
     item.artist = tags.artist;
+    item.extras.insert(QLatin1String(MediaItem::kArtistFromFileName), tags.artistFromFileName);
     item.durationMs = m_sources.currentDuration();
     const std::optional<QUrl> art = co_await artUriForFile(file);
     if (!self)
@@ -162,7 +168,7 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItemForTrack(LibraryTrack track)
     if (track.isLocalFile()) {
         MediaItem item = co_await buildItem(track.ref);
         item.id = minimal.id;
-        item.extras = minimal.extras;
+        item.takeExtras(minimal.extras);
         co_return item;
     }
     MediaItem item;

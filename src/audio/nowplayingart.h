@@ -42,6 +42,23 @@ struct MediaItem {
     QUrl artUri;
     QVariantMap extras;
     bool operator==(const MediaItem &) const = default;
+
+    // A local file's title or artist that is its file name standing in for a tag (flags in the
+    // extras): shown, never sent to a lookup service.
+    static constexpr char kTitleFromFileName[] = "titleFromFileName";
+    static constexpr char kArtistFromFileName[] = "artistFromFileName";
+    bool titleFromFileName() const { return extras.value(QLatin1String(kTitleFromFileName)).toBool(); }
+    bool artistFromFileName() const { return extras.value(QLatin1String(kArtistFromFileName)).toBool(); }
+    // Another record's extras (a library track's) in place of these, with what the tags said of
+    // the title and artist kept.
+    void takeExtras(QVariantMap other)
+    {
+        for (const char *flag : {kTitleFromFileName, kArtistFromFileName}) {
+            if (extras.contains(QLatin1String(flag)))
+                other.insert(QLatin1String(flag), extras.value(QLatin1String(flag)));
+        }
+        extras = std::move(other);
+    }
 };
 
 // The now-playing records of the audio engine and their covers: a local file's art (memory and disk

@@ -117,7 +117,7 @@ QCoro::Task<void> NowPlayingFeed::enhanceFile(QString file)
     if (const std::optional<LibraryTrack> track = m_playQueue.currentTrack(); track && track->isLocalFile()) {
         const MediaItem minimal = NowPlayingArt::minimalItemForTrack(*track);
         item.id = minimal.id;
-        item.extras = minimal.extras;
+        item.takeExtras(minimal.extras);
     }
     publishCurrentItem(item);
 }

@@ -4,6 +4,8 @@
 #include "library/logging.h"
 #include "platform/paths.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace corvane::library {
@@ -18,7 +20,11 @@ LyricsLookupState::LyricsLookupState(QObject *parent)
 {
 }
 
-LyricsLookupState::~LyricsLookupState() { QObject::disconnect(m_durationConnection); }
+LyricsLookupState::~LyricsLookupState()
+{
+    QObject::disconnect(m_durationConnection);
+    QObject::disconnect(m_itemConnection);
+}
 
 void LyricsLookupState::setTitle(const QString &title)
 {
@@ -61,9 +67,12 @@ void LyricsLookupState::componentComplete()
     if (m_inputDurationMs > 0)
         m_lookupDurationMs = m_inputDurationMs;
     fetch(false);
-    if (audio::AudioManager::exists())
+    if (audio::AudioManager::exists()) {
         m_durationConnection = connect(&audio::AudioManager::instance(), &audio::AudioManager::durationChanged, this,
                                        &LyricsLookupState::handleDuration);
+        m_itemConnection = connect(&audio::AudioManager::instance(), &audio::AudioManager::currentItemChanged, this,
+                                   &LyricsLookupState::handleItem);
+    }
 }
 
 void LyricsLookupState::handleInputs()
@@ -94,6 +103,31 @@ void LyricsLookupState::handleDuration(qint64 durationMs)
     fetch(false);
 }
 
+bool LyricsLookupState::titleIsFileName(const QString &title)
+{
+    const audio::AudioManager &manager = audio::AudioManager::instance();
+    const std::optional<QString> file = manager.playQueue().currentFile();
+    // An online track's title is its catalogue's.
+    if (!file || !QDir::isAbsolutePath(*file))
+        return false;
+    const std::optional<audio::MediaItem> &item = manager.feed().currentItem();
+    if (!item || item->extras.value(QStringLiteral("filePath")).toString() != *file)
+        return true;
+    return item->titleFromFileName() || item->title.trimmed() != title.trimmed();
+}
+
+void LyricsLookupState::handleItem()
+{
+    // After the screens have taken the new item's title.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_started && m_heldForTags && !titleIsFileName(m_title))
+                fetch(false);
+        },
+        Qt::QueuedConnection);
+}
+
 void LyricsLookupState::retry()
 {
     if (m_started)
@@ -104,14 +138,23 @@ void LyricsLookupState::fetch(bool force)
 {
     const int generation = ++m_generation;
     m_result.reset();
-    // The lyrics shown are the playing song's: a locked one's title and artist are not sent out.
+    // The lyrics shown are the playing song's: a locked one's title and artist are not sent out, nor
+    // a file's name standing in for a missing title or artist tag.
+    m_heldForTags = false;
+    QString artist = m_artist;
     if (audio::AudioManager::exists()) {
-        const std::optional<QString> file = audio::AudioManager::instance().playQueue().currentFile();
-        if (file && platform::Paths::instance().keepsNoTraces(*file)) {
+        audio::AudioManager &manager = audio::AudioManager::instance();
+        const std::optional<QString> file = manager.playQueue().currentFile();
+        const bool locked = file && platform::Paths::instance().keepsNoTraces(*file);
+        m_heldForTags = !locked && titleIsFileName(m_title);
+        if (locked || m_heldForTags) {
             m_view = NotFound;
             emit resultChanged();
             return;
         }
+        const std::optional<audio::MediaItem> &item = manager.feed().currentItem();
+        if (item && item->artistFromFileName())
+            artist.clear();
     }
     m_view = Loading;
     emit resultChanged();
@@ -137,7 +180,7 @@ void LyricsLookupState::fetch(bool force)
         else
             self->m_view = NotFound;
         emit self->resultChanged();
-    }(this, generation, m_lookup(m_artist, m_title, m_lookupDurationMs, force));
+    }(this, generation, m_lookup(artist, m_title, m_lookupDurationMs, force));
 }
 
 QString LyricsLookupState::resultTitle() const

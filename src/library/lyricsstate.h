@@ -91,6 +91,12 @@ signals:
 private:
     void fetch(bool force);
     void handleInputs();
+    // The title asked about is the playing file's name: no tag gave one, its tags are not read
+    // yet, or the screen shows the name in place of the item's title.
+    static bool titleIsFileName(const QString &title);
+    // The playing item changed: a lookup held back for a title from the file's name goes out once
+    // its tags give one.
+    void handleItem();
 
     QString m_title;
     QString m_artist;
@@ -104,6 +110,8 @@ private:
     std::optional<audio::AudioLyricsResult> m_result;
     Lookup m_lookup;
     QMetaObject::Connection m_durationConnection;
+    QMetaObject::Connection m_itemConnection;
+    bool m_heldForTags = false;
 };
 
 // The synced lyrics list's following rules: which line is active for a position (a line turns

@@ -6,6 +6,7 @@
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
+#include "settings/browserprefs.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
@@ -210,6 +211,10 @@ QCoro::Task<IconBytes> FaviconCacheService::bytesFor(QString url)
             co_await qCoro(this, &FaviconCacheService::resolved);
         co_return self ? m_memory.value(host) : IconBytes{};
     }
+    // Pictures switched off: an icon already on disk is shown, and no site is asked (nor is the
+    // absence remembered, so the icon comes once pictures are on again).
+    if (!settings::BrowserPrefs::instance().showImages())
+        co_return readNonEmpty(folder() + QLatin1Char('/') + fileKey(host) + QStringLiteral(".img"));
     const QUrl address = requestAddressOf(url);
     if (!address.isValid())
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include "i18n/applocale.h"
 #include "library/audioplayerscreenstate.h"
 #include "library/install.h"
+#include "library/lyricsstate.h"
 #include "library/sleeptimersheetstate.h"
 #include "library/trackartprovider.h"
 #include "library/urlaudiodownloader.h"
@@ -37,6 +38,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 
 using namespace corvane;
@@ -97,6 +99,8 @@ private slots:
     void optionsSheetOpensTheQueue();
     void addToPlaylistSheetFromTheActionRow();
     void lyricsSheetShowsWhatTheServerSent();
+    void lyricsPanelSendsOnlyTheTags_data();
+    void lyricsPanelSendsOnlyTheTags();
     void largeScreenLayoutIsStored();
     void waitingDownloadSpinsOnTheDownloadButton();
 
@@ -1036,6 +1040,87 @@ void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
     testsupport::click(&window, second);
     run(0);
     QTRY_COMPARE(m_manager->position(), qint64(3000));
+}
+
+// The wide player's lyrics panel over the lyrics database faked on loopback: what it asks carries
+// the song's title and artist tags, never the file's name standing in for a missing one. A file
+// with no title tag is not looked up at all; one with a title but no artist tag is asked by its
+// title alone.
+void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags_data()
+{
+    QTest::addColumn<QString>("titleTag");
+    QTest::addColumn<QString>("artistTag");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("sent");
+    QTest::addRow("no tags") << QString() << QString() << QStringLiteral("Band · Tune") << QString();
+    QTest::addRow("unreadable tags") << QStringLiteral("-") << QString() << QStringLiteral("Band · Tune") << QString();
+    QTest::addRow("a blank title tag") << QStringLiteral(" \t ") << QString() << QStringLiteral("Band · Tune") << QString();
+    QTest::addRow("a dash for a title") << QStringLiteral("—") << QString() << QStringLiteral("Band · Band - Tune") << QString();
+    QTest::addRow("an artist tag only") << QString() << QStringLiteral("Nova Reyes") << QStringLiteral("Nova Reyes · Tune") << QString();
+    QTest::addRow("a title tag only") << QStringLiteral("Paper Boats") << QString() << QStringLiteral("Band · Paper Boats")
+                                      << QStringLiteral("Paper Boats");
+    QTest::addRow("both tags") << QStringLiteral("Paper Boats") << QStringLiteral("Nova Reyes")
+                               << QStringLiteral("Nova Reyes · Paper Boats") << QStringLiteral("Nova Reyes");
+}
+
+void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags()
+{
+    QFETCH(QString, titleTag);
+    QFETCH(QString, artistTag);
+    QFETCH(QString, header);
+    QFETCH(QString, sent);
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService), server.url("/"));
+    platform::HttpClient http;
+    platform::PrefsStore lyricsPrefs;
+    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
+    audio::AudioLyricsService::setInstance(&lyrics);
+    const auto resetService = qScopeGuard([] { audio::AudioLyricsService::setInstance(nullptr); });
+    server.serve("/api/get", testsupport::ScriptedResponse::withStatus(404));
+    server.serve("/api/search", testsupport::ScriptedResponse::ok("[]", "application/json"));
+
+    // The file name says "Band - Tune"; the tags as the tag reader would give them.
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    audio::FileTags tags;
+    tags.readable = titleTag != QStringLiteral("-");
+    if (!titleTag.isEmpty() && tags.readable)
+        tags.title = titleTag;
+    if (!artistTag.isEmpty())
+        tags.artist = artistTag;
+    m_tags.insert(song, audio::AudioMetadataService::combine(song, tags));
+
+    QQuickWindow window;
+    window.resize(1280, 720);
+    std::unique_ptr<QObject> page = showScreen(window, song);
+    QVERIFY(page);
+    QQuickItem *panel = nullptr;
+    QTRY_VERIFY((panel = testsupport::findItem(window.contentItem(), QStringLiteral("inlinePlayerLyrics"))) && panel->isVisible());
+    auto *lookup = panel->property("lookup").value<QObject *>();
+    QVERIFY(lookup);
+    QTRY_COMPARE(lookup->property("headerLine").toString(), header);
+    if (!sent.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lookup->property("view").toInt(), int(library::LyricsLookupState::NotFound), 15000);
+    run(0);
+
+    QStringList values;
+    for (const testsupport::RecordedRequest &request : server.requests()) {
+        const QUrl asked(QString::fromLatin1(request.path));
+        for (const auto &[name, value] : QUrlQuery(asked).queryItems(QUrl::FullyDecoded))
+            values.append(name + u'=' + value);
+    }
+    if (sent.isEmpty()) {
+        QVERIFY2(values.isEmpty(), qPrintable(values.join(QStringLiteral(", "))));
+        return;
+    }
+    QVERIFY2(values.join(u'\n').contains(sent), qPrintable(values.join(QStringLiteral(", "))));
+    for (const QString &value : std::as_const(values)) {
+        QVERIFY2(!value.contains(QStringLiteral("Band")) && !value.contains(QStringLiteral("Tune")), qPrintable(value));
+        QVERIFY2(value.startsWith(QStringLiteral("track_name=")) || value.startsWith(QStringLiteral("artist_name="))
+                     || value.startsWith(QStringLiteral("duration=")) || value.startsWith(QStringLiteral("q=")),
+                 qPrintable(value));
+    }
 }
 
 // Nothing stored: a wide player shows the lyrics panel on the left. "Player only" then "Panel on

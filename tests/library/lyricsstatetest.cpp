@@ -1,4 +1,6 @@
+#include "audio/audiometadataservice.h"
 #include "audio/fakeaudioengine.h"
+#include "audio/librarytrack.h"
 #include "library/lyricsstate.h"
 #include "platform/clockwait.h"
 #include "platform/paths.h"
@@ -54,6 +56,8 @@ private slots:
     void handScrollPausesFollowing();
     void tappedLineSeeksAndFollowsAgain();
     void lockedSongIsNotLookedUp();
+    void libraryTrackIsAskedByItsTags_data();
+    void libraryTrackIsAskedByItsTags();
 
 private:
     std::unique_ptr<LyricsLookupState> start(const QString &title, const QString &artist, qint64 durationMs, bool follows);
@@ -301,10 +305,54 @@ void LyricsStateTest::lockedSongIsNotLookedUp()
     QCOMPARE(panel->view(), int(LyricsLookupState::NotFound));
 
     const QString saved = file(QStringLiteral("Band - Open.mp3"));
+    m_tags.insert(saved, audio::AudioMetadata{QStringLiteral("Open"), QStringLiteral("Band"), std::nullopt, std::nullopt});
     testsupport::watch(m_manager->runner().playPlaylist({saved}, 0));
     run(0);
     panel->setTitle(QStringLiteral("Open"));
-    QTRY_COMPARE(m_asked.size(), 1);
+    QTRY_VERIFY(!m_asked.isEmpty());
+    // Once its tags are read, the saved song is asked about by them; the locked one never.
+    for (const std::shared_ptr<AskedLookup> &asked : std::as_const(m_asked)) {
+        QCOMPARE(asked->title, QStringLiteral("Open"));
+        QCOMPARE(asked->artist, QStringLiteral("Band"));
+    }
+}
+
+// A local file played from the library: its title and artist tags are asked about; a file without
+// tags is not looked up by its name.
+void LyricsStateTest::libraryTrackIsAskedByItsTags_data()
+{
+    QTest::addColumn<bool>("tagged");
+    QTest::addRow("tagged") << true;
+    QTest::addRow("untagged") << false;
+}
+
+void LyricsStateTest::libraryTrackIsAskedByItsTags()
+{
+    QFETCH(bool, tagged);
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    audio::FileTags tags;
+    tags.readable = true;
+    if (tagged) {
+        tags.title = QStringLiteral("Paper Boats");
+        tags.artist = QStringLiteral("Nova Reyes");
+    }
+    m_tags.insert(song, audio::AudioMetadataService::combine(song, tags));
+    testsupport::watch(m_manager->runner().playTracks({audio::LibraryTrack::local(song)}, 0));
+    run(0);
+    const QString title = tagged ? QStringLiteral("Paper Boats") : QStringLiteral("Tune");
+    const QString artist = tagged ? QStringLiteral("Nova Reyes") : QStringLiteral("Band");
+    QTRY_VERIFY2(m_manager->feed().currentItem() && m_manager->feed().currentItem()->artist == artist,
+                 qPrintable(m_manager->feed().currentItem() ? m_manager->feed().currentItem()->title + u'/' + m_manager->feed().currentItem()->artist : QStringLiteral("none")));
+    std::unique_ptr<LyricsLookupState> panel = start(title, artist, 0, true);
+    QCoreApplication::processEvents();
+    if (!tagged) {
+        QCOMPARE(m_asked.size(), 0);
+        QCOMPARE(panel->view(), int(LyricsLookupState::NotFound));
+        return;
+    }
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first()->title, title);
+    QCOMPARE(m_asked.first()->artist, artist);
 }
 
 QTEST_GUILESS_MAIN(LyricsStateTest)

@@ -1,14 +1,17 @@
 #include "navigation/faviconservice.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "settings/browserprefs.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private slots:
     void missLastsADay();
     void memoryKeepsEightyHosts();
     void tenViewsMakeOneRequestToTheSiteItself();
+    void picturesOffAskNoSite();
     void aMissIsKeptOnDiskForADay_data();
     void aMissIsKeptOnDiskForADay();
     void iconAddresses_data();
@@ -184,6 +188,57 @@ void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
     internal.setUrl(QStringLiteral("corvane://extension-store"));
     FaviconImageState::setService(nullptr);
     QCOMPARE(m_site.requests().size() + m_service.requests().size(), 1);
+}
+
+// With pictures switched off no site is asked for its icon, by a view or anyone: an icon already on
+// disk is still shown, and once pictures are on again the site is asked (the absence was not kept).
+void FaviconServiceTest::picturesOffAskNoSite()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    const auto restore = qScopeGuard([&prefs] {
+        prefs.assign(settings::BrowserPrefs::Setting::ShowImages,
+                     settings::BrowserPrefs::defaultValue(settings::BrowserPrefs::Setting::ShowImages));
+        platform::PrefsStore::setInstance(nullptr);
+    });
+    prefs.setShowImages(false);
+    platform::HttpClient http;
+    const QString folder = testsupport::makeScratchDir(QStringLiteral("favicon-pictures-off"));
+    m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
+    {
+        FaviconCacheService cache(folder, &http);
+        FaviconImageState::setService(&cache);
+        FaviconImageState view;
+        view.setUrl(page("/a"));
+        QCOMPARE(testsupport::awaitTask(cache.bytesFor(page("/b"))), navigation::IconBytes{});
+        QVERIFY(!cache.isLoading(page()));
+        FaviconImageState::setService(nullptr);
+        QVERIFY(view.source().isEmpty());
+    }
+    QCOMPARE(m_site.requests().size() + m_service.requests().size(), 0);
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    // An icon the disk holds is shown without a request.
+    const QString key = FaviconCacheService::fileKey(FaviconCacheService::hostOf(page()));
+    {
+        QFile icon(folder + QLatin1Char('/') + key + QStringLiteral(".img"));
+        QVERIFY(icon.open(QIODevice::WriteOnly));
+        icon.write(pngOf(200));
+    }
+    {
+        FaviconCacheService cache(folder, &http);
+        QCOMPARE(testsupport::awaitTask(cache.bytesFor(page())), navigation::IconBytes(pngOf(200)));
+    }
+    QCOMPARE(m_site.requests().size(), 0);
+
+    // Pictures on again: the site is asked.
+    QVERIFY(QFile::remove(folder + QLatin1Char('/') + key + QStringLiteral(".img")));
+    prefs.setShowImages(true);
+    FaviconCacheService cache(folder, &http);
+    QCOMPARE(testsupport::awaitTask(cache.bytesFor(page())), navigation::IconBytes(pngOf(300)));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
 }
 
 void FaviconServiceTest::aMissIsKeptOnDiskForADay_data()

@@ -36,6 +36,7 @@ private slots:
     void imagesFollowTheSwitch_data();
     void imagesFollowTheSwitch();
     void imagesAndScrollingFollowTheSwitchesLive();
+    void theEngineAsksForNoIcon();
     void forceDarkModes_data();
     void forceDarkModes();
     void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
@@ -201,6 +202,24 @@ void DisplayPrefsTest::imagesFollowTheSwitch()
     QVERIFY(loadAndWait(c, m_server->url("/page")));
     QCOMPARE(m_server->seenHeaders.contains("/page"), true);
     QCOMPARE(m_server->seenHeaders.contains("/dot.png"), showImages);
+}
+
+// A page naming its icons: the engine asks for none of them (the program's icon cache alone asks a
+// site for its icon, once). A second page loaded after it ends after any icon of the first would
+// have been asked for.
+void DisplayPrefsTest::theEngineAsksForNoIcon()
+{
+    m_server->setPage("/named-icons", "<html><head><link rel=\"icon\" href=\"/site.png\">"
+                                      "<link rel=\"apple-touch-icon\" href=\"/touch.png\"></head><body>icons</body></html>");
+    for (const char *path : {"/site.png", "/touch.png", "/favicon.ico"})
+        m_server->setPage(path, dotPng(), "image/png", {});
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url("/named-icons")));
+    QVERIFY(loadAndWait(c, m_server->url("/page")));
+    QVERIFY(m_server->seenHeaders.contains("/dot.png"));
+    for (const char *path : {"/site.png", "/touch.png", "/favicon.ico"})
+        QVERIFY2(!m_server->seenHeaders.contains(path), path);
 }
 
 void DisplayPrefsTest::imagesAndScrollingFollowTheSwitchesLive()

@@ -29,6 +29,10 @@ WebInputArea {
         backgroundColor: root.controller.backgroundColor
         settings.javascriptEnabled: root.controller.javaScriptEnabled
         settings.autoLoadImages: root.controller.autoLoadImages
+        // A site's icon is asked for once, by the program's icon cache, which the views show; the
+        // engine fetches none of its own.
+        settings.autoLoadIconsForPage: false
+        settings.touchIconsEnabled: false
         // Saved pages and other local files must not read other files or reach the network.
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false
