@@ -10,6 +10,7 @@
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/pageinput.h"
+#include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/pagechannels.h"
 #include "webview/quickwebviewcontroller.h"
@@ -84,6 +85,7 @@ private slots:
     void forgedAskOpensNothing_data();
     void forgedAskOpensNothing();
     void oneAskPerPage();
+    void pickerNamesTheSite();
     void anotherTabNeitherRaisesNorAnswers_data();
     void anotherTabNeitherRaisesNorAnswers();
     void fieldChangedSinceTheAskGetsNothing_data();
@@ -285,6 +287,36 @@ void PaymentAutofillTest::oneAskPerPage()
     // A new page in the view may ask once, at the user's press.
     QVERIFY(loadAndWait(site.url("/pay")));
     QVERIFY(focusCardNumber());
+}
+
+void PaymentAutofillTest::pickerNamesTheSite()
+{
+    // The dialog host of the app, in a window of its own beside the page's.
+    PaymentAutofill::setInstance(m_autofill.get());
+    SensitiveActionGate::setInstance(m_gate.get());
+    QQmlComponent host(m_engine.get());
+    host.setData("import QtQuick\nimport QtQuick.Controls\n"
+                 "ApplicationWindow { width: 600; height: 600; visible: true\n"
+                 "  Loader { anchors.fill: parent; source: 'qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml' } }\n",
+                 QUrl(u"qrc:/pickertest.qml"_s));
+    std::unique_ptr<QObject> root(host.create());
+    QVERIFY2(root, qPrintable(host.errorString()));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kPlainCheckout, "text/html"));
+    makeView();
+    QVERIFY(loadAndWait(otherOrigin(site.url("/pay"))));
+    QVERIFY(focusCardNumber());
+    QQuickItem *named = nullptr;
+    QTRY_VERIFY((named = testsupport::findItem(window->contentItem(), u"cardPickerSite"_s)) && named->isVisible());
+    QCOMPARE(named->property("text").toString(), u"The card you pick goes to localhost."_s);
+    QQuickItem *sheet = testsupport::findItem(window->contentItem(), u"cardPicker"_s);
+    if (sheet)
+        QMetaObject::invokeMethod(sheet, "close");
+    PaymentAutofill::setInstance(nullptr);
+    SensitiveActionGate::setInstance(nullptr);
 }
 
 void PaymentAutofillTest::anotherTabNeitherRaisesNorAnswers_data()
