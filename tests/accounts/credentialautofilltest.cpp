@@ -88,6 +88,9 @@ private slots:
 private:
     webview::QuickWebViewController *makeView(bool offTheRecord);
     bool loadAndWait(const QUrl &url);
+    // With the password manager on and the login ann/pw saved for site, opens html served at
+    // /login and waits until the fill is armed.
+    bool openSignIn(ScriptedHttpServer &site, const QByteArray &html);
     QString run(const QString &script);
     // A press and release of the mouse on the element, as the window system delivers it.
     bool clickOn(const QString &selector);
@@ -158,6 +161,20 @@ bool CredentialAutofillTest::loadAndWait(const QUrl &url)
     QSignalSpy finished(m_view, &webview::IWebViewController::pageFinished);
     m_view->load(url);
     return finished.wait(20000);
+}
+
+bool CredentialAutofillTest::openSignIn(ScriptedHttpServer &site, const QByteArray &html)
+{
+    if (!settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true) || !site.listen())
+        return false;
+    site.serve("/login", ScriptedResponse::ok(html, "text/html"));
+    const QUrl page = site.url("/login");
+    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
+    makeView(false);
+    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
+    if (!loadAndWait(page))
+        return false;
+    return QTest::qWaitFor([&checked] { return !checked.isEmpty(); }, 10000) && checked.at(0).at(1).toBool();
 }
 
 QString CredentialAutofillTest::run(const QString &script)
@@ -341,17 +358,8 @@ void CredentialAutofillTest::hiddenFieldsGetNothing()
     QFETCH(QString, click);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    QVERIFY(settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true));
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/login", ScriptedResponse::ok(html, "text/html"));
-    const QUrl page = site.url("/login");
-    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
-    makeView(false);
-    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
-    QVERIFY(loadAndWait(page));
-    QTRY_COMPARE(checked.size(), 1);
-    QVERIFY(checked.at(0).at(1).toBool());
+    QVERIFY(openSignIn(site, html));
     // A page's own events are no user's: pressing and typing dispatched by a script fill nothing.
     QCOMPARE(run(u"(function () { var f = ['[name=u]', '[name=p]'];"
                  " for (var i = 0; i < f.length; i++) { var e = document.querySelector(f[i]);"
@@ -474,16 +482,8 @@ void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing()
     QFETCH(QByteArray, script);
     QFETCH(QString, keys);
     QFETCH(bool, filled);
-    QVERIFY(settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true));
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/login", ScriptedResponse::ok(searchAndSignIn(script), "text/html"));
-    const QUrl page = site.url("/login");
-    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
-    makeView(false);
-    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
-    QVERIFY(loadAndWait(page));
-    QTRY_COMPARE(checked.size(), 1);
+    QVERIFY(openSignIn(site, searchAndSignIn(script)));
     QVERIFY(clickOn(u"#search"_s));
     QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"search\""_s);
     int printable = 0;

@@ -104,9 +104,13 @@ private:
     webview::QuickWebViewController *makeView(const QString &tabId = u"tab_1"_s, QRectF geometry = {0, 0, 800, 600},
                                               bool shown = true);
     bool loadAndWait(const QUrl &url);
+    // Serves html at /pay on site and opens it in a new view.
+    bool openCheckout(ScriptedHttpServer &site, const QByteArray &html);
     QString run(const QString &script);
     // Focuses the card number and answers the picker with the first card; pin "" cancels.
     bool pickAndAnswer(const QString &pin, int *pinDialogs);
+    // Chooses the first card in the open picker, answering the PIN as pickAndAnswer does.
+    bool chooseAnswering(const QString &pin, int *pinDialogs);
     // The user presses the card number and the picker comes, naming the page's host (false: none
     // came).
     bool focusCardNumber();
@@ -192,6 +196,15 @@ bool PaymentAutofillTest::loadAndWait(const QUrl &url)
     return finished.wait(20000);
 }
 
+bool PaymentAutofillTest::openCheckout(ScriptedHttpServer &site, const QByteArray &html)
+{
+    if (!site.listen())
+        return false;
+    site.serve("/pay", ScriptedResponse::ok(html, "text/html"));
+    makeView();
+    return loadAndWait(site.url("/pay"));
+}
+
 QString PaymentAutofillTest::run(const QString &script)
 {
     return runInPage(m_view, script);
@@ -219,8 +232,11 @@ bool PaymentAutofillTest::focusCardNumber()
 
 bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
 {
-    if (!focusCardNumber())
-        return false;
+    return focusCardNumber() && chooseAnswering(pin, pinDialogs);
+}
+
+bool PaymentAutofillTest::chooseAnswering(const QString &pin, int *pinDialogs)
+{
     QObject context;
     QObject::connect(m_gate.get(), &SensitiveActionGate::pinRequested, &context, [&] {
         ++*pinDialogs;
@@ -253,10 +269,7 @@ void PaymentAutofillTest::forgedAskOpensNothing()
 {
     QFETCH(QString, script);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kCheckout));
     QVERIFY(pageReadyForInput(m_window.get(), m_view));
     QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
     run(script + u"; true"_s);
@@ -272,10 +285,7 @@ void PaymentAutofillTest::forgedAskOpensNothing()
 void PaymentAutofillTest::oneAskPerPage()
 {
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kPlainCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kPlainCheckout));
     QVERIFY(focusCardNumber());
     m_autofill->dismiss();
     // Pressed again on the same page, after the picker was closed: no second picker.
@@ -367,12 +377,7 @@ void PaymentAutofillTest::anotherTabNeitherRaisesNorAnswers()
     }
     QCOMPARE(picker.size(), 0);
     int pinDialogs = 0;
-    QObject context;
-    QObject::connect(m_gate.get(), &SensitiveActionGate::pinRequested, &context, [&] {
-        ++pinDialogs;
-        QTimer::singleShot(0, &context, [&] { m_gate->submitPin(u"1234"_s); });
-    });
-    QCOMPARE(awaitTask(m_autofill->chooseTask(m_cardId)), filled);
+    QCOMPARE(chooseAnswering(u"1234"_s, &pinDialogs), filled);
     // The card went to the tab that asked, or nowhere; never to the other one.
     QCOMPARE(runInPage(first, u"document.getElementById('n').value"_s), filled ? u"\"4111111111111111\""_s : u"\"\""_s);
     QCOMPARE(runInPage(second, u"document.getElementById('n').value + document.getElementById('h').value"_s), u"\"\""_s);
@@ -416,20 +421,12 @@ void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing()
     QFETCH(bool, filled);
     m_clock.advance(SensitiveActionGate::kTrustMs + 1);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kPlainCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kPlainCheckout));
     QVERIFY(focusCardNumber());
     if (!script.isEmpty())
         run(script + u"; true"_s);
     int pinDialogs = 0;
-    QObject context;
-    QObject::connect(m_gate.get(), &SensitiveActionGate::pinRequested, &context, [&] {
-        ++pinDialogs;
-        QTimer::singleShot(0, &context, [&] { m_gate->submitPin(u"1234"_s); });
-    });
-    QCOMPARE(awaitTask(m_autofill->chooseTask(m_cardId)), filled);
+    QCOMPARE(chooseAnswering(u"1234"_s, &pinDialogs), filled);
     QCOMPARE(run(u"document.getElementById('n').value + '|' + document.getElementById('h').value"_s),
              filled ? u"\"4111111111111111|Ann \\\"The\\\" O'Neil </script>\""_s : u"\"|\""_s);
 }
@@ -498,10 +495,7 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled()
     QFETCH(QString, value);
     m_clock.advance(SensitiveActionGate::kTrustMs + 1);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kHiddenFields, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kHiddenFields));
     int pinDialogs = 0;
     QVERIFY(pickAndAnswer(u"1234"_s, &pinDialogs));
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
@@ -565,10 +559,7 @@ void PaymentAutofillTest::pageScriptFillsOnlyTheAskingDocument()
     QFETCH(bool, sameOrigin);
     QFETCH(QString, number);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kCheckout));
     QSignalSpy messages(m_view, &webview::IWebViewController::channelMessageReceived);
     QVERIFY(focusCardNumber());
     QString document;
