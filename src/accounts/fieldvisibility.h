@@ -60,30 +60,23 @@ inline QString fieldVisibilityScript()
 // The one rule both fill scripts use for "the user's own input in a field": the page-side function
 // `byUser(event, field)`, true for a press the window system delivered on the field, or a key the
 // window system delivered in the field while it holds the keyboard because the user put it there
-// (pressed it, or moved to it with Tab and the page let the key through). A page's `focus()` while
-// the user types elsewhere makes the user's next keys land in the field, but they are not the
-// user's input in it. The record is kept once per document in the scripts' own world.
+// (pressed it, or moved to it with Tab). A page's `focus()` while the user types elsewhere makes
+// the user's next keys land in the field, but they are not the user's input in it. The record is
+// kept once per document in the scripts' own world.
 inline QString userInputScript()
 {
     return QStringLiteral(R"JS(
   var typing = window.__cvUserInputV1;
   if (!typing) {
-    typing = { field: null, tab: null };
+    typing = { field: null };
     document.addEventListener('pointerdown', function (event) {
       if (event.isTrusted) typing.field = event.target;
     }, true);
-    document.addEventListener('keydown', function (event) {
-      if (!event.isTrusted || event.key !== 'Tab') return;
-      var tab = { event: event, to: null };
-      typing.tab = tab;
-      // The key's own move of the focus comes after every listener of the key has run.
-      setTimeout(function () {
-        if (typing.tab === tab) typing.tab = null;
-        if (tab.to && !tab.event.defaultPrevented && document.activeElement === tab.to) typing.field = tab.to;
-      }, 0);
-    }, true);
+    // The engine tells the focus its own Tab key gave (from an input device) from the focus a
+    // script gave (none), whatever the page's listeners of the key did meanwhile.
     document.addEventListener('focusin', function (event) {
-      if (typing.tab) typing.tab.to = event.target;
+      if (event.isTrusted && event.sourceCapabilities) typing.field = event.target;
+      else if (event.target !== typing.field) typing.field = null;
     }, true);
     Object.defineProperty(window, '__cvUserInputV1', { value: typing });
   }

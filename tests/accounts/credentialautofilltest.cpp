@@ -486,21 +486,9 @@ void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing()
     QVERIFY(openSignIn(site, searchAndSignIn(script)));
     QVERIFY(clickOn(u"#search"_s));
     QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"search\""_s);
-    int printable = 0;
-    for (const QChar key : keys) {
-        if (key == u'\t') {
-            QTest::keyClick(m_window.get(), Qt::Key_Tab);
-            QTRY_VERIFY(run(u"document.activeElement.id"_s) != u"\"search\""_s);
-        } else {
-            QTest::keyClick(m_window.get(), key.toLatin1());
-            ++printable;
-            // Each key has landed somewhere on the page before the next.
-            QTRY_COMPARE(run(u"document.getElementById('search').value.length + document.querySelector('[name=u]')"
-                             ".value.replace('ann', '').length + document.querySelector('[name=p]').value.replace('pw', '').length"_s)
-                             .toInt(),
-                         printable);
-        }
-    }
+    QVERIFY(typeInPage(m_window.get(), m_view, keys,
+                       u"document.getElementById('search').value.length + document.querySelector('[name=u]')"
+                       ".value.replace('ann', '').length + document.querySelector('[name=p]').value.replace('pw', '').length"_s));
     // The fill runs in the frame after the key: two frames later it has run or never will.
     QVERIFY(pageReadyForInput(m_window.get(), m_view));
     QCOMPARE(run(u"document.querySelector('[name=u]').value.indexOf('ann') >= 0"

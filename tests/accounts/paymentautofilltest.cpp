@@ -85,6 +85,8 @@ private slots:
     void forgedAskOpensNothing_data();
     void forgedAskOpensNothing();
     void oneAskPerPage();
+    void keysThePageMovesToTheCardNumberAskNothing_data();
+    void keysThePageMovesToTheCardNumberAskNothing();
     void pickerNamesTheSite();
     void anotherTabNeitherRaisesNorAnswers_data();
     void anotherTabNeitherRaisesNorAnswers();
@@ -297,6 +299,39 @@ void PaymentAutofillTest::oneAskPerPage()
     // A new page in the view may ask once, at the user's press.
     QVERIFY(loadAndWait(site.url("/pay")));
     QVERIFY(focusCardNumber());
+}
+
+void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing_data()
+{
+    // The user presses the holder's field and types ("\t" is Shift+Tab, back to the card number);
+    // the page's script may move the focus meanwhile. asked: whether the picker comes.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("asked");
+    QTest::addRow("the page moves the focus to the card number while the user types")
+        << QByteArray("document.getElementById('h').addEventListener('keydown', function () {"
+                      " document.getElementById('n').focus(); });")
+        << u"abc"_s << false;
+    QTest::addRow("the user moves to the card number with Shift+Tab and types") << QByteArray() << u"\t4"_s << true;
+}
+
+void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, keys);
+    QFETCH(bool, asked);
+    QByteArray page = kPlainCheckout;
+    page.replace("</body>", "<script>" + script + "</script></body>");
+    ScriptedHttpServer site;
+    QVERIFY(openCheckout(site, page));
+    QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QVERIFY(clickInPage(m_window.get(), m_view, u"#h"_s));
+    QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"h\""_s);
+    QVERIFY(typeInPage(m_window.get(), m_view, keys,
+                       u"document.getElementById('n').value.length + document.getElementById('h').value.length"_s,
+                       Qt::ShiftModifier));
+    QVERIFY(channelDrained(m_view));
+    QCOMPARE(picker.size(), asked ? 1 : 0);
 }
 
 void PaymentAutofillTest::pickerNamesTheSite()

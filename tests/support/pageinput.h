@@ -64,4 +64,28 @@ inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *v
     return false;
 }
 
+// Types keys into window as the window system delivers them; "\t" is the Tab key, pressed with
+// tabModifiers. After each character it waits until the page expression landed (how many typed
+// characters have arrived) has grown by one, after a Tab until the page's focus has moved.
+inline bool typeInPage(QQuickWindow *window, webview::IWebViewController *view, const QString &keys, const QString &landed,
+                       Qt::KeyboardModifiers tabModifiers = {})
+{
+    using namespace Qt::StringLiterals;
+    int printable = 0;
+    for (const QChar key : keys) {
+        if (key == u'\t') {
+            const QString before = runInPage(view, u"String(document.activeElement.id)"_s);
+            QTest::keyClick(window, Qt::Key_Tab, tabModifiers);
+            if (!QTest::qWaitFor([&] { return runInPage(view, u"String(document.activeElement.id)"_s) != before; }, 10000))
+                return false;
+            continue;
+        }
+        QTest::keyClick(window, key.toLatin1());
+        ++printable;
+        if (!QTest::qWaitFor([&] { return runInPage(view, landed).toInt() == printable; }, 10000))
+            return false;
+    }
+    return true;
+}
+
 } // namespace corvane::testsupport
