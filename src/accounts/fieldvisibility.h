@@ -42,12 +42,18 @@ inline QString fieldVisibilityScript()
       through.push([all[k], all[k].style.getPropertyValue('pointer-events'), all[k].style.getPropertyPriority('pointer-events')]);
       all[k].style.setProperty('pointer-events', 'auto', 'important');
     }
+    // The same for what an element draws before or after itself: a rule in the first layer of the
+    // document, whose important declarations come before any of the page's.
+    var sheet = document.createElement('style');
+    sheet.textContent = '@layer cvhit { *::before, *::after { pointer-events: auto !important; } }';
+    document.documentElement.insertBefore(sheet, document.documentElement.firstChild);
     var hit = true;
     var points = [[0.5, 0.5], [0.15, 0.5], [0.85, 0.5]];
     for (var i = 0; i < points.length && hit; i++) {
       var at = document.elementFromPoint(r.left + r.width * points[i][0], r.top + r.height * points[i][1]);
       if (at !== el && !(at && el.contains(at))) hit = false;
     }
+    sheet.remove();
     for (var t = 0; t < through.length; t++) {
       if (through[t][1]) through[t][0].style.setProperty('pointer-events', through[t][1], through[t][2]);
       else through[t][0].style.removeProperty('pointer-events');

@@ -433,6 +433,15 @@ void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing_data()
         << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
            "background:white;pointer-events:none'; document.body.appendChild(d)"_s
         << false;
+    QTest::addRow("lays a see-through frame over it, letting presses through")
+        << u"var f = document.createElement('iframe'); f.src = 'about:blank'; f.style.cssText = 'position:fixed;left:0;top:0;"
+           "width:100%;height:100%;border:0;background:transparent;pointer-events:none'; document.body.appendChild(f)"_s
+        << false;
+    QTest::addRow("draws over it from a style rule, letting presses through")
+        << u"var st = document.createElement('style'); st.textContent = 'form { position: relative }"
+           " form::after { content: \"\"; position: absolute; left: 0; top: 0; right: 0; bottom: 0; background: white;"
+           " pointer-events: none !important }'; document.head.appendChild(st)"_s
+        << false;
     QTest::addRow("covers it with a see-through element")
         << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
            "opacity:0.01;background:white'; document.body.appendChild(d)"_s
