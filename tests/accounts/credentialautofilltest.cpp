@@ -120,9 +120,6 @@ void CredentialAutofillTest::initTestCase()
     m_window->resize(800, 600);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    // Keys go to the active window.
-    m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_store = std::make_unique<DataTransferService>(m_secrets, m_prefs);
     m_autofill = std::make_unique<CredentialAutofill>(*m_store);
 }
@@ -484,6 +481,7 @@ void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing()
     QFETCH(bool, filled);
     ScriptedHttpServer site;
     QVERIFY(openSignIn(site, searchAndSignIn(script)));
+    QVERIFY(activateWindow(m_window.get()));
     QVERIFY(clickOn(u"#search"_s));
     QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"search\""_s);
     QVERIFY(typeInPage(m_window.get(), m_view, keys,

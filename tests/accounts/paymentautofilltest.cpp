@@ -147,8 +147,6 @@ void PaymentAutofillTest::initTestCase()
     m_window->resize(800, 600);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     awaitTask(m_secrets.write(platform::PinGate::kPinKey.toString(), u"1234"_s));
     m_pins = std::make_unique<platform::PinGate>(m_prefs, m_secrets);
     m_gate = std::make_unique<SensitiveActionGate>(*m_pins, nullptr);
@@ -325,6 +323,7 @@ void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing()
     ScriptedHttpServer site;
     QVERIFY(openCheckout(site, page));
     QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QVERIFY(activateWindow(m_window.get()));
     QVERIFY(clickInPage(m_window.get(), m_view, u"#h"_s));
     QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"h\""_s);
     QVERIFY(typeInPage(m_window.get(), m_view, keys,

@@ -64,6 +64,13 @@ inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *v
     return false;
 }
 
+// Makes window the active one, which keys go to (other windows on the display may hold it).
+inline bool activateWindow(QQuickWindow *window)
+{
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // Types keys into window as the window system delivers them; "\t" is the Tab key, pressed with
 // tabModifiers. After each character it waits until the page expression landed (how many typed
 // characters have arrived) has grown by one, after a Tab until the page's focus has moved.
@@ -73,6 +80,8 @@ inline bool typeInPage(QQuickWindow *window, webview::IWebViewController *view, 
     using namespace Qt::StringLiterals;
     int printable = 0;
     for (const QChar key : keys) {
+        if (!activateWindow(window))
+            return false;
         if (key == u'\t') {
             const QString before = runInPage(view, u"String(document.activeElement.id)"_s);
             QTest::keyClick(window, Qt::Key_Tab, tabModifiers);
