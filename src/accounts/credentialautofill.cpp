@@ -98,7 +98,8 @@ QString CredentialAutofill::captureScript(const QString &token)
 QString CredentialAutofill::fillScript(const QString &origin, const QString &username, const QString &password)
 {
     // Nothing is filled when the page loads: the login waits for the user's own press or key in a
-    // form (a trusted event; a page's dispatched one is not), and then goes only into the fields of
+    // form (a trusted event; a page's dispatched one is not, nor a key that lands in the field
+    // because the page moved the focus there while the user typed elsewhere), and then goes only into the fields of
     // that form the user can see and type into, in this document of the login's origin.
     static const QString source = QStringLiteral(R"JS((function () {
   var ORIGIN = __ORIGIN__, USER = __USER__, PASS = __PASS__;
@@ -110,6 +111,8 @@ QString CredentialAutofill::fillScript(const QString &origin, const QString &use
   if (window.__cvLoginFill) window.__cvLoginFill.disarm();
   // On screen, in a box of its own, not clipped, not faded and not under another element.
 __SHOWN__
+  // A press on the field, or a key in it after the user put the keyboard there.
+__BY_USER__
   function set(input, value) {
     input.value = value;
     input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -141,7 +144,7 @@ __SHOWN__
   function onInput(event) {
     // The user's own press or key, in a field of the login form they can see.
     var target = event.target;
-    if (!event.isTrusted || !loginField(target)) return;
+    if (!loginField(target) || !byUser(event, target)) return;
     var scope = scopeOf(target);
     if (!scope || !shown(target) || !fields(scope).password) return;
     disarm();
@@ -167,6 +170,7 @@ __SHOWN__
 })())JS");
     QString script = source;
     script.replace(u"__SHOWN__"_s, fieldVisibilityScript());
+    script.replace(u"__BY_USER__"_s, userInputScript());
     script.replace(u"__ORIGIN__"_s, jsonText(origin));
     script.replace(u"__USER__"_s, jsonText(username));
     script.replace(u"__PASS__"_s, jsonText(password));

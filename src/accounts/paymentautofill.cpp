@@ -5,18 +5,22 @@
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/sensitiveactiongate.h"
 #include "i18n/catalogregistry.h"
+#include "platform/displayhost.h"
 #include "platform/jsliteral.h"
 #include "platform/messagebarhost.h"
 #include "platform/origins.h"
 #include "platform/zone.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/webviewtypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -40,6 +44,27 @@ QString pm(const char *key) { return i18n::catalogText(u"payment_methods"_s, QSt
 
 // One text as script text, so that no value can end the string it is written into.
 QString jsonText(const QString &value) { return platform::jsStringLiteral(value); }
+
+// The host as the address bar writes it in its short form: by the confusable rules, without "www.".
+QString addressBarHost(const QUrl &url)
+{
+    QString host = platform::displayHost(url.host(QUrl::FullyEncoded));
+    if (host.startsWith(u"www."_s, Qt::CaseInsensitive))
+        host.remove(0, 4);
+    return host;
+}
+
+// Whether the view is on screen for the user: its item shown (the active tab's, or the split
+// partner's; a background tab's is hidden) in an exposed window.
+bool shownToUser(webview::IWebViewController *controller)
+{
+    const auto *view = qobject_cast<webview::QuickWebViewController *>(controller);
+    const QQuickItem *item = view ? view->viewItem() : nullptr;
+    if (!item || !item->isVisible() || item->width() < 2 || item->height() < 2)
+        return false;
+    const QQuickWindow *window = item->window();
+    return window && window->isExposed() && window->visibility() != QWindow::Minimized;
+}
 
 } // namespace
 
@@ -80,7 +105,7 @@ QString PaymentAutofill::fieldScript(const QString &token)
   crypto.getRandomValues(bytes);
   var DOC = '';
   for (var b = 0; b < bytes.length; b++) DOC += ('0' + bytes[b].toString(16)).slice(-2);
-  var asker = null;
+  var asker = null, askedAt = null;
   var names = { 'cc-number': /card.?num|cc.?num|cardnumber/, 'cc-name': /card.?holder|cc.?name|name.?on.?card/,
                 'cc-exp-month': /exp.?month|cc.?month/, 'cc-exp-year': /exp.?year|cc.?year/,
                 'cc-exp': /expir|cc.?exp/, 'postal-code': /zip|postal/ };
@@ -102,15 +127,23 @@ QString PaymentAutofill::fieldScript(const QString &token)
     for (var key in names) if (names[key].test(name)) return key;
     return null;
   }
-  // What the user can see and type into: the fill scripts' shared rule.
+  // What the user can see and type into, and the user's own input in it: the fill scripts' shared rules.
 __SHOWN__
+__BY_USER__
+  function place(input) {
+    var r = input.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height].join(',');
+  }
   function set(input, value) {
     input.value = value;
     input.dispatchEvent(new Event('input', { bubbles: true }));
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }
   function fill(doc, origin, card) {
-    if (doc !== DOC || origin !== here() || !asker || !asker.isConnected) return 0;
+    // The field that asked, where the user pressed it and in view, in the page the user sees:
+    // one covered, moved or faded since then takes nothing.
+    if (doc !== DOC || origin !== here() || !asker || !shown(asker) || place(asker) !== askedAt) return 0;
+    if (document.visibilityState !== 'visible') return 0;
     var form = asker.form;
     var inputs = form ? form.elements : [asker];
     var filled = 0;
@@ -128,17 +161,22 @@ __SHOWN__
     return filled;
   }
   Object.defineProperty(window, '__cvCardFieldsV1', { value: Object.freeze({ fill: fill }) });
-  document.addEventListener('focusin', function (event) {
+  // One ask per document, at the user's own press or key in an empty card number they can see.
+  function onInput(event) {
     try {
       var input = event.target;
-      if (asker || !isCardNumber(input) || input.value) return;
+      if (asker || !isCardNumber(input) || input.value || !byUser(event, input) || !shown(input)) return;
       asker = input;
+      askedAt = place(input);
       window.CorvanePayment.postMessage(JSON.stringify({ token: TOKEN, type: 'cardField', doc: DOC }));
     } catch (e) {}
-  }, true);
+  }
+  document.addEventListener('pointerdown', onInput, true);
+  document.addEventListener('keydown', onInput, true);
 })();)JS");
     QString script = source;
     script.replace(u"__SHOWN__"_s, fieldVisibilityScript());
+    script.replace(u"__BY_USER__"_s, userInputScript());
     script.replace(u"__TOKEN__"_s, jsonText(token));
     return script;
 }
@@ -171,7 +209,10 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
     // Every load the view starts makes what was asked before it belong to another document.
     m_loads.insert(controller, 0);
     connect(controller, &webview::IWebViewController::pageStarted, this, [this, controller] { ++m_loads[controller]; });
-    connect(controller, &QObject::destroyed, this, [this, controller] { m_loads.remove(controller); });
+    connect(controller, &QObject::destroyed, this, [this, controller] {
+        m_loads.remove(controller);
+        m_asked.remove(controller);
+    });
     controller->registerChannel(webview::PageChannels::Payment, [this, view, token](const webview::ChannelMessage &message) {
         if (!view)
             return;
@@ -184,7 +225,17 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
             return;
         }
         // The ask belongs to the address the view showed when it arrived, whatever the message says.
-        const Asker asker{document, platform::originKey(message.pageUrl), m_loads.value(view.data())};
+        const Asker asker{document, platform::originKey(message.pageUrl), m_loads.value(view.data()),
+                          addressBarHost(message.pageUrl)};
+        if (!mayAsk(view, asker)) {
+            qCInfo(lcPersonalData) << "A card ask the user did not make in the tab they see was refused";
+            emit askRefused();
+            return;
+        }
+        // The sheet is this asker's from now on: no other ask takes it while the cards load.
+        m_pending = view;
+        m_asker = asker;
+        m_asked.insert(view.data(), asker.loads);
         platform::Zone::spawn(showPaymentAutofillSheet(view, asker));
     });
     controller->addDocumentCreationScript(fieldScript(token), webview::ScriptWorld::Application, false);
@@ -196,9 +247,23 @@ bool PaymentAutofill::isDocumentId(const QString &text)
     return hex.match(text).hasMatch();
 }
 
+bool PaymentAutofill::mayAsk(webview::IWebViewController *controller, const Asker &asker) const
+{
+    // One sheet at a time, one ask per page a view shows, and only at the user's own press or key
+    // in the view they see.
+    if (m_pending)
+        return false;
+    const auto asked = m_asked.constFind(controller);
+    if (asked != m_asked.constEnd() && *asked == asker.loads)
+        return false;
+    return controller->hadRecentUserGesture(askGestureMs) && stillHolds(controller, asker);
+}
+
 bool PaymentAutofill::stillHolds(webview::IWebViewController *controller, const Asker &asker) const
 {
-    if (!controller || asker.origin.isEmpty())
+    // Every ask and every fill passes here: the view is the one on screen, still on the asker's
+    // page.
+    if (!controller || asker.origin.isEmpty() || !shownToUser(controller))
         return false;
     const QUrl page = controller->url();
     if (page.scheme() != u"https"_s && page.scheme() != u"http"_s)
@@ -211,14 +276,19 @@ QCoro::Task<> PaymentAutofill::showPaymentAutofillSheet(webview::IWebViewControl
     QPointer<PaymentAutofill> self(this);
     const QPointer<webview::IWebViewController> view(controller);
     co_await m_cards.load();
-    if (!self || !view || !stillHolds(view, asker))
+    if (!self)
         co_return;
-    m_pending = view;
-    m_asker = asker;
+    if (!view || !stillHolds(view, asker)) {
+        if (m_pending == view && m_asker.document == asker.document) {
+            m_pending.clear();
+            m_asker = {};
+        }
+        co_return;
+    }
     QVariantList entries;
     for (const QVariantMap &entry : m_cards.safePickerEntries())
         entries.append(entry);
-    emit pickerRequested(entries);
+    emit pickerRequested(entries, asker.host);
 }
 
 QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewController *controller, Asker asker, PaymentCard card)

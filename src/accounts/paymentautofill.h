@@ -24,12 +24,15 @@ class PaymentMethodsService;
 class SensitiveActionGate;
 
 // Saved cards on checkout pages: a card-field script in the isolated world of the main frame asks,
-// on the payment channel, for the picker when an empty card-number field gets focus; the picker
-// (drawn by the dialog host) lists the cards without their numbers; the chosen card is filled only
-// after the gate that guards viewing cards has passed, only into the document and origin that
-// asked and only into the visible fields of the asking form; its values reach the page through a
-// JSON encoder. Messages carry the per-view token the script was injected with; anything else a
-// page posts is dropped.
+// on the payment channel, for the picker at the user's own press or key in an empty card-number
+// field they see, once per page; the ask counts only from the view on screen that the user's input
+// reached, and only while no picker is open. The picker (drawn by the dialog host) names the asking
+// site as the address bar writes its host and lists the cards without their numbers; the chosen
+// card is filled only after the gate that guards viewing cards has passed, only while the asking
+// view is still on screen with the document and origin that asked, only when the asking field is
+// still visible where the user pressed it, and only into the visible fields of the asking form;
+// its values reach the page through a JSON encoder. Messages carry the per-view token the script
+// was injected with; anything else a page posts is dropped.
 class PaymentAutofill : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,7 +53,11 @@ public:
         QString document;
         QString origin;
         quint64 loads = 0;
+        // The asking site as the address bar shows it, for the picker.
+        QString host;
     };
+    // How recent the user's press or key in the view must be for its page's ask to count.
+    static constexpr qint64 askGestureMs = 2000;
 
     // Loads the cards and asks the dialog host for the picker for this view, unless the view has
     // moved on from the asker meanwhile.
@@ -71,8 +78,12 @@ public:
     static bool isDocumentId(const QString &text);
 
 signals:
-    // {id, label, subtitle, brand, last4} per card (empty: the "no saved cards" text).
-    void pickerRequested(const QVariantList &entries);
+    // {id, label, subtitle, brand, last4} per card (empty: the "no saved cards" text), and the
+    // site that will receive the card.
+    void pickerRequested(const QVariantList &entries, const QString &site);
+    // An ask with the right token was refused (not the user's, not the view on screen, asked
+    // before on this page, or another picker open).
+    void askRefused();
     // A message on the channel was refused (no token).
     void messageRefused();
     // A card went into the page (for tests and diagnostics).
@@ -82,12 +93,15 @@ private:
     PaymentMethodsService &m_cards;
     SensitiveActionGate &m_gate;
     bool stillHolds(webview::IWebViewController *controller, const Asker &asker) const;
+    bool mayAsk(webview::IWebViewController *controller, const Asker &asker) const;
 
     // The view whose page asked for the picker that is open, and who in it asked.
     QPointer<webview::IWebViewController> m_pending;
     Asker m_asker;
     // Loads started per attached view.
     QHash<const webview::IWebViewController *, quint64> m_loads;
+    // Per attached view, the load whose page has asked.
+    QHash<const webview::IWebViewController *, quint64> m_asked;
 };
 
 } // namespace corvane::accounts

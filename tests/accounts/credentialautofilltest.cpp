@@ -7,6 +7,7 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/pageinput.h"
 #include "support/scriptedhttpserver.h"
 #include "platform/messagebarhost.h"
 #include "webview/quickwebviewcontroller.h"
@@ -55,6 +56,16 @@ QByteArray hiddenSignIn(const QByteArray &formStyle, const QByteArray &passwordS
            "</body></html>";
 }
 
+// A search box above a sign-in form; extra is the page's own script.
+QByteArray searchAndSignIn(const QByteArray &extra)
+{
+    return "<html><body style='margin:0'><input type='search' id='search' style='width:200px;height:30px'>"
+           "<form id='f' action='/done' method='post'>"
+           "<input type='text' name='u' style='width:200px;height:30px'>"
+           "<input type='password' name='p' style='width:200px;height:30px'>"
+           "<button type='submit'>Go</button></form><script>" + extra + "</script></body></html>";
+}
+
 } // namespace
 
 // Logins saved from and filled into real pages, served on loopback.
@@ -71,10 +82,15 @@ private slots:
     void hiddenFieldsGetNothing();
     void anotherLoginIsOfferedNotReplaced_data();
     void anotherLoginIsOfferedNotReplaced();
+    void keysThePageMovesIntoTheFormFillNothing_data();
+    void keysThePageMovesIntoTheFormFillNothing();
 
 private:
     webview::QuickWebViewController *makeView(bool offTheRecord);
     bool loadAndWait(const QUrl &url);
+    // With the password manager on and the login ann/pw saved for site, opens html served at
+    // /login and waits until the fill is armed.
+    bool openSignIn(ScriptedHttpServer &site, const QByteArray &html);
     QString run(const QString &script);
     // A press and release of the mouse on the element, as the window system delivers it.
     bool clickOn(const QString &selector);
@@ -144,35 +160,28 @@ bool CredentialAutofillTest::loadAndWait(const QUrl &url)
     return finished.wait(20000);
 }
 
+bool CredentialAutofillTest::openSignIn(ScriptedHttpServer &site, const QByteArray &html)
+{
+    if (!settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true) || !site.listen())
+        return false;
+    site.serve("/login", ScriptedResponse::ok(html, "text/html"));
+    const QUrl page = site.url("/login");
+    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
+    makeView(false);
+    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
+    if (!loadAndWait(page))
+        return false;
+    return QTest::qWaitFor([&checked] { return !checked.isEmpty(); }, 10000) && checked.at(0).at(1).toBool();
+}
+
 QString CredentialAutofillTest::run(const QString &script)
 {
-    QFuture<webview::ScriptResult> future = m_view->runScript(script);
-    const webview::ScriptResult result = awaitTask([](QFuture<webview::ScriptResult> f) -> QCoro::Task<webview::ScriptResult> {
-        co_return co_await f;
-    }(future));
-    return result.ok ? result.json : QString();
+    return runInPage(m_view, script);
 }
 
 bool CredentialAutofillTest::clickOn(const QString &selector)
 {
-    // The engine drops input that arrives before the page's first frames are on screen: wait for
-    // two animation frames in the page, then for the window to show one.
-    run(u"window.__cvPainted = false; requestAnimationFrame(function () {"
-        " requestAnimationFrame(function () { window.__cvPainted = true; }); }); true"_s);
-    if (!QTest::qWaitFor([this] { return run(u"window.__cvPainted"_s) == u"true"_s; }, 10000))
-        return false;
-    QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
-    m_window->update();
-    if (!swapped.wait(10000))
-        return false;
-    const QString json = run(u"(function () { var r = document.querySelector('%1').getBoundingClientRect();"
-                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s.arg(selector));
-    const QJsonArray at = QJsonDocument::fromJson(json.toUtf8()).array();
-    if (at.size() != 2 || !m_view->viewItem())
-        return false;
-    const QPointF scene = m_view->viewItem()->mapToScene(QPointF(at[0].toDouble(), at[1].toDouble()));
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scene.toPoint());
-    return true;
+    return clickInPage(m_window.get(), m_view, selector);
 }
 
 QJsonObject CredentialAutofillTest::storedLogins() const
@@ -346,17 +355,8 @@ void CredentialAutofillTest::hiddenFieldsGetNothing()
     QFETCH(QString, click);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    QVERIFY(settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::PasswordManager, true));
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/login", ScriptedResponse::ok(html, "text/html"));
-    const QUrl page = site.url("/login");
-    awaitTask(m_store->saveCredential(page.host(), u"ann"_s, u"pw"_s, CredentialAutofill::originOf(page)));
-    makeView(false);
-    QSignalSpy checked(m_autofill.get(), &CredentialAutofill::fillChecked);
-    QVERIFY(loadAndWait(page));
-    QTRY_COMPARE(checked.size(), 1);
-    QVERIFY(checked.at(0).at(1).toBool());
+    QVERIFY(openSignIn(site, html));
     // A page's own events are no user's: pressing and typing dispatched by a script fill nothing.
     QCOMPARE(run(u"(function () { var f = ['[name=u]', '[name=p]'];"
                  " for (var i = 0; i < f.length; i++) { var e = document.querySelector(f[i]);"
@@ -450,6 +450,48 @@ void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced()
     QCOMPARE(entry.value(u"username"_s).toString(), keptUser);
     QCOMPARE(entry.value(u"password"_s).toString(), keptPassword);
     QCOMPARE(offers.size(), offered ? 1 : 0);
+}
+
+void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing_data()
+{
+    // The user presses the search box and types keys ("\t" is the Tab key); the page's script may
+    // move the focus meanwhile. filled: whether the login went into the form.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("filled");
+    QTest::addRow("the page moves the focus into the form while the user types")
+        << QByteArray("document.getElementById('search').addEventListener('keydown', function () {"
+                      " document.querySelector('[name=u]').focus(); });")
+        << u"abc"_s << false;
+    QTest::addRow("the page moves the focus from a timer")
+        << QByteArray("document.getElementById('search').addEventListener('input', function () {"
+                      " setTimeout(function () { document.querySelector('[name=p]').focus(); }, 0); });")
+        << u"abc"_s << false;
+    QTest::addRow("the page stops the Tab key and moves the focus itself")
+        << QByteArray("document.getElementById('search').addEventListener('keydown', function (e) {"
+                      " if (e.key === 'Tab') { e.preventDefault(); document.querySelector('[name=u]').focus(); } });")
+        << u"\tx"_s << false;
+    QTest::addRow("the user moves into the form with Tab") << QByteArray() << u"\tx"_s << true;
+}
+
+void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, keys);
+    QFETCH(bool, filled);
+    ScriptedHttpServer site;
+    QVERIFY(openSignIn(site, searchAndSignIn(script)));
+    QVERIFY(activateWindow(m_window.get()));
+    QVERIFY(clickOn(u"#search"_s));
+    QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"search\""_s);
+    QVERIFY(typeInPage(m_window.get(), m_view, keys,
+                       u"document.getElementById('search').value.length + document.querySelector('[name=u]')"
+                       ".value.replace('ann', '').length + document.querySelector('[name=p]').value.replace('pw', '').length"_s));
+    // The fill runs in the frame after the key: two frames later it has run or never will.
+    QVERIFY(pageReadyForInput(m_window.get(), m_view));
+    QCOMPARE(run(u"document.querySelector('[name=u]').value.indexOf('ann') >= 0"
+                 " || document.querySelector('[name=p]').value.indexOf('pw') >= 0"_s),
+             filled ? u"true"_s : u"false"_s);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(CredentialAutofillTest)

@@ -9,9 +9,12 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
+#include "support/pageinput.h"
+#include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/pagechannels.h"
 #include "webview/quickwebviewcontroller.h"
+#include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
 
 #include <QCoroFuture>
@@ -58,6 +61,12 @@ const QByteArray kHiddenFields = "<html><body><form>"
                                  "<input id='right' style='position:absolute;left:100000px' autocomplete='cc-name'>"
                                  "</form><form><input id='other' autocomplete='cc-number'></form></body></html>";
 
+// The checkout's card fields, each in a box of its own at the top of the page.
+const QByteArray kPlainCheckout = "<html><body style='margin:0'><form>"
+                                  "<input id='n' autocomplete='cc-number' style='width:200px;height:30px'>"
+                                  "<input id='h' name='cardholder' style='width:200px;height:30px'>"
+                                  "<input id='z' name='zip' style='width:200px;height:30px'></form></body></html>";
+
 // Another origin of the same loopback server: "localhost" instead of "127.0.0.1".
 QUrl otherOrigin(QUrl url)
 {
@@ -73,7 +82,16 @@ class PaymentAutofillTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void forgedAskOpensNothing_data();
     void forgedAskOpensNothing();
+    void oneAskPerPage();
+    void keysThePageMovesToTheCardNumberAskNothing_data();
+    void keysThePageMovesToTheCardNumberAskNothing();
+    void pickerNamesTheSite();
+    void anotherTabNeitherRaisesNorAnswers_data();
+    void anotherTabNeitherRaisesNorAnswers();
+    void fieldChangedSinceTheAskGetsNothing_data();
+    void fieldChangedSinceTheAskGetsNothing();
     void chosenCardFillsAfterThePin_data();
     void chosenCardFillsAfterThePin();
     void onlyVisibleFieldsOfTheAskingFormAreFilled_data();
@@ -84,14 +102,25 @@ private slots:
     void pageScriptFillsOnlyTheAskingDocument();
 
 private:
-    void makeView();
+    // A view of its own tab in the test window, its item at geometry (hidden: a background tab).
+    webview::QuickWebViewController *makeView(const QString &tabId = u"tab_1"_s, QRectF geometry = {0, 0, 800, 600},
+                                              bool shown = true);
     bool loadAndWait(const QUrl &url);
+    // Serves html at /pay on site and opens it in a new view.
+    bool openCheckout(ScriptedHttpServer &site, const QByteArray &html);
     QString run(const QString &script);
     // Focuses the card number and answers the picker with the first card; pin "" cancels.
     bool pickAndAnswer(const QString &pin, int *pinDialogs);
-    // Focuses the card number and waits for the picker (false: none came).
+    // Chooses the first card in the open picker, answering the PIN as pickAndAnswer does.
+    bool chooseAnswering(const QString &pin, int *pinDialogs);
+    // The user presses the card number and the picker comes, naming the page's host (false: none
+    // came).
     bool focusCardNumber();
+    // Waits until every message the page posted on the payment channel before now has been
+    // handled: a tokenless one posted after them is refused in turn.
+    bool channelDrained(webview::QuickWebViewController *view);
 
+    webview::UserGestureTracker m_gestures;
     QTemporaryDir m_tmp;
     platform::FakeClock m_clock;
     std::unique_ptr<webview::WebProfiles> m_profiles;
@@ -136,22 +165,28 @@ void PaymentAutofillTest::cleanup()
         delete *it;
     m_made.clear();
     m_view = nullptr;
+    m_gestures.forgetTab(u"tab_1"_s);
+    m_gestures.forgetTab(u"tab_2"_s);
+    // No picker of an earlier case left open.
+    m_autofill->dismiss();
 }
 
-void PaymentAutofillTest::makeView()
+webview::QuickWebViewController *PaymentAutofillTest::makeView(const QString &tabId, QRectF geometry, bool shown)
 {
-    m_view = new webview::QuickWebViewController(u"tab_1"_s, m_profiles->ordinary());
+    m_view = new webview::QuickWebViewController(tabId, m_profiles->ordinary());
     m_made.prepend(m_view);
+    m_view->setGestureTracker(&m_gestures);
     m_autofill->attach(m_view);
     QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n",
-                      QUrl(u"qrc:/test/Item.qml"_s));
-    auto *item = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{u"controller"_s, QVariant::fromValue<QObject *>(m_view)}}));
+    component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView {}\n", QUrl(u"qrc:/test/Item.qml"_s));
+    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{u"controller"_s, QVariant::fromValue<QObject *>(m_view)}, {u"x"_s, geometry.x()}, {u"y"_s, geometry.y()},
+         {u"width"_s, geometry.width()}, {u"height"_s, geometry.height()}, {u"visible"_s, shown}}));
     if (item) {
         item->setParentItem(m_window->contentItem());
         m_made.append(item);
     }
+    return m_view;
 }
 
 bool PaymentAutofillTest::loadAndWait(const QUrl &url)
@@ -161,35 +196,47 @@ bool PaymentAutofillTest::loadAndWait(const QUrl &url)
     return finished.wait(20000);
 }
 
+bool PaymentAutofillTest::openCheckout(ScriptedHttpServer &site, const QByteArray &html)
+{
+    if (!site.listen())
+        return false;
+    site.serve("/pay", ScriptedResponse::ok(html, "text/html"));
+    makeView();
+    return loadAndWait(site.url("/pay"));
+}
+
 QString PaymentAutofillTest::run(const QString &script)
 {
-    QFuture<webview::ScriptResult> future = m_view->runScript(script);
-    const webview::ScriptResult result = awaitTask([](QFuture<webview::ScriptResult> f) -> QCoro::Task<webview::ScriptResult> {
-        co_return co_await f;
-    }(future));
-    return result.ok ? result.json : QString();
+    return runInPage(m_view, script);
+}
+
+bool PaymentAutofillTest::channelDrained(webview::QuickWebViewController *view)
+{
+    QSignalSpy refused(m_autofill.get(), &PaymentAutofill::messageRefused);
+    runInPage(view, u"window.postMessage({__corvaneChannel: 'CorvanePayment', message: JSON.stringify("
+                    "{token: 'marker', type: 'cardField'})}, '*'); true"_s);
+    return QTest::qWaitFor([&refused] { return !refused.isEmpty(); }, 10000);
 }
 
 bool PaymentAutofillTest::focusCardNumber()
 {
     QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
-    // The card number gets focus. The Xvfb window holds no keyboard focus, so the focus event is
-    // sent to the field directly.
-    QFuture<webview::ScriptResult> focused = m_view->runScript(
-        u"document.getElementById('n').dispatchEvent(new FocusEvent('focusin', {bubbles: true})); true"_s,
-        webview::ScriptWorld::Application);
-    awaitTask([](QFuture<webview::ScriptResult> f) -> QCoro::Task<webview::ScriptResult> { co_return co_await f; }(focused));
-    if (picker.isEmpty() && !picker.wait(10000))
+    if (!clickInPage(m_window.get(), m_view, u"#n"_s))
+        return false;
+    if (!QTest::qWaitFor([&picker] { return !picker.isEmpty(); }, 10000))
         return false;
     const QVariantList entries = picker.at(0).at(0).toList();
-    return entries.size() == 1 && entries.at(0).toMap().value(u"id"_s).toString() == m_cardId
-        && !entries.at(0).toMap().contains(u"number"_s);
+    return picker.size() == 1 && entries.size() == 1 && entries.at(0).toMap().value(u"id"_s).toString() == m_cardId
+        && !entries.at(0).toMap().contains(u"number"_s) && picker.at(0).at(1).toString() == m_view->url().host();
 }
 
 bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
 {
-    if (!focusCardNumber())
-        return false;
+    return focusCardNumber() && chooseAnswering(pin, pinDialogs);
+}
+
+bool PaymentAutofillTest::chooseAnswering(const QString &pin, int *pinDialogs)
+{
     QObject context;
     QObject::connect(m_gate.get(), &SensitiveActionGate::pinRequested, &context, [&] {
         ++*pinDialogs;
@@ -203,23 +250,228 @@ bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
     return awaitTask(m_autofill->chooseTask(m_cardId));
 }
 
+void PaymentAutofillTest::forgedAskOpensNothing_data()
+{
+    // What the page's own script does to open the picker without the user.
+    QTest::addColumn<QString>("script");
+    QTest::addRow("a message on the channel")
+        << u"window.postMessage({__corvaneChannel: 'CorvanePayment', message: JSON.stringify("
+           "{token: 'guess', type: 'cardField'})}, '*')"_s;
+    QTest::addRow("a focus event it fires")
+        << u"document.getElementById('n').dispatchEvent(new FocusEvent('focusin', {bubbles: true}))"_s;
+    QTest::addRow("a press and a key it fires")
+        << u"var n = document.getElementById('n'); n.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true}));"
+           " n.dispatchEvent(new KeyboardEvent('keydown', {bubbles: true, key: '4'}))"_s;
+    QTest::addRow("focus() on the field") << u"document.getElementById('n').focus()"_s;
+}
+
 void PaymentAutofillTest::forgedAskOpensNothing()
 {
+    QFETCH(QString, script);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kCheckout));
+    QVERIFY(pageReadyForInput(m_window.get(), m_view));
     QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
-    QSignalSpy refused(m_autofill.get(), &PaymentAutofill::messageRefused);
-    run(u"window.postMessage({__corvaneChannel: 'CorvanePayment', message: JSON.stringify("
-        "{token: 'guess', type: 'cardField'})}, '*'); true"_s);
-    QTRY_COMPARE(refused.size(), 1);
+    run(script + u"; true"_s);
+    QVERIFY(channelDrained(m_view));
     QCOMPARE(picker.size(), 0);
     // Without an open picker a choice fills nothing and asks for no PIN.
     QSignalSpy asked(m_gate.get(), &SensitiveActionGate::pinRequested);
     QVERIFY(!awaitTask(m_autofill->chooseTask(m_cardId)));
     QCOMPARE(asked.size(), 0);
+    QCOMPARE(run(u"document.getElementById('n').value"_s), u"\"\""_s);
+}
+
+void PaymentAutofillTest::oneAskPerPage()
+{
+    ScriptedHttpServer site;
+    QVERIFY(openCheckout(site, kPlainCheckout));
+    QVERIFY(focusCardNumber());
+    m_autofill->dismiss();
+    // Pressed again on the same page, after the picker was closed: no second picker.
+    QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QVERIFY(clickInPage(m_window.get(), m_view, u"#n"_s));
+    QVERIFY(pageReadyForInput(m_window.get(), m_view));
+    QVERIFY(channelDrained(m_view));
+    QCOMPARE(picker.size(), 0);
+    // A new page in the view may ask once, at the user's press.
+    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(focusCardNumber());
+}
+
+void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing_data()
+{
+    // The user presses the holder's field and types ("\t" is Shift+Tab, back to the card number);
+    // the page's script may move the focus meanwhile. asked: whether the picker comes.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("asked");
+    QTest::addRow("the page moves the focus to the card number while the user types")
+        << QByteArray("document.getElementById('h').addEventListener('keydown', function () {"
+                      " document.getElementById('n').focus(); });")
+        << u"abc"_s << false;
+    QTest::addRow("the user moves to the card number with Shift+Tab and types") << QByteArray() << u"\t4"_s << true;
+}
+
+void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, keys);
+    QFETCH(bool, asked);
+    QByteArray page = kPlainCheckout;
+    page.replace("</body>", "<script>" + script + "</script></body>");
+    ScriptedHttpServer site;
+    QVERIFY(openCheckout(site, page));
+    QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QVERIFY(activateWindow(m_window.get()));
+    QVERIFY(clickInPage(m_window.get(), m_view, u"#h"_s));
+    QTRY_COMPARE(run(u"document.activeElement.id"_s), u"\"h\""_s);
+    QVERIFY(typeInPage(m_window.get(), m_view, keys,
+                       u"document.getElementById('n').value.length + document.getElementById('h').value.length"_s,
+                       Qt::ShiftModifier));
+    QVERIFY(channelDrained(m_view));
+    QCOMPARE(picker.size(), asked ? 1 : 0);
+}
+
+void PaymentAutofillTest::pickerNamesTheSite()
+{
+    // The dialog host of the app, in a window of its own beside the page's.
+    PaymentAutofill::setInstance(m_autofill.get());
+    SensitiveActionGate::setInstance(m_gate.get());
+    QQmlComponent host(m_engine.get());
+    host.setData("import QtQuick\nimport QtQuick.Controls\n"
+                 "ApplicationWindow { width: 600; height: 600; visible: true\n"
+                 "  Loader { anchors.fill: parent; source: 'qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml' } }\n",
+                 QUrl(u"qrc:/pickertest.qml"_s));
+    std::unique_ptr<QObject> root(host.create());
+    QVERIFY2(root, qPrintable(host.errorString()));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kPlainCheckout, "text/html"));
+    makeView();
+    QVERIFY(loadAndWait(otherOrigin(site.url("/pay"))));
+    QVERIFY(focusCardNumber());
+    QQuickItem *named = nullptr;
+    QTRY_VERIFY((named = testsupport::findItem(window->contentItem(), u"cardPickerSite"_s)) && named->isVisible());
+    QCOMPARE(named->property("text").toString(), u"The card you pick goes to localhost."_s);
+    QQuickItem *sheet = testsupport::findItem(window->contentItem(), u"cardPicker"_s);
+    if (sheet)
+        QMetaObject::invokeMethod(sheet, "close");
+    PaymentAutofill::setInstance(nullptr);
+    SensitiveActionGate::setInstance(nullptr);
+}
+
+void PaymentAutofillTest::anotherTabNeitherRaisesNorAnswers_data()
+{
+    // What happens while the first tab's picker is open, before the user picks a card: the second
+    // tab's page tries to ask (its script, or the user's own press in it with both on screen), or
+    // the user switches to the second tab. filled: whether the first tab's form got the card.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("filled");
+    QTest::addRow("the background tab's script asks") << u"script"_s << true;
+    QTest::addRow("the user presses the other tab's card field") << u"press"_s << true;
+    QTest::addRow("the user switches to the other tab") << u"switch"_s << false;
+}
+
+void PaymentAutofillTest::anotherTabNeitherRaisesNorAnswers()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, filled);
+    m_clock.advance(SensitiveActionGate::kTrustMs + 1);
+    ScriptedHttpServer site;
+    QVERIFY(site.listen());
+    site.serve("/pay", ScriptedResponse::ok(kPlainCheckout, "text/html"));
+    // Two tabs in one window: the first on top, the second below it (shown only where the row
+    // has both on screen), each on its own origin.
+    const bool both = meanwhile == u"press"_s;
+    webview::QuickWebViewController *second = makeView(u"tab_2"_s, {0, 300, 800, 300}, both);
+    auto *secondItem = qobject_cast<QQuickItem *>(m_made.last());
+    QVERIFY(secondItem);
+    QVERIFY(loadAndWait(otherOrigin(site.url("/pay"))));
+    webview::QuickWebViewController *first = makeView(u"tab_1"_s, {0, 0, 800, 300});
+    auto *firstItem = qobject_cast<QQuickItem *>(m_made.last());
+    QVERIFY(firstItem);
+    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(focusCardNumber());
+    QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QSignalSpy refused(m_autofill.get(), &PaymentAutofill::askRefused);
+    if (meanwhile == u"script"_s) {
+        runInPage(second, u"var n = document.getElementById('n');"
+                          " n.dispatchEvent(new FocusEvent('focusin', {bubbles: true})); n.focus(); true"_s);
+        QVERIFY(channelDrained(second));
+    } else if (meanwhile == u"press"_s) {
+        QVERIFY(clickInPage(m_window.get(), second, u"#n"_s));
+        QTRY_COMPARE(refused.size(), 1);
+    } else {
+        firstItem->setVisible(false);
+        secondItem->setVisible(true);
+        QVERIFY(pageReadyForInput(m_window.get(), second));
+    }
+    QCOMPARE(picker.size(), 0);
+    int pinDialogs = 0;
+    QCOMPARE(chooseAnswering(u"1234"_s, &pinDialogs), filled);
+    // The card went to the tab that asked, or nowhere; never to the other one.
+    QCOMPARE(runInPage(first, u"document.getElementById('n').value"_s), filled ? u"\"4111111111111111\""_s : u"\"\""_s);
+    QCOMPARE(runInPage(second, u"document.getElementById('n').value + document.getElementById('h').value"_s), u"\"\""_s);
+}
+
+void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing_data()
+{
+    // What the page does to its form while the picker is open; filled: whether the card goes in.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("filled");
+    QTest::addRow("nothing") << QString() << true;
+    QTest::addRow("covers the card number with its own element")
+        << u"var r = document.getElementById('n').getBoundingClientRect(); var d = document.createElement('div');"
+           " d.style.cssText = 'position:fixed;background:white;left:' + r.left + 'px;top:' + r.top + 'px;width:' +"
+           " r.width + 'px;height:' + r.height + 'px'; document.body.appendChild(d)"_s
+        << false;
+    QTest::addRow("draws its own form over it, letting presses through")
+        << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
+           "background:white;pointer-events:none'; document.body.appendChild(d)"_s
+        << false;
+    QTest::addRow("lays a see-through frame over it, letting presses through")
+        << u"var f = document.createElement('iframe'); f.src = 'about:blank'; f.style.cssText = 'position:fixed;left:0;top:0;"
+           "width:100%;height:100%;border:0;background:transparent;pointer-events:none'; document.body.appendChild(f)"_s
+        << false;
+    QTest::addRow("draws over it from a style rule, letting presses through")
+        << u"var st = document.createElement('style'); st.textContent = 'form { position: relative }"
+           " form::after { content: \"\"; position: absolute; left: 0; top: 0; right: 0; bottom: 0; background: white;"
+           " pointer-events: none !important }'; document.head.appendChild(st)"_s
+        << false;
+    QTest::addRow("covers it with a see-through element")
+        << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
+           "opacity:0.01;background:white'; document.body.appendChild(d)"_s
+        << false;
+    QTest::addRow("moves the card number elsewhere") << u"document.getElementById('n').style.marginLeft = '300px'"_s << false;
+    QTest::addRow("fades the card number") << u"document.getElementById('n').style.opacity = '0.3'"_s << false;
+    QTest::addRow("masks the card number away")
+        << u"document.getElementById('n').style.webkitMaskImage = 'linear-gradient(transparent, transparent)'"_s << false;
+    QTest::addRow("blends the card number into the page")
+        << u"document.getElementById('n').style.mixBlendMode = 'screen'"_s << false;
+    QTest::addRow("turns the card number's back to the user")
+        << u"var n = document.getElementById('n'); n.style.transform = 'rotateY(180deg)'; n.style.backfaceVisibility = 'hidden'"_s
+        << false;
+    QTest::addRow("swaps in another field where it was")
+        << u"var n = document.getElementById('n'); var m = n.cloneNode(); n.replaceWith(m)"_s << false;
+}
+
+void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, filled);
+    m_clock.advance(SensitiveActionGate::kTrustMs + 1);
+    ScriptedHttpServer site;
+    QVERIFY(openCheckout(site, kPlainCheckout));
+    QVERIFY(focusCardNumber());
+    if (!script.isEmpty())
+        run(script + u"; true"_s);
+    int pinDialogs = 0;
+    QCOMPARE(chooseAnswering(u"1234"_s, &pinDialogs), filled);
+    QCOMPARE(run(u"document.getElementById('n').value + '|' + document.getElementById('h').value"_s),
+             filled ? u"\"4111111111111111|Ann \\\"The\\\" O'Neil </script>\""_s : u"\"|\""_s);
 }
 
 void PaymentAutofillTest::chosenCardFillsAfterThePin_data()
@@ -286,10 +538,7 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled()
     QFETCH(QString, value);
     m_clock.advance(SensitiveActionGate::kTrustMs + 1);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kHiddenFields, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kHiddenFields));
     int pinDialogs = 0;
     QVERIFY(pickAndAnswer(u"1234"_s, &pinDialogs));
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
@@ -353,10 +602,7 @@ void PaymentAutofillTest::pageScriptFillsOnlyTheAskingDocument()
     QFETCH(bool, sameOrigin);
     QFETCH(QString, number);
     ScriptedHttpServer site;
-    QVERIFY(site.listen());
-    site.serve("/pay", ScriptedResponse::ok(kCheckout, "text/html"));
-    makeView();
-    QVERIFY(loadAndWait(site.url("/pay")));
+    QVERIFY(openCheckout(site, kCheckout));
     QSignalSpy messages(m_view, &webview::IWebViewController::channelMessageReceived);
     QVERIFY(focusCardNumber());
     QString document;

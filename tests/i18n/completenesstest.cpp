@@ -369,7 +369,7 @@ void CompletenessTest::statedCounts_data()
     row("quality", "main", 36, "2x36");
     row("auth_cookie", "main", 36, "29x3 22x33");
     row("faq", "main", 36, "73x20 43x16");
-    row("payment_methods", "main", 36, "37x36");
+    row("payment_methods", "main", 36, "38x36");
     row("search_engine", "main", 35, "15x35");
     row("account", "main", 36, "82x35 77x1");
     row("ios_account", "main", 35, "5x35");

@@ -123,9 +123,10 @@ Item {
 
     Connections {
         target: PaymentAutofill
-        function onPickerRequested(entries) {
+        function onPickerRequested(entries, site) {
             const picker = cardPickerSlot.ensure()
             picker.entries = entries
+            picker.site = site
             picker.answered = false
             picker.open()
         }
@@ -137,6 +138,8 @@ Item {
             id: cardPicker
             objectName: "cardPicker"
             property var entries: []
+            // The site that receives the card, as the address bar writes its host.
+            property string site: ""
             property bool answered: false
             function answer(id) {
                 cardPicker.answered = true
@@ -158,6 +161,17 @@ Item {
                     text: host.pm("pm_autofill_title")
                     textFormat: Text.PlainText
                     font.pixelSize: 17
+                    font.bold: true
+                }
+                Label {
+                    objectName: "cardPickerSite"
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 4
+                    Layout.fillWidth: true
+                    text: Catalog.text("payment_methods", "pm_autofill_site", {host: cardPicker.site})
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     font.bold: true
                 }
                 Label {
