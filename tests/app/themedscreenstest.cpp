@@ -373,6 +373,7 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
         QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
         QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false;
+        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false;
         QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false;
         QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false;
         // A row of the sheet drawn hovered, as the pointer leaves it.
@@ -429,6 +430,24 @@ void ThemedScreensTest::textsKeepContrast()
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
             scanned = popupItemOf(popup);
+        } else if (screen == "appmenu"_L1) {
+            // The menu as a click on its button opens it, with its first submenu open from the keys.
+            QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
+            QVERIFY(button);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            QObject *menu = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((menu = popupNamed(page, u"desktopApplicationMenu"_s)), 10000);
+            // A click on the first entry opens its submenu.
+            QQuickItem *first = nullptr;
+            QTRY_VERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0)) && first
+                        && first->width() > 0);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+            QObject *submenu = first->property("subMenu").value<QObject *>();
+            QVERIFY(submenu);
+            QTRY_VERIFY_WITH_TIMEOUT(submenu->property("opened").toBool(), 10000);
+            scanned = popupItemOf(submenu);
         } else if (screen == "siteinfo"_L1) {
             this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
@@ -458,6 +477,17 @@ void ThemedScreensTest::textsKeepContrast()
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else {
         restPointer();
+        // A long page reaches the corner: the pointer then rests on its hint text, off every control.
+        if (QQuickItem *hint = itemNamed(u"shortcutsHint"_s); hint && screen == "shortcuts"_L1)
+            QTest::mouseMove(m_window.get(), hint->mapToScene(QPointF(hint->width() / 2, hint->height() / 2)).toPoint());
+        // No tool tip of a control the pointer passed stays over what is measured.
+        const auto tipShown = [&] {
+            for (QObject *tip : m_window->findChildren<QObject *>())
+                if (tip->inherits("QQuickToolTip") && tip->property("visible").toBool())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!tipShown(), 10000);
     }
     // What the window has drawn once everything has settled.
     const QImage shot = m_window->grabWindow();
