@@ -1,6 +1,7 @@
 #include "desktop/desktopshortcutservice.h"
 
 #include "desktop/logging.h"
+#include "i18n/catalogregistry.h"
 #include "platform/checkednumbers.h"
 #include "platform/prefsstore.h"
 
@@ -153,51 +154,71 @@ DesktopShortcutBinding DesktopShortcutBinding::fromKey(int qtKey, int modifiers)
                m.testFlag(Qt::MetaModifier));
 }
 
+namespace {
+
+QString catalogTextOf(const QString &catalogKey, const i18n::Params &params = {})
+{
+    const qsizetype slash = catalogKey.indexOf(u'/');
+    return i18n::catalogText(catalogKey.left(slash), catalogKey.mid(slash + 1), params);
+}
+
+} // namespace
+
+QString DesktopShortcutDefinition::label() const
+{
+    if (tabNumber == 0)
+        return catalogTextOf(labelKey);
+    return catalogTextOf(labelKey, {{QStringLiteral("n"), QString::number(tabNumber)}});
+}
+
+QString DesktopShortcutDefinition::category() const { return catalogTextOf(categoryKey); }
+
 const QList<DesktopShortcutDefinition> &DesktopShortcutService::definitions()
 {
     static const QList<DesktopShortcutDefinition> table = [] {
-        const QString tabs = QStringLiteral("Tabs"), nav = QStringLiteral("Navigation"), page = QStringLiteral("Page"),
-                      tools = QStringLiteral("Browser tools"), app = QStringLiteral("Corvane");
+        const QString tabs = QStringLiteral("browser_ui/tabs"), nav = QStringLiteral("chrome_settings/navigation_section"),
+                      page = QStringLiteral("desktop_menu/section_page"), tools = QStringLiteral("desktop_menu/section_tools"),
+                      app = QStringLiteral("desktop_menu/corvane");
         QList<DesktopShortcutDefinition> t = {
-            {QStringLiteral("new_tab"), QStringLiteral("New tab"), tabs, primary(Qt::Key_T)},
-            {QStringLiteral("new_incognito_tab"), QStringLiteral("New incognito tab"), tabs, primary(Qt::Key_N, true)},
-            {QStringLiteral("close_tab"), QStringLiteral("Close current tab"), tabs, primary(Qt::Key_W)},
-            {QStringLiteral("close_window"), QStringLiteral("Close window"), tabs, primary(Qt::Key_W, true)},
-            {QStringLiteral("reopen_closed_tab"), QStringLiteral("Reopen closed tab"), tabs, primary(Qt::Key_T, true)},
-            {QStringLiteral("next_tab"), QStringLiteral("Next tab"), tabs, key(Qt::Key_Tab, true)},
-            {QStringLiteral("previous_tab"), QStringLiteral("Previous tab"), tabs, key(Qt::Key_Tab, true, true)},
+            {QStringLiteral("new_tab"), QStringLiteral("desktop_menu/new_tab"), tabs, primary(Qt::Key_T)},
+            {QStringLiteral("new_incognito_tab"), QStringLiteral("desktop_menu/new_incognito_tab"), tabs, primary(Qt::Key_N, true)},
+            {QStringLiteral("close_tab"), QStringLiteral("desktop_menu/close_tab"), tabs, primary(Qt::Key_W)},
+            {QStringLiteral("close_window"), QStringLiteral("desktop_menu/close_window"), tabs, primary(Qt::Key_W, true)},
+            {QStringLiteral("reopen_closed_tab"), QStringLiteral("desktop_menu/reopen_closed_tab"), tabs, primary(Qt::Key_T, true)},
+            {QStringLiteral("next_tab"), QStringLiteral("desktop_menu/next_tab"), tabs, key(Qt::Key_Tab, true)},
+            {QStringLiteral("previous_tab"), QStringLiteral("desktop_menu/previous_tab"), tabs, key(Qt::Key_Tab, true, true)},
         };
         for (int n = 1; n <= 8; ++n)
-            t.append({QStringLiteral("select_tab_%1").arg(n), QStringLiteral("Select tab %1").arg(n), tabs,
-                      primary(Qt::Key_0 + n)});
+            t.append({QStringLiteral("select_tab_%1").arg(n), QStringLiteral("desktop_menu/select_tab"), tabs,
+                      primary(Qt::Key_0 + n), n});
         t += QList<DesktopShortcutDefinition>{
-            {QStringLiteral("select_last_tab"), QStringLiteral("Select last tab"), tabs, primary(Qt::Key_9)},
-            {QStringLiteral("focus_address"), QStringLiteral("Focus address bar"), nav, primary(Qt::Key_L)},
-            {QStringLiteral("go_back"), QStringLiteral("Back"), nav, key(Qt::Key_Left, false, false, true)},
-            {QStringLiteral("go_forward"), QStringLiteral("Forward"), nav, key(Qt::Key_Right, false, false, true)},
-            {QStringLiteral("reload_page"), QStringLiteral("Reload page"), nav, primary(Qt::Key_R)},
-            {QStringLiteral("hard_reload"), QStringLiteral("Reload without cache"), nav, primary(Qt::Key_R, true)},
-            {QStringLiteral("app_home"), QStringLiteral("Corvane home"), nav, key(Qt::Key_Home, false, false, true)},
-            {QStringLiteral("find_in_page"), QStringLiteral("Find in page"), page, primary(Qt::Key_F)},
-            {QStringLiteral("zoom_in"), QStringLiteral("Zoom in"), page, primary(Qt::Key_Equal)},
-            {QStringLiteral("zoom_out"), QStringLiteral("Zoom out"), page, primary(Qt::Key_Minus)},
-            {QStringLiteral("zoom_reset"), QStringLiteral("Reset zoom"), page, primary(Qt::Key_0)},
-            {QStringLiteral("fullscreen"), QStringLiteral("Toggle full screen"), page, key(Qt::Key_F11, false)},
-            {QStringLiteral("save_page"), QStringLiteral("Save page"), page, primary(Qt::Key_S)},
-            {QStringLiteral("add_bookmark"), QStringLiteral("Bookmark current page"), page, primary(Qt::Key_D)},
-            {QStringLiteral("tabs_overview"), QStringLiteral("Tab overview"), tools, primary(Qt::Key_Backslash, true)},
-            {QStringLiteral("downloads"), QStringLiteral("Downloads"), tools, primary(Qt::Key_J, true)},
-            {QStringLiteral("quick_downloader"), QStringLiteral("Quick Downloader"), tools, primary(Qt::Key_D, true)},
-            {QStringLiteral("history"), QStringLiteral("History"), tools, primary(Qt::Key_Y)},
-            {QStringLiteral("bookmarks"), QStringLiteral("Bookmarks"), tools, primary(Qt::Key_B)},
-            {QStringLiteral("extensions"), QStringLiteral("Extensions"), tools, primary(Qt::Key_E, true)},
-            {QStringLiteral("settings"), QStringLiteral("Settings"), app, primary(Qt::Key_Comma)},
-            {QStringLiteral("ossel_assistant"), QStringLiteral("Ossel Assistant"), app, primary(Qt::Key_K)},
-            {QStringLiteral("audio_library"), QStringLiteral("Audio Library"), app, primary(Qt::Key_1, true)},
-            {QStringLiteral("gallery"), QStringLiteral("Gallery"), app, primary(Qt::Key_2, true)},
-            {QStringLiteral("link_storage"), QStringLiteral("Link Storage"), app, primary(Qt::Key_3, true)},
-            {QStringLiteral("locked_folder"), QStringLiteral("Locked Folder"), app, primary(Qt::Key_4, true)},
-            {QStringLiteral("faq"), QStringLiteral("Corvane Help"), app, primary(Qt::Key_Slash, true)},
+            {QStringLiteral("select_last_tab"), QStringLiteral("desktop_menu/select_last_tab"), tabs, primary(Qt::Key_9)},
+            {QStringLiteral("focus_address"), QStringLiteral("desktop_menu/focus_address_bar"), nav, primary(Qt::Key_L)},
+            {QStringLiteral("go_back"), QStringLiteral("browser_ui/go_back"), nav, key(Qt::Key_Left, false, false, true)},
+            {QStringLiteral("go_forward"), QStringLiteral("browser_ui/go_forward"), nav, key(Qt::Key_Right, false, false, true)},
+            {QStringLiteral("reload_page"), QStringLiteral("desktop_menu/reload_page"), nav, primary(Qt::Key_R)},
+            {QStringLiteral("hard_reload"), QStringLiteral("chrome_settings/qa_reload_no_cache"), nav, primary(Qt::Key_R, true)},
+            {QStringLiteral("app_home"), QStringLiteral("main_nav/nav_home"), nav, key(Qt::Key_Home, false, false, true)},
+            {QStringLiteral("find_in_page"), QStringLiteral("browser_extra/find_in_page_menu"), page, primary(Qt::Key_F)},
+            {QStringLiteral("zoom_in"), QStringLiteral("desktop_menu/zoom_in"), page, primary(Qt::Key_Equal)},
+            {QStringLiteral("zoom_out"), QStringLiteral("desktop_menu/zoom_out"), page, primary(Qt::Key_Minus)},
+            {QStringLiteral("zoom_reset"), QStringLiteral("desktop_menu/actual_size"), page, primary(Qt::Key_0)},
+            {QStringLiteral("fullscreen"), QStringLiteral("desktop_menu/toggle_full_screen"), page, key(Qt::Key_F11, false)},
+            {QStringLiteral("save_page"), QStringLiteral("media_detection_toggle/save_page_menu_title"), page, primary(Qt::Key_S)},
+            {QStringLiteral("add_bookmark"), QStringLiteral("desktop_menu/add_bookmark"), page, primary(Qt::Key_D)},
+            {QStringLiteral("tabs_overview"), QStringLiteral("desktop_menu/tab_overview"), tools, primary(Qt::Key_Backslash, true)},
+            {QStringLiteral("downloads"), QStringLiteral("desktop_menu/downloads"), tools, primary(Qt::Key_J, true)},
+            {QStringLiteral("quick_downloader"), QStringLiteral("desktop_menu/quick_downloader"), tools, primary(Qt::Key_D, true)},
+            {QStringLiteral("history"), QStringLiteral("browser_ui/history"), tools, primary(Qt::Key_Y)},
+            {QStringLiteral("bookmarks"), QStringLiteral("browser_ui/bookmarks"), tools, primary(Qt::Key_B)},
+            {QStringLiteral("extensions"), QStringLiteral("bookmark/ext_title"), tools, primary(Qt::Key_E, true)},
+            {QStringLiteral("settings"), QStringLiteral("main_nav/nav_settings"), app, primary(Qt::Key_Comma)},
+            {QStringLiteral("ossel_assistant"), QStringLiteral("settings/ossel_settings_title"), app, primary(Qt::Key_K)},
+            {QStringLiteral("audio_library"), QStringLiteral("audio_player/library_title"), app, primary(Qt::Key_1, true)},
+            {QStringLiteral("gallery"), QStringLiteral("home/gallery"), app, primary(Qt::Key_2, true)},
+            {QStringLiteral("link_storage"), QStringLiteral("link_storage/link_storage"), app, primary(Qt::Key_3, true)},
+            {QStringLiteral("locked_folder"), QStringLiteral("locked_folder/locked_folder"), app, primary(Qt::Key_4, true)},
+            {QStringLiteral("faq"), QStringLiteral("desktop_menu/corvane_help"), app, primary(Qt::Key_Slash, true)},
         };
         return t;
     }();

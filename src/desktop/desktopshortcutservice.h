@@ -47,9 +47,16 @@ struct DesktopShortcutBinding {
 // One action the user can bind a key to; its id is also the desktop command it sends.
 struct DesktopShortcutDefinition {
     QString id;
-    QString label;
-    QString category;
+    // The catalog texts ("catalog/key") of its name and of its section.
+    QString labelKey;
+    QString categoryKey;
     DesktopShortcutBinding defaultBinding;
+    // The tab a "Select tab" action selects, the name's {n}; 0 for every other action.
+    int tabNumber = 0;
+
+    // Both in the app's language, as the shortcuts page and the recorder show them.
+    QString label() const;
+    QString category() const;
 };
 
 // The 42 shortcut actions with their default keys and the user's overrides, kept as one JSON

@@ -10,6 +10,9 @@ KeyboardShortcutsPageState::KeyboardShortcutsPageState(QObject *parent)
     : QObject(parent)
 {
     setService(&DesktopShortcutService::instance());
+    // The names and sections are the catalog's: a change of language shows them anew.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this,
+            &KeyboardShortcutsPageState::sectionsChanged);
 }
 
 void KeyboardShortcutsPageState::setService(DesktopShortcutService *service)
@@ -27,14 +30,16 @@ QVariantList KeyboardShortcutsPageState::sections() const
 {
     QStringList order;
     QHash<QString, QVariantList> rows;
+    const QString disabled = i18n::BrowserExtraStrings::get(QStringLiteral("kbd_disabled"));
     for (const DesktopShortcutDefinition &d : DesktopShortcutService::definitions()) {
-        if (!order.contains(d.category))
-            order.append(d.category);
+        const QString category = d.category();
+        if (!order.contains(category))
+            order.append(category);
         const auto binding = m_service->bindingFor(d.id);
-        rows[d.category].append(QVariantMap{{QStringLiteral("id"), d.id},
-                                            {QStringLiteral("label"), d.label},
-                                            {QStringLiteral("bound"), binding.has_value()},
-                                            {QStringLiteral("display"), binding ? binding->displayLabel() : QStringLiteral("Disabled")}});
+        rows[category].append(QVariantMap{{QStringLiteral("id"), d.id},
+                                          {QStringLiteral("label"), d.label()},
+                                          {QStringLiteral("bound"), binding.has_value()},
+                                          {QStringLiteral("display"), binding ? binding->displayLabel() : disabled}});
     }
     QVariantList out;
     for (const QString &category : order)
@@ -49,7 +54,7 @@ void KeyboardShortcutsPageState::resetAll() { m_service->resetAll(); }
 QString KeyboardShortcutsPageState::labelOf(const QString &id) const
 {
     const DesktopShortcutDefinition *d = DesktopShortcutService::definition(id);
-    return d ? d->label : id;
+    return d ? d->label() : id;
 }
 
 ShortcutRecorderState::ShortcutRecorderState(QObject *parent)
@@ -72,7 +77,8 @@ void ShortcutRecorderState::setActionId(const QString &id)
 QString ShortcutRecorderState::title() const
 {
     const DesktopShortcutDefinition *d = DesktopShortcutService::definition(m_actionId);
-    return QStringLiteral("Change ") + (d ? d->label : m_actionId);
+    return i18n::fillPlaceholders(i18n::DesktopMenuStrings::get(QStringLiteral("change_named")),
+                                  {{QStringLiteral("name"), d ? d->label() : m_actionId}});
 }
 
 void ShortcutRecorderState::handleKey(int key, int modifiers, bool isPress, bool isAutoRepeat)
@@ -104,7 +110,8 @@ void ShortcutRecorderState::handleKey(int key, int modifiers, bool isPress, bool
     } else if (const auto other = m_service->conflictingAction(candidate, m_actionId)) {
         m_pending.reset();
         const DesktopShortcutDefinition *d = DesktopShortcutService::definition(*other);
-        m_error = i18n::BrowserExtraStrings::get(QStringLiteral("kbd_used_by")).replace(QStringLiteral("{name}"), d ? d->label : *other);
+        m_error = i18n::fillPlaceholders(i18n::BrowserExtraStrings::get(QStringLiteral("kbd_used_by")),
+                                         {{QStringLiteral("name"), d ? d->label() : *other}});
     } else {
         m_pending = candidate;
         m_error.clear();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace corvane::host {
 
 DefaultsChannel::DefaultsChannel(IDefaultBrowser &browser)
@@ -298,6 +300,20 @@ bool writeFileIfChanged(const QString &path, const QByteArray &content)
     return writeFileAtomically(path, content);
 }
 
+// The user's mimeapps.list before we change it: empty when there is none, nothing when it exists
+// but cannot be read (writing over it would lose the user's other associations).
+std::optional<QByteArray> readMimeApps(const QString &listPath)
+{
+    QFile file(listPath);
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcHost) << "could not read" << listPath;
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 } // namespace
 
 QString XdgDefaultBrowser::configHome() { return xdgHome("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
@@ -322,19 +338,11 @@ bool XdgDefaultBrowser::makeDefault()
         return false;
     }
     const QString listPath = configHome() + QStringLiteral("/mimeapps.list");
-    QByteArray existing;
-    QFile file(listPath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Writing over a file we could not read would lose the user's other associations.
-            qCWarning(lcHost) << "could not read" << listPath;
-            return false;
-        }
-        existing = file.readAll();
-        file.close();
-    }
+    const std::optional<QByteArray> existing = readMimeApps(listPath);
+    if (!existing)
+        return false;
     const QByteArray updated = withMimeAppsDefaults(
-        existing, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")}, kDesktopFileId);
+        *existing, {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")}, kDesktopFileId);
     if (!writeFileAtomically(listPath, updated)) {
         qCWarning(lcHost) << "could not write" << listPath;
         return false;
@@ -357,20 +365,13 @@ bool XdgDefaultBrowser::registerLauncherLinks(const QByteArray &iconPng)
             qCWarning(lcHost) << "could not write the icon" << iconPath;
     }
     const QString listPath = configHome() + QStringLiteral("/mimeapps.list");
-    QByteArray existing;
-    QFile file(listPath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcHost) << "could not read" << listPath;
-            return false;
-        }
-        existing = file.readAll();
-        file.close();
-    }
-    const QString holder = mimeAppsDefault(existing, kLauncherLinkMimeType);
+    const std::optional<QByteArray> existing = readMimeApps(listPath);
+    if (!existing)
+        return false;
+    const QString holder = mimeAppsDefault(*existing, kLauncherLinkMimeType);
     if (!holder.isEmpty())
         return holder.compare(kDesktopFileId, Qt::CaseInsensitive) == 0;
-    if (!writeFileAtomically(listPath, withMimeAppsDefaults(existing, {kLauncherLinkMimeType}, kDesktopFileId))) {
+    if (!writeFileAtomically(listPath, withMimeAppsDefaults(*existing, {kLauncherLinkMimeType}, kDesktopFileId))) {
         qCWarning(lcHost) << "could not write" << listPath;
         return false;
     }

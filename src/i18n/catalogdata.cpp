@@ -1,6 +1,7 @@
 #include "i18n/catalogdata.h"
 
 #include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/logging.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,99 @@
 
 namespace corvane::i18n {
 
+using namespace Qt::StringLiterals;
+
 QString fillPlaceholders(QString text, const Params &params)
 {
-    for (const auto &[name, value] : params)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return fillPlaceholders(std::move(text), params, appLocaleCode(currentLocale()));
+}
+
+QString pluralCategory(const QString &localeCode, quint64 n)
+{
+    const QString language = localeCode.section(u'_', 0, 0);
+    const quint64 n10 = n % 10, n100 = n % 100;
+    // Languages whose numbers take one form.
+    static const QStringList single{u"ja"_s, u"ko"_s, u"zh"_s, u"vi"_s, u"th"_s, u"id"_s, u"ms"_s};
+    if (single.contains(language))
+        return u"other"_s;
+    if (language == "ar"_L1) {
+        if (n == 0)
+            return u"zero"_s;
+        if (n == 1)
+            return u"one"_s;
+        if (n == 2)
+            return u"two"_s;
+        if (n100 >= 3 && n100 <= 10)
+            return u"few"_s;
+        if (n100 >= 11)
+            return u"many"_s;
+        return u"other"_s;
+    }
+    if (language == "ru"_L1 || language == "pl"_L1) {
+        if (language == "ru"_L1 ? n10 == 1 && n100 != 11 : n == 1)
+            return u"one"_s;
+        if (n10 >= 2 && n10 <= 4 && !(n100 >= 12 && n100 <= 14))
+            return u"few"_s;
+        return u"many"_s;
+    }
+    if (language == "cs"_L1)
+        return n == 1 ? u"one"_s : n >= 2 && n <= 4 ? u"few"_s : u"other"_s;
+    if (language == "he"_L1)
+        return n == 1 ? u"one"_s : n == 2 ? u"two"_s : u"other"_s;
+    if (language == "tl"_L1)
+        return n10 == 4 || n10 == 6 || n10 == 9 ? u"other"_s : u"one"_s;
+    // Zero and one share a form.
+    static const QStringList zeroIsOne{u"fr"_s, u"hi"_s, u"bn"_s, u"fa"_s, u"si"_s};
+    if (zeroIsOne.contains(language) || localeCode == "pt_BR"_L1)
+        return n == 0 || n == 1 ? u"one"_s : u"other"_s;
+    return n == 1 ? u"one"_s : u"other"_s;
+}
+
+namespace {
+
+// The form of one "{name|cat:text|cat:text}" block for value; nothing when the block has neither
+// the category's form nor "other".
+std::optional<QString> pluralForm(QStringView forms, const QString &category, const QString &value)
+{
+    std::optional<QString> other;
+    for (const QStringView form : forms.split(u'|')) {
+        const qsizetype colon = form.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView name = form.left(colon);
+        QString text = form.mid(colon + 1).toString().replace(u'#', value);
+        if (name == category)
+            return text;
+        if (name == u"other")
+            other = std::move(text);
+    }
+    return other;
+}
+
+} // namespace
+
+QString fillPlaceholders(QString text, const Params &params, const QString &localeCode)
+{
+    for (const auto &[name, value] : params) {
+        // Plural blocks first; a value that is not a whole number leaves them as they are.
+        bool whole = false;
+        const qint64 count = value.toLongLong(&whole);
+        const QString opening = u'{' + name + u'|';
+        for (qsizetype at = text.indexOf(opening); whole && at >= 0; at = text.indexOf(opening, at)) {
+            const qsizetype end = text.indexOf(u'}', at);
+            if (end < 0)
+                break;
+            const auto form = pluralForm(QStringView(text).mid(at + opening.size(), end - at - opening.size()),
+                                         pluralCategory(localeCode, count < 0 ? 0 - quint64(count) : quint64(count)), value);
+            if (!form) {
+                at = end + 1;
+                continue;
+            }
+            text.replace(at, end + 1 - at, *form);
+            at += form->size();
+        }
+        text.replace(u'{' + name + u'}', value);
+    }
     return text;
 }
 

@@ -9,4 +9,13 @@ namespace corvane::i18n {
 QString catalogText(const QString &catalog, const QString &key, const Params &params = {});
 bool hasCatalog(const QString &catalog);
 
+// fillPlaceholders for a language given by its app locale code ("de", "pt_BR"); the two-argument
+// form uses the app's language. A placeholder with plural forms, "{n|one:# file|other:# files}",
+// takes the form of the value's plural category in that language (zero, one, two, few, many,
+// other; "other" when the text has no form for it) with "#" replaced by the value. A value that is
+// not a whole number, or a block with neither form, is left as it is.
+QString fillPlaceholders(QString text, const Params &params, const QString &localeCode);
+// The CLDR plural category of a whole number in a language given by its app locale code.
+QString pluralCategory(const QString &localeCode, quint64 n);
+
 } // namespace corvane::i18n

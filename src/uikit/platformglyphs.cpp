@@ -31,6 +31,19 @@ Glyph make(const char *icon, char32_t code, PlatformGlyphs::Style style)
 
 } // namespace
 
+bool Glyph::pointsAlongText() const
+{
+    // Names as the icon set spells them, with or without a style suffix ("chevron_right_rounded").
+    static const QStringList alongText{QStringLiteral("arrow_back"), QStringLiteral("arrow_forward"),
+                                       QStringLiteral("chevron_left"), QStringLiteral("chevron_right"),
+                                       QStringLiteral("navigate_before"), QStringLiteral("navigate_next"),
+                                       QStringLiteral("keyboard_arrow_left"), QStringLiteral("keyboard_arrow_right")};
+    for (const QString &stem : alongText)
+        if (name == stem || name.startsWith(stem + u'_'))
+            return true;
+    return false;
+}
+
 PlatformGlyphs *PlatformGlyphs::create(QQmlEngine *, QJSEngine *)
 {
     static PlatformGlyphs glyphs(nullptr);

@@ -17,11 +17,14 @@ struct Glyph {
     Q_PROPERTY(QString family MEMBER family CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(bool outlined MEMBER outlined CONSTANT)
+    // An arrow or chevron along the reading direction: a right-to-left layout turns it round.
+    Q_PROPERTY(bool pointsAlongText READ pointsAlongText CONSTANT)
 public:
     QString text;
     QString family;
     QString name; // the icon's name in the icon set
     bool outlined = false;
+    bool pointsAlongText() const;
     bool operator==(const Glyph &) const = default;
 };
 

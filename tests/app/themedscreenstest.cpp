@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -148,6 +149,45 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
     return out;
 }
 
+// Which way an arrow the shot shows in rect points: its head is where a column a quarter in from
+// that side holds more ink, top to bottom, than the column a quarter in from the other side
+// (the head's two strokes against the shaft alone).
+enum class Pointing { Left, Right, Unknown };
+Pointing arrowPointing(const QImage &shot, const QRect &rect)
+{
+    const QRgb ground = mostCommonColour(shot, rect);
+    // A disabled button's arrow is drawn faint: any pixel that stands out from the ground is ink.
+    auto ink = [&](int x, int y) { return contrast(shot.pixel(x, y) | 0xFF000000, ground) > 1.25; };
+    int left = rect.right(), right = rect.left();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (ink(x, y))
+                left = std::min(left, x), right = std::max(right, x);
+    if (right - left < 8)
+        return Pointing::Unknown;
+    auto extent = [&](int x) {
+        int top = -1, bottom = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if (ink(x, y))
+                bottom = y, top = top < 0 ? y : top;
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int quarter = (right - left) / 4;
+    const int atLeft = extent(left + quarter), atRight = extent(right - quarter);
+    if (atLeft > atRight + 2)
+        return Pointing::Left;
+    if (atRight > atLeft + 2)
+        return Pointing::Right;
+    return Pointing::Unknown;
+}
+
+QRect shotRect(QQuickItem *item, const QImage &shot)
+{
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal ratio = shot.devicePixelRatio();
+    return QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect() & shot.rect();
+}
+
 QObject *popupNamed(QQuickItem *page, const QString &name)
 {
     QObject *popup = page ? page->findChild<QObject *>(name) : nullptr;
@@ -178,6 +218,10 @@ private slots:
     void menuOfAPagePushedOnTheRootNavigatorOpens();
     void textsKeepContrast_data();
     void textsKeepContrast();
+    void directionIconsFollowTheLanguage_data();
+    void directionIconsFollowTheLanguage();
+    void settingsSearchIconLeadsItsPlaceholder_data();
+    void settingsSearchIconLeadsItsPlaceholder();
 
 private:
     void restPointer();
@@ -407,10 +451,12 @@ void ThemedScreensTest::textsKeepContrast_data()
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
         QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false;
+        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false;
         QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false;
         QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
         QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
         QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false;
+        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false;
         QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false;
         QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false;
         // A row of the sheet drawn hovered, as the pointer leaves it.
@@ -428,6 +474,10 @@ void ThemedScreensTest::textsKeepContrast()
     QQuickItem *scanned = nullptr;
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+    } else if (screen == "shortcuts"_L1) {
+        scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
+        QVERIFY(scanned);
+        QTRY_VERIFY(itemNamed(u"bindingChip"_s));
     } else if (screen == "hub"_L1) {
         shell::LocaleNotifier *locale = m_state->localeNotifier();
         locale->setLocaleCode(u"ar"_s);
@@ -463,6 +513,24 @@ void ThemedScreensTest::textsKeepContrast()
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"browserMenuSidePanel"_s)), 10000);
             scanned = popupItemOf(popup);
+        } else if (screen == "appmenu"_L1) {
+            // The menu as a click on its button opens it, with its first submenu open from the keys.
+            QQuickItem *button = itemNamed(u"desktopApplicationMenuButton"_s);
+            QVERIFY(button);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            QObject *menu = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((menu = popupNamed(page, u"desktopApplicationMenu"_s)), 10000);
+            // A click on the first entry opens its submenu.
+            QQuickItem *first = nullptr;
+            QTRY_VERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0)) && first
+                        && first->width() > 0);
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+            QObject *submenu = first->property("subMenu").value<QObject *>();
+            QVERIFY(submenu);
+            QTRY_VERIFY_WITH_TIMEOUT(submenu->property("opened").toBool(), 10000);
+            scanned = popupItemOf(submenu);
         } else if (screen == "siteinfo"_L1) {
             this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
@@ -492,6 +560,17 @@ void ThemedScreensTest::textsKeepContrast()
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else {
         restPointer();
+        // A long page reaches the corner: the pointer then rests on its hint text, off every control.
+        if (QQuickItem *hint = itemNamed(u"shortcutsHint"_s); hint && screen == "shortcuts"_L1)
+            QTest::mouseMove(m_window.get(), hint->mapToScene(QPointF(hint->width() / 2, hint->height() / 2)).toPoint());
+        // No tool tip of a control the pointer passed stays over what is measured.
+        const auto tipShown = [&] {
+            for (QObject *tip : m_window->findChildren<QObject *>())
+                if (tip->inherits("QQuickToolTip") && tip->property("visible").toBool())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!tipShown(), 10000);
     }
     // What the window has drawn once everything has settled.
     const QImage shot = m_window->grabWindow();
@@ -508,6 +587,94 @@ void ThemedScreensTest::textsKeepContrast()
     if (!weak.isEmpty() && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
         shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s);
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
+}
+
+void ThemedScreensTest::directionIconsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addRow("English") << u"en"_s << false;
+    QTest::addRow("German") << u"de"_s << false;
+    QTest::addRow("Arabic") << u"ar"_s << true;
+    QTest::addRow("Hebrew") << u"he"_s << true;
+}
+
+// The browser's back and forward buttons in the program's window: right to left, back sits on the
+// leading (right) side and points right, forward points left; left to right, the other way round.
+void ThemedScreensTest::directionIconsFollowTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, rightToLeft);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    QQuickItem *back = itemNamed(u"toolbarBack"_s);
+    QQuickItem *forward = itemNamed(u"toolbarForward"_s);
+    QVERIFY(back && forward);
+    QTRY_VERIFY(back->isVisible() && forward->isVisible());
+    const double backX = back->mapToScene(QPointF(back->width() / 2, 0)).x();
+    const double forwardX = forward->mapToScene(QPointF(forward->width() / 2, 0)).x();
+    QCOMPARE(backX > forwardX, rightToLeft);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    auto *backIcon = back->property("contentItem").value<QQuickItem *>();
+    auto *forwardIcon = forward->property("contentItem").value<QQuickItem *>();
+    QVERIFY(backIcon && forwardIcon);
+    const Pointing backPoints = arrowPointing(shot, shotRect(backIcon, shot));
+    const Pointing forwardPoints = arrowPointing(shot, shotRect(forwardIcon, shot));
+    QCOMPARE(backPoints, rightToLeft ? Pointing::Right : Pointing::Left);
+    QCOMPARE(forwardPoints, rightToLeft ? Pointing::Left : Pointing::Right);
+}
+
+void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addRow("English") << u"en"_s << false;
+    QTest::addRow("Arabic") << u"ar"_s << true;
+    QTest::addRow("Persian") << u"fa"_s << true;
+}
+
+// The settings hub's search field: the magnifier sits at the start of the reading direction and
+// the placeholder's words begin after it, never under it.
+void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, rightToLeft);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    QVERIFY(hub);
+    QQuickItem *field = itemNamed(u"settingsSearchField"_s);
+    QVERIFY(field);
+    const QString placeholder = field->property("placeholderText").toString();
+    QVERIFY(!placeholder.isEmpty());
+    QQuickItem *icon = nullptr;
+    QQuickItem *shown = nullptr;
+    for (QQuickItem *child : field->childItems()) {
+        const QString text = child->property("text").toString();
+        if (text == placeholder)
+            shown = child;
+        else if (child->inherits("QQuickText") && !text.isEmpty() && text.at(0).category() == QChar::Other_PrivateUse)
+            icon = child;
+    }
+    QVERIFY(icon && shown);
+    QTRY_VERIFY(shown->isVisible() && shown->property("contentWidth").toDouble() > 0);
+    const QRectF iconRect = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+    const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    const double words = shown->property("contentWidth").toDouble();
+    const int align = shown->property("effectiveHorizontalAlignment").toInt();
+    const double wordsLeft = align == Qt::AlignRight ? box.right() - words
+                           : align == Qt::AlignHCenter ? box.center().x() - words / 2 : box.left();
+    const QRectF wordsRect(wordsLeft, box.top(), words, box.height());
+    QVERIFY2(!wordsRect.intersects(iconRect), qPrintable(u"words %1..%2, icon %3..%4"_s.arg(wordsRect.left()).arg(wordsRect.right())
+                                                             .arg(iconRect.left()).arg(iconRect.right())));
+    // The icon leads: right of the words right to left, left of them left to right.
+    QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

@@ -281,7 +281,8 @@ void BrowserShortcutsTest::pageAndRecorderSpeakTheInterfaceLanguage()
     QTRY_COMPARE(text("errorLabel"),
                  QStringLiteral("Verwenden Sie Strg, Alt, Super oder eine Funktionstaste, damit die Texteingabe nicht abgefangen wird."));
     QTest::keyClick(&screen.window, Qt::Key_Y, Qt::ControlModifier);
-    QTRY_COMPARE(text("errorLabel"), QStringLiteral("Bereits belegt durch History."));
+    // The action it is taken by is named in German as well.
+    QTRY_COMPARE(text("errorLabel"), QStringLiteral("Bereits belegt durch Verlauf."));
 }
 
 QTEST_MAIN(BrowserShortcutsTest)

@@ -1,5 +1,6 @@
 #include "desktop/desktopshortcutservice.h"
 #include "desktop/keyboardshortcutspagestate.h"
+#include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 
 using namespace corvane;
 using namespace corvane::desktop;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,6 +53,8 @@ private slots:
     void recorderRules_data();
     void recorderRules();
     void pageShowsDisabledAndFollowsChanges();
+    void namesFollowTheLanguage_data();
+    void namesFollowTheLanguage();
 };
 
 void DesktopShortcutServiceTest::freshDefaultsHaveNoConflict()
@@ -286,7 +290,7 @@ void DesktopShortcutServiceTest::pageShowsDisabledAndFollowsChanges()
     for (const QVariant &s : sections)
         categories.append(s.toMap().value(QStringLiteral("category")).toString());
     QCOMPARE(categories, (QStringList{QStringLiteral("Tabs"), QStringLiteral("Navigation"), QStringLiteral("Page"),
-                                      QStringLiteral("Browser tools"), QStringLiteral("Corvane")}));
+                                      QStringLiteral("Browser Tools"), QStringLiteral("Corvane")}));
     QString display;
     QVERIFY(bindingIn(sections, QStringLiteral("gallery"), &display));
     QCOMPARE(display, QStringLiteral("Disabled"));
@@ -295,6 +299,71 @@ void DesktopShortcutServiceTest::pageShowsDisabledAndFollowsChanges()
     QCOMPARE(changed.size(), 1);
     QVERIFY(bindingIn(page.sections(), QStringLiteral("gallery"), &display));
     QCOMPARE(display, QStringLiteral("Ctrl+Shift+2"));
+}
+
+// The names, sections and the recorder's texts come from the catalogs in the app's language, and
+// the page shows them anew when the language changes.
+void DesktopShortcutServiceTest::namesFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("selectTab");
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<QString>("firstSection");
+    QTest::addColumn<QString>("toolsSection");
+    QTest::addColumn<QString>("recorderTitle");
+    QTest::addRow("English") << u"en"_s << u"Select Tab 3"_s << u"Go back"_s << u"Tabs"_s << u"Browser Tools"_s
+                             << u"Change New Tab"_s;
+    QTest::addRow("German") << u"de"_s << u"Tab 3 auswählen"_s << u"Zurück"_s << u"Tabs"_s << u"Browser-Werkzeuge"_s
+                            << u"Neuer Tab ändern"_s;
+    QTest::addRow("Arabic") << u"ar"_s << u"تحديد علامة التبويب 3"_s << QString() << QString() << u"أدوات المتصفح"_s
+                            << QString();
+}
+
+void DesktopShortcutServiceTest::namesFollowTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, selectTab);
+    QFETCH(QString, back);
+    QFETCH(QString, firstSection);
+    QFETCH(QString, toolsSection);
+    QFETCH(QString, recorderTitle);
+    i18n::AppLocaleSource &source = i18n::AppLocaleSource::instance();
+    source.setLocaleTag(u"en"_s);
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    service.initialize();
+    KeyboardShortcutsPageState page;
+    page.setService(&service);
+    QSignalSpy changed(&page, &KeyboardShortcutsPageState::sectionsChanged);
+    source.setLocaleTag(locale);
+    if (locale != "en"_L1)
+        QCOMPARE(changed.size(), 1);
+    QHash<QString, QString> labels;
+    QStringList sections;
+    for (const QVariant &s : page.sections()) {
+        sections.append(s.toMap().value(u"category"_s).toString());
+        for (const QVariant &row : s.toMap().value(u"rows"_s).toList())
+            labels.insert(row.toMap().value(u"id"_s).toString(), row.toMap().value(u"label"_s).toString());
+    }
+    QCOMPARE(labels.size(), DesktopShortcutService::definitions().size());
+    QCOMPARE(labels.value(u"select_tab_3"_s), selectTab);
+    if (!back.isEmpty())
+        QCOMPARE(labels.value(u"go_back"_s), back);
+    if (!firstSection.isEmpty())
+        QCOMPARE(sections.first(), firstSection);
+    QCOMPARE(sections.at(3), toolsSection);
+    // Every name and section is a text of the catalogs: none is empty, a bare key or a placeholder.
+    for (const DesktopShortcutDefinition &d : DesktopShortcutService::definitions()) {
+        const QString label = labels.value(d.id);
+        QVERIFY2(!label.isEmpty() && label != d.labelKey.section(u'/', 1) && !label.contains(u'{'), qPrintable(d.id));
+        QVERIFY2(d.category() != d.categoryKey.section(u'/', 1) && !d.category().isEmpty(), qPrintable(d.id));
+    }
+    if (!recorderTitle.isEmpty()) {
+        ShortcutRecorderState recorder;
+        recorder.setActionId(u"new_tab"_s);
+        QCOMPARE(recorder.title(), recorderTitle);
+    }
+    source.setLocaleTag(u"en"_s);
 }
 
 QTEST_GUILESS_MAIN(DesktopShortcutServiceTest)

@@ -1,4 +1,6 @@
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
 #include "i18n/mediastrings.h"
@@ -79,6 +81,10 @@ private slots:
     void tablesReadInARowShareOneParse();
     void aTableFromAKeptParseIsTheTableReadAlone();
     void aHoldKeepsTheParseWhileTheEventLoopRuns();
+    void pluralFormsByTheLanguagesRules_data();
+    void pluralFormsByTheLanguagesRules();
+    void catalogCountsTakeTheirLanguagesForm_data();
+    void catalogCountsTakeTheirLanguagesForm();
 };
 
 void CatalogDataTest::aLanguageScopeKeepsEnglishAndTheLanguage_data()
@@ -289,6 +295,84 @@ void CatalogDataTest::aHoldKeepsTheParseWhileTheEventLoopRuns()
     QCoreApplication::processEvents();
     QCOMPARE(chrome::SettingsStrings::getForLocale(AppLocale(QStringLiteral("eo")), QStringLiteral("none")), QStringLiteral("none"));
     QCOMPARE(data::catalogReads() - before, 3);
+}
+
+void CatalogDataTest::pluralFormsByTheLanguagesRules_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    const QString all = QStringLiteral("{n|zero:Z#|one:O#|two:T#|few:F#|many:M#|other:X#}");
+    const QString oneOther = QStringLiteral("{n|one:# file|other:# files}");
+    QTest::addRow("English one") << QStringLiteral("en") << oneOther << QStringLiteral("1") << QStringLiteral("1 file");
+    QTest::addRow("English zero") << QStringLiteral("en") << oneOther << QStringLiteral("0") << QStringLiteral("0 files");
+    QTest::addRow("English eleven") << QStringLiteral("en") << oneOther << QStringLiteral("11") << QStringLiteral("11 files");
+    QTest::addRow("French zero is one") << QStringLiteral("fr") << oneOther << QStringLiteral("0") << QStringLiteral("0 file");
+    QTest::addRow("Brazilian zero is one") << QStringLiteral("pt_BR") << oneOther << QStringLiteral("0") << QStringLiteral("0 file");
+    QTest::addRow("European Portuguese zero") << QStringLiteral("pt") << oneOther << QStringLiteral("0") << QStringLiteral("0 files");
+    QTest::addRow("Japanese has one form") << QStringLiteral("ja") << oneOther << QStringLiteral("1") << QStringLiteral("1 files");
+    for (const auto &[value, form] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"0", "Z0"}, {"1", "O1"}, {"2", "T2"}, {"3", "F3"}, {"10", "F10"}, {"11", "M11"}, {"99", "M99"},
+             {"100", "X100"}, {"102", "X102"}, {"103", "F103"}, {"111", "M111"}})
+        QTest::addRow("Arabic %s", value) << QStringLiteral("ar") << all << QString::fromLatin1(value) << QString::fromLatin1(form);
+    for (const auto &[value, form] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"1", "O1"}, {"21", "O21"}, {"11", "M11"}, {"2", "F2"}, {"24", "F24"}, {"12", "M12"}, {"5", "M5"}, {"0", "M0"}})
+        QTest::addRow("Russian %s", value) << QStringLiteral("ru") << all << QString::fromLatin1(value) << QString::fromLatin1(form);
+    QTest::addRow("Polish 21") << QStringLiteral("pl") << all << QStringLiteral("21") << QStringLiteral("M21");
+    QTest::addRow("Polish 22") << QStringLiteral("pl") << all << QStringLiteral("22") << QStringLiteral("F22");
+    QTest::addRow("Czech 3") << QStringLiteral("cs") << all << QStringLiteral("3") << QStringLiteral("F3");
+    QTest::addRow("Czech 5") << QStringLiteral("cs") << all << QStringLiteral("5") << QStringLiteral("X5");
+    QTest::addRow("Hebrew 2") << QStringLiteral("he") << all << QStringLiteral("2") << QStringLiteral("T2");
+    QTest::addRow("negative counts by their size") << QStringLiteral("ru") << all << QStringLiteral("-2") << QStringLiteral("F-2");
+    // A category the text has no form for takes "other".
+    QTest::addRow("missing form") << QStringLiteral("ar") << oneOther << QStringLiteral("2") << QStringLiteral("2 files");
+    // What a translation or a value can do wrong leaves the text readable and never loops.
+    QTest::addRow("not a number") << QStringLiteral("en") << oneOther << QStringLiteral("many") << oneOther;
+    QTest::addRow("no other form") << QStringLiteral("ar") << QStringLiteral("{n|one:# file}") << QStringLiteral("5") << QStringLiteral("{n|one:# file}");
+    QTest::addRow("unclosed block") << QStringLiteral("en") << QStringLiteral("{n|one:# file") << QStringLiteral("1") << QStringLiteral("{n|one:# file");
+    QTest::addRow("block and plain placeholder") << QStringLiteral("en") << QStringLiteral("{n|one:# file|other:# files} {n}") << QStringLiteral("2") << QStringLiteral("2 files 2");
+    QTest::addRow("two blocks") << QStringLiteral("en") << QStringLiteral("{n|one:# file|other:# files}, {n|one:it|other:all}") << QStringLiteral("1") << QStringLiteral("1 file, it");
+    QTest::addRow("plain placeholder") << QStringLiteral("en") << QStringLiteral("{n} files") << QStringLiteral("3") << QStringLiteral("3 files");
+    QTest::addRow("huge") << QStringLiteral("en") << oneOther << QStringLiteral("-9223372036854775808") << QStringLiteral("-9223372036854775808 files");
+}
+
+void CatalogDataTest::pluralFormsByTheLanguagesRules()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(fillPlaceholders(text, {{QStringLiteral("n"), value}}, locale), expected);
+}
+
+void CatalogDataTest::catalogCountsTakeTheirLanguagesForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("English one") << QStringLiteral("en") << 1 << QStringLiteral("1 item will be downloaded");
+    QTest::addRow("English two") << QStringLiteral("en") << 2 << QStringLiteral("2 items will be downloaded");
+    QTest::addRow("German one") << QStringLiteral("de") << 1 << QStringLiteral("1 Element wird heruntergeladen");
+    QTest::addRow("German five") << QStringLiteral("de") << 5 << QStringLiteral("5 Elemente werden heruntergeladen");
+    QTest::addRow("Russian three") << QStringLiteral("ru") << 3 << QStringLiteral("Будут скачаны 3 элемента");
+    QTest::addRow("Russian five") << QStringLiteral("ru") << 5 << QStringLiteral("Будут скачаны 5 элементов");
+    QTest::addRow("Arabic two") << QStringLiteral("ar") << 2 << QStringLiteral("سيتم تنزيل عنصرين");
+    QTest::addRow("Arabic four") << QStringLiteral("ar") << 4 << QStringLiteral("سيتم تنزيل 4 عناصر");
+    QTest::addRow("Polish two") << QStringLiteral("pl") << 2 << QStringLiteral("Zostaną pobrane 2 elementy");
+}
+
+// The quick downloader's count through the catalog, in the app's language.
+void CatalogDataTest::catalogCountsTakeTheirLanguagesForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    AppLocaleSource::instance().setLocaleTag(locale);
+    const QString shown = catalogText(QStringLiteral("quick_download"), QStringLiteral("items_chosen"),
+                                      {{QStringLiteral("n"), QString::number(count)}});
+    AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
+    QCOMPARE(shown, expected);
 }
 
 QTEST_GUILESS_MAIN(CatalogDataTest)

@@ -330,7 +330,7 @@ void CompletenessTest::statedCounts_data()
     row("extension_permission", "main", 36, "14x36");
     row("bookmark", "main", 36, "49x2 48x33 44x1");
     row("extension_store", "ext_store_name", 36, "1x36");
-    row("desktop_menu", "main", 36, "40x36");
+    row("desktop_menu", "main", 36, "46x36");
     row("desktop_tab_context", "split_row", 36, "1x36");
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
@@ -357,7 +357,7 @@ void CompletenessTest::statedCounts_data()
     row("media_player", "main", 35, "104x1 101x17 83x17");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "67x2 52x18 39x16");
-    row("quick_download", "main", 36, "31x36");
+    row("quick_download", "main", 36, "36x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
@@ -535,7 +535,7 @@ void CompletenessTest::rowsSplitWhole_data()
     QTest::addColumn<QString>("separator");
     QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 20 << QString();
     QTest::addRow("permission row") << QStringLiteral("extension_permission") << QStringLiteral("main") << 14 << QString(QChar(0x0001));
-    QTest::addRow("menu row") << QStringLiteral("desktop_menu") << QStringLiteral("main") << 40 << QStringLiteral("|");
+    QTest::addRow("menu row") << QStringLiteral("desktop_menu") << QStringLiteral("main") << 46 << QStringLiteral("|");
     QTest::addRow("split row") << QStringLiteral("desktop_tab_context") << QStringLiteral("split_row") << 3 << QStringLiteral("|");
 }
 

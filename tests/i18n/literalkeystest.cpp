@@ -22,6 +22,9 @@ private slots:
     void handFilledPlaceholderFound_data();
     void handFilledPlaceholderFound();
     void placeholdersFilledByTheCatalog();
+    void englishLiteralFound_data();
+    void englishLiteralFound();
+    void viewsShowNoEnglishOfTheirOwn();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -142,6 +145,37 @@ QList<int> handFilledPlaceholders(const QString &text)
     for (auto it = byHand.globalMatch(text); it.hasNext();)
         lines.append(lineOf(text, it.next().capturedStart()));
     return lines;
+}
+
+// The English a view writes as the value of a property that the user sees (text, title,
+// placeholderText, ToolTip.text, Accessible.name, …): each literal of the line's value with two
+// words or one capitalised word, except a catalog key (the first argument of Catalog.text, of a
+// file's t() helper or of a …Text() one).
+QStringList englishLiterals(const QString &text)
+{
+    static const QRegularExpression property(QStringLiteral(
+        R"re((?<![\w.])(?:ToolTip\.)?(?:text|title|subtitle|placeholderText|Accessible\.name|Accessible\.description|label|description|message)\s*:\s*([^\n]*))re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression keyArgument(QStringLiteral(R"re((?:Catalog\.text|\bt|\w+Text)\(\s*$|Catalog\.text\([^)]*$)re"));
+    static const QRegularExpression english(QStringLiteral(R"re([A-Za-z]{2,}\s+[A-Za-z]{2,}|^[A-Z][a-z]{2,}$)re"));
+    // The program's own name is not translated.
+    static const QStringList names{QStringLiteral("Corvane"), QStringLiteral("Cor")};
+    QStringList found;
+    for (const QString &line : text.split(u'\n')) {
+        if (line.trimmed().startsWith(QLatin1String("//")))
+            continue;
+        for (auto it = property.globalMatch(line); it.hasNext();) {
+            const QString value = it.next().captured(1);
+            for (auto l = literal.globalMatch(value); l.hasNext();) {
+                const auto m = l.next();
+                if (keyArgument.match(value.left(m.capturedStart())).hasMatch())
+                    continue;
+                if (english.match(m.captured(1)).hasMatch() && !names.contains(m.captured(1)))
+                    found << m.captured(1);
+            }
+        }
+    }
+    return found;
 }
 
 QString readAll(const QString &path)
@@ -268,6 +302,160 @@ void LiteralKeysTest::placeholdersFilledByTheCatalog()
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
     QVERIFY2(byHand.isEmpty(), qPrintable(byHand.join(u'\n')));
+}
+
+void LiteralKeysTest::englishLiteralFound_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("found");
+    QTest::addRow("text") << QStringLiteral(R"(text: "Tap items to select")") << QStringList{QStringLiteral("Tap items to select")};
+    QTest::addRow("tool tip") << QStringLiteral(R"(ToolTip.text: "Copy URL")") << QStringList{QStringLiteral("Copy URL")};
+    QTest::addRow("one word") << QStringLiteral(R"(title: "Gallery")") << QStringList{QStringLiteral("Gallery")};
+    QTest::addRow("built by hand") << QStringLiteral(R"(text: n === 1 ? "1 item" : n + " items will be downloaded")")
+                                   << QStringList{QStringLiteral(" items will be downloaded")};
+    QTest::addRow("fallback after the key") << QStringLiteral(R"(text: root.t("kbd_hint", "Press any key"))")
+                                            << QStringList{QStringLiteral("Press any key")};
+    QTest::addRow("catalog") << QStringLiteral(R"(text: Catalog.text("quick_download", "items_hint"))") << QStringList();
+    QTest::addRow("catalog with a ternary key")
+        << QStringLiteral(R"(text: Catalog.text("quick_download", audio ? "items_chosen_audio" : "items_chosen", {n: 2}))") << QStringList();
+    QTest::addRow("helper") << QStringLiteral(R"(text: page.searchText("hint"))") << QStringList();
+    QTest::addRow("glyph") << QStringLiteral(R"(text: "\u22EE")") << QStringList();
+    QTest::addRow("lower-case word") << QStringLiteral(R"(text: "image")") << QStringList();
+    QTest::addRow("comment") << QStringLiteral(R"(// text: "Old words")") << QStringList();
+    QTest::addRow("not shown") << QStringLiteral(R"(objectName: "Quick Download Page")") << QStringList();
+    QTest::addRow("own name") << QStringLiteral(R"(text: "Corvane")") << QStringList();
+}
+
+void LiteralKeysTest::englishLiteralFound()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, found);
+    QCOMPARE(englishLiterals(source), found);
+}
+
+// What a view shows comes from the catalogs. The views listed here still write their own English
+// and are moved one by one; a view off the list, or a text not on it, fails.
+void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
+{
+    using namespace Qt::StringLiterals;
+    static const QSet<std::pair<QString, QString>> notYetMoved{
+        {u"chrome/qml/AccountTile.qml"_s, u"Anonymous"_s},
+        {u"chrome/qml/AccountTile.qml"_s, u"Synced"_s},
+        {u"chrome/qml/BrowserMenuContent.qml"_s, u"Live browser menu"_s},
+        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Apply to top and bottom"_s},
+        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Sync common actions so both navigation bars feel the same. Extra actions stay in Quick access."_s},
+        {u"chrome/qml/DeveloperPanel.qml"_s, u"Close"_s},
+        {u"chrome/qml/DeveloperPanel.qml"_s, u"Copy all"_s},
+        {u"chrome/qml/DeveloperPanel.qml"_s, u"Open DevTools"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Browse the library above to add your first extension."_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Browser add-ons"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Chrome"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Close"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Developer mode"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Discover extensions"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Enabled"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Extension library"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"No extensions installed"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Reload"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Scripts"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Search Chrome and Firefox catalogs and install here."_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Update"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"Your extensions"_s},
+        {u"chrome/qml/ExtensionsPage.qml"_s, u"service worker"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Copy image address"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Download image"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Image"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Open image"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Open image in new tab"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Search image with Google Lens"_s},
+        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Share image"_s},
+        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Copy link"_s},
+        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Open in background tab"_s},
+        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Open in new tab"_s},
+        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Save link"_s},
+        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Share"_s},
+        {u"chrome/qml/ModernSearchBar.qml"_s, u"Reload"_s},
+        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Allow"_s},
+        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Allow site access?"_s},
+        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Block"_s},
+        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Pause"_s},
+        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Resume"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"External App"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Gallery"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"How would you like to open this file?"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"How would you like to open this saved page?"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Open in Browser"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview Text"_s},
+        {u"downloadsui/qml/LinkStoragePage.qml"_s, u"Fetch preview"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Cancel"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete playlist"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete playlist?"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"No playlists yet"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Remove from playlist"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Save videos from the browser to see them here."_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"This playlist is empty."_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Video Playlists"_s},
+        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"\\u2197  Open video"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Chrome Web Store"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Could not load extensions."_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Find tools for your browser"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Firefox Add-ons"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Install"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Installed"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Search extensions"_s},
+        {u"home/qml/CustomiseSheet.qml"_s, u"Delete"_s},
+        {u"home/qml/CustomiseSheet.qml"_s, u"Search"_s},
+        {u"home/qml/HomePage.qml"_s, u"Back"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Playback position"_s},
+        {u"library/qml/NowPlayingSidePanel.qml"_s, u"Open player"_s},
+        {u"library/qml/PlainLyricsView.qml"_s, u"Copy"_s},
+        {u"media/qml/DirectDownloadSheet.qml"_s, u"Download"_s},
+        {u"media/qml/MediaDetectionPill.qml"_s, u"Add to playlist"_s},
+        {u"media/qml/MediaDetectionPill.qml"_s, u"Download"_s},
+        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Already added"_s},
+        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Opens in browser"_s},
+        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Search the web or enter a URL"_s},
+        {u"navigation/qml/GroupListTile.qml"_s, u"More"_s},
+        {u"navigation/qml/LinkActionSheet.qml"_s, u"Save media from "_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Clear all history"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Close history"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Copy URL"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Download again"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Media Content"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Store Link"_s},
+        {u"shell/qml/CaptionBand.qml"_s, u"Close"_s},
+        {u"shell/qml/CaptionBand.qml"_s, u"Maximize or restore"_s},
+        {u"shell/qml/CaptionBand.qml"_s, u"Minimize"_s},
+        {u"uikit/qml/DesktopToolPage.qml"_s, u"Open full page"_s},
+        {u"video/qml/OnlineVideoPage.qml"_s, u"Captions are auto-loaded from YouTube. For other sources, captions need to come from the page itself."_s},
+        {u"video/qml/OnlineVideoPage.qml"_s, u"Re-detect captions\\nReload auto-captions for this YouTube video"_s},
+        {u"video/qml/OnlineVideoPage.qml"_s, u"Turn off"_s},
+    };
+    const QString root = sourceDir() + QStringLiteral("/src");
+    int files = 0;
+    QStringList english;
+    QSet<std::pair<QString, QString>> stillThere;
+    for (QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        ++files;
+        for (const QString &text : englishLiterals(readAll(path))) {
+            if (notYetMoved.contains({name, text}))
+                stillThere.insert({name, text});
+            else
+                english << QStringLiteral("%1: \"%2\"").arg(name, text);
+        }
+    }
+    QVERIFY2(files > 200, qPrintable(QString::number(files)));
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+    // A text moved to the catalogs leaves the list too.
+    QStringList moved;
+    for (const auto &[name, text] : notYetMoved)
+        if (!stillThere.contains({name, text}))
+            moved << name + QStringLiteral(": ") + text;
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u'\n')));
 }
 
 #endif

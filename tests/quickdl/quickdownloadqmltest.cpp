@@ -407,6 +407,8 @@ void QuickDownloadQmlTest::screenStates()
     QVERIFY(quick->choice()->isMultiItem());
     QVERIFY(shown(findItem(root, u"quickDownloadCarousel"_s)));
     QCOMPARE(text(root, u"carouselCount"_s), u"2 / 2 selected"_s);
+    // The count in the footer takes the catalog's plural form.
+    QCOMPARE(text(root, u"carouselFooterText"_s), u"2 items will be downloaded"_s);
     QVERIFY(!shown(findItem(root, u"quickDownloadVideoCard"_s)));
     snap(window, u"5-items"_s);
     testsupport::click(&window, findItem(root, u"carouselSelectAll"_s));

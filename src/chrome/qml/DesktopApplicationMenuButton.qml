@@ -73,7 +73,9 @@ ToolButton {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.modelData.shortcut
                                 font.pixelSize: 12
-                                color: entry.palette.placeholderText
+                                // The entry's own text colour, which reads on the menu and on a
+                                // highlighted row in both themes; the smaller size sets it apart.
+                                color: label.color
                             }
                         }
                         onTriggered: root.commandChosen(entry.modelData.command)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Desktop
@@ -13,6 +14,9 @@ Page {
     objectName: "keyboardShortcutsPage"
 
     readonly property alias state: editor
+    // The program's theme: the page's ground, its chips and rules follow a theme switch.
+    readonly property var appTheme: Holders.theme ? Holders.theme.theme : null
+    readonly property color ground: page.appTheme ? page.appTheme.scaffold : "white"
     signal closeRequested()
     onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
 
@@ -25,6 +29,8 @@ Page {
     KeyboardShortcutsPageState { id: editor }
 
     header: ToolBar {
+        Material.foreground: page.appTheme ? page.appTheme.onTopBar : "#0A0A0A"
+        background: Rectangle { color: page.appTheme ? page.appTheme.topBar : "white" }
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
@@ -71,7 +77,7 @@ Page {
                         font.bold: true
                         font.pixelSize: 12
                         font.letterSpacing: 1
-                        color: palette.highlight
+                        color: ThemeColorService.readableOn(ThemeColorService.accent, page.ground)
                         Layout.topMargin: 12
                     }
 
@@ -105,7 +111,7 @@ Page {
                                         Rectangle {
                                             visible: row.modelData.bound
                                             radius: 8
-                                            color: palette.alternateBase
+                                            color: page.appTheme ? page.appTheme.chip : "#E0E0E0"
                                             implicitWidth: chip.implicitWidth + 16
                                             implicitHeight: chip.implicitHeight + 8
                                             Label {
@@ -115,6 +121,7 @@ Page {
                                                 text: row.modelData.display
                                                 textFormat: Text.PlainText
                                                 font.bold: true
+                                                color: page.appTheme ? page.appTheme.chipLabel : "#0A0A0A"
                                             }
                                         }
                                         ToolButton {
@@ -134,8 +141,7 @@ Page {
                                         anchors.bottom: parent.bottom
                                         width: parent.width
                                         height: 1
-                                        opacity: 0.15
-                                        color: palette.text
+                                        color: page.appTheme ? page.appTheme.divider : "#E0E0E0"
                                     }
                                 }
                             }

@@ -7,6 +7,10 @@ Text {
     id: root
     property var glyph
     property real size: 20
+    transform: Scale {
+        origin.x: root.width / 2
+        xScale: root.glyph && root.glyph.pointsAlongText && root.LayoutMirroring.enabled ? -1 : 1
+    }
 
     text: root.glyph ? root.glyph.text : ""
     font.family: root.glyph ? root.glyph.family : ""

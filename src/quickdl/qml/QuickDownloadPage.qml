@@ -682,11 +682,9 @@ Page {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             color: root.subtleColor
-                            text: quick.choice.isAudioMode
-                                  ? (quick.choice.videoInfo.isImageSlideshow === true
-                                     ? "Audio mode: the shared music track will be saved."
-                                     : "Audio mode: audio will be extracted from each selected video. Images are skipped.")
-                                  : "Tap items to select / deselect. All selected items will download."
+                            text: root.t(quick.choice.isAudioMode
+                                         ? (quick.choice.videoInfo.isImageSlideshow === true ? "items_hint_slideshow_audio" : "items_hint_audio")
+                                         : "items_hint")
                         }
                         ListView {
                             Layout.fillWidth: true
@@ -774,11 +772,11 @@ Page {
                             radius: 8
                             color: quick.choice.isAudioMode ? "#FF9800" : root.accent
                             Label {
+                                objectName: "carouselFooterText"
                                 anchors.centerIn: parent
                                 color: "white"
-                                text: quick.choice.isAudioMode
-                                      ? (carousel.chosen === 1 ? "Extract audio from 1 video" : "Extract audio from " + carousel.chosen + " videos")
-                                      : (carousel.chosen === 1 ? "1 item will be downloaded" : carousel.chosen + " items will be downloaded")
+                                text: Catalog.text("quick_download", quick.choice.isAudioMode ? "items_chosen_audio" : "items_chosen",
+                                                   {n: carousel.chosen})
                             }
                         }
                     }

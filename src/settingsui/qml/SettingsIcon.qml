@@ -8,12 +8,9 @@ Text {
     property string name
     property real size: 20
     readonly property var glyph: SettingsKit.glyph(icon.name)
-    // Arrows point along the reading direction: a right-to-left layout turns them round.
-    readonly property bool pointsAlongText: icon.name.startsWith("arrow_back") || icon.name.startsWith("arrow_forward")
-                                            || icon.name.startsWith("chevron_left") || icon.name.startsWith("chevron_right")
     transform: Scale {
         origin.x: icon.width / 2
-        xScale: icon.pointsAlongText && icon.LayoutMirroring.enabled ? -1 : 1
+        xScale: icon.glyph.pointsAlongText && icon.LayoutMirroring.enabled ? -1 : 1
     }
 
     text: icon.glyph.text

@@ -34,12 +34,15 @@ ColumnLayout {
         Accessible.name: box.searchText("hint")
         font.pixelSize: 14
         // The search icon sits at the start and the clear button at the end; padding is not
-        // mirrored with the layout, so it follows the reading direction here.
+        // mirrored with the layout, so it follows the layout's direction here (the field's own
+        // `mirrored` reads only its text's direction).
         readonly property real startPadding: 40
         readonly property real endPadding: clear.visible ? 40 : 12
-        leftPadding: field.mirrored ? field.endPadding : field.startPadding
-        rightPadding: field.mirrored ? field.startPadding : field.endPadding
+        readonly property bool rightToLeft: field.LayoutMirroring.enabled
+        leftPadding: field.rightToLeft ? field.endPadding : field.startPadding
+        rightPadding: field.rightToLeft ? field.startPadding : field.endPadding
         color: SettingsKit.primaryText(box.dark)
+        placeholderTextColor: SettingsKit.secondaryText(box.dark)
         inputMethodHints: Qt.ImhNoPredictiveText
         background: Rectangle {
             radius: 14
