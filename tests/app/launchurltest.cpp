@@ -455,36 +455,29 @@ void LaunchUrlTest::windowKeepsItsPlaceAcrossARestart()
         QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), placedText, 20000);
         stop(program);
     }
-    {
+    // Each later start: the window comes back as the last one left it; a double click on the caption
+    // maximises or restores it, and the new state is kept in turn.
+    struct Restart {
+        QRect comesBackAs;
+        QRect afterDoubleClick;
+        QString kept;
+    };
+    const Restart restarts[] = {{placed, workArea, placedText + QStringLiteral(" maximised")},
+                                {workArea, placed, placedText}};
+    for (const Restart &restart : restarts) {
         QProcess program;
         startIn(program, home, {});
         QVERIFY(program.waitForStarted());
         const QString id = mainWindowOf(program);
         QVERIFY(!id.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), placed, 20000);
-        bool maximised = false;
-        for (int attempt = 0; attempt < 5 && !maximised; ++attempt) {
+        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), restart.comesBackAs, 20000);
+        bool changed = false;
+        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
             doubleClickCaption(id);
-            maximised = QTest::qWaitFor([&] { return windowRect(id) == workArea; }, 3000);
+            changed = QTest::qWaitFor([&] { return windowRect(id) == restart.afterDoubleClick; }, 3000);
         }
-        QVERIFY(maximised);
-        QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), placedText + QStringLiteral(" maximised"), 20000);
-        stop(program);
-    }
-    {
-        QProcess program;
-        startIn(program, home, {});
-        QVERIFY(program.waitForStarted());
-        const QString id = mainWindowOf(program);
-        QVERIFY(!id.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), workArea, 20000);
-        bool restored = false;
-        for (int attempt = 0; attempt < 5 && !restored; ++attempt) {
-            doubleClickCaption(id);
-            restored = QTest::qWaitFor([&] { return windowRect(id) == placed; }, 3000);
-        }
-        QVERIFY2(restored, qPrintable(QDebug::toString(windowRect(id))));
-        QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), placedText, 20000);
+        QVERIFY2(changed, qPrintable(QDebug::toString(windowRect(id))));
+        QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), restart.kept, 20000);
         stop(program);
     }
 }
