@@ -522,6 +522,9 @@ int main(int argc, char *argv[])
     // Installed once the window exists, declared before it so that it outlives the root element.
     std::unique_ptr<shell::Installed> shellParts;
     host::HostWindow window(channels::ChannelRegistry::instance());
+    // A detached tab window and the self-test leave the main window's place alone.
+    if (!launch.selfTest && !launch.detachedWindow)
+        window.keepPlacement();
     if (!openWindow(window, app, *composition))
         return 1;
     shellParts = installShell(window, launch);

@@ -9,14 +9,19 @@
 #include "host/snapshotchannel.h"
 #include "host/speechchannel.h"
 #include "host/windowchromechannel.h"
+#include "host/windowgeometry.h"
+#include "platform/prefsstore.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace corvane::host {
 
@@ -103,12 +108,102 @@ bool HostWindow::initialize()
         m_frameInFlight = false;
         handleFrameDrawn();
     });
+    if (m_keepPlacement)
+        startKeepingPlacement();
     m_fadeIn = supportsWindowOpacity();
     if (m_fadeIn)
         setOpacity(0.0);
     setVisible(true);
     update();
     return true;
+}
+
+namespace {
+const QString kPlacementRect = QStringLiteral("window_placement_rect_v1");
+const QString kPlacementMaximized = QStringLiteral("window_placement_maximized_v1");
+constexpr int kPlacementSaveDelayMs = 300;
+
+// "x,y,width,height" as the preferences keep it; nothing for any other text or an empty size.
+std::optional<QRect> parsePlacement(const QString &text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return std::nullopt;
+    // Held to a few largest screens, so that no edit of the file can overflow a coordinate.
+    return QRect(clampToScreens(values[0], kLargestScreen.width()), clampToScreens(values[1], kLargestScreen.height()),
+                 std::min(values[2], kLargestScreen.width()), std::min(values[3], kLargestScreen.height()));
+}
+} // namespace
+
+void HostWindow::keepPlacement() { m_keepPlacement = true; }
+
+void HostWindow::startKeepingPlacement()
+{
+    restorePlacement();
+    m_placementSave = new QTimer(this);
+    m_placementSave->setSingleShot(true);
+    m_placementSave->setInterval(kPlacementSaveDelayMs);
+    connect(m_placementSave, &QTimer::timeout, this, &HostWindow::savePlacement);
+    const auto later = [this] { m_placementSave->start(); };
+    connect(this, &QWindow::xChanged, this, later);
+    connect(this, &QWindow::yChanged, this, later);
+    connect(this, &QWindow::widthChanged, this, later);
+    connect(this, &QWindow::heightChanged, this, later);
+    connect(this, &QWindow::windowStateChanged, this, later);
+    connect(this, &HostWindow::firstFrameShown, this, later);
+    // A change made just before the program ends is kept too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_placementSave->isActive())
+            savePlacement();
+    });
+}
+
+void HostWindow::restorePlacement()
+{
+    auto &prefs = platform::PrefsStore::instance();
+    const std::optional<QRect> kept = parsePlacement(prefs.getString(kPlacementRect).value_or(QString()));
+    if (!kept)
+        return;
+    // The screen the window was on; should it be gone, the primary one.
+    QScreen *target = QGuiApplication::primaryScreen();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(kept->center())) {
+            target = screen;
+            break;
+        }
+    }
+    if (!target)
+        return;
+    setGeometry(fittedWindowRect(*kept, target->availableGeometry()));
+    if (prefs.getBool(kPlacementMaximized) == true && m_control && !m_maximize.isPseudoMaximized())
+        m_maximize.toggle(*m_control);
+}
+
+void HostWindow::savePlacement()
+{
+    if (!m_shown || (windowStates() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const bool systemMaximized = windowStates() & Qt::WindowMaximized;
+    std::optional<QRect> normal;
+    if (m_maximize.isPseudoMaximized()) {
+        if (m_maximize.hasSavedRect())
+            normal = m_maximize.savedRect();
+    } else if (!systemMaximized) {
+        normal = geometry();
+    }
+    auto &prefs = platform::PrefsStore::instance();
+    if (normal)
+        prefs.setString(kPlacementRect, QStringLiteral("%1,%2,%3,%4").arg(normal->x()).arg(normal->y()).arg(normal->width()).arg(normal->height()));
+    prefs.setBool(kPlacementMaximized, systemMaximized || m_maximize.isPseudoMaximized());
 }
 
 void HostWindow::handleFrameSwapped()

@@ -66,6 +66,10 @@ public:
     // The root's content, once setRootComponent has put one there.
     QQuickItem *rootContent() const;
 
+    // The window comes back where the last run left it (its rectangle and whether it covered the
+    // work area), and keeps its place in the preferences from then on. Called before initialize().
+    void keepPlacement();
+
     bool isShown() const { return m_shown; }
     const PseudoMaximize &pseudoMaximize() const { return m_maximize; }
 
@@ -87,6 +91,9 @@ private:
     void handleRootFrame();
     void handleFrameDrawn();
     void holdUpdate();
+    void startKeepingPlacement();
+    void restorePlacement();
+    void savePlacement();
 
     channels::ChannelRegistry &m_registry;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -104,6 +111,8 @@ private:
     AcceleratorFilter *m_accelerators = nullptr;
     bool m_channelsOpen = false;
     bool m_shown = false;
+    bool m_keepPlacement = false;
+    QTimer *m_placementSave = nullptr;
     bool m_fadeIn = false;
     // Frames still to be rendered before the root's content surely is in one.
     int m_rootFramesToGo = 0;

@@ -36,6 +36,16 @@ QRect initialWindowRect(QPoint logicalOrigin, QSize logicalSize, int dpi)
                  scaleTruncated(logicalSize.width(), dpi), scaleTruncated(logicalSize.height(), dpi));
 }
 
+QRect fittedWindowRect(QRect kept, QRect workArea)
+{
+    const int width = std::max(kMinimumWindowSize.width(), std::min(kept.width(), workArea.width()));
+    const int height = std::max(kMinimumWindowSize.height(), std::min(kept.height(), workArea.height()));
+    // An area smaller than the minimum size keeps the window at its left and top edges.
+    const int x = std::max(workArea.left(), std::min(kept.x(), workArea.left() + workArea.width() - width));
+    const int y = std::max(workArea.top(), std::min(kept.y(), workArea.top() + workArea.height() - height));
+    return QRect(x, y, width, height);
+}
+
 QSize minimumTrackingSize(int dpi)
 {
     return QSize(scaleTruncated(kMinimumWindowSize.width(), dpi), scaleTruncated(kMinimumWindowSize.height(), dpi));

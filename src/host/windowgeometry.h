@@ -24,6 +24,9 @@ int scaleTruncated(int logical, int dpi);
 int scaleRounded(int logical, int dpi);
 
 QRect initialWindowRect(QPoint logicalOrigin, QSize logicalSize, int dpi);
+// A window rectangle kept from an earlier run, fitted to the work area it is shown on: no smaller
+// than the minimum size, no larger than the area, and moved inside it.
+QRect fittedWindowRect(QRect kept, QRect workArea);
 QSize minimumTrackingSize(int dpi);
 
 // The resize-border hit test of the frameless window, with the Windows hit codes.

@@ -31,6 +31,7 @@ private slots:
     void launcherLinkWithoutLinkAsksForOne();
     void desktopOpensLauncherLinksInTheProgram();
     void quickDownloaderServiceStartsWithTheProgram();
+    void windowKeepsItsPlaceAcrossARestart();
 };
 
 using namespace Qt::StringLiterals;
@@ -81,6 +82,62 @@ bool analysedFirst(const ProgramHome &home, const QString &media)
     const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
     const QJsonArray history = values.value(QStringLiteral("download_history_urls")).toObject().value(QStringLiteral("value")).toArray();
     return !history.isEmpty() && history.first().toString() == media;
+}
+
+// What xdotool prints for these arguments, without the line end.
+QString xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The program's main window on the display, once it is there (empty when it never comes).
+QString mainWindowOf(const QProcess &program)
+{
+    QString id;
+    const bool found = QTest::qWaitFor([&] {
+        id = xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.processId()),
+                      QStringLiteral("--name"), QStringLiteral("^Corvane$")})
+                 .section(u'\n', 0, 0);
+        return !id.isEmpty();
+    }, 60000);
+    return found ? id : QString();
+}
+
+// The window's rectangle on the display as the X server has it.
+QRect windowRect(const QString &id)
+{
+    const QString text = xdotool({QStringLiteral("getwindowgeometry"), id});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+                                                         QRegularExpression::DotMatchesEverythingOption)
+                                          .match(text);
+    if (!m.hasMatch())
+        return {};
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+}
+
+// The window's place as the program keeps it in its preferences: "x,y,width,height", and
+// whether it covers the work area.
+QString keptPlace(const ProgramHome &home)
+{
+    const QJsonObject values = QJsonDocument::fromJson(home.prefsText()).object().value(QStringLiteral("values")).toObject();
+    const QJsonValue covering = values.value(QStringLiteral("window_placement_maximized_v1")).toObject().value(QStringLiteral("value"));
+    if (!covering.isBool())
+        return {};
+    return values.value(QStringLiteral("window_placement_rect_v1")).toObject().value(QStringLiteral("value")).toString()
+           + (covering.toBool() ? QStringLiteral(" maximised") : QString());
+}
+
+// A double click on the caption band, left of its buttons: maximise or restore.
+void doubleClickCaption(const QString &id)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                                  QStringLiteral("300"), QStringLiteral("14")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                                  QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
 }
 
 } // namespace
@@ -368,6 +425,61 @@ void LaunchUrlTest::quickDownloaderServiceStartsWithTheProgram()
     QVERIFY(value("corvane_has_launched_before").toBool());
     QVERIFY(value("floating_button_enabled").toBool());
     QVERIFY2(!output.contains(u"stand-in: QuickDownloaderService"_s), qPrintable(output.right(4000)));
+}
+
+// The main window comes back where the user left it, across restarts over one home: moved and
+// resized, then maximised (and the maximised window still knows the rectangle it came from).
+void LaunchUrlTest::windowKeepsItsPlaceAcrossARestart()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool moves the program's window as a window manager would");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(kPastOnboarding));
+    const QRect placed(150, 120, 900, 640);
+    const QString placedText = QStringLiteral("150,120,900,640");
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QProcess program;
+        startIn(program, home, {});
+        QVERIFY(program.waitForStarted());
+        const QString id = mainWindowOf(program);
+        QVERIFY(!id.isEmpty());
+        // The first start's size, centred on the screen.
+        QRect first(QPoint(), QSize(1280, 800));
+        first.moveCenter(workArea.center());
+        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), first, 60000);
+        xdotool({QStringLiteral("windowsize"), id, QStringLiteral("900"), QStringLiteral("640")});
+        xdotool({QStringLiteral("windowmove"), id, QStringLiteral("150"), QStringLiteral("120")});
+        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), placed, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), placedText, 20000);
+        stop(program);
+    }
+    // Each later start: the window comes back as the last one left it; a double click on the caption
+    // maximises or restores it, and the new state is kept in turn.
+    struct Restart {
+        QRect comesBackAs;
+        QRect afterDoubleClick;
+        QString kept;
+    };
+    const Restart restarts[] = {{placed, workArea, placedText + QStringLiteral(" maximised")},
+                                {workArea, placed, placedText}};
+    for (const Restart &restart : restarts) {
+        QProcess program;
+        startIn(program, home, {});
+        QVERIFY(program.waitForStarted());
+        const QString id = mainWindowOf(program);
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowRect(id), restart.comesBackAs, 20000);
+        bool changed = false;
+        for (int attempt = 0; attempt < 5 && !changed; ++attempt) {
+            doubleClickCaption(id);
+            changed = QTest::qWaitFor([&] { return windowRect(id) == restart.afterDoubleClick; }, 3000);
+        }
+        QVERIFY2(changed, qPrintable(QDebug::toString(windowRect(id))));
+        QTRY_COMPARE_WITH_TIMEOUT(keptPlace(home), restart.kept, 20000);
+        stop(program);
+    }
 }
 
 QTEST_MAIN(LaunchUrlTest)

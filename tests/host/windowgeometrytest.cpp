@@ -16,6 +16,8 @@ class WindowGeometryTest : public QObject {
 private slots:
     void initialWindow_data();
     void initialWindow();
+    void keptWindowFits_data();
+    void keptWindowFits();
     void minimumSize_data();
     void minimumSize();
     void resizeBorders_data();
@@ -43,6 +45,31 @@ void WindowGeometryTest::initialWindow()
     QFETCH(int, dpi);
     QFETCH(QRect, expected);
     QCOMPARE(initialWindowRect(QPoint(10, 10), QSize(1280, 720), dpi), expected);
+}
+
+// A rectangle kept from an earlier run, on a screen that may have changed since (or a preferences
+// file edited by hand), is fitted to the work area it is shown on.
+void WindowGeometryTest::keptWindowFits_data()
+{
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("expected");
+    const QRect area(0, 0, 1920, 1080);
+    QTest::newRow("inside") << QRect(150, 120, 900, 640) << area << QRect(150, 120, 900, 640);
+    QTest::newRow("off to the right and below") << QRect(5000, 3000, 900, 640) << area << QRect(1020, 440, 900, 640);
+    QTest::newRow("off to the left and above") << QRect(-4000, -300, 900, 640) << area << QRect(0, 0, 900, 640);
+    QTest::newRow("larger than the area") << QRect(-10, -10, 4000, 3000) << area << area;
+    QTest::newRow("below the minimum") << QRect(10, 10, 100, 50) << area << QRect(10, 10, 760, 520);
+    QTest::newRow("area below the minimum") << QRect(40, 40, 900, 640) << QRect(0, 0, 640, 480) << QRect(0, 0, 760, 520);
+    QTest::newRow("second screen") << QRect(2000, 100, 800, 600) << QRect(1920, 0, 1280, 1024) << QRect(2000, 100, 800, 600);
+}
+
+void WindowGeometryTest::keptWindowFits()
+{
+    QFETCH(QRect, kept);
+    QFETCH(QRect, area);
+    QFETCH(QRect, expected);
+    QCOMPARE(fittedWindowRect(kept, area), expected);
 }
 
 void WindowGeometryTest::minimumSize_data()
