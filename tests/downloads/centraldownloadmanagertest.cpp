@@ -517,13 +517,22 @@ void CentralDownloadManagerTest::pausedSegmentedContinuesEachPart()
             const auto bounds = SegmentPlanner::boundsFor(i, v1.size());
             expected.append(QStringLiteral("bytes=%1-%2 if \"v1\"").arg(bounds.start + 350 * 1000).arg(bounds.end));
         }
-        if (getVersion == 2)
-            expected.append(QStringLiteral(" if ")); // then the new version, whole, from the start
-    } else {
-        expected.append(QStringLiteral(" if "));
     }
+    if (!continued || getVersion == 2)
+        expected.append(QStringLiteral(" if ")); // the whole file from the start, once
     expected.sort();
-    QCOMPARE(asked, expected);
+    if (continued && getVersion == 2) {
+        // The first part answered with the whole new version stops the others: how many of them had
+        // gone out by then is the machine's timing. Each that went asked for its own rest of the
+        // version held, and the new version was asked for once, whole.
+        QCOMPARE(asked.count(QStringLiteral(" if ")), 1);
+        QVERIFY(asked.size() >= 2);
+        for (const QString &one : std::as_const(asked))
+            QVERIFY2(expected.contains(one), qPrintable(one));
+        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size());
+    } else {
+        QCOMPARE(asked, expected);
+    }
     QVERIFY(readAll(*rig.task(id).savedPath) == (getVersion == 1 ? v1 : v2));
     QCOMPARE(rig.task(id).segmented, continued && getVersion == 1);
     QVERIFY(rig.task(id).partBytes.isEmpty());
