@@ -3,6 +3,7 @@
 #include "navigation/logging.h"
 #include "navigation/timedfetch.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
@@ -41,7 +42,21 @@ struct FaviconCacheService::Lookup {};
 FaviconCacheService &FaviconCacheService::instance()
 {
     static FaviconCacheService service;
+    // The icons name the sites the user visited: "Delete all data" takes them too.
+    static const bool forgetsOnWipe = [] {
+        platform::DataWipe::instance().registerStore(QStringLiteral("site icons"), &service, [] { service.forgetAll(); });
+        return true;
+    }();
+    Q_UNUSED(forgetsOnWipe);
     return service;
+}
+
+void FaviconCacheService::forgetAll()
+{
+    m_memory.clear();
+    QDir dir(folder());
+    for (const QString &name : dir.entryList(QDir::Files))
+        QFile::remove(dir.filePath(name));
 }
 
 FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient *http, QObject *parent)

@@ -38,6 +38,9 @@ public:
     explicit FaviconCacheService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
 
     QCoro::Task<IconBytes> bytesFor(QString url);
+    // Every icon and miss forgotten, in memory and on disk (the program's instance does it when the
+    // user's data is deleted).
+    void forgetAll();
     // What memory holds for the url's host: bytes, or none (also for an unknown host).
     IconBytes memoryBytes(const QString &url) const;
     bool knows(const QString &url) const { return m_memory.contains(hostOf(url)); }

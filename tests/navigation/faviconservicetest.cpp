@@ -1,5 +1,6 @@
 #include "navigation/faviconservice.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -45,6 +46,7 @@ private slots:
     void siteAnswerMustBeAnImage();
     void tenViewsMakeOneRequestToTheSiteItself();
     void picturesOffAskNoSite();
+    void deletingAllDataForgetsTheIcons();
     void aMissIsKeptOnDiskForADay_data();
     void aMissIsKeptOnDiskForADay();
     void iconAddresses_data();
@@ -245,6 +247,23 @@ void FaviconServiceTest::hostsAndKeys()
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("\0\0\1\0\1\0", 6)), QStringLiteral("image/x-icon"));
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")), QStringLiteral("image/svg+xml"));
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<!doctype html>")), QString());
+}
+
+// "Delete all data" takes the program's icons: the files go, and the next view asks the site again.
+void FaviconServiceTest::deletingAllDataForgetsTheIcons()
+{
+    FaviconCacheService &cache = FaviconCacheService::instance();
+    QDir(cache.folder()).removeRecursively();
+    m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
+    QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));
+    QVERIFY(!QDir(cache.folder()).isEmpty(QDir::Files));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
+
+    platform::DataWipe::instance().announce();
+    QVERIFY(QDir(cache.folder()).isEmpty(QDir::Files));
+    QVERIFY(!cache.knows(page()));
+    QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 2);
 }
 
 QTEST_GUILESS_MAIN(FaviconServiceTest)
