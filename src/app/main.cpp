@@ -281,7 +281,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
             downloadsui::ProfileFolders{
                 .siteData = {c.webStorage},
                 .cache = {c.appData + QStringLiteral("/web/cache")},
-                .sessionFolders = {navigation::FaviconService::defaultFolder(), navigation::FaviconCacheService::defaultFolder(),
+                // The icon folder in the app data is where earlier versions kept the library's site icons.
+                .sessionFolders = {c.appData + QStringLiteral("/favicons"), navigation::FaviconCacheService::defaultFolder(),
                                    navigation::TabManagementService::thumbnailFolder()},
                 .sessionKeys = {navigation::TabManagementService::tabsKey(), navigation::TabManagementService::currentIndexKey(),
                                 quickdl::QuickDownloaderService::lastShareKey, quickdl::QuickDownloaderService::lastShareTimeKey,
@@ -330,8 +331,7 @@ void composeScreens(Composition &c)
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
-    library::TrackArtworkState::setSiteIconLookup(
-        [](QString url) { return navigation::FaviconService::instance().fetchFavicon(std::move(url)); });
+    app::installTrackSiteIcons();
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
     const home::HomeScreens homeScreens = app::homeScreens(c.videoSite->downloads.get());
     home::install({.screens = homeScreens});

@@ -17,8 +17,10 @@
 #include "downloadsui/downloadsrouter.h"
 #include "home/tasks.h"
 #include "library/install.h"
+#include "library/trackartworkstate.h"
 #include "navigation/browsersession.h"
 #include "navigation/customenginestore.h"
+#include "navigation/faviconservice.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/shortcutservice.h"
 #include "platform/clockwait.h"
@@ -397,6 +399,12 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
     screens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
     screens.audioLibrary = [] { library::openAudioLibrary(false); };
     return screens;
+}
+
+void installTrackSiteIcons()
+{
+    library::TrackArtworkState::setSiteIconLookup(
+        [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); });
 }
 
 } // namespace corvane::app

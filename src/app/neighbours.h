@@ -46,6 +46,10 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 // quick downloader).
 home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
 
+// The site icons of online tracks without catalogue art: the browser's icon cache, so a host is
+// asked once for every screen, and not at all while pictures are off.
+void installTrackSiteIcons();
+
 // What desktop commands, key bindings and launcher links open, and the audio they control. The
 // window answers whether the navigator is up and runs a callback after its next frame.
 desktop::InstallServices desktopServices(std::function<bool()> navigatorReady,

@@ -3,16 +3,15 @@
 #include "navigation/logging.h"
 #include "navigation/timedfetch.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -20,9 +19,7 @@ namespace corvane::navigation {
 
 namespace {
 
-constexpr qint64 kSiteLimitMs = 4000;
 constexpr qint64 kCacheLimitMs = 8000;
-constexpr qint64 kSiteMinBytes = 100;
 
 std::optional<QByteArray> readNonEmpty(const QString &path)
 {
@@ -39,114 +36,27 @@ FaviconCacheService *g_imageService = nullptr;
 
 } // namespace
 
-FaviconService &FaviconService::instance()
-{
-    static FaviconService service;
-    return service;
-}
-
-FaviconService::FaviconService(QString folder, platform::HttpClient *http, QObject *parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
-    , m_http(http)
-{
-}
-
-QString FaviconService::defaultFolder()
-{
-    return platform::Paths::instance().appDataDir() + QStringLiteral("/favicons");
-}
-
-QString FaviconService::folder() const
-{
-    return m_folder.isEmpty() ? defaultFolder() : m_folder;
-}
-
-QString FaviconService::hostOf(const QString &url)
-{
-    const QString text = url.trimmed();
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    // An authority part: a scheme followed by "//".
-    if (colon <= 0 || text.mid(colon + 1, 2) != QLatin1StringView("//"))
-        return {};
-    const QUrl parsed(text, QUrl::TolerantMode);
-    return parsed.host().toLower();
-}
-
-QString FaviconService::fileStem(const QString &host)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(host.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
-void FaviconService::remember(const QString &host, const IconBytes &bytes)
-{
-    if (!m_memory.contains(host)) {
-        if (m_order.size() >= kMemoryLimit)
-            m_memory.remove(m_order.takeFirst());
-        m_order.append(host);
-    }
-    m_memory.insert(host, bytes);
-}
-
-QCoro::Task<IconBytes> FaviconService::fetchFavicon(QString url)
-{
-    const QString host = hostOf(url);
-    if (host.isEmpty())
-        co_return std::nullopt;
-    if (m_memory.contains(host))
-        co_return m_memory.value(host);
-    const QString dir = folder();
-    const QString stem = dir + QLatin1Char('/') + fileStem(host);
-    if (const auto bytes = readNonEmpty(stem + QStringLiteral(".png"))) {
-        remember(host, bytes);
-        co_return bytes;
-    }
-    const QString miss = stem + QStringLiteral(".miss");
-    const QFileInfo missInfo(miss);
-    if (missInfo.exists()) {
-        const QDateTime at = missInfo.lastModified();
-        if (at.isValid() && at.msecsTo(platform::Clock::instance().now()) < kMissLifetimeMs) {
-            remember(host, std::nullopt);
-            co_return std::nullopt;
-        }
-        QFile::remove(miss);
-    }
-
-    QPointer<FaviconService> self(this);
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
-    IconBytes bytes;
-    if (const QUrl address = FaviconCacheService::requestAddressOf(url); address.isValid()) {
-        platform::HttpRequest request;
-        request.url = address;
-        const platform::HttpResult result =
-            co_await fetchWithin(http, std::move(request), kSiteLimitMs, FaviconCacheService::kMaxIconBytes);
-        if (!result)
-            qCWarning(lcNavigation).noquote() << "FaviconService: /favicon.ico fetch failed for"
-                                              << host + QLatin1Char(':') << result.error().message;
-        else if (result->status == 200 && result->body.size() > kSiteMinBytes
-                 && !FaviconCacheService::imageTypeOf(result->body).isEmpty())
-            bytes = result->body;
-    }
-    if (!self)
-        co_return bytes;
-    if (!QDir().mkpath(dir)) {
-        qCWarning(lcNavigation).noquote() << "FaviconService: cache write failed:" << dir << "could not be made";
-    } else {
-        QSaveFile file(bytes ? stem + QStringLiteral(".png") : miss);
-        if (!file.open(QIODevice::WriteOnly) || (bytes && file.write(*bytes) != bytes->size()) || !file.commit())
-            qCWarning(lcNavigation).noquote() << "FaviconService: cache write failed:" << file.errorString();
-    }
-    remember(host, bytes);
-    co_return bytes;
-}
-
 // A lookup under way; its result lands in the memory map.
 struct FaviconCacheService::Lookup {};
 
 FaviconCacheService &FaviconCacheService::instance()
 {
     static FaviconCacheService service;
+    // The icons name the sites the user visited: "Delete all data" takes them too.
+    static const bool forgetsOnWipe = [] {
+        platform::DataWipe::instance().registerStore(QStringLiteral("site icons"), &service, [] { service.forgetAll(); });
+        return true;
+    }();
+    Q_UNUSED(forgetsOnWipe);
     return service;
+}
+
+void FaviconCacheService::forgetAll()
+{
+    m_memory.clear();
+    QDir dir(folder());
+    for (const QString &name : dir.entryList(QDir::Files))
+        QFile::remove(dir.filePath(name));
 }
 
 FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient *http, QObject *parent)

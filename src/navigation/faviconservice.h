@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -20,42 +19,9 @@ namespace corvane::navigation {
 
 using IconBytes = std::optional<QByteArray>;
 
-// The icon of any page's site, asked of the site itself ("/favicon.ico") and of nobody else,
-// remembered in memory (80 hosts) and on disk, misses for a day. The audio library asks it for
-// tracks without artwork.
-class FaviconService : public QObject {
-    Q_OBJECT
-public:
-    static constexpr int kMemoryLimit = 80;
-    static constexpr qint64 kMissLifetimeMs = 24 * 3600 * 1000LL;
-
-    static FaviconService &instance();
-    // folder: where icons and misses go (empty: the app data folder's "favicons").
-    explicit FaviconService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
-
-    // The icon bytes, or none; never fails.
-    QCoro::Task<IconBytes> fetchFavicon(QString url);
-    // The lower-cased host of a URL with an authority part ("scheme://"), else empty.
-    static QString hostOf(const QString &url);
-    static QString fileStem(const QString &host);
-
-    QString folder() const;
-    // The program's icon files, one per host, when no folder is given.
-    static QString defaultFolder();
-    bool remembers(const QString &host) const { return m_memory.contains(host); }
-    int remembered() const { return int(m_order.size()); }
-
-private:
-    void remember(const QString &host, const IconBytes &bytes);
-
-    QString m_folder;
-    platform::HttpClient *m_http;
-    QHash<QString, IconBytes> m_memory;
-    QList<QString> m_order;
-};
-
 // The site icons every screen shows (the start page's tiles and chips, the tab overview, the site
-// store, the add-shortcut sheet, the site settings and the site information sheet): each site's
+// store, the add-shortcut sheet, the site settings, the site information sheet and the audio
+// library's online tracks): each site's
 // own "/favicon.ico", asked of that site only, once, when a view first needs it. One lookup per
 // host is shared by every view that wants it while it runs; an icon is kept on disk without expiry,
 // a miss on disk for a day, and both in memory for the process. Only http(s) pages and bare host
@@ -72,6 +38,9 @@ public:
     explicit FaviconCacheService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
 
     QCoro::Task<IconBytes> bytesFor(QString url);
+    // Every icon and miss forgotten, in memory and on disk (the program's instance does it when the
+    // user's data is deleted).
+    void forgetAll();
     // What memory holds for the url's host: bytes, or none (also for an unknown host).
     IconBytes memoryBytes(const QString &url) const;
     bool knows(const QString &url) const { return m_memory.contains(hostOf(url)); }

@@ -215,7 +215,7 @@ void SiteDataTest::clearOnExitForgetsIt()
     const bool signedIn = QTest::qWaitFor([&] {
         const QStringList found = traces();
         return site.served.contains("/stored") && found.contains(u"tab"_s) && found.contains(u"last shared link"_s)
-            && (found.contains(u"data/corvane/favicons"_s) || found.contains(u"cache/corvane/favicons"_s));
+            && found.contains(u"cache/corvane/favicons"_s);
     }, 90000);
     const QStringList before = traces();
     if (crash)

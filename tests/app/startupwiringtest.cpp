@@ -10,20 +10,27 @@
 #include "desktop/install.h"
 #include "desktop/widgetrouterservice.h"
 #include "library/install.h"
+#include "library/trackartworkstate.h"
+#include "navigation/faviconservice.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
+#include "platform/httpclient.h"
+#include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "shell/applockgate.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 
 #include <QJsonArray>
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -37,6 +44,7 @@ class StartupWiringTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void libraryTilesShareTheBrowsersSiteIcons();
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
@@ -184,6 +192,59 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
             QCOMPARE(pushes.first().at(1).toMap().value(u"file"_s).toString(), file);
     }
     desktop::WidgetRouterService::instance().setServices({}, {});
+}
+
+// An online track's tile shows its site's icon from the browser's own icon cache: a host the
+// browser has fetched costs the tile no request, and with pictures off the tile asks nothing.
+void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    const auto restore = qScopeGuard([&prefs] {
+        prefs.assign(settings::BrowserPrefs::Setting::ShowImages,
+                     settings::BrowserPrefs::defaultValue(settings::BrowserPrefs::Setting::ShowImages));
+        platform::PrefsStore::setInstance(nullptr);
+        library::TrackArtworkState::setSiteIconLookup({});
+    });
+    QVERIFY(QDir(navigation::FaviconCacheService::defaultFolder()).removeRecursively());
+    testsupport::ScriptedHttpServer sites;
+    QVERIFY(sites.listen());
+    QByteArray png("\x89PNG\r\n\x1a\n");
+    png.append(QByteArray(200, 'p'));
+    sites.serve("/seen.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
+    sites.serve("/dark.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
+    platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(), sites.url("/"));
+    app::installTrackSiteIcons();
+
+    // The browser shows the site's icon first.
+    QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
+    QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
+    const auto tileOf = [](const QString &url) {
+        auto tile = std::make_unique<library::TrackArtworkState>();
+        tile->classBegin();
+        tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
+        tile->componentComplete();
+        return tile;
+    };
+    {
+        const auto tile = tileOf(u"https://seen.test/song.mp3"_s);
+        QTRY_VERIFY(!tile->siteIconSource().isEmpty());
+    }
+    QCOMPARE(sites.requests().size(), 1);
+
+    prefs.setShowImages(false);
+    {
+        library::TrackArtworkState tile;
+        QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
+        tile.classBegin();
+        tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
+        tile.componentComplete();
+        QTRY_VERIFY(!loaded.isEmpty());
+        QVERIFY(tile.siteIconSource().isEmpty());
+    }
+    QCOMPARE(sites.requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(StartupWiringTest)

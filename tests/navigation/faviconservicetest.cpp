@@ -1,5 +1,6 @@
 #include "navigation/faviconservice.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -18,7 +19,6 @@
 using namespace corvane;
 using navigation::FaviconCacheService;
 using navigation::FaviconImageState;
-using navigation::FaviconService;
 using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedResponse;
 
@@ -36,19 +36,17 @@ QByteArray pngOf(int size)
 
 // Site icons: each site's own "/favicon.ico", asked of that site and of no icon service (one listens
 // under both of the old service names and must hear nothing), what an answer must be to count,
-// misses kept on disk for a day, the memory cap, and one request for every view of a new host.
+// misses kept on disk for a day, and one request for every view of a new host.
 class FaviconServiceTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
-    void siteAnswerMustBeAnImageOfMoreThan100Bytes_data();
-    void siteAnswerMustBeAnImageOfMoreThan100Bytes();
-    void missLastsADay_data();
-    void missLastsADay();
-    void memoryKeepsEightyHosts();
+    void siteAnswerMustBeAnImage_data();
+    void siteAnswerMustBeAnImage();
     void tenViewsMakeOneRequestToTheSiteItself();
     void picturesOffAskNoSite();
+    void deletingAllDataForgetsTheIcons();
     void aMissIsKeptOnDiskForADay_data();
     void aMissIsKeptOnDiskForADay();
     void iconAddresses_data();
@@ -79,85 +77,31 @@ void FaviconServiceTest::init()
     m_service.clearRequests();
 }
 
-void FaviconServiceTest::siteAnswerMustBeAnImageOfMoreThan100Bytes_data()
+void FaviconServiceTest::siteAnswerMustBeAnImage_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("accepted");
-    QTest::addRow("100 bytes") << pngOf(100) << false;
-    QTest::addRow("101 bytes") << pngOf(101) << true;
-    QTest::addRow("an error page sent with 200") << QByteArray("<html>" + QByteArray(400, 'x')) << false;
+    QTest::addRow("an icon") << pngOf(101) << 200 << true;
+    QTest::addRow("an error page sent with 200") << QByteArray("<html>" + QByteArray(400, 'x')) << 200 << false;
+    QTest::addRow("an icon sent with 404") << pngOf(101) << 404 << false;
 }
 
-void FaviconServiceTest::siteAnswerMustBeAnImageOfMoreThan100Bytes()
+void FaviconServiceTest::siteAnswerMustBeAnImage()
 {
     QFETCH(QByteArray, body);
+    QFETCH(int, status);
     QFETCH(bool, accepted);
     platform::HttpClient http;
-    FaviconService service(testsupport::makeScratchDir(QStringLiteral("favicon-size")), &http);
-    m_site.serve("/favicon.ico", ScriptedResponse::ok(body, "image/x-icon"));
-    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(page()));
+    FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-answer")), &http);
+    m_site.serve("/favicon.ico", ScriptedResponse::withStatus(status, body));
+    const navigation::IconBytes bytes = testsupport::awaitTask(cache.bytesFor(page()));
     QCOMPARE(bytes.has_value(), accepted);
     QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
     QCOMPARE(m_service.requests().size(), 0);
-    const QString stem = service.folder() + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("127.0.0.1"));
-    QCOMPARE(QFile::exists(stem + QStringLiteral(".png")), accepted);
+    const QString stem = cache.folder() + QLatin1Char('/') + FaviconCacheService::fileKey(QStringLiteral("127.0.0.1"));
+    QCOMPARE(QFile::exists(stem + QStringLiteral(".img")), accepted);
     QCOMPARE(QFile::exists(stem + QStringLiteral(".miss")), !accepted);
-}
-
-void FaviconServiceTest::missLastsADay_data()
-{
-    QTest::addColumn<int>("hoursOld");
-    QTest::addColumn<int>("requests");
-    QTest::addRow("23 hours") << 23 << 0;
-    QTest::addRow("25 hours") << 25 << 1;
-}
-
-void FaviconServiceTest::missLastsADay()
-{
-    QFETCH(int, hoursOld);
-    QFETCH(int, requests);
-    platform::HttpClient http;
-    const QString dir = testsupport::makeScratchDir(QStringLiteral("favicon-miss"));
-    FaviconService service(dir, &http);
-    QDir().mkpath(dir);
-    QFile miss(dir + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("127.0.0.1")) + QStringLiteral(".miss"));
-    QVERIFY(miss.open(QIODevice::WriteOnly));
-    miss.close();
-    QVERIFY(miss.open(QIODevice::ReadWrite));
-    QVERIFY(miss.setFileTime(QDateTime::currentDateTime().addSecs(-hoursOld * 3600), QFileDevice::FileModificationTime));
-    miss.close();
-    m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(400), "image/png"));
-    const navigation::IconBytes bytes = testsupport::awaitTask(service.fetchFavicon(page()));
-    QCOMPARE(m_site.requestCount("/favicon.ico"), requests);
-    QCOMPARE(bytes.has_value(), requests > 0);
-    QCOMPARE(miss.exists(), requests == 0);
-    QCOMPARE(m_service.requests().size(), 0);
-}
-
-void FaviconServiceTest::memoryKeepsEightyHosts()
-{
-    platform::HttpClient http;
-    const QString dir = testsupport::makeScratchDir(QStringLiteral("favicon-memory"));
-    FaviconService service(dir, &http);
-    QDir().mkpath(dir);
-    // Icons on disk answer without the network.
-    for (int i = 1; i <= 81; ++i) {
-        QFile icon(dir + QLatin1Char('/') + FaviconService::fileStem(QStringLiteral("h%1.test").arg(i)) +
-                   QStringLiteral(".png"));
-        QVERIFY(icon.open(QIODevice::WriteOnly));
-        icon.write("icon");
-    }
-    for (int i = 1; i <= 80; ++i)
-        QVERIFY(testsupport::awaitTask(service.fetchFavicon(QStringLiteral("https://h%1.test/").arg(i))));
-    QCOMPARE(service.remembered(), 80);
-    QVERIFY(service.remembers(QStringLiteral("h1.test")));
-    testsupport::awaitTask(service.fetchFavicon(QStringLiteral("https://h81.test/")));
-    QCOMPARE(service.remembered(), 80);
-    QVERIFY(!service.remembers(QStringLiteral("h1.test")));
-    QVERIFY(service.remembers(QStringLiteral("h81.test")));
-    QCOMPARE(m_site.requests().size() + m_service.requests().size(), 0);
-    // No authority part: nothing is looked up.
-    QVERIFY(!testsupport::awaitTask(service.fetchFavicon(QStringLiteral("h2.test"))));
 }
 
 void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
@@ -300,12 +244,26 @@ void FaviconServiceTest::hostsAndKeys()
     QCOMPARE(FaviconCacheService::hostOf(QStringLiteral("https://pwww.aypal.test/")), QStringLiteral("pwww.aypal.test"));
     QCOMPARE(FaviconCacheService::hostOf(QString()), QString());
     QCOMPARE(FaviconCacheService::fileKey(QStringLiteral("A_b.c-d:80")), QStringLiteral("a_b.c-d_80"));
-    QCOMPARE(FaviconService::hostOf(QStringLiteral("example.com")), QString());
-    QCOMPARE(FaviconService::hostOf(QStringLiteral(" https://WWW.Example.com/a ")), QStringLiteral("www.example.com"));
-    QCOMPARE(FaviconService::fileStem(QStringLiteral("a")).size(), 40);
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("\0\0\1\0\1\0", 6)), QStringLiteral("image/x-icon"));
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")), QStringLiteral("image/svg+xml"));
     QCOMPARE(FaviconCacheService::imageTypeOf(QByteArray("<!doctype html>")), QString());
+}
+
+// "Delete all data" takes the program's icons: the files go, and the next view asks the site again.
+void FaviconServiceTest::deletingAllDataForgetsTheIcons()
+{
+    FaviconCacheService &cache = FaviconCacheService::instance();
+    QDir(cache.folder()).removeRecursively();
+    m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
+    QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));
+    QVERIFY(!QDir(cache.folder()).isEmpty(QDir::Files));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
+
+    platform::DataWipe::instance().announce();
+    QVERIFY(QDir(cache.folder()).isEmpty(QDir::Files));
+    QVERIFY(!cache.knows(page()));
+    QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));
+    QCOMPARE(m_site.requestCount("/favicon.ico"), 2);
 }
 
 QTEST_GUILESS_MAIN(FaviconServiceTest)
