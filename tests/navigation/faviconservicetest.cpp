@@ -264,6 +264,20 @@ void FaviconServiceTest::deletingAllDataForgetsTheIcons()
     QVERIFY(!cache.knows(page()));
     QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));
     QCOMPARE(m_site.requestCount("/favicon.ico"), 2);
+
+    // A lookup the site is still answering when the data goes writes nothing back.
+    platform::DataWipe::instance().announce();
+    auto held = ScriptedResponse::ok(pngOf(300), "image/png");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    m_site.serve("/favicon.ico", held);
+    auto late = cache.bytesFor(page());
+    QTRY_COMPARE(m_site.requestCount("/favicon.ico"), 3);
+    platform::DataWipe::instance().announce();
+    held.gate->open();
+    const auto answer = testsupport::awaitTask(std::move(late));
+    QVERIFY(!answer.has_value());
+    QVERIFY(QDir(cache.folder()).isEmpty(QDir::Files));
+    QVERIFY(!cache.knows(page()));
 }
 
 QTEST_GUILESS_MAIN(FaviconServiceTest)
