@@ -5,9 +5,9 @@
 #include "home/logging.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "uikit/themepalette.h"
 
 #include <QJsonArray>
-#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -71,15 +71,6 @@ const LinkSite *siteOf(const QString &url)
             if (lower.contains(QLatin1StringView(fragment)))
                 return &site;
     return nullptr;
-}
-
-double relativeLuminance(QRgb c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
 }
 
 void registerHosts()
@@ -313,7 +304,7 @@ QColor HomePageState::linkColor(const QString &url, const QColor &accent)
 QColor HomePageState::linkDisplayColor(const QString &url, const QColor &accent, bool dark)
 {
     const QColor colour = linkColor(url, accent);
-    if (dark && relativeLuminance(colour.rgba()) < 0.04)
+    if (dark && uikit::relativeLuminance(colour.rgba()) < 0.04)
         return QColor::fromRgba(0xFFAEAEB2);
     return colour;
 }

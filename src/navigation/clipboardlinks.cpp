@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QUrl>
 
-#include <cmath>
 
 namespace corvane::navigation::ClipboardLinks {
 
@@ -139,15 +138,6 @@ QString addressLine(const QString &url)
 QString shortAddress(const QString &url)
 {
     return url.size() <= 50 ? url : url.left(47) + QStringLiteral("…");
-}
-
-double luminance(QRgb color)
-{
-    const auto channel = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) + 0.0722 * channel(qBlue(color));
 }
 
 } // namespace corvane::navigation::ClipboardLinks

@@ -33,8 +33,6 @@ QString sheetLabel(const QString &url);
 QString addressLine(const QString &url);
 // At most 50 characters: else the first 47 and "…".
 QString shortAddress(const QString &url);
-// Relative luminance (sRGB) of a colour, 0 to 1.
-double luminance(QRgb color);
 
 } // namespace ClipboardLinks
 

@@ -5,6 +5,7 @@
 #include "i18n/navigationstrings.h"
 #include "navigation/clipboardlinks.h"
 #include "platform/clipboard.h"
+#include "uikit/themepalette.h"
 
 #include <QPointer>
 
@@ -30,7 +31,7 @@ QString MainNavControllerState::pillAddress() const
 double MainNavControllerState::pillLuminance() const
 {
     const auto color = ClipboardLinks::platformOf(m_pillUrl).color;
-    return color ? ClipboardLinks::luminance(*color) : 1.0;
+    return color ? uikit::relativeLuminance(*color) : 1.0;
 }
 
 QString MainNavControllerState::linkSheetLabel(const QString &url)

@@ -9,6 +9,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "support/testsupport.h"
+#include "uikit/themepalette.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -255,9 +256,9 @@ void ClipboardPillTest::platformNames()
 
 void ClipboardPillTest::addresses()
 {
-    QVERIFY(ClipboardLinks::luminance(0xFF010101) < 0.04);
-    QVERIFY(ClipboardLinks::luminance(0xFF14171A) < 0.04);
-    QVERIFY(ClipboardLinks::luminance(0xFFFF0000) > 0.04);
+    QVERIFY(corvane::uikit::relativeLuminance(0xFF010101) < 0.04);
+    QVERIFY(corvane::uikit::relativeLuminance(0xFF14171A) < 0.04);
+    QVERIFY(corvane::uikit::relativeLuminance(0xFFFF0000) > 0.04);
     QCOMPARE(ClipboardLinks::addressLine(QStringLiteral("https://www.youtube.com//watch?v=1#t")), QStringLiteral("www.youtube.com/watch"));
     QCOMPARE(ClipboardLinks::addressLine(QStringLiteral("https://vimeo.com/")), QStringLiteral("vimeo.com"));
     QCOMPARE(ClipboardLinks::addressLine(QStringLiteral("not a url")), QStringLiteral("not a url"));
