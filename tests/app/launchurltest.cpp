@@ -335,6 +335,7 @@ void LaunchUrlTest::launcherLinkWithoutLinkAsksForOne()
     // Keys typed before the screen is up are lost: type again until the page opens.
     bool ok = false;
     for (int attempt = 0; attempt < 12 && !ok; ++attempt) {
+        focusProgramWindow(program);
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), address});
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});

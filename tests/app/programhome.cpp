@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 QProcessEnvironment ProgramHome::environment() const
 {
@@ -44,4 +45,20 @@ QByteArray ProgramHome::prefsText() const
             return file.readAll();
     }
     return {};
+}
+
+bool focusProgramWindow(const QProcess &program)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(program.processId())});
+    if (!search.waitForFinished(10000))
+        return false;
+    const QStringList windows = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (windows.isEmpty())
+        return false;
+    const QString id = windows.last().trimmed();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                                  QStringLiteral("400"), QStringLiteral("300")});
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) == 0;
 }

@@ -24,3 +24,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+class QProcess;
+
+// Gives the keyboard of the display to the program's window (xdotool, no window manager needed),
+// so that typed keys reach it wherever the pointer was left by an earlier test. False when the
+// program shows no window.
+bool focusProgramWindow(const QProcess &program);

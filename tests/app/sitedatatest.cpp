@@ -138,6 +138,7 @@ void SiteDataTest::siteDataSurvivesAQuit()
         const QString address = site.server.url("/private-check").toString();
         // Keys typed before the private tab is up are lost: type again until the page is asked for.
         for (int attempt = 0; attempt < 12 && !privateChecked; ++attempt) {
+            focusProgramWindow(second);
             QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+l"_s});
             QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+a"_s});
             QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, address});
