@@ -372,7 +372,12 @@ QCoro::Task<QString> DataTransferService::exportPasswordsJson()
 
 QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPasswords(QString text)
 {
-    const PasswordFiles::Parsed parsed = PasswordFiles::parsePasswordFile(text);
+    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(PasswordFiles::parsePasswordFile(text));
+    co_return co_await std::move(importing);
+}
+
+QCoro::Task<settings::PasswordImportSummary> DataTransferService::importParsed(PasswordFiles::Parsed parsed)
+{
     if (!parsed.ok())
         throw std::runtime_error(parsed.error().message.toStdString());
     const auto merged = co_await mergeCredentials(parsed.value());
@@ -404,18 +409,14 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
         };
         return PasswordFiles::readPasswordFile(file, read);
     });
-    const PasswordFiles::Parsed parsed = co_await reading;
+    PasswordFiles::Parsed parsed = co_await reading;
     if (cancelled->load() || (!parsed.ok() && parsed.error().code == platform::Error::Code::Cancelled)) {
         settings::PasswordImportSummary none;
         none.cancelled = true;
         co_return none;
     }
-    if (!parsed.ok())
-        throw std::runtime_error(parsed.error().message.toStdString());
-    const auto merged = co_await mergeCredentials(parsed.value());
-    if (!merged.ok())
-        throw std::runtime_error(merged.error().message.toStdString());
-    co_return merged.value();
+    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(parsed));
+    co_return co_await std::move(importing);
 }
 
 QJsonArray DataTransferService::loadList(const QString &key, const char *what) const

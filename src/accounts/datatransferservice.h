@@ -101,6 +101,9 @@ signals:
     void credentialsChanged();
 
 private:
+    // A password file as read merged into the stored logins; a file that did not read, or a merge
+    // that failed, throws its message.
+    QCoro::Task<settings::PasswordImportSummary> importParsed(PasswordFiles::Parsed parsed);
     QCoro::Task<platform::Result<QJsonObject>> readMap();
     QCoro::Task<platform::Status> writeMap(QJsonObject map);
 
