@@ -337,6 +337,13 @@ void CredentialAutofillTest::hiddenFieldsGetNothing_data()
                                 " r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' + r.height + 'px';"
                                 " document.body.appendChild(d);</script>")
         << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("password under a see-through cover in a closed shadow tree")
+        << hiddenSignIn("", "", "<script>var r = document.querySelector('[name=p]').getBoundingClientRect();"
+                                " var h = document.createElement('span'); h.style.display = 'contents'; document.body.appendChild(h);"
+                                " h.attachShadow({mode: 'closed'}).innerHTML = \"<div style='position:fixed;background:white;"
+                                "pointer-events:none;left:\" + r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' +"
+                                " r.height + \"px'></div>\";</script>")
+        << u"[name=u]"_s << QString() << QString();
     QTest::addRow("password in a faded form") << hiddenSignIn("opacity:0.5", "") << u"[name=u]"_s << QString() << QString();
     QTest::addRow("a password shown only for the press")
         << hiddenSignIn("", "display:none", "<script>var p = document.querySelector('[name=p]');"
