@@ -44,7 +44,7 @@ inline bool pageSettled(webview::IWebViewController *view)
 {
     using namespace Qt::StringLiterals;
     return QTest::qWaitFor([view] {
-        return runInPage(view, u"!window.__cvUserInputV1 || window.__cvUserInputV1.settled()"_s,
+        return runInPage(view, u"var w = window.__cvUserInputV1; !w || typeof w.settled !== 'function' || w.settled()"_s,
                          webview::ScriptWorld::Application) == u"true"_s;
     }, 10000);
 }
