@@ -116,12 +116,23 @@ inline QString userInputScript()
           lastChange = performance.now();
         }
       }, { trackVisibility: true, delay: 100, threshold: [1.0] });
+      // A place counts from the first frame drawn with the field there: a page that moves a field
+      // and keeps its thread busy until the press has shown the user nothing new.
+      function drawn(field, place) {
+        field.drawn = false;
+        requestAnimationFrame(function () {
+          if (field.place !== place) return;
+          field.placeSince = performance.now();
+          field.drawn = true;
+        });
+      }
       function moved(el, field, now) {
         var place = placeOf(el);
         if (place === field.place) return false;
         field.place = place;
         field.placeSince = now;
         lastChange = now;
+        drawn(field, place);
         return true;
       }
       function check() {
@@ -142,7 +153,9 @@ inline QString userInputScript()
         // A bounded number per document: a field past it is not seen, and never filled.
         if (!fieldLike(el) || fields.has(el) || fields.size >= MAX_FIELDS) return;
         var now = performance.now();
-        fields.set(el, { place: placeOf(el), placeSince: now, visible: undefined, visibleSince: now });
+        var field = { place: placeOf(el), placeSince: now, visible: undefined, visibleSince: now };
+        fields.set(el, field);
+        drawn(field, field.place);
         lastChange = now;
         occlusion.observe(el);
         if (!poll) poll = setInterval(check, 100);
@@ -186,13 +199,14 @@ inline QString userInputScript()
           if (!field) watch(el);
           if (!field || field.visible !== true) return false;
           var now = performance.now();
-          return !moved(el, field, now) && now - field.placeSince >= STEADY_MS && now - field.visibleSince >= STEADY_MS;
+          return !moved(el, field, now) && field.drawn && now - field.placeSince >= STEADY_MS
+              && now - field.visibleSince >= STEADY_MS;
         },
         // Whether no watched field moved or changed how it is seen for STEADY_MS.
         settled: function () {
           check();
           var known = true;
-          fields.forEach(function (field) { if (field.visible === undefined) known = false; });
+          fields.forEach(function (field) { if (field.visible === undefined || !field.drawn) known = false; });
           return known && performance.now() - lastChange >= STEADY_MS;
         }
       });
