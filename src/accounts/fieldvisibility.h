@@ -6,7 +6,7 @@ namespace corvane::accounts {
 
 // The one rule both fill scripts use for "a field the user sees": the page-side function
 // `shown(el)`, true only for an enabled, editable field on screen in a box of its own (at least
-// 4 px, wholly inside the viewport), not clipped (`clip-path`, `clip`), masked, blended, filtered
+// 4 px, wholly inside the viewport) whose text can be read (not see-through, 6 px or more), not clipped (`clip-path`, `clip`), masked, blended, filtered
 // or turned with its back to the user, at an opacity product of 0.9 or more over its ancestors and
 // not under another element at three points across it, an element that lets presses through
 // (`pointer-events: none`) included, in the page's own tree or in an open shadow tree. The engine's
@@ -24,7 +24,16 @@ inline QString fieldVisibilityScript()
     var r = el.getBoundingClientRect();
     if (r.width < 4 || r.height < 4) return false;
     if (r.left < 0 || r.top < 0 || r.right > window.innerWidth || r.bottom > window.innerHeight) return false;
-    if (getComputedStyle(el).visibility !== 'visible') return false;
+    var own = getComputedStyle(el);
+    if (own.visibility !== 'visible') return false;
+    // Text the user could not read in it: see-through or too small.
+    function alpha(color) {
+      var parts = /rgba?\(([^)]*)\)/.exec(color || '');
+      if (!parts) return 1;
+      var channels = parts[1].split(/[\s,\/]+/).filter(Boolean);
+      return channels.length > 3 ? Number(channels[3]) : 1;
+    }
+    if (alpha(own.color) < 0.5 || alpha(own.webkitTextFillColor) < 0.5 || parseFloat(own.fontSize) < 6) return false;
     var opacity = 1;
     for (var n = el; n && n.nodeType === 1; n = n.parentElement) {
       var cs = getComputedStyle(n);

@@ -59,6 +59,11 @@ const QByteArray kHiddenFields = "<html><body><form>"
                                  "<span style='position:relative;display:inline-block'><input id='under' autocomplete='postal-code'>"
                                  "<span style='position:absolute;left:0;top:0;right:0;bottom:0;background:#fff'></span></span>"
                                  "<input id='right' style='position:absolute;left:100000px' autocomplete='cc-name'>"
+                                 "<div style='content-visibility:hidden'><input id='undrawn' autocomplete='cc-exp-month'></div>"
+                                 "<input id='shrunk' style='transform:scale(0.2)' autocomplete='cc-exp-year'>"
+                                 "<div style='zoom:0.15'><input id='zoomed' autocomplete='postal-code'></div>"
+                                 "<input id='inked' style='color:transparent;caret-color:transparent' autocomplete='cc-name'>"
+                                 "<input id='fine' style='font-size:2px' name='zip'>"
                                  "</form><form><input id='other' autocomplete='cc-number'></form></body></html>";
 
 // The checkout's card fields, each in a box of its own at the top of the page, a little apart (the
@@ -610,6 +615,11 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled_data()
     QTest::addRow("a field at opacity 0.11") << u"faint"_s << QString();
     QTest::addRow("a field under another element") << u"under"_s << QString();
     QTest::addRow("a field past the right edge") << u"right"_s << QString();
+    QTest::addRow("a field whose box is not drawn") << u"undrawn"_s << QString();
+    QTest::addRow("a field shrunk by a transform") << u"shrunk"_s << QString();
+    QTest::addRow("a field zoomed down") << u"zoomed"_s << QString();
+    QTest::addRow("a field whose text is not drawn") << u"inked"_s << QString();
+    QTest::addRow("a field whose text is too small to read") << u"fine"_s << QString();
     QTest::addRow("a field of another form") << u"other"_s << QString();
 }
 
