@@ -535,6 +535,9 @@ void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing_data()
     QTest::addRow("turns the card number's back to the user")
         << u"var n = document.getElementById('n'); n.style.transform = 'rotateY(180deg)'; n.style.backfaceVisibility = 'hidden'"_s
         << false << false;
+    QTest::addRow("writes its document afresh with the same form")
+        << u"var html = document.documentElement.outerHTML; document.open(); document.write(html); document.close()"_s << false
+        << false;
     QTest::addRow("swaps in another field where it was")
         << u"var n = document.getElementById('n'); var m = n.cloneNode(); n.replaceWith(m)"_s << false << false;
 }
