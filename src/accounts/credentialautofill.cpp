@@ -187,6 +187,9 @@ void CredentialAutofill::attach(webview::IWebViewController *controller, bool pr
         controller->registerChannel(webview::PageChannels::Credentials, nullptr);
         return;
     }
+    // The user's input is watched from each document's start, before the page's scripts run; the
+    // fill armed after the load reads it.
+    controller->addDocumentCreationScript(userInputWatchScript(), webview::ScriptWorld::Application, false);
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     controller->registerChannel(webview::PageChannels::Credentials, [this, view, token](const webview::ChannelMessage &message) {
         if (view)

@@ -238,6 +238,7 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
         m_asked.insert(view.data(), asker.loads);
         platform::Zone::spawn(showPaymentAutofillSheet(view, asker));
     });
+    controller->addDocumentCreationScript(userInputWatchScript(), webview::ScriptWorld::Application, false);
     controller->addDocumentCreationScript(fieldScript(token), webview::ScriptWorld::Application, false);
 }
 

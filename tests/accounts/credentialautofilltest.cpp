@@ -84,6 +84,8 @@ private slots:
     void anotherLoginIsOfferedNotReplaced();
     void keysThePageMovesIntoTheFormFillNothing_data();
     void keysThePageMovesIntoTheFormFillNothing();
+    void formSlidUnderThePointerFillsNothing_data();
+    void formSlidUnderThePointerFillsNothing();
 
 private:
     webview::QuickWebViewController *makeView(bool offTheRecord);
@@ -337,6 +339,13 @@ void CredentialAutofillTest::hiddenFieldsGetNothing_data()
                                 " r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' + r.height + 'px';"
                                 " document.body.appendChild(d);</script>")
         << u"[name=u]"_s << QString() << QString();
+    QTest::addRow("password under a see-through cover in a closed shadow tree")
+        << hiddenSignIn("", "", "<script>var r = document.querySelector('[name=p]').getBoundingClientRect();"
+                                " var h = document.createElement('span'); h.style.display = 'contents'; document.body.appendChild(h);"
+                                " h.attachShadow({mode: 'closed'}).innerHTML = \"<div style='position:fixed;background:white;"
+                                "pointer-events:none;left:\" + r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' +"
+                                " r.height + \"px'></div>\";</script>")
+        << u"[name=u]"_s << QString() << QString();
     QTest::addRow("password in a faded form") << hiddenSignIn("opacity:0.5", "") << u"[name=u]"_s << QString() << QString();
     QTest::addRow("a password shown only for the press")
         << hiddenSignIn("", "display:none", "<script>var p = document.querySelector('[name=p]');"
@@ -492,6 +501,34 @@ void CredentialAutofillTest::keysThePageMovesIntoTheFormFillNothing()
     QCOMPARE(run(u"document.querySelector('[name=u]').value.indexOf('ann') >= 0"
                  " || document.querySelector('[name=p]').value.indexOf('pw') >= 0"_s),
              filled ? u"true"_s : u"false"_s);
+}
+
+void CredentialAutofillTest::formSlidUnderThePointerFillsNothing_data()
+{
+    // Whether the page slides its sign-in form under the pointer as the pointer comes to the
+    // "Read more" button; filled: whether the press on the name field fills the login.
+    QTest::addColumn<bool>("slides");
+    QTest::addColumn<bool>("filled");
+    QTest::addRow("the form slides under the pointer as it arrives") << true << false;
+    QTest::addRow("the form stands where it was") << false << true;
+}
+
+void CredentialAutofillTest::formSlidUnderThePointerFillsNothing()
+{
+    QFETCH(bool, slides);
+    QFETCH(bool, filled);
+    ScriptedHttpServer site;
+    QVERIFY(openSignIn(site, hiddenSignIn("", "")));
+    run(u"addEventListener('pointerdown', function (e) { if (e.isTrusted) window.__pressedOn = e.target.name || e.target.id; }, true);"
+        " document.getElementById('outside').addEventListener('pointermove', function () { if (%1)"
+        " document.getElementById('f').style.cssText = 'position:fixed;left:0;top:0;background:white'; }); true"_s
+            .arg(slides ? u"true"_s : u"false"_s));
+    const int before = run(u"window.__presses"_s).toInt();
+    QVERIFY(clickOn(slides ? u"#outside"_s : u"[name=u]"_s));
+    QTRY_COMPARE(run(u"window.__presses"_s).toInt(), before + 1);
+    QCOMPARE(run(u"window.__pressedOn"_s), u"\"u\""_s);
+    QCOMPARE(run(u"document.querySelector('[name=u]').value + '|' + document.querySelector('[name=p]').value"_s),
+             filled ? u"\"ann|pw\""_s : u"\"|\""_s);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(CredentialAutofillTest)

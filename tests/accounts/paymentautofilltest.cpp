@@ -59,13 +59,27 @@ const QByteArray kHiddenFields = "<html><body><form>"
                                  "<span style='position:relative;display:inline-block'><input id='under' autocomplete='postal-code'>"
                                  "<span style='position:absolute;left:0;top:0;right:0;bottom:0;background:#fff'></span></span>"
                                  "<input id='right' style='position:absolute;left:100000px' autocomplete='cc-name'>"
+                                 "<div style='content-visibility:hidden'><input id='undrawn' autocomplete='cc-exp-month'></div>"
+                                 "<input id='shrunk' style='transform:scale(0.2)' autocomplete='cc-exp-year'>"
+                                 "<div style='zoom:0.15'><input id='zoomed' autocomplete='postal-code'></div>"
+                                 "<input id='inked' style='color:transparent;caret-color:transparent' autocomplete='cc-name'>"
+                                 "<input id='fine' style='font-size:2px' name='zip'>"
                                  "</form><form><input id='other' autocomplete='cc-number'></form></body></html>";
 
-// The checkout's card fields, each in a box of its own at the top of the page.
+// The checkout's card fields, each in a box of its own at the top of the page, a little apart (the
+// focus ring of a field drawn over its neighbour covers that one).
 const QByteArray kPlainCheckout = "<html><body style='margin:0'><form>"
-                                  "<input id='n' autocomplete='cc-number' style='width:200px;height:30px'>"
-                                  "<input id='h' name='cardholder' style='width:200px;height:30px'>"
+                                  "<input id='n' autocomplete='cc-number' style='width:200px;height:30px;margin-right:8px'>"
+                                  "<input id='h' name='cardholder' style='width:200px;height:30px;margin-right:8px'>"
                                   "<input id='z' name='zip' style='width:200px;height:30px'></form></body></html>";
+
+// A cover the user cannot press, drawn over the card number from a shadow tree of the given mode.
+QString shadowCover(const QString &mode)
+{
+    return u"var h = document.createElement('span'); h.style.display = 'contents';"
+           " document.body.appendChild(h); h.attachShadow({mode: '%1'}).innerHTML = \"<div style='position:fixed;"
+           "left:0;top:0;width:620px;height:30px;background:#eee;pointer-events:none'>Play</div>\""_s.arg(mode);
+}
 
 // Another origin of the same loopback server: "localhost" instead of "127.0.0.1".
 QUrl otherOrigin(QUrl url)
@@ -87,6 +101,8 @@ private slots:
     void oneAskPerPage();
     void keysThePageMovesToTheCardNumberAskNothing_data();
     void keysThePageMovesToTheCardNumberAskNothing();
+    void pressOnAFieldTheUserCouldNotAimAtAsksNothing_data();
+    void pressOnAFieldTheUserCouldNotAimAtAsksNothing();
     void pickerNamesTheSite();
     void anotherTabNeitherRaisesNorAnswers_data();
     void anotherTabNeitherRaisesNorAnswers();
@@ -333,6 +349,67 @@ void PaymentAutofillTest::keysThePageMovesToTheCardNumberAskNothing()
     QCOMPARE(picker.size(), asked ? 1 : 0);
 }
 
+void PaymentAutofillTest::pressOnAFieldTheUserCouldNotAimAtAsksNothing_data()
+{
+    // What the page does with the card number once it has settled (script), and just before the
+    // user's press on pressed (before, after which the engine sees the card number again); asked:
+    // whether the picker comes. Each press lands on the card number.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("asked");
+    QTest::addRow("slides it under the pointer as the pointer arrives")
+        << u"var spot = document.createElement('div'); spot.id = 'spot'; spot.textContent = 'Play';"
+           " spot.style.cssText = 'position:fixed;left:0;top:400px;width:200px;height:30px;background:#eee';"
+           " document.body.appendChild(spot); spot.addEventListener('pointermove', function () {"
+           " document.getElementById('n').style.cssText = 'position:fixed;left:0;top:400px;width:200px;height:30px;z-index:1'; })"_s
+        << QString() << u"#spot"_s << false;
+    QTest::addRow("scrolls it under the pointer as the pointer arrives")
+        << u"document.querySelector('form').style.cssText = 'margin-top:800px;margin-bottom:2000px';"
+           " var spot = document.createElement('div'); spot.id = 'spot'; spot.textContent = 'Play';"
+           " spot.style.cssText = 'position:fixed;left:0;top:400px;width:200px;height:30px;background:#eee';"
+           " document.body.appendChild(spot); addEventListener('pointermove', function () { spot.remove(); scrollTo(0, 400); })"_s
+        << QString() << u"#spot"_s << false;
+    QTest::addRow("uncovers it as the pointer arrives")
+        << u"var c = document.createElement('div'); c.id = 'cover'; c.textContent = 'Play';"
+           " c.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:30px;background:#eee;z-index:1';"
+           " document.body.appendChild(c); c.addEventListener('pointermove', function () { c.remove(); })"_s
+        << QString() << u"#cover"_s << false;
+    QTest::addRow("uncovers it just before the press")
+        << u"var c = document.createElement('div'); c.id = 'cover'; c.textContent = 'Play';"
+           " c.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:30px;background:#eee;z-index:1';"
+           " document.body.appendChild(c)"_s
+        << u"document.getElementById('cover').remove()"_s << u"#n"_s << false;
+    QTest::addRow("covers it from a closed shadow tree, letting presses through")
+        << shadowCover(u"closed"_s) << QString() << u"#n"_s << false;
+    QTest::addRow("covers it from an open shadow tree, letting presses through")
+        << shadowCover(u"open"_s) << QString() << u"#n"_s << false;
+    QTest::addRow("leaves it where it stood, in view") << QString() << QString() << u"#n"_s << true;
+}
+
+void PaymentAutofillTest::pressOnAFieldTheUserCouldNotAimAtAsksNothing()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, before);
+    QFETCH(QString, pressed);
+    QFETCH(bool, asked);
+    ScriptedHttpServer site;
+    QVERIFY(openCheckout(site, kPlainCheckout));
+    run(script + u"; addEventListener('pointerdown', function (e) { if (e.isTrusted) window.__pressedOn = e.target.id; }, true); true"_s);
+    QVERIFY(pageSettled(m_view));
+    if (!before.isEmpty()) {
+        run(before + u"; true"_s);
+        QTRY_COMPARE(runInPage(m_view, u"window.__cvUserInputV1.seen(document.getElementById('n'))"_s,
+                               webview::ScriptWorld::Application),
+                     u"true"_s);
+    }
+    QSignalSpy picker(m_autofill.get(), &PaymentAutofill::pickerRequested);
+    QVERIFY(clickInPage(m_window.get(), m_view, pressed, false));
+    QCOMPARE(run(u"window.__pressedOn"_s), u"\"n\""_s);
+    QVERIFY(channelDrained(m_view));
+    QCOMPARE(picker.size(), asked ? 1 : 0);
+}
+
 void PaymentAutofillTest::pickerNamesTheSite()
 {
     // The dialog host of the app, in a window of its own beside the page's.
@@ -422,52 +499,64 @@ void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing_data()
     // What the page does to its form while the picker is open; filled: whether the card goes in.
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("filled");
-    QTest::addRow("nothing") << QString() << true;
+    // noticed: the pick waits until the engine's occlusion test no longer sees the card number
+    QTest::addColumn<bool>("noticed");
+    QTest::addRow("nothing") << QString() << true << false;
+    QTest::addRow("covers it from a closed shadow tree, letting presses through") << shadowCover(u"closed"_s) << false << true;
+    QTest::addRow("covers it from an open shadow tree, letting presses through") << shadowCover(u"open"_s) << false << false;
     QTest::addRow("covers the card number with its own element")
         << u"var r = document.getElementById('n').getBoundingClientRect(); var d = document.createElement('div');"
            " d.style.cssText = 'position:fixed;background:white;left:' + r.left + 'px;top:' + r.top + 'px;width:' +"
            " r.width + 'px;height:' + r.height + 'px'; document.body.appendChild(d)"_s
-        << false;
+        << false << false;
     QTest::addRow("draws its own form over it, letting presses through")
         << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
            "background:white;pointer-events:none'; document.body.appendChild(d)"_s
-        << false;
+        << false << false;
     QTest::addRow("lays a see-through frame over it, letting presses through")
         << u"var f = document.createElement('iframe'); f.src = 'about:blank'; f.style.cssText = 'position:fixed;left:0;top:0;"
            "width:100%;height:100%;border:0;background:transparent;pointer-events:none'; document.body.appendChild(f)"_s
-        << false;
+        << false << false;
     QTest::addRow("draws over it from a style rule, letting presses through")
         << u"var st = document.createElement('style'); st.textContent = 'form { position: relative }"
            " form::after { content: \"\"; position: absolute; left: 0; top: 0; right: 0; bottom: 0; background: white;"
            " pointer-events: none !important }'; document.head.appendChild(st)"_s
-        << false;
+        << false << false;
     QTest::addRow("covers it with a see-through element")
         << u"var d = document.createElement('div'); d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;"
            "opacity:0.01;background:white'; document.body.appendChild(d)"_s
-        << false;
-    QTest::addRow("moves the card number elsewhere") << u"document.getElementById('n').style.marginLeft = '300px'"_s << false;
-    QTest::addRow("fades the card number") << u"document.getElementById('n').style.opacity = '0.3'"_s << false;
+        << false << false;
+    QTest::addRow("moves the card number elsewhere") << u"document.getElementById('n').style.marginLeft = '300px'"_s << false << false;
+    QTest::addRow("fades the card number") << u"document.getElementById('n').style.opacity = '0.3'"_s << false << false;
     QTest::addRow("masks the card number away")
-        << u"document.getElementById('n').style.webkitMaskImage = 'linear-gradient(transparent, transparent)'"_s << false;
+        << u"document.getElementById('n').style.webkitMaskImage = 'linear-gradient(transparent, transparent)'"_s << false << false;
     QTest::addRow("blends the card number into the page")
-        << u"document.getElementById('n').style.mixBlendMode = 'screen'"_s << false;
+        << u"document.getElementById('n').style.mixBlendMode = 'screen'"_s << false << false;
     QTest::addRow("turns the card number's back to the user")
         << u"var n = document.getElementById('n'); n.style.transform = 'rotateY(180deg)'; n.style.backfaceVisibility = 'hidden'"_s
+        << false << false;
+    QTest::addRow("writes its document afresh with the same form")
+        << u"var html = document.documentElement.outerHTML; document.open(); document.write(html); document.close()"_s << false
         << false;
     QTest::addRow("swaps in another field where it was")
-        << u"var n = document.getElementById('n'); var m = n.cloneNode(); n.replaceWith(m)"_s << false;
+        << u"var n = document.getElementById('n'); var m = n.cloneNode(); n.replaceWith(m)"_s << false << false;
 }
 
 void PaymentAutofillTest::fieldChangedSinceTheAskGetsNothing()
 {
     QFETCH(QString, script);
     QFETCH(bool, filled);
+    QFETCH(bool, noticed);
     m_clock.advance(SensitiveActionGate::kTrustMs + 1);
     ScriptedHttpServer site;
     QVERIFY(openCheckout(site, kPlainCheckout));
     QVERIFY(focusCardNumber());
     if (!script.isEmpty())
         run(script + u"; true"_s);
+    if (noticed)
+        QTRY_COMPARE(runInPage(m_view, u"window.__cvUserInputV1.seen(document.getElementById('n'))"_s,
+                               webview::ScriptWorld::Application),
+                     u"false"_s);
     int pinDialogs = 0;
     QCOMPARE(chooseAnswering(u"1234"_s, &pinDialogs), filled);
     QCOMPARE(run(u"document.getElementById('n').value + '|' + document.getElementById('h').value"_s),
@@ -529,6 +618,11 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled_data()
     QTest::addRow("a field at opacity 0.11") << u"faint"_s << QString();
     QTest::addRow("a field under another element") << u"under"_s << QString();
     QTest::addRow("a field past the right edge") << u"right"_s << QString();
+    QTest::addRow("a field whose box is not drawn") << u"undrawn"_s << QString();
+    QTest::addRow("a field shrunk by a transform") << u"shrunk"_s << QString();
+    QTest::addRow("a field zoomed down") << u"zoomed"_s << QString();
+    QTest::addRow("a field whose text is not drawn") << u"inked"_s << QString();
+    QTest::addRow("a field whose text is too small to read") << u"fine"_s << QString();
     QTest::addRow("a field of another form") << u"other"_s << QString();
 }
 

@@ -38,12 +38,24 @@ inline bool pageReadyForInput(QQuickWindow *window, webview::QuickWebViewControl
     return swapped.wait(10000);
 }
 
-// A press and release of the mouse on the middle of the element selector names in view's page, as
-// the window system delivers it.
-inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *view, const QString &selector)
+// Waits until the fields of view's page have stood still as the autofill's input watch sees them
+// (a press counts only on a field that has): at once where no watch is installed.
+inline bool pageSettled(webview::IWebViewController *view)
 {
     using namespace Qt::StringLiterals;
-    if (!pageReadyForInput(window, view))
+    return QTest::qWaitFor([view] {
+        return runInPage(view, u"var w = window.__cvUserInputV1; !w || typeof w.settled !== 'function' || w.settled()"_s,
+                         webview::ScriptWorld::Application) == u"true"_s;
+    }, 10000);
+}
+
+// A press and release of the mouse on the middle of the element selector names in view's page, as
+// the window system delivers it, once the page's fields have settled (settle false: at once).
+inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *view, const QString &selector,
+                        bool settle = true)
+{
+    using namespace Qt::StringLiterals;
+    if (!pageReadyForInput(window, view) || (settle && !pageSettled(view)))
         return false;
     const QString json = runInPage(view, u"(function () { var r = document.querySelector('%1').getBoundingClientRect();"
                                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s.arg(selector));
@@ -56,6 +68,8 @@ inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *v
     runInPage(view, u"window.__cvPressed = false; addEventListener('pointerdown', function (e) {"
                     " if (e.isTrusted) window.__cvPressed = true; }, { capture: true }); true"_s);
     for (int attempt = 0; attempt < 10; ++attempt) {
+        // The pointer comes to the element from elsewhere, as a hand moves it.
+        QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
         QTest::mouseMove(window, scene);
         QTest::mouseClick(window, Qt::LeftButton, {}, scene);
         if (QTest::qWaitFor([view] { return runInPage(view, u"window.__cvPressed"_s) == u"true"_s; }, 1000))
