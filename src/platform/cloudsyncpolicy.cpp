@@ -85,6 +85,55 @@ std::optional<QJsonObject> AccountRecords::ownedBy(const QJsonObject &data, cons
 
 QString AccountRecords::accountOfPath(const QString &path) { return path.section(QLatin1Char('/'), 1, 1); }
 
+HeldRecords::HeldRecords(PrefsStore &prefs, QString key)
+    : m_prefs(prefs)
+    , m_key(std::move(key))
+{
+}
+
+HeldRecords::Taken HeldRecords::takeOver(const QString &list, const QJsonArray &local, const QString &uid)
+{
+    QJsonObject held = QJsonDocument::fromJson(m_prefs.getString(m_key).value_or(QString()).toUtf8()).object();
+    Taken taken;
+    QJsonObject mine = held.value(uid).toObject();
+    for (const QJsonValue &item : mine.take(list).toArray()) {
+        // Only what names uid comes back: the key is this device's, but its records are checked alike.
+        if (item.isObject() && item.toObject().value(AccountRecords::field).toString() == uid)
+            taken.back.append(item);
+        taken.changed = true;
+    }
+    if (mine.isEmpty())
+        held.remove(uid);
+    else
+        held.insert(uid, mine);
+    for (const QJsonValue &item : local) {
+        if (!item.isObject()) {
+            taken.own.append(item);
+            continue;
+        }
+        const QJsonObject record = item.toObject();
+        if (AccountRecords::belongsTo(record, uid)) {
+            const QJsonObject claimed = AccountRecords::claimed(record, uid);
+            taken.changed = taken.changed || claimed != record;
+            taken.own.append(claimed);
+            continue;
+        }
+        // Named by another account (a value that is no uid is held under its text, never sent).
+        const QJsonValue named = record.value(AccountRecords::field);
+        const QString account =
+            named.isString() ? named.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{named}).toJson(QJsonDocument::Compact));
+        QJsonObject theirs = held.value(account).toObject();
+        QJsonArray items = theirs.value(list).toArray();
+        items.append(record);
+        theirs.insert(list, items);
+        held.insert(account, theirs);
+        taken.changed = true;
+    }
+    if (taken.changed)
+        m_prefs.setString(m_key, QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact)));
+    return taken;
+}
+
 namespace {
 
 struct Synced {

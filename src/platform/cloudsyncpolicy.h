@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -62,6 +63,28 @@ public:
     // The account whose documents a path addresses: its second segment ("userLinks/<uid>",
     // "users/<uid>/extensions/<id>"); empty for a path of one segment.
     static QString accountOfPath(const QString &path);
+};
+
+// The records of a store's local lists that belong to accounts other than the one syncing now, set
+// aside on this device under a preferences key ({account: {list: [records]}}): they are neither shown
+// nor sent while another account syncs, and come back when their own account syncs here again. Every
+// store whose records name their account (AccountRecords) keeps them apart through this one place.
+class HeldRecords {
+public:
+    HeldRecords(PrefsStore &prefs, QString key);
+
+    struct Taken {
+        QJsonArray own;     // the local list as uid's: every record in it names uid
+        QJsonArray back;    // uid's records set aside before, to merge into own
+        bool changed = false;
+    };
+    // Before list goes to or comes from uid's documents: records naming another account go aside,
+    // those naming none (made signed out) become uid's, and uid's own come back.
+    Taken takeOver(const QString &list, const QJsonArray &local, const QString &uid);
+
+private:
+    PrefsStore &m_prefs;
+    QString m_key;
 };
 
 // Which account one store on this device last synced with, and the records it synced there (kept

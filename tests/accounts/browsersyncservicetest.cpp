@@ -66,6 +66,7 @@ private slots:
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
+    void unsyncedEntriesStayWithTheirAccount();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
     void cloudDeletionRecordsLeaveAfterTheWindow();
     void ownDeletionRecordsLeaveAfterTheWindow();
@@ -532,6 +533,64 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     // The first account's copy is as it left it.
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
              QStringList{u"https://alice.test/"_s});
+}
+
+// Entries and deletions made under one account while its cloud was unreachable never reach the next
+// account's copy; what was made signed out goes to the next account; the first account's come back
+// to it when it signs in again.
+void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    library.recordVisit(u"https://alice-synced.test/"_s, u"A"_s, false);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-synced.test/"_s});
+    const QJsonObject synced = library.history().first().toObject();
+
+    // The cloud is unreachable for everything alice does next.
+    int commits = f.cloud.requestCount(u"commit"_s);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(library.removeHistoryEntry(synced.value(u"url"_s).toString(), synced.value(u"title"_s).toString(),
+                                       synced.value(u"timestamp"_s).toString()));
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    library.recordVisit(u"https://alice-offline.test/"_s, u"O"_s, false);
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 2);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    library.addBookmark(u"https://alice-offline-mark.test/"_s, u"M"_s, false);
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 3);
+    QCOMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+             QStringList{u"https://alice-synced.test/"_s});
+
+    QCoro::waitFor(f.auth->signOut());
+    library.recordVisit(u"https://nobody.test/"_s, u"N"_s, false);
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    QCOMPARE(f.signInWithGoogle(u"g-bob"_s), bob);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://nobody.test/"_s});
+    for (const QString &path : f.cloud.documentPaths()) {
+        if (path.contains(bob)) {
+            const QString text = QString::fromUtf8(QJsonDocument(*f.cloud.document(path)).toJson());
+            QVERIFY2(!text.contains(u"alice"_s) && !text.contains(alice), qPrintable(path + u": "_s + text));
+        }
+    }
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://nobody.test/"_s});
+    QCOMPARE(field(library.bookmarks(), "url"), QStringList());
+
+    // Back to the first account: its entries and its deletion reach its own copy, bob's visit does not.
+    QCoro::waitFor(f.auth->signOut());
+    QCOMPARE(f.signInWithGoogle(u"g-sync"_s), alice);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-offline.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://alice-offline-mark.test/"_s});
+    QStringList deleted;
+    for (const QJsonValue &record : f.cloud.document(u"userHistory/"_s + alice)->value(u"deleted"_s).toObject())
+        deleted.append(record.toObject().value(u"url"_s).toString());
+    QCOMPARE(deleted, QStringList{u"https://alice-synced.test/"_s});
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://alice-offline.test/"_s});
 }
 
 void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()
