@@ -3,6 +3,7 @@
 #include "platform/cloudauth.h"
 #include "platform/prefsstore.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +140,7 @@ namespace {
 struct Synced {
     QString uid;
     QSet<QString> ids;
+    QHash<QString, QString> made;
 };
 
 Synced readSynced(const PrefsStore &prefs, const QString &key)
@@ -148,6 +150,11 @@ Synced readSynced(const PrefsStore &prefs, const QString &key)
     synced.uid = object.value(QStringLiteral("uid")).toString();
     for (const QJsonValue &id : object.value(QStringLiteral("ids")).toArray())
         synced.ids.insert(id.toString());
+    const QJsonObject made = object.value(QStringLiteral("made")).toObject();
+    for (auto it = made.begin(); it != made.end(); ++it) {
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            synced.made.insert(it.key(), it.value().toString());
+    }
     return synced;
 }
 
@@ -155,7 +162,12 @@ void writeSynced(PrefsStore &prefs, const QString &key, const Synced &synced)
 {
     QStringList ids(synced.ids.cbegin(), synced.ids.cend());
     ids.sort();
-    const QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+    QJsonObject made;
+    for (auto it = synced.made.cbegin(); it != synced.made.cend(); ++it)
+        made.insert(it.key(), it.value());
+    QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+    if (!made.isEmpty())
+        object.insert(QStringLiteral("made"), made);
     prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
@@ -169,10 +181,16 @@ SyncedRecords::SyncedRecords(PrefsStore &prefs, QString key)
 
 QSet<QString> SyncedRecords::takeOver(const QString &uid)
 {
-    const Synced synced = readSynced(m_prefs, m_key);
+    Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid == uid)
         return {};
-    writeSynced(m_prefs, m_key, Synced{uid, {}});
+    if (!synced.uid.isEmpty()) {
+        for (const QString &id : std::as_const(synced.ids)) {
+            if (!synced.made.contains(id))
+                synced.made.insert(id, synced.uid);
+        }
+    }
+    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made});
     return synced.uid.isEmpty() ? QSet<QString>() : synced.ids;
 }
 
@@ -180,11 +198,33 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
 {
     Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid != uid)
-        synced = Synced{uid, {}};
-    for (const QString &record : records)
+        synced = Synced{uid, {}, synced.made};
+    for (const QString &record : records) {
         synced.ids.insert(record);
+        if (!synced.made.contains(record))
+            synced.made.insert(record, uid);
+    }
     writeSynced(m_prefs, m_key, synced);
 }
+
+void SyncedRecords::claim(const QStringList &records, const QString &account)
+{
+    Synced synced = readSynced(m_prefs, m_key);
+    // A record the store no longer holds is forgotten: made again later, it is made anew.
+    const QSet<QString> held(records.cbegin(), records.cend());
+    qsizetype changed =
+        synced.made.removeIf([&held](QHash<QString, QString>::iterator it) { return !held.contains(it.key()); });
+    for (const QString &record : records) {
+        if (!account.isEmpty() && !synced.made.contains(record)) {
+            synced.made.insert(record, account);
+            ++changed;
+        }
+    }
+    if (changed)
+        writeSynced(m_prefs, m_key, synced);
+}
+
+QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }
 
 QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }
 

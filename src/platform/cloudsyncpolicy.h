@@ -88,7 +88,7 @@ private:
 };
 
 // Which account one store on this device last synced with, and the records it synced there (kept
-// under a preferences key as {"uid": ..., "ids": [...]}). After another account signs in, the
+// under a preferences key as {"uid": ..., "ids": [...], "made": {record: account}}). After another account signs in, the
 // records synced with the one before stay with it, in its own cloud copy: they leave the store
 // before anything of it reaches the new account's documents. Records made since (while signed
 // out, say) go on with the store. Every sync path that keeps its data apart per account asks this.
@@ -102,6 +102,13 @@ public:
     QSet<QString> takeOver(const QString &uid);
     // These records are now in uid's cloud copy too.
     void markSynced(const QString &uid, const QStringList &records);
+
+    // For a store whose records cannot name their account themselves: the account each record was
+    // made under (empty: made signed out, or not seen yet). claim is told every record the store
+    // holds now: those that have no account get account (none when it is empty), and those gone
+    // from the store are forgotten; takeOver gives those synced with the account before to it.
+    void claim(const QStringList &records, const QString &account);
+    QString madeUnder(const QString &record) const;
 
     QString owner() const;
 

@@ -1,4 +1,5 @@
 #include "library/install.h"
+#include "audio/nowplayingart.h"
 #include "library/mediasyncservice.h"
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
@@ -54,6 +55,7 @@ private slots:
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void accountSwitchPushesNothingOfTheOther();
+    void unsyncedRecordsStayWithTheirAccount();
 
 private:
     // A provider account: an anonymous one's data stays on the device.
@@ -303,6 +305,62 @@ void MediaSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     QVERIFY(m_videos.playlists->isEmpty());
     // The first account's copy is as it left it.
     QCOMPARE(documentText(QStringLiteral("userLibrary/") + alice), aliceLibrary);
+}
+
+// What one account made while its cloud was unreachable never reaches the next account's copy: it
+// waits on the device and reaches its own copy when that account signs in again. What was made
+// signed out goes to the next account.
+void MediaSyncServiceTest::unsyncedRecordsStayWithTheirAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("aliceSynced"), QStringLiteral("A")));
+    QTRY_VERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceSynced")));
+
+    // The cloud refuses every write of what alice does next.
+    int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("aliceOffline"), QStringLiteral("O")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    audio::MediaItem heard;
+    heard.id = QStringLiteral("yt:aliceHeard");
+    heard.title = QStringLiteral("H");
+    m_library->history.handleMediaItem(heard);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
+    *m_videos.playlists = QJsonDocument::fromJson(R"([{"id":"aliceVideos","name":"V","entries":[]}])").array();
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    QVERIFY(!QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceOffline")));
+
+    QCoro::waitFor(m_auth->signOut());
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("madeSignedOut"), QStringLiteral("N")));
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    for (const char *collection : {"userLibrary/", "userPlayHistory/", "userVideoPlaylists/"}) {
+        const QString text = documentText(QLatin1String(collection) + bob);
+        QVERIFY2(!text.contains(QStringLiteral("alice")) && !text.contains(alice), qPrintable(text));
+    }
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("madeSignedOut")));
+    QCOMPARE(m_library->library.favourites().size(), 1);
+    QVERIFY(m_library->history.recent().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+
+    // Back to alice: her records reach her copy; bob's favourite stays out of it.
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QString library = documentText(QStringLiteral("userLibrary/") + alice);
+    QVERIFY2(library.contains(QStringLiteral("aliceOffline")) && library.contains(QStringLiteral("aliceSynced")), qPrintable(library));
+    QVERIFY2(!library.contains(QStringLiteral("madeSignedOut")), qPrintable(library));
+    QVERIFY(documentText(QStringLiteral("userPlayHistory/") + alice).contains(QStringLiteral("aliceHeard")));
+    QVERIFY(documentText(QStringLiteral("userVideoPlaylists/") + alice).contains(QStringLiteral("aliceVideos")));
+    QStringList favourites;
+    for (const LibraryTrack &track : m_library->library.favourites())
+        favourites.append(track.ref);
+    favourites.sort();
+    QCOMPARE(favourites, (QStringList{QStringLiteral("aliceOffline"), QStringLiteral("aliceSynced")}));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
