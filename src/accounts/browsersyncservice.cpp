@@ -342,8 +342,9 @@ QJsonArray separateAccounts(const ListState &state, const ListSync &list, const 
     if (!taken.changed)
         return local;
     const QJsonArray own = taken.back.isEmpty() ? taken.own : list.merge(taken.own, taken.back);
-    qCInfo(lcSync).noquote() << "[Sync] The" << list.key << "of other accounts stay with them:" << local.size() - taken.own.size()
-                             << "set aside," << taken.back.size() << "back";
+    if (const qsizetype aside = local.size() - taken.own.size(); aside > 0 || !taken.back.isEmpty())
+        qCInfo(lcSync).noquote() << "[Sync] The" << list.key << "of other accounts stay with them:" << aside << "set aside,"
+                                 << taken.back.size() << "back";
     writeLocalList(list.key, own);
     return own;
 }

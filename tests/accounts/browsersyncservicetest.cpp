@@ -561,6 +561,9 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
     f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
     library.addBookmark(u"https://alice-offline-mark.test/"_s, u"M"_s, false);
     QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 3);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QCoro::waitFor(f.siteStore->addCategory(u"alice offline sites"_s));
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 4);
     QCOMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
              QStringList{u"https://alice-synced.test/"_s});
 
@@ -578,6 +581,7 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
     }
     QCOMPARE(field(library.history(), "url"), QStringList{u"https://nobody.test/"_s});
     QCOMPARE(field(library.bookmarks(), "url"), QStringList());
+    QVERIFY(f.siteStore->categories().isEmpty());
 
     // Back to the first account: its entries and its deletion reach its own copy, bob's visit does not.
     QCoro::waitFor(f.auth->signOut());
@@ -591,6 +595,8 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
         deleted.append(record.toObject().value(u"url"_s).toString());
     QCOMPARE(deleted, QStringList{u"https://alice-synced.test/"_s});
     QCOMPARE(field(library.history(), "url"), QStringList{u"https://alice-offline.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"users/%1/siteStore/data"_s.arg(alice))->value(u"categories"_s).toArray(), "name"),
+                 QStringList{u"alice offline sites"_s});
 }
 
 void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()
