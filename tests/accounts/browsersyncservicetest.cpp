@@ -62,6 +62,7 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
+    void pullAnsweredAfterDeleteAllDataWritesNothing_data();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
@@ -418,23 +419,44 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
 
 // "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
 // stay out of the emptied store.
+void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing_data()
+{
+    QTest::addColumn<bool>("bookmarks");
+    QTest::addRow("history") << false;
+    QTest::addRow("bookmarks") << true;
+}
+
 void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
 {
+    QFETCH(bool, bookmarks);
+    const QString key = bookmarks ? u"bookmarks"_s : u"history"_s;
     AccountsFixture f;
-    signInWithGoogle(f);
+    const QString uid = signInWithGoogle(f);
     browser::BrowsingLibrary library(f.prefs);
-    library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
-    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    if (bookmarks) {
+        library.addBookmark(u"https://synced.test/"_s, u"T"_s, false);
+        QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    } else {
+        library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
+        QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    }
     const int gets = f.cloud.requestCount(u"get"_s);
     const auto gate = f.cloud.holdNext(u"get"_s);
-    auto pull = BrowserSyncService::pullHistory();
+    auto pull = bookmarks ? BrowserSyncService::pullBookmarks() : BrowserSyncService::pullHistory();
     QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    const QString path = (bookmarks ? u"userBookmarks/"_s : u"userHistory/"_s) + uid;
+    const QJsonObject before = *f.cloud.document(path);
     QCoro::waitFor(f.service->deleteAllData());
-    QVERIFY(!f.prefs.contains(u"history"_s));
+    QVERIFY(!f.prefs.contains(key));
+    // The answer still carries the entry, as a slow cloud's would.
+    f.cloud.putDocument(path, before);
     gate->open();
     QCoro::waitFor(std::move(pull));
-    QVERIFY(!f.prefs.contains(u"history"_s));
-    QVERIFY(library.history().isEmpty());
+    QVERIFY(!f.prefs.contains(key));
+    QVERIFY(library.history().isEmpty() && library.bookmarks().isEmpty());
+    // Nothing of it in any key, the entries set aside for other accounts included.
+    for (const QString &stored : f.prefs.keys())
+        QVERIFY2(!f.prefs.getString(stored).value_or(QString()).contains(u"synced.test"_s), qPrintable(stored));
 }
 
 // The same for the site store: the categories the cloud answers with stay out of the emptied store.

@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 using audio::LibraryTrack;
 using library::MediaSyncService;
 
@@ -52,6 +53,7 @@ private slots:
     void missingDocumentChangesNothingUntilTheNextPush();
     void slowReadFailsWithTheTimeOut();
     void badFieldFailsAndLeavesTheLibrary();
+    void pullAnsweredAfterAWipeWritesNothing_data();
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void accountSwitchPushesNothingOfTheOther();
@@ -225,20 +227,36 @@ void MediaSyncServiceTest::badFieldFailsAndLeavesTheLibrary()
 
 // "Delete all data" while the library pull waits for the cloud: the favourites it answers with
 // stay out of the emptied library.
+void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("document");
+    QTest::addRow("audio library") << u"userLibrary/"_s << uR"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":[]})"_s;
+    QTest::addRow("play history") << u"userPlayHistory/"_s
+                                  << uR"({"recent":[{"track":{"kind":"youtube","ref":"v2"},"at":5,"n":3}],"artists":{}})"_s;
+    QTest::addRow("video playlists") << u"userVideoPlaylists/"_s << uR"({"playlists":[{"id":"v2","name":"v2","entries":[]}]})"_s;
+}
+
 void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing()
 {
+    QFETCH(QString, collection);
+    QFETCH(QString, document);
     const QString uid = signIn();
-    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
-                         object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":[]})"));
+    m_cloud->putDocument(collection + uid, QJsonDocument::fromJson(document.toUtf8()).object());
     const int gets = m_cloud->requestCount(QStringLiteral("get"));
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = MediaSyncService::pullLibrary();
+    auto pull = collection == u"userLibrary/"_s       ? MediaSyncService::pullLibrary()
+                : collection == u"userPlayHistory/"_s ? MediaSyncService::pullPlayHistory()
+                                                      : MediaSyncService::pullVideoPlaylists();
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), gets + 1);
     m_prefs->clear();
     platform::DataWipe::instance().announce();
     gate->open();
     QVERIFY(QCoro::waitFor(std::move(pull)));
     QVERIFY(m_library->library.favourites().isEmpty());
+    QVERIFY(m_library->history.recent().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+    // Nothing of it in any key, the records kept per account and those set aside included.
     for (const QString &key : m_prefs->keys())
         QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("v2")), qPrintable(key));
 }
