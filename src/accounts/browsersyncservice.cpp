@@ -638,6 +638,10 @@ bool BrowserSyncService::claimNewEntries(const QString &key)
     const QJsonDocument doc = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8());
     if (!doc.isArray())
         return false;
+    // Entries synced with another account before entries named theirs are that account's.
+    const QJsonObject state = QJsonDocument::fromJson(prefs.getString(stateKey(key)).value_or(QString()).toUtf8()).object();
+    const QString synced = state.value(QStringLiteral("uid")).toString();
+    const QJsonObject base = synced == account ? QJsonObject() : state.value(QStringLiteral("base")).toObject();
     QJsonArray list;
     bool changed = false;
     for (const QJsonValue &item : doc.array()) {
@@ -645,7 +649,8 @@ bool BrowserSyncService::claimNewEntries(const QString &key)
             list.append(item);
             continue;
         }
-        const QJsonObject claimed = platform::AccountRecords::claimed(item.toObject(), account);
+        const bool theirs = !synced.isEmpty() && base.contains(item.toObject().value(QStringLiteral("url")).toString());
+        const QJsonObject claimed = platform::AccountRecords::claimed(item.toObject(), theirs ? synced : account);
         changed = changed || claimed != item.toObject();
         list.append(claimed);
     }

@@ -215,8 +215,12 @@ void SyncedRecords::claim(const QStringList &records, const QString &account)
     qsizetype changed =
         synced.made.removeIf([&held](QHash<QString, QString>::iterator it) { return !held.contains(it.key()); });
     for (const QString &record : records) {
-        if (!account.isEmpty() && !synced.made.contains(record)) {
-            synced.made.insert(record, account);
+        if (synced.made.contains(record))
+            continue;
+        // Synced with an account before records were told apart: that account's, whoever syncs now.
+        const QString made = !synced.uid.isEmpty() && synced.ids.contains(record) ? synced.uid : account;
+        if (!made.isEmpty()) {
+            synced.made.insert(record, made);
             ++changed;
         }
     }

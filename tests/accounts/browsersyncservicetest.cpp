@@ -68,6 +68,7 @@ private slots:
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedEntriesStayWithTheirAccount();
+    void entriesSyncedBeforeTheyNamedAnAccountStayWithIt();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
     void cloudDeletionRecordsLeaveAfterTheWindow();
     void ownDeletionRecordsLeaveAfterTheWindow();
@@ -619,6 +620,39 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
     QCOMPARE(field(library.history(), "url"), QStringList{u"https://alice-offline.test/"_s});
     QTRY_COMPARE(field(f.cloud.document(u"users/%1/siteStore/data"_s.arg(alice))->value(u"categories"_s).toArray(), "name"),
                  QStringList{u"alice offline sites"_s});
+}
+
+// A list synced with one account before its entries named their account: a change made while the
+// next account's first sync waits for the cloud does not make them that account's.
+void BrowserSyncServiceTest::entriesSyncedBeforeTheyNamedAnAccountStayWithIt()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    QCoro::waitFor(f.auth->signOut());
+    const QString at = u"2024-06-10T12:00:00.000Z"_s;
+    f.prefs.setString(u"history"_s, text(array("[{'url':'https://alice-before.test/','title':'B','timestamp':'2024-06-10T12:00:00.000Z'}]")));
+    f.prefs.setString(u"sync_state_history"_s,
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{u"uid"_s, alice},
+                                                                  {u"base"_s, QJsonObject{{u"https://alice-before.test/"_s, at}}}})
+                                            .toJson(QJsonDocument::Compact)));
+
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    QCoro::waitFor(f.auth->signInWithCredential({platform::CloudAuth::googleProviderId, u"g-bob"_s, QString()}));
+    library.recordVisit(u"https://bob.test/"_s, u"V"_s, false);
+    gate->open();
+    f.waitForFirstSync(commits);
+    QTRY_VERIFY(f.cloud.document(u"userHistory/"_s + bob));
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://bob.test/"_s});
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://bob.test/"_s});
+
+    QCoro::waitFor(f.auth->signOut());
+    QCOMPARE(f.signInWithGoogle(u"g-sync"_s), alice);
+    QTRY_COMPARE(field(library.history(), "url"), QStringList{u"https://alice-before.test/"_s});
 }
 
 void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()

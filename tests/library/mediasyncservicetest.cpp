@@ -58,6 +58,7 @@ private slots:
     void pushAllGoesOnPastAFailedWrite();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
+    void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
 
 private:
     // A provider account: an anonymous one's data stays on the device.
@@ -379,6 +380,25 @@ void MediaSyncServiceTest::unsyncedRecordsStayWithTheirAccount()
         favourites.append(track.ref);
     favourites.sort();
     QCOMPARE(favourites, (QStringList{QStringLiteral("aliceOffline"), QStringLiteral("aliceSynced")}));
+}
+
+// Records synced with one account before the ledger kept who made them: the next account's first
+// save does not make them its own.
+void MediaSyncServiceTest::recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    QCoro::waitFor(m_auth->signOut());
+    const LibraryTrack before = LibraryTrack::youtube(QStringLiteral("aliceBefore"), QStringLiteral("B"));
+    m_library->library.toggleFavourite(before);
+    m_prefs->setString(MediaSyncService::syncedRecordsKey(QLatin1StringView("userLibrary")),
+                       QString::fromUtf8(QJsonDocument(QJsonObject{{u"uid"_s, alice},
+                                                                   {u"ids"_s, QJsonArray{u"favourite:"_s + before.id()}}})
+                                             .toJson(QJsonDocument::Compact)));
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("bobFav"), QStringLiteral("F")));
+    QTRY_VERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("bobFav")));
+    QVERIFY2(!documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("aliceBefore")),
+             qPrintable(documentText(QStringLiteral("userLibrary/") + bob)));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
