@@ -1,5 +1,6 @@
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/storagemanagerpagestate.h"
+#include "filtering/adfilterservice.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -71,7 +72,7 @@ const QList<Row> &rows()
         {"searchEngineId", {"navigation", "chrome"}, "tests/chrome/browserpagechromestatetest.cpp:submissionTarget"},
         {"aiEnabled", {"navigation", "chrome"}, "tests/chrome/browserpagechromestatetest.cpp:aiSearchTakesEveryText"},
         {"aiProviderId", {"assistant", "chrome:aiProvider"}, "tests/chrome/browserpagechromestatetest.cpp:aiSearchTakesEveryText"},
-        {"adBlockEnabled", {"navigation", "filtering", "chrome", "assistant"}, "tests/filtering/adfilterservicetest.cpp:blockingSwitches"},
+        {"adBlockEnabled", {"navigation", "filtering", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"backgroundAudioEnabled", {"webview"}, "tests/webview/videositeprefstest.cpp:backgroundPlayFollowsTheSwitch"},
         {"pipAllSites", {}, ""},
         {"preferAudioOnly", {"quickdl"}, "tests/quickdl/pagepilltest.cpp:pillOpensTheQuickDownloaderAndFollowsTheSwitch"},
@@ -273,6 +274,13 @@ const QHash<QString, Effect> &effects()
               return bothProfiles(p, [](const webview::WebProfile &w) { return yesNo(w.insecureContentAllowed()); });
           },
           "yes / yes", "no / no"}},
+        {QStringLiteral("adBlockEnabled"),
+         {S::AdBlockEnabled,
+          [](const webview::WebProfiles &, const QString &) {
+              const filtering::AdFilterService filters;
+              return QStringLiteral("blocking %1").arg(yesNo(filters.blockingEnabled()));
+          },
+          "blocking no", "blocking yes"}},
         {QStringLiteral("forceDesktop"),
          {S::ForceDesktop,
           [](const webview::WebProfiles &p, const QString &) {
