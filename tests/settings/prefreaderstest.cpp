@@ -1,3 +1,5 @@
+#include "audio/install.h"
+#include "audio/musiclookups.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/adfilterservice.h"
@@ -125,7 +127,7 @@ const QList<Row> &rows()
         {"menuPlacement", {"chrome"}, "tests/chrome/browsermenutest.cpp:placement"},
         {"developerExtensionsEnabled", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
         {"bottomNavSearchField", {}, ""},
-        {"musicLookups", {"audio"}, "tests/audio/audiolyricsservicetest.cpp:lookupsFollowTheSwitch"},
+        {"musicLookups", {"audio"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
     };
     return table;
 }
@@ -281,6 +283,13 @@ const QHash<QString, Effect> &effects()
               return QStringLiteral("blocking %1").arg(yesNo(filters.blockingEnabled()));
           },
           "blocking no", "blocking yes"}},
+        {QStringLiteral("musicLookups"),
+         {S::MusicLookups,
+          [](const webview::WebProfiles &, const QString &) {
+              audio::followMusicLookupsSetting();
+              return QStringLiteral("song lookups %1").arg(yesNo(audio::MusicLookups::allowed()));
+          },
+          "song lookups no", "song lookups yes"}},
         {QStringLiteral("forceDesktop"),
          {S::ForceDesktop,
           [](const webview::WebProfiles &p, const QString &) {
