@@ -286,6 +286,13 @@ QCoro::Task<Pulled> readForPull(Target from, const char *failed)
     co_return Pulled{std::move(data), true};
 }
 
+// After a wait: no wipe came, and the account still syncs (what a push answered later would note
+// about its records stays unwritten).
+bool stillSyncing(const Target &to, quint64 generation)
+{
+    return !platform::DataWipe::instance().wipedSince(generation) && platform::CloudSyncPolicy::mayLeaveDevice(to.uid);
+}
+
 // A push that the saving service does not wait for.
 void startPush(QCoro::Task<bool> push)
 {
@@ -315,6 +322,7 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
 {
     if (services().library)
         claimForCurrentAccount(libraryCollection(services().library));
+    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
     if (!to || !services().library)
         co_return true;
@@ -328,7 +336,7 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     const QStringList records = library->syncRecords();
     QCoro::Task<bool> pushing = push(*to, library->exportForSync(), "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && stillSyncing(*to, generation))
         syncedRecords("userLibrary").markSynced(to->uid, records);
     co_return ok;
 }
@@ -337,6 +345,7 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 {
     if (services().history)
         claimForCurrentAccount(historyCollection(services().history));
+    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
     if (!to || !services().history)
         co_return true;
@@ -351,7 +360,7 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     QCoro::Task<bool> pushing =
         push(*to, history->exportForSync(), "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && stillSyncing(*to, generation))
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
     co_return ok;
 }
@@ -359,6 +368,7 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
 {
     claimForCurrentAccount(videoPlaylistsCollection());
+    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
@@ -371,7 +381,7 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     const QJsonObject data{{QStringLiteral("playlists"), playlists}};
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && stillSyncing(*to, generation))
         syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));
     co_return ok;
 }

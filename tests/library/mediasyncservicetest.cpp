@@ -56,6 +56,7 @@ private slots:
     void pullAnsweredAfterAWipeWritesNothing_data();
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
+    void pushAnsweredAfterAWipeLeavesNoTrace();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
@@ -399,6 +400,22 @@ void MediaSyncServiceTest::recordsSyncedBeforeTheyWereToldApartStayWithTheirAcco
     QTRY_VERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("bobFav")));
     QVERIFY2(!documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("aliceBefore")),
              qPrintable(documentText(QStringLiteral("userLibrary/") + bob)));
+}
+
+// A push under way when the data is deleted: its answer writes nothing of what it sent.
+void MediaSyncServiceTest::pushAnsweredAfterAWipeLeavesNoTrace()
+{
+    signIn();
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const auto gate = m_cloud->holdNext(QStringLiteral("commit"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("wipedFav"), QStringLiteral("W")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    for (const QString &key : m_prefs->keys())
+        QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("wipedFav")), qPrintable(key));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
