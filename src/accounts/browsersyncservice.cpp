@@ -423,6 +423,7 @@ QCoro::Task<bool> pushList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
+    const quint64 generation = platform::DataWipe::instance().generation();
     QString error;
     std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
@@ -448,8 +449,9 @@ QCoro::Task<bool> pushList(ListSync list)
         qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
         co_return false;
     }
-    // Another account signed in while the cloud answered: the list and its state are that one's now.
-    if (!platform::CloudSyncPolicy::mayLeaveDevice(*uid))
+    // The data deleted, or another account signed in, while the cloud answered: the list and its
+    // state are no longer what this push sent.
+    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
         co_return true;
     // The state as it stands now (a pull may have run meanwhile), with what this push sent as synced.
     ListState after = readState(list.key, *uid);

@@ -64,6 +64,7 @@ private slots:
     void visitInAnotherZoneBeforeAClearStaysCleared();
     void pullAnsweredAfterDeleteAllDataWritesNothing_data();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
+    void pushAnsweredAfterDeleteAllDataLeavesNoTrace();
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
@@ -458,6 +459,24 @@ void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
     // Nothing of it in any key, the entries set aside for other accounts included.
     for (const QString &stored : f.prefs.keys())
         QVERIFY2(!f.prefs.getString(stored).value_or(QString()).contains(u"synced.test"_s), qPrintable(stored));
+}
+
+// A push under way when the data is deleted: its answer notes nothing of what it sent.
+void BrowserSyncServiceTest::pushAnsweredAfterDeleteAllDataLeavesNoTrace()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    browser::BrowsingLibrary library(f.prefs);
+    library.recordVisit(u"https://pushed.test/"_s, u"T"_s, false);
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"commit"_s);
+    auto push = BrowserSyncService::pushHistory();
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
+    QCoro::waitFor(f.service->deleteAllData());
+    gate->open();
+    QCoro::waitFor(std::move(push));
+    for (const QString &stored : f.prefs.keys())
+        QVERIFY2(!f.prefs.getString(stored).value_or(QString()).contains(u"pushed.test"_s), qPrintable(stored));
 }
 
 // The same for the site store: the categories the cloud answers with stay out of the emptied store.
