@@ -363,12 +363,16 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     // Records that left the window go from the document (other devices' among them).
     for (const QString &id : std::as_const(dropDeletions))
         write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
+    const quint64 generation = platform::DataWipe::instance().generation();
     auto writing = docs->commit({write}, cloudTimeoutMs);
     const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
         co_return;
     }
+    // The data deleted, or another account signed in, meanwhile: nothing of what went is noted.
+    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
+        co_return;
     SyncedWith synced = syncedWith();
     for (const StoredLink &link : links)
         synced.ids.insert(link.id);
