@@ -423,7 +423,7 @@ QCoro::Task<bool> pushList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(*uid);
     QString error;
     std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
@@ -451,7 +451,7 @@ QCoro::Task<bool> pushList(ListSync list)
     }
     // The data deleted, or another account signed in, while the cloud answered: the list and its
     // state are no longer what this push sent.
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
+    if (!step.stillHolds())
         co_return true;
     // The state as it stands now (a pull may have run meanwhile), with what this push sent as synced.
     ListState after = readState(list.key, *uid);
@@ -473,10 +473,10 @@ QCoro::Task<bool> pullList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(*uid);
     const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
     // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
-    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid || !toggleOn(list.toggle)) {
+    if (!step.stillHolds() || !toggleOn(list.toggle)) {
         qCInfo(lcSync).noquote() << list.pulled << "dropped: the data or the account changed while it waited";
         co_return true;
     }
@@ -728,10 +728,10 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(*uid);
     const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
     // Of before a wipe, or for an account left meanwhile: nothing is merged.
-    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid) {
+    if (!step.stillHolds()) {
         qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
         co_return true;
     }

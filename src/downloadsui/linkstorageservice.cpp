@@ -363,7 +363,7 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     // Records that left the window go from the document (other devices' among them).
     for (const QString &id : std::as_const(dropDeletions))
         write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(uid);
     auto writing = docs->commit({write}, cloudTimeoutMs);
     const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
@@ -371,7 +371,7 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
         co_return;
     }
     // The data deleted, or another account signed in, meanwhile: nothing of what went is noted.
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
+    if (!step.stillHolds())
         co_return;
     SyncedWith synced = syncedWith();
     for (const StoredLink &link : links)
@@ -430,11 +430,11 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
         co_return;
     }
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(uid);
     const auto read = co_await docs->get(collection + QLatin1Char('/') + uid, cloudTimeoutMs);
     // The answer is of before a wipe, or of an account the user has left meanwhile: nothing of it
     // is written.
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(uid)) {
+    if (!step.stillHolds()) {
         qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Pull dropped: the data or the account changed while it waited";
         co_return;
     }

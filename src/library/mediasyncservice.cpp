@@ -267,12 +267,11 @@ struct Pulled {
 
 QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 {
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(from.uid);
     const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
     // Of before a wipe, or for an account left meanwhile: the pull ends without writing.
     const MediaSyncService::Services &s = MediaSyncService::services();
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(from.uid)
-        || !s.uid || s.uid() != from.uid) {
+    if (!step.stillHolds() || !s.uid || s.uid() != from.uid) {
         qCInfo(lcLibrary).noquote() << failed << "dropped: the data or the account changed while it waited";
         co_return Pulled{std::nullopt, true};
     }
@@ -284,13 +283,6 @@ QCoro::Task<Pulled> readForPull(Target from, const char *failed)
     if (!data || data->isEmpty())
         co_return Pulled{};
     co_return Pulled{std::move(data), true};
-}
-
-// After a wait: no wipe came, and the account still syncs (what a push answered later would note
-// about its records stays unwritten).
-bool stillSyncing(const Target &to, quint64 generation)
-{
-    return !platform::DataWipe::instance().wipedSince(generation) && platform::CloudSyncPolicy::mayLeaveDevice(to.uid);
 }
 
 // A push that the saving service does not wait for.
@@ -322,12 +314,12 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
 {
     if (services().library)
         claimForCurrentAccount(libraryCollection(services().library));
-    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
     if (!to || !services().library)
         co_return true;
     LibraryService *library = services().library;
     library->initialize();
+    const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(libraryCollection(library), to->uid);
     co_await separating;
     // Another account signed in while records came back: nothing goes to this one's copy now.
@@ -336,7 +328,7 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     const QStringList records = library->syncRecords();
     QCoro::Task<bool> pushing = push(*to, library->exportForSync(), "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok && stillSyncing(*to, generation))
+    if (ok && step.stillHolds())
         syncedRecords("userLibrary").markSynced(to->uid, records);
     co_return ok;
 }
@@ -345,12 +337,12 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 {
     if (services().history)
         claimForCurrentAccount(historyCollection(services().history));
-    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
     if (!to || !services().history)
         co_return true;
     PlayHistoryService *history = services().history;
     history->ensureLoaded();
+    const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(historyCollection(history), to->uid);
     co_await separating;
     // Another account signed in while records came back: nothing goes to this one's copy now.
@@ -360,7 +352,7 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     QCoro::Task<bool> pushing =
         push(*to, history->exportForSync(), "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok && stillSyncing(*to, generation))
+    if (ok && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
     co_return ok;
 }
@@ -368,10 +360,10 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
 {
     claimForCurrentAccount(videoPlaylistsCollection());
-    const quint64 generation = platform::DataWipe::instance().generation();
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
+    const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(videoPlaylistsCollection(), to->uid);
     co_await separating;
     // Another account signed in while records came back: nothing goes to this one's copy now.
@@ -381,7 +373,7 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     const QJsonObject data{{QStringLiteral("playlists"), playlists}};
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok && stillSyncing(*to, generation))
+    if (ok && step.stillHolds())
         syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));
     co_return ok;
 }

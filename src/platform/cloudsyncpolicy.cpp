@@ -1,6 +1,7 @@
 #include "platform/cloudsyncpolicy.h"
 
 #include "platform/cloudauth.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 
 #include <QHash>
@@ -45,6 +46,14 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 }
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
+
+SyncStep::SyncStep(QString uid)
+    : m_uid(std::move(uid))
+    , m_generation(DataWipe::instance().generation())
+{
+}
+
+bool SyncStep::stillHolds() const { return !DataWipe::instance().wipedSince(m_generation) && CloudSyncPolicy::mayLeaveDevice(m_uid); }
 
 QString AccountRecords::current() { return CloudSyncPolicy::syncUid().value_or(QString()); }
 

@@ -41,6 +41,19 @@ public:
     static void setAccountSource(AccountSource source);
 };
 
+// What a sync step (a pull, a push, a merge) begun for uid may still write after each wait: nothing
+// once the data was deleted since it began (platform::DataWipe) or uid no longer syncs. Every
+// store's sync asks it after every wait, before it writes anything of what the cloud answered.
+class SyncStep {
+public:
+    explicit SyncStep(QString uid);
+    bool stillHolds() const;
+
+private:
+    QString m_uid;
+    quint64 m_generation;
+};
+
 // A synced record belongs to the account it was made under, and names it in its "account" field (no
 // such field: made while no provider account was signed in; the next account that syncs it takes it).
 // The one rule, which the document store applies to every read and write of an account's documents
