@@ -612,6 +612,11 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
     QCoro::waitFor(f.auth->signOut());
     library.recordVisit(u"https://nobody.test/"_s, u"N"_s, false);
     const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    // Bob's copy holds an entry that names alice, as a forged or mixed-up answer would.
+    f.cloud.putDocument(u"userHistory/"_s + bob,
+                        QJsonObject{{u"history"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://forged.test/"_s},
+                                                                          {u"timestamp"_s, u"2030-01-01T00:00:00.000Z"_s},
+                                                                          {u"account"_s, alice}}}}});
     QCOMPARE(f.signInWithGoogle(u"g-bob"_s), bob);
     QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"),
                  QStringList{u"https://nobody.test/"_s});
