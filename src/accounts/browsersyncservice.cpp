@@ -167,8 +167,9 @@ struct ListSync {
 // platform::DeletionRecords (here and, trimmed by the pulls, in the cloud).
 struct ListState {
     QString uid;
-    // The entries last synced with another provider account (the list was that account's before
-    // this one signed in); empty otherwise.
+    // The provider account the list was last synced with, when another than uid, and the entries
+    // synced there (the list was that account's before this one signed in); empty otherwise.
+    QString previous;
     QSet<QString> foreign;
     QHash<QString, QString> base;
     QHash<QString, QString> deleted;
@@ -196,19 +197,53 @@ QHash<QString, QString> objectToHash(const QJsonObject &object)
     return hash;
 }
 
-// Another account's state (or none) starts afresh: nothing of it counts as deleted here.
+QString heldKey(const QString &key) { return QStringLiteral("sync_held_") + key; }
+
+QJsonArray deletionsAsRecords(const QJsonObject &state, const QString &owner)
+{
+    QJsonArray records;
+    const QJsonObject deleted = state.value(QStringLiteral("deleted")).toObject();
+    const QJsonObject deletedAt = state.value(QStringLiteral("deletedAt")).toObject();
+    for (auto it = deleted.begin(); it != deleted.end(); ++it)
+        records.append(QJsonObject{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()},
+                                   {QStringLiteral("deletedAt"), deletedAt.value(it.key())},
+                                   {platform::AccountRecords::field, owner}});
+    if (const QString cleared = state.value(QStringLiteral("clearedAt")).toString(); !cleared.isEmpty())
+        records.append(QJsonObject{{QStringLiteral("clearedAt"), cleared}, {platform::AccountRecords::field, owner}});
+    return records;
+}
+
+// The state of the list for uid. Another account's (or none) starts afresh: nothing of it counts as
+// deleted here; its deletion records not yet in its cloud copy go aside with its entries
+// (platform::HeldRecords), and those of uid set aside at its last switch come back.
 ListState readState(const QString &key, const QString &uid)
 {
-    const QString text = platform::PrefsStore::instance().getString(stateKey(key)).value_or(QString());
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString text = prefs.getString(stateKey(key)).value_or(QString());
     const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
     ListState state;
     state.uid = uid;
     const QString owner = object.value(QStringLiteral("uid")).toString();
     if (owner != uid) {
         if (!owner.isEmpty()) {
+            state.previous = owner;
             const QJsonObject base = object.value(QStringLiteral("base")).toObject();
             for (auto it = base.begin(); it != base.end(); ++it)
                 state.foreign.insert(it.key());
+        }
+        const platform::HeldRecords::Taken records =
+            platform::HeldRecords(prefs, heldKey(key)).takeOver(QStringLiteral("deleted"), deletionsAsRecords(object, owner), uid);
+        for (const QJsonValue &item : records.back) {
+            const QJsonObject record = item.toObject();
+            if (const QString cleared = record.value(QStringLiteral("clearedAt")).toString(); !cleared.isEmpty()) {
+                state.clearedAt = cleared;
+                continue;
+            }
+            const QString url = record.value(QStringLiteral("url")).toString();
+            if (url.isEmpty())
+                continue;
+            state.deleted.insert(url, record.value(QStringLiteral("at")).toString());
+            state.deletedAt.insert(url, record.value(QStringLiteral("deletedAt")).toString());
         }
         return state;
     }
@@ -288,22 +323,29 @@ void rebase(ListState &state, const QJsonArray &list, const QString &timeField)
     }
 }
 
-// After an account switch the entries synced with the account before stay with it (in its cloud
-// copy): they leave this list before anything of it reaches the new account. Entries made since
-// that sync (while signed out, say) go on with the list.
-QJsonArray separateAccounts(const ListState &state, const QString &key, const QJsonArray &local)
+// The list as uid's before anything of it reaches uid's documents: every entry names the account it
+// was made under (entries synced with the account before, from before entries named theirs, are
+// that account's), and another account's go aside until it syncs here again (platform::HeldRecords),
+// while uid's own set aside before come back. Entries made signed out go on with the list.
+QJsonArray separateAccounts(const ListState &state, const ListSync &list, const QJsonArray &local)
 {
-    if (state.foreign.isEmpty())
-        return local;
-    QJsonArray own;
+    QJsonArray named;
     for (const QJsonValue &item : local) {
-        if (!state.foreign.contains(item.toObject().value(QStringLiteral("url")).toString()))
-            own.append(item);
+        QJsonObject entry = item.toObject();
+        if (!state.previous.isEmpty() && entry.value(platform::AccountRecords::field).toString().isEmpty()
+            && state.foreign.contains(entry.value(QStringLiteral("url")).toString()))
+            entry.insert(platform::AccountRecords::field, state.previous);
+        named.append(entry);
     }
-    if (own.size() != local.size()) {
-        qCInfo(lcSync).noquote() << "[Sync] Another account's" << key << "stay with it:" << local.size() - own.size();
-        writeLocalList(key, own);
-    }
+    const platform::HeldRecords::Taken taken =
+        platform::HeldRecords(platform::PrefsStore::instance(), heldKey(list.key)).takeOver(list.key, named, state.uid);
+    if (!taken.changed)
+        return local;
+    const QJsonArray own = taken.back.isEmpty() ? taken.own : list.merge(taken.own, taken.back);
+    if (const qsizetype aside = local.size() - taken.own.size(); aside > 0 || !taken.back.isEmpty())
+        qCInfo(lcSync).noquote() << "[Sync] The" << list.key << "of other accounts stay with them:" << aside << "set aside,"
+                                 << taken.back.size() << "back";
+    writeLocalList(list.key, own);
     return own;
 }
 
@@ -381,6 +423,7 @@ QCoro::Task<bool> pushList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
+    const platform::SyncStep step(*uid);
     QString error;
     std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
@@ -388,7 +431,7 @@ QCoro::Task<bool> pushList(ListSync list)
         co_return false;
     }
     ListState state = readState(list.key, *uid);
-    local = separateAccounts(state, list.key, *local);
+    local = separateAccounts(state, list, *local);
     noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
     writeState(list.key, state);
     QJsonArray sent;
@@ -406,6 +449,10 @@ QCoro::Task<bool> pushList(ListSync list)
         qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
         co_return false;
     }
+    // The data deleted, or another account signed in, while the cloud answered: the list and its
+    // state are no longer what this push sent.
+    if (!step.stillHolds())
+        co_return true;
     // The state as it stands now (a pull may have run meanwhile), with what this push sent as synced.
     ListState after = readState(list.key, *uid);
     for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
@@ -426,10 +473,10 @@ QCoro::Task<bool> pullList(ListSync list)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(*uid);
     const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
     // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
-    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid || !toggleOn(list.toggle)) {
+    if (!step.stillHolds() || !toggleOn(list.toggle)) {
         qCInfo(lcSync).noquote() << list.pulled << "dropped: the data or the account changed while it waited";
         co_return true;
     }
@@ -449,15 +496,17 @@ QCoro::Task<bool> pullList(ListSync list)
         local = localList(list.key, error);
     if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
         ListState state = readState(list.key, *uid);
-        local = separateAccounts(state, list.key, *local);
+        local = separateAccounts(state, list, *local);
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
         QHash<QString, QString> deleted = deletionsFromCloud(fetched.data->value(QStringLiteral("deleted")).toObject());
         for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
             deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
         state.clearedAt = laterOf(state.clearedAt, fetched.data->value(QStringLiteral("clearedAt")).toString());
-        const QJsonArray merged =
-            withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField);
+        // What came from uid's copy is uid's here too.
+        QJsonArray merged;
+        for (const QJsonValue &item : withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField))
+            merged.append(platform::AccountRecords::claimed(item.toObject(), *uid));
         if (merged.isEmpty() && !platform::PrefsStore::instance().contains(list.key)) {
             // Still cleared: the key stays absent.
         } else {
@@ -582,6 +631,36 @@ QDateTime BrowserSyncService::parseTs(const QJsonValue &value)
     return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
 }
 
+bool BrowserSyncService::claimNewEntries(const QString &key)
+{
+    const QString account = platform::AccountRecords::current();
+    if (account.isEmpty())
+        return false;
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QJsonDocument doc = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8());
+    if (!doc.isArray())
+        return false;
+    // Entries synced with another account before entries named theirs are that account's.
+    const QJsonObject state = QJsonDocument::fromJson(prefs.getString(stateKey(key)).value_or(QString()).toUtf8()).object();
+    const QString synced = state.value(QStringLiteral("uid")).toString();
+    const QJsonObject base = synced == account ? QJsonObject() : state.value(QStringLiteral("base")).toObject();
+    QJsonArray list;
+    bool changed = false;
+    for (const QJsonValue &item : doc.array()) {
+        if (!item.isObject()) {
+            list.append(item);
+            continue;
+        }
+        const bool theirs = !synced.isEmpty() && base.contains(item.toObject().value(QStringLiteral("url")).toString());
+        const QJsonObject claimed = platform::AccountRecords::claimed(item.toObject(), theirs ? synced : account);
+        changed = changed || claimed != item.toObject();
+        list.append(claimed);
+    }
+    if (changed)
+        prefs.setString(key, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return changed;
+}
+
 QCoro::Task<bool> BrowserSyncService::pushBookmarks() { return pushList(bookmarksSync()); }
 
 QCoro::Task<bool> BrowserSyncService::pushHistory() { return pushList(historySync()); }
@@ -649,10 +728,10 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(*uid);
     const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
     // Of before a wipe, or for an account left meanwhile: nothing is merged.
-    if (platform::DataWipe::instance().wipedSince(generation) || syncUid() != uid) {
+    if (!step.stillHolds()) {
         qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
         co_return true;
     }

@@ -65,6 +65,10 @@ public:
     static QJsonArray mergeHistory(const QJsonArray &local, const QJsonArray &remote);
     // A history "timestamp": ISO-8601 text, else 1 January 2000, 00:00 local time.
     static QDateTime parseTs(const QJsonValue &value);
+    // Entries of the list under key ("history", "bookmarks") that name no account become the syncing
+    // provider account's: whichever feature wrote them, they were made under it (signed out, they
+    // stay unnamed and go to the next account that syncs the list). True when it rewrote the list.
+    static bool claimNewEntries(const QString &key);
     // True while a pull writes the local lists, so their change signals push nothing back.
     static bool isApplyingRemote();
 

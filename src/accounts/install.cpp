@@ -80,10 +80,16 @@ Installed::~Installed()
 void followBrowsingLibrary(browser::BrowsingLibrary &library)
 {
     QObject::connect(&library, &browser::BrowsingLibrary::bookmarksChanged, &library, [] {
+        // A claim rewrites the list, and the change it makes pushes it.
+        if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::bookmarksKey))
+            return;
         if (!BrowserSyncService::isApplyingRemote())
             [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushBookmarks());
     });
     QObject::connect(&library, &browser::BrowsingLibrary::historyChanged, &library, [] {
+        // A claim rewrites the list, and the change it makes pushes it.
+        if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::historyKey))
+            return;
         if (!BrowserSyncService::isApplyingRemote())
             [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushHistory());
     });

@@ -2,6 +2,7 @@
 
 #include "accounts/logging.h"
 #include "platform/clock.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 #include "settings/orderedjson.h"
@@ -167,6 +168,12 @@ void SiteStoreService::persistOnly()
         categories.append(object.toJson());
     }
     store().setString(storeKey, QString::fromUtf8(settings::encodeJsonArray(categories)));
+    // Whatever wrote them, the categories held now were made under the account that syncs (none:
+    // signed out, and the next account takes them).
+    QStringList ids;
+    for (const SiteStoreCategory &category : std::as_const(m_categories))
+        ids.append(category.id);
+    platform::SyncedRecords(store(), syncedKey).claim(ids, platform::AccountRecords::current());
 }
 
 void SiteStoreService::pushToCloud()
@@ -434,30 +441,60 @@ QCoro::Task<> SiteStoreService::mergeRemote(QJsonValue categories, QJsonValue de
 
 void SiteStoreService::separateFrom(const QString &uid)
 {
-    const QJsonObject synced = QJsonDocument::fromJson(store().getString(syncedKey).value_or(QString()).toUtf8()).object();
-    const QString owner = synced.value(QStringLiteral("uid")).toString();
-    if (owner.isEmpty() || owner == uid)
-        return;
-    QSet<QString> theirs;
-    for (const QJsonValue &id : synced.value(QStringLiteral("ids")).toArray())
-        theirs.insert(id.toString());
-    const qsizetype left = m_categories.removeIf([&theirs](const SiteStoreCategory &c) { return theirs.contains(c.id); });
-    qCInfo(lcAccounts).noquote() << "[SiteStore] Another account's categories stay with it:" << left;
-    writeDeletions({});
-    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}}).toJson(QJsonDocument::Compact)));
-    if (left > 0) {
-        persistOnly();
-        emit changed();
+    platform::SyncedRecords ledger(store(), syncedKey);
+    const QString previous = ledger.owner();
+    ledger.takeOver(uid);
+    // Each category as a record naming the account it was made under (or synced with).
+    QJsonArray named;
+    for (const SiteStoreCategory &category : std::as_const(m_categories)) {
+        QJsonObject record = category.toJson();
+        if (const QString made = ledger.madeUnder(category.id); !made.isEmpty())
+            record.insert(platform::AccountRecords::field, made);
+        named.append(record);
     }
+    platform::HeldRecords held(store(), heldKey);
+    const platform::HeldRecords::Taken categories = held.takeOver(QStringLiteral("categories"), named, uid);
+    // The deletion records of the account before go aside with its categories; uid's come back.
+    QJsonArray deletions;
+    if (!previous.isEmpty() && previous != uid) {
+        if (const QJsonObject deleted = deletedJson(); !deleted.isEmpty())
+            deletions.append(QJsonObject{{QStringLiteral("deleted"), deleted}, {platform::AccountRecords::field, previous}});
+        writeDeletions({});
+    }
+    const platform::HeldRecords::Taken records = held.takeOver(QStringLiteral("deleted"), deletions, uid);
+    if (!records.back.isEmpty()) {
+        Deletions kept = readDeletions(deletedJson());
+        for (const QJsonValue &record : records.back)
+            kept.unite(readDeletions(record.toObject().value(QStringLiteral("deleted")).toObject()));
+        writeDeletions(toJson(kept));
+    }
+    if (!categories.changed)
+        return;
+    QList<SiteStoreCategory> own;
+    QSet<QString> ids;
+    for (const QJsonArray &list : {categories.own, categories.back}) {
+        for (const QJsonValue &record : list) {
+            const SiteStoreCategory category = SiteStoreCategory::fromJson(record.toObject());
+            if (!category.id.isEmpty() && !ids.contains(category.id)) {
+                ids.insert(category.id);
+                own.append(category);
+            }
+        }
+    }
+    if (const qsizetype aside = m_categories.size() - categories.own.size(); aside > 0 || !categories.back.isEmpty())
+        qCInfo(lcAccounts).noquote() << "[SiteStore] Another account's categories stay with it:" << aside << "set aside,"
+                                     << categories.back.size() << "back";
+    m_categories = own;
+    persistOnly();
+    emit changed();
 }
 
 void SiteStoreService::markSynced(const QString &uid)
 {
-    QJsonArray ids;
+    QStringList ids;
     for (const SiteStoreCategory &category : std::as_const(m_categories))
         ids.append(category.id);
-    store().setString(syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
-                                                       .toJson(QJsonDocument::Compact)));
+    platform::SyncedRecords(store(), syncedKey).markSynced(uid, ids);
 }
 
 } // namespace corvane::accounts

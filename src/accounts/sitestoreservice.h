@@ -51,6 +51,8 @@ public:
     static inline const QString deletedKey = QStringLiteral("site_store_deleted_v1");
     // The account the catalogue last synced with and the categories it synced there.
     static inline const QString syncedKey = QStringLiteral("site_store_synced_v1");
+    // Categories and deletion records of other accounts, set aside on this device (platform::HeldRecords).
+    static inline const QString heldKey = QStringLiteral("site_store_held_v1");
 
     // Set by start-up to the sync service's push; while null, changes stay on the device.
     static inline std::function<QCoro::Task<bool>()> cloudPushHook;

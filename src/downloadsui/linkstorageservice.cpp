@@ -166,56 +166,27 @@ bool savedUnder(const std::optional<QString> &account, const QString &uid)
 // aside for uid come back, and what was saved signed out is uid's from now on.
 StoredLinks takeOverFor(const QString &uid, const StoredLinks &local)
 {
-    platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    QJsonObject held = QJsonDocument::fromJson(prefs.getString(LinkStorageService::heldKey).value_or(QString()).toUtf8()).object();
-    const QJsonObject returning = held.take(uid).toObject();
-    bool changed = !returning.isEmpty();
-    const auto setAside = [&held, &changed](const QString &account, const char *list, const QJsonObject &record) {
-        QJsonObject theirs = held.value(account).toObject();
-        QJsonArray items = theirs.value(QLatin1String(list)).toArray();
-        items.append(record);
-        theirs.insert(QLatin1String(list), items);
-        held.insert(account, theirs);
-        changed = true;
-    };
+    platform::HeldRecords held(platform::PrefsStore::instance(), LinkStorageService::heldKey);
+    const platform::HeldRecords::Taken links = held.takeOver(QStringLiteral("links"), toArray(local), uid);
+    const platform::HeldRecords::Taken deletions =
+        held.takeOver(QStringLiteral("deleted"), deletionsToArray(LinkStorageService::deletions()), uid);
+    if (!links.changed && !deletions.changed)
+        return local;
     StoredLinks own;
     QSet<QString> ids;
-    for (StoredLink link : local) {
-        if (!savedUnder(link.account, uid)) {
-            setAside(*link.account, "links", link.toJson());
-            continue;
-        }
-        changed = changed || !link.account;
-        link.account = uid;
-        ids.insert(link.id);
-        own.append(link);
-    }
-    for (const QJsonValue &value : returning.value(QStringLiteral("links")).toArray()) {
-        std::optional<StoredLink> link = StoredLink::fromJson(value.toObject());
-        if (link && link->account == uid && !ids.contains(link->id)) {
-            ids.insert(link->id);
-            own.append(*link);
+    for (const QJsonArray &list : {links.own, links.back}) {
+        for (const QJsonValue &value : list) {
+            std::optional<StoredLink> link = StoredLink::fromJson(value.toObject());
+            if (link && !ids.contains(link->id)) {
+                ids.insert(link->id);
+                own.append(*link);
+            }
         }
     }
-    LinkDeletions deleted;
-    for (LinkDeletion d : LinkStorageService::deletions()) {
-        if (!d.account.isEmpty() && d.account != uid) {
-            setAside(d.account, "deleted", deletionsToArray({d}).first().toObject());
-            continue;
-        }
-        changed = changed || d.account.isEmpty();
-        d.account = uid;
-        deleted.append(d);
-    }
-    for (const LinkDeletion &d : deletionsFromArray(returning.value(QStringLiteral("deleted")).toArray())) {
-        if (d.account == uid)
-            deleted.append(d);
-    }
-    if (!changed)
-        return local;
+    LinkDeletions deleted = deletionsFromArray(deletions.own);
+    deleted.append(deletionsFromArray(deletions.back));
     std::stable_sort(own.begin(), own.end(),
                      [](const StoredLink &a, const StoredLink &b) { return a.createdAt.micros > b.createdAt.micros; });
-    prefs.setString(LinkStorageService::heldKey, QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact)));
     saveDeletions(normalised(deleted));
     LinkStorageService::save(own);
     return own;
@@ -392,12 +363,16 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     // Records that left the window go from the document (other devices' among them).
     for (const QString &id : std::as_const(dropDeletions))
         write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
+    const platform::SyncStep step(uid);
     auto writing = docs->commit({write}, cloudTimeoutMs);
     const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
         co_return;
     }
+    // The data deleted, or another account signed in, meanwhile: nothing of what went is noted.
+    if (!step.stillHolds())
+        co_return;
     SyncedWith synced = syncedWith();
     for (const StoredLink &link : links)
         synced.ids.insert(link.id);
@@ -455,11 +430,11 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
         co_return;
     }
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(uid);
     const auto read = co_await docs->get(collection + QLatin1Char('/') + uid, cloudTimeoutMs);
     // The answer is of before a wipe, or of an account the user has left meanwhile: nothing of it
     // is written.
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(uid)) {
+    if (!step.stillHolds()) {
         qCInfo(lcDownloadsUi).noquote() << "[LinkSync] Pull dropped: the data or the account changed while it waited";
         co_return;
     }

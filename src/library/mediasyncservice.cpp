@@ -45,16 +45,69 @@ platform::SyncedRecords syncedRecords(const char *collection)
     return platform::SyncedRecords(prefs, MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)));
 }
 
-// Before a document of uid is read or written: the records the store synced with another account
-// leave it (they stay in that account's cloud copy).
-void separateAccounts(const char *collection, const QString &uid, const std::function<void(const QSet<QString> &)> &drop)
+platform::PrefsStore &prefsOfSync()
 {
-    const QSet<QString> theirs = syncedRecords(collection).takeOver(uid);
-    if (theirs.isEmpty())
-        return;
-    qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(collection) << "stay with it:" << theirs.size();
-    if (drop)
-        drop(theirs);
+    MediaSyncService::Services &s = MediaSyncService::services();
+    return s.prefs ? *s.prefs : platform::PrefsStore::instance();
+}
+
+// One store's records as the account separation sees them: the lists of its exported document, the
+// record each entry is, every record it holds, and how records leave it and come back.
+struct Collection {
+    const char *name;
+    QStringList lists;
+    std::function<QJsonObject()> exported;
+    std::function<QString(const QString &list, const QJsonObject &entry)> recordOf;
+    std::function<QStringList()> records;
+    std::function<void(const QSet<QString> &)> drop;
+    std::function<QCoro::Task<>(QJsonObject back)> bringBack;
+};
+
+// The records the store holds were made under the provider account that syncs now (none: signed
+// out), whatever made them; asked at every save, before anything may fail.
+void claimForCurrentAccount(const Collection &c)
+{
+    syncedRecords(c.name).claim(c.records(), platform::AccountRecords::current());
+}
+
+// Before a document of uid is read or written: the records made under another account (or synced
+// with it, from before records were told apart) go aside until it syncs here again, those made
+// signed out become uid's, and uid's own set aside before come back (platform::HeldRecords).
+QCoro::Task<> separateAccounts(Collection c, QString uid)
+{
+    platform::SyncedRecords ledger = syncedRecords(c.name);
+    ledger.takeOver(uid);
+    const QJsonObject data = c.exported();
+    platform::HeldRecords held(prefsOfSync(), QStringLiteral("media_held_") + QLatin1String(c.name));
+    QJsonObject back;
+    for (const QString &list : std::as_const(c.lists)) {
+        QJsonArray named;
+        for (const QJsonValue &item : data.value(list).toArray()) {
+            QJsonObject entry = item.toObject();
+            if (const QString made = ledger.madeUnder(c.recordOf(list, entry)); !made.isEmpty())
+                entry.insert(platform::AccountRecords::field, made);
+            named.append(entry);
+        }
+        const platform::HeldRecords::Taken taken = held.takeOver(list, named, uid);
+        if (!taken.back.isEmpty())
+            back.insert(list, taken.back);
+    }
+    QSet<QString> theirs;
+    for (const QString &record : c.records()) {
+        const QString made = ledger.madeUnder(record);
+        if (!made.isEmpty() && made != uid)
+            theirs.insert(record);
+    }
+    if (!theirs.isEmpty()) {
+        qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(c.name) << "stay with it:" << theirs.size();
+        if (c.drop)
+            c.drop(theirs);
+    }
+    if (!back.isEmpty() && c.bringBack) {
+        auto bringing = c.bringBack(back);
+        co_await bringing;
+    }
+    ledger.claim(c.records(), uid);
 }
 
 QStringList libraryRecordsOf(const QJsonArray &favourites, const QJsonArray &playlists)
@@ -93,6 +146,80 @@ QStringList playlistIdsOf(const QJsonArray &playlists)
             ids.append(id);
     }
     return ids;
+}
+
+QString trackRecord(const char *kind, const QJsonObject &entry)
+{
+    const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(entry);
+    return track ? QLatin1String(kind) + track->id() : QString();
+}
+
+// The records of an account set aside here come back through the store's own merge.
+QCoro::Task<> bringBackLibrary(LibraryService *library, QJsonObject back)
+{
+    library->applyRemoteSync(back.value(QStringLiteral("favourites")).toArray(), back.value(QStringLiteral("playlists")).toArray());
+    co_return;
+}
+
+QCoro::Task<> bringBackHistory(PlayHistoryService *history, QJsonObject back)
+{
+    auto applying = history->applyRemoteSync(QJsonObject(), back.value(QStringLiteral("recent")).toArray());
+    co_await applying;
+}
+
+QCoro::Task<> bringBackVideoPlaylists(QJsonObject back)
+{
+    const VideoPlaylistSync &videos = MediaSyncService::services().videoPlaylists;
+    if (!videos.applyRemoteSync)
+        co_return;
+    auto applying = videos.applyRemoteSync(back.value(QStringLiteral("playlists")).toArray());
+    co_await applying;
+}
+
+Collection libraryCollection(LibraryService *library)
+{
+    return {"userLibrary",
+            {QStringLiteral("favourites"), QStringLiteral("playlists")},
+            [library] { return library->exportForSync(); },
+            [](const QString &list, const QJsonObject &entry) {
+                if (list == QLatin1String("favourites"))
+                    return trackRecord("favourite:", entry);
+                const QString id = entry.value(QStringLiteral("id")).toString();
+                return id.isEmpty() ? QString() : QStringLiteral("playlist:") + id;
+            },
+            [library] { return library->syncRecords(); },
+            [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); },
+            [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); }};
+}
+
+Collection historyCollection(PlayHistoryService *history)
+{
+    return {"userPlayHistory",
+            {QStringLiteral("recent")},
+            [history] { return history->exportForSync(); },
+            [](const QString &, const QJsonObject &entry) {
+                const std::optional<PlayedEntry> played = PlayedEntry::fromJson(entry);
+                return played ? QStringLiteral("recent:") + played->track.id() : QString();
+            },
+            [history] { return history->syncRecords(); },
+            [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); },
+            [history](QJsonObject back) { return bringBackHistory(history, std::move(back)); }};
+}
+
+Collection videoPlaylistsCollection()
+{
+    const VideoPlaylistSync &videos = MediaSyncService::services().videoPlaylists;
+    const auto exported = [] {
+        const VideoPlaylistSync &v = MediaSyncService::services().videoPlaylists;
+        return v.exportForSync ? v.exportForSync() : QJsonArray();
+    };
+    return {"userVideoPlaylists",
+            {QStringLiteral("playlists")},
+            [exported] { return QJsonObject{{QStringLiteral("playlists"), exported()}}; },
+            [](const QString &, const QJsonObject &entry) { return entry.value(QStringLiteral("id")).toString(); },
+            [exported] { return playlistIdsOf(exported()); },
+            videos.dropPlaylists,
+            &bringBackVideoPlaylists};
 }
 
 QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
@@ -140,12 +267,11 @@ struct Pulled {
 
 QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 {
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::SyncStep step(from.uid);
     const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
     // Of before a wipe, or for an account left meanwhile: the pull ends without writing.
     const MediaSyncService::Services &s = MediaSyncService::services();
-    if (platform::DataWipe::instance().wipedSince(generation) || !platform::CloudSyncPolicy::mayLeaveDevice(from.uid)
-        || !s.uid || s.uid() != from.uid) {
+    if (!step.stillHolds() || !s.uid || s.uid() != from.uid) {
         qCInfo(lcLibrary).noquote() << failed << "dropped: the data or the account changed while it waited";
         co_return Pulled{std::nullopt, true};
     }
@@ -186,48 +312,68 @@ void MediaSyncService::startVideoPlaylistsPush() { startPush(pushVideoPlaylists(
 
 QCoro::Task<bool> MediaSyncService::pushLibrary()
 {
+    if (services().library)
+        claimForCurrentAccount(libraryCollection(services().library));
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
     if (!to || !services().library)
         co_return true;
     LibraryService *library = services().library;
     library->initialize();
-    separateAccounts("userLibrary", to->uid, [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); });
+    const platform::SyncStep step(to->uid);
+    auto separating = separateAccounts(libraryCollection(library), to->uid);
+    co_await separating;
+    // Another account signed in while records came back: nothing goes to this one's copy now.
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+        co_return true;
     const QStringList records = library->syncRecords();
     QCoro::Task<bool> pushing = push(*to, library->exportForSync(), "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && step.stillHolds())
         syncedRecords("userLibrary").markSynced(to->uid, records);
     co_return ok;
 }
 
 QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 {
+    if (services().history)
+        claimForCurrentAccount(historyCollection(services().history));
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
     if (!to || !services().history)
         co_return true;
     PlayHistoryService *history = services().history;
     history->ensureLoaded();
-    separateAccounts("userPlayHistory", to->uid, [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); });
+    const platform::SyncStep step(to->uid);
+    auto separating = separateAccounts(historyCollection(history), to->uid);
+    co_await separating;
+    // Another account signed in while records came back: nothing goes to this one's copy now.
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+        co_return true;
     const QStringList records = history->syncRecords();
     QCoro::Task<bool> pushing =
         push(*to, history->exportForSync(), "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
     co_return ok;
 }
 
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
 {
+    claimForCurrentAccount(videoPlaylistsCollection());
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
-    separateAccounts("userVideoPlaylists", to->uid, services().videoPlaylists.dropPlaylists);
+    const platform::SyncStep step(to->uid);
+    auto separating = separateAccounts(videoPlaylistsCollection(), to->uid);
+    co_await separating;
+    // Another account signed in while records came back: nothing goes to this one's copy now.
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+        co_return true;
     const QJsonArray playlists = services().videoPlaylists.exportForSync();
     const QJsonObject data{{QStringLiteral("playlists"), playlists}};
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
     const bool ok = co_await std::move(pushing);
-    if (ok)
+    if (ok && step.stillHolds())
         syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));
     co_return ok;
 }
@@ -240,7 +386,8 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         co_return true;
     LibraryService *library = services().library;
     library->initialize();
-    separateAccounts("userLibrary", from->uid, [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); });
+    auto separating = separateAccounts(libraryCollection(library), from->uid);
+    co_await separating;
     const Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
@@ -263,7 +410,8 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     if (!from || !services().history)
         co_return true;
     PlayHistoryService *history = services().history;
-    separateAccounts("userPlayHistory", from->uid, [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); });
+    auto separating = separateAccounts(historyCollection(history), from->uid);
+    co_await separating;
     const Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
@@ -290,7 +438,8 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     const std::optional<Target> from = target(kLibrarySwitch, "userVideoPlaylists");
     if (!from)
         co_return true;
-    separateAccounts("userVideoPlaylists", from->uid, services().videoPlaylists.dropPlaylists);
+    auto separating = separateAccounts(videoPlaylistsCollection(), from->uid);
+    co_await separating;
     const Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;

@@ -34,9 +34,11 @@ struct VideoPlaylistSync {
 // merges the local record into the document; a pull hands the document to the owning service's
 // merge. Every operation ends normally, with at most one console line; a switched-off sync switch,
 // no store or nobody signed in ends it silently. The services call the pushes after each save; the
-// account service runs the full sync. Each document keeps its records apart per account
-// (platform::SyncedRecords): after an account switch, what was synced with the account before
-// leaves this device's stores before anything reaches the new account's documents.
+// account service runs the full sync. Each record belongs to the account it was made under, which
+// the store's ledger keeps (platform::SyncedRecords, told at every save): after an account switch,
+// what was made under or synced with another account is set aside on this device
+// (platform::HeldRecords) before anything reaches the new account's documents, and comes back
+// when its account syncs here again; what was made signed out goes to the next account.
 class MediaSyncService {
 public:
     static constexpr QLatin1StringView kLibrarySwitch{"sync_toggle_library"};

@@ -1,8 +1,10 @@
 #include "platform/cloudsyncpolicy.h"
 
 #include "platform/cloudauth.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +47,14 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
 
+SyncStep::SyncStep(QString uid)
+    : m_uid(std::move(uid))
+    , m_generation(DataWipe::instance().generation())
+{
+}
+
+bool SyncStep::stillHolds() const { return !DataWipe::instance().wipedSince(m_generation) && CloudSyncPolicy::mayLeaveDevice(m_uid); }
+
 QString AccountRecords::current() { return CloudSyncPolicy::syncUid().value_or(QString()); }
 
 bool AccountRecords::belongsTo(const QJsonObject &record, const QString &uid)
@@ -85,11 +95,61 @@ std::optional<QJsonObject> AccountRecords::ownedBy(const QJsonObject &data, cons
 
 QString AccountRecords::accountOfPath(const QString &path) { return path.section(QLatin1Char('/'), 1, 1); }
 
+HeldRecords::HeldRecords(PrefsStore &prefs, QString key)
+    : m_prefs(prefs)
+    , m_key(std::move(key))
+{
+}
+
+HeldRecords::Taken HeldRecords::takeOver(const QString &list, const QJsonArray &local, const QString &uid)
+{
+    QJsonObject held = QJsonDocument::fromJson(m_prefs.getString(m_key).value_or(QString()).toUtf8()).object();
+    Taken taken;
+    QJsonObject mine = held.value(uid).toObject();
+    for (const QJsonValue &item : mine.take(list).toArray()) {
+        // Only what names uid comes back: the key is this device's, but its records are checked alike.
+        if (item.isObject() && item.toObject().value(AccountRecords::field).toString() == uid)
+            taken.back.append(item);
+        taken.changed = true;
+    }
+    if (mine.isEmpty())
+        held.remove(uid);
+    else
+        held.insert(uid, mine);
+    for (const QJsonValue &item : local) {
+        if (!item.isObject()) {
+            taken.own.append(item);
+            continue;
+        }
+        const QJsonObject record = item.toObject();
+        if (AccountRecords::belongsTo(record, uid)) {
+            const QJsonObject claimed = AccountRecords::claimed(record, uid);
+            taken.changed = taken.changed || claimed != record;
+            taken.own.append(claimed);
+            continue;
+        }
+        // Named by another account (a value that is no uid is held under its text, never sent).
+        const QJsonValue named = record.value(AccountRecords::field);
+        const QString account =
+            named.isString() ? named.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{named}).toJson(QJsonDocument::Compact));
+        QJsonObject theirs = held.value(account).toObject();
+        QJsonArray items = theirs.value(list).toArray();
+        items.append(record);
+        theirs.insert(list, items);
+        held.insert(account, theirs);
+        taken.changed = true;
+    }
+    if (taken.changed)
+        m_prefs.setString(m_key, QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact)));
+    return taken;
+}
+
 namespace {
 
 struct Synced {
     QString uid;
     QSet<QString> ids;
+    QHash<QString, QString> made;
 };
 
 Synced readSynced(const PrefsStore &prefs, const QString &key)
@@ -99,6 +159,11 @@ Synced readSynced(const PrefsStore &prefs, const QString &key)
     synced.uid = object.value(QStringLiteral("uid")).toString();
     for (const QJsonValue &id : object.value(QStringLiteral("ids")).toArray())
         synced.ids.insert(id.toString());
+    const QJsonObject made = object.value(QStringLiteral("made")).toObject();
+    for (auto it = made.begin(); it != made.end(); ++it) {
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            synced.made.insert(it.key(), it.value().toString());
+    }
     return synced;
 }
 
@@ -106,7 +171,12 @@ void writeSynced(PrefsStore &prefs, const QString &key, const Synced &synced)
 {
     QStringList ids(synced.ids.cbegin(), synced.ids.cend());
     ids.sort();
-    const QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+    QJsonObject made;
+    for (auto it = synced.made.cbegin(); it != synced.made.cend(); ++it)
+        made.insert(it.key(), it.value());
+    QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
+    if (!made.isEmpty())
+        object.insert(QStringLiteral("made"), made);
     prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
@@ -120,10 +190,16 @@ SyncedRecords::SyncedRecords(PrefsStore &prefs, QString key)
 
 QSet<QString> SyncedRecords::takeOver(const QString &uid)
 {
-    const Synced synced = readSynced(m_prefs, m_key);
+    Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid == uid)
         return {};
-    writeSynced(m_prefs, m_key, Synced{uid, {}});
+    if (!synced.uid.isEmpty()) {
+        for (const QString &id : std::as_const(synced.ids)) {
+            if (!synced.made.contains(id))
+                synced.made.insert(id, synced.uid);
+        }
+    }
+    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made});
     return synced.uid.isEmpty() ? QSet<QString>() : synced.ids;
 }
 
@@ -131,11 +207,37 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
 {
     Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid != uid)
-        synced = Synced{uid, {}};
-    for (const QString &record : records)
+        synced = Synced{uid, {}, synced.made};
+    for (const QString &record : records) {
         synced.ids.insert(record);
+        if (!synced.made.contains(record))
+            synced.made.insert(record, uid);
+    }
     writeSynced(m_prefs, m_key, synced);
 }
+
+void SyncedRecords::claim(const QStringList &records, const QString &account)
+{
+    Synced synced = readSynced(m_prefs, m_key);
+    // A record the store no longer holds is forgotten: made again later, it is made anew.
+    const QSet<QString> held(records.cbegin(), records.cend());
+    qsizetype changed =
+        synced.made.removeIf([&held](QHash<QString, QString>::iterator it) { return !held.contains(it.key()); });
+    for (const QString &record : records) {
+        if (synced.made.contains(record))
+            continue;
+        // Synced with an account before records were told apart: that account's, whoever syncs now.
+        const QString made = !synced.uid.isEmpty() && synced.ids.contains(record) ? synced.uid : account;
+        if (!made.isEmpty()) {
+            synced.made.insert(record, made);
+            ++changed;
+        }
+    }
+    if (changed)
+        writeSynced(m_prefs, m_key, synced);
+}
+
+QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }
 
 QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -40,6 +41,19 @@ public:
     static void setAccountSource(AccountSource source);
 };
 
+// What a sync step (a pull, a push, a merge) begun for uid may still write after each wait: nothing
+// once the data was deleted since it began (platform::DataWipe) or uid no longer syncs. Every
+// store's sync asks it after every wait, before it writes anything of what the cloud answered.
+class SyncStep {
+public:
+    explicit SyncStep(QString uid);
+    bool stillHolds() const;
+
+private:
+    QString m_uid;
+    quint64 m_generation;
+};
+
 // A synced record belongs to the account it was made under, and names it in its "account" field (no
 // such field: made while no provider account was signed in; the next account that syncs it takes it).
 // The one rule, which the document store applies to every read and write of an account's documents
@@ -64,8 +78,30 @@ public:
     static QString accountOfPath(const QString &path);
 };
 
+// The records of a store's local lists that belong to accounts other than the one syncing now, set
+// aside on this device under a preferences key ({account: {list: [records]}}): they are neither shown
+// nor sent while another account syncs, and come back when their own account syncs here again. Every
+// store whose records name their account (AccountRecords) keeps them apart through this one place.
+class HeldRecords {
+public:
+    HeldRecords(PrefsStore &prefs, QString key);
+
+    struct Taken {
+        QJsonArray own;     // the local list as uid's: every record in it names uid
+        QJsonArray back;    // uid's records set aside before, to merge into own
+        bool changed = false;
+    };
+    // Before list goes to or comes from uid's documents: records naming another account go aside,
+    // those naming none (made signed out) become uid's, and uid's own come back.
+    Taken takeOver(const QString &list, const QJsonArray &local, const QString &uid);
+
+private:
+    PrefsStore &m_prefs;
+    QString m_key;
+};
+
 // Which account one store on this device last synced with, and the records it synced there (kept
-// under a preferences key as {"uid": ..., "ids": [...]}). After another account signs in, the
+// under a preferences key as {"uid": ..., "ids": [...], "made": {record: account}}). After another account signs in, the
 // records synced with the one before stay with it, in its own cloud copy: they leave the store
 // before anything of it reaches the new account's documents. Records made since (while signed
 // out, say) go on with the store. Every sync path that keeps its data apart per account asks this.
@@ -79,6 +115,13 @@ public:
     QSet<QString> takeOver(const QString &uid);
     // These records are now in uid's cloud copy too.
     void markSynced(const QString &uid, const QStringList &records);
+
+    // For a store whose records cannot name their account themselves: the account each record was
+    // made under (empty: made signed out, or not seen yet). claim is told every record the store
+    // holds now: those that have no account get account (none when it is empty), and those gone
+    // from the store are forgotten; takeOver gives those synced with the account before to it.
+    void claim(const QStringList &records, const QString &account);
+    QString madeUnder(const QString &record) const;
 
     QString owner() const;
 

@@ -62,10 +62,14 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
+    void pullAnsweredAfterDeleteAllDataWritesNothing_data();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
+    void pushAnsweredAfterDeleteAllDataLeavesNoTrace();
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
     void accountSwitchPushesNothingOfTheOther();
+    void unsyncedEntriesStayWithTheirAccount();
+    void entriesSyncedBeforeTheyNamedAnAccountStayWithIt();
     void cloudDeletionRecordsLeaveAfterTheWindow_data();
     void cloudDeletionRecordsLeaveAfterTheWindow();
     void ownDeletionRecordsLeaveAfterTheWindow();
@@ -417,23 +421,62 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
 
 // "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
 // stay out of the emptied store.
+void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing_data()
+{
+    QTest::addColumn<bool>("bookmarks");
+    QTest::addRow("history") << false;
+    QTest::addRow("bookmarks") << true;
+}
+
 void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
+{
+    QFETCH(bool, bookmarks);
+    const QString key = bookmarks ? u"bookmarks"_s : u"history"_s;
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    browser::BrowsingLibrary library(f.prefs);
+    if (bookmarks) {
+        library.addBookmark(u"https://synced.test/"_s, u"T"_s, false);
+        QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    } else {
+        library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
+        QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    }
+    const int gets = f.cloud.requestCount(u"get"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    auto pull = bookmarks ? BrowserSyncService::pullBookmarks() : BrowserSyncService::pullHistory();
+    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    const QString path = (bookmarks ? u"userBookmarks/"_s : u"userHistory/"_s) + uid;
+    const QJsonObject before = *f.cloud.document(path);
+    QCoro::waitFor(f.service->deleteAllData());
+    QVERIFY(!f.prefs.contains(key));
+    // The answer still carries the entry, as a slow cloud's would.
+    f.cloud.putDocument(path, before);
+    gate->open();
+    QCoro::waitFor(std::move(pull));
+    QVERIFY(!f.prefs.contains(key));
+    QVERIFY(library.history().isEmpty() && library.bookmarks().isEmpty());
+    // Nothing of it in any key, the entries set aside for other accounts included.
+    for (const QString &stored : f.prefs.keys())
+        QVERIFY2(!f.prefs.getString(stored).value_or(QString()).contains(u"synced.test"_s), qPrintable(stored));
+}
+
+// A push under way when the data is deleted: its answer notes nothing of what it sent.
+void BrowserSyncServiceTest::pushAnsweredAfterDeleteAllDataLeavesNoTrace()
 {
     AccountsFixture f;
     signInWithGoogle(f);
     browser::BrowsingLibrary library(f.prefs);
-    library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
-    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
-    const int gets = f.cloud.requestCount(u"get"_s);
-    const auto gate = f.cloud.holdNext(u"get"_s);
-    auto pull = BrowserSyncService::pullHistory();
-    QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
+    library.recordVisit(u"https://pushed.test/"_s, u"T"_s, false);
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"commit"_s);
+    auto push = BrowserSyncService::pushHistory();
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
     QCoro::waitFor(f.service->deleteAllData());
-    QVERIFY(!f.prefs.contains(u"history"_s));
     gate->open();
-    QCoro::waitFor(std::move(pull));
-    QVERIFY(!f.prefs.contains(u"history"_s));
-    QVERIFY(library.history().isEmpty());
+    QCoro::waitFor(std::move(push));
+    for (const QString &stored : f.prefs.keys())
+        QVERIFY2(!f.prefs.getString(stored).value_or(QString()).contains(u"pushed.test"_s), qPrintable(stored));
 }
 
 // The same for the site store: the categories the cloud answers with stay out of the emptied store.
@@ -532,6 +575,108 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     // The first account's copy is as it left it.
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
              QStringList{u"https://alice.test/"_s});
+}
+
+// Entries and deletions made under one account while its cloud was unreachable never reach the next
+// account's copy; what was made signed out goes to the next account; the first account's come back
+// to it when it signs in again.
+void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    library.recordVisit(u"https://alice-synced.test/"_s, u"A"_s, false);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-synced.test/"_s});
+    const QJsonObject synced = library.history().first().toObject();
+
+    // The cloud is unreachable for everything alice does next.
+    int commits = f.cloud.requestCount(u"commit"_s);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(library.removeHistoryEntry(synced.value(u"url"_s).toString(), synced.value(u"title"_s).toString(),
+                                       synced.value(u"timestamp"_s).toString()));
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    library.recordVisit(u"https://alice-offline.test/"_s, u"O"_s, false);
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 2);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    library.addBookmark(u"https://alice-offline-mark.test/"_s, u"M"_s, false);
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 3);
+    f.cloud.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QCoro::waitFor(f.siteStore->addCategory(u"alice offline sites"_s));
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 4);
+    QCOMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+             QStringList{u"https://alice-synced.test/"_s});
+
+    QCoro::waitFor(f.auth->signOut());
+    library.recordVisit(u"https://nobody.test/"_s, u"N"_s, false);
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    // Bob's copy holds an entry that names alice, as a forged or mixed-up answer would.
+    f.cloud.putDocument(u"userHistory/"_s + bob,
+                        QJsonObject{{u"history"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://forged.test/"_s},
+                                                                          {u"timestamp"_s, u"2030-01-01T00:00:00.000Z"_s},
+                                                                          {u"account"_s, alice}}}}});
+    QCOMPARE(f.signInWithGoogle(u"g-bob"_s), bob);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://nobody.test/"_s});
+    for (const QString &path : f.cloud.documentPaths()) {
+        if (path.contains(bob)) {
+            const QString text = QString::fromUtf8(QJsonDocument(*f.cloud.document(path)).toJson());
+            QVERIFY2(!text.contains(u"alice"_s) && !text.contains(alice), qPrintable(path + u": "_s + text));
+        }
+    }
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://nobody.test/"_s});
+    QCOMPARE(field(library.bookmarks(), "url"), QStringList());
+    QVERIFY(f.siteStore->categories().isEmpty());
+
+    // Back to the first account: its entries and its deletion reach its own copy, bob's visit does not.
+    QCoro::waitFor(f.auth->signOut());
+    QCOMPARE(f.signInWithGoogle(u"g-sync"_s), alice);
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://alice-offline.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"userBookmarks/"_s + alice)->value(u"bookmarks"_s).toArray(), "url"),
+                 QStringList{u"https://alice-offline-mark.test/"_s});
+    QStringList deleted;
+    for (const QJsonValue &record : f.cloud.document(u"userHistory/"_s + alice)->value(u"deleted"_s).toObject())
+        deleted.append(record.toObject().value(u"url"_s).toString());
+    QCOMPARE(deleted, QStringList{u"https://alice-synced.test/"_s});
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://alice-offline.test/"_s});
+    QTRY_COMPARE(field(f.cloud.document(u"users/%1/siteStore/data"_s.arg(alice))->value(u"categories"_s).toArray(), "name"),
+                 QStringList{u"alice offline sites"_s});
+}
+
+// A list synced with one account before its entries named their account: a change made while the
+// next account's first sync waits for the cloud does not make them that account's.
+void BrowserSyncServiceTest::entriesSyncedBeforeTheyNamedAnAccountStayWithIt()
+{
+    AccountsFixture f;
+    browser::BrowsingLibrary library(f.prefs);
+    accounts::followBrowsingLibrary(library);
+    const QString alice = signInWithGoogle(f);
+    QCoro::waitFor(f.auth->signOut());
+    const QString at = u"2024-06-10T12:00:00.000Z"_s;
+    f.prefs.setString(u"history"_s, text(array("[{'url':'https://alice-before.test/','title':'B','timestamp':'2024-06-10T12:00:00.000Z'}]")));
+    f.prefs.setString(u"sync_state_history"_s,
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{u"uid"_s, alice},
+                                                                  {u"base"_s, QJsonObject{{u"https://alice-before.test/"_s, at}}}})
+                                            .toJson(QJsonDocument::Compact)));
+
+    const QString bob = f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, u"g-bob"_s, {});
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"get"_s);
+    QCoro::waitFor(f.auth->signInWithCredential({platform::CloudAuth::googleProviderId, u"g-bob"_s, QString()}));
+    library.recordVisit(u"https://bob.test/"_s, u"V"_s, false);
+    gate->open();
+    f.waitForFirstSync(commits);
+    QTRY_VERIFY(f.cloud.document(u"userHistory/"_s + bob));
+    QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + bob)->value(u"history"_s).toArray(), "url"),
+                 QStringList{u"https://bob.test/"_s});
+    QCOMPARE(field(library.history(), "url"), QStringList{u"https://bob.test/"_s});
+
+    QCoro::waitFor(f.auth->signOut());
+    QCOMPARE(f.signInWithGoogle(u"g-sync"_s), alice);
+    QTRY_COMPARE(field(library.history(), "url"), QStringList{u"https://alice-before.test/"_s});
 }
 
 void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()

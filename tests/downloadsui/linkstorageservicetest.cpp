@@ -47,6 +47,7 @@ private slots:
     void cleanup();
     void freshInstallAndAdd();
     void pullAnsweredAfterAWipeWritesNothing();
+    void pushAnsweredAfterAWipeNotesNothing();
     void updateAndDeleteOfUnknownIds();
     void storedFormsRead();
     void datesRoundTrip_data();
@@ -211,6 +212,22 @@ void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
     QVERIFY(!m_prefs->contains(LinkStorageService::prefsKey));
     QVERIFY(LinkStorageService::getAll().value().isEmpty());
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+}
+
+void LinkStorageServiceTest::pushAnsweredAfterAWipeNotesNothing()
+{
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QVERIFY(added.ok());
+    QTRY_COMPARE(pushedLinkIds(), added.value().id);
+    m_prefs->remove(LinkStorageService::syncedKey);
+    const auto gate = m_cloud->holdNext(QStringLiteral("commit"));
+    auto push = LinkStorageService::syncToFirestoreForUid(m_uid, LinkStorageService::getAll().value());
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    gate->open();
+    testsupport::awaitTask(std::move(push));
+    QVERIFY2(m_prefs->keys().isEmpty(), qPrintable(m_prefs->keys().join(u',')));
 }
 
 void LinkStorageServiceTest::pullWithoutDocumentUploads()

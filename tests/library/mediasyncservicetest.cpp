@@ -1,4 +1,5 @@
 #include "library/install.h"
+#include "audio/nowplayingart.h"
 #include "library/mediasyncservice.h"
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 using audio::LibraryTrack;
 using library::MediaSyncService;
 
@@ -51,9 +53,13 @@ private slots:
     void missingDocumentChangesNothingUntilTheNextPush();
     void slowReadFailsWithTheTimeOut();
     void badFieldFailsAndLeavesTheLibrary();
+    void pullAnsweredAfterAWipeWritesNothing_data();
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
+    void pushAnsweredAfterAWipeLeavesNoTrace();
     void accountSwitchPushesNothingOfTheOther();
+    void unsyncedRecordsStayWithTheirAccount();
+    void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
 
 private:
     // A provider account: an anonymous one's data stays on the device.
@@ -223,20 +229,36 @@ void MediaSyncServiceTest::badFieldFailsAndLeavesTheLibrary()
 
 // "Delete all data" while the library pull waits for the cloud: the favourites it answers with
 // stay out of the emptied library.
+void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("document");
+    QTest::addRow("audio library") << u"userLibrary/"_s << uR"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":[]})"_s;
+    QTest::addRow("play history") << u"userPlayHistory/"_s
+                                  << uR"({"recent":[{"track":{"kind":"youtube","ref":"v2"},"at":5,"n":3}],"artists":{}})"_s;
+    QTest::addRow("video playlists") << u"userVideoPlaylists/"_s << uR"({"playlists":[{"id":"v2","name":"v2","entries":[]}]})"_s;
+}
+
 void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing()
 {
+    QFETCH(QString, collection);
+    QFETCH(QString, document);
     const QString uid = signIn();
-    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
-                         object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":[]})"));
+    m_cloud->putDocument(collection + uid, QJsonDocument::fromJson(document.toUtf8()).object());
     const int gets = m_cloud->requestCount(QStringLiteral("get"));
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = MediaSyncService::pullLibrary();
+    auto pull = collection == u"userLibrary/"_s       ? MediaSyncService::pullLibrary()
+                : collection == u"userPlayHistory/"_s ? MediaSyncService::pullPlayHistory()
+                                                      : MediaSyncService::pullVideoPlaylists();
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), gets + 1);
     m_prefs->clear();
     platform::DataWipe::instance().announce();
     gate->open();
     QVERIFY(QCoro::waitFor(std::move(pull)));
     QVERIFY(m_library->library.favourites().isEmpty());
+    QVERIFY(m_library->history.recent().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+    // Nothing of it in any key, the records kept per account and those set aside included.
     for (const QString &key : m_prefs->keys())
         QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("v2")), qPrintable(key));
 }
@@ -303,6 +325,97 @@ void MediaSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     QVERIFY(m_videos.playlists->isEmpty());
     // The first account's copy is as it left it.
     QCOMPARE(documentText(QStringLiteral("userLibrary/") + alice), aliceLibrary);
+}
+
+// What one account made while its cloud was unreachable never reaches the next account's copy: it
+// waits on the device and reaches its own copy when that account signs in again. What was made
+// signed out goes to the next account.
+void MediaSyncServiceTest::unsyncedRecordsStayWithTheirAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("aliceSynced"), QStringLiteral("A")));
+    QTRY_VERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceSynced")));
+
+    // The cloud refuses every write of what alice does next.
+    int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("aliceOffline"), QStringLiteral("O")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    audio::MediaItem heard;
+    heard.id = QStringLiteral("yt:aliceHeard");
+    heard.title = QStringLiteral("H");
+    m_library->history.handleMediaItem(heard);
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
+    *m_videos.playlists = QJsonDocument::fromJson(R"([{"id":"aliceVideos","name":"V","entries":[]}])").array();
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    QVERIFY(!QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceOffline")));
+
+    QCoro::waitFor(m_auth->signOut());
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("madeSignedOut"), QStringLiteral("N")));
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    for (const char *collection : {"userLibrary/", "userPlayHistory/", "userVideoPlaylists/"}) {
+        const QString text = documentText(QLatin1String(collection) + bob);
+        QVERIFY2(!text.contains(QStringLiteral("alice")) && !text.contains(alice), qPrintable(text));
+    }
+    QVERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("madeSignedOut")));
+    QCOMPARE(m_library->library.favourites().size(), 1);
+    QVERIFY(m_library->history.recent().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+
+    // Back to alice: her records reach her copy; bob's favourite stays out of it.
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QString library = documentText(QStringLiteral("userLibrary/") + alice);
+    QVERIFY2(library.contains(QStringLiteral("aliceOffline")) && library.contains(QStringLiteral("aliceSynced")), qPrintable(library));
+    QVERIFY2(!library.contains(QStringLiteral("madeSignedOut")), qPrintable(library));
+    QVERIFY(documentText(QStringLiteral("userPlayHistory/") + alice).contains(QStringLiteral("aliceHeard")));
+    QVERIFY(documentText(QStringLiteral("userVideoPlaylists/") + alice).contains(QStringLiteral("aliceVideos")));
+    QStringList favourites;
+    for (const LibraryTrack &track : m_library->library.favourites())
+        favourites.append(track.ref);
+    favourites.sort();
+    QCOMPARE(favourites, (QStringList{QStringLiteral("aliceOffline"), QStringLiteral("aliceSynced")}));
+}
+
+// Records synced with one account before the ledger kept who made them: the next account's first
+// save does not make them its own.
+void MediaSyncServiceTest::recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    QCoro::waitFor(m_auth->signOut());
+    const LibraryTrack before = LibraryTrack::youtube(QStringLiteral("aliceBefore"), QStringLiteral("B"));
+    m_library->library.toggleFavourite(before);
+    m_prefs->setString(MediaSyncService::syncedRecordsKey(QLatin1StringView("userLibrary")),
+                       QString::fromUtf8(QJsonDocument(QJsonObject{{u"uid"_s, alice},
+                                                                   {u"ids"_s, QJsonArray{u"favourite:"_s + before.id()}}})
+                                             .toJson(QJsonDocument::Compact)));
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("bobFav"), QStringLiteral("F")));
+    QTRY_VERIFY(documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("bobFav")));
+    QVERIFY2(!documentText(QStringLiteral("userLibrary/") + bob).contains(QStringLiteral("aliceBefore")),
+             qPrintable(documentText(QStringLiteral("userLibrary/") + bob)));
+}
+
+// A push under way when the data is deleted: its answer writes nothing of what it sent.
+void MediaSyncServiceTest::pushAnsweredAfterAWipeLeavesNoTrace()
+{
+    signIn();
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    const auto gate = m_cloud->holdNext(QStringLiteral("commit"));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("wipedFav"), QStringLiteral("W")));
+    QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+    m_prefs->clear();
+    platform::DataWipe::instance().announce();
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    for (const QString &key : m_prefs->keys())
+        QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("wipedFav")), qPrintable(key));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
