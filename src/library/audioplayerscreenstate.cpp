@@ -319,10 +319,10 @@ QString AudioPlayerScreenState::friendlyError(const QString &error)
     return QStringLiteral("Could not play this file.\nClick Retry to try again.");
 }
 
-QString AudioPlayerScreenState::artSourceFor(const QString &file, const std::optional<QByteArray> &bytes, const QString &artUri)
+QString AudioPlayerScreenState::artSourceFor(const uikit::Picture &held, const QString &artUri)
 {
-    if (bytes && !bytes->isEmpty() && !file.isEmpty())
-        return TrackArtProvider::sourceFor(file, *bytes);
+    if (!held.isNull())
+        return held.source();
     const QUrl url(artUri, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
@@ -330,18 +330,20 @@ QString AudioPlayerScreenState::artSourceFor(const QString &file, const std::opt
     return {};
 }
 
-QString AudioPlayerScreenState::artSource() const { return artSourceFor(m_artFile, m_artBytes, m_artUri); }
+QString AudioPlayerScreenState::artSource() const
+{
+    uikit::PictureProvider::attachFor(this);
+    return artSourceFor(m_art, m_artUri);
+}
 
 void AudioPlayerScreenState::refreshArtwork()
 {
     if (!m_shown || !m_mgr)
         return;
-    m_artBytes.reset();
-    m_artFile.clear();
+    m_art = {};
     m_artUri.clear();
     if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
-        m_artBytes = bytes;
-        m_artFile = m_mgr->playQueue().currentFile().value_or(QString());
+        m_art = uikit::Picture::hold(*bytes);
         audio::WidgetAudioSyncService::syncManually();
     } else {
         const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();

@@ -109,7 +109,7 @@ QString NowPlayingBarState::artist() const { return hasItem() ? m_mgr->feed().cu
 
 QString NowPlayingBarState::artSource() const { return hasItem() ? artAddress(m_mgr->feed().currentItem()->artUri.toString()) : QString(); }
 
-QString NowPlayingBarState::artAddress(const QString &uri) { return AudioPlayerScreenState::artSourceFor(QString(), std::nullopt, uri); }
+QString NowPlayingBarState::artAddress(const QString &uri) { return AudioPlayerScreenState::artSourceFor({}, uri); }
 
 bool NowPlayingBarState::busy() const
 {

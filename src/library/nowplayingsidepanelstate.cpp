@@ -67,8 +67,10 @@ QString NowPlayingSidePanelState::artSource() const
     const audio::AudioManager *manager = engine();
     if (!manager || !manager->feed().currentItem())
         return {};
-    return AudioPlayerScreenState::artSourceFor(manager->playQueue().currentFile().value_or(QString()), manager->feed().currentArtBytes(),
-                                                manager->feed().currentItem()->artUri.toString());
+    // The picture stays held while the panel shows it.
+    uikit::PictureProvider::attachFor(this);
+    m_art = uikit::Picture::hold(manager->feed().currentArtBytes().value_or(QByteArray()));
+    return AudioPlayerScreenState::artSourceFor(m_art, manager->feed().currentItem()->artUri.toString());
 }
 
 double NowPlayingSidePanelState::fraction() const

@@ -462,9 +462,9 @@ void AudioPlayerScreenTest::artworkSources_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("source");
-    // Held art is served by the track art provider under a key of the file and the bytes.
-    const QString held = library::TrackArtProvider::sourceFor(QStringLiteral("/music/song.mp3"), QByteArray("PNG"));
-    QVERIFY(held.startsWith(QStringLiteral("image://trackart/")) && !held.contains(QStringLiteral("song")));
+    // Held art is served by the picture provider under the digest of its bytes.
+    const QString held = QStringLiteral("image://picture/")
+        + QString::fromLatin1(QCryptographicHash::hash("PNG", QCryptographicHash::Sha256).toHex());
     QTest::addRow("held art wins") << QByteArray("PNG") << "https://art.example/c.jpg" << held;
     QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << "file:///tmp/c.jpg";
     QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg" << "https://art.example/c.jpg";
@@ -478,8 +478,7 @@ void AudioPlayerScreenTest::artworkSources()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, uri);
     QFETCH(QString, source);
-    QCOMPARE(AudioPlayerScreenState::artSourceFor(QStringLiteral("/music/song.mp3"), bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri),
-             source);
+    QCOMPARE(AudioPlayerScreenState::artSourceFor(uikit::Picture::hold(bytes), uri), source);
 }
 
 void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()

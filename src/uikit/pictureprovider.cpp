@@ -1,0 +1,197 @@
+#include "uikit/pictureprovider.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQmlEngine>
+#include <QThreadPool>
+
+namespace corvane::uikit {
+
+struct Picture::Held {
+    QString key;
+    QByteArray bytes;
+};
+
+namespace {
+
+struct Store {
+    QMutex mutex;
+    QHash<QString, std::weak_ptr<const Picture::Held>> held;
+    // Gone holders are swept when the table has grown past twice what was alive at the last sweep.
+    qsizetype sweepAt = 64;
+    QCache<QString, QImage> decoded{PictureProvider::kCacheBytes};
+};
+
+Store &store()
+{
+    static Store s;
+    return s;
+}
+
+QThreadPool &decoders()
+{
+    // Two at a time: each may hold one whole picture of kLargestSourcePixels while it is scaled.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+QString prefix() { return QStringLiteral("image://%1/").arg(QLatin1String(PictureProvider::kName)); }
+
+std::shared_ptr<const Picture::Held> heldFor(const QString &key)
+{
+    QMutexLocker lock(&store().mutex);
+    const auto it = store().held.constFind(key);
+    return it == store().held.constEnd() ? nullptr : it->lock();
+}
+
+QSize fitted(QSize size, QSize requested)
+{
+    QSize box(PictureProvider::kLargestEdge, PictureProvider::kLargestEdge);
+    if (requested.width() > 0 && requested.height() > 0)
+        box = requested.boundedTo(box);
+    else if (requested.width() > 0)
+        box = QSize(std::min(requested.width(), PictureProvider::kLargestEdge), PictureProvider::kLargestEdge);
+    else if (requested.height() > 0)
+        box = QSize(PictureProvider::kLargestEdge, std::min(requested.height(), PictureProvider::kLargestEdge));
+    if (size.width() <= box.width() && size.height() <= box.height())
+        return size;
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+Picture Picture::hold(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    Picture picture;
+    if (const auto it = s.held.constFind(key); it != s.held.constEnd())
+        picture.m_held = it->lock();
+    if (!picture.m_held) {
+        picture.m_held = std::make_shared<const Held>(Held{key, bytes});
+        s.held.insert(key, picture.m_held);
+    }
+    if (s.held.size() > s.sweepAt) {
+        s.held.removeIf([](const auto &entry) { return entry.value().expired(); });
+        s.sweepAt = std::max<qsizetype>(64, 2 * s.held.size());
+    }
+    return picture;
+}
+
+QString Picture::source() const { return m_held ? prefix() + m_held->key : QString(); }
+
+QByteArray Picture::bytes() const { return m_held ? m_held->bytes : QByteArray(); }
+
+QQuickTextureFactory *PictureResponse::textureFactory() const
+{
+    return QQuickTextureFactory::textureFactoryForImage(m_image);
+}
+
+QString PictureResponse::errorString() const { return m_image.isNull() ? QStringLiteral("no picture") : QString(); }
+
+void PictureResponse::finish(const QImage &image)
+{
+    if (m_done.exchange(true))
+        return;
+    m_image = image;
+    emit finished();
+}
+
+void PictureResponse::decode(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey)
+{
+    // The engine keeps an answer until it has finished, so the decoder may answer it from its thread.
+    decoders().start([this, bytes, requestedSize, cacheKey] {
+        const QString sized = cacheKey + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
+            + QString::number(requestedSize.height());
+        if (!cacheKey.isEmpty()) {
+            QMutexLocker lock(&store().mutex);
+            if (const QImage *kept = store().decoded.object(sized)) {
+                const QImage image = *kept;
+                lock.unlock();
+                finish(image);
+                return;
+            }
+        }
+        const QImage image = PictureProvider::decode(bytes, requestedSize);
+        if (!cacheKey.isEmpty() && !image.isNull()) {
+            QMutexLocker lock(&store().mutex);
+            store().decoded.insert(sized, new QImage(image), image.sizeInBytes());
+        }
+        finish(image);
+    });
+}
+
+void PictureProvider::attach(QQmlEngine &engine)
+{
+    const QString name = QString::fromLatin1(kName);
+    if (!engine.imageProvider(name))
+        engine.addImageProvider(name, new PictureProvider);
+}
+
+void PictureProvider::attachFor(const QObject *viewObject)
+{
+    if (QQmlEngine *engine = viewObject ? qmlEngine(viewObject) : nullptr)
+        attach(*engine);
+}
+
+QImage PictureProvider::decode(const QByteArray &bytes, QSize requestedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> raster{"png", "jpeg", "gif", "webp", "bmp", "ico"};
+    if (!raster.contains(format))
+        return {};
+    // The header's size decides before any pixel is decoded: a few bytes can claim a billion.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kLargestSourceEdge || size.height() > kLargestSourceEdge)
+        return {};
+    if (format != "jpeg" && qint64(size.width()) * size.height() > kLargestSourcePixels)
+        return {};
+    const QSize target = fitted(size, requestedSize);
+    if (target != size)
+        reader.setScaledSize(target);
+    // The first frame only: an animation of thousands of frames costs what one does.
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    if (image.size() != target)
+        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+qint64 PictureProvider::cachedBytes()
+{
+    QMutexLocker lock(&store().mutex);
+    return store().decoded.totalCost();
+}
+
+QQuickImageResponse *PictureProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    auto *response = new PictureResponse;
+    const std::shared_ptr<const Picture::Held> held = heldFor(id);
+    // The work starts once the asker has taken the answer (and can hear it finish); even no picture
+    // is answered from a decoding thread.
+    QMetaObject::invokeMethod(response, [response, held, requestedSize] {
+        response->decode(held ? held->bytes : QByteArray(), requestedSize, held ? held->key : QString());
+    }, Qt::QueuedConnection);
+    return response;
+}
+
+} // namespace corvane::uikit
