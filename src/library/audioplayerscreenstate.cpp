@@ -325,8 +325,18 @@ QString AudioPlayerScreenState::artSourceFor(const uikit::Picture &held, const Q
         return held.source();
     const QUrl url(artUri, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
         return url.toString(QUrl::FullyEncoded);
+    return {};
+}
+
+uikit::Picture AudioPlayerScreenState::artPictureFor(const std::optional<QByteArray> &bytes, const QString &artUri)
+{
+    if (bytes && !bytes->isEmpty())
+        return uikit::Picture::hold(*bytes);
+    const QUrl url(artUri, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile())
+        return uikit::Picture::file(url.toLocalFile());
     return {};
 }
 
@@ -343,13 +353,14 @@ void AudioPlayerScreenState::refreshArtwork()
     m_art = {};
     m_artUri.clear();
     if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
-        m_art = uikit::Picture::hold(*bytes);
+        m_art = artPictureFor(bytes, {});
         audio::WidgetAudioSyncService::syncManually();
     } else {
         const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();
         const QString uri = item ? item->artUri.toString() : QString();
         if (!uri.isEmpty()) {
             m_artUri = uri;
+            m_art = artPictureFor(std::nullopt, uri);
             audio::WidgetAudioSyncService::syncManually(uri);
         }
     }

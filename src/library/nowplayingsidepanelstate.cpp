@@ -69,8 +69,9 @@ QString NowPlayingSidePanelState::artSource() const
         return {};
     // The picture stays held while the panel shows it.
     uikit::PictureProvider::attachFor(this);
-    m_art = uikit::Picture::hold(manager->feed().currentArtBytes().value_or(QByteArray()));
-    return AudioPlayerScreenState::artSourceFor(m_art, manager->feed().currentItem()->artUri.toString());
+    const QString uri = manager->feed().currentItem()->artUri.toString();
+    m_art = AudioPlayerScreenState::artPictureFor(manager->feed().currentArtBytes(), uri);
+    return AudioPlayerScreenState::artSourceFor(m_art, uri);
 }
 
 double NowPlayingSidePanelState::fraction() const

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -15,6 +18,8 @@ namespace corvane::uikit {
 struct Picture::Held {
     QString key;
     QByteArray bytes;
+    // For a picture file: its path, read when asked.
+    QString path;
 };
 
 namespace {
@@ -74,13 +79,27 @@ Picture Picture::hold(const QByteArray &bytes)
     if (bytes.isEmpty())
         return {};
     const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return shared(Held{key, bytes, {}});
+}
+
+Picture Picture::file(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QByteArray named = "file\n" + path.toUtf8();
+    return shared(Held{QString::fromLatin1(QCryptographicHash::hash(named, QCryptographicHash::Sha256).toHex()), {}, path});
+}
+
+Picture Picture::shared(Held held)
+{
     Store &s = store();
     QMutexLocker lock(&s.mutex);
     Picture picture;
+    const QString key = held.key;
     if (const auto it = s.held.constFind(key); it != s.held.constEnd())
         picture.m_held = it->lock();
     if (!picture.m_held) {
-        picture.m_held = std::make_shared<const Held>(Held{key, bytes});
+        picture.m_held = std::make_shared<const Held>(std::move(held));
         s.held.insert(key, picture.m_held);
     }
     if (s.held.size() > s.sweepAt) {
@@ -109,10 +128,33 @@ void PictureResponse::finish(const QImage &image)
     emit finished();
 }
 
+void PictureResponse::decodeFile(const QString &path, QSize requestedSize, const QString &cacheKey)
+{
+    decoders().start([this, path, requestedSize, cacheKey] {
+        // A link to a device or a pipe is no picture, and is never opened: a read could never end.
+        const QFileInfo info(path);
+        QByteArray bytes;
+        QFile file(path);
+        if (info.isFile() && info.size() <= PictureProvider::kLargestFileBytes && file.open(QIODevice::ReadOnly))
+            bytes = file.read(PictureProvider::kLargestFileBytes + 1);
+        if (bytes.size() > PictureProvider::kLargestFileBytes)
+            bytes.clear();
+        // A file written again is another picture.
+        const QString version = cacheKey + QLatin1Char('/') + QString::number(info.lastModified().toMSecsSinceEpoch())
+            + QLatin1Char('/') + QString::number(info.size());
+        answer(bytes, requestedSize, bytes.isEmpty() ? QString() : version);
+    });
+}
+
 void PictureResponse::decode(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey)
 {
+    decoders().start([this, bytes, requestedSize, cacheKey] { answer(bytes, requestedSize, cacheKey); });
+}
+
+void PictureResponse::answer(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey)
+{
     // The engine keeps an answer until it has finished, so the decoder may answer it from its thread.
-    decoders().start([this, bytes, requestedSize, cacheKey] {
+    {
         const QString sized = cacheKey + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
             + QString::number(requestedSize.height());
         if (!cacheKey.isEmpty()) {
@@ -130,7 +172,7 @@ void PictureResponse::decode(const QByteArray &bytes, QSize requestedSize, const
             store().decoded.insert(sized, new QImage(image), image.sizeInBytes());
         }
         finish(image);
-    });
+    }
 }
 
 void PictureProvider::attach(QQmlEngine &engine)
@@ -189,7 +231,10 @@ QQuickImageResponse *PictureProvider::requestImageResponse(const QString &id, co
     // The work starts once the asker has taken the answer (and can hear it finish); even no picture
     // is answered from a decoding thread.
     QMetaObject::invokeMethod(response, [response, held, requestedSize] {
-        response->decode(held ? held->bytes : QByteArray(), requestedSize, held ? held->key : QString());
+        if (held && !held->path.isEmpty())
+            response->decodeFile(held->path, requestedSize, held->key);
+        else
+            response->decode(held ? held->bytes : QByteArray(), requestedSize, held ? held->key : QString());
     }, Qt::QueuedConnection);
     return response;
 }

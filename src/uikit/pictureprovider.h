@@ -21,6 +21,10 @@ public:
     Picture() = default;
     // Null for empty bytes.
     static Picture hold(const QByteArray &bytes);
+    // A picture file the program keeps whose bytes came from outside (a downloaded cover in the
+    // cache folder): read on a decoding thread when a view asks, only when it is a regular file of
+    // at most PictureProvider::kLargestFileBytes. Null for an empty path.
+    static Picture file(const QString &path);
     bool isNull() const { return !m_held; }
     // image://picture/<digest of the bytes>; empty when null.
     QString source() const;
@@ -30,6 +34,8 @@ public:
     struct Held;
 
 private:
+    static Picture shared(Held held);
+
     std::shared_ptr<const Held> m_held;
 };
 
@@ -42,7 +48,11 @@ public:
     // Decodes bytes for requestedSize (cacheKey names the picture in the decoded cache; empty
     // keeps the result out of it), then answers.
     void decode(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey);
+    // The same for the picture file at path, read on the decoding thread.
+    void decodeFile(const QString &path, QSize requestedSize, const QString &cacheKey);
 private:
+    // On a decoding thread: the kept or newly decoded picture, then the answer.
+    void answer(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey);
     void finish(const QImage &image);
 
     QImage m_image;
@@ -65,6 +75,8 @@ public:
     // Other formats are decoded whole before scaling: at most this many pixels (64 MiB as RGBA).
     static constexpr qint64 kLargestSourcePixels = 4096LL * 4096LL;
     static constexpr qint64 kCacheBytes = 32LL * 1024 * 1024;
+    // A picture file longer than this is none.
+    static constexpr qint64 kLargestFileBytes = 32LL * 1024 * 1024;
 
     // Registers the provider on engine (once per engine; the engine owns it).
     static void attach(QQmlEngine &engine);

@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -104,6 +108,8 @@ private slots:
     void hostilePicturesStayWithinTheLimits();
     void aKeyAnswersOnlyWhileItsPictureIsHeld();
     void decodedPicturesKeepToTheBudget();
+    void pictureFilesAreReadOnlyWhenRegular_data();
+    void pictureFilesAreReadOnlyWhenRegular();
 };
 
 void PictureProviderTest::hostilePicturesStayWithinTheLimits_data()
@@ -181,6 +187,57 @@ void PictureProviderTest::decodedPicturesKeepToTheBudget()
     }
     // Nearly the whole budget is in use: the pictures are kept, only within it.
     QVERIFY(PictureProvider::cachedBytes() > PictureProvider::kCacheBytes - 2 * 600 * 600 * 4);
+}
+
+// A picture file the program keeps (a downloaded cover) is read on a decoding thread, and only when
+// it is a regular file of bounded length: a link to a device or a pipe, or a picture that names one,
+// answers nothing and holds no thread.
+void PictureProviderTest::pictureFilesAreReadOnlyWhenRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("a cover file") << QStringLiteral("cover") << QSize(30, 20);
+    QTest::addRow("a link to a pipe") << QStringLiteral("fifo link") << QSize();
+    QTest::addRow("a pipe") << QStringLiteral("fifo") << QSize();
+    QTest::addRow("a link to endless zeros") << QStringLiteral("zero link") << QSize();
+    QTest::addRow("a vector picture naming a pipe") << QStringLiteral("svg") << QSize();
+    QTest::addRow("a file too long") << QStringLiteral("long") << QSize();
+    QTest::addRow("no file") << QStringLiteral("missing") << QSize();
+}
+
+void PictureProviderTest::pictureFilesAreReadOnlyWhenRegular()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString path = dir.filePath(QStringLiteral("art.img"));
+    QFile file(path);
+    if (kind == QLatin1String("cover") || kind == QLatin1String("svg") || kind == QLatin1String("long")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("cover"))
+            file.write(encoded(filled(30, 20, Qt::red), "PNG"));
+        else if (kind == QLatin1String("svg"))
+            file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="30" height="20">)"
+                       R"(<image xlink:href=")" + QFile::encodeName(fifo) + R"(" width="30" height="20"/></svg>)");
+        else
+            QVERIFY(file.resize(PictureProvider::kLargestFileBytes + 1));
+        file.close();
+    } else if (kind == QLatin1String("fifo link")) {
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(QFile::rename(fifo, path));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    const Picture held = Picture::file(path);
+    QVERIFY(held.source().startsWith(QStringLiteral("image://picture/")));
+    PictureProvider provider;
+    const QImage served = answer(provider, keyOf(held), QSize());
+    QCOMPARE(served.isNull() ? QSize() : served.size(), expected);
 }
 
 QTEST_MAIN(PictureProviderTest)
