@@ -32,12 +32,6 @@ void PictureSourcesTest::noViewIsHandedPictureBytesInAnAddress()
         // The log cuts such addresses out of its lines.
         QStringLiteral("src/platform/logging.cpp"),
         QStringLiteral("src/platform/logging.h"),
-        // Not yet turned: an installed package's icon, checked when the package is read and held
-        // within its size, still reaches its views as an address. This list only shrinks.
-        QStringLiteral("src/browser/extensionpopup.cpp"),
-        QStringLiteral("src/chrome/modernsearchbarstate.cpp"),
-        QStringLiteral("src/chrome/extensionspagestate.cpp"),
-        QStringLiteral("src/chrome/qml/ExtensionInstallLayer.qml"),
     };
     QStringList offenders;
     int files = 0;
