@@ -1,5 +1,7 @@
 #include "uikit/pictureprovider.h"
 
+#include "platform/boundedimage.h"
+
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlEngine>
@@ -56,20 +57,6 @@ std::shared_ptr<const Picture::Held> heldFor(const QString &key)
     QMutexLocker lock(&store().mutex);
     const auto it = store().held.constFind(key);
     return it == store().held.constEnd() ? nullptr : it->lock();
-}
-
-QSize fitted(QSize size, QSize requested)
-{
-    QSize box(PictureProvider::kLargestEdge, PictureProvider::kLargestEdge);
-    if (requested.width() > 0 && requested.height() > 0)
-        box = requested.boundedTo(box);
-    else if (requested.width() > 0)
-        box = QSize(std::min(requested.width(), PictureProvider::kLargestEdge), PictureProvider::kLargestEdge);
-    else if (requested.height() > 0)
-        box = QSize(PictureProvider::kLargestEdge, std::min(requested.height(), PictureProvider::kLargestEdge));
-    if (size.width() <= box.width() && size.height() <= box.height())
-        return size;
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -190,32 +177,7 @@ void PictureProvider::attachFor(const QObject *viewObject)
 
 QImage PictureProvider::decode(const QByteArray &bytes, QSize requestedSize)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    static const QList<QByteArray> raster{"png", "jpeg", "gif", "webp", "bmp", "ico"};
-    if (!raster.contains(format))
-        return {};
-    // The header's size decides before any pixel is decoded: a few bytes can claim a billion.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kLargestSourceEdge || size.height() > kLargestSourceEdge)
-        return {};
-    if (format != "jpeg" && qint64(size.width()) * size.height() > kLargestSourcePixels)
-        return {};
-    const QSize target = fitted(size, requestedSize);
-    if (target != size)
-        reader.setScaledSize(target);
-    // The first frame only: an animation of thousands of frames costs what one does.
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
-    if (image.size() != target)
-        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return platform::BoundedImage::decode(bytes, requestedSize);
 }
 
 qint64 PictureProvider::cachedBytes()

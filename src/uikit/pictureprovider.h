@@ -61,19 +61,12 @@ private:
 
 // Serves the views every Picture as image://picture/<key>. A key answers only while a holder keeps
 // its picture, so no address made up by a page reads anything. Decoding runs on two threads of its
-// own and keeps to limits: only raster formats (PNG, JPEG, GIF, WebP, BMP, ICO; a vector picture
-// can name other files), a header's size is checked before any pixel is decoded, only the first
-// frame is read, and the result is scaled to the size asked for (at most kLargestEdge). Decoded
-// pictures are kept for list tiles within kCacheBytes.
+// own through platform::BoundedImage, whose limits it keeps (raster formats only, the header's size
+// checked first, the first frame, scaled to the size asked for). Decoded pictures are kept for list
+// tiles within kCacheBytes.
 class PictureProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr auto kName = "picture";
-    // The largest edge a picture is decoded to when the view asks no size: more than any view shows.
-    static constexpr int kLargestEdge = 1024;
-    // A JPEG is decoded straight at a fraction of its size, so it may say up to this edge.
-    static constexpr int kLargestSourceEdge = 16384;
-    // Other formats are decoded whole before scaling: at most this many pixels (64 MiB as RGBA).
-    static constexpr qint64 kLargestSourcePixels = 4096LL * 4096LL;
     static constexpr qint64 kCacheBytes = 32LL * 1024 * 1024;
     // A picture file longer than this is none.
     static constexpr qint64 kLargestFileBytes = 32LL * 1024 * 1024;
@@ -82,9 +75,8 @@ public:
     static void attach(QQmlEngine &engine);
     // Registers it on the engine that made a view's object, if there is one.
     static void attachFor(const QObject *viewObject);
-    // The picture in bytes within the limits, scaled to fit requestedSize (either edge alone
-    // keeps the proportion; none: kLargestEdge), never enlarged; null when it is refused or does
-    // not decode.
+    // platform::BoundedImage::decode: the picture within the limits, scaled to fit requestedSize;
+    // null when it is refused or does not decode.
     static QImage decode(const QByteArray &bytes, QSize requestedSize);
     // The bytes of the decoded pictures kept.
     static qint64 cachedBytes();
