@@ -48,6 +48,7 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "library/trackartprovider.h"
 #include "library/trackartworkstate.h"
+#include "uikit/pictureprovider.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
@@ -432,6 +433,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     library::TrackArtProvider::attach(window.engine());
+    uikit::PictureProvider::attach(window.engine());
     return true;
 }
 

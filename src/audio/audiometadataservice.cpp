@@ -1,4 +1,5 @@
 #include "audio/audiometadataservice.h"
+#include "platform/boundedimage.h"
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
@@ -249,28 +250,15 @@ QByteArray AudioMetadataService::smallCover(const QByteArray &picture)
 {
     if (picture.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(picture);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The header's size decides before any pixel is decoded: a picture that says it is enormous is
-    // none (a few bytes can claim a billion pixels).
-    const QSize size = reader.size();
-    constexpr int kLargestEdge = 16384;
-    if (!size.isValid() || size.width() > kLargestEdge || size.height() > kLargestEdge)
+    // The one decoder for outside pictures: raster formats only, the header's size checked before
+    // any pixel is decoded (a few bytes can claim a billion), JPEG decoded straight at a fraction.
+    QSize stated;
+    const QImage image = platform::BoundedImage::decode(picture, QSize(kCoverEdge, kCoverEdge), &stated);
+    if (image.isNull())
         return {};
     constexpr qsizetype kSmallBytes = 256 * 1024;
-    if (size.width() <= kCoverEdge && size.height() <= kCoverEdge && picture.size() <= kSmallBytes) {
-        QImage whole;
-        if (!reader.read(&whole))
-            return {};
+    if (image.size() == stated && picture.size() <= kSmallBytes)
         return picture;
-    }
-    // JPEG decodes straight at a fraction of its size; the others are scaled after decoding.
-    reader.setScaledSize(size.scaled(QSize(kCoverEdge, kCoverEdge), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
     QByteArray small;
     QBuffer out(&small);
     out.open(QIODevice::WriteOnly);

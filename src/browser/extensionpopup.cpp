@@ -2,6 +2,7 @@
 // every page in it, measuring its content, the one splash reload, the panel's navigation rules and
 // its own extension channel, and promotion to a tab.
 #include "browser/extensionpopup.h"
+#include "uikit/pictureprovider.h"
 
 #include "browser/browsertab.h"
 #include "browser/extensionbridgejson.h"
@@ -113,13 +114,8 @@ ExtensionPopup::ExtensionPopup(PlatformBrowserPageState *page, UserScript entry,
 
 QString ExtensionPopup::iconSource() const
 {
-    if (!m_entry.iconBase64 || m_entry.iconBase64->isEmpty())
-        return {};
-    const QByteArray bytes = QByteArray::fromBase64(m_entry.iconBase64->toLatin1());
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return {};
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    uikit::PictureProvider::attachFor(this);
+    return m_entry.iconSource();
 }
 
 QVariantMap ExtensionPopup::panelLayout(double screenWidth, double screenHeight) const

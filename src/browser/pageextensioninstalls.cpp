@@ -421,7 +421,7 @@ QVariantList PageExtensionInstalls::installedExtensionRows(const QList<UserScrip
             status += QStringLiteral("  ·  ") + caption;
         rows.append(QVariantMap{{QStringLiteral("id"), e.id},
                                 {QStringLiteral("name"), e.name},
-                                {QStringLiteral("iconBase64"), e.iconBase64.value_or(QString())},
+                                {QStringLiteral("iconSource"), e.iconSource()},
                                 {QStringLiteral("primary"), primary},
                                 {QStringLiteral("caption"), caption},
                                 {QStringLiteral("status"), status},

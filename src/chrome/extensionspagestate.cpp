@@ -1,4 +1,5 @@
 #include "chrome/extensionspagestate.h"
+#include "uikit/pictureprovider.h"
 
 #include "platform/appnavigator.h"
 
@@ -211,6 +212,7 @@ int ExtensionsPageState::scriptCount() const
 QVariantList ExtensionsPageState::cards() const
 {
     QVariantList out;
+    uikit::PictureProvider::attachFor(this);
     const QStringList pinned = settings::BrowserPrefs::instance().pinnedExtensionIds();
     for (const UserScript &entry : visibleScripts())
         out.append(cardOf(entry, m_expanded.contains(entry.id), developerMode(), pinned));
@@ -233,8 +235,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     card[QStringLiteral("kindLabel")] = kindLabel(type);
     card[QStringLiteral("kindColour")] = kindColour(type);
     card[QStringLiteral("kindIcon")] = kindIcon(type);
-    card[QStringLiteral("icon")] = entry.iconBase64 && !entry.iconBase64->isEmpty()
-        ? QStringLiteral("data:image/png;base64,") + *entry.iconBase64 : QString();
+    card[QStringLiteral("icon")] = entry.iconSource();
 
     // The summary chips.
     const QStringList &matches = entry.matchPatterns;

@@ -1,13 +1,12 @@
 #include "chrome/modernsearchbarstate.h"
+#include "uikit/pictureprovider.h"
 
 #include "filtering/userscriptservice.h"
 #include "platform/displayhost.h"
 #include "platform/extensionids.h"
 #include "settings/browserprefs.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -55,19 +54,11 @@ std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const
     return std::nullopt;
 }
 
-QString ModernSearchBarState::extensionIconSource(const QString &address)
+QString ModernSearchBarState::extensionIconSource(const QString &address) const
 {
     const std::optional<filtering::UserScript> extension = extensionForUrl(address);
-    if (!extension || !extension->iconBase64 || extension->iconBase64->isEmpty())
-        return {};
-    const QByteArray bytes = QByteArray::fromBase64(extension->iconBase64->toLatin1());
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format.isEmpty() || reader.read().isNull())
-        return {};
-    return QStringLiteral("data:image/%1;base64,").arg(QString::fromLatin1(format)) + QString::fromLatin1(bytes.toBase64());
+    uikit::PictureProvider::attachFor(this);
+    return extension ? extension->iconSource() : QString();
 }
 
 bool ModernSearchBarState::isSecure(const QString &address)

@@ -28,7 +28,7 @@ public:
     static std::optional<filtering::UserScript> extensionForUrl(const QString &address);
     // The leading marker's picture for an extension page: the installed extension's icon as a data
     // address, or "" (the shield) when there is none or its bytes are not a picture.
-    Q_INVOKABLE static QString extensionIconSource(const QString &address);
+    Q_INVOKABLE QString extensionIconSource(const QString &address) const;
     // The pill field's label at rest: "" for no page (empty or about:), "Extension" for an
     // extension page, "Local file" for another file, else the host without a leading "www.".
     Q_INVOKABLE static QString pillLabel(const QString &address);

@@ -227,7 +227,7 @@ struct PageWalk {
                              {u"title"_s, title.isEmpty() ? u"Video"_s : title},
                              {u"thumbnail"_s, hqThumbnail(id)},
                              {u"duration"_s, duration},
-                             {u"author"_s, author},
+                             {u"author"_s, platform::LabelText::clean(author)},
                              {u"url"_s, YoutubeDownloadService::canonicalUrl(id)},
                              {u"type"_s, u"video"_s}};
     }
@@ -772,7 +772,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
     co_return QVariantMap{{u"videoId"_s, *id},
                           {u"title"_s, platform::LabelText::clean(body.value(u"title"_s).toString())},
                           {u"thumbnail"_s, thumbnail.trimmed().isEmpty() ? hqThumbnail(*id) : thumbnail},
-                          {u"author"_s, body.value(u"author_name"_s).toString().trimmed()},
+                          {u"author"_s, platform::LabelText::clean(body.value(u"author_name"_s).toString())},
                           {u"duration"_s, 0},
                           {u"isPreview"_s, true},
                           {u"fromCache"_s, false}};

@@ -2,9 +2,11 @@
 
 #include "platform/paths.h"
 #include "settings/orderedjson.h"
+#include "uikit/pictureprovider.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -268,6 +270,19 @@ std::optional<QString> findPathIgnoringCase(const QString &root, const QString &
         current += QLatin1Char('/') + *match;
     }
     return current;
+}
+
+QString UserScript::iconSource() const
+{
+    // One held icon per extension: a new icon of the same extension takes its place.
+    static QHash<QString, uikit::Picture> held;
+    if (!iconBase64 || iconBase64->isEmpty()) {
+        held.remove(id);
+        return {};
+    }
+    uikit::Picture picture = uikit::Picture::hold(QByteArray::fromBase64(iconBase64->toLatin1()));
+    held.insert(id, picture);
+    return picture.source();
 }
 
 } // namespace corvane::filtering

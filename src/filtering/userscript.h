@@ -63,6 +63,10 @@ struct UserScript {
     std::optional<QString> popupFilePath() const { return resolveDeclaredExtensionPage(popupPath); }
     std::optional<QString> optionsFilePath() const { return resolveDeclaredExtensionPage(optionsPath); }
     bool hasPopup() const { return popupFilePath().has_value(); }
+    // The package's icon as a picture provider's source (empty for none). The icon stays held for
+    // the extension's id while the program runs, so every view of it shares one copy; the provider
+    // decodes it within its limits, off the UI thread.
+    QString iconSource() const;
     bool hasOptions() const { return optionsFilePath().has_value(); }
 
     // The entry's extension folder when it is one: a folder directly inside the extensions folder.

@@ -319,35 +319,48 @@ QString AudioPlayerScreenState::friendlyError(const QString &error)
     return QStringLiteral("Could not play this file.\nClick Retry to try again.");
 }
 
-QString AudioPlayerScreenState::artSourceFor(const QString &file, const std::optional<QByteArray> &bytes, const QString &artUri)
+QString AudioPlayerScreenState::artSourceFor(const uikit::Picture &held, const QString &artUri)
 {
-    if (bytes && !bytes->isEmpty() && !file.isEmpty())
-        return TrackArtProvider::sourceFor(file, *bytes);
+    if (!held.isNull())
+        return held.source();
     const QUrl url(artUri, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("file") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
         return url.toString(QUrl::FullyEncoded);
     return {};
 }
 
-QString AudioPlayerScreenState::artSource() const { return artSourceFor(m_artFile, m_artBytes, m_artUri); }
+uikit::Picture AudioPlayerScreenState::artPictureFor(const std::optional<QByteArray> &bytes, const QString &artUri)
+{
+    if (bytes && !bytes->isEmpty())
+        return uikit::Picture::hold(*bytes);
+    const QUrl url(artUri, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile())
+        return uikit::Picture::file(url.toLocalFile());
+    return {};
+}
+
+QString AudioPlayerScreenState::artSource() const
+{
+    uikit::PictureProvider::attachFor(this);
+    return artSourceFor(m_art, m_artUri);
+}
 
 void AudioPlayerScreenState::refreshArtwork()
 {
     if (!m_shown || !m_mgr)
         return;
-    m_artBytes.reset();
-    m_artFile.clear();
+    m_art = {};
     m_artUri.clear();
     if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
-        m_artBytes = bytes;
-        m_artFile = m_mgr->playQueue().currentFile().value_or(QString());
+        m_art = artPictureFor(bytes, {});
         audio::WidgetAudioSyncService::syncManually();
     } else {
         const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();
         const QString uri = item ? item->artUri.toString() : QString();
         if (!uri.isEmpty()) {
             m_artUri = uri;
+            m_art = artPictureFor(std::nullopt, uri);
             audio::WidgetAudioSyncService::syncManually(uri);
         }
     }

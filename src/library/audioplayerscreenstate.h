@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "platform/clock.h"
+#include "uikit/pictureprovider.h"
 
 #include <QColor>
 #include <QObject>
@@ -195,9 +196,12 @@ public:
     static QColor accentColorFor(const QString &path);
     // The generated cover's second colour (from the digest's third and fourth bytes).
     static QColor coverSecondColor(const QString &path);
-    // The picture for the artwork square: the art held for the file, served by the track art
-    // provider, else a file or http(s) artwork URI; "" for the generated cover.
-    static QString artSourceFor(const QString &file, const std::optional<QByteArray> &bytes, const QString &artUri);
+    // The picture for the artwork square: the art held for the playing file or the artwork file
+    // (a cover the program keeps, whose bytes came from outside), both served by the picture
+    // provider within its limits, else an http(s) artwork URI; "" for the generated cover.
+    static QString artSourceFor(const uikit::Picture &held, const QString &artUri);
+    // The picture a screen holds for the art: the bytes, else the file of a file: artwork URI.
+    static uikit::Picture artPictureFor(const std::optional<QByteArray> &bytes, const QString &artUri);
     // The next speed after the given one (0.5 after 2.0 and after any speed not in the list).
     static double nextSpeed(double speed);
 
@@ -251,8 +255,7 @@ private:
     bool m_isFavourite = false;
     bool m_shuffleEnabled = false;
     audio::AudioRepeatMode m_repeatMode = audio::AudioRepeatMode::Off;
-    std::optional<QByteArray> m_artBytes;
-    QString m_artFile;
+    uikit::Picture m_art;
     QString m_artUri;
     std::optional<audio::MediaItem> m_currentItem;
     bool m_skipPending = false;

@@ -107,9 +107,18 @@ QString NowPlayingBarState::title() const
 
 QString NowPlayingBarState::artist() const { return hasItem() ? m_mgr->feed().currentItem()->artist : QString(); }
 
-QString NowPlayingBarState::artSource() const { return hasItem() ? artAddress(m_mgr->feed().currentItem()->artUri.toString()) : QString(); }
+QString NowPlayingBarState::artSource() const
+{
+    if (!hasItem())
+        return {};
+    // The artwork file stays held while the bar shows it.
+    uikit::PictureProvider::attachFor(this);
+    const QString uri = m_mgr->feed().currentItem()->artUri.toString();
+    m_art = AudioPlayerScreenState::artPictureFor(std::nullopt, uri);
+    return AudioPlayerScreenState::artSourceFor(m_art, uri);
+}
 
-QString NowPlayingBarState::artAddress(const QString &uri) { return AudioPlayerScreenState::artSourceFor(QString(), std::nullopt, uri); }
+QString NowPlayingBarState::artAddress(const QString &uri) { return AudioPlayerScreenState::artSourceFor({}, uri); }
 
 bool NowPlayingBarState::busy() const
 {

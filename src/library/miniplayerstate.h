@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/pictureprovider.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -110,7 +112,8 @@ public:
     static double progressOf(qint64 positionMs, qint64 durationMs);
     // The seek target of a tap at x on a line of the given width; none when either is not positive.
     static std::optional<qint64> seekTargetFor(double x, double width, qint64 durationMs);
-    // file and http(s) artwork addresses pass; anything else is the placeholder ("").
+    // http(s) artwork addresses pass; anything else is the placeholder ("") (an artwork file is
+    // held and served by the picture provider).
     static QString artAddress(const QString &uri);
 
 signals:
@@ -126,6 +129,8 @@ private:
     int m_processingState = 0;
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
+    // The artwork file the bar shows, held while it does.
+    mutable uikit::Picture m_art;
 };
 
 // The mini player's own rule: shown when the engine has an item, unless the user closed it in the

@@ -67,8 +67,11 @@ QString NowPlayingSidePanelState::artSource() const
     const audio::AudioManager *manager = engine();
     if (!manager || !manager->feed().currentItem())
         return {};
-    return AudioPlayerScreenState::artSourceFor(manager->playQueue().currentFile().value_or(QString()), manager->feed().currentArtBytes(),
-                                                manager->feed().currentItem()->artUri.toString());
+    // The picture stays held while the panel shows it.
+    uikit::PictureProvider::attachFor(this);
+    const QString uri = manager->feed().currentItem()->artUri.toString();
+    m_art = AudioPlayerScreenState::artPictureFor(manager->feed().currentArtBytes(), uri);
+    return AudioPlayerScreenState::artSourceFor(m_art, uri);
 }
 
 double NowPlayingSidePanelState::fraction() const

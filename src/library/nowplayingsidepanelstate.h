@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/pictureprovider.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -8,7 +10,8 @@ namespace corvane::library {
 
 // The split library layout's now-playing column: what the engine plays (artwork, title, artist,
 // elapsed and total time), its three controls and the way into the full-screen player, which then
-// attaches to the playback in progress. Keeps nothing of its own: it follows the engine.
+// attaches to the playback in progress. Keeps nothing of its own but the picture it shows: it
+// follows the engine.
 class NowPlayingSidePanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +52,7 @@ private:
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     bool m_active = false;
+    mutable uikit::Picture m_art;
 };
 
 } // namespace corvane::library

@@ -12,17 +12,14 @@ namespace corvane::library {
 // Serves the views a local track's own cover as image://trackart/<key>. A key is an opaque digest
 // standing for one file that a view was given a source for; any other key answers no picture, so a
 // page or a crafted address cannot make it read a file the library does not already show. The cover
-// is the tag reader's small one, read and decoded off the UI thread.
+// is the tag reader's small one, read and then decoded by the picture provider's decoder, within its
+// limits and off the UI thread. Art a screen holds in its hand is a uikit::Picture.
 class TrackArtProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr auto kName = "trackart";
 
     // The image source of path's cover (empty for an empty path); the path becomes known here.
     static QString sourceFor(const QString &path);
-    // The image source of art a screen already holds for path (its own cover or one found for it);
-    // the newest kHeldPictures of them are kept here, each under a key of the path and the bytes.
-    static QString sourceFor(const QString &path, const QByteArray &art);
-    static constexpr int kHeldPictures = 8;
     // The file a key stands for, if a source was made for it.
     static std::optional<QString> pathFor(const QString &key);
     // Registers the provider on engine (once per engine; the engine owns it).

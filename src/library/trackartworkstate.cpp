@@ -38,21 +38,19 @@ void TrackArtworkState::componentComplete()
     restart();
 }
 
-QString TrackArtworkState::imageSource(const std::optional<QByteArray> &bytes)
-{
-    if (!hasBytes(bytes))
-        return {};
-    return QStringLiteral("data:image/*;base64,") + QString::fromLatin1(bytes->toBase64());
-}
-
 QString TrackArtworkState::artSource() const
 {
     if (!m_coverFile.isEmpty())
         return TrackArtProvider::sourceFor(m_coverFile);
-    return imageSource(m_catalogArtwork);
+    uikit::PictureProvider::attachFor(this);
+    return m_catalogArtwork.source();
 }
 
-QString TrackArtworkState::siteIconSource() const { return imageSource(m_siteIcon); }
+QString TrackArtworkState::siteIconSource() const
+{
+    uikit::PictureProvider::attachFor(this);
+    return m_siteIcon.source();
+}
 
 void TrackArtworkState::setFile(const QString &file)
 {
@@ -95,8 +93,8 @@ void TrackArtworkState::restart()
         m_title.clear();
         m_artist.clear();
         m_coverFile.clear();
-        m_catalogArtwork.reset();
-        m_siteIcon.reset();
+        m_catalogArtwork = {};
+        m_siteIcon = {};
         emit loaded();
         loadFile(m_file, generation);
         return;
@@ -106,7 +104,7 @@ void TrackArtworkState::restart()
     if (m_recentCard) {
         // The card's art belongs to its current track only.
         m_coverFile.clear();
-        m_catalogArtwork.reset();
+        m_catalogArtwork = {};
         emit loaded();
         loadRecent(*m_track, generation);
         return;
@@ -134,7 +132,7 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(metadata.artist, title);
     if (!self || self->m_generation != generation)
         co_return;
-    self->m_catalogArtwork = art;
+    self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));
     emit self->loaded();
 }
 
@@ -160,8 +158,8 @@ QCoro::Task<void> TrackArtworkState::loadOnline(audio::LibraryTrack track, int g
         if (!self || self->m_generation != generation)
             co_return;
     }
-    self->m_catalogArtwork = art;
-    self->m_siteIcon = icon;
+    self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));
+    self->m_siteIcon = uikit::Picture::hold(icon.value_or(QByteArray()));
     emit self->loaded();
 }
 
@@ -185,7 +183,7 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
         co_await audio::AudioArtworkService::instance().fetchArtwork(track.artist.value_or(QString()).trimmed(), title);
     if (!self || self->m_generation != generation)
         co_return;
-    self->m_catalogArtwork = art;
+    self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));
     emit self->loaded();
 }
 

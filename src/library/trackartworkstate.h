@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/librarytrack.h"
+#include "uikit/pictureprovider.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -63,9 +64,6 @@ public:
     QString artSource() const;
     QString siteIconSource() const;
 
-    // A picture's bytes as an image source (empty for none).
-    static QString imageSource(const std::optional<QByteArray> &bytes);
-
 signals:
     void fileChanged();
     void trackChanged();
@@ -88,8 +86,9 @@ private:
     QString m_artist;
     // The file whose own cover is shown (through the track art provider); empty for none.
     QString m_coverFile;
-    std::optional<QByteArray> m_catalogArtwork;
-    std::optional<QByteArray> m_siteIcon;
+    // The catalogue's art and the site's icon, held while this tile shows them.
+    uikit::Picture m_catalogArtwork;
+    uikit::Picture m_siteIcon;
     bool m_complete = false;
 };
 

@@ -279,13 +279,13 @@ QCoro::Task<> FaviconImageState::lookUp(QString url)
 
 void FaviconImageState::show(const IconBytes &bytes)
 {
-    const QString type = bytes ? FaviconCacheService::imageTypeOf(*bytes) : QString();
-    const QUrl source = !type.isEmpty()
-        ? QUrl(QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes->toBase64()))
-        : QUrl();
-    if (source == m_source)
+    const bool image = bytes && !FaviconCacheService::imageTypeOf(*bytes).isEmpty();
+    const uikit::Picture picture = uikit::Picture::hold(image ? *bytes : QByteArray());
+    if (picture == m_picture)
         return;
-    m_source = source;
+    uikit::PictureProvider::attachFor(this);
+    m_picture = picture;
+    m_source = QUrl(picture.source());
     emit sourceChanged();
 }
 

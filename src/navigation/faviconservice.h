@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/pictureprovider.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -80,8 +82,8 @@ private:
     QHash<QString, QSharedPointer<Lookup>> m_inFlight;
 };
 
-// The state of one FaviconImage view: the icon of its url's host as an image source, shown in the
-// first frame when memory knows it, else once the shared lookup ends; empty while there is none.
+// The state of one FaviconImage view: the icon of its url's host as a picture provider's source,
+// set at once when memory knows it, else once the shared lookup ends; empty while there is none.
 class FaviconImageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -105,6 +107,8 @@ private:
     QCoro::Task<> lookUp(QString url);
 
     QString m_url;
+    // The icon, held while this view shows it, and its address at the picture provider.
+    uikit::Picture m_picture;
     QUrl m_source;
     int m_request = 0;
     QMetaObject::Connection m_waiting;

@@ -189,7 +189,7 @@ std::optional<QString> PlayerResponse::previewVideoId() const
 
 // The title as the site sent it is outside text: cleaned here, where it enters.
 QString PlayerResponse::videoTitle() const { return platform::LabelText::clean(requiredText("videoDetails", "title")); }
-QString PlayerResponse::videoAuthor() const { return requiredText("videoDetails", "author"); }
+QString PlayerResponse::videoAuthor() const { return platform::LabelText::clean(requiredText("videoDetails", "author")); }
 QString PlayerResponse::videoChannelId() const { return requiredText("videoDetails", "channelId"); }
 QString PlayerResponse::videoDescription() const { return requiredText("videoDetails", "shortDescription"); }
 Duration PlayerResponse::videoDuration() const { return Duration(parseWhole(requiredText("videoDetails", "lengthSeconds"), "length")); }

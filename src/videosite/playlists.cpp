@@ -35,8 +35,8 @@ QString PlaylistVideoItem::title() const { return platform::LabelText::clean(run
 QString PlaylistVideoItem::author() const
 {
     if (auto owner = runsText(m_renderer, QStringLiteral("ownerText")))
-        return *owner;
-    return runsText(m_renderer, QStringLiteral("shortBylineText")).value_or(QString());
+        return platform::LabelText::clean(*owner);
+    return platform::LabelText::clean(runsText(m_renderer, QStringLiteral("shortBylineText")).value_or(QString()));
 }
 
 QString PlaylistVideoItem::channelId() const
@@ -141,7 +141,8 @@ std::optional<QString> PlaylistPage::description() const { return textAt(initial
 
 std::optional<QString> PlaylistPage::author() const
 {
-    return runsText(initialDataJson(), QStringLiteral("sidebar/playlistSidebarRenderer/items/1/playlistSidebarSecondaryInfoRenderer/videoOwner/videoOwnerRenderer/title"));
+    const auto owner = runsText(initialDataJson(), QStringLiteral("sidebar/playlistSidebarRenderer/items/1/playlistSidebarSecondaryInfoRenderer/videoOwner/videoOwnerRenderer/title"));
+    return owner ? std::optional<QString>(platform::LabelText::clean(*owner)) : std::nullopt;
 }
 
 std::optional<qint64> PlaylistPage::videoCount() const
@@ -342,7 +343,7 @@ SearchVideo parseVideo(const Json &r)
 {
     SearchVideo video{VideoId(required(textAt(r, QStringLiteral("videoId")), "videoId")), {}, {}, {}, {}, 0, {}, {}, false, {}};
     video.title = platform::LabelText::clean(required(runsText(r, QStringLiteral("title")), "title"));
-    video.author = required(runsText(r, QStringLiteral("ownerText")), "ownerText");
+    video.author = platform::LabelText::clean(required(runsText(r, QStringLiteral("ownerText")), "ownerText"));
     video.description = runsText(r, QStringLiteral("detailedMetadataSnippets/0/snippetText")).value_or(QString());
     video.duration = textAt(r, QStringLiteral("lengthText/simpleText")).value_or(QString());
     QString views = StringUtility::stripNonDigits(textAt(r, QStringLiteral("viewCountText/simpleText")).value_or(QString()));
@@ -394,7 +395,7 @@ SearchPlaylist parseLockupPlaylist(const Json &r)
 SearchChannel parseChannel(const Json &r)
 {
     SearchChannel channel{ChannelId(required(textAt(r, QStringLiteral("channelId")), "channelId")), {}, {}, -1, {}};
-    channel.name = required(textAt(r, QStringLiteral("title/simpleText")), "title");
+    channel.name = platform::LabelText::clean(required(textAt(r, QStringLiteral("title/simpleText")), "title"));
     channel.description = runsText(r, QStringLiteral("descriptionSnippet")).value_or(QString());
     if (const Json *runs = GetOrNullMap::getJson(r, QStringLiteral("videoCountText/runs"))) {
         if (!runs->is_array() || runs->empty())

@@ -601,7 +601,7 @@ std::optional<Video> RelatedVideosClient::parseCompactVideo(const Json &renderer
         return std::nullopt;
     const VideoId videoId(*id);
     const auto date = StringUtility2::toDateTime(published);
-    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = *author, .channelId = ChannelId(*channel), .uploadDate = date,
+    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(*author), .channelId = ChannelId(*channel), .uploadDate = date,
                  .uploadDateRaw = published, .publishDate = date, .description = {}, .duration = StringUtility::toDuration(*length),
                  .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{digitsAsInteger(*views), {}, {}},
                  .isLive = false, .musicData = {}, .watchPage = nullptr};
@@ -622,7 +622,7 @@ std::optional<Video> RelatedVideosClient::parseLockupView(const Json &lockup)
     const VideoId videoId(*id);
     const auto date = StringUtility2::toDateTime(published);
     const bool live = badge == QStringLiteral("LIVE");
-    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = author.value_or(QString()), .channelId = ChannelId(*channel),
+    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(author.value_or(QString())), .channelId = ChannelId(*channel),
                  .uploadDate = date, .uploadDateRaw = published, .publishDate = date, .description = {},
                  .duration = badge && !live ? StringUtility::toDuration(*badge) : std::nullopt,
                  .thumbnails = ThumbnailSet(videoId.value()), .keywords = {},

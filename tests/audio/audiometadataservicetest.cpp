@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -329,6 +330,14 @@ void AudioMetadataServiceTest::coverIsKeptSmall_data()
     QTest::addRow("small PNG kept as it is") << testsupport::solidPng(qRgb(10, 20, 30), 300) << true;
     QTest::addRow("4 MB of no picture") << QByteArray(4 * 1024 * 1024, 'x') << false;
     QTest::addRow("header claims 40000 px") << claimsHugePng() << false;
+    // A vector picture may name a file; one naming a pipe would hold the reading thread for good.
+    const QByteArray pipe = QFile::encodeName(m_dir + QStringLiteral("/cover-pipe"));
+    if (!QFileInfo::exists(QFile::decodeName(pipe)))
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    QTest::addRow("vector picture naming a pipe")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="300">)"
+                      R"(<image xlink:href=")" + pipe + R"(" width="300" height="300"/></svg>)")
+        << false;
 }
 
 void AudioMetadataServiceTest::coverIsKeptSmall()

@@ -14,6 +14,8 @@
 #include "navigation/tabmanagementservice.h"
 #include "settings/browserprefs.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -178,6 +180,9 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon_data()
     QTest::addRow("its folder's file page") << QStringLiteral("file:///home/u/Corvane_Extensions/%1/page.html").arg(good)
                                            << true << "Pixel Tool";
     QTest::addRow("an icon that is no picture") << QStringLiteral("chrome-extension://%1/popup.html").arg(bad) << false << "Broken Icon";
+    // A few kilobytes that would be 100 MB decoded: the picture provider refuses it off the UI thread.
+    QTest::addRow("an icon that is a decompression bomb") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'e'))
+                                                         << false << "Bomb Icon";
     QTest::addRow("an id nobody installed") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'd')) << false
                                            << "Extension";
     QTest::addRow("a web page") << QStringLiteral("https://example.com/") << false << "";
@@ -196,8 +201,16 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
     filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"),
                                  .sourceType = QStringLiteral("extension"),
                                  .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
-    OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "]"));
-    QVERIFY(own.scripts.scripts().size() >= 2); // the built-in scripts join them
+    QImage huge(5000, 5000, QImage::Format_Grayscale8);
+    huge.fill(0);
+    QByteArray bombPng;
+    QBuffer bombBuffer(&bombPng);
+    bombBuffer.open(QIODevice::WriteOnly);
+    QVERIFY(huge.save(&bombBuffer, "PNG"));
+    filtering::UserScript bomb{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'e')), .name = QStringLiteral("Bomb Icon"),
+                               .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(bombPng.toBase64())};
+    OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "," + bomb.toJson() + "]"));
+    QVERIFY(own.scripts.scripts().size() >= 3); // the built-in scripts join them
 
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
@@ -214,6 +227,9 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
         QVERIFY(!visibleItem(QStringLiteral("addressShield")));
     } else {
         QTRY_VERIFY(visibleItem(QStringLiteral("addressShield")));
+        // Once the picture has been answered (2: still loading), the shield stays.
+        QTRY_VERIFY(bar->findChild<QQuickItem *>(QStringLiteral("addressExtensionIcon"))->property("status").toInt() != 2);
+        QVERIFY(visibleItem(QStringLiteral("addressShield")));
         QVERIFY(!visibleItem(QStringLiteral("addressExtensionIcon")));
     }
     // The icon's rounded mask is a layer of its own, made only while the icon shows.

@@ -750,7 +750,7 @@ private slots:
     // characters, a line break and 100 KB. What the quick-download sheet lists shows it cleaned,
     // whichever way the title came: a video's player response, a playlist through the site's
     // client, or a playlist read off the page.
-    void hostileTitleReachesTheSheetCleaned_data()
+    void hostileTitleAndAuthorReachTheSheetCleaned_data()
     {
         QTest::addColumn<QString>("road");
         QTest::addRow("video") << u"video"_s;
@@ -759,40 +759,53 @@ private slots:
         QTest::addRow("playlist off the page") << u"page"_s;
     }
 
-    void hostileTitleReachesTheSheetCleaned()
+    void hostileTitleAndAuthorReachTheSheetCleaned()
     {
         QFETCH(QString, road);
         const QByteArray filler(100 * 1024, 'a');
         const QByteArray hostile = "\\u202e4pm.exe\\u202c\\u0007\\u001b[31m line\\nbreak\\t \\u0085" + filler;
         const QString cleaned = u"4pm.exe[31m line break "_s + QString::fromLatin1(filler);
+        // The channel's name as the site sent it, cleaned the same way.
+        const QByteArray hostileAuthor = "\\u202eenoemos\\u202c\\u0000\\r\\nOwner\\u001b";
+        const QString cleanedAuthor = u"enoemos Owner"_s;
         QString title;
+        QString author;
         if (road == u"video"_s) {
             m_fake->serveStream("/m360", 1000);
-            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {}).replace("\"title\":\"A video\"", "\"title\":\"" + hostile + "\""));
+            m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {})
+                                        .replace("\"title\":\"A video\"", "\"title\":\"" + hostile + "\"")
+                                        .replace("\"author\":\"An author\"", "\"author\":\"" + hostileAuthor + "\""));
             Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/watch?v="_s + kId));
             QVERIFY(drive(info));
             QVERIFY2(info.state->value, qPrintable(info.state->failure));
             title = info.state->value->value(u"title"_s).toString();
+            author = info.state->value->value(u"author"_s).toString();
         } else if (road == u"preview"_s) {
             serveUnavailable();
-            m_fake->serve(kWeb, "/oembed", ScriptedResponse::ok("{\"title\":\"" + hostile + "\"}", "application/json"));
+            m_fake->serve(kWeb, "/oembed", ScriptedResponse::ok("{\"title\":\"" + hostile + "\",\"author_name\":\"" + hostileAuthor + "\"}", "application/json"));
             Running<QVariantMap> info(m_service->fetchVideoInfo(u"https://www.vsite.test/shorts/"_s + kId));
             QVERIFY(failResolution(info));
             QVERIFY2(info.state->value, qPrintable(info.state->failure));
             title = info.state->value->value(u"title"_s).toString();
+            author = info.state->value->value(u"author"_s).toString();
         } else {
             const bool viaPage = road == u"page"_s;
-            m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", viaPage ? playlistItem("sssssssssss", hostile) : QByteArray()), "text/html"));
+            const auto item = [&](const QByteArray &id) {
+                return playlistItem(id, hostile).replace("\"text\":\"Owner\"", "\"text\":\"" + hostileAuthor + "\"");
+            };
+            m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", viaPage ? item("sssssssssss") : QByteArray()), "text/html"));
             m_fake->serve(kWeb, kBrowsePath, viaPage ? ScriptedResponse::withStatus(500)
-                                                     : ScriptedResponse::ok(playlistBrowse(playlistItem("aaaaaaaaaaa", hostile)), "application/json"));
+                                                     : ScriptedResponse::ok(playlistBrowse(item("aaaaaaaaaaa")), "application/json"));
             Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
             QVERIFY(drive(items));
             QVERIFY2(items.state->value, qPrintable(items.state->failure));
             QCOMPARE(items.state->value->size(), 1);
             title = items.state->value->first().toMap().value(u"title"_s).toString();
+            author = items.state->value->first().toMap().value(u"author"_s).toString();
         }
         QCOMPARE(title.size(), cleaned.size());
         QCOMPARE(title, cleaned);
+        QCOMPARE(author, cleanedAuthor);
     }
 
     void playlistFromTheClient_data()

@@ -45,6 +45,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QUrlQuery>
+#include <QtEndian>
 
 
 using namespace corvane;
@@ -158,6 +159,8 @@ private slots:
     void pullToRefreshRebuildsTheFeed();
     void onlineHitRows();
     void tilesAndCardsShowTheirArtwork();
+    void hostileCatalogueArtHoldsNoTile_data();
+    void hostileCatalogueArtHoldsNoTile();
     void ownCoversComeThroughTheTrackArtProvider();
     void trackArtProviderAnswersKnownTracksOnly_data();
     void trackArtProviderAnswersKnownTracksOnly();
@@ -976,9 +979,96 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QVERIFY(findItem(tile, QStringLiteral("tileArtwork"))->property("asynchronous").toBool());
     QCOMPARE(texts(tile, QStringLiteral("tileSubtitle")), QStringList{QStringLiteral("Band")});
     QTRY_VERIFY(findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); }));
+    // The catalogue's art and the site's icon come through the picture provider, never in an address.
+    const QString cardSource = findItem(card->parentItem(), QStringLiteral("recentArtwork"))->property("source").toUrl().toString();
+    const QString tileSource = findItem(tile, QStringLiteral("tileArtwork"))->property("source").toUrl().toString();
+    const QString iconSource = findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); })
+                                   ->property("source").toUrl().toString();
+    for (const QString &source : {cardSource, tileSource, iconSource})
+        QVERIFY2(source.startsWith(QStringLiteral("image://picture/")), qPrintable(source.left(64)));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.
     QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
     QVERIFY(m_web->requestCount("/tunecover.png") >= 1);
+}
+
+// The catalogue's answer is outside input: a picture claiming enormous edges, a decompression bomb,
+// a cut-off picture, a page sent as a picture or a vector picture naming a local file reaches the
+// tile through the picture provider, which decodes it within its limits off the UI thread; the
+// tile shows it at its own size or shows nothing, and the page goes on.
+void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile_data()
+{
+    const auto encoded = [](const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    QImage large(3000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    QImage bomb(5000, 5000, QImage::Format_Grayscale8);
+    bomb.fill(0);
+    QByteArray claiming = testsupport::solidPng(QColor(Qt::red).rgb(), 4);
+    qToBigEndian(quint32(40000), claiming.data() + 16);
+    qToBigEndian(quint32(40000), claiming.data() + 20);
+    const QByteArray jpeg = encoded(large, "JPEG");
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("large picture, shown at the tile's size") << jpeg << true;
+    QTest::addRow("header claiming 40000 px edges") << claiming << false;
+    QTest::addRow("decompression bomb") << encoded(bomb, "PNG") << false;
+    QTest::addRow("page sent as a picture") << QByteArray("<html><body>404</body></html>") << false;
+    QTest::addRow("vector picture naming a local file")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="96" height="96">)"
+                      R"(<image xlink:href="/etc/hosts" width="96" height="96"/></svg>)")
+        << false;
+    QTest::addRow("cut-off picture") << jpeg.left(jpeg.size() / 3) << true;
+}
+
+void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, shown);
+    QVERIFY(resized(QSize(900, 1000)));
+    const QString dir = m_root + QStringLiteral("/hostile");
+    QDir().mkpath(dir);
+    const QString name = QStringLiteral("Hostile ") + QString::number(QTest::currentDataTag() ? qHash(QByteArray(QTest::currentDataTag())) : 0);
+    const QString song = dir + QStringLiteral("/Painter - ") + name + QStringLiteral(".mp3");
+    QVERIFY(testsupport::makeTone(song, 1));
+    const QByteArray path = "/hostile/" + QByteArray::number(qHash(name)) + ".png";
+    m_web->serve(path, testsupport::ScriptedResponse::ok(picture, "image/png"));
+    m_web->serve("/itunes/search",
+                 testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"),
+                                                          QJsonArray{QJsonObject{{QStringLiteral("trackName"), name},
+                                                                                 {QStringLiteral("artistName"), QStringLiteral("Painter")},
+                                                                                 {QStringLiteral("collectionName"), name},
+                                                                                 {QStringLiteral("artworkUrl100"), m_web->url(path).toString()}}}}}),
+                                                   "application/json"));
+    const auto noSearch = qScopeGuard([this] {
+        m_web->serve("/itunes/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
+    });
+    library::LibraryService &service = m_library->library;
+    service.toggleFavouritePath(song);
+    const auto unfavour = qScopeGuard([&] { service.toggleFavouritePath(song); });
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    state(page)->setProperty("tabIndex", 1);
+    QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
+    QTRY_VERIFY(favourites->isVisible());
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), name)));
+    QQuickItem *tile = title->parentItem()->parentItem();
+    QQuickItem *art = findItem(tile, QStringLiteral("tileArtwork"));
+    QVERIFY(art);
+    // The catalogue was asked and its answer given to the tile as a provider's address.
+    QTRY_VERIFY_WITH_TIMEOUT(art->property("source").toUrl().toString().startsWith(QStringLiteral("image://picture/")), 20000);
+    QVERIFY(m_web->requestCount(path) >= 1);
+    // Ready (1) at the tile's size, or Error (3): never loading for good, never the whole picture.
+    QTRY_VERIFY_WITH_TIMEOUT(art->property("status").toInt() == 1 || art->property("status").toInt() == 3, 20000);
+    QCOMPARE(art->property("status").toInt() == 1, shown);
+    if (shown)
+        QCOMPARE(art->property("implicitWidth").toInt(), 96);
 }
 
 // A favourite file with its own large cover: its tile shows the tag reader's small cover, asked by

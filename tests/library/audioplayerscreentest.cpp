@@ -462,11 +462,14 @@ void AudioPlayerScreenTest::artworkSources_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("source");
-    // Held art is served by the track art provider under a key of the file and the bytes.
-    const QString held = library::TrackArtProvider::sourceFor(QStringLiteral("/music/song.mp3"), QByteArray("PNG"));
-    QVERIFY(held.startsWith(QStringLiteral("image://trackart/")) && !held.contains(QStringLiteral("song")));
+    // Held art is served by the picture provider under the digest of its bytes.
+    const QString held = QStringLiteral("image://picture/")
+        + QString::fromLatin1(QCryptographicHash::hash("PNG", QCryptographicHash::Sha256).toHex());
     QTest::addRow("held art wins") << QByteArray("PNG") << "https://art.example/c.jpg" << held;
-    QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << "file:///tmp/c.jpg";
+    // An artwork file (a downloaded cover) is read and decoded by the picture provider too.
+    const QString file = QStringLiteral("image://picture/")
+        + QString::fromLatin1(QCryptographicHash::hash("file\n/tmp/c.jpg", QCryptographicHash::Sha256).toHex());
+    QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << file;
     QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg" << "https://art.example/c.jpg";
     QTest::addRow("other scheme: the cover") << QByteArray() << "ftp://art.example/c.jpg" << "";
     QTest::addRow("not a URI: the cover") << QByteArray() << "::" << "";
@@ -478,8 +481,8 @@ void AudioPlayerScreenTest::artworkSources()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, uri);
     QFETCH(QString, source);
-    QCOMPARE(AudioPlayerScreenState::artSourceFor(QStringLiteral("/music/song.mp3"), bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri),
-             source);
+    const uikit::Picture held = AudioPlayerScreenState::artPictureFor(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes), uri);
+    QCOMPARE(AudioPlayerScreenState::artSourceFor(held, uri), source);
 }
 
 void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()

@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 #include "settings/browserprefs.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,9 @@ void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
     }
     for (const auto &view : views)
         QTRY_VERIFY(!view->source().isEmpty());
-    QVERIFY(views.front()->source().toString().startsWith(QStringLiteral("data:image/png;base64,")));
+    // The icon reaches the views as the picture provider's address of its bytes.
+    QCOMPARE(views.front()->source().toString(), QStringLiteral("image://picture/")
+             + QString::fromLatin1(QCryptographicHash::hash(pngOf(300), QCryptographicHash::Sha256).toHex()));
     QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
     QCOMPARE(m_site.requests().size(), 1);
     QCOMPARE(m_service.requests().size(), 0);

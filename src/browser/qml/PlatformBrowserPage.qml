@@ -333,8 +333,9 @@ Item {
                             anchors.centerIn: parent
                             spacing: 12
                             Image {
+                                id: popupIcon
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                visible: panel.popup.iconSource !== ""
+                                visible: popupIcon.status === Image.Ready
                                 source: panel.popup.iconSource
                                 width: 40
                                 height: 40
@@ -343,7 +344,7 @@ Item {
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                visible: panel.popup.iconSource === ""
+                                visible: popupIcon.status !== Image.Ready
                                 text: "\u{1F9E9}"
                                 font.pixelSize: 36
                                 color: root.accent

@@ -342,7 +342,7 @@ Item {
                                         id: rowIcon
                                         anchors.fill: parent
                                         fillMode: Image.PreserveAspectCrop
-                                        source: row.modelData.iconBase64 !== "" ? "data:image/png;base64," + row.modelData.iconBase64 : ""
+                                        source: row.modelData.iconSource
                                         visible: status === Image.Ready
                                     }
                                     Text {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace corvane::platform {
+
+// The one decoder for pictures that came from outside (covers, catalogue art, site and package
+// icons): only raster formats (PNG, JPEG, GIF, WebP, BMP, ICO; a vector picture can name other
+// files, a pipe among them), a header's size is checked before any pixel is decoded, only the first
+// frame is read, and the result is scaled to fit the size asked for. Blocking: callers run it off
+// the UI thread.
+class BoundedImage {
+public:
+    // The largest edge a picture is decoded to when no size is asked: more than any view shows.
+    static constexpr int kLargestEdge = 1024;
+    // A JPEG is decoded straight at a fraction of its size, so it may say up to this edge.
+    static constexpr int kLargestSourceEdge = 16384;
+    // Other formats are decoded whole before scaling: at most this many pixels (64 MiB as RGBA).
+    static constexpr qint64 kLargestSourcePixels = 4096LL * 4096LL;
+
+    // The picture in bytes within the limits, scaled to fit requestedSize (either edge alone keeps
+    // the proportion; none: kLargestEdge), never enlarged; null when it is refused or does not
+    // decode. sourceSize, when given, receives the size the header states.
+    static QImage decode(const QByteArray &bytes, QSize requestedSize, QSize *sourceSize = nullptr);
+};
+
+} // namespace corvane::platform

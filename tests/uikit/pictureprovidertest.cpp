@@ -1,0 +1,244 @@
+#include "uikit/pictureprovider.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace corvane::uikit;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+QImage filled(int width, int height, QColor colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+// A PNG whose header claims width x height, with no pixels behind it.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray bytes = encoded(filled(4, 4, Qt::red), "PNG");
+    qToBigEndian(width, bytes.data() + 16);
+    qToBigEndian(height, bytes.data() + 20);
+    return bytes;
+}
+
+// A JPEG whose frame header claims width x height.
+QByteArray jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = encoded(filled(8, 8, Qt::red), "JPEG");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
+// A GIF of a 12 x 8 screen with `frames` frames of one pixel each.
+QByteArray gifOfFrames(int frames)
+{
+    QByteArray bytes("GIF89a\x0c\x00\x08\x00\x80\x00\x00", 13);
+    bytes.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    for (int i = 0; i < frames; ++i) {
+        bytes.append(QByteArray("\x21\xf9\x04\x00\x01\x00\x00\x00", 8));
+        bytes.append(QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10));
+        bytes.append(QByteArray("\x02\x02\x44\x01\x00", 5));
+    }
+    bytes.append(';');
+    return bytes;
+}
+
+// An icon file that lists `entries` images, all of them the one 16 px picture behind the list.
+QByteArray iconOfEntries(int entries)
+{
+    const QByteArray single = encoded(filled(16, 16, Qt::blue, QImage::Format_ARGB32), "ICO");
+    const QByteArray entry = single.mid(6, 16);
+    const QByteArray data = single.mid(6 + 16);
+    QByteArray bytes = single.left(6);
+    qToLittleEndian(quint16(entries), bytes.data() + 4);
+    const quint32 offset = quint32(6 + 16 * entries);
+    for (int i = 0; i < entries; ++i) {
+        QByteArray listed = entry;
+        qToLittleEndian(offset, listed.data() + 12);
+        bytes.append(listed);
+    }
+    return bytes + data;
+}
+
+// What the provider answers for id, waited for on its own signal.
+QImage answer(PictureProvider &provider, const QString &id, QSize requested)
+{
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
+    QSignalSpy done(response.get(), &QQuickImageResponse::finished);
+    if (!done.wait(15000))
+        return QImage(1, 1, QImage::Format_Mono);
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    return factory ? factory->image() : QImage();
+}
+
+QString keyOf(const Picture &picture) { return picture.source().mid(int(qstrlen("image://picture/"))); }
+
+} // namespace
+
+// The picture provider serves held pictures only, decodes them within its limits at the size a view
+// asks, and keeps its decoded pictures within a budget.
+class PictureProviderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostilePicturesStayWithinTheLimits_data();
+    void hostilePicturesStayWithinTheLimits();
+    void aKeyAnswersOnlyWhileItsPictureIsHeld();
+    void decodedPicturesKeepToTheBudget();
+    void pictureFilesAreReadOnlyWhenRegular_data();
+    void pictureFilesAreReadOnlyWhenRegular();
+};
+
+void PictureProviderTest::hostilePicturesStayWithinTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("requested");
+    // An invalid size: no picture.
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("large jpeg at a tile's width") << encoded(filled(3000, 2000, Qt::red), "JPEG", 90) << QSize(96, 0) << QSize(96, 64);
+    QTest::addRow("large png, no size asked") << encoded(filled(1400, 700, Qt::green), "PNG") << QSize() << QSize(1024, 512);
+    QTest::addRow("small picture is not enlarged") << encoded(filled(16, 16, Qt::blue), "PNG") << QSize(64, 64) << QSize(16, 16);
+    QTest::addRow("png header claiming 40000 px edges") << pngClaiming(40000, 40000) << QSize(96, 96) << QSize();
+    // 5000 x 5000 grey pixels pack into some kilobytes and would be 100 MB decoded, before scaling.
+    QTest::addRow("decompression bomb png") << encoded(filled(5000, 5000, Qt::black, QImage::Format_Grayscale8), "PNG") << QSize(96, 96)
+                                            << QSize();
+    QTest::addRow("jpeg header claiming 60000 px") << jpegClaiming(60000, 100) << QSize(96, 96) << QSize();
+    QTest::addRow("html sent as a picture") << QByteArray("<!doctype html><html><body>not found</body></html>") << QSize(96, 96)
+                                            << QSize();
+    QTest::addRow("svg naming a local file")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64">)"
+                      R"(<image xlink:href="/etc/hosts" width="64" height="64"/></svg>)")
+        << QSize(64, 64) << QSize();
+    QTest::addRow("gif of 20000 frames: the first") << gifOfFrames(20000) << QSize() << QSize(12, 8);
+    QTest::addRow("icon listing 256 images") << iconOfEntries(256) << QSize(32, 32) << QSize(16, 16);
+    QTest::addRow("empty") << QByteArray() << QSize() << QSize();
+}
+
+void PictureProviderTest::hostilePicturesStayWithinTheLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    const QImage decoded = PictureProvider::decode(bytes, requested);
+    QCOMPARE(decoded.isNull() ? QSize() : decoded.size(), expected);
+    // The same through a held picture and the provider, as a view asks.
+    const Picture held = Picture::hold(bytes);
+    PictureProvider provider;
+    const QImage served = answer(provider, keyOf(held), requested);
+    QCOMPARE(served.isNull() ? QSize() : served.size(), expected);
+}
+
+void PictureProviderTest::aKeyAnswersOnlyWhileItsPictureIsHeld()
+{
+    PictureProvider provider;
+    const QByteArray png = encoded(filled(40, 20, Qt::red), "PNG");
+    auto first = std::make_unique<Picture>(Picture::hold(png));
+    QVERIFY(first->source().startsWith(QStringLiteral("image://picture/")));
+    const QString key = keyOf(*first);
+    // Two holders of the same bytes share them and their address.
+    auto second = std::make_unique<Picture>(Picture::hold(QByteArray(png)));
+    QCOMPARE(second->source(), first->source());
+    QCOMPARE(answer(provider, key, QSize()).size(), QSize(40, 20));
+    first.reset();
+    QCOMPARE(answer(provider, key, QSize(10, 10)).size(), QSize(10, 5));
+    second.reset();
+    // Let go: the key answers nothing, whatever size is asked (the decoded picture is not served).
+    QVERIFY(answer(provider, key, QSize()).isNull());
+    QVERIFY(answer(provider, key, QSize(10, 10)).isNull());
+    // Addresses nobody was given.
+    QVERIFY(answer(provider, QString(64, QLatin1Char('0')), QSize()).isNull());
+    QVERIFY(answer(provider, QStringLiteral("/etc/hosts"), QSize()).isNull());
+    QVERIFY(Picture::hold(QByteArray()).isNull());
+    QVERIFY(Picture::hold(QByteArray()).source().isEmpty());
+}
+
+void PictureProviderTest::decodedPicturesKeepToTheBudget()
+{
+    PictureProvider provider;
+    std::vector<Picture> held;
+    // Forty pictures of 1.4 MiB each once decoded: more than the budget.
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(Picture::hold(encoded(filled(600, 600, QColor::fromHsv(i * 9, 200, 200)), "JPEG", 80)));
+        QCOMPARE(answer(provider, keyOf(held.back()), QSize()).size(), QSize(600, 600));
+        QVERIFY(PictureProvider::cachedBytes() <= PictureProvider::kCacheBytes);
+    }
+    // Nearly the whole budget is in use: the pictures are kept, only within it.
+    QVERIFY(PictureProvider::cachedBytes() > PictureProvider::kCacheBytes - 2 * 600 * 600 * 4);
+}
+
+// A picture file the program keeps (a downloaded cover) is read on a decoding thread, and only when
+// it is a regular file of bounded length: a link to a device or a pipe, or a picture that names one,
+// answers nothing and holds no thread.
+void PictureProviderTest::pictureFilesAreReadOnlyWhenRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("expected");
+    QTest::addRow("a cover file") << QStringLiteral("cover") << QSize(30, 20);
+    QTest::addRow("a link to a pipe") << QStringLiteral("fifo link") << QSize();
+    QTest::addRow("a pipe") << QStringLiteral("fifo") << QSize();
+    QTest::addRow("a link to endless zeros") << QStringLiteral("zero link") << QSize();
+    QTest::addRow("a vector picture naming a pipe") << QStringLiteral("svg") << QSize();
+    QTest::addRow("a file too long") << QStringLiteral("long") << QSize();
+    QTest::addRow("no file") << QStringLiteral("missing") << QSize();
+}
+
+void PictureProviderTest::pictureFilesAreReadOnlyWhenRegular()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString path = dir.filePath(QStringLiteral("art.img"));
+    QFile file(path);
+    if (kind == QLatin1String("cover") || kind == QLatin1String("svg") || kind == QLatin1String("long")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("cover"))
+            file.write(encoded(filled(30, 20, Qt::red), "PNG"));
+        else if (kind == QLatin1String("svg"))
+            file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="30" height="20">)"
+                       R"(<image xlink:href=")" + QFile::encodeName(fifo) + R"(" width="30" height="20"/></svg>)");
+        else
+            QVERIFY(file.resize(PictureProvider::kLargestFileBytes + 1));
+        file.close();
+    } else if (kind == QLatin1String("fifo link")) {
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(QFile::rename(fifo, path));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    const Picture held = Picture::file(path);
+    QVERIFY(held.source().startsWith(QStringLiteral("image://picture/")));
+    PictureProvider provider;
+    const QImage served = answer(provider, keyOf(held), QSize());
+    QCOMPARE(served.isNull() ? QSize() : served.size(), expected);
+}
+
+QTEST_MAIN(PictureProviderTest)
+#include "pictureprovidertest.moc"
