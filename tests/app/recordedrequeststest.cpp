@@ -25,7 +25,8 @@
 // ad blocking off, and the quick-download screen left open for five minutes, each on the
 // program's own clock; last a page opened by a name, which must reach the test (else the recorder
 // would see nothing of what the others ask). Any request or connection a phase's table does not list fails the test,
-// which prints every request it saw, phase by phase.
+// which prints every request it saw, phase by phase. (The settings and the gallery are left alone
+// for ten minutes each after the start screen.)
 class RecordedRequestsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -245,6 +246,19 @@ void RecordedRequestsTest::everyRequestIsListed()
         return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
     };
 
+    // A screen opened by its shortcut typed into the window, then left alone for ten minutes.
+    const auto idleScreen = [&](const char *keys) {
+        return [&, keys](QProcess &program, const QByteArray &output) {
+            const qsizetype before = output.count("screen shown: ");
+            return focusProgramWindow(program)
+                   && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                                     QString::fromLatin1(keys)})
+                          == 0
+                   && QTest::qWaitFor([&] { return output.count("screen shown: ") > before; }, 60000)
+                   && programTime(10 * kMinuteMs);
+        };
+    };
+
     // A first launch: a new home, the first screens, half an hour.
     ProgramHome first;
     QVERIFY(first.isValid());
@@ -260,6 +274,8 @@ void RecordedRequestsTest::everyRequestIsListed()
     failed = runPhases(
         later,
         {{QStringLiteral("start screen, an hour"), [&](QProcess &, const QByteArray &) { return programTime(60 * kMinuteMs); }},
+         {QStringLiteral("settings, ten minutes"), idleScreen("ctrl+comma")},
+         {QStringLiteral("gallery, ten minutes"), idleScreen("ctrl+shift+2")},
          {QStringLiteral("three local pages, ad blocking off"),
           [&](QProcess &, const QByteArray &) {
               for (const QByteArray &path : pagePaths) {
