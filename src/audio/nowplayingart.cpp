@@ -305,8 +305,12 @@ QCoro::Task<NowPlayingArt::FoundArt> NowPlayingArt::fetchCatalogueArt(AudioMetad
         QString label;
         QString title;
     };
+    // Only what the file's tags say is sent: without a title tag nothing is asked, and an artist
+    // taken from the file name stays here.
+    if (tags.titleFromFileName)
+        co_return FoundArt{};
     QList<Candidate> candidates;
-    const QString tagArtist = tags.artist.trimmed();
+    const QString tagArtist = tags.artistFromFileName ? QString() : tags.artist.trimmed();
     const QString tagTitle = tags.title.trimmed();
     const auto addSplit = [&](const QString &title, const char *label) {
         if (!tagArtist.isEmpty() || !title.contains(QStringLiteral(" - ")))

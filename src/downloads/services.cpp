@@ -1,6 +1,9 @@
 #include "downloads/services.h"
 
+#include <QFile>
 #include <QNetworkInformation>
+
+#include <utility>
 
 namespace corvane::downloads {
 
@@ -22,14 +25,40 @@ std::optional<bool> currentMedium()
     }
 }
 
+// Whether the kernel's route tables lead anywhere but this machine: a route through an interface
+// other than loopback. None when neither table can be read.
+std::optional<bool> routeOffThisMachine()
+{
+    bool read = false;
+    // The IPv4 table names the interface first (after a header line), the IPv6 one last.
+    for (const auto &[table, first] : {std::pair{"/proc/net/route", true}, std::pair{"/proc/net/ipv6_route", false}}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        read = true;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = first ? 1 : 0; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            const QByteArray device = first ? fields.first() : fields.last();
+            if (device != "lo")
+                return true;
+        }
+    }
+    return read ? std::optional<bool>(false) : std::nullopt;
+}
+
 std::optional<bool> currentReachability()
 {
     QNetworkInformation *info = QNetworkInformation::instance();
+    // Without a network service to ask (no backend, or one that does not know), the route tables
+    // still tell a machine that has no network at all.
     if (!info || !info->supports(QNetworkInformation::Feature::Reachability))
-        return std::nullopt;
+        return routeOffThisMachine();
     switch (info->reachability()) {
     case QNetworkInformation::Reachability::Unknown:
-        return std::nullopt;
+        return routeOffThisMachine();
     case QNetworkInformation::Reachability::Disconnected:
         return false;
     default:

@@ -2,7 +2,6 @@
 
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
-#include "library/librarytiles.h"
 #include "library/trackartprovider.h"
 #include "platform/paths.h"
 
@@ -128,8 +127,12 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     // A locked song's title and artist are not sent to any catalogue.
     if (hasBytes(metadata.picture) || platform::Paths::instance().keepsNoTraces(path))
         co_return;
-    const QString title = metadata.title.isEmpty() ? LibraryTiles::fallbackTitle(path) : metadata.title;
-    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(metadata.artist, title);
+    // The catalogue is asked by the tags alone: a file without a title tag is not looked up, and
+    // an artist the file name gave is not sent (the name may say what the user never tagged).
+    if (metadata.titleFromFileName)
+        co_return;
+    const QString artist = metadata.artistFromFileName ? QString() : metadata.artist;
+    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, metadata.title);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));
@@ -166,6 +169,8 @@ QCoro::Task<void> TrackArtworkState::loadOnline(audio::LibraryTrack track, int g
 QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int generation)
 {
     QPointer<TrackArtworkState> self(this);
+    QString title = track.title.value_or(QString()).trimmed();
+    QString artist = track.artist.value_or(QString()).trimmed();
     if (track.isLocalFile()) {
         const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(track.ref);
         if (!self || self->m_generation != generation)
@@ -175,12 +180,15 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
             emit self->loaded();
             co_return;
         }
+        // A local play is asked about by its file's tags, as a file tile is.
+        if (metadata.titleFromFileName)
+            co_return;
+        title = metadata.title;
+        artist = metadata.artistFromFileName ? QString() : metadata.artist;
     }
-    const QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty() || (track.isLocalFile() && platform::Paths::instance().keepsNoTraces(track.ref)))
         co_return;
-    const std::optional<QByteArray> art =
-        co_await audio::AudioArtworkService::instance().fetchArtwork(track.artist.value_or(QString()).trimmed(), title);
+    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, title);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));

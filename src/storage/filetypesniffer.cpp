@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace corvane::storage {
 
 namespace {
@@ -135,8 +137,16 @@ bool FileTypeSniffer::isPageOrPlaylist(QByteArrayView head)
     while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
         ++i;
     const QByteArray start = head.sliced(i, qMin<qsizetype>(16, head.size() - i)).toByteArray().toLower();
-    for (const char *marker : {"<!doctype html", "<html", "<head", "<body", "#extm3u"}) {
+    for (const char *marker : {"<!doctype html", "<!--", "#extm3u"}) {
         if (start.startsWith(marker))
+            return true;
+    }
+    // The tags a web browser's sniffing reads as a page, each followed by a space or its end: a
+    // server that names a page a video may open it with any of them (a comment, a script).
+    for (const char *tag : {"<html", "<head", "<body", "<script", "<iframe", "<h1", "<div", "<font", "<table", "<a",
+                            "<style", "<title", "<b", "<br", "<p"}) {
+        const qsizetype size = qsizetype(std::strlen(tag));
+        if (start.startsWith(tag) && start.size() > size && (start.at(size) == ' ' || start.at(size) == '>'))
             return true;
     }
     return false;

@@ -28,8 +28,9 @@ public:
     // Reads the head of the file; a missing or unreadable file gives std::nullopt.
     static std::optional<SniffedType> sniffFile(const QString &path);
 
-    // The first bytes are those of a web page ("<!doctype html", "<html", ...) or of an HLS
-    // playlist ("#EXTM3U"), after any byte-order mark and white space: text, never a media file.
+    // The first bytes are those of a web page ("<!doctype html", a comment, "<html", "<script", the
+    // other tags a browser's sniffing reads as a page) or of an HLS playlist ("#EXTM3U"), after any
+    // byte-order mark and white space: text, never a media file.
     static bool isPageOrPlaylist(QByteArrayView head);
 };
 

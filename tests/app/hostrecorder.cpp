@@ -4,6 +4,11 @@
 // names and addresses resolve. Connections to any address off this machine are refused too, so a
 // part with a resolver of its own cannot leave the machine either.
 //
+// With CORVANE_TEST_HOST_ANSWER set (to a loopback address), every other name resolves to that
+// address instead of failing, so that the program's requests reach the test's own servers there;
+// and with CORVANE_TEST_CONNECT_LOG set, every connection the program opens over the network
+// (TCP or UDP, its address and port) is appended to that file as "tcp 127.0.0.1:443".
+//
 // The web engine reads the system's resolver settings to run its own DNS client; failing that read
 // sends it to the system resolver, that is to the lookups recorded here.
 #include <arpa/inet.h>
@@ -16,14 +21,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-void record(const char *name)
+void appendLine(const char *variable, const char *name)
 {
-    const char *path = std::getenv("CORVANE_TEST_HOST_LOG");
+    const char *path = std::getenv(variable);
     if (!path || !name)
         return;
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -38,6 +44,35 @@ void record(const char *name)
     line[size] = '\n';
     [[maybe_unused]] const ssize_t written = ::write(fd, line, size + 1);
     ::close(fd);
+}
+
+void record(const char *name) { appendLine("CORVANE_TEST_HOST_LOG", name); }
+
+// One connection's kind, address and port, as a line of the connection log.
+void recordConnection(int fd, const sockaddr *address, socklen_t length)
+{
+    if (!address || !std::getenv("CORVANE_TEST_CONNECT_LOG"))
+        return;
+    char host[INET6_ADDRSTRLEN] = {};
+    unsigned port = 0;
+    if (address->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in))) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(address);
+        inet_ntop(AF_INET, &v4->sin_addr, host, sizeof(host));
+        port = ntohs(v4->sin_port);
+    } else if (address->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6))) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address);
+        inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof(host));
+        port = ntohs(v6->sin6_port);
+    } else {
+        return; // local sockets
+    }
+    int type = 0;
+    socklen_t size = sizeof(type);
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
+        type = 0;
+    char line[128];
+    std::snprintf(line, sizeof(line), "%s %s:%u", type == SOCK_DGRAM ? "udp" : "tcp", host, port);
+    appendLine("CORVANE_TEST_CONNECT_LOG", line);
 }
 
 bool loopbackName(const char *name)
@@ -86,12 +121,19 @@ extern "C" {
 
 int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result)
 {
-    if (!loopbackName(node)) {
-        record(node);
-        return EAI_NONAME;
-    }
     using Real = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
     static const Real real = next<Real>("getaddrinfo");
+    if (!loopbackName(node)) {
+        record(node);
+        const char *answer = std::getenv("CORVANE_TEST_HOST_ANSWER");
+        if (!answer || !loopbackName(answer) || !real)
+            return EAI_NONAME;
+        // The answer's own family only: a name asked for another family has no address.
+        addrinfo asked = hints ? *hints : addrinfo{};
+        asked.ai_flags &= ~(AI_CANONNAME | AI_ADDRCONFIG);
+        asked.ai_flags |= AI_NUMERICHOST;
+        return real(answer, service, &asked, result);
+    }
     return real ? real(node, service, hints, result) : EAI_FAIL;
 }
 
@@ -139,6 +181,7 @@ int res_ninit(void *)
 
 int connect(int fd, const sockaddr *address, socklen_t length)
 {
+    recordConnection(fd, address, length);
     if (!loopbackAddress(address, length)) {
         errno = ENETUNREACH;
         return -1;
@@ -154,6 +197,7 @@ int connect(int fd, const sockaddr *address, socklen_t length)
 
 ssize_t sendto(int fd, const void *data, size_t size, int flags, const sockaddr *address, socklen_t length)
 {
+    recordConnection(fd, address, length);
     if (!loopbackAddress(address, length)) {
         errno = ENETUNREACH;
         return -1;

@@ -1,3 +1,4 @@
+#include "audio/audiometadataservice.h"
 #include "audio/fakeaudioengine.h"
 #include "audio/prebuffercache.h"
 #include "audio/sleeptimerservice.h"
@@ -85,6 +86,8 @@ private slots:
     void queueAdditions();
     void artSourcesInOrder_data();
     void artSourcesInOrder();
+    void catalogueIsAskedByTheTagsOnly_data();
+    void catalogueIsAskedByTheTagsOnly();
     void playerErrorReloadsTheFile();
     void choiceDuringTheHandoffWins();
     void artChainOnRealFiles();
@@ -97,6 +100,8 @@ private:
     std::optional<audio::TrackDurationLookup> m_catalogue;
     std::optional<QByteArray> m_catalogueArt;
     int m_artLookups = 0;
+    // What the catalogue was asked, as "artist|title".
+    QStringList m_artAsked;
     int m_lookups = 0;
     // The shuffle pick's draw while set; else the secure source.
     std::function<int(int count)> m_shuffleDraw;
@@ -110,6 +115,7 @@ void AudioManagerTest::init()
     m_catalogueArt.reset();
     m_lookups = 0;
     m_artLookups = 0;
+    m_artAsked.clear();
     m_shuffleDraw = nullptr;
     startEngine(QStringLiteral("audiomanager"));
 }
@@ -123,8 +129,9 @@ void AudioManagerTest::customize(AudioManager::Services &services)
     services.shuffleDraw = [this](int count) {
         return m_shuffleDraw ? m_shuffleDraw(count) : int(QRandomGenerator::system()->bounded(quint32(count)));
     };
-    services.fetchArtwork = [this](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> {
+    services.fetchArtwork = [this](const QString &artist, const QString &title) -> QCoro::Task<std::optional<QByteArray>> {
         ++m_artLookups;
+        m_artAsked.append(artist + u'|' + title);
         co_return m_catalogueArt;
     };
     services.fetchTrackDurationScored = [this](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
@@ -1027,6 +1034,41 @@ void AudioManagerTest::artSourcesInOrder()
     }(m_manager.get(), song, &got));
     run(0);
     QCOMPARE(got.value_or(QByteArray()), art);
+}
+
+void AudioManagerTest::catalogueIsAskedByTheTagsOnly_data()
+{
+    QTest::addColumn<QString>("titleTag");
+    QTest::addColumn<QString>("artistTag");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addRow("no tags") << QString() << QString() << QStringList();
+    QTest::addRow("unreadable tags") << QStringLiteral("-") << QString() << QStringList();
+    QTest::addRow("an artist tag only") << QString() << QStringLiteral("Nova Reyes") << QStringList();
+    QTest::addRow("a title tag only") << QStringLiteral("Paper Boats") << QString() << QStringList{QStringLiteral("|Paper Boats")};
+    QTest::addRow("both tags") << QStringLiteral("Paper Boats") << QStringLiteral("Nova Reyes")
+                               << QStringList{QStringLiteral("Nova Reyes|Paper Boats")};
+}
+
+// The file name says "Band - Tune": the catalogue hears only what the tags say, never the name.
+void AudioManagerTest::catalogueIsAskedByTheTagsOnly()
+{
+    QFETCH(QString, titleTag);
+    QFETCH(QString, artistTag);
+    QFETCH(QStringList, asked);
+    const QString song = file(QStringLiteral("Band - Tune.mp3"));
+    audio::FileTags read;
+    read.readable = titleTag != QStringLiteral("-");
+    if (!titleTag.isEmpty() && read.readable)
+        read.title = titleTag;
+    if (!artistTag.isEmpty())
+        read.artist = artistTag;
+    m_tags.insert(song, audio::AudioMetadataService::combine(song, read));
+    std::optional<QByteArray> got;
+    watch([](AudioManager *manager, QString file, std::optional<QByteArray> *out) -> QCoro::Task<void> {
+        *out = co_await manager->art().extractArt(file);
+    }(m_manager.get(), song, &got));
+    run(0);
+    QCOMPARE(m_artAsked, asked);
 }
 
 void AudioManagerTest::playerErrorReloadsTheFile()

@@ -1005,6 +1005,12 @@ void CentralDownloadManagerTest::onlyMediaIsSavedAsMedia_data()
                                               << Failures::kWebPageType;
     QTest::addRow("page as video/mp4") << QStringLiteral("video") << ScriptedResponse::ok(page, "video/mp4")
                                        << Failures::kWebPageBytes;
+    const QByteArray commentFirst = "<!-- error 403 --><HTML><body>Sign in to watch</body></HTML>" + QByteArray(2000, ' ');
+    QTest::addRow("page opening with a comment, as video/mp4")
+        << QStringLiteral("video") << ScriptedResponse::ok(commentFirst, "video/mp4") << Failures::kWebPageBytes;
+    QTest::addRow("page opening with a script, as audio/mpeg")
+        << QStringLiteral("audio") << ScriptedResponse::ok("<script>location='/login'</script>" + QByteArray(2000, ' '), "audio/mpeg")
+        << Failures::kWebPageBytes;
     QTest::addRow("playlist as video/mp4") << QStringLiteral("video") << ScriptedResponse::ok(playlist, "video/mp4")
                                            << Failures::kNotMedia;
     QTest::addRow("playlist as audio/mpeg") << QStringLiteral("audio") << ScriptedResponse::ok(playlist, "audio/mpeg")

@@ -161,6 +161,8 @@ private slots:
     void tilesAndCardsShowTheirArtwork();
     void hostileCatalogueArtHoldsNoTile_data();
     void hostileCatalogueArtHoldsNoTile();
+    void localArtworkIsAskedByTheTagsOnly_data();
+    void localArtworkIsAskedByTheTagsOnly();
     void ownCoversComeThroughTheTrackArtProvider();
     void trackArtProviderAnswersKnownTracksOnly_data();
     void trackArtProviderAnswersKnownTracksOnly();
@@ -927,6 +929,8 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     QDir().mkpath(dir);
     const QString tune = dir + QStringLiteral("/Band - Tune.mp3");
     QVERIFY(testsupport::makeTone(tune, 2));
+    // The catalogue is asked by the tags alone.
+    QVERIFY(testsupport::writeTags(tune, {QStringLiteral("Tune"), QStringLiteral("Band"), std::nullopt, QByteArray()}));
     m_web->serve("/tunecover.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::blue).rgb(), 8), "image/png"));
     m_web->serve("/itunes/search",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"),
@@ -971,7 +975,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     state(page)->setProperty("tabIndex", 1);
     QQuickItem *favourites = findItem(page, QStringLiteral("favouritesList"));
     QTRY_VERIFY(favourites->isVisible());
-    // The file's title and artist come from its name once read.
+    // The file's title and artist come from its tags once read.
     QQuickItem *title = nullptr;
     QTRY_VERIFY((title = itemWithText(favourites, QStringLiteral("tileTitle"), QStringLiteral("Tune"))));
     QQuickItem *tile = title->parentItem()->parentItem();
@@ -1035,6 +1039,8 @@ void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile()
     const QString name = QStringLiteral("Hostile ") + QString::number(QTest::currentDataTag() ? qHash(QByteArray(QTest::currentDataTag())) : 0);
     const QString song = dir + QStringLiteral("/Painter - ") + name + QStringLiteral(".mp3");
     QVERIFY(testsupport::makeTone(song, 1));
+    // The catalogue is asked by a file's tags only.
+    QVERIFY(testsupport::writeTags(song, {name, QStringLiteral("Painter"), std::nullopt, QByteArray()}));
     const QByteArray path = "/hostile/" + QByteArray::number(qHash(name)) + ".png";
     m_web->serve(path, testsupport::ScriptedResponse::ok(picture, "image/png"));
     m_web->serve("/itunes/search",
@@ -1069,6 +1075,78 @@ void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile()
     QCOMPARE(art->property("status").toInt() == 1, shown);
     if (shown)
         QCOMPARE(art->property("implicitWidth").toInt(), 96);
+}
+
+void AudioLibraryPageTest::localArtworkIsAskedByTheTagsOnly_data()
+{
+    QTest::addColumn<bool>("recentCard");
+    QTest::addColumn<QString>("titleTag");
+    QTest::addColumn<QString>("artistTag");
+    QTest::addColumn<bool>("asked");
+    for (const bool card : {false, true}) {
+        const char *where = card ? "recent card" : "file tile";
+        QTest::addRow("%s, no tags", where) << card << QString() << QString() << false;
+        QTest::addRow("%s, an artist tag only", where) << card << QString() << QStringLiteral("Nova Reyes") << false;
+        QTest::addRow("%s, a title tag only", where) << card << QStringLiteral("Paper Boats") << QString() << true;
+        QTest::addRow("%s, both tags", where) << card << QStringLiteral("Paper Boats") << QStringLiteral("Nova Reyes") << true;
+    }
+}
+
+// A local file named "Band - Tune" without a cover, on a file tile and on a recent card (whose
+// record holds the name the player showed): the catalogue hears the tags and never the name.
+void AudioLibraryPageTest::localArtworkIsAskedByTheTagsOnly()
+{
+    QFETCH(bool, recentCard);
+    QFETCH(QString, titleTag);
+    QFETCH(QString, artistTag);
+    QFETCH(bool, asked);
+    // Each row its own words: the service remembers what it was asked.
+    static int row = 0;
+    const QString mark = QStringLiteral(" %1").arg(++row);
+    if (!titleTag.isEmpty())
+        titleTag += mark;
+    const QString dir = m_root + QStringLiteral("/untagged/") + QString::fromLatin1(QTest::currentDataTag()).replace(u',', u'_');
+    QVERIFY(QDir().mkpath(dir));
+    const QString tune = dir + QStringLiteral("/Band - Tune.mp3");
+    QVERIFY(testsupport::makeTone(tune, 1));
+    testsupport::TestTags tags;
+    if (!titleTag.isEmpty())
+        tags.title = titleTag;
+    if (!artistTag.isEmpty())
+        tags.artist = artistTag;
+    QVERIFY(testsupport::writeTags(tune, tags));
+    // A tagged file after it: once its lookup is seen, the first one's would have been too.
+    const QString later = dir + QStringLiteral("/later.mp3");
+    QVERIFY(testsupport::makeTone(later, 1));
+    QVERIFY(testsupport::writeTags(later, {QStringLiteral("Harbour Lights") + mark, QStringLiteral("Ida Fenn"), std::nullopt, QByteArray()}));
+    // Both read ahead, so that the states' own reads answer at once and in order.
+    testsupport::awaitTask(audio::AudioMetadataService::instance().read(tune));
+    testsupport::awaitTask(audio::AudioMetadataService::instance().read(later));
+    m_web->clearRequests();
+
+    const auto show = [recentCard](const QString &path) {
+        auto state = std::make_unique<library::TrackArtworkState>();
+        state->setRecentCard(recentCard);
+        if (recentCard) {
+            audio::LibraryTrack track = audio::LibraryTrack::local(path);
+            track.title = QStringLiteral("Tune");
+            track.artist = QStringLiteral("Band");
+            state->setTrack(track.toJson().toVariantMap());
+        } else {
+            state->setFile(path);
+        }
+        state->componentComplete();
+        return state;
+    };
+    const auto first = show(tune);
+    QVERIFY(recentCard || first->metadataRead());
+    const auto second = show(later);
+    const auto terms = [this] { return termsAsked(*m_web, "/itunes/search").join(u'\n'); };
+    QTRY_VERIFY_WITH_TIMEOUT(terms().contains(QStringLiteral("Harbour Lights") + mark), 15000);
+    const QString sent = terms();
+    QVERIFY2(!sent.contains(QStringLiteral("Band")) && !sent.contains(QStringLiteral("Tune")), qPrintable(sent));
+    QCOMPARE(sent.contains(QStringLiteral("Paper Boats") + mark), asked);
+    QVERIFY2(artistTag.isEmpty() || !asked || sent.contains(artistTag), qPrintable(sent));
 }
 
 // A favourite file with its own large cover: its tile shows the tag reader's small cover, asked by

@@ -122,7 +122,14 @@ void FileTypeSnifferTest::pageOrPlaylist_data()
     QTest::addRow("page after a byte-order mark") << QByteArray("\xEF\xBB\xBF<!doctype html>") << true;
     QTest::addRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:10,\na.ts") << true;
     QTest::addRow("playlist after a byte-order mark") << QByteArray("\xEF\xBB\xBF\n#extm3u\n") << true;
+    QTest::addRow("comment first") << QByteArray("<!-- saved from url --><html>") << true;
+    QTest::addRow("script first") << QByteArray("<script>location='/login'</script>") << true;
+    QTest::addRow("a table") << QByteArray("\n<TABLE border=1>") << true;
+    QTest::addRow("a paragraph") << QByteArray("<p>Gone</p>") << true;
+    QTest::addRow("a link") << QByteArray("<a href=/x>x</a>") << true;
+    QTest::addRow("a tag that only starts like one") << QByteArray("<pre>") << false;
     QTest::addRow("svg") << QByteArray("<?xml version=\"1.0\"?><svg>") << false;
+    QTest::addRow("bare svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\">") << false;
     QTest::addRow("mp4") << QByteArray("\0\0\0\x18" "ftypmp42", 12) << false;
     QTest::addRow("mp3 tag") << QByteArray("ID3\x04\0\0") << false;
     QTest::addRow("nothing") << QByteArray() << false;
