@@ -70,16 +70,6 @@ QString ModernSearchBarState::extensionIconSource(const QString &address)
     return QStringLiteral("data:image/%1;base64,").arg(QString::fromLatin1(format)) + QString::fromLatin1(bytes.toBase64());
 }
 
-bool ModernSearchBarState::isSecure(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("https://"));
-}
-
-bool ModernSearchBarState::isNotSecure(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("http://"), Qt::CaseInsensitive);
-}
-
 QString ModernSearchBarState::pillLabel(const QString &address)
 {
     if (address.isEmpty() || address.startsWith(QLatin1StringView("about:")))
