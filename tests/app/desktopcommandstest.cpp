@@ -25,6 +25,8 @@
 #include <QQmlComponent>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace corvane;
 using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
@@ -69,6 +71,7 @@ private slots:
     void everyShortcutDoesItsWork();
     void editMenuActsOnTheFocusedPage_data();
     void editMenuActsOnTheFocusedPage();
+    void reopenedTabComesBackWhereItWas();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -547,6 +550,49 @@ void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage()
 
     QTRY_COMPARE(state(), after);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+}
+
+// A tab closed from its chip's close button comes back with the key where it was in the strip, in
+// front, and the strip shows it there.
+void DesktopCommandsWindowTest::reopenedTabComesBackWhereItWas()
+{
+    browser::PlatformBrowserPageState *p = page();
+    p->pageTabs()->addNewTab(url("/three"));
+    QVERIFY(waitForPage(p->activeTab(), u"Three"_s));
+    p->pageTabs()->switchTab(1);
+    QTRY_COMPARE(p->currentIndex(), 1);
+    // The visible items of a name in the strip, left to right.
+    const auto inStrip = [this](const QString &name) {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                found.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+        });
+        return found;
+    };
+    const auto titles = [&] {
+        QStringList shown;
+        for (QQuickItem *chip : inStrip(u"tabChip"_s))
+            shown.append(chip->property("title").toString());
+        return shown;
+    };
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
+    QTRY_COMPARE(inStrip(u"tabClose"_s).size(), 3);
+    QVERIFY(clickItem(inStrip(u"tabClose"_s).at(1)));
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Three"_s}));
+
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(p->tabs()->count(), 3);
+    QCOMPARE(p->currentIndex(), 1);
+    QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)
