@@ -24,6 +24,7 @@
 #include <QMetaEnum>
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ private slots:
     void editMenuActsOnTheFocusedPage_data();
     void editMenuActsOnTheFocusedPage();
     void reopenedTabComesBackWhereItWas();
+    void wheelZoomIsThePageZoom();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -593,6 +595,40 @@ void DesktopCommandsWindowTest::reopenedTabComesBackWhereItWas()
     QCOMPARE(p->currentIndex(), 1);
     QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
     QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
+}
+
+// Ctrl with the wheel over the page moves the one page zoom, as the zoom keys do (a touchpad's small
+// turns add up to a notch): the figure the menu shows follows, the page shows it, the engine keeps
+// its own zoom at 1, and Ctrl+0 puts the page back.
+void DesktopCommandsWindowTest::wheelZoomIsThePageZoom()
+{
+    webview::QuickWebViewController *view = viewOf(page()->activeTab());
+    QVERIFY(view && view->viewItem());
+    QQuickItem *item = view->viewItem();
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const auto wheel = [&](int turn) {
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+    };
+    const auto pageZoom = [&] { return evaluate(view, u"String(document.documentElement.style.zoom || '1')"_s); };
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
+    wheel(120);
+    QTRY_COMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    wheel(60);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    wheel(60);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 120);
+    QTRY_COMPARE(pageZoom(), u"\"1.2\""_s);
+    wheel(-120);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    QCOMPARE(item->property("zoomFactor").toReal(), 1.0);
+
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_0, Qt::ControlModifier);
+    QTRY_COMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
+    QTRY_COMPARE(pageZoom(), u"\"1\""_s);
+    QCOMPARE(item->property("zoomFactor").toReal(), 1.0);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)
