@@ -116,6 +116,7 @@ void BrowserTab::setController(webview::IWebViewController *controller)
                 setTitle(m_controller->title());
         });
         connect(controller, &C::progressChanged, this, [this] { setProgress(m_controller->progress()); });
+        connect(controller, &C::securityChanged, this, &BrowserTab::securityChanged);
         connect(controller, &C::pageStarted, this, &BrowserTab::handlePageStarted);
         connect(controller, &C::pageFinished, this, [this](const QUrl &url, bool ok) {
             setLoading(false);
@@ -124,6 +125,7 @@ void BrowserTab::setController(webview::IWebViewController *controller)
         });
     }
     emit controllerChanged();
+    emit securityChanged();
 }
 
 void BrowserTab::handlePageStarted(const QUrl &url)

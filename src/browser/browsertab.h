@@ -29,6 +29,10 @@ class BrowserTab : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(corvane::webview::IWebViewController *controller READ controller NOTIFY controllerChanged)
+    // The security marker's two words, from the view's own account of the shown document (neither:
+    // the marker shows nothing).
+    Q_PROPERTY(bool isSecure READ isSecure NOTIFY securityChanged)
+    Q_PROPERTY(bool isNotSecure READ isNotSecure NOTIFY securityChanged)
     Q_PROPERTY(QStringList navTrail READ navTrail NOTIFY navTrailChanged)
     Q_PROPERTY(int trailIndex READ trailIndex NOTIFY navTrailChanged)
 public:
@@ -62,6 +66,9 @@ public:
     bool isLoading() const { return m_loading; }
     double progress() const { return m_progress; }
     webview::IWebViewController *controller() const { return m_controller; }
+    webview::PageSecurity security() const { return m_controller ? m_controller->security() : webview::PageSecurity::None; }
+    bool isSecure() const { return security() == webview::PageSecurity::Secure; }
+    bool isNotSecure() const { return security() == webview::PageSecurity::NotSecure; }
     QStringList navTrail() const { return m_trail; }
     // The address shown for an extension page loaded from a copy (its served form or its wrapper):
     // while the view reports about:blank the tab shows it; any other address clears it.
@@ -86,6 +93,7 @@ signals:
     void loadingChanged();
     void progressChanged();
     void controllerChanged();
+    void securityChanged();
     void navTrailChanged();
     // A page of this tab finished loading (ok false: it failed).
     void pageFinished(const QString &url, const QString &title, bool ok);

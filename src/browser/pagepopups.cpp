@@ -52,8 +52,8 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
     // The engine's word alone is not enough (it trusts what it was sent), nor is a press the user
     // made elsewhere in the window: the press or key must have reached this tab's view.
     // With pop-up blocking turned off, a page may open windows without the user's action.
-    const bool mayOpen = !settings::BrowserPrefs::instance().blockPopups()
-        || (engineUserInitiated && m_page->hadRecentUserGesture(opener->id()));
+    const bool asked = engineUserInitiated && m_page->hadRecentUserGesture(opener->id());
+    const bool mayOpen = !settings::BrowserPrefs::instance().blockPopups() || asked;
     // The engine names a window the opener wrote into before it showed "about:blank#blocked".
     const bool empty = url.isEmpty() || url.scheme() == QLatin1StringView("about");
     bool allowed = false;
@@ -63,6 +63,12 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
         allowed = mayOpen; // a blank window is the page's to fill: only on the user's action, unless pop-ups are allowed
     else
         allowed = mayOpen || permission == SitePermissionState::Grant;
+    if (allowed && !asked) {
+        int &opened = m_unaskedOpens[opener->id()];
+        allowed = !m_openedUnasked.contains(opener->id()) && opened < unaskedWindowLimit;
+        if (allowed)
+            ++opened;
+    }
     if (!allowed) {
         qCInfo(lcBrowser) << "a pop-up without the user's gesture was blocked";
         m_page->countBlockedPopup();
@@ -70,7 +76,9 @@ void PagePopups::handleNewWindowRequest(BrowserTab *opener, const QUrl &url, boo
         tellBlocked(opener, openerUrl);
         return;
     }
-    openWindowChild(opener, url, webview::BrowserAuthPolicy::isIdentityProviderUrl(url));
+    BrowserTab *child = openWindowChild(opener, url, webview::BrowserAuthPolicy::isIdentityProviderUrl(url));
+    if (child && !asked)
+        m_openedUnasked.insert(child->id());
 }
 
 void PagePopups::tellBlocked(const BrowserTab *opener, const QUrl &openerUrl)

@@ -104,6 +104,13 @@ private:
     std::function<QString()> m_signInHint;
     // The pages whose refused pop-up the user was told of (tab id and address): once per page.
     QSet<QString> m_toldBlocked;
+    // Windows a tab's pages opened of their own accord (pop-up blocking off, or the site allowed), by
+    // the opener's tab id, and the tabs so opened. A tab opens a few of its own accord, and a window
+    // so opened opens none (a page opening windows in a loop, or itself again and again, would fill
+    // the window with tabs until the program ran out of memory); on the user's action, any number.
+    static constexpr int unaskedWindowLimit = 5;
+    QHash<QString, int> m_unaskedOpens;
+    QSet<QString> m_openedUnasked;
 };
 
 } // namespace corvane::browser

@@ -88,6 +88,11 @@ BrowserTab *PageTabs::insertTab(int index, BrowserTab *tab, bool makeCurrent)
 
 BrowserTab *PageTabs::addNewTab(const QString &initialUrl, bool isIncognito)
 {
+    return openTabAt(m_tabs->count(), initialUrl, isIncognito);
+}
+
+BrowserTab *PageTabs::openTabAt(int index, const QString &initialUrl, bool isIncognito)
+{
     if (!mounted())
         return nullptr;
     QString url = initialUrl.trimmed();
@@ -98,7 +103,7 @@ BrowserTab *PageTabs::addNewTab(const QString &initialUrl, bool isIncognito)
     auto *tab = new BrowserTab(kNewTabTitle, url, options);
     tab->setParent(parent());
     m_page->ensureController(tab);
-    insertTab(m_tabs->count(), tab, true);
+    insertTab(std::clamp(index, 0, m_tabs->count()), tab, true);
     m_page->markUserInitiatedLoad(tab->id());
     m_page->loadInTab(tab, url);
     if (!isIncognito)
@@ -189,7 +194,7 @@ void PageTabs::closeTab(int index)
         return;
     const int wasCurrent = m_current;
     BrowserTab *tab = m_tabs->take(index);
-    rememberClosed(tab);
+    rememberClosed(tab, index);
     m_page->forgetTab(tab);
     m_childOpens.removeIf([&](const ChildOpen &o) { return o.childId == tab->id(); });
     const bool wasPrivate = tab->isIncognito();
@@ -207,12 +212,12 @@ void PageTabs::closeTab(int index)
     emit m_signals.ordinaryTabsChanged();
 }
 
-void PageTabs::rememberClosed(const BrowserTab *tab)
+void PageTabs::rememberClosed(const BrowserTab *tab, int index)
 {
     // A private tab leaves nothing behind, not even in the list of closed tabs.
     if (tab->isIncognito() || tab->isAuthPopup() || tab->url().isEmpty() || tab->url() == QLatin1StringView("about:blank"))
         return;
-    m_recentlyClosed.append({tab->url(), tab->title()});
+    m_recentlyClosed.append({tab->url(), tab->title(), index});
     if (m_recentlyClosed.size() > recentlyClosedCap)
         m_recentlyClosed.removeFirst();
     emit recentlyClosedChanged();
@@ -293,7 +298,8 @@ BrowserTab *PageTabs::reopenClosedTab()
         return nullptr;
     const ClosedTab closed = m_recentlyClosed.takeLast();
     emit recentlyClosedChanged();
-    BrowserTab *tab = addNewTab(closed.url, false);
+    // Back where it was, or at the end when the strip has grown shorter since.
+    BrowserTab *tab = openTabAt(closed.index, closed.url, false);
     if (tab && !closed.title.isEmpty())
         tab->setTitle(closed.title);
     return tab;

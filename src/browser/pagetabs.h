@@ -119,6 +119,7 @@ private:
     struct ClosedTab {
         QString url;
         QString title;
+        int index = 0; // its place in the strip when it closed
     };
     struct ChildOpen {
         QString openerId;
@@ -129,7 +130,9 @@ private:
 
     bool mounted() const { return m_page->isMounted(); }
     void setCurrent(int index);
-    void rememberClosed(const BrowserTab *tab);
+    void rememberClosed(const BrowserTab *tab, int index);
+    // A new tab of the address (the home page when empty) at index, made current and loading.
+    BrowserTab *openTabAt(int index, const QString &initialUrl, bool isIncognito);
     void settleAfterClose(int index, int wasCurrent);
     void watchPrivateTab(BrowserTab *tab);
 

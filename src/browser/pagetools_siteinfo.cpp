@@ -97,7 +97,7 @@ void PageTools::showSiteInfoSheet()
     QVariantMap info{
         {QStringLiteral("host"), host},
         {QStringLiteral("displayHost"), displayHost},
-        {QStringLiteral("secure"), address.startsWith(QLatin1StringView("https://"))},
+        {QStringLiteral("secure"), tab->isSecure()},
         {QStringLiteral("isPrivate"), tab->isIncognito()},
         // A private tab asks for no icon: none of its sites lands in the icon cache.
         {QStringLiteral("faviconUrl"), tab->isIncognito() ? QString() : settings::siteIconPage(host)},

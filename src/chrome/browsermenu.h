@@ -70,6 +70,8 @@ public:
 
     struct Snapshot {
         QString tabUrl;
+        // The tab's own word that its shown page is secure (not read off the address).
+        bool isSecure = false;
         bool isDesktopMode = false;
         bool isAdBlockEnabled = false;
         bool isBottomNavEnabled = false;
@@ -87,7 +89,7 @@ public:
     bool canGoBack() const { return m_snap.canGoBack; }
     bool canGoForward() const { return m_snap.canGoForward; }
     QString chipHost() const;
-    bool chipSecure() const { return m_snap.tabUrl.startsWith(QLatin1StringView("https://")); }
+    bool chipSecure() const { return m_snap.isSecure; }
     QString tabCountText() const { return tabCountText(m_snap.tabCount); }
     static QString tabCountText(int count);
 

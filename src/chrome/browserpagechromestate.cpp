@@ -420,6 +420,7 @@ BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     BrowserTab *tab = page->activeTab();
     snap.tabUrl = tab ? tab->url() : QString();
+    snap.isSecure = tab && tab->isSecure();
     snap.isDesktopMode = prefs.forceDesktop();
     snap.isAdBlockEnabled = page->adBlocking()->adBlockEnabled();
     snap.isBottomNavEnabled = navigation::NavigationPrefs::instance().bottomNavEnabled();

@@ -61,16 +61,6 @@ QString ModernSearchBarState::extensionIconSource(const QString &address) const
     return extension ? extension->iconSource() : QString();
 }
 
-bool ModernSearchBarState::isSecure(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("https://"));
-}
-
-bool ModernSearchBarState::isNotSecure(const QString &address)
-{
-    return address.startsWith(QLatin1StringView("http://"), Qt::CaseInsensitive);
-}
-
 QString ModernSearchBarState::pillLabel(const QString &address)
 {
     if (address.isEmpty() || address.startsWith(QLatin1StringView("about:")))

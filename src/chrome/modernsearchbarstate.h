@@ -34,10 +34,6 @@ public:
     Q_INVOKABLE static QString pillLabel(const QString &address);
     // Some path segment is an extension id (32 letters a to p).
     Q_INVOKABLE static bool looksLikeExtensionPath(const QString &address);
-    // The shield is closed for https only.
-    Q_INVOKABLE static bool isSecure(const QString &address);
-    // A page over plain http: the bar says "Not secure" and draws no lock.
-    Q_INVOKABLE static bool isNotSecure(const QString &address);
 
 signals:
     void showFullUrlChanged();

@@ -8,6 +8,7 @@
 #include "desktop/tasks.h"
 #include "desktop/windowswindowchrome.h"
 #include "settings/browserprefs.h"
+#include "webview/webviewhost.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -38,10 +39,9 @@ QCoro::Task<> windowCall(QCoro::Task<> task, const char *what)
     }
 }
 
-void zoomBy(int delta)
+void zoomBy(int steps)
 {
-    auto &prefs = settings::BrowserPrefs::instance();
-    prefs.setTextZoomPercent(delta == 0 ? 100 : std::clamp(prefs.textZoomPercent() + delta, 50, 200));
+    webview::WebViewHost::stepPageZoom(steps);
 }
 
 } // namespace
@@ -249,9 +249,9 @@ bool DesktopPageCommands::runAppCommand(const QString &command, browser::Platfor
         if (s.quitApp)
             s.quitApp();
     } else if (is(command, "zoom_in")) {
-        zoomBy(10);
+        zoomBy(1);
     } else if (is(command, "zoom_out")) {
-        zoomBy(-10);
+        zoomBy(-1);
     } else if (is(command, "zoom_reset")) {
         zoomBy(0);
     } else if (const auto key = editKeyOf(command)) {

@@ -31,6 +31,22 @@ PageErrorKind pageErrorKindFor(int netError)
     return PageErrorKind::Generic;
 }
 
+namespace {
+
+// What a document at url that the engine shows tells of its connection. complete: it is the whole
+// document of that address (not a load stopped on its way, which may leave the one before shown).
+PageSecurity shownSecurity(const QUrl &url, bool insecureContent, bool complete)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("http"))
+        return PageSecurity::NotSecure;
+    if (scheme == QLatin1StringView("https") && complete)
+        return insecureContent ? PageSecurity::NotSecure : PageSecurity::Secure;
+    return PageSecurity::None;
+}
+
+} // namespace
+
 IWebViewController::IWebViewController(const QString &tabId, QObject *parent)
     : QObject(parent)
     , m_tabId(tabId)
@@ -196,16 +212,37 @@ void IWebViewController::setError(PageErrorKind kind, const QString &description
     emit pageErrorChanged();
 }
 
+void IWebViewController::setSecurity(PageSecurity security)
+{
+    if (m_security == security)
+        return;
+    m_security = security;
+    emit securityChanged();
+}
+
+void IWebViewController::noteInsecureContent()
+{
+    m_insecureContent = true;
+    if (m_security == PageSecurity::Secure)
+        setSecurity(PageSecurity::NotSecure);
+}
+
 void IWebViewController::noteLoadStarted(const QUrl &url)
 {
+    // Until the new document has loaded, nothing is said about it (and nothing of the one before).
+    m_insecureContent = false;
+    setSecurity(PageSecurity::None);
     setError(PageErrorKind::None, {}, {});
     noteProgress(0);
     setLoading(true);
     emit pageStarted(url);
 }
 
-void IWebViewController::noteLoadSucceeded(const QUrl &url)
+void IWebViewController::noteLoadSucceeded(const QUrl &url, bool ownDocument)
 {
+    // A certificate the engine did not trust fails the load, so a loaded https document is one the
+    // engine trusted.
+    setSecurity(ownDocument ? PageSecurity::None : shownSecurity(url, m_insecureContent, true));
     noteProgress(1);
     setLoading(false);
     // A load allocates and frees a great deal in this process too (its requests, frames and scripts).
@@ -218,6 +255,13 @@ void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString
     noteProgress(1);
     setLoading(false);
     platform::MemoryTrim::instance().request();
+    // A page that never loaded shows no marker, and a certificate the engine refused is said to be
+    // not secure. An answer with an error status is a document shown like any other; a stopped load
+    // may show part of one, or still the one before it.
+    if (domainIsNetwork)
+        setSecurity(pageErrorKindFor(code) == PageErrorKind::Certificate ? PageSecurity::NotSecure : PageSecurity::None);
+    else
+        setSecurity(shownSecurity(url, m_insecureContent, code != NetError::Aborted));
     if (domainIsNetwork) {
         const PageErrorKind kind = pageErrorKindFor(code);
         if (kind != PageErrorKind::None) {

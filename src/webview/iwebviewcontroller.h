@@ -38,6 +38,7 @@ class IWebViewController : public QObject {
     Q_PROPERTY(QString pageErrorText READ pageErrorText NOTIFY pageErrorChanged)
     Q_PROPERTY(QString pageErrorDescription READ pageErrorDescription NOTIFY pageErrorChanged)
     Q_PROPERTY(QUrl pageErrorUrl READ pageErrorUrl NOTIFY pageErrorChanged)
+    Q_PROPERTY(corvane::webview::PageSecurity security READ security NOTIFY securityChanged)
 public:
     using ChannelHandler = std::function<void(const ChannelMessage &)>;
     using NavigationDelegate = std::function<bool(const NavigationRequest &)>;
@@ -61,6 +62,8 @@ public:
     QString pageErrorText() const;
     QString pageErrorDescription() const { return m_errorDescription; }
     QUrl pageErrorUrl() const { return m_errorUrl; }
+    // The one word on the shown document's connection every security marker reads.
+    PageSecurity security() const { return m_security; }
     // Whether the view is there to take commands (a script to a view that is gone fails).
     virtual bool isViewAlive() const = 0;
 
@@ -189,6 +192,7 @@ signals:
     void progressChanged();
     void historyChanged();
     void pageErrorChanged();
+    void securityChanged();
     void pageStarted(const QUrl &url);
     void pageFinished(const QUrl &url, bool ok);
     void resourceError(int code, const QString &description);
@@ -216,11 +220,21 @@ protected:
     void noteHistory(bool canGoBack, bool canGoForward);
     void noteProgress(double fraction);
     void noteLoadStarted(const QUrl &url);
-    void noteLoadSucceeded(const QUrl &url);
+    // ownDocument: the document is the program's own (HTML it handed over), whatever its address.
+    void noteLoadSucceeded(const QUrl &url, bool ownDocument = false);
     // A failed main-frame load; code is the engine's net error, domainIsNetwork false for HTTP statuses.
     void noteLoadFailed(const QUrl &url, int code, const QString &description, bool domainIsNetwork);
+    // The shown document had something come in the clear (a script, a picture or a frame over
+    // http): it is no longer secure, until the next document.
+    void noteInsecureContent();
     // Records (or, with None, clears) the page error an implementation found out itself.
-    void notePageError(PageErrorKind kind, const QString &description, const QUrl &url) { setError(kind, description, url); }
+    // An error shown over the page leaves nothing for the security marker to tell.
+    void notePageError(PageErrorKind kind, const QString &description, const QUrl &url)
+    {
+        setError(kind, description, url);
+        if (kind != PageErrorKind::None)
+            setSecurity(PageSecurity::None);
+    }
     void deliverChannelMessage(const QString &channel, const QString &payload,
                                ScriptWorld world = ScriptWorld::Application);
 
@@ -230,6 +244,7 @@ protected:
 private:
     void setLoading(bool loading);
     void setError(PageErrorKind kind, const QString &description, const QUrl &url);
+    void setSecurity(PageSecurity security);
 
     QString m_tabId;
     QUrl m_url;
@@ -241,6 +256,8 @@ private:
     PageErrorKind m_errorKind = PageErrorKind::None;
     QString m_errorDescription;
     QUrl m_errorUrl;
+    PageSecurity m_security = PageSecurity::None;
+    bool m_insecureContent = false;
     QStringList m_channels;
     QHash<QString, ChannelHandler> m_handlers;
     NavigationDelegate m_delegate;

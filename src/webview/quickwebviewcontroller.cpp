@@ -107,9 +107,17 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     m_channel->registerObject(PageChannels::WorldMail, mail);
     rebuildBootstrap();
     connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
-    if (profile)
+    if (profile) {
         connect(profile, &WebProfile::insecureContentAllowedChanged, this,
                 &QuickWebViewController::insecureContentAllowedChanged);
+        // The request says which page it is for, not which view: every view of that site counts it.
+        if (RequestInterceptor *requests = profile->interceptor()) {
+            connect(requests, &RequestInterceptor::insecureRequest, this, [this](const QUrl &page) {
+                if (page.scheme() == url().scheme() && page.host() == url().host() && page.port() == url().port())
+                    noteInsecureContent();
+            });
+        }
+    }
 }
 
 bool QuickWebViewController::insecureContentAllowed() const
@@ -632,7 +640,7 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
         noteLoadStarted(url);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
-        noteLoadSucceeded(url);
+        noteLoadSucceeded(url, ownHtml);
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         noteLoadFailed(url, NetError::Aborted, errorString, false);

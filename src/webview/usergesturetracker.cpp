@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "webview/logging.h"
 #include "webview/quickwebviewcontroller.h"
+#include "webview/webviewhost.h"
 
 #include <QInputEvent>
 #include <QQuickWindow>
@@ -185,6 +186,41 @@ UserGestureTracker *WebInputArea::tracker() const
     return m_controller ? controller()->gestureTracker() : nullptr;
 }
 
+bool WebInputArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || (event->type() != QEvent::Wheel && event->type() != QEvent::NativeGesture))
+        return QQuickItem::eventFilter(watched, event);
+    auto *input = static_cast<QSinglePointEvent *>(event);
+    if (!isVisible() || !contains(mapFromScene(input->scenePosition())))
+        return false;
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            return false;
+        // One step a notch of the wheel (120); a touchpad's small turns add up to one.
+        m_wheelTurn += wheel->angleDelta().y();
+        for (; m_wheelTurn >= 120; m_wheelTurn -= 120)
+            WebViewHost::stepPageZoom(1);
+        for (; m_wheelTurn <= -120; m_wheelTurn += 120)
+            WebViewHost::stepPageZoom(-1);
+        return true;
+    }
+    auto *gesture = static_cast<QNativeGestureEvent *>(event);
+    if (gesture->gestureType() == Qt::BeginNativeGesture || gesture->gestureType() == Qt::EndNativeGesture) {
+        m_pinchScale = 0;
+        return false;
+    }
+    if (gesture->gestureType() != Qt::ZoomNativeGesture)
+        return false;
+    // A pinch that grows the page a tenth is one step.
+    m_pinchScale += gesture->value();
+    for (; m_pinchScale >= 0.1; m_pinchScale -= 0.1)
+        WebViewHost::stepPageZoom(1);
+    for (; m_pinchScale <= -0.1; m_pinchScale += 0.1)
+        WebViewHost::stepPageZoom(-1);
+    return true;
+}
+
 bool WebInputArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
 {
     Q_UNUSED(item)
@@ -198,8 +234,13 @@ bool WebInputArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
 
 void WebInputArea::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    if (change == ItemSceneChange && value.window) {
-        if (UserGestureTracker *t = tracker())
+    if (change == ItemSceneChange) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = value.window;
+        if (m_window)
+            m_window->installEventFilter(this);
+        if (UserGestureTracker *t = tracker(); t && value.window)
             t->watchWindow(value.window);
     }
     QQuickItem::itemChange(change, value);

@@ -101,10 +101,17 @@ signals:
 
 protected:
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
+    // The window's wheel and pinch over this area with zoom meant (Ctrl held, or a pinch) move the
+    // page zoom instead of reaching the engine, which would zoom the page by itself.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     QPointer<QObject> m_controller;
+    QPointer<QQuickWindow> m_window;
+    // What the wheel (in eighths of a degree) and a pinch (in scale) have turned short of a step.
+    int m_wheelTurn = 0;
+    qreal m_pinchScale = 0;
 };
 
 } // namespace corvane::webview

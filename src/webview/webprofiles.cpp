@@ -81,6 +81,9 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
         hook(info);
     if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         emit pageRequested();
+    else if (info.requestUrl().scheme() == QLatin1StringView("http")
+             && info.firstPartyUrl().scheme() == QLatin1StringView("https"))
+        emit insecureRequest(info.firstPartyUrl());
 }
 
 bool RequestInterceptor::isLoopbackHost(const QString &host)

@@ -52,6 +52,9 @@ public:
 signals:
     // Every hook has seen a main-frame request: it goes out now (or was blocked).
     void pageRequested();
+    // A document of page (an https address) asked for something over plain http, which the engine
+    // let go out (the engine itself stops what mixed-content blocking refuses, before this sees it).
+    void insecureRequest(const QUrl &page);
 
 private:
     struct Pending {

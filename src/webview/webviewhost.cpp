@@ -312,6 +312,12 @@ void WebViewHost::refreshPopupMarkers()
     }
 }
 
+void WebViewHost::stepPageZoom(int steps)
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    prefs.setTextZoomPercent(steps == 0 ? 100 : std::clamp(prefs.textZoomPercent() + steps * pageZoomStep, 50, 200));
+}
+
 QString WebViewHost::popupMarkerScript(SitePermissionState state, bool blockPopups)
 {
     // The pop-up rules of the browser page, as the page's shim can tell them apart: a blocked site

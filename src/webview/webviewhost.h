@@ -56,6 +56,13 @@ public:
     // Sets the page's pop-up marker from the stored pop-up permission and the blocking switch.
     static QString popupMarkerScript(settings::SitePermissionState state, bool blockPopups);
 
+    // The page zoom, one value for every page (the text-zoom preference, which the menu and the page
+    // chrome read and apply): the zoom keys and the engine's own zoom gestures over a page (Ctrl with
+    // the wheel, a pinch) move it by steps of 10 % between 50 % and 200 %; no step puts it back at
+    // 100 %. The engine never zooms a page by itself.
+    static constexpr int pageZoomStep = 10;
+    static void stepPageZoom(int steps);
+
     // The script that keeps media of the given sites (normalised hosts) from starting by itself.
     static QString autoplayBlockScript(const QStringList &hosts);
 

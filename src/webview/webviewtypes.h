@@ -34,6 +34,14 @@ Q_ENUM_NS(EngineFeature)
 enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic, HttpsUnavailable };
 Q_ENUM_NS(PageErrorKind)
 
+// What the page shown says about its connection, as the security marker of the address bar tells
+// it. Secure: the document loaded over TLS that the engine trusted, and nothing it loaded since
+// came in the clear. NotSecure: a plain http document, a secure one that loaded something over
+// http, or a certificate the engine refused. None: nothing to tell (loading, never loaded, the
+// program's own pages, a failure of another kind).
+enum class PageSecurity { None, Secure, NotSecure };
+Q_ENUM_NS(PageSecurity)
+
 // The answer of a script run with result: the JSON text of the script's value.
 struct ScriptResult {
     bool ok = false;

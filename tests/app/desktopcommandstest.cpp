@@ -24,6 +24,9 @@
 #include <QMetaEnum>
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -69,6 +72,8 @@ private slots:
     void everyShortcutDoesItsWork();
     void editMenuActsOnTheFocusedPage_data();
     void editMenuActsOnTheFocusedPage();
+    void reopenedTabComesBackWhereItWas();
+    void wheelZoomIsThePageZoom();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -547,6 +552,83 @@ void DesktopCommandsWindowTest::editMenuActsOnTheFocusedPage()
 
     QTRY_COMPARE(state(), after);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+}
+
+// A tab closed from its chip's close button comes back with the key where it was in the strip, in
+// front, and the strip shows it there.
+void DesktopCommandsWindowTest::reopenedTabComesBackWhereItWas()
+{
+    browser::PlatformBrowserPageState *p = page();
+    p->pageTabs()->addNewTab(url("/three"));
+    QVERIFY(waitForPage(p->activeTab(), u"Three"_s));
+    p->pageTabs()->switchTab(1);
+    QTRY_COMPARE(p->currentIndex(), 1);
+    // The visible items of a name in the strip, left to right.
+    const auto inStrip = [this](const QString &name) {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                found.append(item);
+            queue.append(item->childItems());
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+        });
+        return found;
+    };
+    const auto titles = [&] {
+        QStringList shown;
+        for (QQuickItem *chip : inStrip(u"tabChip"_s))
+            shown.append(chip->property("title").toString());
+        return shown;
+    };
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
+    QTRY_COMPARE(inStrip(u"tabClose"_s).size(), 3);
+    QVERIFY(clickItem(inStrip(u"tabClose"_s).at(1)));
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Three"_s}));
+
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(p->tabs()->count(), 3);
+    QCOMPARE(p->currentIndex(), 1);
+    QVERIFY(waitForPage(p->tabs()->at(1), u"Two"_s));
+    QTRY_COMPARE(titles(), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
+}
+
+// Ctrl with the wheel over the page moves the one page zoom, as the zoom keys do (a touchpad's small
+// turns add up to a notch): the figure the menu shows follows, the page shows it, the engine keeps
+// its own zoom at 1, and Ctrl+0 puts the page back.
+void DesktopCommandsWindowTest::wheelZoomIsThePageZoom()
+{
+    webview::QuickWebViewController *view = viewOf(page()->activeTab());
+    QVERIFY(view && view->viewItem());
+    QQuickItem *item = view->viewItem();
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const auto wheel = [&](int turn) {
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+    };
+    const auto pageZoom = [&] { return evaluate(view, u"String(document.documentElement.style.zoom || '1')"_s); };
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
+    wheel(120);
+    QTRY_COMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    wheel(60);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    wheel(60);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 120);
+    QTRY_COMPARE(pageZoom(), u"\"1.2\""_s);
+    wheel(-120);
+    QCOMPARE(BrowserPrefs::instance().textZoomPercent(), 110);
+    QCOMPARE(item->property("zoomFactor").toReal(), 1.0);
+
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_0, Qt::ControlModifier);
+    QTRY_COMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
+    QTRY_COMPARE(pageZoom(), u"\"1\""_s);
+    QCOMPARE(item->property("zoomFactor").toReal(), 1.0);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)

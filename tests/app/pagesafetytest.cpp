@@ -34,6 +34,8 @@ private slots:
     void init() { reset(); }
     void cleanup() { closePage(); }
     void noInputPopupChainOpensNoTab();
+    void pageOpensOnlyAFewWindowsOfItsOwnAccord_data();
+    void pageOpensOnlyAFewWindowsOfItsOwnAccord();
     void clickedWindowOpenReachesItsOpener();
     void windowsAPageOpensAndWritesInto_data();
     void windowsAPageOpensAndWritesInto();
@@ -63,6 +65,43 @@ void PageSafetyTest::noInputPopupChainOpensNoTab()
     QCOMPARE(navigation::TabManagementService::instance().count(), 1);
     QTRY_VERIFY(settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::Popups)
                 >= before + 5);
+}
+
+void PageSafetyTest::pageOpensOnlyAFewWindowsOfItsOwnAccord_data()
+{
+    QTest::addColumn<bool>("blocking"); // the pop-up blocking switch
+    QTest::addColumn<bool>("granted");  // the site's own pop-up permission
+    QTest::addRow("pop-up blocking off") << false << false;
+    QTest::addRow("the site allowed") << true << true;
+}
+
+// Where a page may open windows without the user, its tab opens a few, and none of those opens one of
+// its own: a page opening windows in a loop, each of which opens again, fills no window with tabs.
+// Every refusal is counted as a blocked pop-up.
+void PageSafetyTest::pageOpensOnlyAFewWindowsOfItsOwnAccord()
+{
+    QFETCH(bool, blocking);
+    QFETCH(bool, granted);
+    settings::BrowserPrefs::instance().setBlockPopups(blocking);
+    const auto blockAgain = qScopeGuard([] { settings::BrowserPrefs::instance().setBlockPopups(true); });
+    if (granted)
+        settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
+                                                                settings::SitePermissionState::Grant);
+    m_server.serve("/flood", ScriptedResponse::ok(html("Flood", "<script>for (var i = 0; i < 12; i++)"
+                                                                " window.open('/spawn?' + i, '_blank');</script>"),
+                                                  "text/html"));
+    m_server.serve("/spawn", ScriptedResponse::ok(html("Spawn", "<script>window.open('/again', '_blank');</script>"),
+                                                  "text/html"));
+    m_server.serve("/again", ScriptedResponse::ok(html("Again", "<p>again</p>"), "text/html"));
+    QVERIFY(openPage(url("/flood")));
+    BrowserTab *opener = page()->activeTab();
+    QVERIFY(waitForPage(opener, u"Flood"_s));
+    // Seven of the twelve refused, then the window each of the five opened ones asked for.
+    QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 12, 30000);
+    QCOMPARE(page()->tabs()->count(), 6);
+    for (int i = 1; i < 6; ++i)
+        QVERIFY(waitForPage(page()->tabs()->at(i), u"Spawn"_s));
+    QCOMPARE(m_server.requestCount("/again"), 0);
 }
 
 // reaches its opener through window.opener.

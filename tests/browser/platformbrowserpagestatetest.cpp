@@ -67,6 +67,8 @@ private slots:
     void childTabPlacementAndInheritance();
     void childTabDedupeWithinWindow();
     void closeSwitchAndReopen();
+    void reopenedTabTakesItsOldPlace_data();
+    void reopenedTabTakesItsOldPlace();
     void reorderKeepsTheActiveTab();
     void privateTabsAreNeverRecorded();
     void gesturesComeOnlyFromInputAndMarks();
@@ -184,6 +186,49 @@ void PlatformBrowserPageStateTest::childTabDedupeWithinWindow()
     f.clock.advance(200);
     QVERIFY(f.state.pageTabs()->openChildTab(QStringLiteral("https://b.test/"), opener) != child);
     QCOMPARE(f.state.tabs()->count(), 3);
+}
+
+void PlatformBrowserPageStateTest::reopenedTabTakesItsOldPlace_data()
+{
+    QTest::addColumn<QStringList>("opened"); // the strip's hosts ("blank": a blank tab)
+    QTest::addColumn<QList<int>>("closed");  // the places closed, in order
+    QTest::addColumn<QList<int>>("places");  // where each reopened tab is, in the order reopened
+    QTest::addColumn<QStringList>("strip");  // the hosts when all are back
+    const QStringList four{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::addRow("the first") << four << QList<int>{0} << QList<int>{0} << four;
+    QTest::addRow("one in the middle") << four << QList<int>{2} << QList<int>{2} << four;
+    QTest::addRow("the last") << four << QList<int>{3} << QList<int>{3} << four;
+    QTest::addRow("two at one place") << four << QList<int>{1, 1} << QList<int>{1, 1} << four;
+    QTest::addRow("two from the end") << four << QList<int>{3, 2} << QList<int>{2, 3} << four;
+    // A blank tab leaves nothing to reopen: the strip is shorter than when the last one closed.
+    QTest::addRow("its place past a shorter strip") << QStringList{u"a"_s, u"blank"_s, u"c"_s, u"d"_s} << QList<int>{3, 1}
+                                                    << QList<int>{2} << QStringList{u"a"_s, u"c"_s, u"d"_s};
+}
+
+// A closed tab comes back where it was in the strip (at its end when the strip has grown shorter),
+// and becomes the active one.
+void PlatformBrowserPageStateTest::reopenedTabTakesItsOldPlace()
+{
+    QFETCH(QStringList, opened);
+    QFETCH(QList<int>, closed);
+    QFETCH(QList<int>, places);
+    QFETCH(QStringList, strip);
+    Fixture f;
+    for (const QString &host : opened)
+        f.state.pageTabs()->addNewTab(host == u"blank"_s ? u"about:blank"_s : u"https://%1.test/"_s.arg(host));
+    for (const int at : closed)
+        f.state.pageTabs()->closeTab(at);
+    for (const int place : places) {
+        BrowserTab *again = f.state.pageTabs()->reopenClosedTab();
+        QVERIFY(again);
+        QCOMPARE(f.state.tabs()->indexOf(again), place);
+        QCOMPARE(f.state.activeTab(), again);
+    }
+    QVERIFY(!f.state.pageTabs()->reopenClosedTab());
+    QStringList hosts;
+    for (int i = 0; i < f.state.tabs()->count(); ++i)
+        hosts.append(QUrl(f.state.tabs()->at(i)->url()).host().section(u'.', 0, 0));
+    QCOMPARE(hosts, strip);
 }
 
 void PlatformBrowserPageStateTest::closeSwitchAndReopen()

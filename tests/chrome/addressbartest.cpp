@@ -189,7 +189,8 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon_data()
 }
 
 // The leading marker of an extension's page is that extension's icon, 17 pixels with rounded
-// corners; anything else, an icon that does not decode included, keeps the shield.
+// corners, even where the tab says the page is secure; anything else, an icon that does not decode
+// included, keeps the shield.
 void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
 {
     QFETCH(QString, address);
@@ -214,7 +215,8 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
 
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
-    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("address"), address}})));
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("address"), address}, {QStringLiteral("secure"), true}})));
     QVERIFY2(bar, qPrintable(component.errorString()));
     bar->setParentItem(m_window->contentItem());
     if (text.isEmpty())
@@ -270,8 +272,8 @@ void AddressBarTest::theBarShowsHostsAsTheyCanBeTrusted_data()
                                             << true;
 }
 
-// The host at rest is in Unicode only when it passes the look-alike rules; the marker before it is a
-// lock for https and the "Not secure" warning for http.
+// The host at rest is in Unicode only when it passes the look-alike rules; the marker before it is
+// what the tab says of the page (a lock, or the "Not secure" warning), whatever the host looks like.
 void AddressBarTest::theBarShowsHostsAsTheyCanBeTrusted()
 {
     QFETCH(QString, address);
@@ -282,7 +284,8 @@ void AddressBarTest::theBarShowsHostsAsTheyCanBeTrusted()
     settings::BrowserPrefs::instance().setShowFullUrl(false);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Chrome\nModernSearchBar { width: 400 }", QUrl());
-    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("address"), address}})));
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("address"), address}, {QStringLiteral("secure"), !notSecure}, {QStringLiteral("notSecure"), notSecure}})));
     QVERIFY2(bar, qPrintable(component.errorString()));
     bar->setParentItem(m_window->contentItem());
     QTRY_COMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), text);

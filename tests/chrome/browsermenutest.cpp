@@ -336,20 +336,24 @@ void BrowserMenuTest::chipAndCounter_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("loadedSecure"); // the tab's word on the shown page
     QTest::addColumn<bool>("secure");
-    QTest::addRow("https with www") << "https://www.example.com/x" << "example.com" << true;
-    QTest::addRow("about:blank") << "about:blank" << "about:blank" << false;
-    QTest::addRow("plain http") << "http://site.test/" << "site.test" << false;
+    QTest::addRow("https with www") << "https://www.example.com/x" << "example.com" << true << true;
+    QTest::addRow("https that never loaded") << "https://www.example.com/x" << "example.com" << false << false;
+    QTest::addRow("about:blank") << "about:blank" << "about:blank" << false << false;
+    QTest::addRow("plain http") << "http://site.test/" << "site.test" << false << false;
 }
 
 void BrowserMenuTest::chipAndCounter()
 {
     QFETCH(QString, url);
     QFETCH(QString, host);
+    QFETCH(bool, loadedSecure);
     QFETCH(bool, secure);
     BrowserMenu menu;
     BrowserMenu::Snapshot s = snapshot();
     s.tabUrl = url;
+    s.isSecure = loadedSecure;
     menu.setSnapshot(s, {});
     QCOMPARE(menu.chipHost(), host);
     QCOMPARE(menu.chipSecure(), secure);

@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/tlsidentity.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -41,6 +39,7 @@ using namespace corvane::platform;
 using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedHttpServer;
 using corvane::testsupport::ScriptedResponse;
+using corvane::testsupport::TlsIdentity;
 
 namespace {
 QByteArray fileContents(const QString &path)
@@ -1201,22 +1200,11 @@ private slots:
     void untrustedCertificateIsRefused()
     {
         QTemporaryDir dir;
-        const QString key = dir.filePath(QStringLiteral("key.pem"));
-        const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert,
-                       u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        const std::optional<TlsIdentity> identity = TlsIdentity::make(dir.path());
+        if (!identity)
             QSKIP("openssl cannot make a certificate here");
-        QFile certFile(cert);
-        QFile keyFile(key);
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
-        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
         QSslServer server;
-        server.setSslConfiguration(tls);
+        server.setSslConfiguration(identity->serverConfiguration());
         QVERIFY(server.listen(QHostAddress::LocalHost));
         int served = 0;
         connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server, &served] {

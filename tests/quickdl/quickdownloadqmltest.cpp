@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <unistd.h>
@@ -246,6 +247,8 @@ void QuickDownloadQmlTest::initTestCase()
 
 void QuickDownloadQmlTest::init()
 {
+    // The screen and what it opens bind without a loop (a popup placed by its own height was one).
+    QTest::failOnWarning(QRegularExpression(u"Binding loop"_s));
     m_clock = std::make_unique<platform::FakeClock>();
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -162,11 +163,24 @@ ScriptedHttpServer::~ScriptedHttpServer()
 
 bool ScriptedHttpServer::listen(const QHostAddress &address) { return m_server->listen(address, 0); }
 
+void ScriptedHttpServer::useTls(const QSslConfiguration &tls)
+{
+    Q_ASSERT(!m_server->isListening());
+    delete m_server;
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    // A connection is handed over once its handshake is done.
+    connect(server, &QSslServer::pendingConnectionAvailable, this, &ScriptedHttpServer::handleNewConnection);
+    m_server = server;
+    m_tls = true;
+}
+
 quint16 ScriptedHttpServer::port() const { return m_server->serverPort(); }
 
 QUrl ScriptedHttpServer::url(const QByteArray &path) const
 {
-    return QUrl(QStringLiteral("http://%1:%2%3")
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
                     .arg(m_server->serverAddress().toString())
                     .arg(port())
                     .arg(QString::fromLatin1(path)));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -111,8 +112,11 @@ public:
 
     // 127.0.0.1 unless told otherwise (another loopback address, 127.0.0.2, makes a second "host").
     bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    // Before listen: every connection is TLS with the given server side (TlsIdentity makes one), and
+    // url() says https. A client that refuses the certificate gets no answer and is not recorded.
+    void useTls(const QSslConfiguration &tls);
     quint16 port() const;
-    // http://<address>:<port><path>; path may carry a query.
+    // http://<address>:<port><path> (https:// with TLS); path may carry a query.
     QUrl url(const QByteArray &path = "/") const;
 
     // Path matching ignores the query string.
@@ -145,6 +149,7 @@ private:
     ScriptedResponse pick(const RecordedRequest &request);
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QHash<QByteArray, QList<ScriptedResponse>> m_queued;
     QHash<QByteArray, ScriptedResponse> m_served;
     Handler m_handler;

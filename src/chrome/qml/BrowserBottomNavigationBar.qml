@@ -195,6 +195,8 @@ Item {
                                     dark: root.dark
                                     tint: root.glyphColor
                                     currentUrl: root.page && root.page.activeTab ? root.page.activeTab.url : ""
+                                    secure: root.page !== null && root.page.activeTab !== null && root.page.activeTab.isSecure
+                                    notSecure: root.page !== null && root.page.activeTab !== null && root.page.activeTab.isNotSecure
                                     history: root.page && root.page.library ? root.page.library.history : []
                                     onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }
                                     onLongPressed: root.chromeState.openCustomizeToolbarRoot()

@@ -393,6 +393,8 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 dark: root.dark
                 address: toolbar.active ? toolbar.active.url : ""
+                secure: toolbar.active !== null && toolbar.active.isSecure
+                notSecure: toolbar.active !== null && toolbar.active.isNotSecure
                 bookmarked: root.page !== null && root.page.currentBookmarked
                 history: root.page && root.page.library ? root.page.library.history : []
                 onSubmitted: function(text) { root.chromeState.onTitleSubmitted(text) }

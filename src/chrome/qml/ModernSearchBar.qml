@@ -16,9 +16,11 @@ Rectangle {
     objectName: "modernSearchBar"
 
     property string address
-    property bool secure: bar.isSecure(root.address)
-    // A plain http page says so in the bar, where a lock would otherwise stand.
-    readonly property bool notSecure: bar.isNotSecure(root.address)
+    // What the shown page's view says of its connection (the tab's own word, never read off the
+    // address): a lock when secure; "Not secure" where the lock would stand when not; nothing
+    // otherwise (loading, never loaded, the program's own pages).
+    property bool secure: false
+    property bool notSecure: false
     readonly property color warningColor: root.dark ? "#F28B82" : "#C5221F"
     property bool bookmarked: false
     property bool dark: false
@@ -245,7 +247,7 @@ Rectangle {
             }
             ShieldLock {
                 objectName: "addressShield"
-                visible: !extensionIcon.visible && !root.notSecure
+                visible: !extensionIcon.visible && root.secure && !root.notSecure
                 anchors.centerIn: parent
                 size: 17
                 secure: root.secure

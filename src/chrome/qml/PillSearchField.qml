@@ -25,7 +25,11 @@ Item {
     readonly property alias panel: panel
     readonly property bool editing: field.activeFocus
     readonly property bool isPage: root.currentUrl !== "" && !root.currentUrl.startsWith("about:")
-    readonly property bool secure: root.currentUrl.startsWith("https://")
+    // The tab's own word on the shown page's connection: the shield is green and locked when secure,
+    // amber and open when not, and the search glyph stands there when neither is said.
+    property bool secure: false
+    property bool notSecure: false
+    readonly property bool marked: root.isPage && (root.secure || root.notSecure)
     readonly property string label: rules.pillLabel(root.currentUrl)
     // The chrome's size rule: glyphs 4 and texts 2 larger on a tablet-sized screen.
     readonly property bool tablet: Math.min(Screen.width, Screen.height) >= 600
@@ -104,7 +108,7 @@ Item {
         spacing: 8
         ShieldLock {
             objectName: "pillShield"
-            visible: root.isPage && !root.editing
+            visible: root.marked && !root.editing
             size: root.iconSize(18)
             secure: root.secure
             shieldColor: root.secure ? "#22C55E" : "#F59E0B"
@@ -112,7 +116,7 @@ Item {
         }
         GlyphIcon {
             objectName: "pillSearchGlyph"
-            visible: !root.isPage || root.editing
+            visible: !root.marked || root.editing
             glyph: PlatformGlyphs.search
             size: root.iconSize(20)
             color: root.tint

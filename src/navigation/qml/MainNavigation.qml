@@ -398,7 +398,8 @@ Item {
         properties: ({objectName: "downloadCompletePopup", width: Qt.binding(() => Math.min(root.width - 32, 560))})
         onCreated: function(popup) {
             popup.x = Qt.binding(() => (root.width - popup.width) / 2)
-            popup.y = Qt.binding(() => root.height - popup.height - 24)
+            // By the height its content asks for (the height it takes once placed follows its place).
+            popup.y = Qt.binding(() => root.height - popup.implicitHeight - 24)
             popup.shareRequested.connect(path => DownloadsRouter.shareFile(path))
             popup.folderRequested.connect(() => DownloadsRouter.openDownloadsFolder())
         }

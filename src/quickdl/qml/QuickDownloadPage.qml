@@ -898,7 +898,9 @@ Page {
         id: completePopup
         objectName: "downloadCompletePopup"
         x: (root.width - width) / 2
-        y: root.height - height - 24
+        // By the height its content asks for: the height the popup takes once placed follows its
+        // place, which would move it again.
+        y: root.height - implicitHeight - 24
         width: Math.min(root.width - 32, 560)
         onShareRequested: function(path) { DownloadsRouter.shareFile(path) }
         onFolderRequested: DownloadsRouter.downloadsScreenRequested()
