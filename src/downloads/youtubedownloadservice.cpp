@@ -618,12 +618,15 @@ QVariantMap previewFormat(const QVariantList &muxed, const QVariantList &formats
 
 } // namespace
 
-QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId)
+QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId,
+                                                                                   std::optional<platform::CancelToken> operation)
 {
     Attempt attempt;
-    const std::shared_ptr<videosite::Sorvex> client = m_client;
+    std::shared_ptr<videosite::Sorvex> client = m_client;
     if (!client)
         co_return attempt;
+    if (operation)
+        client = std::make_shared<videosite::Sorvex>(*client, *operation);
     try {
         const videosite::Video video = co_await client->videos.get(videosite::VideoId(videoId));
         const videosite::StreamManifest manifest = co_await client->videos.streams.getManifest(videosite::VideoId(videoId), ytClientChain());
@@ -646,7 +649,9 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
         attempt.resolution = resolution;
     } catch (...) {
         attempt.error = failureTextOf(std::current_exception());
-        qCWarning(lcDownloads) << "Video-site resolution of" << videoId << "failed:" << *attempt.error;
+        // A cancelled operation's reads end as closed; that is no failure of the site.
+        if (!operation || !operation->isCancelled())
+            qCWarning(lcDownloads) << "Video-site resolution of" << videoId << "failed:" << *attempt.error;
     }
     co_return attempt;
 }
@@ -779,10 +784,10 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
 }
 
 QCoro::Task<QString> YoutubeDownloadService::getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType,
-                                                               QString videoId)
+                                                               QString videoId, std::optional<platform::CancelToken> operation)
 {
     m_videoInfoCache.remove(videoId);
-    const Attempt attempt = co_await fetchFromSorvex(videoId);
+    const Attempt attempt = co_await fetchFromSorvex(videoId, operation);
     if (!attempt.resolution)
         co_return currentUrl;
     const QVariantList formats = attempt.resolution->allFormats;
@@ -1098,7 +1103,9 @@ QCoro::Task<QVariantList> YoutubeDownloadService::formatsWithAudio(platform::Can
         }
         if (token.isCancelled())
             throw DownloadCancelledException();
-        const Attempt attempt = co_await fetchFromSorvex(videoId);
+        const Attempt attempt = co_await fetchFromSorvex(videoId, token);
+        if (token.isCancelled())
+            throw DownloadCancelledException();
         if (attempt.resolution)
             co_return attempt.resolution->allFormats;
     }
@@ -1235,7 +1242,7 @@ QCoro::Task<void> YoutubeDownloadService::downloadFileResilient(platform::Cancel
         co_await pause;
         if (token.isCancelled())
             throw DownloadCancelledException();
-        const QString fresh = co_await getFreshVideoUrl(url, qualityNum, streamType, videoId);
+        const QString fresh = co_await getFreshVideoUrl(url, qualityNum, streamType, videoId, token);
         if (fresh == url) {
             tryDelete(target);
             std::rethrow_exception(failure);
@@ -1469,14 +1476,15 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
 {
     co_await ensureInitialized();
     checkCircuitBreaker();
-    const std::shared_ptr<videosite::Sorvex> client = m_client;
-    if (!client)
+    if (!m_client)
         co_return {};
     const std::optional<QString> id = extractPlaylistId(cleanYouTubeUrl(link));
     if (!id || id->isEmpty())
         co_return {};
     const platform::CancelToken token = cancel.value_or(platform::CancelToken());
     Operation operation(this, token);
+    // The listing's own reads: its cancel stops them and no one else's.
+    const auto client = std::make_shared<videosite::Sorvex>(*m_client, token);
     QVariantList items;
     try {
         auto videos = client->playlists.getVideos(*id);
@@ -1492,18 +1500,20 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
             co_return items;
         }
     } catch (...) {
-        qCWarning(lcDownloads) << "Playlist listing failed:" << failureTextOf(std::current_exception());
+        // A cancelled listing's reads end as closed: what was listed by then is its answer.
+        if (!token.isCancelled())
+            qCWarning(lcDownloads) << "Playlist listing failed:" << failureTextOf(std::current_exception());
     }
-    if (!token.isCancelled()) {
-        try {
-            const QVariantList scraped = co_await scrapePlaylistItems(*id);
-            if (!scraped.isEmpty()) {
-                qCInfo(lcDownloads) << "Playlist" << *id << "scraped" << scraped.size() << "items";
-                co_return scraped;
-            }
-        } catch (...) {
-            qCWarning(lcDownloads) << "Playlist page failed:" << failureTextOf(std::current_exception());
+    if (token.isCancelled())
+        co_return items;
+    try {
+        const QVariantList scraped = co_await scrapePlaylistItems(*id);
+        if (!scraped.isEmpty()) {
+            qCInfo(lcDownloads) << "Playlist" << *id << "scraped" << scraped.size() << "items";
+            co_return scraped;
         }
+    } catch (...) {
+        qCWarning(lcDownloads) << "Playlist page failed:" << failureTextOf(std::current_exception());
     }
     if (const auto seed = seedVideoIdFromPlaylistId(*id)) {
         try {

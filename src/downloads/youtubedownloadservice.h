@@ -184,8 +184,11 @@ private:
     void checkCircuitBreaker();
     void recordFailure();
     void recordSuccess();
-    QCoro::Task<Attempt> fetchFromSorvex(QString videoId);
-    QCoro::Task<QString> getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType, QString videoId);
+    // operation, when given, is the running operation's token: its cancel stops these reads, and
+    // only these, on the shared client.
+    QCoro::Task<Attempt> fetchFromSorvex(QString videoId, std::optional<platform::CancelToken> operation = std::nullopt);
+    QCoro::Task<QString> getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType, QString videoId,
+                                          std::optional<platform::CancelToken> operation = std::nullopt);
     std::optional<QVariantMap> validCache(const QString &videoId) const;
 
     quint64 beginOperation(const platform::CancelToken &token);

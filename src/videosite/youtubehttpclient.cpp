@@ -58,7 +58,22 @@ YoutubeHttpClient::YoutubeHttpClient(std::unique_ptr<platform::HttpClient> inner
         m_inner = std::make_unique<platform::HttpClient>();
 }
 
+YoutubeHttpClient::YoutubeHttpClient(std::shared_ptr<platform::HttpClient> inner, std::nullptr_t)
+    : m_inner(std::move(inner))
+{
+}
+
 YoutubeHttpClient::~YoutubeHttpClient() { close(); }
+
+std::unique_ptr<YoutubeHttpClient> YoutubeHttpClient::forOperation(const platform::CancelToken &operation) const
+{
+    std::unique_ptr<YoutubeHttpClient> view(new YoutubeHttpClient(m_inner, nullptr));
+    YoutubeHttpClient *const closing = view.get();
+    // Each fires at once when its token is cancelled already.
+    m_closeToken.onCancelled(closing, [closing](const QString &) { closing->close(); });
+    operation.onCancelled(closing, [closing](const QString &) { closing->close(); });
+    return view;
+}
 
 void YoutubeHttpClient::close()
 {
@@ -162,7 +177,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::head(const QUrl &url, con
     co_return response;
 }
 
-QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers)
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers,
+                                                            qint64 bodyLimit)
 {
     platform::HttpRequest request;
     request.url = url;
@@ -170,7 +186,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, con
     request.body = body;
     request.headers = headers;
     // send() fails when the client was closed while the answer was on its way.
-    const platform::HttpResponse response = co_await send(request);
+    const platform::HttpResponse response = co_await send(request, bodyLimit);
     co_return response;
 }
 
@@ -195,7 +211,7 @@ QCoro::Task<QString> YoutubeHttpClient::postString(const QUrl &url, const Json &
     request.body = encodeJson(body).toUtf8();
     request.headers = headers;
     // send() fails when the client was closed while the answer was on its way.
-    const platform::HttpResponse response = co_await send(request);
+    const platform::HttpResponse response = co_await send(request, kMaxJsonBytes);
     validateResponse(request, response);
     co_return decodeBody(response);
 }
@@ -230,8 +246,9 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/browse"));
     url.setQuery(QStringLiteral("key=") + site::browseKey());
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
-        const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
-        QCoro::Task<Json> reading = readOffThread(m_readStop, [response] { return decodeJson(decodeBody(response)); });
+        const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers, kMaxJsonBytes);
+        const platform::ReadStop stop = m_readStop;
+        QCoro::Task<Json> reading = readOffThread(stop, [response, stop] { return decodeJson(decodeBody(response), stop); });
         const Json decoded = co_await reading;
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));

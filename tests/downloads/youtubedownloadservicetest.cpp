@@ -916,6 +916,38 @@ private slots:
         QCOMPARE(next.state->value->size(), 3);
     }
 
+    // One listing's cancel stops its own read on the shared client, however long the site holds
+    // the answer, and the other listing's read goes on to its end.
+    void cancelStopsOnlyItsOwnListingsRead()
+    {
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", playlistItem("sssssssssss")), "text/html"));
+        const QByteArray firstPage = playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1"));
+        auto held = ScriptedResponse::ok(continuationAnswer(playlistItem("ccccccccccc")), "application/json");
+        held.gate = std::make_shared<testsupport::ResponseGate>();
+        for (int listing = 0; listing < 2; ++listing) {
+            m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(firstPage, "application/json"));
+            m_fake->enqueue(kWeb, kBrowsePath, held);
+        }
+        const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
+        platform::CancelToken first;
+        Running<QVariantList> cancelled(m_service->resolveYouTubePlaylist(link, first));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 2);
+        Running<QVariantList> other(m_service->resolveYouTubePlaylist(link, platform::CancelToken()));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 4);
+        first.cancel();
+        QTRY_VERIFY(cancelled.done());
+        QVERIFY2(cancelled.state->value, qPrintable(cancelled.state->failure));
+        QCOMPARE(cancelled.state->value->size(), 2);
+        QVERIFY(!other.done());
+        QCOMPARE(m_service->runningOperations(), 1);
+        held.gate->open();
+        QVERIFY(drive(other));
+        QVERIFY2(other.state->value, qPrintable(other.state->failure));
+        QCOMPARE(other.state->value->size(), 3);
+        QCOMPARE(pageScrapes(), 0);
+        QCOMPARE(m_fake->requestCount(kWeb, kBrowsePath), 4);
+    }
+
     // The summary: from the client, else from the public page, else from the mix's seed video.
     void playlistSummary_data()
     {
