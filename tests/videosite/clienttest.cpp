@@ -734,6 +734,21 @@ private slots:
         QVERIFY(empty.searchContent().isEmpty());
     }
 
+    // The watch page's scripts (configuration, player response, initial data) are read once, by
+    // readScripts() on the page getter's worker; a later caller on the UI thread takes what it kept.
+    void watchPageScriptsAreReadBeforeTheyAreAsked()
+    {
+        const auto page = WatchPage::parse(corvane::platform::HtmlDocument::parse(QString::fromUtf8(
+                                               VideoSiteFake::watchPage("{\"videoDetails\":{\"title\":\"T\"}}", "{\"k\":1}"))),
+                                           {});
+        page->readScripts();
+        const int decoded = StringUtility::decodeCount();
+        QCOMPARE(page->ytCfg().value("STS", 0), 20123);
+        QVERIFY(page->playerResponse().root().contains("videoDetails"));
+        QCOMPARE(encodeJson(page->initialDataJson()), u"{\"k\":1}"_s);
+        QCOMPARE(StringUtility::decodeCount(), decoded);
+    }
+
     // ---- captions ----
 
     void captions()
