@@ -163,10 +163,10 @@ std::optional<CueList> LrcLyricsService::cuesFromAnswer(const QByteArray &body, 
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title)
+QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title, platform::CancelToken cancel)
 {
     const QString query = queryFor(title);
-    if (query.isEmpty())
+    if (query.isEmpty() || cancel.isCancelled())
         co_return std::nullopt;
     registerHost();
     QUrl url = platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/search"));
@@ -177,9 +177,12 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     request.headers = {{"accept", "application/json"}, {"user-agent", "Corvane/1.0 (lyrics-lookup)"}};
     // Connecting and the response head share one limit here: the client times the head only.
     request.connectTimeoutMs = 10000;
+    request.cancel = cancel;
     auto fetching = fetchCapped(request, kMaxBodyBytes);
     const CappedFetch fetched = co_await std::move(fetching);
     const platform::HttpResult &result = fetched.result;
+    if (cancel.isCancelled())
+        co_return std::nullopt;
     if (!result.ok()) {
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << result.error().message;
         co_return std::nullopt;
@@ -194,6 +197,8 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
         return std::make_pair(std::move(read), why);
     });
     const auto [cues, error] = co_await reading;
+    if (cancel.isCancelled())
+        co_return std::nullopt;
     if (!error.isEmpty())
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << error;
     co_return cues;

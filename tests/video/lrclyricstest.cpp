@@ -37,6 +37,7 @@ private slots:
     void fetch_data();
     void fetch();
     void stalledServerGivesNothing();
+    void cancelledLookupGivesNothingAtOnce();
 
 private:
     ScriptedHttpServer m_server;
@@ -179,6 +180,34 @@ void LrcLyricsTest::stalledServerGivesNothing()
     QVERIFY(!found);
     // A title that cleans to nothing asks nothing.
     QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral(" (Official Video) "))));
+    QCOMPARE(m_server.requests().size(), 1);
+}
+
+// The asker's cancel (its track or screen gone) ends the lookup at once, its request with it,
+// however long the server holds the answer; a lookup cancelled before it starts asks nothing.
+void LrcLyricsTest::cancelledLookupGivesNothingAtOnce()
+{
+    platform::FakeClock clock;
+    m_server.clearRequests();
+    auto held = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]late"}])", "application/json");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    m_server.enqueue("/api/search", held);
+    platform::CancelToken cancel;
+    bool done = false;
+    std::optional<CueList> found = CueList{};
+    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel).then([&](std::optional<CueList> cues) {
+        found = std::move(cues);
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    QCOMPARE(m_server.openConnections(), 1);
+    QVERIFY(!done);
+    cancel.cancel();
+    QTRY_VERIFY(done);
+    QVERIFY(!found);
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    QVERIFY(!held.gate->isOpen());
+    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel)));
     QCOMPARE(m_server.requests().size(), 1);
 }
 
