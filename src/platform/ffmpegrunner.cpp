@@ -2,12 +2,14 @@
 
 #include "platform/logging.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace corvane::platform {
 
@@ -357,18 +359,28 @@ QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milli
     request.arguments = QStringList{QStringLiteral("-print_format"), QStringLiteral("json"),
                                     QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                                     QStringLiteral("-i"), input};
-    FfprobeResult result;
+    request.maxOutputBytes = FfprobeResult::kMaxOutputBytes;
     auto running = run(std::move(request));
-    result.run = co_await running;
-    if (result.run.ok()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);
-        if (doc.isObject())
-            result.json = doc.object();
-        else
-            result.run.errorText = QStringLiteral("unreadable ffprobe output: ") + error.errorString();
-    }
+    FfmpegResult ran = co_await running;
+    // The file's tags are outside input: the document is read on a worker.
+    QFuture<FfprobeResult> reading = QtConcurrent::run(&FfprobeResult::read, std::move(ran));
+    FfprobeResult result = co_await reading;
     co_return result;
+}
+
+FfprobeResult FfprobeResult::read(FfmpegResult run)
+{
+    FfprobeResult result;
+    result.run = std::move(run);
+    if (!result.run.ok())
+        return result;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);
+    if (doc.isObject())
+        result.json = doc.object();
+    else
+        result.run.errorText = QStringLiteral("unreadable ffprobe output: ") + error.errorString();
+    return result;
 }
 
 } // namespace corvane::platform

@@ -132,12 +132,20 @@ private:
 
 // What ffprobe said about an input.
 struct FfprobeResult {
+    // The most of ffprobe's answer that is read: the format and streams of any real file take
+    // kilobytes; a file's own tags (which it prints) are what could make it longer.
+    static constexpr qsizetype kMaxOutputBytes = 4 * 1024 * 1024;
+
     FfmpegResult run;
     // The parsed "-print_format json" document ("format" and "streams"); empty on failure.
     QJsonObject json;
     bool ok() const { return run.ok() && !json.isEmpty(); }
     // format.duration in seconds, when ffprobe knows it.
     std::optional<double> durationSeconds() const;
+
+    // The result of a finished run: its output read as the JSON document, or the reason it could
+    // not be (errorText). probe() runs it on a worker.
+    static FfprobeResult read(FfmpegResult run);
 };
 
 // The programs a runner starts: names looked up on PATH, or absolute paths.
