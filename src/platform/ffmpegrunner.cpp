@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace corvane::platform {
 
 namespace {
@@ -75,9 +77,11 @@ QList<FfmpegProgress> FfmpegProgressParser::feed(QByteArrayView chunk)
     QList<FfmpegProgress> blocks;
     m_pending.append(chunk.data(), chunk.size());
     qsizetype start = 0;
-    for (qsizetype nl = m_pending.indexOf('\n', start); nl >= 0; nl = m_pending.indexOf('\n', start)) {
+    for (qsizetype nl = m_pending.indexOf('\n', m_searched); nl >= 0; nl = m_pending.indexOf('\n', start)) {
         const QByteArray line = m_pending.mid(start, nl - start).trimmed();
         start = nl + 1;
+        if (std::exchange(m_dropping, false))
+            continue;
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
             continue;
@@ -102,6 +106,12 @@ QList<FfmpegProgress> FfmpegProgressParser::feed(QByteArrayView chunk)
         }
     }
     m_pending.remove(0, start);
+    m_searched = m_pending.size();
+    if (m_pending.size() > kMaxLineBytes) {
+        m_pending.clear();
+        m_searched = 0;
+        m_dropping = true;
+    }
     return blocks;
 }
 

@@ -55,12 +55,20 @@ struct FfmpegProgress {
 
 // Splits the `-progress` stream (key=value lines, each block closed by a "progress=" line) into
 // blocks. Pure, so it is fed whatever chunks the pipe delivers.
+// Each byte is looked at once however the stream is cut; a line longer than kMaxLineBytes (none
+// of ffmpeg's is) is dropped whole.
 class FfmpegProgressParser {
 public:
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
     QList<FfmpegProgress> feed(QByteArrayView chunk);
 
 private:
     QByteArray m_pending;
+    // The bytes of m_pending known to hold no line end.
+    qsizetype m_searched = 0;
+    // The line under way was too long: everything up to its end goes.
+    bool m_dropping = false;
     FfmpegProgress m_current;
 };
 
