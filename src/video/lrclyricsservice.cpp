@@ -1,5 +1,6 @@
 #include "video/lrclyricsservice.h"
 
+#include "platform/deadline.h"
 #include "platform/httpclient.h"
 #include "platform/lyricslimits.h"
 #include "video/cappedfetch.h"
@@ -177,12 +178,20 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     request.headers = {{"accept", "application/json"}, {"user-agent", "Corvane/1.0 (lyrics-lookup)"}};
     // Connecting and the response head share one limit here: the client times the head only.
     request.connectTimeoutMs = 10000;
-    request.cancel = cancel;
-    auto fetching = fetchCapped(request, kMaxBodyBytes);
-    const CappedFetch fetched = co_await std::move(fetching);
-    const platform::HttpResult &result = fetched.result;
+    // The transfer's own token: the asker's cancel and the whole answer's deadline both end it.
+    QObject context;
+    platform::CancelToken transfer;
+    cancel.onCancelled(&context, [transfer](const QString &why) mutable { transfer.cancel(why); });
+    request.cancel = transfer;
+    auto fetching = platform::withDeadline(fetchCapped(request, kMaxBodyBytes), kAnswerDeadlineMs, &context, transfer);
+    const std::optional<CappedFetch> fetched = co_await std::move(fetching);
     if (cancel.isCancelled())
         co_return std::nullopt;
+    if (!fetched) {
+        qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error: no whole answer within" << kAnswerDeadlineMs << "ms";
+        co_return std::nullopt;
+    }
+    const platform::HttpResult &result = fetched->result;
     if (!result.ok()) {
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << result.error().message;
         co_return std::nullopt;

@@ -21,6 +21,8 @@ public:
     static constexpr QLatin1StringView kService{"lrclib"};
     // The largest answer read; a longer one gives nothing.
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
+    // The whole answer's: a server that sends its answer a byte at a time gives nothing.
+    static constexpr qint64 kAnswerDeadlineMs = 15000;
 
     // Registers LRCLIB's public address unless a base URL is set already.
     static void registerHost();

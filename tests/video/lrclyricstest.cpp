@@ -38,6 +38,7 @@ private slots:
     void fetch();
     void stalledServerGivesNothing();
     void cancelledLookupGivesNothingAtOnce();
+    void drippingServerGivesNothing();
 
 private:
     ScriptedHttpServer m_server;
@@ -209,6 +210,35 @@ void LrcLyricsTest::cancelledLookupGivesNothingAtOnce()
     QVERIFY(!held.gate->isOpen());
     QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel)));
     QCOMPARE(m_server.requests().size(), 1);
+}
+
+// An answer that keeps coming a little at a time, never idle long enough for the client's idle
+// limit, ends at the whole answer's deadline with nothing.
+void LrcLyricsTest::drippingServerGivesNothing()
+{
+    platform::FakeClock clock;
+    m_server.clearRequests();
+    auto dripping = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]drip"}])", "application/json");
+    dripping.gate = std::make_shared<testsupport::ResponseGate>();
+    dripping.stallAfterBytes = 4;
+    m_server.enqueue("/api/search", dripping);
+    bool done = false;
+    std::optional<CueList> found = CueList{};
+    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
+        found = std::move(cues);
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    // Some of the body has come: the head's limit is behind, the idle one is 30 s.
+    for (int step = 0; step < 7; ++step) {
+        clock.advance(2000);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!done);
+    clock.advance(LrcLyricsService::kAnswerDeadlineMs - 14000 + 1);
+    QTRY_VERIFY(done);
+    QVERIFY(!found);
+    QTRY_COMPARE(m_server.openConnections(), 0);
 }
 
 QTEST_GUILESS_MAIN(LrcLyricsTest)
