@@ -622,11 +622,11 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
                                                                                    std::optional<platform::CancelToken> operation)
 {
     Attempt attempt;
-    std::shared_ptr<videosite::Sorvex> client = m_client;
-    if (!client)
+    // Held for the whole read: a renewed client leaves this one's reads running on it.
+    const std::shared_ptr<videosite::Sorvex> shared = m_client;
+    if (!shared)
         co_return attempt;
-    if (operation)
-        client = std::make_shared<videosite::Sorvex>(*client, *operation);
+    const std::shared_ptr<videosite::Sorvex> client = operation ? std::make_shared<videosite::Sorvex>(*shared, *operation) : shared;
     try {
         const videosite::Video video = co_await client->videos.get(videosite::VideoId(videoId));
         const videosite::StreamManifest manifest = co_await client->videos.streams.getManifest(videosite::VideoId(videoId), ytClientChain());
@@ -1476,15 +1476,16 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
 {
     co_await ensureInitialized();
     checkCircuitBreaker();
-    if (!m_client)
+    const std::shared_ptr<videosite::Sorvex> shared = m_client;
+    if (!shared)
         co_return {};
     const std::optional<QString> id = extractPlaylistId(cleanYouTubeUrl(link));
     if (!id || id->isEmpty())
         co_return {};
     const platform::CancelToken token = cancel.value_or(platform::CancelToken());
     Operation operation(this, token);
-    // The listing's own reads: its cancel stops them and no one else's.
-    const auto client = std::make_shared<videosite::Sorvex>(*m_client, token);
+    // The listing's own reads, on the client it began with: its cancel stops them and no one else's.
+    const auto client = std::make_shared<videosite::Sorvex>(*shared, token);
     QVariantList items;
     try {
         auto videos = client->playlists.getVideos(*id);

@@ -948,6 +948,32 @@ private slots:
         QCOMPARE(m_fake->requestCount(kWeb, kBrowsePath), 4);
     }
 
+    // A client renewed while a listing reads leaves that listing running on the client it began
+    // with, to its end.
+    void renewingTheClientLeavesAListingRunning()
+    {
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", playlistItem("sssssssssss")), "text/html"));
+        auto held = ScriptedResponse::ok(continuationAnswer(playlistItem("ccccccccccc")), "application/json");
+        held.gate = std::make_shared<testsupport::ResponseGate>();
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + continuationItem("T1")), "application/json"));
+        m_fake->enqueue(kWeb, kBrowsePath, held);
+        Running<QVariantList> listing(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 2);
+        Running<bool> renewed([](YoutubeDownloadService *service) -> QCoro::Task<bool> {
+            co_await service->renewClient();
+            co_return true;
+        }(m_service.get()));
+        QTRY_COMPARE(m_clock->msToNextTimer(), qint64(1000));
+        m_clock->advance(1000);
+        QTRY_VERIFY(renewed.done());
+        QVERIFY(!listing.done());
+        held.gate->open();
+        QVERIFY(drive(listing));
+        QVERIFY2(listing.state->value, qPrintable(listing.state->failure));
+        QCOMPARE(listing.state->value->size(), 2);
+        QCOMPARE(pageScrapes(), 0);
+    }
+
     // The summary: from the client, else from the public page, else from the mix's seed video.
     void playlistSummary_data()
     {
