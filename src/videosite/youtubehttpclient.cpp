@@ -68,6 +68,7 @@ YoutubeHttpClient::~YoutubeHttpClient() { close(); }
 std::unique_ptr<YoutubeHttpClient> YoutubeHttpClient::forOperation(const platform::CancelToken &operation) const
 {
     std::unique_ptr<YoutubeHttpClient> view(new YoutubeHttpClient(m_inner, nullptr));
+    view->m_unreachableRun = m_unreachableRun;
     YoutubeHttpClient *const closing = view.get();
     // Each fires at once when its token is cancelled already.
     m_closeToken.onCancelled(closing, [closing](const QString &) { closing->close(); });
@@ -89,7 +90,7 @@ qint64 YoutubeHttpClient::retryPauseAfter(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const NetworkError &) {
-        const int doublings = std::min(m_unreachableRun++, 6);
+        const int doublings = std::min((*m_unreachableRun)++, 6);
         return std::min(kRetryPauseMs << doublings, kLongestRetryPauseMs);
     } catch (...) {
         return kRetryPauseMs;
@@ -131,7 +132,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
         throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(limit));
     if (!result)
         throw NetworkError(result.error());
-    m_unreachableRun = 0;
+    *m_unreachableRun = 0;
     platform::HttpResponse response = *result;
     co_return response;
 }

@@ -37,7 +37,7 @@ public:
 
     // A client for one operation over this one's connection: it closes, with every request and
     // read it has in flight, when operation is cancelled or this client closes, and nothing else
-    // closes with it. Its retry pauses are its own.
+    // closes with it. The run of failures that lengthens the retry pauses is this one's.
     std::unique_ptr<YoutubeHttpClient> forOperation(const platform::CancelToken &operation) const;
 
     bool isClosed() const { return m_closed; }
@@ -87,7 +87,8 @@ private:
     platform::CancelToken m_closeToken;
     platform::ReadStop m_readStop;
     bool m_closed = false;
-    int m_unreachableRun = 0;
+    // Shared with the operations' clients: one run of failures, whichever of them met it.
+    std::shared_ptr<int> m_unreachableRun = std::make_shared<int>(0);
 };
 
 // Log lines live outside coroutines: GCC 12 cannot name the function inside one.
