@@ -7,6 +7,7 @@
 #include "downloads/transferutil.h"
 
 #include "i18n/downloadpagestrings.h"
+#include "platform/cappedfetch.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/ffmpegrunner.h"
@@ -33,8 +34,10 @@
 #include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -1414,7 +1417,11 @@ QCoro::Task<QByteArray> YoutubeDownloadService::fetchPlaylistPage(QString playli
     request.headers = pageHeaders();
     request.connectTimeoutMs = 20000;
     request.idleTimeoutMs = 30000;
-    const platform::HttpResult result = co_await m_http->fetch(request);
+    auto fetching = platform::fetchCapped(*m_http, request, kMaxPlaylistPageBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
+    if (fetched.tooLarge)
+        throw DownloadFailedException(u"The playlist page is larger than %1 bytes"_s.arg(kMaxPlaylistPageBytes));
+    const platform::HttpResult &result = fetched.result;
     if (!result)
         throw DownloadFailedException(result.error().message);
     if (result->status < 200 || result->status >= 400)
@@ -1425,7 +1432,10 @@ QCoro::Task<QByteArray> YoutubeDownloadService::fetchPlaylistPage(QString playli
 QCoro::Task<QVariantList> YoutubeDownloadService::scrapePlaylistItems(QString playlistId)
 {
     const QByteArray page = co_await fetchPlaylistPage(playlistId);
-    co_return scrapePlaylistItemsFrom(page);
+    // Up to the page's cap of the site's markup: read on a worker.
+    QFuture<QVariantList> reading = QtConcurrent::run(&YoutubeDownloadService::scrapePlaylistItemsFrom, page);
+    const QVariantList items = co_await reading;
+    co_return items;
 }
 
 QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMeta(QString playlistId)

@@ -156,6 +156,8 @@ public:
     static constexpr int kBreakerThreshold = 10;
     static constexpr int kBreakerSeconds = 60;
     static constexpr qint64 kSegmentedMinimum = 3 * 1024 * 1024;
+    // The most of a playlist's public page that is read for its items.
+    static constexpr qint64 kMaxPlaylistPageBytes = 16 * 1024 * 1024;
 
 private:
     struct Resolution {

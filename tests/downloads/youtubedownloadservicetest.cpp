@@ -744,6 +744,25 @@ private slots:
         QCOMPARE(meta.value(u"title"_s).toString(), u"Playlist"_s);
     }
 
+    // A playlist page without end is read no further than the page's cap, by the client and by
+    // the service's own scrape, and the listing ends with nothing.
+    void endlessPlaylistPageStopsAtItsCap()
+    {
+        auto endless = ScriptedResponse::ok("<html><body><script>var ytInitialData = {\"x\":[" + QByteArray(256 * 1024, ' '), "text/html");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        m_fake->serve(kWeb, "/playlist", endless);
+        for (int i = 0; i < 5; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Retrying after exception"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Playlist listing failed"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Playlist page failed: .The playlist page is larger than 16777216 bytes"_s));
+        Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+        QVERIFY(drive(items));
+        QVERIFY2(items.state->value, qPrintable(items.state->failure));
+        QVERIFY(items.state->value->isEmpty());
+        QCOMPARE(pageScrapes(), 1);
+    }
+
     // Playlists read through the site client: its pages, the first 100 videos, a failure part way
     // that falls to the public page, and a mix that only its seed video answers.
     // A title as the site sent it: direction overrides that would show it backwards, control
