@@ -763,8 +763,10 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
     platform::CancelToken cap;
     platform::TimerHandle capTimer = platform::Clock::instance().singleShot(5000, this, [cap]() mutable { cap.cancel(u"Timed out"_s); });
     request.cancel = cap;
-    const platform::HttpResult result = co_await m_http->fetch(request);
+    auto fetching = platform::fetchCapped(*m_http, request, kMaxPreviewAnswerBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
     capTimer.cancel();
+    const platform::HttpResult &result = fetched.result;
     if (!result) {
         qCInfo(lcDownloads) << "oEmbed failed after" << platform::Clock::instance().nowMs() - started << "ms:" << result.error().message;
         co_return std::nullopt;

@@ -156,6 +156,9 @@ public:
     static constexpr int kBreakerThreshold = 10;
     static constexpr int kBreakerSeconds = 60;
     static constexpr qint64 kSegmentedMinimum = 3 * 1024 * 1024;
+    // The most of the site's preview answer (a few fields of JSON; a title the site lets grow)
+    // that is read.
+    static constexpr qint64 kMaxPreviewAnswerBytes = 1024 * 1024;
     // The most of a playlist's public page that is read for its items.
     static constexpr qint64 kMaxPlaylistPageBytes = 16 * 1024 * 1024;
 

@@ -348,6 +348,21 @@ private slots:
         QVERIFY(watchRequests() > asked);
     }
 
+    // A preview answer without end is read no further than its cap: the preview gives nothing at
+    // once instead of filling memory until its five seconds are up.
+    void endlessPreviewAnswerGivesNothing()
+    {
+        auto endless = ScriptedResponse::ok(R"({"title":")" + QByteArray(64 * 1024, 'x'), "application/json");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        m_fake->serve(kWeb, "/oembed", endless);
+        Running<std::optional<QVariantMap>> preview(m_service->fetchInstantPreview(u"https://www.vsite.test/watch?v="_s + kId));
+        QTRY_VERIFY(preview.done());
+        QVERIFY2(preview.state->value, qPrintable(preview.state->failure));
+        QVERIFY(!*preview.state->value);
+        QCOMPARE(m_fake->requestCount(kWeb, "/oembed"), 1);
+    }
+
     void tenthFailureOpensTheBreaker()
     {
         serveUnavailable();
