@@ -9,11 +9,14 @@
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
+#include "audio/librarytrack.h"
 #include "downloads/hlsplaylist.h"
+#include "downloadsui/mediainfo.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/html.h"
 #include "video/lrclyricsservice.h"
 #include "video/subtitlecues.h"
@@ -30,6 +33,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
@@ -111,6 +117,44 @@ void decodeJson(const QString &input)
         (void)corvane::videosite::decodeJson(input);
     } catch (const std::exception &) {
     }
+}
+
+// ffprobe's answer about a file that carries N tags of its own.
+QString probeAnswer(int units)
+{
+    QString json = QStringLiteral("{\"streams\":[{\"codec_type\":\"video\",\"width\":1,\"height\":1}],\"format\":{\"duration\":\"1.5\",\"tags\":{");
+    for (int i = 0; i < units; ++i)
+        json += QStringLiteral("%1\"tag%2\":\"value %2\"").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    return json + QStringLiteral("}}}");
+}
+
+// The run stops past the answer's cap, so a longer answer is never read.
+void readProbe(const QString &input)
+{
+    corvane::platform::FfmpegResult run;
+    run.status = corvane::platform::FfmpegStatus::Succeeded;
+    run.output = input.toUtf8();
+    if (run.output.size() > corvane::platform::FfprobeResult::kMaxOutputBytes)
+        return;
+    const auto probe = corvane::platform::FfprobeResult::read(std::move(run));
+    (void)corvane::downloadsui::MediaInfoFormat::fromProbe(probe, corvane::downloadsui::MediaInfoFormat::Kind::Video);
+}
+
+// The library's stored favourites: N tracks with tracking parameters to drop.
+QString storedTracks(int units)
+{
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < units; ++i)
+        json += QStringLiteral("%1{\"kind\":\"directUrl\",\"ref\":\"https://x.test/%2.mp3?utm_source=a&b=%2\",\"title\":\"t%2\"}")
+                    .arg(i ? QStringLiteral(",") : QString()).arg(i);
+    return json + u']';
+}
+
+void readTracks(const QString &input)
+{
+    for (const QJsonValue &element : QJsonDocument::fromJson(input.toUtf8()).array())
+        if (const auto track = corvane::audio::LibraryTrack::fromJson(element.toObject()))
+            (void)track->id();
 }
 
 // An extension package (a ZIP) whose one manifest.json inflates to mib MiB of spaces in braces,
@@ -348,6 +392,10 @@ int main(int argc, char **argv)
          parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
+        {"json: a number of N digits", 250'000, [](int units) { return QStringLiteral("{\"n\":") + QString(units, u'9') + u'}'; },
+         decodeJson, true},
+        {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
+        {"tracks: N stored favourites", 5'000, storedTracks, readTracks},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

@@ -1,5 +1,6 @@
 #include "accounts/credentialautofill.h"
 
+#include "accounts/autofillmessages.h"
 #include "accounts/datatransferservice.h"
 #include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
@@ -239,22 +240,17 @@ void CredentialAutofill::handleMessage(webview::IWebViewController *controller, 
         emit messageRefused();
         return;
     }
-    const QJsonObject payload = QJsonDocument::fromJson(message.payload.toUtf8()).object();
     // Only the capture script knows the token; a page posting on the channel gets nothing stored.
-    if (payload.value(u"token"_s).toString() != token) {
-        emit messageRefused();
-        return;
-    }
+    const std::optional<autofillmessages::CapturedLogin> login = autofillmessages::decodeCapturedLogin(message.payload, token);
     // The login belongs to the address the view shows, whatever the message says.
     const QUrl page = controller->url();
     const QString host = page.host().toLower();
-    const QString username = payload.value(u"username"_s).toString().trimmed();
-    const QString password = payload.value(u"password"_s).toString();
-    if (host.isEmpty() || (page.scheme() != u"https"_s && page.scheme() != u"http"_s) || username.isEmpty()
-        || password.isEmpty() || username.size() > 1024 || password.size() > 4096) {
+    if (!login || host.isEmpty() || (page.scheme() != u"https"_s && page.scheme() != u"http"_s)) {
         emit messageRefused();
         return;
     }
+    const QString username = login->username;
+    const QString password = login->password;
     QPointer<CredentialAutofill> self(this);
     platform::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
                           QString password, QString origin) -> QCoro::Task<> {

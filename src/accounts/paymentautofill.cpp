@@ -1,5 +1,6 @@
 #include "accounts/paymentautofill.h"
 
+#include "accounts/autofillmessages.h"
 #include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
 #include "accounts/paymentmethodsservice.h"
@@ -21,7 +22,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <QCoroFuture>
@@ -216,14 +216,13 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
     controller->registerChannel(webview::PageChannels::Payment, [this, view, token](const webview::ChannelMessage &message) {
         if (!view)
             return;
-        const QJsonObject payload = QJsonDocument::fromJson(message.payload.toUtf8()).object();
         // Only the card-field script knows the token; a page posting on the channel opens nothing.
-        const QString document = payload.value(u"doc"_s).toString();
-        if (payload.value(u"token"_s).toString() != token || payload.value(u"type"_s).toString() != u"cardField"_s
-            || !isDocumentId(document)) {
+        const std::optional<QString> ask = autofillmessages::decodeCardFieldAsk(message.payload, token);
+        if (!ask) {
             emit messageRefused();
             return;
         }
+        const QString document = *ask;
         // The ask belongs to the address the view showed when it arrived, whatever the message says.
         const Asker asker{document, platform::originKey(message.pageUrl), m_loads.value(view.data()),
                           addressBarHost(message.pageUrl)};
@@ -242,11 +241,7 @@ void PaymentAutofill::attach(webview::IWebViewController *controller)
     controller->addDocumentCreationScript(fieldScript(token), webview::ScriptWorld::Application, false);
 }
 
-bool PaymentAutofill::isDocumentId(const QString &text)
-{
-    static const QRegularExpression hex(u"^[0-9a-f]{32}$"_s);
-    return hex.match(text).hasMatch();
-}
+bool PaymentAutofill::isDocumentId(const QString &text) { return autofillmessages::isDocumentId(text); }
 
 bool PaymentAutofill::mayAsk(webview::IWebViewController *controller, const Asker &asker) const
 {

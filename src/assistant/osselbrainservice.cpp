@@ -3,6 +3,7 @@
 #include "assistant/logging.h"
 #include "assistant/osselintentrouter.h"
 #include "assistant/osselpagecontext.h"
+#include "platform/cappedfetch.h"
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -20,6 +21,9 @@ namespace corvane::assistant {
 namespace {
 
 constexpr int kServiceLimitMs = 12000;
+// The most of any answer that is read: a reader page's text, an encyclopedia summary, an instant
+// answer. Past it the answer is no answer.
+constexpr qint64 kMaxAnswerBytes = 2 * 1024 * 1024;
 constexpr int kTranslationLimitMs = 6000;
 
 const QByteArray kUserAgent = "Corvane/1.0 (https://corvane.app; contact=support@corvane.app)";
@@ -177,8 +181,10 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [token]() mutable {
         token.cancel(u"Timed out"_s);
     });
-    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, kMaxAnswerBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
     timer.cancel();
+    const platform::HttpResult &result = fetched.result;
     if (!result.ok() || result->status != 200)
         co_return std::nullopt;
     co_return result->body;

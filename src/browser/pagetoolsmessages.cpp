@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <limits>
+
 namespace corvane::browser::pagetoolsmessages {
 
 using settings::SiteCapability;
@@ -75,6 +77,27 @@ std::optional<QDateTime> visitTime(const QJsonValue &timestamp)
 }
 
 } // namespace
+
+std::optional<FindCounts> decodeFindCounts(const QString &payload)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    const auto count = [&o](const QString &key) -> std::optional<int> {
+        const QJsonValue value = o.value(key);
+        if (value.isUndefined())
+            return 0;
+        const std::optional<qint64> whole =
+            platform::checked::jsonInt64(value, platform::checked::Fraction::Refuse, 0, std::numeric_limits<int>::max());
+        return whole ? std::optional<int>(int(*whole)) : std::nullopt;
+    };
+    const std::optional<int> current = count(QStringLiteral("current"));
+    const std::optional<int> total = count(QStringLiteral("total"));
+    if (!current || !total)
+        return std::nullopt;
+    return FindCounts{*current, *total};
+}
 
 std::optional<LinkPress> decodeLinkPress(const QString &payload)
 {

@@ -23,6 +23,15 @@ struct LinkPress {
 };
 std::optional<LinkPress> decodeLinkPress(const QString &payload);
 
+// The find bar's counts as the page's search script sends them: {"current": n, "total": n}, a
+// missing one counting as 0. Nothing for a message that is no object or holds a count that is no
+// whole number from 0 to INT_MAX (1e300, -1, 2.5, text).
+struct FindCounts {
+    int current = 0;
+    int total = 0;
+};
+std::optional<FindCounts> decodeFindCounts(const QString &payload);
+
 // A long press on an image: {"url": web address, "title": its title}.
 struct ImagePress {
     QString url;

@@ -1,7 +1,7 @@
 #include "chrome/findinpagebarstate.h"
 
+#include "browser/pagetoolsmessages.h"
 #include "i18n/browserwindowstrings.h"
-#include "platform/checkednumbers.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/pagechannels.h"
 
@@ -9,9 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 
-#include <limits>
 #include <optional>
 
 namespace corvane::chrome {
@@ -110,24 +108,10 @@ void FindInPageBarState::close()
 
 void FindInPageBarState::handleMessage(const QString &payload)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QJsonObject o = doc.object();
     // The page's script sends the counts; one that is there but no count (1e300, -1, text) drops
     // the message rather than showing a wrapped number.
-    const auto count = [&](const QString &key) -> std::optional<int> {
-        const QJsonValue value = o.value(key);
-        if (value.isUndefined())
-            return 0;
-        const std::optional<qint64> whole =
-            platform::checked::jsonInt64(value, platform::checked::Fraction::Refuse, 0, std::numeric_limits<int>::max());
-        return whole ? std::optional<int>(int(*whole)) : std::nullopt;
-    };
-    const std::optional<int> current = count(QStringLiteral("current"));
-    const std::optional<int> total = count(QStringLiteral("total"));
-    if (current && total)
-        setCounts(*current, *total);
+    if (const auto counts = browser::pagetoolsmessages::decodeFindCounts(payload))
+        setCounts(counts->current, counts->total);
 }
 
 void FindInPageBarState::setCounts(int current, int total)

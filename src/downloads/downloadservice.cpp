@@ -6,6 +6,7 @@
 #include "downloads/storagefilesaver.h"
 #include "downloads/transferutil.h"
 
+#include "platform/cappedfetch.h"
 #include "platform/clockwait.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -271,7 +272,7 @@ QString DownloadService::tempPathFor(const QString &name) const
 }
 
 // Every request goes through here: the log lines around it, and the one message it rewrites.
-QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest request)
+QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest request, qint64 maxBytes, bool *tooLarge)
 {
     const QUrl url = request.url;
     const bool traced = url.path().contains(u"/proxy-download"_s);
@@ -283,7 +284,16 @@ QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest re
                                       << platform::redactUrlForLog(url)
                                       << "range" << (request.rangeStart >= 0 ? QString::number(request.rangeStart) : u"(none)"_s);
     }
-    platform::HttpResult result = co_await m_http->fetch(request);
+    platform::HttpResult result;
+    if (maxBytes > 0) {
+        auto fetching = platform::fetchCapped(*m_http, request, maxBytes);
+        platform::CappedFetch fetched = co_await std::move(fetching);
+        if (tooLarge)
+            *tooLarge = fetched.tooLarge;
+        result = std::move(fetched.result);
+    } else {
+        result = co_await m_http->fetch(request);
+    }
     const qint64 elapsed = platform::Clock::instance().nowMs() - started;
     if (traced) {
         if (result)
@@ -319,7 +329,10 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     request.connectTimeoutMs = 30000;
     request.idleTimeoutMs = 1800000;
-    const platform::HttpResult result = co_await send(request);
+    bool tooLarge = false;
+    const platform::HttpResult result = co_await send(request, kMaxAnswerBytes, &tooLarge);
+    if (tooLarge)
+        throw ExtractionError(u"Invalid answer from the extraction service"_s);
     const QJsonObject d = extractionData(result);
     const QString url = d.value(u"url"_s).toString();
     QVariantMap description;

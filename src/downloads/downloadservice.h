@@ -74,6 +74,9 @@ public:
     // The extraction API ("https://<host>/api") and the relay, ServiceHosts entries.
     static constexpr auto kApiService = "extraction.api";
     static constexpr auto kRelayService = "extraction.relay";
+    // The most of the extraction service's answer that is read: a description of one page's
+    // media takes kilobytes.
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
     // The product's backend (also where failure reports go).
     static QUrl defaultApiBase();
 
@@ -107,7 +110,8 @@ public:
     void setAudioExtractor(AudioExtractor extractor) { m_extractAudio = std::move(extractor); }
 
 private:
-    QCoro::Task<platform::HttpResult> send(platform::HttpRequest request);
+    // maxBytes > 0: a body past it stops as it comes, and the result says tooLarge.
+    QCoro::Task<platform::HttpResult> send(platform::HttpRequest request, qint64 maxBytes = 0, bool *tooLarge = nullptr);
     QCoro::Task<QVariantMap> downloadWithOptionalExtraction(QVariantMap description, bool audioOnly, Progress progress,
                                                             platform::CancelToken token);
     // How a fetch over one connection went: the download's end when it ended it, else the type of

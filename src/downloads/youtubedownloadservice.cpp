@@ -7,6 +7,7 @@
 #include "downloads/transferutil.h"
 
 #include "i18n/downloadpagestrings.h"
+#include "platform/cappedfetch.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/ffmpegrunner.h"
@@ -33,8 +34,10 @@
 #include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -618,12 +621,15 @@ QVariantMap previewFormat(const QVariantList &muxed, const QVariantList &formats
 
 } // namespace
 
-QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId)
+QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId,
+                                                                                   std::optional<platform::CancelToken> operation)
 {
     Attempt attempt;
-    const std::shared_ptr<videosite::Sorvex> client = m_client;
-    if (!client)
+    // Held for the whole read: a renewed client leaves this one's reads running on it.
+    const std::shared_ptr<videosite::Sorvex> shared = m_client;
+    if (!shared)
         co_return attempt;
+    const std::shared_ptr<videosite::Sorvex> client = operation ? std::make_shared<videosite::Sorvex>(*shared, *operation) : shared;
     try {
         const videosite::Video video = co_await client->videos.get(videosite::VideoId(videoId));
         const videosite::StreamManifest manifest = co_await client->videos.streams.getManifest(videosite::VideoId(videoId), ytClientChain());
@@ -646,7 +652,9 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
         attempt.resolution = resolution;
     } catch (...) {
         attempt.error = failureTextOf(std::current_exception());
-        qCWarning(lcDownloads) << "Video-site resolution of" << videoId << "failed:" << *attempt.error;
+        // A cancelled operation's reads end as closed; that is no failure of the site.
+        if (!operation || !operation->isCancelled())
+            qCWarning(lcDownloads) << "Video-site resolution of" << videoId << "failed:" << *attempt.error;
     }
     co_return attempt;
 }
@@ -755,8 +763,10 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
     platform::CancelToken cap;
     platform::TimerHandle capTimer = platform::Clock::instance().singleShot(5000, this, [cap]() mutable { cap.cancel(u"Timed out"_s); });
     request.cancel = cap;
-    const platform::HttpResult result = co_await m_http->fetch(request);
+    auto fetching = platform::fetchCapped(*m_http, request, kMaxPreviewAnswerBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
     capTimer.cancel();
+    const platform::HttpResult &result = fetched.result;
     if (!result) {
         qCInfo(lcDownloads) << "oEmbed failed after" << platform::Clock::instance().nowMs() - started << "ms:" << result.error().message;
         co_return std::nullopt;
@@ -779,10 +789,10 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
 }
 
 QCoro::Task<QString> YoutubeDownloadService::getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType,
-                                                               QString videoId)
+                                                               QString videoId, std::optional<platform::CancelToken> operation)
 {
     m_videoInfoCache.remove(videoId);
-    const Attempt attempt = co_await fetchFromSorvex(videoId);
+    const Attempt attempt = co_await fetchFromSorvex(videoId, operation);
     if (!attempt.resolution)
         co_return currentUrl;
     const QVariantList formats = attempt.resolution->allFormats;
@@ -1098,7 +1108,9 @@ QCoro::Task<QVariantList> YoutubeDownloadService::formatsWithAudio(platform::Can
         }
         if (token.isCancelled())
             throw DownloadCancelledException();
-        const Attempt attempt = co_await fetchFromSorvex(videoId);
+        const Attempt attempt = co_await fetchFromSorvex(videoId, token);
+        if (token.isCancelled())
+            throw DownloadCancelledException();
         if (attempt.resolution)
             co_return attempt.resolution->allFormats;
     }
@@ -1235,7 +1247,7 @@ QCoro::Task<void> YoutubeDownloadService::downloadFileResilient(platform::Cancel
         co_await pause;
         if (token.isCancelled())
             throw DownloadCancelledException();
-        const QString fresh = co_await getFreshVideoUrl(url, qualityNum, streamType, videoId);
+        const QString fresh = co_await getFreshVideoUrl(url, qualityNum, streamType, videoId, token);
         if (fresh == url) {
             tryDelete(target);
             std::rethrow_exception(failure);
@@ -1407,7 +1419,11 @@ QCoro::Task<QByteArray> YoutubeDownloadService::fetchPlaylistPage(QString playli
     request.headers = pageHeaders();
     request.connectTimeoutMs = 20000;
     request.idleTimeoutMs = 30000;
-    const platform::HttpResult result = co_await m_http->fetch(request);
+    auto fetching = platform::fetchCapped(*m_http, request, kMaxPlaylistPageBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
+    if (fetched.tooLarge)
+        throw DownloadFailedException(u"The playlist page is larger than %1 bytes"_s.arg(kMaxPlaylistPageBytes));
+    const platform::HttpResult &result = fetched.result;
     if (!result)
         throw DownloadFailedException(result.error().message);
     if (result->status < 200 || result->status >= 400)
@@ -1418,7 +1434,10 @@ QCoro::Task<QByteArray> YoutubeDownloadService::fetchPlaylistPage(QString playli
 QCoro::Task<QVariantList> YoutubeDownloadService::scrapePlaylistItems(QString playlistId)
 {
     const QByteArray page = co_await fetchPlaylistPage(playlistId);
-    co_return scrapePlaylistItemsFrom(page);
+    // Up to the page's cap of the site's markup: read on a worker.
+    QFuture<QVariantList> reading = QtConcurrent::run(&YoutubeDownloadService::scrapePlaylistItemsFrom, page);
+    const QVariantList items = co_await reading;
+    co_return items;
 }
 
 QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMeta(QString playlistId)
@@ -1469,14 +1488,16 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
 {
     co_await ensureInitialized();
     checkCircuitBreaker();
-    const std::shared_ptr<videosite::Sorvex> client = m_client;
-    if (!client)
+    const std::shared_ptr<videosite::Sorvex> shared = m_client;
+    if (!shared)
         co_return {};
     const std::optional<QString> id = extractPlaylistId(cleanYouTubeUrl(link));
     if (!id || id->isEmpty())
         co_return {};
     const platform::CancelToken token = cancel.value_or(platform::CancelToken());
     Operation operation(this, token);
+    // The listing's own reads, on the client it began with: its cancel stops them and no one else's.
+    const auto client = std::make_shared<videosite::Sorvex>(*shared, token);
     QVariantList items;
     try {
         auto videos = client->playlists.getVideos(*id);
@@ -1492,18 +1513,20 @@ QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString
             co_return items;
         }
     } catch (...) {
-        qCWarning(lcDownloads) << "Playlist listing failed:" << failureTextOf(std::current_exception());
+        // A cancelled listing's reads end as closed: what was listed by then is its answer.
+        if (!token.isCancelled())
+            qCWarning(lcDownloads) << "Playlist listing failed:" << failureTextOf(std::current_exception());
     }
-    if (!token.isCancelled()) {
-        try {
-            const QVariantList scraped = co_await scrapePlaylistItems(*id);
-            if (!scraped.isEmpty()) {
-                qCInfo(lcDownloads) << "Playlist" << *id << "scraped" << scraped.size() << "items";
-                co_return scraped;
-            }
-        } catch (...) {
-            qCWarning(lcDownloads) << "Playlist page failed:" << failureTextOf(std::current_exception());
+    if (token.isCancelled())
+        co_return items;
+    try {
+        const QVariantList scraped = co_await scrapePlaylistItems(*id);
+        if (!scraped.isEmpty()) {
+            qCInfo(lcDownloads) << "Playlist" << *id << "scraped" << scraped.size() << "items";
+            co_return scraped;
         }
+    } catch (...) {
+        qCWarning(lcDownloads) << "Playlist page failed:" << failureTextOf(std::current_exception());
     }
     if (const auto seed = seedVideoIdFromPlaylistId(*id)) {
         try {

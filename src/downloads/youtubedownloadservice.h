@@ -156,6 +156,11 @@ public:
     static constexpr int kBreakerThreshold = 10;
     static constexpr int kBreakerSeconds = 60;
     static constexpr qint64 kSegmentedMinimum = 3 * 1024 * 1024;
+    // The most of the site's preview answer (a few fields of JSON; a title the site lets grow)
+    // that is read.
+    static constexpr qint64 kMaxPreviewAnswerBytes = 1024 * 1024;
+    // The most of a playlist's public page that is read for its items.
+    static constexpr qint64 kMaxPlaylistPageBytes = 16 * 1024 * 1024;
 
 private:
     struct Resolution {
@@ -184,8 +189,11 @@ private:
     void checkCircuitBreaker();
     void recordFailure();
     void recordSuccess();
-    QCoro::Task<Attempt> fetchFromSorvex(QString videoId);
-    QCoro::Task<QString> getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType, QString videoId);
+    // operation, when given, is the running operation's token: its cancel stops these reads, and
+    // only these, on the shared client.
+    QCoro::Task<Attempt> fetchFromSorvex(QString videoId, std::optional<platform::CancelToken> operation = std::nullopt);
+    QCoro::Task<QString> getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType, QString videoId,
+                                          std::optional<platform::CancelToken> operation = std::nullopt);
     std::optional<QVariantMap> validCache(const QString &videoId) const;
 
     quint64 beginOperation(const platform::CancelToken &token);

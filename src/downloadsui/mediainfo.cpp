@@ -170,6 +170,26 @@ QCoro::Task<MediaFacts> MediaInfoProbe::probe(QString path)
     co_return facts;
 }
 
+MediaInfoFormat::Probed MediaInfoFormat::fromProbe(const platform::FfprobeResult &probe, Kind kind)
+{
+    Probed facts;
+    // A duration past any real one (or none) counts as unknown.
+    const double seconds = probe.durationSeconds().value_or(0);
+    if (seconds > 0 && seconds < 1e12)
+        facts.seconds = qint64(std::floor(seconds));
+    if (kind != Kind::Video)
+        return facts;
+    for (const QJsonValue &s : probe.json.value(u"streams").toArray()) {
+        const QJsonObject stream = s.toObject();
+        if (stream.value(u"codec_type").toString() == u"video") {
+            facts.width = stream.value(u"width").toInt();
+            facts.height = stream.value(u"height").toInt();
+            break;
+        }
+    }
+    return facts;
+}
+
 QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
 {
     using namespace MediaInfoFormat;
@@ -183,15 +203,10 @@ QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
         const auto limit = kind == Kind::Video ? std::chrono::seconds(10) : std::chrono::seconds(8);
         const platform::FfprobeResult probed = co_await m_runner.probe(info.absoluteFilePath(), limit);
         if (probed.ok()) {
-            seconds = qint64(std::floor(probed.durationSeconds().value_or(0)));
-            for (const QJsonValue &s : probed.json.value(u"streams").toArray()) {
-                const QJsonObject stream = s.toObject();
-                if (kind == Kind::Video && stream.value(u"codec_type").toString() == u"video") {
-                    width = stream.value(u"width").toInt();
-                    height = stream.value(u"height").toInt();
-                    break;
-                }
-            }
+            const Probed facts = fromProbe(probed, kind);
+            width = facts.width;
+            height = facts.height;
+            seconds = facts.seconds;
         } else {
             qCDebug(lcDownloadsUi) << "media facts: ffprobe gave nothing:" << probed.run.errorText;
         }

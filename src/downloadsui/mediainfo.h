@@ -10,6 +10,7 @@
 
 namespace corvane::platform {
 class FfmpegRunner;
+struct FfprobeResult;
 } // namespace corvane::platform
 
 namespace corvane::downloadsui {
@@ -34,6 +35,14 @@ QString audioQuality(qint64 kbps);
 qint64 bitrateKbps(qint64 bytes, qint64 seconds);
 // Facts from what was measured (width, height and seconds <= 0 when unknown; bytes < 0: no file).
 MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint64 seconds);
+// What ffprobe's answer about a file of that kind gives: whole seconds, and for a video the first
+// video stream's width and height (0 when unknown).
+struct Probed {
+    int width = 0;
+    int height = 0;
+    qint64 seconds = 0;
+};
+Probed fromProbe(const platform::FfprobeResult &probe, Kind kind);
 } // namespace MediaInfoFormat
 
 // Measures stored files (ffprobe for video and audio, the image header for pictures) into the

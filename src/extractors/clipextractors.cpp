@@ -95,7 +95,9 @@ QCoro::Task<Extraction> odyseeSteps(Service *service, QString url)
     auto fetching = fetchPage(service, get(url, {{"Referer", homePage(kOdyseeHost).toUtf8()}}));
     const Page page = co_await fetching;
     // A value the page names but no request could fetch is no media address either.
-    const std::optional<QString> media = page.media(odyseeMedia(page));
+    // The page's JSON-LD is read on a worker.
+    auto reading = offThread([&page] { return page.media(odyseeMedia(page)); });
+    const std::optional<QString> media = co_await reading;
     if (!media)
         co_return std::nullopt;
     const std::optional<QString> og = Service::ogMeta(page.document, QStringLiteral("og:title"));
@@ -289,7 +291,8 @@ QCoro::Task<Extraction> imgurSteps(Service *service, QString url)
         const QString pageUrl = QStringLiteral("https://%1/%2%3").arg(host(kImgurHost), album ? QStringLiteral("a/") : QString(), *id);
         auto fetching = fetchPage(service, get(pageUrl, {{"Referer", homePage(kImgurHost).toUtf8()}}));
         const Page page = co_await fetching;
-        if (std::optional<ExtractionResult> found = imgurFromPage(page))
+        auto reading = offThread([&page] { return imgurFromPage(page); });
+        if (std::optional<ExtractionResult> found = co_await reading)
             co_return found;
     } catch (const std::exception &error) {
         pageFailure = QString::fromUtf8(error.what());

@@ -119,8 +119,11 @@ QCoro::Task<Json> resolveTrack(Service *service, QString encodedPage, QString cl
     } catch (const std::exception &) {
         // The page's own data may hold the track.
     }
-    if (!track.is_object())
-        track = hydratedTrack(pageText);
+    if (!track.is_object()) {
+        // The page's hydration data, up to the body cap, is found and read on a worker.
+        auto reading = offThread([&pageText] { return hydratedTrack(pageText); });
+        track = co_await reading;
+    }
     co_return track;
 }
 

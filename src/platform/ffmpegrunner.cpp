@@ -2,12 +2,16 @@
 
 #include "platform/logging.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace corvane::platform {
 
@@ -73,9 +77,11 @@ QList<FfmpegProgress> FfmpegProgressParser::feed(QByteArrayView chunk)
     QList<FfmpegProgress> blocks;
     m_pending.append(chunk.data(), chunk.size());
     qsizetype start = 0;
-    for (qsizetype nl = m_pending.indexOf('\n', start); nl >= 0; nl = m_pending.indexOf('\n', start)) {
+    for (qsizetype nl = m_pending.indexOf('\n', m_searched); nl >= 0; nl = m_pending.indexOf('\n', start)) {
         const QByteArray line = m_pending.mid(start, nl - start).trimmed();
         start = nl + 1;
+        if (std::exchange(m_dropping, false))
+            continue;
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
             continue;
@@ -100,6 +106,12 @@ QList<FfmpegProgress> FfmpegProgressParser::feed(QByteArrayView chunk)
         }
     }
     m_pending.remove(0, start);
+    m_searched = m_pending.size();
+    if (m_pending.size() > kMaxLineBytes) {
+        m_pending.clear();
+        m_searched = 0;
+        m_dropping = true;
+    }
     return blocks;
 }
 
@@ -357,18 +369,28 @@ QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milli
     request.arguments = QStringList{QStringLiteral("-print_format"), QStringLiteral("json"),
                                     QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                                     QStringLiteral("-i"), input};
-    FfprobeResult result;
+    request.maxOutputBytes = FfprobeResult::kMaxOutputBytes;
     auto running = run(std::move(request));
-    result.run = co_await running;
-    if (result.run.ok()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);
-        if (doc.isObject())
-            result.json = doc.object();
-        else
-            result.run.errorText = QStringLiteral("unreadable ffprobe output: ") + error.errorString();
-    }
+    FfmpegResult ran = co_await running;
+    // The file's tags are outside input: the document is read on a worker.
+    QFuture<FfprobeResult> reading = QtConcurrent::run(&FfprobeResult::read, std::move(ran));
+    FfprobeResult result = co_await reading;
     co_return result;
+}
+
+FfprobeResult FfprobeResult::read(FfmpegResult run)
+{
+    FfprobeResult result;
+    result.run = std::move(run);
+    if (!result.run.ok())
+        return result;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);
+    if (doc.isObject())
+        result.json = doc.object();
+    else
+        result.run.errorText = QStringLiteral("unreadable ffprobe output: ") + error.errorString();
+    return result;
 }
 
 } // namespace corvane::platform

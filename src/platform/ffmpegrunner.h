@@ -55,12 +55,20 @@ struct FfmpegProgress {
 
 // Splits the `-progress` stream (key=value lines, each block closed by a "progress=" line) into
 // blocks. Pure, so it is fed whatever chunks the pipe delivers.
+// Each byte is looked at once however the stream is cut; a line longer than kMaxLineBytes (none
+// of ffmpeg's is) is dropped whole.
 class FfmpegProgressParser {
 public:
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
     QList<FfmpegProgress> feed(QByteArrayView chunk);
 
 private:
     QByteArray m_pending;
+    // The bytes of m_pending known to hold no line end.
+    qsizetype m_searched = 0;
+    // The line under way was too long: everything up to its end goes.
+    bool m_dropping = false;
     FfmpegProgress m_current;
 };
 
@@ -132,12 +140,20 @@ private:
 
 // What ffprobe said about an input.
 struct FfprobeResult {
+    // The most of ffprobe's answer that is read: the format and streams of any real file take
+    // kilobytes; a file's own tags (which it prints) are what could make it longer.
+    static constexpr qsizetype kMaxOutputBytes = 4 * 1024 * 1024;
+
     FfmpegResult run;
     // The parsed "-print_format json" document ("format" and "streams"); empty on failure.
     QJsonObject json;
     bool ok() const { return run.ok() && !json.isEmpty(); }
     // format.duration in seconds, when ffprobe knows it.
     std::optional<double> durationSeconds() const;
+
+    // The result of a finished run: its output read as the JSON document, or the reason it could
+    // not be (errorText). probe() runs it on a worker.
+    static FfprobeResult read(FfmpegResult run);
 };
 
 // The programs a runner starts: names looked up on PATH, or absolute paths.

@@ -1,5 +1,6 @@
 #include "video/lrclyricsservice.h"
 
+#include "platform/deadline.h"
 #include "platform/httpclient.h"
 #include "platform/lyricslimits.h"
 #include "video/cappedfetch.h"
@@ -163,10 +164,10 @@ std::optional<CueList> LrcLyricsService::cuesFromAnswer(const QByteArray &body, 
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title)
+QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title, platform::CancelToken cancel)
 {
     const QString query = queryFor(title);
-    if (query.isEmpty())
+    if (query.isEmpty() || cancel.isCancelled())
         co_return std::nullopt;
     registerHost();
     QUrl url = platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/search"));
@@ -177,9 +178,20 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     request.headers = {{"accept", "application/json"}, {"user-agent", "Corvane/1.0 (lyrics-lookup)"}};
     // Connecting and the response head share one limit here: the client times the head only.
     request.connectTimeoutMs = 10000;
-    auto fetching = fetchCapped(request, kMaxBodyBytes);
-    const CappedFetch fetched = co_await std::move(fetching);
-    const platform::HttpResult &result = fetched.result;
+    // The transfer's own token: the asker's cancel and the whole answer's deadline both end it.
+    QObject context;
+    platform::CancelToken transfer;
+    cancel.onCancelled(&context, [transfer](const QString &why) mutable { transfer.cancel(why); });
+    request.cancel = transfer;
+    auto fetching = platform::withDeadline(fetchCapped(request, kMaxBodyBytes), kAnswerDeadlineMs, &context, transfer);
+    const std::optional<CappedFetch> fetched = co_await std::move(fetching);
+    if (cancel.isCancelled())
+        co_return std::nullopt;
+    if (!fetched) {
+        qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error: no whole answer within" << kAnswerDeadlineMs << "ms";
+        co_return std::nullopt;
+    }
+    const platform::HttpResult &result = fetched->result;
     if (!result.ok()) {
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << result.error().message;
         co_return std::nullopt;
@@ -194,6 +206,8 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
         return std::make_pair(std::move(read), why);
     });
     const auto [cues, error] = co_await reading;
+    if (cancel.isCancelled())
+        co_return std::nullopt;
     if (!error.isEmpty())
         qCInfo(lcVideo).noquote() << "LrcLyricsService.fetchByTitle error:" << error;
     co_return cues;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "video/subtitlecues.h"
 
 #include <QString>
@@ -20,12 +21,16 @@ public:
     static constexpr QLatin1StringView kService{"lrclib"};
     // The largest answer read; a longer one gives nothing.
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
+    // The whole answer's: a server that sends its answer a byte at a time gives nothing.
+    static constexpr qint64 kAnswerDeadlineMs = 15000;
 
     // Registers LRCLIB's public address unless a base URL is set already.
     static void registerHost();
 
-    // The cues of the first usable synced lyrics, or nothing (never fails to its caller).
-    static QCoro::Task<std::optional<CueList>> fetchByTitle(QString title);
+    // The cues of the first usable synced lyrics, or nothing (never fails to its caller). cancel is
+    // the asker's: cancelled (its track or screen gone), the request and the read of the answer
+    // stop and nothing comes back.
+    static QCoro::Task<std::optional<CueList>> fetchByTitle(QString title, platform::CancelToken cancel = {});
     // The query sent for a title: the track first when it splits, else the cleaned title; empty
     // when nothing is left to ask.
     static QString queryFor(const QString &title);

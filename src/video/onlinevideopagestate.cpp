@@ -53,8 +53,8 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     if (!m_services.loadCaptions) {
-        m_services.loadCaptions = [](QString title, QString input) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> {
-            auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(title, input);
+        m_services.loadCaptions = [cancel = m_captionCancel](QString title, QString input) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> {
+            auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(title, input, cancel);
             std::optional<YouTubeCaptionMatch> match = co_await std::move(loading);
             if (!match)
                 co_return std::nullopt;
@@ -69,6 +69,7 @@ platform::MediaPlayer *OnlineVideoPageState::soundPlayer() const { return m_side
 OnlineVideoPageState::~OnlineVideoPageState()
 {
     m_open = false;
+    m_captionCancel.cancel();
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
     ++m_bg.generation;
     if (m_bg.active())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/videoplayer.h"
 #include "video/backgroundplaybridge.h"
@@ -247,6 +248,8 @@ private:
     QString m_videoId;
     QString m_videoTitle;
     bool m_open = true;
+    // The default caption lookup's: the page's end stops what it still asks and reads.
+    platform::CancelToken m_captionCancel;
     bool m_started = false;
     bool m_controlsVisible = true;
     bool m_locked = false;

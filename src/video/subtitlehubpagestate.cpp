@@ -60,7 +60,11 @@ SubtitleHubPageState::SubtitleHubPageState(QString videoFile, QString initialQue
 {
 }
 
-SubtitleHubPageState::~SubtitleHubPageState() { m_open = false; }
+SubtitleHubPageState::~SubtitleHubPageState()
+{
+    m_open = false;
+    m_searchCancel.cancel();
+}
 
 void SubtitleHubPageState::start()
 {
@@ -175,6 +179,7 @@ void SubtitleHubPageState::close()
     if (!m_open)
         return;
     m_open = false;
+    m_searchCancel.cancel();
     emit closeRequested();
 }
 
@@ -292,7 +297,8 @@ QCoro::Task<> SubtitleHubPageState::runCaptionSearch()
     emit captionsChanged();
     QPointer<SubtitleHubPageState> self(this);
     auto searching = YouTubeSubtitleService::searchCaptionCandidates(m_queryText.trimmed(), input, m_languageCode,
-                                                                     SubtitleStyleService::instance().style().lyricsFallbackEnabled);
+                                                                     SubtitleStyleService::instance().style().lyricsFallbackEnabled,
+                                                                     m_searchCancel);
     QList<YouTubeCaptionMatch> found = co_await std::move(searching);
     if (!self || !self->m_open)
         co_return;

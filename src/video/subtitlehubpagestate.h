@@ -155,6 +155,8 @@ private:
     bool m_hasSubtitles = false;
     SubtitleHubCallbacks m_callbacks;
     bool m_open = true;
+    // The caption searches' own: the hub's close stops what they still ask and read.
+    platform::CancelToken m_searchCancel;
     bool m_started = false;
     int m_selectedTab = 2;
     QString m_queryText;

@@ -311,7 +311,8 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
 }
 
 QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCandidates(QString title, QString input,
-                                                                                        QString language, bool allowLyrics)
+                                                                                        QString language, bool allowLyrics,
+                                                                                        platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();
@@ -321,6 +322,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
     QObject context;
     const std::unique_ptr<ICaptionSite> site = makeSite();
     const SiteCloser closer{site.get()};
+    cancel.onCancelled(&context, [open = site.get()](const QString &) { open->close(); });
     try {
         const std::optional<QString> id = extractVideoId(input);
         if (id) {
@@ -350,7 +352,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
         }
         const QString lyricsText = !searchText.isEmpty() ? searchText : input;
         if (allowLyrics && !lyricsText.isEmpty()) {
-            auto fetching = LrcLyricsService::fetchByTitle(lyricsText);
+            auto fetching = LrcLyricsService::fetchByTitle(lyricsText, cancel);
             std::optional<CueList> lyrics = co_await std::move(fetching);
             if (lyrics && !lyrics->isEmpty())
                 matches.append({id.value_or(QString()), lyricsText, std::move(*lyrics), CaptionSourceKind::Lyrics});
@@ -361,7 +363,8 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
     co_return matches;
 }
 
-QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(QString title, QString input)
+QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(QString title, QString input,
+                                                                                                   platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();
@@ -370,6 +373,7 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCues
     QObject context;
     const std::unique_ptr<ICaptionSite> site = makeSite();
     const SiteCloser closer{site.get()};
+    cancel.onCancelled(&context, [open = site.get()](const QString &) { open->close(); });
     const QString note = QStringLiteral("\U0001F3B5 ");
     try {
         const std::optional<QString> id = extractVideoId(input);
@@ -378,7 +382,7 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCues
             auto searching = searchTitleAndLoadCaptions(site.get(), text, &context);
             if (std::optional<YouTubeCaptionMatch> found = co_await std::move(searching))
                 co_return found;
-            auto fetching = LrcLyricsService::fetchByTitle(text);
+            auto fetching = LrcLyricsService::fetchByTitle(text, cancel);
             std::optional<CueList> lyrics = co_await std::move(fetching);
             if (lyrics && !lyrics->isEmpty())
                 co_return YouTubeCaptionMatch{QString(), note + text, std::move(*lyrics), CaptionSourceKind::Lyrics};
@@ -395,7 +399,7 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCues
         auto searching = searchTitleAndLoadCaptions(site.get(), label, &context);
         if (std::optional<YouTubeCaptionMatch> found = co_await std::move(searching))
             co_return found;
-        auto fetching = LrcLyricsService::fetchByTitle(label);
+        auto fetching = LrcLyricsService::fetchByTitle(label, cancel);
         std::optional<CueList> lyrics = co_await std::move(fetching);
         if (lyrics && !lyrics->isEmpty())
             co_return YouTubeCaptionMatch{*id, note + label, std::move(*lyrics), CaptionSourceKind::Lyrics};

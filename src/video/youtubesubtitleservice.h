@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "video/subtitlecues.h"
 
 #include <QList>
@@ -69,10 +70,13 @@ public:
     static void setSiteFactory(CaptionSiteFactory factory);
 
     // At most 6 video-site matches, then at most one lyrics match; empty when nothing was found.
+    // cancel, here and below, is the asking screen's: cancelled (the screen or its video gone),
+    // every request and read of the search stops, the lyrics lookup's with them.
     static QCoro::Task<QList<YouTubeCaptionMatch>> searchCaptionCandidates(QString title, QString input, QString language,
-                                                                           bool allowLyrics);
+                                                                           bool allowLyrics, platform::CancelToken cancel = {});
     // English captions (or lyrics) for the online page; nothing when none were found.
-    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(QString title, QString input);
+    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(QString title, QString input,
+                                                                                   platform::CancelToken cancel = {});
 
     static std::optional<QString> extractVideoId(const QString &text);
     static QString cleanSearchQuery(const QString &text);

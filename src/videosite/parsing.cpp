@@ -307,14 +307,21 @@ QStringList YoutubePage::scriptTexts() const
 
 const Json &YoutubePage::initialDataJson() const
 {
+    if (m_initialDataFailure)
+        std::rethrow_exception(m_initialDataFailure);
     if (!m_initialData) {
         static const QStringList separators{QStringLiteral("var ytInitialData = "), QStringLiteral("window[\"ytInitialData\"] =")};
-        m_initialData = GenericExtract::extractGenericData<Json>(
-            scriptTexts(), separators, [](const Json &object) { return object; },
-            [this] {
-                throw TransientFailureException(
-                    QStringLiteral("Failed to retrieve initial data from %1, please report this to Corvane support.").arg(pageName()));
-            });
+        try {
+            m_initialData = GenericExtract::extractGenericData<Json>(
+                scriptTexts(), separators, [](const Json &object) { return object; },
+                [this] {
+                    throw TransientFailureException(
+                        QStringLiteral("Failed to retrieve initial data from %1, please report this to Corvane support.").arg(pageName()));
+                });
+        } catch (...) {
+            m_initialDataFailure = std::current_exception();
+            throw;
+        }
     }
     return *m_initialData;
 }

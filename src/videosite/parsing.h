@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -113,6 +114,8 @@ protected:
 private:
     std::optional<platform::HtmlDocument> m_root;
     mutable std::optional<Json> m_initialData;
+    // Kept, so that a page without the object is searched once.
+    mutable std::exception_ptr m_initialDataFailure;
 };
 
 } // namespace corvane::videosite

@@ -143,9 +143,9 @@ std::optional<AudioTrack> PlayerFormatInfo::audioTrack() const
 
 PlayerResponse::PlayerResponse(Json root) : m_root(std::make_shared<const Json>(std::move(root))) {}
 
-PlayerResponse PlayerResponse::parse(const QString &text)
+PlayerResponse PlayerResponse::parse(const QString &text, const platform::ReadStop &stop)
 {
-    Json root = decodeJson(text);
+    Json root = decodeJson(text, stop);
     if (!root.is_object())
         throw StateError(QStringLiteral("The player response is not a JSON object"));
     return PlayerResponse(std::move(root));

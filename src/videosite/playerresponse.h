@@ -47,7 +47,7 @@ class PlayerResponse {
 public:
     explicit PlayerResponse(Json root);
     // Not JSON: a FormatError; JSON but not an object: a defect.
-    static PlayerResponse parse(const QString &text);
+    static PlayerResponse parse(const QString &text, const platform::ReadStop &stop = {});
 
     const Json &root() const { return *m_root; }
 

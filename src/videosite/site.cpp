@@ -182,18 +182,34 @@ QString MediaType::toString() const
 
 // ---- JSON ----
 
-Json decodeJson(const std::string &text)
+namespace {
+Json decodeWithin(const std::string &text, const platform::ReadStop *stop)
 {
+    if (qint64(text.size()) > kMaxJsonBytes)
+        throw FormatError(QStringLiteral("Invalid JSON: larger than %1 bytes").arg(kMaxJsonBytes));
     if (!platform::jsonDepthWithin(text))
         throw FormatError(QStringLiteral("Invalid JSON: it nests deeper than %1 levels").arg(platform::kMaxJsonDepth));
     try {
-        return Json::parse(text);
+        if (!stop)
+            return Json::parse(text);
+        // The stop is looked at on the first value and every 4096th after it.
+        unsigned events = 0;
+        const Json::parser_callback_t watch = [stop, &events](int, Json::parse_event_t, Json &) {
+            if ((events++ & 0xfffu) == 0 && stop->stopped())
+                throw HttpClientClosedException();
+            return true;
+        };
+        return Json::parse(text, watch);
     } catch (const nlohmann::json::parse_error &error) {
         throw FormatError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(error.what())));
     }
 }
+} // namespace
 
-Json decodeJson(const QString &text) { return decodeJson(text.toStdString()); }
+Json decodeJson(const std::string &text) { return decodeWithin(text, nullptr); }
+Json decodeJson(const QString &text) { return decodeWithin(text.toStdString(), nullptr); }
+Json decodeJson(const std::string &text, const platform::ReadStop &stop) { return decodeWithin(text, &stop); }
+Json decodeJson(const QString &text, const platform::ReadStop &stop) { return decodeWithin(text.toStdString(), &stop); }
 
 QString encodeJson(const Json &value)
 {

@@ -10,6 +10,14 @@ Sorvex::Sorvex()
 {
 }
 
+Sorvex::Sorvex(const Sorvex &shared, const platform::CancelToken &operation)
+    : httpClient(shared.httpClient->forOperation(operation))
+    , videos(httpClient.get())
+    , playlists(httpClient.get())
+    , search(httpClient.get())
+{
+}
+
 Sorvex::~Sorvex() { close(); }
 
 void Sorvex::close() { httpClient->close(); }

@@ -12,6 +12,10 @@ namespace corvane::videosite {
 class Sorvex {
 public:
     Sorvex();
+    // The client for one operation: it shares shared's connection, and closes (every request and
+    // read of the operation with it) when operation is cancelled or shared closes, leaving the
+    // others' reads running.
+    Sorvex(const Sorvex &shared, const platform::CancelToken &operation);
     ~Sorvex();
     Sorvex(const Sorvex &) = delete;
     Sorvex &operator=(const Sorvex &) = delete;

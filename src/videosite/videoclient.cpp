@@ -196,7 +196,8 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
         request.body["context"]["client"]["visitorData"] = toStd(visitorData);
     }
     const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
-    QCoro::Task<PlayerResponse> reading = readOffThread(m_client->readStop(), [text] { return PlayerResponse::parse(text); });
+    const platform::ReadStop stop = m_client->readStop();
+    QCoro::Task<PlayerResponse> reading = readOffThread(stop, [text, stop] { return PlayerResponse::parse(text, stop); });
     PlayerResponse parsed = co_await reading;
     co_return parsed;
 }
@@ -212,10 +213,12 @@ QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient 
     platform::HttpHeaders headers;
     headers.emplaceBack(QByteArray("User-Agent"), userAgent.toUtf8());
     headers.emplaceBack(QByteArray("Content-Type"), QByteArray("application/json"));
-    QString text = co_await m_client->getString(site::webUrl(QStringLiteral("/sw.js_data")), headers);
+    QString text = co_await m_client->getString(site::webUrl(QStringLiteral("/sw.js_data")), headers, kMaxJsonBytes);
     if (text.startsWith(QLatin1String(")]}'")))
         text = text.mid(4);
-    const Json data = decodeJson(text);
+    const platform::ReadStop stop = m_client->readStop();
+    QCoro::Task<Json> reading = readOffThread(stop, [text, stop] { return decodeJson(text, stop); });
+    const Json data = co_await reading;
     const Json *value = &data;
     static constexpr size_t kPath[] = {0, 2, 0, 0, 13};
     for (const size_t index : kPath) {
@@ -701,11 +704,12 @@ QUrl withFormat(const QUrl &url, const QString &formatCode)
     return UriUtils::replaceQueryParameters(url, {{QStringLiteral("fmt"), formatCode}});
 }
 
-ClosedCaptionManifest manifestFromAnswer(const VideoId &videoId, const platform::HttpResponse &response)
+ClosedCaptionManifest manifestFromAnswer(const VideoId &videoId, const platform::HttpResponse &response,
+                                         const platform::ReadStop &stop)
 {
     if (response.status != 200)
         throw TransientFailureException(QStringLiteral("Failed to get caption tracks for video %1: HTTP %2").arg(videoId.value()).arg(response.status));
-    const Json root = decodeJson(YoutubeHttpClient::decodeBody(response));
+    const Json root = decodeJson(YoutubeHttpClient::decodeBody(response), stop);
     if (!root.is_object())
         throw FormatError(QStringLiteral("The caption answer is not a JSON object"));
     ClosedCaptionManifest manifest;
@@ -734,8 +738,9 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
 {
     const VideoId videoId = VideoId::fromString(videoIdOrUrl);
     const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
-    const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId));
-    QCoro::Task<ClosedCaptionManifest> reading = readOffThread(m_client->readStop(), [videoId, response] { return manifestFromAnswer(videoId, response); });
+    const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId), {}, kMaxJsonBytes);
+    const platform::ReadStop stop = m_client->readStop();
+    QCoro::Task<ClosedCaptionManifest> reading = readOffThread(stop, [videoId, response, stop] { return manifestFromAnswer(videoId, response, stop); });
     ClosedCaptionManifest manifest = co_await reading;
     co_return manifest;
 }

@@ -149,7 +149,13 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
             throw StateError(QStringLiteral("The watch page came without set-cookie"));
         Cookies cookies = parseCookies(values.join(u','));
         platform::HtmlDocument document = co_await parseHtmlOffThread(client, YoutubeHttpClient::decodeBody(response));
-        auto page = parse(std::move(document), std::move(cookies));
+        std::shared_ptr<const WatchPage> parsed = parse(std::move(document), std::move(cookies));
+        // The page's scripts are read here, on a worker, not by the first caller that asks.
+        QCoro::Task<std::shared_ptr<const WatchPage>> reading = readOffThread(client->readStop(), [parsed] {
+            parsed->readScripts();
+            return parsed;
+        });
+        const std::shared_ptr<const WatchPage> page = co_await reading;
         if (!page->isOk())
             throw TransientFailureException(QStringLiteral("Video watch page is broken."));
         if (!page->isVideoAvailable())
@@ -180,29 +186,57 @@ bool WatchPage::isVideoAvailable() const
 
 const Json &WatchPage::ytCfg() const
 {
+    if (m_ytCfgFailure)
+        std::rethrow_exception(m_ytCfgFailure);
     if (!m_ytCfg) {
-        static const QRegularExpression form(QStringLiteral("ytcfg\\.set\\s*\\(\\s*({.+?})\\s*\\)\\s*;"));
-        const auto match = form.match(m_document.source());
-        if (!match.hasMatch())
-            throw StateError(QStringLiteral("The watch page has no configuration object"));
-        Json value = decodeJson(match.captured(1));
-        if (!value.is_object())
-            throw StateError(QStringLiteral("The watch page's configuration is not a JSON object"));
-        m_ytCfg = std::move(value);
+        try {
+            static const QRegularExpression form(QStringLiteral("ytcfg\\.set\\s*\\(\\s*({.+?})\\s*\\)\\s*;"));
+            const auto match = form.match(m_document.source());
+            if (!match.hasMatch())
+                throw StateError(QStringLiteral("The watch page has no configuration object"));
+            Json value = decodeJson(match.captured(1));
+            if (!value.is_object())
+                throw StateError(QStringLiteral("The watch page's configuration is not a JSON object"));
+            m_ytCfg = std::move(value);
+        } catch (...) {
+            m_ytCfgFailure = std::current_exception();
+            throw;
+        }
     }
     return *m_ytCfg;
 }
 
+void WatchPage::readScripts() const
+{
+    const auto tryRead = [](const auto &read) {
+        try {
+            read();
+        } catch (...) {
+            // Kept by the getter, which throws it again when asked.
+        }
+    };
+    tryRead([this] { ytCfg(); });
+    tryRead([this] { playerResponse(); });
+    tryRead([this] { initialDataJson(); });
+}
+
 const PlayerResponse &WatchPage::playerResponse() const
 {
+    if (m_playerResponseFailure)
+        std::rethrow_exception(m_playerResponseFailure);
     if (!m_playerResponse) {
-        m_playerResponse = GenericExtract::extractGenericData<PlayerResponse>(
-            scriptTexts(), {QStringLiteral("var ytInitialPlayerResponse = ")},
-            [](const Json &object) { return PlayerResponse(object); },
-            [] {
-                throw TransientFailureException(
-                    QStringLiteral("Failed to retrieve initial player response, please report this to the project GitHub page."));
-            });
+        try {
+            m_playerResponse = GenericExtract::extractGenericData<PlayerResponse>(
+                scriptTexts(), {QStringLiteral("var ytInitialPlayerResponse = ")},
+                [](const Json &object) { return PlayerResponse(object); },
+                [] {
+                    throw TransientFailureException(
+                        QStringLiteral("Failed to retrieve initial player response, please report this to the project GitHub page."));
+                });
+        } catch (...) {
+            m_playerResponseFailure = std::current_exception();
+            throw;
+        }
     }
     return *m_playerResponse;
 }

@@ -60,6 +60,10 @@ public:
     bool isVideoAvailable() const;
     const Json &ytCfg() const;
     const PlayerResponse &playerResponse() const;
+    // Reads the configuration, the player response and the initial data out of the page's scripts
+    // now (the page's getter asks get() to, on a worker), keeping what each gives or throws for
+    // its getter, so that no later call searches the page again.
+    void readScripts() const;
     QString cookieString() const;
     const Cookies &cookies() const { return m_cookies; }
     qint64 videoLikeCount() const;
@@ -76,7 +80,9 @@ private:
     platform::HtmlDocument m_document;
     Cookies m_cookies;
     mutable std::optional<Json> m_ytCfg;
+    mutable std::exception_ptr m_ytCfgFailure;
     mutable std::optional<PlayerResponse> m_playerResponse;
+    mutable std::exception_ptr m_playerResponseFailure;
 };
 
 } // namespace corvane::videosite

@@ -58,7 +58,23 @@ YoutubeHttpClient::YoutubeHttpClient(std::unique_ptr<platform::HttpClient> inner
         m_inner = std::make_unique<platform::HttpClient>();
 }
 
+YoutubeHttpClient::YoutubeHttpClient(std::shared_ptr<platform::HttpClient> inner, std::nullptr_t)
+    : m_inner(std::move(inner))
+{
+}
+
 YoutubeHttpClient::~YoutubeHttpClient() { close(); }
+
+std::unique_ptr<YoutubeHttpClient> YoutubeHttpClient::forOperation(const platform::CancelToken &operation) const
+{
+    std::unique_ptr<YoutubeHttpClient> view(new YoutubeHttpClient(m_inner, nullptr));
+    view->m_unreachableRun = m_unreachableRun;
+    YoutubeHttpClient *const closing = view.get();
+    // Each fires at once when its token is cancelled already.
+    m_closeToken.onCancelled(closing, [closing](const QString &) { closing->close(); });
+    operation.onCancelled(closing, [closing](const QString &) { closing->close(); });
+    return view;
+}
 
 void YoutubeHttpClient::close()
 {
@@ -74,7 +90,7 @@ qint64 YoutubeHttpClient::retryPauseAfter(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const NetworkError &) {
-        const int doublings = std::min(m_unreachableRun++, 6);
+        const int doublings = std::min((*m_unreachableRun)++, 6);
         return std::min(kRetryPauseMs << doublings, kLongestRetryPauseMs);
     } catch (...) {
         return kRetryPauseMs;
@@ -116,7 +132,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
         throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(limit));
     if (!result)
         throw NetworkError(result.error());
-    m_unreachableRun = 0;
+    *m_unreachableRun = 0;
     platform::HttpResponse response = *result;
     co_return response;
 }
@@ -162,7 +178,8 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::head(const QUrl &url, con
     co_return response;
 }
 
-QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers)
+QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers,
+                                                            qint64 bodyLimit)
 {
     platform::HttpRequest request;
     request.url = url;
@@ -170,7 +187,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::post(const QUrl &url, con
     request.body = body;
     request.headers = headers;
     // send() fails when the client was closed while the answer was on its way.
-    const platform::HttpResponse response = co_await send(request);
+    const platform::HttpResponse response = co_await send(request, bodyLimit);
     co_return response;
 }
 
@@ -195,7 +212,7 @@ QCoro::Task<QString> YoutubeHttpClient::postString(const QUrl &url, const Json &
     request.body = encodeJson(body).toUtf8();
     request.headers = headers;
     // send() fails when the client was closed while the answer was on its way.
-    const platform::HttpResponse response = co_await send(request);
+    const platform::HttpResponse response = co_await send(request, kMaxJsonBytes);
     validateResponse(request, response);
     co_return decodeBody(response);
 }
@@ -230,8 +247,9 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/browse"));
     url.setQuery(QStringLiteral("key=") + site::browseKey());
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
-        const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers);
-        QCoro::Task<Json> reading = readOffThread(m_readStop, [response] { return decodeJson(decodeBody(response)); });
+        const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers, kMaxJsonBytes);
+        const platform::ReadStop stop = m_readStop;
+        QCoro::Task<Json> reading = readOffThread(stop, [response, stop] { return decodeJson(decodeBody(response), stop); });
         const Json decoded = co_await reading;
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));

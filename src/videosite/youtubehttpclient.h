@@ -35,6 +35,11 @@ public:
     explicit YoutubeHttpClient(std::unique_ptr<platform::HttpClient> inner, QObject *parent = nullptr);
     ~YoutubeHttpClient() override;
 
+    // A client for one operation over this one's connection: it closes, with every request and
+    // read it has in flight, when operation is cancelled or this client closes, and nothing else
+    // closes with it. The run of failures that lengthens the retry pauses is this one's.
+    std::unique_ptr<YoutubeHttpClient> forOperation(const platform::CancelToken &operation) const;
+
     bool isClosed() const { return m_closed; }
     void close();
 
@@ -45,7 +50,8 @@ public:
 
     QCoro::Task<platform::HttpResponse> get(const QUrl &url, const platform::HttpHeaders &headers = {}, bool validate = false);
     QCoro::Task<platform::HttpResponse> head(const QUrl &url, const platform::HttpHeaders &headers = {});
-    QCoro::Task<platform::HttpResponse> post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers = {});
+    QCoro::Task<platform::HttpResponse> post(const QUrl &url, const QByteArray &body, const platform::HttpHeaders &headers = {},
+                                             qint64 bodyLimit = kBodyLimit);
     QCoro::Task<QString> getString(const QUrl &url, const platform::HttpHeaders &headers = {}, qint64 bodyLimit = kBodyLimit);
     QCoro::Task<QString> postString(const QUrl &url, const Json &body, const platform::HttpHeaders &headers = {});
     QCoro::Task<std::optional<qint64>> getContentLength(const QUrl &url);
@@ -75,11 +81,14 @@ public:
 private:
     void checkOpen() const;
 
-    std::unique_ptr<platform::HttpClient> m_inner;
+    YoutubeHttpClient(std::shared_ptr<platform::HttpClient> inner, std::nullptr_t);
+
+    std::shared_ptr<platform::HttpClient> m_inner;
     platform::CancelToken m_closeToken;
     platform::ReadStop m_readStop;
     bool m_closed = false;
-    int m_unreachableRun = 0;
+    // Shared with the operations' clients: one run of failures, whichever of them met it.
+    std::shared_ptr<int> m_unreachableRun = std::make_shared<int>(0);
 };
 
 // Log lines live outside coroutines: GCC 12 cannot name the function inside one.

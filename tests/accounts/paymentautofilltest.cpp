@@ -706,6 +706,7 @@ void PaymentAutofillTest::pageScriptFillsOnlyTheAskingDocument()
             document = QJsonDocument::fromJson(message.payload.toUtf8()).object().value(u"doc"_s).toString();
     }
     QVERIFY(PaymentAutofill::isDocumentId(document));
+    QVERIFY(!PaymentAutofill::isDocumentId(document + u'\n'));
     if (!sameDocument)
         document = QString(32, u'0');
     const QString origin = sameOrigin ? platform::originKey(site.url()) : platform::originKey(otherOrigin(site.url()));

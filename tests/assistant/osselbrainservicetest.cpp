@@ -1,5 +1,6 @@
 #include "assistant/osselbrainservice.h"
 #include "i18n/settingsstrings.h"
+#include "platform/clock.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
@@ -46,6 +47,7 @@ private slots:
     void unansweredQuestionIsEchoedShort();
     void encyclopediaTitleInAsterisks();
     void readerPageGist();
+    void endlessReaderPageIsNoPage();
     void translationPerLine_data();
     void translationPerLine();
     void botWall_data();
@@ -173,6 +175,23 @@ void OsselBrainServiceTest::botWall()
     QFETCH(QString, text);
     QFETCH(bool, wall);
     QCOMPARE(OsselBrainService::looksLikeBotBlock(text), wall);
+}
+
+// A reader page without end is read no further than the answers' cap: the summary says the page
+// could not be read, at once, instead of filling memory until the request's time is up.
+void OsselBrainServiceTest::endlessReaderPageIsNoPage()
+{
+    platform::FakeClock clock;
+    m_server.setHandler([](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        if (!r.path.startsWith("/reader/"))
+            return ScriptedResponse::withStatus(404);
+        auto endless = ScriptedResponse::ok(QByteArray(256 * 1024, 'w'), "text/plain");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        return endless;
+    });
+    const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english));
+    QCOMPARE(summary, i18n::SettingsStrings::getForLocale(english.locale, u"ossel_couldnt_read"_s));
 }
 
 QTEST_GUILESS_MAIN(OsselBrainServiceTest)

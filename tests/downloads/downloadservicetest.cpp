@@ -147,23 +147,33 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("endless"); // the body sent over and over, without end
         QTest::addColumn<QString>("failure");
-        QTest::addRow("login required") << 403 << QByteArray("{\"code\":\"LOGIN_REQUIRED\",\"platform\":\"instagram\"}")
+        QTest::addRow("login required") << 403 << QByteArray("{\"code\":\"LOGIN_REQUIRED\",\"platform\":\"instagram\"}") << false
                                         << u"LoginRequiredException(instagram): login required"_s;
-        QTest::addRow("login in details") << 400 << QByteArray("{\"details\":\"needs login_required session\"}")
+        QTest::addRow("login in details") << 400 << QByteArray("{\"details\":\"needs login_required session\"}") << false
                                           << u"LoginRequiredException(unknown): needs login_required session"_s;
-        QTest::addRow("server error") << 502 << QByteArray("oops") << u"Server error (502). Try later."_s;
-        QTest::addRow("no data, message") << 200 << QByteArray("{\"success\":true,\"message\":\"Private post\"}") << u"Private post"_s;
-        QTest::addRow("no data") << 200 << QByteArray("{\"success\":true}") << u"Video URL not found"_s;
-        QTest::addRow("not json") << 200 << QByteArray("<html>") << u"Invalid answer from the extraction service"_s;
+        QTest::addRow("server error") << 502 << QByteArray("oops") << false << u"Server error (502). Try later."_s;
+        QTest::addRow("no data, message") << 200 << QByteArray("{\"success\":true,\"message\":\"Private post\"}") << false << u"Private post"_s;
+        QTest::addRow("no data") << 200 << QByteArray("{\"success\":true}") << false << u"Video URL not found"_s;
+        QTest::addRow("not json") << 200 << QByteArray("<html>") << false << u"Invalid answer from the extraction service"_s;
+        // An answer without end is read no further than the answer's cap.
+        QTest::addRow("without end") << 200 << QByteArray("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\",\"t\":\"") << true
+                                     << u"Invalid answer from the extraction service"_s;
     }
 
     void extractionAnswers()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, endless);
         QFETCH(QString, failure);
-        m_server->serve("/api/download", ScriptedResponse{.status = status, .headers = {}, .body = body});
+        ScriptedResponse answer{.status = status, .headers = {}, .body = body};
+        if (endless) {
+            answer.repeatBodyTo = qint64(1) << 40;
+            answer.sendContentLength = false;
+        }
+        m_server->serve("/api/download", answer);
         Running<QVariantMap> running(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
         QTRY_VERIFY(running.done());
         QVERIFY(!running.state->value);

@@ -348,6 +348,21 @@ private slots:
         QVERIFY(watchRequests() > asked);
     }
 
+    // A preview answer without end is read no further than its cap: the preview gives nothing at
+    // once instead of filling memory until its five seconds are up.
+    void endlessPreviewAnswerGivesNothing()
+    {
+        auto endless = ScriptedResponse::ok(R"({"title":")" + QByteArray(64 * 1024, 'x'), "application/json");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        m_fake->serve(kWeb, "/oembed", endless);
+        Running<std::optional<QVariantMap>> preview(m_service->fetchInstantPreview(u"https://www.vsite.test/watch?v="_s + kId));
+        QTRY_VERIFY(preview.done());
+        QVERIFY2(preview.state->value, qPrintable(preview.state->failure));
+        QVERIFY(!*preview.state->value);
+        QCOMPARE(m_fake->requestCount(kWeb, "/oembed"), 1);
+    }
+
     void tenthFailureOpensTheBreaker()
     {
         serveUnavailable();
@@ -744,6 +759,25 @@ private slots:
         QCOMPARE(meta.value(u"title"_s).toString(), u"Playlist"_s);
     }
 
+    // A playlist page without end is read no further than the page's cap, by the client and by
+    // the service's own scrape, and the listing ends with nothing.
+    void endlessPlaylistPageStopsAtItsCap()
+    {
+        auto endless = ScriptedResponse::ok("<html><body><script>var ytInitialData = {\"x\":[" + QByteArray(256 * 1024, ' '), "text/html");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        m_fake->serve(kWeb, "/playlist", endless);
+        for (int i = 0; i < 5; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Retrying after exception"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Playlist listing failed"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Playlist page failed: .The playlist page is larger than 16777216 bytes"_s));
+        Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+        QVERIFY(drive(items));
+        QVERIFY2(items.state->value, qPrintable(items.state->failure));
+        QVERIFY(items.state->value->isEmpty());
+        QCOMPARE(pageScrapes(), 1);
+    }
+
     // Playlists read through the site client: its pages, the first 100 videos, a failure part way
     // that falls to the public page, and a mix that only its seed video answers.
     // A title as the site sent it: direction overrides that would show it backwards, control
@@ -927,6 +961,64 @@ private slots:
         QVERIFY(drive(next));
         QVERIFY2(next.state->value, qPrintable(next.state->failure));
         QCOMPARE(next.state->value->size(), 3);
+    }
+
+    // One listing's cancel stops its own read on the shared client, however long the site holds
+    // the answer, and the other listing's read goes on to its end.
+    void cancelStopsOnlyItsOwnListingsRead()
+    {
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", playlistItem("sssssssssss")), "text/html"));
+        const QByteArray firstPage = playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1"));
+        auto held = ScriptedResponse::ok(continuationAnswer(playlistItem("ccccccccccc")), "application/json");
+        held.gate = std::make_shared<testsupport::ResponseGate>();
+        for (int listing = 0; listing < 2; ++listing) {
+            m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(firstPage, "application/json"));
+            m_fake->enqueue(kWeb, kBrowsePath, held);
+        }
+        const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
+        platform::CancelToken first;
+        Running<QVariantList> cancelled(m_service->resolveYouTubePlaylist(link, first));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 2);
+        Running<QVariantList> other(m_service->resolveYouTubePlaylist(link, platform::CancelToken()));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 4);
+        first.cancel();
+        QTRY_VERIFY(cancelled.done());
+        QVERIFY2(cancelled.state->value, qPrintable(cancelled.state->failure));
+        QCOMPARE(cancelled.state->value->size(), 2);
+        QVERIFY(!other.done());
+        QCOMPARE(m_service->runningOperations(), 1);
+        held.gate->open();
+        QVERIFY(drive(other));
+        QVERIFY2(other.state->value, qPrintable(other.state->failure));
+        QCOMPARE(other.state->value->size(), 3);
+        QCOMPARE(pageScrapes(), 0);
+        QCOMPARE(m_fake->requestCount(kWeb, kBrowsePath), 4);
+    }
+
+    // A client renewed while a listing reads leaves that listing running on the client it began
+    // with, to its end.
+    void renewingTheClientLeavesAListingRunning()
+    {
+        m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", playlistItem("sssssssssss")), "text/html"));
+        auto held = ScriptedResponse::ok(continuationAnswer(playlistItem("ccccccccccc")), "application/json");
+        held.gate = std::make_shared<testsupport::ResponseGate>();
+        m_fake->enqueue(kWeb, kBrowsePath, ScriptedResponse::ok(playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + continuationItem("T1")), "application/json"));
+        m_fake->enqueue(kWeb, kBrowsePath, held);
+        Running<QVariantList> listing(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+        QTRY_COMPARE(m_fake->requestCount(kWeb, kBrowsePath), 2);
+        Running<bool> renewed([](YoutubeDownloadService *service) -> QCoro::Task<bool> {
+            co_await service->renewClient();
+            co_return true;
+        }(m_service.get()));
+        QTRY_COMPARE(m_clock->msToNextTimer(), qint64(1000));
+        m_clock->advance(1000);
+        QTRY_VERIFY(renewed.done());
+        QVERIFY(!listing.done());
+        held.gate->open();
+        QVERIFY(drive(listing));
+        QVERIFY2(listing.state->value, qPrintable(listing.state->failure));
+        QCOMPARE(listing.state->value->size(), 2);
+        QCOMPARE(pageScrapes(), 0);
     }
 
     // The summary: from the client, else from the public page, else from the mix's seed video.

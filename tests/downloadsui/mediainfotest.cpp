@@ -42,6 +42,8 @@ private slots:
     void sizeTexts_data();
     void sizeTexts();
     void durationTexts();
+    void probeAnswersOfHostileFiles_data();
+    void probeAnswersOfHostileFiles();
     void generatedFilesMatchFfprobe();
     void cacheFollowsTheFileNotTheName();
     void persistedCacheSurvivesAndToleratesJunk();
@@ -109,6 +111,44 @@ void MediaInfoTest::durationTexts()
     QCOMPARE(MediaInfoFormat::duration(59), QStringLiteral("00:59"));
     QCOMPARE(MediaInfoFormat::duration(65 * 60), QStringLiteral("1:05:00"));
     QCOMPARE(MediaInfoFormat::duration(3 * 60 + 25), QStringLiteral("03:25"));
+}
+
+// What ffprobe prints is the file's to choose (its tags, its claimed duration): a duration no real
+// file has, or none, is unknown; an answer that is no JSON object gives nothing, and says why.
+void MediaInfoTest::probeAnswersOfHostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<int>("height");
+    const QByteArray video = R"("streams":[{"codec_type":"audio"},{"codec_type":"video","width":1920,"height":1080}])";
+    QTest::addRow("plain") << R"({"format":{"duration":"12.48"},)" + video + "}" << true << qint64(12) << 1080;
+    QTest::addRow("past any length") << R"({"format":{"duration":"1e300"},)" + video + "}" << true << qint64(0) << 1080;
+    QTest::addRow("infinite") << QByteArray(R"({"format":{"duration":"inf"}})") << true << qint64(0) << 0;
+    QTest::addRow("not a number") << QByteArray(R"({"format":{"duration":"nan"}})") << true << qint64(0) << 0;
+    QTest::addRow("negative") << QByteArray(R"({"format":{"duration":"-5"}})") << true << qint64(0) << 0;
+    QTest::addRow("streams not a list") << QByteArray(R"({"format":{"duration":"3"},"streams":"x"})") << true << qint64(3) << 0;
+    QTest::addRow("no object") << QByteArray("[1,2]") << false << qint64(0) << 0;
+    QTest::addRow("cut short") << QByteArray(R"({"format":{"dur)") << false << qint64(0) << 0;
+}
+
+void MediaInfoTest::probeAnswersOfHostileFiles()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, read);
+    QFETCH(qint64, seconds);
+    QFETCH(int, height);
+    platform::FfmpegResult run;
+    run.status = platform::FfmpegStatus::Succeeded;
+    run.exitCode = 0;
+    run.output = output;
+    const platform::FfprobeResult probe = platform::FfprobeResult::read(run);
+    QCOMPARE(probe.ok(), read);
+    QCOMPARE(probe.run.errorText.startsWith(QStringLiteral("unreadable ffprobe output: ")), !read);
+    const MediaInfoFormat::Probed facts = MediaInfoFormat::fromProbe(probe, MediaInfoFormat::Kind::Video);
+    QCOMPARE(facts.seconds, seconds);
+    QCOMPARE(facts.height, height);
+    QCOMPARE(MediaInfoFormat::fromProbe(probe, MediaInfoFormat::Kind::Audio).height, 0);
 }
 
 void MediaInfoTest::generatedFilesMatchFfprobe()

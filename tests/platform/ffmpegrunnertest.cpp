@@ -144,6 +144,18 @@ void FfmpegRunnerTest::progressParserJoinsChunks()
     QCOMPARE(first[1].frame, 30);
     QCOMPARE(first[1].outTimeUs, 3000000);
     QVERIFY(first[1].ended);
+
+    // A line past the cap, however it is cut, is dropped to its end, and the next one is read.
+    FfmpegProgressParser flooded;
+    const QByteArray endless(FfmpegProgressParser::kMaxLineBytes + 10, 'k');
+    for (qsizetype at = 0; at < endless.size(); at += 4096)
+        QVERIFY(flooded.feed(QByteArrayView(endless).sliced(at, qMin<qsizetype>(4096, endless.size() - at))).isEmpty());
+    const auto after = flooded.feed("=1\nframe=8\nprogress=end\n");
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after[0].frame, 8);
+    QStringList keys = after[0].fields.keys();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{QStringLiteral("frame"), QStringLiteral("progress")}));
 }
 
 void FfmpegRunnerTest::frameToStandardOutput()

@@ -37,6 +37,8 @@ private slots:
     void fetch_data();
     void fetch();
     void stalledServerGivesNothing();
+    void cancelledLookupGivesNothingAtOnce();
+    void drippingServerGivesNothing();
 
 private:
     ScriptedHttpServer m_server;
@@ -180,6 +182,63 @@ void LrcLyricsTest::stalledServerGivesNothing()
     // A title that cleans to nothing asks nothing.
     QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral(" (Official Video) "))));
     QCOMPARE(m_server.requests().size(), 1);
+}
+
+// The asker's cancel (its track or screen gone) ends the lookup at once, its request with it,
+// however long the server holds the answer; a lookup cancelled before it starts asks nothing.
+void LrcLyricsTest::cancelledLookupGivesNothingAtOnce()
+{
+    platform::FakeClock clock;
+    m_server.clearRequests();
+    auto held = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]late"}])", "application/json");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    m_server.enqueue("/api/search", held);
+    platform::CancelToken cancel;
+    bool done = false;
+    std::optional<CueList> found = CueList{};
+    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel).then([&](std::optional<CueList> cues) {
+        found = std::move(cues);
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    QCOMPARE(m_server.openConnections(), 1);
+    QVERIFY(!done);
+    cancel.cancel();
+    QTRY_VERIFY(done);
+    QVERIFY(!found);
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    QVERIFY(!held.gate->isOpen());
+    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel)));
+    QCOMPARE(m_server.requests().size(), 1);
+}
+
+// An answer that keeps coming a little at a time, never idle long enough for the client's idle
+// limit, ends at the whole answer's deadline with nothing.
+void LrcLyricsTest::drippingServerGivesNothing()
+{
+    platform::FakeClock clock;
+    m_server.clearRequests();
+    auto dripping = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]drip"}])", "application/json");
+    dripping.gate = std::make_shared<testsupport::ResponseGate>();
+    dripping.stallAfterBytes = 4;
+    m_server.enqueue("/api/search", dripping);
+    bool done = false;
+    std::optional<CueList> found = CueList{};
+    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
+        found = std::move(cues);
+        done = true;
+    });
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    // Some of the body has come: the head's limit is behind, the idle one is 30 s.
+    for (int step = 0; step < 7; ++step) {
+        clock.advance(2000);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!done);
+    clock.advance(LrcLyricsService::kAnswerDeadlineMs - 14000 + 1);
+    QTRY_VERIFY(done);
+    QVERIFY(!found);
+    QTRY_COMPARE(m_server.openConnections(), 0);
 }
 
 QTEST_GUILESS_MAIN(LrcLyricsTest)

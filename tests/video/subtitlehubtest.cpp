@@ -150,6 +150,7 @@ private slots:
     void pickedFileIsLoaded();
     void captionCandidateIsAttachedAndCached();
     void captionSearchTexts();
+    void closingTheHubStopsItsLyricsLookup();
     void turningOffDropsTheCache();
     void searchAndDownload();
     void languageChoice();
@@ -374,6 +375,28 @@ void SubtitleHubTest::captionSearchTexts()
     hub.loadYoutubeCaptions();
     QTRY_VERIFY(!hub.captionBusy());
     QCOMPARE(hub.captionStatus(), QStringLiteral("No YouTube captions found for \"Inception\" in Dutch. Try another title or language."));
+}
+
+// The hub's close stops its search's lyrics lookup where it is, however long the lyrics server
+// holds its answer.
+void SubtitleHubTest::closingTheHubStopsItsLyricsLookup()
+{
+    Rig rig;
+    rig.open(QStringLiteral("x.mp4"));
+    SubtitleHubPageState &hub = rig.openHub();
+    auto held = ScriptedResponse::ok(R"([{"syncedLyrics":"[00:01.00]late"}])", "application/json");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    m_server.clearRequests();
+    m_server.enqueue("/api/search", held);
+    hub.setQueryText(QStringLiteral("Some Song"));
+    hub.loadYoutubeCaptions();
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    QVERIFY(m_server.requests().first().path.startsWith("/api/search?q="));
+    QCOMPARE(m_server.openConnections(), 1);
+    hub.close();
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    QVERIFY(!held.gate->isOpen());
+    QCOMPARE(m_server.requests().size(), 1);
 }
 
 void SubtitleHubTest::turningOffDropsTheCache()

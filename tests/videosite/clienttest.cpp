@@ -208,22 +208,25 @@ private slots:
         const struct {
             int failures;
             QList<qint64> pauses;
+            bool ownClient = false; // on an operation's client over the same connection
         } retries[] = {
             {9, {500, 1000, 2000, 4000}},
-            // The next operation meets the same host: the run of failures goes on, up to the cap.
-            {9, {8000, 16000, 32000, 32000}},
+            // The next operation meets the same host, on a client of its own: the run of failures
+            // goes on, up to the cap.
+            {9, {8000, 16000, 32000, 32000}, true},
             // Two more failures, then the exchange completes on the third attempt ...
             {2, {32000, 32000}},
             // ... which ends the run: the next failure waits 500 ms again.
             {1, {500}},
         };
         for (const auto &expected : retries) {
+            const std::unique_ptr<YoutubeHttpClient> operation = http->forOperation(corvane::platform::CancelToken());
             unreachableAttempts = expected.failures;
             startedAt.clear();
             for (int i = 0; i < std::min(expected.failures, 5); ++i)
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Retrying after exception")));
             bool done = false;
-            auto task = capture(retry<int>(http, op));
+            auto task = capture(retry<int>(expected.ownClient ? operation.get() : http, op));
             auto continuation = task.then([&](Outcome<int>) { done = true; });
             QTRY_VERIFY((tick(), done));
             QList<qint64> pauses;
@@ -732,6 +735,21 @@ private slots:
 
         SearchPage empty(corvane::platform::HtmlDocument::parse(QString::fromUtf8(VideoSiteFake::scriptPage("{\"other\":1}"))));
         QVERIFY(empty.searchContent().isEmpty());
+    }
+
+    // The watch page's scripts (configuration, player response, initial data) are read once, by
+    // readScripts() on the page getter's worker; a later caller on the UI thread takes what it kept.
+    void watchPageScriptsAreReadBeforeTheyAreAsked()
+    {
+        const auto page = WatchPage::parse(corvane::platform::HtmlDocument::parse(QString::fromUtf8(
+                                               VideoSiteFake::watchPage("{\"videoDetails\":{\"title\":\"T\"}}", "{\"k\":1}"))),
+                                           {});
+        page->readScripts();
+        const int decoded = StringUtility::decodeCount();
+        QCOMPARE(page->ytCfg().value("STS", 0), 20123);
+        QVERIFY(page->playerResponse().root().contains("videoDetails"));
+        QCOMPARE(encodeJson(page->initialDataJson()), u"{\"k\":1}"_s);
+        QCOMPARE(StringUtility::decodeCount(), decoded);
     }
 
     // ---- captions ----

@@ -717,6 +717,14 @@ private slots:
         QCOMPARE(failureOf([&] { (void)decodeJson(QStringLiteral("{\"a\":")); }).left(27), u"recoverable: Invalid JSON: "_s);
     }
 
+    // JSON past the size cap is refused before it is read, at any depth; the cap itself is taken.
+    void jsonPastTheSizeCapIsAFormatError()
+    {
+        const std::string padded = "[\"" + std::string(size_t(kMaxJsonBytes) - 4, 'x') + "\"]";
+        QVERIFY(decodeJson(padded).is_array());
+        QCOMPARE(failureOf([&] { (void)decodeJson(padded + " "); }), u"recoverable: Invalid JSON: larger than 16777216 bytes"_s);
+    }
+
     // Readers of answers run on the thread pool, and what they throw reaches the caller as itself.
     void readersRunOffThreadAndRethrow()
     {
@@ -823,6 +831,8 @@ private slots:
         QTest::addRow("dash streams") << u"dash"_s << true;
         QTest::addRow("hls") << u"hls"_s << false;
         QTest::addRow("caption track") << u"captions"_s << false;
+        QTest::addRow("player response") << u"player"_s << false;
+        QTest::addRow("answer json") << u"json"_s << false;
     }
 
     void stoppedReadsEndAsClosed()
@@ -837,6 +847,10 @@ private slots:
                 QCOMPARE(manifest.streams().size(), 0);
             } else if (kind == u"hls") {
                 HlsManifest::parse(u"#EXT-X-MEDIA:URI=\"u\",TYPE=AUDIO"_s, stop);
+            } else if (kind == u"player") {
+                PlayerResponse::parse(u"{\"playabilityStatus\":{\"status\":\"OK\"}}"_s, stop);
+            } else if (kind == u"json") {
+                decodeJson(u"[1,2,3]"_s, stop);
             } else {
                 ClosedCaptionClient::parseTrack(u"<timedtext><body><p t=\"1\">x</p></body></timedtext>"_s, stop);
             }
