@@ -95,7 +95,7 @@ const QList<Row> &rows()
         {"lockIncognitoTabs", {"browser"}, "tests/storage/lockedprivatetabstest.cpp:nothingIsStoredWhileOff"},
         {"blockNotificationPrompts", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"appLockEnabled", {"app"}, "tests/app/startupwiringtest.cpp:appLockFollowsTheStoredSwitch"},
-        {"textZoomPercent", {"desktop", "chrome", "assistant"}, "tests/chrome/browserpagechromestatetest.cpp:storedZoomRestylesTheActivePage"},
+        {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/chrome/browserpagechromestatetest.cpp:storedZoomRestylesTheActivePage"},
         {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"showFullUrl", {"chrome"}, "tests/chrome/addressbartest.cpp"},
         {"forceDark", {"chrome", "webview"}, "tests/webview/displayprefstest.cpp:forceDarkFollowsTheSwitchAndSkipsExcludedSites"},
