@@ -1,4 +1,5 @@
 #include "audio/audioartworkservice.h"
+#include "audio/audiometadataservice.h"
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
@@ -21,6 +22,9 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -533,8 +537,18 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QStrin
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
     const QUrl target(url, QUrl::StrictMode);
     const platform::HttpResult result = co_await lookup::getWithin(http, target, catalogueHeaders(), kImageMs, this, kMaxImageBytes);
-    if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty())
-        co_return result.value().body;
+    if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty()) {
+        // Only a small copy is kept (the largest size a view asks for): an answer may be tens of
+        // megabytes, and the tiles showing it hold what this returns. Decoded off the UI thread by
+        // the one decoder of outside pictures; what does not decode is dropped.
+        QFuture<QByteArray> shrinking =
+            QtConcurrent::run([body = result.value().body] { return AudioMetadataService::smallCover(body); });
+        QByteArray small = co_await shrinking;
+        if (!small.isEmpty())
+            co_return small;
+        qCWarning(lcAudioArtwork).noquote() << "image from" << platform::redactUrlForLog(target) << "is no picture";
+        co_return std::nullopt;
+    }
     qCWarning(lcAudioArtwork).noquote() << "image download failed for" << platform::redactUrlForLog(target) << ":"
                                         << describeFailure(result);
     co_return std::nullopt;
