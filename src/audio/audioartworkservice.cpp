@@ -392,10 +392,11 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     // With the music lookups switched off, only what an earlier lookup left on disk; nothing is
     // remembered, so the lookup runs once the switch is on again.
     if (!MusicLookups::allowed()) {
-        QFile file(cacheFileFor(key));
-        if (file.size() > 0 && file.open(QIODevice::ReadOnly))
-            co_return file.readAll();
-        co_return std::nullopt;
+        QCoro::Task<QByteArray> reading = readSmallCopy(cacheFileFor(key));
+        QByteArray kept = co_await reading;
+        if (kept.isEmpty())
+            co_return std::nullopt;
+        co_return kept;
     }
     if (const auto hit = m_memCache.constFind(key); hit != m_memCache.constEnd())
         co_return *hit;
@@ -554,16 +555,31 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QStrin
     co_return std::nullopt;
 }
 
+QCoro::Task<QByteArray> AudioArtworkService::readSmallCopy(QString path)
+{
+    // A copy written by an earlier version may be a catalogue's whole answer: it is read and made
+    // small off the UI thread, as a downloaded one is.
+    QFuture<QByteArray> reading = QtConcurrent::run([path] {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return AudioMetadataService::smallCover(file.read(kMaxImageBytes));
+    });
+    QByteArray kept = co_await reading;
+    co_return kept;
+}
+
 QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QString key, Seed seed)
 {
     const QString path = cacheFileFor(key);
     const QFileInfo info(path);
     if (info.exists()) {
         if (info.size() > 0) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                co_return file.readAll();
-            qCWarning(lcAudioArtwork).noquote() << "disk read failed:" << file.errorString();
+            QCoro::Task<QByteArray> reading = readSmallCopy(path);
+            QByteArray kept = co_await reading;
+            if (!kept.isEmpty())
+                co_return kept;
+            qCWarning(lcAudioArtwork).noquote() << "disk copy unreadable or no picture, looked up again";
         } else {
             const qint64 ageMs = info.lastModified().msecsTo(platform::Clock::instance().now());
             if (ageMs < kMissMarkerMs)

@@ -51,6 +51,7 @@ private slots:
     void missMarkerLasts();
     void artworkHitIsWrittenToDisk_data();
     void artworkHitIsWrittenToDisk();
+    void wholeAnswerOnDiskIsReadAsASmallCopy();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
     void lookupsFollowTheSwitch_data();
@@ -58,6 +59,8 @@ private slots:
 
 private:
     // An iTunes reply of songs: (title, artist, album, milliseconds, art link).
+    // A picture of over 4 MB, 1200 px square.
+    static QByteArray largePicture();
     static QByteArray itunesReply(const QList<std::tuple<QString, QString, QString, qint64, QString>> &songs);
 
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -326,8 +329,9 @@ void AudioArtworkServiceTest::missMarkerLasts()
     QCOMPARE(QFileInfo(marker).lastModified() > written.addSecs(1), looksAgain);
 }
 
-void AudioArtworkServiceTest::artworkHitIsWrittenToDisk_data()
+QByteArray AudioArtworkServiceTest::largePicture()
 {
+    // Noise does not compress: a 1200 px PNG of it is over 4 MB.
     QImage noise(1200, 1200, QImage::Format_RGB32);
     QRandomGenerator random(113);
     for (int y = 0; y < noise.height(); ++y) {
@@ -339,6 +343,12 @@ void AudioArtworkServiceTest::artworkHitIsWrittenToDisk_data()
     QBuffer buffer(&large);
     buffer.open(QIODevice::WriteOnly);
     noise.save(&buffer, "PNG");
+    return large;
+}
+
+void AudioArtworkServiceTest::artworkHitIsWrittenToDisk_data()
+{
+    const QByteArray large = largePicture();
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("keptEdge"); // 0: nothing kept; else the edge of what is kept
     QTest::addColumn<bool>("asItCame");
@@ -382,6 +392,29 @@ void AudioArtworkServiceTest::artworkHitIsWrittenToDisk()
     QCOMPARE(written.readAll(), *art);
 }
 
+// A disk copy left by an earlier version may be a catalogue's whole answer: it is held only as a
+// small copy, with the lookups on or off, and nothing is asked.
+void AudioArtworkServiceTest::wholeAnswerOnDiskIsReadAsASmallCopy()
+{
+    const QByteArray large = largePicture();
+    const QString path = m_service->cacheFileFor(AudioArtworkService::cacheKey(QStringLiteral("paper boats"), QStringLiteral("nova reyes")));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(large);
+    file.close();
+    for (const bool lookups : {false, true}) {
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MusicLookups, lookups);
+        const auto art = testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+        QVERIFY(art);
+        QVERIFY2(art->size() * 8 < large.size(), QByteArray::number(art->size()));
+        const int edge = audio::AudioMetadataService::kCoverEdge;
+        QCOMPARE(QImage::fromData(*art).size(), QSize(edge, edge));
+    }
+    QCOMPARE(m_itunes->requests().size(), 0);
+    QCOMPARE(m_deezer->requests().size(), 0);
+}
+
 void AudioArtworkServiceTest::concurrentCallsShareOneLookup()
 {
     auto slow = ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
@@ -413,7 +446,7 @@ void AudioArtworkServiceTest::memoryCacheKeepsEighty()
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("img");
+        file.write(testsupport::solidPng(qRgb(0, 0, i), 8));
     }
     for (int i = 0; i < 80; ++i)
         QVERIFY(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova"), title(i))));
