@@ -4,8 +4,10 @@
 // the bytes the tiles hold, the decoded pictures the provider keeps, the peak resident memory and
 // the longest the main thread went without running its event loop. The bound: the provider adds at
 // most its decoded budget (32 MB) and two pictures being decoded to what the tiles hold, and the
-// main thread, which decodes nothing, is never blocked 50 ms. What the tiles hold is the pictures
-// as they came: this list holds 500 different ones of 4 MB each.
+// main thread, which decodes nothing, is never blocked 50 ms. What the tiles hold is what the
+// artwork service keeps of each answer: the small copy it makes where the picture enters (timed
+// here apart, the service makes it off the UI thread), not the 4 MB as it came.
+#include "audio/audiometadataservice.h"
 #include "uikit/pictureprovider.h"
 
 #include <QBuffer>
@@ -81,10 +83,13 @@ int main(int argc, char **argv)
     const QByteArray picture = bigPicture();
     std::vector<uikit::Picture> tiles;
     qint64 heldBytes = 0;
+    QElapsedTimer shrinking;
+    shrinking.start();
     for (int i = 0; i < kTiles; ++i) {
-        tiles.push_back(uikit::Picture::hold(variant(picture, i)));
+        tiles.push_back(uikit::Picture::hold(audio::AudioMetadataService::smallCover(variant(picture, i))));
         heldBytes += tiles.back().bytes().size();
     }
+    const qint64 shrinkMs = shrinking.elapsed();
     const qint64 beforeKb = peakResidentKb();
 
     // The main thread's longest gap between two turns of its loop, while the tiles load.
@@ -127,7 +132,9 @@ int main(int argc, char **argv)
     const qint64 afterKb = peakResidentKb();
     std::printf("tiles: %d of %d pictures of %.1f MB each shown at 96 px in %lld ms\n", shown, kTiles,
                 double(picture.size()) / (1024.0 * 1024.0), qint64(total.elapsed()));
-    std::printf("held by the tiles: %.0f MB; decoded pictures kept: %.1f MB (budget %.0f MB)\n", double(heldBytes) / (1024.0 * 1024.0),
+    std::printf("small copies made where the pictures enter: %lld ms for %d (%.1f ms each, off the UI thread in the program)\n",
+                shrinkMs, kTiles, double(shrinkMs) / kTiles);
+    std::printf("held by the tiles: %.1f MB; decoded pictures kept: %.1f MB (budget %.0f MB)\n", double(heldBytes) / (1024.0 * 1024.0),
                 double(uikit::PictureProvider::cachedBytes()) / (1024.0 * 1024.0),
                 double(uikit::PictureProvider::kCacheBytes) / (1024.0 * 1024.0));
     std::printf("peak resident: %lld MB holding the pictures, %lld MB after loading them (the provider's share: %lld MB)\n",

@@ -1,4 +1,5 @@
 #include "audio/audioartworkservice.h"
+#include "audio/audiometadataservice.h"
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
@@ -21,6 +22,9 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -388,10 +392,11 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     // With the music lookups switched off, only what an earlier lookup left on disk; nothing is
     // remembered, so the lookup runs once the switch is on again.
     if (!MusicLookups::allowed()) {
-        QFile file(cacheFileFor(key));
-        if (file.size() > 0 && file.open(QIODevice::ReadOnly))
-            co_return file.readAll();
-        co_return std::nullopt;
+        QCoro::Task<QByteArray> reading = readSmallCopy(cacheFileFor(key));
+        QByteArray kept = co_await reading;
+        if (kept.isEmpty())
+            co_return std::nullopt;
+        co_return kept;
     }
     if (const auto hit = m_memCache.constFind(key); hit != m_memCache.constEnd())
         co_return *hit;
@@ -533,11 +538,35 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QStrin
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
     const QUrl target(url, QUrl::StrictMode);
     const platform::HttpResult result = co_await lookup::getWithin(http, target, catalogueHeaders(), kImageMs, this, kMaxImageBytes);
-    if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty())
-        co_return result.value().body;
+    if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty()) {
+        // Only a small copy is kept (the largest size a view asks for): an answer may be tens of
+        // megabytes, and the tiles showing it hold what this returns. Decoded off the UI thread by
+        // the one decoder of outside pictures; what does not decode is dropped.
+        QFuture<QByteArray> shrinking =
+            QtConcurrent::run([body = result.value().body] { return AudioMetadataService::smallCover(body); });
+        QByteArray small = co_await shrinking;
+        if (!small.isEmpty())
+            co_return small;
+        qCWarning(lcAudioArtwork).noquote() << "image from" << platform::redactUrlForLog(target) << "is no picture";
+        co_return std::nullopt;
+    }
     qCWarning(lcAudioArtwork).noquote() << "image download failed for" << platform::redactUrlForLog(target) << ":"
                                         << describeFailure(result);
     co_return std::nullopt;
+}
+
+QCoro::Task<QByteArray> AudioArtworkService::readSmallCopy(QString path)
+{
+    // A copy written by an earlier version may be a catalogue's whole answer: it is read and made
+    // small off the UI thread, as a downloaded one is.
+    QFuture<QByteArray> reading = QtConcurrent::run([path] {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return AudioMetadataService::smallCover(file.read(kMaxImageBytes));
+    });
+    QByteArray kept = co_await reading;
+    co_return kept;
 }
 
 QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QString key, Seed seed)
@@ -546,10 +575,11 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QSt
     const QFileInfo info(path);
     if (info.exists()) {
         if (info.size() > 0) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                co_return file.readAll();
-            qCWarning(lcAudioArtwork).noquote() << "disk read failed:" << file.errorString();
+            QCoro::Task<QByteArray> reading = readSmallCopy(path);
+            QByteArray kept = co_await reading;
+            if (!kept.isEmpty())
+                co_return kept;
+            qCWarning(lcAudioArtwork).noquote() << "disk copy unreadable or no picture, looked up again";
         } else {
             const qint64 ageMs = info.lastModified().msecsTo(platform::Clock::instance().now());
             if (ageMs < kMissMarkerMs)

@@ -113,6 +113,8 @@ private:
     QCoro::Task<std::optional<QByteArray>> fetchArtworkImpl(QString key, Seed seed);
     QCoro::Task<std::optional<TrackDurationLookup>> fetchTrackDurationImpl(Seed seed);
     QCoro::Task<std::optional<QByteArray>> downloadImage(QString url);
+    // The small copy of the picture in a disk-cache file; empty when it holds none.
+    static QCoro::Task<QByteArray> readSmallCopy(QString path);
     // The hits of one query; throws a text on a failed request or a reply of the wrong shape
     // (which counts as none).
     QCoro::Task<QJsonArray> catalogueResults(QUrl url, bool forDuration, const char *field);

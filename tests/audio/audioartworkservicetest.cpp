@@ -1,4 +1,5 @@
 #include "audio/audioartworkservice.h"
+#include "audio/audiometadataservice.h"
 #include "audio/install.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -7,14 +8,18 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -44,7 +49,9 @@ private slots:
     void requestShape();
     void missMarkerLasts_data();
     void missMarkerLasts();
+    void artworkHitIsWrittenToDisk_data();
     void artworkHitIsWrittenToDisk();
+    void wholeAnswerOnDiskIsReadAsASmallCopy();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
     void lookupsFollowTheSwitch_data();
@@ -52,6 +59,8 @@ private slots:
 
 private:
     // An iTunes reply of songs: (title, artist, album, milliseconds, art link).
+    // A picture of over 4 MB, 1200 px square.
+    static QByteArray largePicture();
     static QByteArray itunesReply(const QList<std::tuple<QString, QString, QString, qint64, QString>> &songs);
 
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -320,22 +329,90 @@ void AudioArtworkServiceTest::missMarkerLasts()
     QCOMPARE(QFileInfo(marker).lastModified() > written.addSecs(1), looksAgain);
 }
 
+QByteArray AudioArtworkServiceTest::largePicture()
+{
+    // Noise does not compress: a 1200 px PNG of it is over 4 MB.
+    QImage noise(1200, 1200, QImage::Format_RGB32);
+    QRandomGenerator random(113);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray large;
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    return large;
+}
+
+void AudioArtworkServiceTest::artworkHitIsWrittenToDisk_data()
+{
+    const QByteArray large = largePicture();
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("keptEdge"); // 0: nothing kept; else the edge of what is kept
+    QTest::addColumn<bool>("asItCame");
+    QTest::addRow("small picture, kept as it came") << testsupport::solidPng(qRgb(0, 120, 200), 64) << 64 << true;
+    QTest::addRow("4 MB picture, kept as a small copy") << large << int(audio::AudioMetadataService::kCoverEdge) << false;
+    QTest::addRow("page sent as a picture") << QByteArray("<html><body>no art</body></html>") << 0 << false;
+}
+
+// What the catalogue answers is outside input that the tiles and the player hold while they show
+// it: only a small copy of it is returned and written to disk, and an answer that is no picture is
+// a miss.
 void AudioArtworkServiceTest::artworkHitIsWrittenToDisk()
 {
-    const QByteArray image = ScriptedHttpServer::makeBody(3000);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, keptEdge);
+    QFETCH(bool, asItCame);
     m_itunes->serve("/art/100x100bb.jpg", ScriptedResponse::withStatus(404)); // the small size is never asked for
-    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(image, "image/jpeg"));
+    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(answer, "image/jpeg"));
     m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"),
                                                                    QString(), 0, m_itunes->url("/art/100x100bb.jpg").toString()}}),
                                                     "application/json"));
-    QCOMPARE(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))), image);
+    const auto art = testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
     QCOMPARE(m_itunes->requestCount("/art/1200x1200bb.jpg"), 1);
     QCOMPARE(m_itunes->requestCount("/art/100x100bb.jpg"), 0);
     const auto file = testsupport::awaitTask(m_service->cachedFile(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+    if (keptEdge == 0) {
+        QVERIFY(!art);
+        QVERIFY(!file);
+        return;
+    }
+    QVERIFY(art);
+    if (asItCame)
+        QCOMPARE(*art, answer);
+    else
+        QVERIFY2(art->size() * 8 < answer.size(), QByteArray::number(art->size()));
+    const QImage kept = QImage::fromData(*art);
+    QCOMPARE(kept.size(), QSize(keptEdge, keptEdge));
     QVERIFY(file);
     QFile written(*file);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), image);
+    QCOMPARE(written.readAll(), *art);
+}
+
+// A disk copy left by an earlier version may be a catalogue's whole answer: it is held only as a
+// small copy, with the lookups on or off, and nothing is asked.
+void AudioArtworkServiceTest::wholeAnswerOnDiskIsReadAsASmallCopy()
+{
+    const QByteArray large = largePicture();
+    const QString path = m_service->cacheFileFor(AudioArtworkService::cacheKey(QStringLiteral("paper boats"), QStringLiteral("nova reyes")));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(large);
+    file.close();
+    for (const bool lookups : {false, true}) {
+        settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MusicLookups, lookups);
+        const auto art = testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
+        QVERIFY(art);
+        QVERIFY2(art->size() * 8 < large.size(), QByteArray::number(art->size()));
+        const int edge = audio::AudioMetadataService::kCoverEdge;
+        QCOMPARE(QImage::fromData(*art).size(), QSize(edge, edge));
+    }
+    QCOMPARE(m_itunes->requests().size(), 0);
+    QCOMPARE(m_deezer->requests().size(), 0);
 }
 
 void AudioArtworkServiceTest::concurrentCallsShareOneLookup()
@@ -369,7 +446,7 @@ void AudioArtworkServiceTest::memoryCacheKeepsEighty()
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("img");
+        file.write(testsupport::solidPng(qRgb(0, 0, i), 8));
     }
     for (int i = 0; i < 80; ++i)
         QVERIFY(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova"), title(i))));
@@ -399,7 +476,7 @@ void AudioArtworkServiceTest::lookupsFollowTheSwitch_data()
 void AudioArtworkServiceTest::lookupsFollowTheSwitch()
 {
     QFETCH(bool, artwork);
-    const QByteArray image = ScriptedHttpServer::makeBody(3000);
+    const QByteArray image = testsupport::solidPng(qRgb(200, 40, 0), 64);
     m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(image, "image/jpeg"));
     m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
                                                                    qint64(215000), m_itunes->url("/art/100x100bb.jpg").toString()}}),

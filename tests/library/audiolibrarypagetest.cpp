@@ -997,8 +997,8 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
 
 // The catalogue's answer is outside input: a picture claiming enormous edges, a decompression bomb,
 // a cut-off picture, a page sent as a picture or a vector picture naming a local file reaches the
-// tile through the picture provider, which decodes it within its limits off the UI thread; the
-// tile shows it at its own size or shows nothing, and the page goes on.
+// tile only as the small copy the artwork service keeps (decoded within the limits off the UI
+// thread) or not at all; the tile shows it at its own size or shows nothing, and the page goes on.
 void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile_data()
 {
     const auto encoded = [](const QImage &image, const char *format) {
@@ -1067,14 +1067,26 @@ void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile()
     QQuickItem *tile = title->parentItem()->parentItem();
     QQuickItem *art = findItem(tile, QStringLiteral("tileArtwork"));
     QVERIFY(art);
+    if (!shown) {
+        // An answer that does not decode is dropped where it enters: the miss is remembered on
+        // disk and the tile holds nothing.
+        const auto seed = audio::AudioArtworkService::normalizeSeed(QStringLiteral("Painter"), name);
+        QVERIFY(seed);
+        const QFileInfo miss(
+            audio::AudioArtworkService::instance().cacheFileFor(audio::AudioArtworkService::cacheKey(seed->title, seed->artist)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(miss.absoluteFilePath()).exists(), 20000);
+        QCOMPARE(QFileInfo(miss.absoluteFilePath()).size(), 0);
+        QVERIFY(m_web->requestCount(path) >= 1);
+        QCOMPARE(art->property("source").toUrl(), QUrl());
+        return;
+    }
     // The catalogue was asked and its answer given to the tile as a provider's address.
     QTRY_VERIFY_WITH_TIMEOUT(art->property("source").toUrl().toString().startsWith(QStringLiteral("image://picture/")), 20000);
     QVERIFY(m_web->requestCount(path) >= 1);
-    // Ready (1) at the tile's size, or Error (3): never loading for good, never the whole picture.
+    // Ready (1) at the tile's size: never loading for good, never the whole picture.
     QTRY_VERIFY_WITH_TIMEOUT(art->property("status").toInt() == 1 || art->property("status").toInt() == 3, 20000);
-    QCOMPARE(art->property("status").toInt() == 1, shown);
-    if (shown)
-        QCOMPARE(art->property("implicitWidth").toInt(), 96);
+    QCOMPARE(art->property("status").toInt(), 1);
+    QCOMPARE(art->property("implicitWidth").toInt(), 96);
 }
 
 void AudioLibraryPageTest::localArtworkIsAskedByTheTagsOnly_data()
