@@ -32,6 +32,7 @@ private slots:
     void focusKeyPutsTheTypingInTheAddressField();
     void newTabPutsTheTypingInTheAddressField_data();
     void newTabPutsTheTypingInTheAddressField();
+    void privateTabKeepsTheTypingUnderItsExplainer();
     void typedLoopbackAddressLoadsOverHttp_data();
     void typedLoopbackAddressLoadsOverHttp();
 
@@ -156,6 +157,31 @@ void AddressFocusTest::newTabPutsTheTypingInTheAddressField()
     for (const QChar c : u"dock"_s)
         QTest::keyClick(m_window.get(), c.toLatin1());
     QTRY_COMPARE(field->property("text").toString(), u"dock"_s);
+}
+
+// The first private tab opens with the sheet that tells what private tabs protect over it: the
+// keyboard stays in the tab's address field, and Escape closes the sheet, the field keeping it.
+void AddressFocusTest::privateTabKeepsTheTypingUnderItsExplainer()
+{
+    QVERIFY(focusThePage());
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(page()->tabs()->count(), 2);
+    QTRY_COMPARE(page()->currentIndex(), 1);
+    QVERIFY(page()->activeTab()->isIncognito());
+    QObject *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = m_page->findChild<QObject *>(u"incognitoIntroSheet"_s)) && sheet->property("opened").toBool(), 10000);
+    QQuickItem *field = addressField();
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(viewOf(page()->activeTab())->viewItem() && !viewOf(page()->activeTab())->isLoading(), 20000);
+    QVERIFY(testsupport::waitForFrame(m_window.get()));
+    QVERIFY(sheet->property("visible").toBool());
+    QVERIFY(field->hasActiveFocus());
+    for (const QChar c : u"dock"_s)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+    QTRY_COMPARE(field->property("text").toString(), u"dock"_s);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QVERIFY(field->hasActiveFocus());
 }
 
 void AddressFocusTest::typedLoopbackAddressLoadsOverHttp_data()

@@ -11,14 +11,19 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "media/install.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
+#include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
 #include "shell/install.h"
 #include "shell/localenotifier.h"
+#include "shell/shellslots.h"
 #include "support/logcapture.h"
+#include "support/quickitems.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
@@ -263,6 +268,13 @@ void ThemedScreensTest::initTestCase()
         });
     chrome::install(app::chromeNeighbours());
     settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
+    // The quick-download screen as the program installs it, opened by the start screen's save-media card.
+    quickdl::install({.streams = &m_media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
+    navigation::MainNavNeighbours neighbours = navigation::MainNavNeighbours::current();
+    neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
+    navigation::MainNavNeighbours::install(neighbours);
+    // The start screen the program shows under the root navigator.
+    shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
     m_services = app::makeDefaultBootstrapServices(nullptr);
@@ -408,6 +420,64 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
     QVERIFY(pushScreen(desktop::faqPageView(), {}, u"faqPage"_s));
     platform::AppNavigator::instance().popToRoot();
     QTRY_VERIFY(!navigator()->property("busy").toBool());
+
+    // From the start screen, as a user goes: the More sheet's Downloads, the downloads screen's
+    // Gallery, and the sheet's save-media card with a media link in the search field (the quick
+    // downloader).
+    QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+    QVERIFY(mainNav);
+    auto *navState = mainNav->property("state").value<QObject *>();
+    QVERIFY(navState);
+    const auto clickItem = [this](QQuickItem *item) {
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    const auto openMoreSheet = [&]() -> QQuickItem * {
+        QMetaObject::invokeMethod(navState, "showMoreSheet");
+        QObject *sheet = nullptr;
+        if (!QTest::qWaitFor([&] { return (sheet = mainNav->findChild<QObject *>(u"moreSheet"_s)) && sheet->property("opened").toBool(); }, 10000))
+            return nullptr;
+        return sheet->property("contentItem").value<QQuickItem *>();
+    };
+    const auto shownItem = [this](const QString &name) {
+        QQuickItem *item = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            return (item = itemNamed(name)) && item->isVisible() && item->width() > 0 && !navigator()->property("busy").toBool();
+        }, 20000);
+        return shown ? item : nullptr;
+    };
+    QQuickItem *sheet = openMoreSheet();
+    QVERIFY(sheet);
+    QQuickItem *downloadsEntry = findItem(sheet, u"moreDownloads"_s);
+    QVERIFY(downloadsEntry);
+    QTRY_VERIFY(downloadsEntry->isVisible() && downloadsEntry->width() > 0);
+    clickItem(downloadsEntry);
+    QQuickItem *downloads = shownItem(u"downloadsPage"_s);
+    QVERIFY(downloads);
+    QQuickItem *galleryButton = shownItem(u"downloadsGalleryButton"_s);
+    QVERIFY(galleryButton);
+    QTRY_VERIFY(downloads->opacity() == 1);
+    clickItem(galleryButton);
+    QVERIFY(shownItem(u"galleryPage"_s));
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
+    QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
+
+    // A link the screen derives no preview picture from: a picture from an outside host never
+    // loads here, and the image element logs each failed load.
+    navState->setProperty("searchText", u"https://www.tiktok.com/@someone/video/7301234567890123456"_s);
+    QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
+    sheet = openMoreSheet();
+    QVERIFY(sheet);
+    QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
+    QVERIFY(saveMedia);
+    QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
+    clickItem(saveMedia);
+    QVERIFY(shownItem(u"quickDownloadPage"_s));
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    navState->setProperty("searchText", QString());
 
     const QStringList warnings = m_qmlWarnings->lines();
     m_qmlWarnings.reset();

@@ -10,6 +10,7 @@ import Corvane.Downloadsui
 // leads to (gallery, image viewer, browser page) through the *Requested signals.
 Page {
     id: page
+    objectName: "downloadsPage"
 
     signal closeRequested()
     signal galleryRequested()
@@ -72,7 +73,7 @@ Page {
                         }
                     }
                 }
-                ToolButton { visible: !pageState.isSelectionMode; text: "Gallery"; onClicked: page.galleryRequested() }
+                ToolButton { objectName: "downloadsGalleryButton"; visible: !pageState.isSelectionMode; text: "Gallery"; onClicked: page.galleryRequested() }
                 ToolButton {
                     visible: !pageState.isSelectionMode
                     text: page.t("select_multiple_tooltip")

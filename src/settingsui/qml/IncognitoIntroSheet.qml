@@ -30,6 +30,14 @@ ResponsiveBottomSheet {
     backgroundColor: sheet.dark ? "#141414" : "white"
     constraintMaxHeight: (parent ? parent.height : 800) * 0.65
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // It opens over the new private tab, whose address field keeps the keyboard: the user types
+    // on while it shows, and Escape, which the sheet without the focus never sees, closes it.
+    focus: false
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.opened
+        onActivated: sheet.close()
+    }
     onClosed: if (sheet.shownOnce) intro.markSeen()
 
     IncognitoIntroState { id: intro }

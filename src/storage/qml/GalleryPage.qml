@@ -11,6 +11,7 @@ import Corvane.Storage
 // an optional filter ("videos" from the home page) and listens to the requests to open a viewer.
 Page {
     id: page
+    objectName: "galleryPage"
     // Opened on a stack view, the page leaves it by itself when asked to close.
     onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
     onLockedFolderRequested: if (page.StackView.view) page.StackView.view.push("qrc:/Corvane/Storage/qml/LockedFolderPage.qml", {})
