@@ -16,6 +16,13 @@ double relativeLuminance(QRgb colour)
 
 QRgb onAccentFor(QRgb accent) { return relativeLuminance(accent) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF; }
 
+QRgb textColourOn(QRgb background)
+{
+    constexpr QRgb nearBlack = 0xFF0A0A0A, white = 0xFFFFFFFF;
+    const QRgb ground = background | 0xFF000000;
+    return contrastRatio(nearBlack, ground) > contrastRatio(white, ground) ? nearBlack : white;
+}
+
 QRgb shiftLightness(QRgb accent, double delta)
 {
     const QColor hsl = QColor::fromRgba(accent).toHsl();

@@ -11,6 +11,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "downloadsui/pages.h"
 #include "platform/appnavigator.h"
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
@@ -19,6 +20,7 @@
 #include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "support/logcapture.h"
+#include "support/shotreading.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
@@ -40,24 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// WCAG relative luminance and contrast ratio.
-double luminance(QRgb c)
-{
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    double la = luminance(a), lb = luminance(b);
-    if (la < lb)
-        std::swap(la, lb);
-    return (la + 0.05) / (lb + 0.05);
-}
-
 bool isTextItem(const QQuickItem *item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
@@ -77,26 +61,6 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
             rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
     }
     return opacity < 0.3 ? QRectF() : rect;
-}
-
-QHash<QRgb, int> colourCounts(const QImage &shot, const QRect &rect)
-{
-    QHash<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            ++counts[shot.pixel(x, y) | 0xFF000000];
-    return counts;
-}
-
-QRgb mostCommonColour(const QImage &shot, const QRect &rect)
-{
-    const QHash<QRgb, int> counts = colourCounts(shot, rect);
-    QRgb colour = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most)
-            most = it.value(), colour = it.key();
-    return colour;
 }
 
 struct Measured {
@@ -147,45 +111,6 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
         out.append({text + u" in "_s + nameOf(item), icon, best, fg, background, rect});
     }
     return out;
-}
-
-// Which way an arrow the shot shows in rect points: its head is where a column a quarter in from
-// that side holds more ink, top to bottom, than the column a quarter in from the other side
-// (the head's two strokes against the shaft alone).
-enum class Pointing { Left, Right, Unknown };
-Pointing arrowPointing(const QImage &shot, const QRect &rect)
-{
-    const QRgb ground = mostCommonColour(shot, rect);
-    // A disabled button's arrow is drawn faint: any pixel that stands out from the ground is ink.
-    auto ink = [&](int x, int y) { return contrast(shot.pixel(x, y) | 0xFF000000, ground) > 1.25; };
-    int left = rect.right(), right = rect.left();
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (ink(x, y))
-                left = std::min(left, x), right = std::max(right, x);
-    if (right - left < 8)
-        return Pointing::Unknown;
-    auto extent = [&](int x) {
-        int top = -1, bottom = -1;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            if (ink(x, y))
-                bottom = y, top = top < 0 ? y : top;
-        return top < 0 ? 0 : bottom - top + 1;
-    };
-    const int quarter = (right - left) / 4;
-    const int atLeft = extent(left + quarter), atRight = extent(right - quarter);
-    if (atLeft > atRight + 2)
-        return Pointing::Left;
-    if (atRight > atLeft + 2)
-        return Pointing::Right;
-    return Pointing::Unknown;
-}
-
-QRect shotRect(QQuickItem *item, const QImage &shot)
-{
-    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const qreal ratio = shot.devicePixelRatio();
-    return QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect() & shot.rect();
 }
 
 QObject *popupNamed(QQuickItem *page, const QString &name)
@@ -439,7 +364,8 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
     QVERIFY(panel);
     QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).intersects(band));
     // It is drawn in the chosen theme and accent.
-    QCOMPARE(material(menu, "accent").value<QColor>(), uikit::ThemeColorService::instance().accentColor());
+    const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
+    QCOMPARE(material(menu, "accent").value<QColor>(), colours.readableOn(colours.accentColor(), m_state->theme()->theme().scaffold));
     QCOMPARE(material(menu, "theme").toInt(), 1);
 }
 
@@ -452,6 +378,8 @@ void ThemedScreensTest::textsKeepContrast_data()
         const char *theme = dark ? "dark" : "light";
         QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false;
         QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false;
+        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false;
+        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false;
         QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false;
         QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
         QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
@@ -478,6 +406,10 @@ void ThemedScreensTest::textsKeepContrast()
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
         QVERIFY(scanned);
         QTRY_VERIFY(itemNamed(u"bindingChip"_s));
+    } else if (screen == "notifications"_L1) {
+        scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
+    } else if (screen == "downloads"_L1) {
+        scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
     } else if (screen == "hub"_L1) {
         shell::LocaleNotifier *locale = m_state->localeNotifier();
         locale->setLocaleCode(u"ar"_s);

@@ -10,6 +10,7 @@ import Corvane.Downloadsui
 // leads to (gallery, image viewer, browser page) through the *Requested signals.
 Page {
     id: page
+    objectName: "downloadsPage"
 
     signal closeRequested()
     signal galleryRequested()
@@ -120,6 +121,7 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             placeholderText: Catalog.text("downloads_search", "search_hint")
+            placeholderTextColor: ScreenTheme.colors.textSecondary
             onTextChanged: pageState.searchQuery = text
             onActiveFocusChanged: pageState.isSearchFocused = activeFocus
             ToolButton {
@@ -264,7 +266,7 @@ Page {
         width: Math.min(page.width - 32, 420)
         modal: true
         focus: true
-        Label { text: page.t("open_file_message") }
+        Label { text: "How would you like to open this file?" }
         footer: DialogButtonBox {
             Button { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
             Button { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
@@ -300,7 +302,7 @@ Page {
         width: Math.min(page.width - 32, 420)
         modal: true
         focus: true
-        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : "How would you like to open this file?" }
+        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : page.t("open_file_message") }
         footer: DialogButtonBox {
             Button {
                 visible: textChoice.savedPage

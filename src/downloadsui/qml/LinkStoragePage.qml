@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
@@ -202,7 +203,8 @@ Page {
         width: 56; height: 56
         text: "+"
         font.pixelSize: 26
-        palette.button: page.accent
+        Material.background: ThemeColorService.accentFill
+        Material.foreground: ThemeColorService.onAccent
         onClicked: editSheet.openFor(null, "")
     }
 
@@ -330,8 +332,8 @@ Page {
                     objectName: "saveButton"
                     Layout.fillWidth: true
                     text: editSheet.editingId === "" ? page.t("add_btn") : page.t("save_btn")
-                    palette.button: page.accent
-                    palette.buttonText: "white"
+                    Material.background: ThemeColorService.accentFill
+                    Material.foreground: ThemeColorService.onAccent
                     onClicked: editSheet.save()
                 }
             }
@@ -375,7 +377,7 @@ Page {
         Label { text: page.t("cannot_undo") }
         footer: DialogButtonBox {
             Button { text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: page.t("delete"); palette.buttonText: "#E53935"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "confirmDelete"; text: page.t("delete"); Material.foreground: ThemeColorService.destructive; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteLink(deleteDialog.linkId)
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Platform
 import Corvane.Ui
@@ -194,7 +195,7 @@ Page {
                 objectName: "removeFromPlaylistRow"
                 Layout.fillWidth: true
                 text: "Remove from playlist"
-                palette.text: "#E53935"
+                Material.foreground: ThemeColorService.destructive
                 onClicked: { entrySheet.close(); pageState.removeEntry(entrySheet.playlistId, entrySheet.url) }
             }
         }
@@ -215,7 +216,7 @@ Page {
             anchors.centerIn: parent
             width: parent.width
             text: "Delete playlist"
-            palette.text: "#E53935"
+            Material.foreground: ThemeColorService.destructive
             onClicked: { playlistSheet.close(); deleteDialog.openFor(playlistSheet.playlistId, playlistSheet.name) }
         }
     }

@@ -353,7 +353,8 @@ Page {
                 flat: true
                 text: page.s("clear")
                 font.weight: Font.Bold
-                palette.buttonText: page.accent
+                // A flat highlighted button's text is the controls' accent, the one that reads on the ground.
+                highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
