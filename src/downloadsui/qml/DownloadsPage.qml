@@ -73,7 +73,7 @@ Page {
                         }
                     }
                 }
-                ToolButton { visible: !pageState.isSelectionMode; text: "Gallery"; onClicked: page.galleryRequested() }
+                ToolButton { visible: !pageState.isSelectionMode; text: Catalog.text("home", "gallery"); onClicked: page.galleryRequested() }
                 ToolButton {
                     visible: !pageState.isSelectionMode
                     text: page.t("select_multiple_tooltip")
@@ -266,7 +266,7 @@ Page {
         width: Math.min(page.width - 32, 420)
         modal: true
         focus: true
-        Label { text: "How would you like to open this file?" }
+        Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
             Button { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
             Button { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
@@ -306,7 +306,7 @@ Page {
         footer: DialogButtonBox {
             Button {
                 visible: textChoice.savedPage
-                text: "Open in Browser"
+                text: Catalog.text("link_storage", "open_in_browser")
                 onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
             Button {

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.I18n
 
 // The online-video playlists: one card per playlist, expandable to its links; a link opens in the
 // browser, and links and playlists can be removed. It opens on the app's navigator and leaves it
@@ -48,7 +49,7 @@ Page {
         visible: !pageState.isLoading && pageState.playlists.length === 0
         spacing: 8
         Label { Layout.alignment: Qt.AlignHCenter; text: "\uD83C\uDF9E"; font.pixelSize: 56 }
-        Label { Layout.alignment: Qt.AlignHCenter; text: "No playlists yet"; font.bold: true; font.pixelSize: 17 }
+        Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("audio_player", "no_playlists"); font.bold: true; font.pixelSize: 17 }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Save videos from the browser to see them here."
@@ -240,8 +241,8 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button { objectName: "cancelDelete"; text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: "Delete"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deletePlaylist(deleteDialog.playlistId)
     }

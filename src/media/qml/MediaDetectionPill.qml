@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Corvane.Media
 import Corvane.Ui
+import Corvane.I18n
 
 // The floating media pill over the web area: download (and add to playlist), a close badge, and a
 // place the user can drag it to. Fills its parent (the browser page's overlay stack) and places
@@ -104,7 +105,7 @@ Item {
                 text: String.fromCodePoint(0xe03d) // queue_music
                 Material.foreground: ThemeColorService.textOn(root.accent)
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Add to playlist")
+                ToolTip.text: Catalog.text("audio_player", "add_to_playlist")
                 onClicked: root.controller.addToPlaylist()
             }
             ToolButton {
@@ -118,7 +119,7 @@ Item {
                 text: String.fromCodePoint(root.controller.audioGlyph ? 0xe405 : 0xf090) // music_note, download
                 Material.foreground: ThemeColorService.textOn(root.accent)
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Download")
+                ToolTip.text: Catalog.text("floating", "fqd_btn_download")
                 onClicked: root.leave(function() { root.controller.download(); root.controller.dismiss() })
             }
         }
