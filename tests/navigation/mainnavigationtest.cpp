@@ -29,6 +29,7 @@
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
+#include "support/shotreading.h"
 #include "filtering/userscriptservice.h"
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
@@ -275,6 +276,20 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QVERIFY(name && name->isVisible());
     QCOMPARE(name->property("text").toString(), QStringLiteral("finished.mp4"));
     QVERIFY(popup->property("hasFile").toBool());
+    // Its buttons read on its dark fill (as drawn): at 4.5:1, the light theme's text colour
+    // around it notwithstanding.
+    QQuickItem *share = Surfaces::findIn(popup->property("contentItem").value<QQuickItem *>(), QStringLiteral("shareButton"));
+    QVERIFY(share);
+    QTRY_VERIFY(share->isVisible() && share->width() > 0);
+    {
+        const QImage shot = s.window.grabWindow();
+        const QRect rect = testsupport::shotRect(share, shot);
+        const QRgb ground = testsupport::mostCommonColour(shot, rect);
+        double best = 1;
+        for (const QRgb colour : testsupport::colourCounts(shot, rect).keys())
+            best = std::max(best, testsupport::contrast(colour, ground));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(best).arg(QColor(ground).name())));
+    }
     QVERIFY(QMetaObject::invokeMethod(popup, "folderRequested"));
     QCOMPARE(s.launcher.launched, QList<QUrl>{QUrl::fromLocalFile(s.storage.baseFolder())});
 
