@@ -306,6 +306,19 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QTRY_VERIFY(popup->property("opened").toBool());
     QCOMPARE(announced.size(), 2);
     QCOMPARE(popup->property("message").toString(), QStringLiteral("Download completed! View in Downloads?"));
+
+    // A name written with a direction override ("clip" U+202E "4pm.exe" reads as "clipexe.mp4")
+    // is shown in the order it was written.
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QTRY_VERIFY(!popup->property("opened").toBool());
+    const QString disguised = s.paths.videosDir() + QStringLiteral("/clip\u202E4pm.exe");
+    QFile fake(disguised);
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.close();
+    const QString fakeId = s.queue->trackExternalDownload(QStringLiteral("clip\u202E4pm.exe"), QStringLiteral("video"));
+    s.queue->updateTrackedTask(fakeId, 100, downloads::DownloadStatus::Complete, disguised);
+    QTRY_COMPARE(popup->property("filePath").toString(), disguised);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("clip4pm.exe"));
 }
 
 void MainNavigationTest::downloadsScreenOpensAndLeads()

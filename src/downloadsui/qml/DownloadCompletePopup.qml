@@ -18,7 +18,7 @@ Popup {
     // Its texts and buttons in the colour that reads on its fill, whatever the theme around it.
     readonly property color foreground: ThemeColorService.textOn(popup.backgroundColor)
     readonly property bool hasFile: DownloadFiles.exists(filePath)
-    readonly property string fileName: filePath.substring(filePath.lastIndexOf("/") + 1)
+    readonly property string fileName: DownloadFiles.shownName(popup.filePath)
     signal shareRequested(string path)
     signal folderRequested()
 
