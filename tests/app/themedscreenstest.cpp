@@ -147,6 +147,8 @@ private slots:
     void directionIconsFollowTheLanguage();
     void settingsSearchIconLeadsItsPlaceholder_data();
     void settingsSearchIconLeadsItsPlaceholder();
+    void openScreensFollowALanguageChange_data();
+    void openScreensFollowALanguageChange();
 
 private:
     void restPointer();
@@ -607,6 +609,33 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
                                                              .arg(iconRect.left()).arg(iconRect.right())));
     // The icon leads: right of the words right to left, left of them left to right.
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
+}
+
+void ThemedScreensTest::openScreensFollowALanguageChange_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("downloads") << u"downloads"_s << u"downloadsTitle"_s;
+    QTest::addRow("notifications") << u"notifications"_s << u"notificationsTitle"_s;
+}
+
+// A screen open while the language changes speaks the new one: its title, English at first, is
+// Arabic once Arabic is chosen.
+void ThemedScreensTest::openScreensFollowALanguageChange()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, title);
+    const bool downloads = screen == "downloads"_L1;
+    QVERIFY(pushScreen(downloads ? downloadsui::Pages::downloadsPage() : desktop::notificationsScreenView(), {},
+                       downloads ? u"downloadsPage"_s : u"notificationsScreen"_s));
+    const auto script = [&] {
+        QQuickItem *label = itemNamed(title);
+        const QString text = label ? label->property("text").toString() : QString();
+        return text.isEmpty() ? QChar::Script_Unknown : text.at(0).script();
+    };
+    QCOMPARE(script(), QChar::Script_Latin);
+    m_state->localeNotifier()->setLocaleCode(u"ar"_s);
+    QTRY_COMPARE(script(), QChar::Script_Arabic);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

@@ -48,6 +48,7 @@ Page {
                 onClicked: page.close()
             }
             Label {
+                objectName: "notificationsTitle"
                 text: page.b("notifications_title")
                 font.bold: true
                 font.pixelSize: 18

@@ -51,6 +51,7 @@ Page {
                     onClicked: pageState.isSelectionMode ? pageState.toggleSelectionMode() : page.closeRequested()
                 }
                 Label {
+                    objectName: "downloadsTitle"
                     Layout.fillWidth: true
                     font.bold: true
                     text: pageState.isSelectionMode ? page.t("items_selected", {count: pageState.selectedItems.length})
