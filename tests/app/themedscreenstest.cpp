@@ -21,6 +21,7 @@
 #include "shell/localenotifier.h"
 #include "support/logcapture.h"
 #include "support/shotreading.h"
+#include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
@@ -376,21 +377,26 @@ void ThemedScreensTest::textsKeepContrast_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("hovered");
+    QTest::addColumn<bool>("highContrast");
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false;
-        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false;
-        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false;
-        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false;
-        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false;
-        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
-        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
-        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false;
-        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false;
-        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false;
-        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false;
+        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false << false;
+        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false;
+        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false << false;
+        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false << false;
+        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false << false;
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false << false;
+        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false << false;
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false << false;
+        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false;
+        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false;
+        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false;
         // A row of the sheet drawn hovered, as the pointer leaves it.
-        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true;
+        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false;
+        // The accessibility settings' high contrast changes the theme's colours.
+        QTest::addRow("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true;
+        QTest::addRow("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true;
+        QTest::addRow("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true;
     }
 }
 
@@ -399,6 +405,9 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(QString, screen);
     QFETCH(bool, dark);
     QFETCH(bool, hovered);
+    QFETCH(bool, highContrast);
+    uikit::AccessibilityService::instance().setHighContrast(highContrast);
+    const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     QCOMPARE(m_state->theme()->isDark(), dark);
     QQuickItem *scanned = nullptr;
