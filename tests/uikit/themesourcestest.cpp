@@ -40,12 +40,12 @@ int paletteUses(const QString &line)
     return n;
 }
 
-// Colours a view decides itself on one line: a "#rgb…" literal, a named colour, a Qt.rgba/Qt.rgb
-// call. "transparent" is no colour.
+// Colours a view decides itself on one line: a "#rgb…" literal, a named colour (in either quotes),
+// a Qt.rgba/rgb/hsla/hsva call. "transparent" is no colour; Qt.darker of a theme colour is the theme's.
 int writtenColours(const QString &line)
 {
     static const QRegularExpression colour(QStringLiteral(
-        R"re("#[0-9A-Fa-f]{3,8}"|"(?:white|black|red|green|blue|grey|gray|yellow|orange|purple|pink|lightgray|lightgrey|darkgray|darkgrey)"|\bQt\.rgba?\()re"));
+        R"re(["']#[0-9A-Fa-f]{3,8}["']|["'](?:white|black|red|green|blue|grey|gray|yellow|orange|purple|pink|lightgray|lightgrey|darkgray|darkgrey)["']|\bQt\.(?:rgba?|hsla|hsva)\()re"));
     if (isComment(line))
         return 0;
     int n = 0;
@@ -112,6 +112,8 @@ void ThemeSourcesTest::colourUsesFound_data()
     QTest::addRow("palette set") << QStringLiteral("palette.button: sheet.accent; palette.buttonText: \"white\"") << 2 << 1;
     QTest::addRow("hex") << QStringLiteral("color: dark ? \"#1E1E1E\" : \"#FFF\"") << 0 << 2;
     QTest::addRow("rgba") << QStringLiteral("color: Qt.rgba(0, 0, 0, 0.4)") << 0 << 1;
+    QTest::addRow("hsla and single quotes") << QStringLiteral("color: dark ? Qt.hsla(0.6, 1, 0.5, 1) : 'white'") << 0 << 2;
+    QTest::addRow("derived from the theme") << QStringLiteral("color: Qt.darker(ScreenTheme.colors.card, 1.1)") << 0 << 0;
     QTest::addRow("transparent") << QStringLiteral("color: \"transparent\"") << 0 << 0;
     QTest::addRow("theme") << QStringLiteral("Material.foreground: ThemeColorService.textOn(pill.color)") << 0 << 0;
     QTest::addRow("own type") << QStringLiteral("PaletteDot { palettes: model.palettes }") << 0 << 0;
