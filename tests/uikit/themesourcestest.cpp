@@ -28,10 +28,11 @@ bool isComment(const QString &line)
     return line.trimmed().startsWith(QLatin1String("//"));
 }
 
-// Uses of the style's palette on one line: read (`page.palette.text`) or set (`palette.button: …`).
+// Uses of the style's palette on one line: read (`page.palette.text`, `palette["text"]`) or set
+// (`palette.button: …`, `palette { button: … }`).
 int paletteUses(const QString &line)
 {
-    static const QRegularExpression use(QStringLiteral(R"((?<![\w])palette\.\w)"));
+    static const QRegularExpression use(QStringLiteral(R"((?<![\w])palette\s*(?:\.\w|\[|\{))"));
     if (isComment(line))
         return 0;
     int n = 0;
@@ -109,6 +110,8 @@ void ThemeSourcesTest::colourUsesFound_data()
     QTest::addColumn<int>("palette");
     QTest::addColumn<int>("colours");
     QTest::addRow("palette read") << QStringLiteral("color: page.palette.buttonText") << 1 << 0;
+    QTest::addRow("palette as a group") << QStringLiteral("palette { buttonText: accent }") << 1 << 0;
+    QTest::addRow("palette by name") << QStringLiteral("color: control.palette[\"text\"]") << 1 << 0;
     QTest::addRow("palette set") << QStringLiteral("palette.button: sheet.accent; palette.buttonText: \"white\"") << 2 << 1;
     QTest::addRow("hex") << QStringLiteral("color: dark ? \"#1E1E1E\" : \"#FFF\"") << 0 << 2;
     QTest::addRow("rgba") << QStringLiteral("color: Qt.rgba(0, 0, 0, 0.4)") << 0 << 1;
