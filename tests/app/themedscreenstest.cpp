@@ -148,6 +148,8 @@ private slots:
     void directionIconsFollowTheLanguage();
     void settingsSearchIconLeadsItsPlaceholder_data();
     void settingsSearchIconLeadsItsPlaceholder();
+    void downloadsBackArrowFollowsTheLanguage_data();
+    void downloadsBackArrowFollowsTheLanguage();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
 
@@ -618,6 +620,34 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
                                                              .arg(iconRect.left()).arg(iconRect.right())));
     // The icon leads: right of the words right to left, left of them left to right.
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
+}
+
+void ThemedScreensTest::downloadsBackArrowFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addRow("English") << u"en"_s << false;
+    QTest::addRow("Arabic") << u"ar"_s << true;
+}
+
+// The downloads screen's back arrow leads its bar and points back along the reading direction.
+void ThemedScreensTest::downloadsBackArrowFollowsTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, rightToLeft);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s));
+    QQuickItem *back = itemNamed(u"downloadsBack"_s);
+    QQuickItem *title = itemNamed(u"downloadsTitle"_s);
+    QVERIFY(back && title);
+    QCOMPARE(back->mapToScene(QPointF(back->width() / 2, 0)).x() > title->mapToScene(QPointF(title->width() / 2, 0)).x(), rightToLeft);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    auto *icon = back->property("contentItem").value<QQuickItem *>();
+    QVERIFY(icon);
+    QCOMPARE(arrowPointing(shot, shotRect(icon, shot)), rightToLeft ? Pointing::Right : Pointing::Left);
 }
 
 void ThemedScreensTest::openScreensFollowALanguageChange_data()

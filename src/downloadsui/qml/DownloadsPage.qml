@@ -5,6 +5,7 @@ import Corvane.Ui
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The downloads screen. The main navigation pushes it; it asks its opener for the screens it
 // leads to (gallery, image viewer, browser page) through the *Requested signals.
@@ -47,7 +48,8 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
-                    text: pageState.isSelectionMode ? "\u2715" : "\u2190"
+                    objectName: "downloadsBack"
+                    contentItem: GlyphIcon { glyph: pageState.isSelectionMode ? PlatformGlyphs.close : PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
                     onClicked: pageState.isSelectionMode ? pageState.toggleSelectionMode() : page.closeRequested()
                 }
                 Label {

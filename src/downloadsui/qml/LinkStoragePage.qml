@@ -7,6 +7,7 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column
 // grid, with search, sort, the add and edit sheet and per-link actions. Its opener answers
@@ -62,7 +63,7 @@ Page {
             spacing: 0
             RowLayout {
                 Layout.fillWidth: true
-                ToolButton { visible: page.canGoBack; text: "\u2190"; onClicked: page.closeRequested() }
+                ToolButton { visible: page.canGoBack; onClicked: page.closeRequested(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0

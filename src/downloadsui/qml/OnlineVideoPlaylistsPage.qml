@@ -7,6 +7,7 @@ import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
 import Corvane.I18n
+import Corvane.Navigation
 
 // The online-video playlists: one card per playlist, expandable to its links; a link opens in the
 // browser, and links and playlists can be removed. It opens on the app's navigator and leaves it
@@ -36,7 +37,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: AppNavigator.pop() }
+            ToolButton { objectName: "backButton"; onClicked: AppNavigator.pop(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
             Label { Layout.fillWidth: true; text: "Video Playlists"; font.bold: true; font.pixelSize: 18 }
         }
     }
