@@ -148,8 +148,8 @@ private slots:
     void directionIconsFollowTheLanguage();
     void settingsSearchIconLeadsItsPlaceholder_data();
     void settingsSearchIconLeadsItsPlaceholder();
-    void downloadsBackArrowFollowsTheLanguage_data();
-    void downloadsBackArrowFollowsTheLanguage();
+    void screenBackArrowsFollowTheLanguage_data();
+    void screenBackArrowsFollowTheLanguage();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
 
@@ -622,25 +622,29 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
 }
 
-void ThemedScreensTest::downloadsBackArrowFollowsTheLanguage_data()
+void ThemedScreensTest::screenBackArrowsFollowTheLanguage_data()
 {
+    QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::addRow("English") << u"en"_s << false;
-    QTest::addRow("Arabic") << u"ar"_s << true;
+    QTest::addRow("downloads, English") << u"downloads"_s << u"en"_s << false;
+    QTest::addRow("downloads, Arabic") << u"downloads"_s << u"ar"_s << true;
 }
 
-// The downloads screen's back arrow leads its bar and points back along the reading direction.
-void ThemedScreensTest::downloadsBackArrowFollowsTheLanguage()
+// A screen's back arrow leads its bar and points back along the reading direction.
+void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
 {
+    QFETCH(QString, screen);
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
     shell::LocaleNotifier *notifier = m_state->localeNotifier();
     notifier->setLocaleCode(locale);
     QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    QVERIFY(pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s));
-    QQuickItem *back = itemNamed(u"downloadsBack"_s);
-    QQuickItem *title = itemNamed(u"downloadsTitle"_s);
+    const bool downloads = screen == "downloads"_L1;
+    QVERIFY(downloads ? pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s)
+                      : pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s));
+    QQuickItem *back = itemNamed(downloads ? u"downloadsBack"_s : u"shortcutsBack"_s);
+    QQuickItem *title = itemNamed(downloads ? u"downloadsTitle"_s : u"pageTitle"_s);
     QVERIFY(back && title);
     QCOMPARE(back->mapToScene(QPointF(back->width() / 2, 0)).x() > title->mapToScene(QPointF(title->width() / 2, 0)).x(), rightToLeft);
     restPointer();
