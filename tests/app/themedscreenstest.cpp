@@ -380,25 +380,30 @@ void ThemedScreensTest::textsKeepContrast_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("hovered");
     QTest::addColumn<bool>("highContrast");
+    // An extension theme's accent in place of the chosen one (none: the chosen one).
+    QTest::addColumn<QString>("extensionAccent");
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false << false;
-        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false;
-        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false << false;
-        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false << false;
-        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false << false;
-        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false << false;
-        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false << false;
-        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false << false;
-        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false;
-        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false;
-        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false;
+        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false << false << QString();
+        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false << QString();
+        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false << false << QString();
+        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false << false << QString();
+        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false << false << QString();
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false << false << QString();
+        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false << false << QString();
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false << false << QString();
+        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false << QString();
+        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false << QString();
+        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false << QString();
         // A row of the sheet drawn hovered, as the pointer leaves it.
-        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false;
+        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false << QString();
         // The accessibility settings' high contrast changes the theme's colours.
-        QTest::addRow("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true;
-        QTest::addRow("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true;
-        QTest::addRow("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true;
+        QTest::addRow("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true << QString();
+        QTest::addRow("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true << QString();
+        QTest::addRow("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true << QString();
+        // A pale and a dark accent an extension sets: the controls draw them where they read.
+        QTest::addRow("downloads with a pale extension accent, %s", theme) << u"downloads"_s << dark << false << false << u"#ffeb3b"_s;
+        QTest::addRow("settings hub in Arabic with a dark extension accent, %s", theme) << u"hub"_s << dark << false << false << u"#1a0033"_s;
     }
 }
 
@@ -408,6 +413,10 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(bool, dark);
     QFETCH(bool, hovered);
     QFETCH(bool, highContrast);
+    QFETCH(QString, extensionAccent);
+    if (!extensionAccent.isEmpty())
+        uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
+    const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
     uikit::AccessibilityService::instance().setHighContrast(highContrast);
     const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
