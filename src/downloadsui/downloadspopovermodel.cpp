@@ -112,6 +112,11 @@ bool DownloadsPopoverModel::open(const QString &taskId)
     return launcher.openFile(*task->savedPath);
 }
 
+QString DownloadFiles::shownName(const QString &path) const
+{
+    return platform::LabelText::clean(QStringView(path).mid(path.lastIndexOf(u'/') + 1));
+}
+
 bool DownloadsPopoverModel::fileExists(const QString &path)
 {
     return !path.trimmed().isEmpty() && QFileInfo(path).isFile();

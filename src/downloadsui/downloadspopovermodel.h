@@ -76,6 +76,9 @@ class DownloadFiles : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE bool exists(const QString &path) const { return DownloadsPopoverModel::fileExists(path); }
+    // The file's name as a view shows it, through the labels' one cleaner: a name written with a
+    // direction override cannot show its characters in another order.
+    Q_INVOKABLE QString shownName(const QString &path) const;
 };
 
 } // namespace corvane::downloadsui

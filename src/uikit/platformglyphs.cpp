@@ -31,15 +31,38 @@ Glyph make(const char *icon, char32_t code, PlatformGlyphs::Style style)
 
 } // namespace
 
+namespace {
+
+// The arrows and chevrons of the icon font that point along the reading direction, by name and
+// code point (the "_ios" forms are their own glyphs).
+struct AlongText {
+    const char16_t *name;
+    int codePoint;
+};
+constexpr AlongText alongText[] = {
+    {u"arrow_back", 0xe5c4}, {u"arrow_forward", 0xe5c8}, {u"chevron_left", 0xe5cb}, {u"chevron_right", 0xe5cc},
+    {u"navigate_before", 0xe408}, {u"navigate_next", 0xe409}, {u"keyboard_arrow_left", 0xe314},
+    {u"keyboard_arrow_right", 0xe315}, {u"arrow_back_ios", 0xe5e0}, {u"arrow_forward_ios", 0xe5e1},
+    {u"arrow_back_ios_new", 0xe2ea},
+};
+
+} // namespace
+
 bool Glyph::pointsAlongText() const
 {
     // Names as the icon set spells them, with or without a style suffix ("chevron_right_rounded").
-    static const QStringList alongText{QStringLiteral("arrow_back"), QStringLiteral("arrow_forward"),
-                                       QStringLiteral("chevron_left"), QStringLiteral("chevron_right"),
-                                       QStringLiteral("navigate_before"), QStringLiteral("navigate_next"),
-                                       QStringLiteral("keyboard_arrow_left"), QStringLiteral("keyboard_arrow_right")};
-    for (const QString &stem : alongText)
+    for (const AlongText &icon : alongText) {
+        const QString stem = QString::fromUtf16(icon.name);
         if (name == stem || name.startsWith(stem + u'_'))
+            return true;
+    }
+    return false;
+}
+
+bool PlatformGlyphs::pointsAlongText(int codePoint)
+{
+    for (const AlongText &icon : alongText)
+        if (icon.codePoint == codePoint)
             return true;
     return false;
 }

@@ -183,6 +183,9 @@ public:
     // A stock rounded icon outside the vocabulary that a control names itself (a filled lock, an
     // outlined star); an empty glyph for a name it does not know.
     Q_INVOKABLE static corvane::uikit::Glyph stock(const QString &iconName);
+    // Whether the icon font's glyph at codePoint is an arrow or chevron along the reading direction
+    // (the same icons as Glyph::pointsAlongText), for screens that draw icons by code point.
+    Q_INVOKABLE static bool pointsAlongText(int codePoint);
     static QStringList stockNames();
 
 private:

@@ -75,6 +75,9 @@ public:
     {
         return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), 4.5));
     }
+    // The text colour for anything drawn over background (a fill, a user's picture's mean colour):
+    // near-black or white, whichever reads better by their luminance.
+    Q_INVOKABLE QColor textOn(const QColor &background) const { return QColor::fromRgba(textColourOn(background.rgba())); }
     QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 4.5)); }
     static QColor destructiveColor() { return QColor::fromRgba(destructiveRgb); }
 

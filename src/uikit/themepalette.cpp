@@ -16,6 +16,13 @@ double relativeLuminance(QRgb colour)
 
 QRgb onAccentFor(QRgb accent) { return relativeLuminance(accent) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF; }
 
+QRgb textColourOn(QRgb background)
+{
+    constexpr QRgb nearBlack = 0xFF0A0A0A, white = 0xFFFFFFFF;
+    const QRgb ground = background | 0xFF000000;
+    return contrastRatio(nearBlack, ground) > contrastRatio(white, ground) ? nearBlack : white;
+}
+
 QRgb shiftLightness(QRgb accent, double delta)
 {
     const QColor hsl = QColor::fromRgba(accent).toHsl();
@@ -33,11 +40,20 @@ double contrastRatio(QRgb a, QRgb b)
 
 QRgb readableAgainst(QRgb colour, QRgb background, double minRatio)
 {
-    const double step = relativeLuminance(colour) >= relativeLuminance(background) ? 0.02 : -0.02;
-    QRgb out = colour;
-    for (int i = 0; i < 50 && contrastRatio(out, background) < minRatio; ++i)
-        out = shiftLightness(out, step);
-    return out;
+    const auto moved = [&](double step) {
+        QRgb out = colour;
+        for (int i = 0; i < 50 && contrastRatio(out, background) < minRatio; ++i)
+            out = shiftLightness(out, step);
+        return out;
+    };
+    // Away from the background first; a colour already near the end of that way (a dark accent on
+    // a dark ground) goes the other way, past the background, when only that reaches the ratio.
+    const double away = relativeLuminance(colour) >= relativeLuminance(background) ? 0.02 : -0.02;
+    const QRgb first = moved(away);
+    if (contrastRatio(first, background) >= minRatio)
+        return first;
+    const QRgb other = moved(-away);
+    return contrastRatio(other, background) > contrastRatio(first, background) ? other : first;
 }
 
 const QList<ThemePalette> &ThemePalettes::standard()

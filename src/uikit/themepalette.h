@@ -12,6 +12,8 @@ namespace corvane::uikit {
 double relativeLuminance(QRgb colour);
 // 0xFF0A0A0A on a light accent (luminance above 0.55), white on a darker one.
 QRgb onAccentFor(QRgb accent);
+// Near-black (0xFF0A0A0A) or white over background, whichever has the higher contrast on it.
+QRgb textColourOn(QRgb background);
 // The accent with its HSL lightness moved by delta and clamped to 0..1.
 QRgb shiftLightness(QRgb accent, double delta);
 // The contrast ratio of two opaque colours by their relative luminance (1 to 21).

@@ -11,6 +11,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "downloadsui/pages.h"
 #include "media/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
@@ -24,6 +25,8 @@
 #include "shell/shellslots.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/shotreading.h"
+#include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
@@ -45,24 +48,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// WCAG relative luminance and contrast ratio.
-double luminance(QRgb c)
-{
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    double la = luminance(a), lb = luminance(b);
-    if (la < lb)
-        std::swap(la, lb);
-    return (la + 0.05) / (lb + 0.05);
-}
-
 bool isTextItem(const QQuickItem *item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
@@ -82,26 +67,6 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
             rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
     }
     return opacity < 0.3 ? QRectF() : rect;
-}
-
-QHash<QRgb, int> colourCounts(const QImage &shot, const QRect &rect)
-{
-    QHash<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            ++counts[shot.pixel(x, y) | 0xFF000000];
-    return counts;
-}
-
-QRgb mostCommonColour(const QImage &shot, const QRect &rect)
-{
-    const QHash<QRgb, int> counts = colourCounts(shot, rect);
-    QRgb colour = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most)
-            most = it.value(), colour = it.key();
-    return colour;
 }
 
 struct Measured {
@@ -154,45 +119,6 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
     return out;
 }
 
-// Which way an arrow the shot shows in rect points: its head is where a column a quarter in from
-// that side holds more ink, top to bottom, than the column a quarter in from the other side
-// (the head's two strokes against the shaft alone).
-enum class Pointing { Left, Right, Unknown };
-Pointing arrowPointing(const QImage &shot, const QRect &rect)
-{
-    const QRgb ground = mostCommonColour(shot, rect);
-    // A disabled button's arrow is drawn faint: any pixel that stands out from the ground is ink.
-    auto ink = [&](int x, int y) { return contrast(shot.pixel(x, y) | 0xFF000000, ground) > 1.25; };
-    int left = rect.right(), right = rect.left();
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (ink(x, y))
-                left = std::min(left, x), right = std::max(right, x);
-    if (right - left < 8)
-        return Pointing::Unknown;
-    auto extent = [&](int x) {
-        int top = -1, bottom = -1;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            if (ink(x, y))
-                bottom = y, top = top < 0 ? y : top;
-        return top < 0 ? 0 : bottom - top + 1;
-    };
-    const int quarter = (right - left) / 4;
-    const int atLeft = extent(left + quarter), atRight = extent(right - quarter);
-    if (atLeft > atRight + 2)
-        return Pointing::Left;
-    if (atRight > atLeft + 2)
-        return Pointing::Right;
-    return Pointing::Unknown;
-}
-
-QRect shotRect(QQuickItem *item, const QImage &shot)
-{
-    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const qreal ratio = shot.devicePixelRatio();
-    return QRectF(scene.topLeft() * ratio, scene.size() * ratio).toAlignedRect() & shot.rect();
-}
-
 QObject *popupNamed(QQuickItem *page, const QString &name)
 {
     QObject *popup = page ? page->findChild<QObject *>(name) : nullptr;
@@ -227,6 +153,10 @@ private slots:
     void directionIconsFollowTheLanguage();
     void settingsSearchIconLeadsItsPlaceholder_data();
     void settingsSearchIconLeadsItsPlaceholder();
+    void screenBackArrowsFollowTheLanguage_data();
+    void screenBackArrowsFollowTheLanguage();
+    void openScreensFollowALanguageChange_data();
+    void openScreensFollowALanguageChange();
 
 private:
     void restPointer();
@@ -509,7 +439,8 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
     QVERIFY(panel);
     QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).intersects(band));
     // It is drawn in the chosen theme and accent.
-    QCOMPARE(material(menu, "accent").value<QColor>(), uikit::ThemeColorService::instance().accentColor());
+    const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
+    QCOMPARE(material(menu, "accent").value<QColor>(), colours.readableOn(colours.accentColor(), m_state->theme()->theme().scaffold));
     QCOMPARE(material(menu, "theme").toInt(), 1);
 }
 
@@ -518,19 +449,31 @@ void ThemedScreensTest::textsKeepContrast_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("hovered");
+    QTest::addColumn<bool>("highContrast");
+    // An extension theme's accent in place of the chosen one (none: the chosen one).
+    QTest::addColumn<QString>("extensionAccent");
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false;
-        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false;
-        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false;
-        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false;
-        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false;
-        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false;
-        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false;
-        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false;
-        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false;
+        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false << false << QString();
+        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false << QString();
+        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false << false << QString();
+        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false << false << QString();
+        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false << false << QString();
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false << false << QString();
+        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false << false << QString();
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false << false << QString();
+        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false << QString();
+        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false << QString();
+        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false << QString();
         // A row of the sheet drawn hovered, as the pointer leaves it.
-        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true;
+        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false << QString();
+        // The accessibility settings' high contrast changes the theme's colours.
+        QTest::addRow("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true << QString();
+        QTest::addRow("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true << QString();
+        QTest::addRow("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true << QString();
+        // A pale and a dark accent an extension sets: the controls draw them where they read.
+        QTest::addRow("downloads with a pale extension accent, %s", theme) << u"downloads"_s << dark << false << false << u"#ffeb3b"_s;
+        QTest::addRow("settings hub in Arabic with a dark extension accent, %s", theme) << u"hub"_s << dark << false << false << u"#1a0033"_s;
     }
 }
 
@@ -539,6 +482,13 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(QString, screen);
     QFETCH(bool, dark);
     QFETCH(bool, hovered);
+    QFETCH(bool, highContrast);
+    QFETCH(QString, extensionAccent);
+    if (!extensionAccent.isEmpty())
+        uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
+    const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
+    uikit::AccessibilityService::instance().setHighContrast(highContrast);
+    const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     QCOMPARE(m_state->theme()->isDark(), dark);
     QQuickItem *scanned = nullptr;
@@ -548,6 +498,10 @@ void ThemedScreensTest::textsKeepContrast()
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
         QVERIFY(scanned);
         QTRY_VERIFY(itemNamed(u"bindingChip"_s));
+    } else if (screen == "notifications"_L1) {
+        scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
+    } else if (screen == "downloads"_L1) {
+        scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
     } else if (screen == "hub"_L1) {
         shell::LocaleNotifier *locale = m_state->localeNotifier();
         locale->setLocaleCode(u"ar"_s);
@@ -745,6 +699,65 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
                                                              .arg(iconRect.left()).arg(iconRect.right())));
     // The icon leads: right of the words right to left, left of them left to right.
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
+}
+
+void ThemedScreensTest::screenBackArrowsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addRow("downloads, English") << u"downloads"_s << u"en"_s << false;
+    QTest::addRow("downloads, Arabic") << u"downloads"_s << u"ar"_s << true;
+}
+
+// A screen's back arrow leads its bar and points back along the reading direction.
+void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, locale);
+    QFETCH(bool, rightToLeft);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const bool downloads = screen == "downloads"_L1;
+    QVERIFY(downloads ? pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s)
+                      : pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s));
+    QQuickItem *back = itemNamed(downloads ? u"downloadsBack"_s : u"shortcutsBack"_s);
+    QQuickItem *title = itemNamed(downloads ? u"downloadsTitle"_s : u"pageTitle"_s);
+    QVERIFY(back && title);
+    QCOMPARE(back->mapToScene(QPointF(back->width() / 2, 0)).x() > title->mapToScene(QPointF(title->width() / 2, 0)).x(), rightToLeft);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    auto *icon = back->property("contentItem").value<QQuickItem *>();
+    QVERIFY(icon);
+    QCOMPARE(arrowPointing(shot, shotRect(icon, shot)), rightToLeft ? Pointing::Right : Pointing::Left);
+}
+
+void ThemedScreensTest::openScreensFollowALanguageChange_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("downloads") << u"downloads"_s << u"downloadsTitle"_s;
+    QTest::addRow("notifications") << u"notifications"_s << u"notificationsTitle"_s;
+}
+
+// A screen open while the language changes speaks the new one: its title, English at first, is
+// Arabic once Arabic is chosen.
+void ThemedScreensTest::openScreensFollowALanguageChange()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, title);
+    const bool downloads = screen == "downloads"_L1;
+    QVERIFY(pushScreen(downloads ? downloadsui::Pages::downloadsPage() : desktop::notificationsScreenView(), {},
+                       downloads ? u"downloadsPage"_s : u"notificationsScreen"_s));
+    const auto script = [&] {
+        QQuickItem *label = itemNamed(title);
+        const QString text = label ? label->property("text").toString() : QString();
+        return text.isEmpty() ? QChar::Script_Unknown : text.at(0).script();
+    };
+    QCOMPARE(script(), QChar::Script_Latin);
+    m_state->localeNotifier()->setLocaleCode(u"ar"_s);
+    QTRY_COMPARE(script(), QChar::Script_Arabic);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

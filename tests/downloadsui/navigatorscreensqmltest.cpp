@@ -262,6 +262,8 @@ void NavigatorScreensQmlTest::playlistsScreen()
     QTRY_COMPARE(store.playlists().size(), 1);
     QCOMPARE(store.playlists().first().id, films);
     QTRY_VERIFY(!find(u"playlistCard_1"_s));
+    // The dialog has gone (its closing may still be drawn a moment after the delete).
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     Q_UNUSED(empty);
 
     // The https link: every screen above the start closes and the browser is asked for it.

@@ -20,10 +20,12 @@
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
+#include "uikit/platformglyphs.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
+#include "support/shotreading.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 
@@ -64,6 +66,8 @@ import Corvane.Platform
 ApplicationWindow {
     width: 800; height: 500; visible: true
     property alias navigator: navigator
+    // Right to left as the program's root element turns it on for such a language.
+    property bool rightToLeft: false
     function reset() { navigator.pop(null) }
     Connections {
         target: AppNavigator
@@ -75,6 +79,8 @@ ApplicationWindow {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
+        LayoutMirroring.enabled: rightToLeft
+        LayoutMirroring.childrenInherit: true
         initialItem: Item { objectName: "start" }
     }
 }
@@ -166,6 +172,8 @@ private slots:
     void ownCoversComeThroughTheTrackArtProvider();
     void trackArtProviderAnswersKnownTracksOnly_data();
     void trackArtProviderAnswersKnownTracksOnly();
+    void backArrowLeadsAndPointsTheReadingWay_data();
+    void backArrowLeadsAndPointsTheReadingWay();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -203,6 +211,8 @@ private:
 void AudioLibraryPageTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
+    // The icon fonts, for what the drawn window is read for.
+    QVERIFY(uikit::PlatformGlyphs::loadFonts());
     platform::MediaBackends::registerDefault();
     // The wide player looks up lyrics: a closed port on this machine.
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
@@ -309,6 +319,7 @@ void AudioLibraryPageTest::init() { window()->resize(800, 500); }
 
 void AudioLibraryPageTest::cleanup()
 {
+    m_window->setProperty("rightToLeft", false);
     QObject *navigator = findItem(window()->contentItem(), QStringLiteral("navigator"));
     QMetaObject::invokeMethod(m_window.get(), "reset");
     QTRY_COMPARE(navigator->property("depth").toInt(), 1);
@@ -1253,6 +1264,30 @@ void AudioLibraryPageTest::trackArtProviderAnswersKnownTracksOnly()
     }
     QCOMPARE(qMax(image.width(), image.height()), audio::AudioMetadataService::kCoverEdge);
     QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)).green() > 200, true);
+}
+
+void AudioLibraryPageTest::backArrowLeadsAndPointsTheReadingWay_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addRow("left to right") << false;
+    QTest::addRow("right to left") << true;
+}
+
+// The screen's back arrow sits on the leading side and points back along the reading direction:
+// left in a left-to-right language, right in a right-to-left one (read from the drawn window).
+void AudioLibraryPageTest::backArrowLeadsAndPointsTheReadingWay()
+{
+    QFETCH(bool, rightToLeft);
+    m_window->setProperty("rightToLeft", rightToLeft);
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QQuickItem *back = findItem(page, QStringLiteral("libraryBack"));
+    QQuickItem *title = findItem(page, QStringLiteral("libraryTitle"));
+    QVERIFY(back && title);
+    QCOMPARE(back->mapToScene(QPointF(0, 0)).x() > title->mapToScene(QPointF(0, 0)).x(), rightToLeft);
+    const QImage shot = window()->grabWindow();
+    QCOMPARE(testsupport::arrowPointing(shot, testsupport::shotRect(back, shot)),
+             rightToLeft ? testsupport::Pointing::Right : testsupport::Pointing::Left);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

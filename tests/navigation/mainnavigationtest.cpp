@@ -29,6 +29,7 @@
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
+#include "support/shotreading.h"
 #include "filtering/userscriptservice.h"
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
@@ -275,6 +276,20 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QVERIFY(name && name->isVisible());
     QCOMPARE(name->property("text").toString(), QStringLiteral("finished.mp4"));
     QVERIFY(popup->property("hasFile").toBool());
+    // Its buttons read on its dark fill (as drawn): at 4.5:1, the light theme's text colour
+    // around it notwithstanding.
+    QQuickItem *share = Surfaces::findIn(popup->property("contentItem").value<QQuickItem *>(), QStringLiteral("shareButton"));
+    QVERIFY(share);
+    QTRY_VERIFY(share->isVisible() && share->width() > 0);
+    {
+        const QImage shot = s.window.grabWindow();
+        const QRect rect = testsupport::shotRect(share, shot);
+        const QRgb ground = testsupport::mostCommonColour(shot, rect);
+        double best = 1;
+        for (const QRgb colour : testsupport::colourCounts(shot, rect).keys())
+            best = std::max(best, testsupport::contrast(colour, ground));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(best).arg(QColor(ground).name())));
+    }
     QVERIFY(QMetaObject::invokeMethod(popup, "folderRequested"));
     QCOMPARE(s.launcher.launched, QList<QUrl>{QUrl::fromLocalFile(s.storage.baseFolder())});
 
@@ -291,6 +306,19 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QTRY_VERIFY(popup->property("opened").toBool());
     QCOMPARE(announced.size(), 2);
     QCOMPARE(popup->property("message").toString(), QStringLiteral("Download completed! View in Downloads?"));
+
+    // A name written with a direction override ("clip" U+202E "4pm.exe" reads as "clipexe.mp4")
+    // is shown in the order it was written.
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QTRY_VERIFY(!popup->property("opened").toBool());
+    const QString disguised = s.paths.videosDir() + QStringLiteral("/clip\u202E4pm.exe");
+    QFile fake(disguised);
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.close();
+    const QString fakeId = s.queue->trackExternalDownload(QStringLiteral("clip\u202E4pm.exe"), QStringLiteral("video"));
+    s.queue->updateTrackedTask(fakeId, 100, downloads::DownloadStatus::Complete, disguised);
+    QTRY_COMPARE(popup->property("filePath").toString(), disguised);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("clip4pm.exe"));
 }
 
 void MainNavigationTest::downloadsScreenOpensAndLeads()

@@ -28,6 +28,7 @@
 #include "i18n/navigationstrings.h"
 #include "platform/launcher.h"
 
+#include <cmath>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
@@ -139,6 +140,8 @@ private slots:
     void permissionRequestOpensSystemSettings_data();
     void permissionRequestOpensSystemSettings();
     void privateIntroShowsOnce();
+    void privateIntroDragsBetweenItsLimits_data();
+    void privateIntroDragsBetweenItsLimits();
     void backupFlows_data();
     void backupFlows();
     void backupWarnsOfPlainPasswords_data();
@@ -629,15 +632,63 @@ void SettingsPagesTest::privateIntroShowsOnce()
     QQuickItem *handle = nullptr;
     QTRY_VERIFY(handle = findItem(qvariant_cast<QQuickItem *>(sheet->property("contentItem")), QLatin1StringView("incognitoHandle")));
     const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    // Down past the sheet's lower limit (from 65 % to below 45 % of the window).
+    const int down = int(m_window->contentItem()->height() * 0.3);
     QTest::mousePress(m_window, Qt::LeftButton, {}, from);
-    for (int dy = 10; dy <= 150; dy += 10)
-        QTest::mouseMove(m_window, from + QPoint(0, dy));
-    QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(0, 150));
+    for (int step = 1; step <= 15; ++step)
+        QTest::mouseMove(m_window, from + QPoint(0, down * step / 15));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(0, down));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QCOMPARE(m_prefs->getBool(IncognitoIntroState::seenKey()), std::optional<bool>(true));
     QMetaObject::invokeMethod(sheet.get(), "show");
     QCoreApplication::processEvents();
     QVERIFY(!sheet->property("visible").toBool());
+}
+
+void SettingsPagesTest::privateIntroDragsBetweenItsLimits_data()
+{
+    QTest::addColumn<double>("pull");   // the drag, as a share of the window's height (down positive)
+    QTest::addColumn<double>("extent"); // where the sheet stays; 0 when it closes
+    QTest::addRow("up, held at the upper limit") << -0.6 << 0.92;
+    QTest::addRow("up a little") << -0.15 << 0.80;
+    QTest::addRow("down a little") << 0.1 << 0.55;
+    QTest::addRow("down to the lower limit") << 0.2 << 0.45;
+    QTest::addRow("down past the lower limit closes") << 0.3 << 0.0;
+}
+
+// The sheet opens at 65 % of the window's height and its handle drags it anywhere between 45 %
+// and 92 %; pulled down past 45 % it closes, which counts as seen.
+void SettingsPagesTest::privateIntroDragsBetweenItsLimits()
+{
+    QFETCH(double, pull);
+    QFETCH(double, extent);
+    m_prefs->remove(IncognitoIntroState::seenKey());
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml")));
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(m_window->contentItem())}}));
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    QVERIFY(QMetaObject::invokeMethod(sheet.get(), "show"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    const double window = m_window->contentItem()->height();
+    QTRY_COMPARE(sheet->property("height").toDouble(), std::round(window * 0.65));
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY(handle = findItem(qvariant_cast<QQuickItem *>(sheet->property("contentItem")), QLatin1StringView("incognitoHandle")));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    const int dy = int(std::round(pull * window));
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(m_window, from + QPoint(0, dy * step / 20));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, from + QPoint(0, dy));
+    if (extent == 0) {
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(m_prefs->getBool(IncognitoIntroState::seenKey()), std::optional<bool>(true));
+        return;
+    }
+    QVERIFY(sheet->property("visible").toBool());
+    // Near where the drag ended (a drag starts a few pixels after the press).
+    QVERIFY2(std::abs(sheet->property("height").toDouble() - window * extent) <= window * 0.03,
+             qPrintable(QStringLiteral("%1 of %2").arg(sheet->property("height").toDouble()).arg(window)));
+    QVERIFY(QMetaObject::invokeMethod(sheet.get(), "close"));
+    QTRY_VERIFY(!sheet->property("visible").toBool());
 }
 
 namespace {

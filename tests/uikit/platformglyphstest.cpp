@@ -22,6 +22,8 @@ private slots:
     void namesKeepTheirIcons();
     void everyStockNameTheScreensUseExists();
     void everyCodeDrawsTheIconOfItsName();
+    void directionIconsKnownByNameAndCodePoint_data();
+    void directionIconsKnownByNameAndCodePoint();
 };
 
 void PlatformGlyphsTest::initTestCase()
@@ -119,6 +121,51 @@ void PlatformGlyphsTest::everyCodeDrawsTheIconOfItsName()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", ")));
     QVERIFY2(checked >= glyphs.size() * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(checked).arg(glyphs.size())));
+}
+
+void PlatformGlyphsTest::directionIconsKnownByNameAndCodePoint_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("codePoint");
+    QTest::addColumn<bool>("alongText");
+    QTest::addRow("arrow_back") << QStringLiteral("arrow_back") << 0xe5c4 << true;
+    QTest::addRow("arrow_forward") << QStringLiteral("arrow_forward") << 0xe5c8 << true;
+    QTest::addRow("chevron_left") << QStringLiteral("chevron_left") << 0xe5cb << true;
+    QTest::addRow("chevron_right") << QStringLiteral("chevron_right") << 0xe5cc << true;
+    QTest::addRow("navigate_before") << QStringLiteral("navigate_before") << 0xe408 << true;
+    QTest::addRow("navigate_next") << QStringLiteral("navigate_next") << 0xe409 << true;
+    QTest::addRow("keyboard_arrow_left") << QStringLiteral("keyboard_arrow_left") << 0xe314 << true;
+    QTest::addRow("keyboard_arrow_right") << QStringLiteral("keyboard_arrow_right") << 0xe315 << true;
+    QTest::addRow("arrow_back_ios") << QStringLiteral("arrow_back_ios") << 0xe5e0 << true;
+    QTest::addRow("arrow_forward_ios") << QStringLiteral("arrow_forward_ios") << 0xe5e1 << true;
+    QTest::addRow("arrow_upward") << QStringLiteral("arrow_upward") << 0xe5d8 << false;
+    QTest::addRow("play_arrow") << QStringLiteral("play_arrow") << 0xe037 << false;
+    QTest::addRow("forward_10") << QStringLiteral("forward_10") << 0xe056 << false;
+    QTest::addRow("close") << QStringLiteral("close") << 0xe5cd << false;
+}
+
+// An icon drawn by its name and one drawn by its code point turn round alike in a right-to-left
+// layout: both are known as pointing along the text, and the row's code point is the font's
+// own for the name.
+void PlatformGlyphsTest::directionIconsKnownByNameAndCodePoint()
+{
+    QFETCH(QString, name);
+    QFETCH(int, codePoint);
+    QFETCH(bool, alongText);
+    QFont font(PlatformGlyphs::roundedFamily());
+    font.setPixelSize(24);
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> byName;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        byName += run.glyphIndexes();
+    QCOMPARE(byName, QRawFont::fromFont(font).glyphIndexesForString(QString(QChar(char16_t(codePoint)))));
+    Glyph glyph;
+    glyph.name = name;
+    QCOMPARE(glyph.pointsAlongText(), alongText);
+    QCOMPARE(PlatformGlyphs::pointsAlongText(codePoint), alongText);
 }
 
 QTEST_MAIN(PlatformGlyphsTest)

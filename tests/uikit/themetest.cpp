@@ -21,6 +21,8 @@ private slots:
     void byId();
     void customIdIsPadded();
     void onAccentByLuminance();
+    void readableAgainstReachesTheRatio_data();
+    void readableAgainstReachesTheRatio();
     void storedPaletteApplies();
     void selectSameWritesNothing();
     void extensionAccentOverrides();
@@ -103,6 +105,31 @@ void ThemeTest::onAccentByLuminance()
                  - (QColor::fromRgba(crimson.accent).lightnessF() - 0.12f)) < 0.004f);
     QVERIFY(qAbs(QColor::fromRgba(crimson.accentLight()).lightnessF()
                  - (QColor::fromRgba(crimson.accent).lightnessF() + 0.12f)) < 0.004f);
+}
+
+void ThemeTest::readableAgainstReachesTheRatio_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QRgb>("background");
+    QTest::addRow("blue on white") << QRgb(0xFF1E88E5) << QRgb(0xFFFFFFFF);
+    QTest::addRow("blue on black") << QRgb(0xFF1E88E5) << QRgb(0xFF0A0A0A);
+    QTest::addRow("yellow on white") << QRgb(0xFFFFEB3B) << QRgb(0xFFFFFFFF);
+    // Darker than a dark ground: only lightening past it reaches the ratio.
+    QTest::addRow("near-black purple on a dark card") << QRgb(0xFF1A0033) << QRgb(0xFF1C1C1E);
+    QTest::addRow("black on black") << QRgb(0xFF000000) << QRgb(0xFF0A0A0A);
+    // Lighter than a light ground: only darkening past it reaches the ratio.
+    QTest::addRow("white on a light grey") << QRgb(0xFFFFFFFF) << QRgb(0xFFF2F2F7);
+}
+
+// A colour moved for readability reads at 4.5:1 on its background, whichever side of it it starts.
+void ThemeTest::readableAgainstReachesTheRatio()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(QRgb, background);
+    const QRgb readable = readableAgainst(colour, background, 4.5);
+    QVERIFY2(contrastRatio(readable, background) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3").arg(QColor(readable).name(), QColor(background).name())
+                            .arg(contrastRatio(readable, background))));
 }
 
 void ThemeTest::storedPaletteApplies()

@@ -391,6 +391,11 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
     click(window(), choice);
     QTRY_COMPARE(viewer->playbackSpeed(), 1.5);
     QTRY_COMPARE(player->speed(), 1.5);
+    // The dialog has gone before the next press (its closing may still be drawn a moment).
+    auto *screen = findItem(content(), QStringLiteral("navigator"))->property("currentItem").value<QObject *>();
+    QObject *speedDialog = screen ? screen->findChild<QObject *>(QStringLiteral("speedDialog")) : nullptr;
+    QVERIFY(speedDialog);
+    QTRY_VERIFY(!speedDialog->property("visible").toBool());
 
     // Locked: a double tap does nothing; a second press on the lock opens it.
     click(window(), findItem(content(), QStringLiteral("lockButton"), visibleOnScreen));

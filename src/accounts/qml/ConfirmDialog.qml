@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // A yes-or-no question; any way of closing it other than the confirm button counts as no.
@@ -37,7 +38,7 @@ Dialog {
             flat: true
             text: dialog.confirmText
             font.bold: true
-            palette.buttonText: dialog.accent
+            Material.foreground: dialog.accent
             onClicked: {
                 dialog.close()
                 dialog.confirmed()

@@ -26,7 +26,7 @@ SubPage {
         ToolButton {
             objectName: "removeAllCards"
             visible: state.cards.length > 0
-            palette.buttonText: ThemeColorService.readableOn(ThemeColorService.destructive, page.pageColor)
+            Material.foreground: ThemeColorService.readableOn(ThemeColorService.destructive, page.pageColor)
             text: page.p("pm_clear_all")
             icon.source: ""
             onClicked: clearDialog.open()

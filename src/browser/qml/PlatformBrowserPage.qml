@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.Webview
 import Corvane.Browser
 import Corvane.Media
@@ -13,7 +14,7 @@ Item {
     required property PlatformBrowserPageState state
     // The app's accent (the extension theme's while one sets it) and the theme's brightness, handed
     // down by the chrome around the page, which reads them from the theme.
-    property color accent: palette.highlight
+    property color accent: ThemeColorService.accent
     property bool dark: false
 
     Item {
@@ -362,7 +363,7 @@ Item {
                                 width: 22
                                 height: 22
                                 running: panel.popup.loading
-                                palette.dark: root.accent
+                                Material.accent: root.accent
                             }
                         }
                     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
@@ -276,7 +277,7 @@ Item {
                         objectName: "addTile-" + hidden.modelData.id
                         flat: true
                         text: "+ " + Catalog.text("browser_extra", "customize_add")
-                        palette.buttonText: root.accent
+                        Material.foreground: root.accent
                         onClicked: root.menu.addTile(hidden.modelData.id)
                     }
                 }

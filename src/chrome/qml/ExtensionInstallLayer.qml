@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Extensions
@@ -214,7 +215,7 @@ Item {
                         implicitWidth: 18
                         implicitHeight: 18
                         running: true
-                        palette.dark: installCard.modelData.addon ? layer.addonOrange : ThemeColorService.accent
+                        Material.accent: installCard.modelData.addon ? layer.addonOrange : ThemeColorService.accent
                     }
                     Label {
                         Layout.fillWidth: true
@@ -239,6 +240,8 @@ Item {
         height: 52
         radius: 16
         color: "#34C759"
+        // Its texts in the colour that reads on its green.
+        readonly property color onPill: ThemeColorService.textOn(pill.color)
         opacity: visible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         RowLayout {
@@ -250,14 +253,14 @@ Item {
                 text: PlatformGlyphs.success.text
                 font.family: PlatformGlyphs.success.family
                 font.pixelSize: 20
-                color: "white"
+                color: pill.onPill
             }
             Label {
                 objectName: "extensionInstalledPillText"
                 Layout.fillWidth: true
                 text: layer.page ? layer.page.extensionInstalls.installedPillText : ""
                 textFormat: Text.PlainText
-                color: "white"
+                color: pill.onPill
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 maximumLineCount: 2
@@ -268,7 +271,7 @@ Item {
                 objectName: "extensionInstalledPillManage"
                 flat: true
                 text: Catalog.text("browser_extra", "ext_manage_short")
-                palette.buttonText: "white"
+                Material.foreground: pill.onPill
                 onClicked: layer.page.extensionInstalls.manageFromInstalledPill()
             }
         }

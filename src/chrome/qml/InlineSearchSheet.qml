@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Chrome
 import Corvane.I18n
@@ -170,7 +171,7 @@ ResponsiveBottomSheet {
                 flat: true
                 text: Catalog.text("browser_extra", "btn_cancel")
                 font.weight: Font.DemiBold
-                palette.buttonText: ThemeColorService.accent
+                Material.foreground: ThemeColorService.accent
                 onClicked: sheet.close()
             }
             Item { Layout.preferredWidth: 4 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
@@ -67,7 +68,7 @@ Rectangle {
             stepSize: 5
             snapMode: Slider.SnapAlways
             value: zoom.pct
-            palette.highlight: ThemeColorService.accent
+            Material.accent: ThemeColorService.accent
             onMoved: zoom.set(Math.round(slider.value), false)
             onPressedChanged: if (!slider.pressed) zoom.set(Math.round(slider.value), true)
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
@@ -132,7 +133,7 @@ Item {
                     enabled: !bot.isTyping
                     text: "\u27A4"
                     font.pixelSize: 20
-                    palette.buttonText: chat.accent
+                    Material.foreground: chat.accent
                     onClicked: chat.send()
                 }
             }

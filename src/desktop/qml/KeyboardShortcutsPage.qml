@@ -15,8 +15,8 @@ Page {
 
     readonly property alias state: editor
     // The program's theme: the page's ground, its chips and rules follow a theme switch.
-    readonly property var appTheme: Holders.theme ? Holders.theme.theme : null
-    readonly property color ground: page.appTheme ? page.appTheme.scaffold : "white"
+    readonly property var appTheme: ScreenTheme.colors
+    readonly property color ground: page.appTheme.scaffold
     signal closeRequested()
     onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
 
@@ -29,8 +29,8 @@ Page {
     KeyboardShortcutsPageState { id: editor }
 
     header: ToolBar {
-        Material.foreground: page.appTheme ? page.appTheme.onTopBar : "#0A0A0A"
-        background: Rectangle { color: page.appTheme ? page.appTheme.topBar : "white" }
+        Material.foreground: page.appTheme.onTopBar
+        background: Rectangle { color: page.appTheme.topBar }
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
@@ -111,7 +111,7 @@ Page {
                                         Rectangle {
                                             visible: row.modelData.bound
                                             radius: 8
-                                            color: page.appTheme ? page.appTheme.chip : "#E0E0E0"
+                                            color: page.appTheme.chip
                                             implicitWidth: chip.implicitWidth + 16
                                             implicitHeight: chip.implicitHeight + 8
                                             Label {
@@ -121,7 +121,7 @@ Page {
                                                 text: row.modelData.display
                                                 textFormat: Text.PlainText
                                                 font.bold: true
-                                                color: page.appTheme ? page.appTheme.chipLabel : "#0A0A0A"
+                                                color: page.appTheme.chipLabel
                                             }
                                         }
                                         ToolButton {
@@ -141,7 +141,7 @@ Page {
                                         anchors.bottom: parent.bottom
                                         width: parent.width
                                         height: 1
-                                        color: page.appTheme ? page.appTheme.divider : "#E0E0E0"
+                                        color: page.appTheme.divider
                                     }
                                 }
                             }

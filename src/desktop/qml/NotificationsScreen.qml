@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
@@ -43,10 +44,11 @@ Page {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.palette.buttonText }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.Material.foreground }
                 onClicked: page.close()
             }
             Label {
+                objectName: "notificationsTitle"
                 text: page.b("notifications_title")
                 font.bold: true
                 font.pixelSize: 18
@@ -55,7 +57,7 @@ Page {
             ToolButton {
                 objectName: "markAllReadButton"
                 visible: screen.unreadCount > 0
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.check; size: 22; color: page.palette.buttonText }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.check; size: 22; color: page.Material.foreground }
                 ToolTip.visible: hovered
                 ToolTip.text: page.b("notifications_mark_all_read")
                 onClicked: screen.markAllAsRead()
@@ -63,7 +65,7 @@ Page {
             ToolButton {
                 objectName: "clearAllButton"
                 enabled: !screen.empty
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.deleteGlyph; size: 22; color: page.palette.buttonText }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.deleteGlyph; size: 22; color: page.Material.foreground }
                 ToolTip.visible: hovered
                 ToolTip.text: page.b("notifications_clear_all")
                 onClicked: clearDialog.open()
@@ -85,13 +87,13 @@ Page {
         GlyphIcon {
             glyph: PlatformGlyphs.notifications
             size: 80
-            color: "#bdbdbd"
+            color: ScreenTheme.colors.textSecondary
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
             text: page.b("notifications_empty")
             font.pixelSize: 18
-            color: "#9e9e9e"
+            color: ScreenTheme.colors.textSecondary
             Layout.alignment: Qt.AlignHCenter
         }
     }

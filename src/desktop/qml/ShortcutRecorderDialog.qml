@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Desktop
+import Corvane.Ui
 
 // Records one new key combination for an action. Every key that reaches it is its own: no
 // shortcut of the app fires while it shows. It stores the binding only on "Save".
@@ -41,7 +43,7 @@ Dialog {
             radius: 12
             color: "transparent"
             border.width: 2
-            border.color: recorder.errorText !== "" ? "#E53935" : palette.mid
+            border.color: recorder.errorText !== "" ? ThemeColorService.destructive : Material.dividerColor
 
             Label {
                 objectName: "pendingLabel"

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
@@ -36,7 +37,7 @@ Page {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.palette.buttonText }
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.Material.foreground }
                 onClicked: page.StackView.view ? page.StackView.view.pop() : undefined
             }
             Label {
@@ -118,10 +119,10 @@ Page {
                     flat: true
                     contentItem: RowLayout {
                         spacing: 6
-                        GlyphIcon { glyph: PlatformGlyphs.stock("add_link"); color: page.palette.buttonText }
+                        GlyphIcon { glyph: PlatformGlyphs.stock("add_link"); color: page.Material.foreground }
                         Label { text: page.b("widget_pin_button") }
                     }
-                    background: Rectangle { radius: 18; color: "transparent"; border.width: 1; border.color: page.palette.mid }
+                    background: Rectangle { radius: 18; color: "transparent"; border.width: 1; border.color: page.Material.dividerColor }
                     onClicked: entry.saveCurrentAsShortcut()
                 }
             }
@@ -144,7 +145,7 @@ Page {
                         objectName: "shortcutChip_" + chip.index
                         text: chip.modelData.label
                         flat: true
-                        background: Rectangle { radius: 16; color: "transparent"; border.width: 1; border.color: page.palette.mid }
+                        background: Rectangle { radius: 16; color: "transparent"; border.width: 1; border.color: page.Material.dividerColor }
                         onClicked: entry.openShortcut(chip.modelData.url)
                     }
                 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
@@ -32,7 +33,7 @@ Page {
         background: Item {}
         ToolButton {
             objectName: "backButton"
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.palette.buttonText }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.Material.foreground }
             onClicked: page.StackView.view ? page.StackView.view.pop() : undefined
         }
     }
@@ -89,7 +90,7 @@ Page {
             Pane {
                 Layout.fillWidth: true
                 padding: 12
-                background: Rectangle { radius: 16; color: page.palette.base; border.width: 1; border.color: page.palette.mid }
+                background: Rectangle { radius: 16; color: page.Material.dialogColor; border.width: 1; border.color: page.Material.dividerColor }
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 10
@@ -140,7 +141,7 @@ Page {
                                 text: modelData
                                 font.family: PlatformGlyphs.brandsFont()
                                 font.pixelSize: 16
-                                color: page.palette.text
+                                color: page.Material.foreground
                                 textFormat: Text.PlainText
                             }
                         }
@@ -175,10 +176,10 @@ Page {
                     flat: true
                     contentItem: RowLayout {
                         spacing: 6
-                        GlyphIcon { glyph: PlatformGlyphs.stock("add_link"); color: page.palette.buttonText }
+                        GlyphIcon { glyph: PlatformGlyphs.stock("add_link"); color: page.Material.foreground }
                         Label { text: page.b("widget_pin_button") }
                     }
-                    background: Rectangle { radius: 14; color: "transparent"; border.width: 1; border.color: page.palette.mid }
+                    background: Rectangle { radius: 14; color: "transparent"; border.width: 1; border.color: page.Material.dividerColor }
                     onClicked: actions.saveCurrentAsShortcut()
                 }
             }
@@ -194,11 +195,11 @@ Page {
                 visible: actions.recents.length === 0
                 Layout.fillWidth: true
                 padding: 16
-                background: Rectangle { radius: 14; color: page.palette.alternateBase }
+                background: Rectangle { radius: 14; color: page.Material.listHighlightColor }
                 RowLayout {
                     anchors.fill: parent
                     spacing: 12
-                    GlyphIcon { glyph: PlatformGlyphs.history; size: 22; color: page.palette.text }
+                    GlyphIcon { glyph: PlatformGlyphs.history; size: 22; color: page.Material.foreground }
                     Label { text: page.b("widget_recent_empty"); wrapMode: Text.Wrap; Layout.fillWidth: true }
                 }
             }
@@ -240,7 +241,7 @@ Page {
                                 Layout.fillWidth: true
                             }
                         }
-                        GlyphIcon { glyph: PlatformGlyphs.forward; color: page.palette.text }
+                        GlyphIcon { glyph: PlatformGlyphs.forward; color: page.Material.foreground }
                     }
                 }
             }

@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
+import Corvane.Ui
 
 // The bar shown when a download has finished: its message, the name of the file it saved, Share
 // when the file is there, and the downloads-folder button. show() replaces a bar already shown.
@@ -12,10 +14,11 @@ Popup {
 
     property string filePath
     property string message
-    property color foreground: "white"
     property color backgroundColor: "#323232"
+    // Its texts and buttons in the colour that reads on its fill, whatever the theme around it.
+    readonly property color foreground: ThemeColorService.textOn(popup.backgroundColor)
     readonly property bool hasFile: DownloadFiles.exists(filePath)
-    readonly property string fileName: filePath.substring(filePath.lastIndexOf("/") + 1)
+    readonly property string fileName: DownloadFiles.shownName(popup.filePath)
     signal shareRequested(string path)
     signal folderRequested()
 
@@ -32,6 +35,7 @@ Popup {
     Timer { id: timer; interval: 5000; onTriggered: popup.close() }
 
     contentItem: RowLayout {
+        Material.foreground: popup.foreground
         Label { text: "\u2714"; color: popup.foreground }
         ColumnLayout {
             Layout.fillWidth: true

@@ -5,6 +5,7 @@ import Corvane.Ui
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The downloads screen. The main navigation pushes it; it asks its opener for the screens it
 // leads to (gallery, image viewer, browser page) through the *Requested signals.
@@ -47,10 +48,12 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
-                    text: pageState.isSelectionMode ? "\u2715" : "\u2190"
+                    objectName: "downloadsBack"
+                    contentItem: GlyphIcon { glyph: pageState.isSelectionMode ? PlatformGlyphs.close : PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
                     onClicked: pageState.isSelectionMode ? pageState.toggleSelectionMode() : page.closeRequested()
                 }
                 Label {
+                    objectName: "downloadsTitle"
                     Layout.fillWidth: true
                     font.bold: true
                     text: pageState.isSelectionMode ? page.t("items_selected", {count: pageState.selectedItems.length})
@@ -73,7 +76,7 @@ Page {
                         }
                     }
                 }
-                ToolButton { objectName: "downloadsGalleryButton"; visible: !pageState.isSelectionMode; text: "Gallery"; onClicked: page.galleryRequested() }
+                ToolButton { objectName: "downloadsGalleryButton"; visible: !pageState.isSelectionMode; text: Catalog.text("home", "gallery"); onClicked: page.galleryRequested() }
                 ToolButton {
                     visible: !pageState.isSelectionMode
                     text: page.t("select_multiple_tooltip")
@@ -121,6 +124,7 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             placeholderText: Catalog.text("downloads_search", "search_hint")
+            placeholderTextColor: ScreenTheme.colors.textSecondary
             onTextChanged: pageState.searchQuery = text
             onActiveFocusChanged: pageState.isSearchFocused = activeFocus
             ToolButton {
@@ -301,11 +305,11 @@ Page {
         width: Math.min(page.width - 32, 420)
         modal: true
         focus: true
-        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : "How would you like to open this file?" }
+        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : page.t("open_file_message") }
         footer: DialogButtonBox {
             Button {
                 visible: textChoice.savedPage
-                text: "Open in Browser"
+                text: Catalog.text("link_storage", "open_in_browser")
                 onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
             Button {

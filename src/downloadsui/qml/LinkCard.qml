@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.Ui
 import QtQuick.Layouts
 import Corvane.I18n
@@ -80,7 +81,7 @@ Rectangle {
             height: card.link.isBookmark ? 0 : 44
             visible: !card.link.isBookmark
             text: card.t("delete")
-            palette.windowText: "#E53935"
+            Material.foreground: ThemeColorService.destructive
             onTriggered: card.deleteRequested()
         }
     }

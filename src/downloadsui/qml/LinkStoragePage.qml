@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column
 // grid, with search, sort, the add and edit sheet and per-link actions. Its opener answers
@@ -61,7 +63,7 @@ Page {
             spacing: 0
             RowLayout {
                 Layout.fillWidth: true
-                ToolButton { visible: page.canGoBack; text: "\u2190"; onClicked: page.closeRequested() }
+                ToolButton { visible: page.canGoBack; onClicked: page.closeRequested(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
@@ -202,7 +204,8 @@ Page {
         width: 56; height: 56
         text: "+"
         font.pixelSize: 26
-        palette.button: page.accent
+        Material.background: ThemeColorService.accentFill
+        Material.foreground: ThemeColorService.onAccent
         onClicked: editSheet.openFor(null, "")
     }
 
@@ -330,8 +333,8 @@ Page {
                     objectName: "saveButton"
                     Layout.fillWidth: true
                     text: editSheet.editingId === "" ? page.t("add_btn") : page.t("save_btn")
-                    palette.button: page.accent
-                    palette.buttonText: "white"
+                    Material.background: ThemeColorService.accentFill
+                    Material.foreground: ThemeColorService.onAccent
                     onClicked: editSheet.save()
                 }
             }
@@ -375,7 +378,7 @@ Page {
         Label { text: page.t("cannot_undo") }
         footer: DialogButtonBox {
             Button { text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: page.t("delete"); palette.buttonText: "#E53935"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "confirmDelete"; text: page.t("delete"); Material.foreground: ThemeColorService.destructive; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteLink(deleteDialog.linkId)
     }

@@ -1,10 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.I18n
+import Corvane.Navigation
 
 // The online-video playlists: one card per playlist, expandable to its links; a link opens in the
 // browser, and links and playlists can be removed. It opens on the app's navigator and leaves it
@@ -34,7 +37,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: AppNavigator.pop() }
+            ToolButton { objectName: "backButton"; onClicked: AppNavigator.pop(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
             Label { Layout.fillWidth: true; text: "Video Playlists"; font.bold: true; font.pixelSize: 18 }
         }
     }
@@ -47,7 +50,7 @@ Page {
         visible: !pageState.isLoading && pageState.playlists.length === 0
         spacing: 8
         Label { Layout.alignment: Qt.AlignHCenter; text: "\uD83C\uDF9E"; font.pixelSize: 56 }
-        Label { Layout.alignment: Qt.AlignHCenter; text: "No playlists yet"; font.bold: true; font.pixelSize: 17 }
+        Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("audio_player", "no_playlists"); font.bold: true; font.pixelSize: 17 }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Save videos from the browser to see them here."
@@ -194,7 +197,7 @@ Page {
                 objectName: "removeFromPlaylistRow"
                 Layout.fillWidth: true
                 text: "Remove from playlist"
-                palette.text: "#E53935"
+                Material.foreground: ThemeColorService.destructive
                 onClicked: { entrySheet.close(); pageState.removeEntry(entrySheet.playlistId, entrySheet.url) }
             }
         }
@@ -215,7 +218,7 @@ Page {
             anchors.centerIn: parent
             width: parent.width
             text: "Delete playlist"
-            palette.text: "#E53935"
+            Material.foreground: ThemeColorService.destructive
             onClicked: { playlistSheet.close(); deleteDialog.openFor(playlistSheet.playlistId, playlistSheet.name) }
         }
     }
@@ -239,8 +242,8 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button { objectName: "cancelDelete"; text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: "Delete"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deletePlaylist(deleteDialog.playlistId)
     }

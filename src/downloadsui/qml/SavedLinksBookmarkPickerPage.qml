@@ -6,6 +6,7 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The choice of browser bookmarks shown among the saved links: a tick per bookmark, the count of
 // chosen URLs and Save, which stores the choice and closes the page with true. Leaving it any other
@@ -25,7 +26,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: AppNavigator.pop() }
+            ToolButton { objectName: "backButton"; onClicked: AppNavigator.pop(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
             Label {
                 Layout.fillWidth: true
                 text: Catalog.text("links_urls", "choose_bookmarks")

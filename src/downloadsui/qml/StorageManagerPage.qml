@@ -6,6 +6,7 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
+import Corvane.Navigation
 
 // The storage manager: the browser's data in five categories, each with its size and a Clear, the
 // total, and the "Auto-clean on exit" switch.
@@ -27,7 +28,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            ToolButton { onClicked: page.closeRequested(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
             Label { Layout.fillWidth: true; text: page.t("storage_manager_title"); font.bold: true; font.pixelSize: 18 }
         }
     }

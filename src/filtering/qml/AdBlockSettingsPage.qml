@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Filtering
 import Corvane.I18n
@@ -313,7 +314,7 @@ SubPage {
         hint: "https://lists.example.com/list.txt"
         footer: DialogButtonBox {
             Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: root.t("add"); palette.buttonText: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addList(text) }
     }
@@ -334,7 +335,7 @@ SubPage {
         hint: "example.com"
         footer: DialogButtonBox {
             Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: root.t("add"); palette.buttonText: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addAllowlisted(text) }
     }

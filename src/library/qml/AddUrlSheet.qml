@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Ui
@@ -161,8 +162,8 @@ ResponsiveBottomSheet {
                         objectName: "addUrlAddAndPlay"
                         Layout.fillWidth: true
                         text: sheet.player("add_and_play")
-                        palette.button: sheet.accent
-                        palette.buttonText: "white"
+                        Material.background: sheet.accent
+                        Material.foreground: ThemeColorService.textOn(sheet.accent)
                         onClicked: urlState.confirm()
                     }
                 }
@@ -215,8 +216,8 @@ ResponsiveBottomSheet {
                         Layout.fillWidth: true
                         enabled: !urlState.busy
                         text: urlState.busy ? "" : sheet.chrome("list_tracks")
-                        palette.button: sheet.accent
-                        palette.buttonText: "white"
+                        Material.background: sheet.accent
+                        Material.foreground: ThemeColorService.textOn(sheet.accent)
                         onClicked: urlState.listPlaylistTracks()
                         BusyIndicator { anchors.centerIn: parent; visible: urlState.busy; running: visible; width: 24; height: 24 }
                     }
@@ -281,8 +282,8 @@ ResponsiveBottomSheet {
                         Layout.fillWidth: true
                         enabled: !urlState.busy && urlState.selectedCount > 0
                         text: sheet.chrome("add_selected")
-                        palette.button: sheet.accent
-                        palette.buttonText: "white"
+                        Material.background: sheet.accent
+                        Material.foreground: ThemeColorService.textOn(sheet.accent)
                         onClicked: urlState.confirm()
                     }
                 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Ui
@@ -148,7 +149,7 @@ Page {
                             z: 1
                             visible: lib.refreshing
                             running: visible
-                            palette.dark: page.accent
+                            Material.accent: page.accent
                         }
                         Column {
                             id: feedColumn

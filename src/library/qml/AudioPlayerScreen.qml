@@ -2,6 +2,7 @@
 // context"), and the side panels and the lyrics views are made that way.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
@@ -44,8 +45,8 @@ Page {
         height: 48
         contentItem: RowLayout {
             spacing: 12
-            PlayerIcon { codePoint: choice.glyph; outlined: choice.outlined; size: 20; color: choice.palette.windowText }
-            Label { Layout.fillWidth: true; text: choice.text; color: choice.palette.windowText }
+            PlayerIcon { codePoint: choice.glyph; outlined: choice.outlined; size: 20; color: choice.Material.foreground }
+            Label { Layout.fillWidth: true; text: choice.text; color: choice.Material.foreground }
         }
     }
     function dimmed(opacity) { return Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, opacity) }
@@ -124,7 +125,7 @@ Page {
         closePolicy: Popup.NoAutoClose
         visible: player.moving
         background: Rectangle { radius: 16; color: page.dark ? "#222222" : "white" }
-        contentItem: BusyIndicator { running: true; palette.dark: page.appAccent }
+        contentItem: BusyIndicator { running: true; Material.accent: page.appAccent }
     }
 
     BloomBackdrop {
@@ -268,8 +269,8 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: page.chrome("retry")
             icon.width: 0
-            palette.button: page.accent
-            palette.buttonText: "white"
+            Material.background: page.accent
+            Material.foreground: ThemeColorService.textOn(page.accent)
             onClicked: player.startPlayback()
         }
     }

@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The main navigation's floating now-playing pill: "Now Playing", the titles, previous,
 // play/pause and next, a seekable progress line, an expand toggle for a second row and a close
@@ -163,7 +165,7 @@ Item {
                         running: now.busy
                         width: 17
                         height: 17
-                        palette.dark: "white"
+                        Material.accent: ThemeColorService.textOn(pill.accent)
                     }
                     PlayerIcon {
                         anchors.centerIn: parent

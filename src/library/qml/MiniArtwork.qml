@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.Library
 
 // The 40 by 40 artwork of the now-playing bars: the item's picture, else the app's logo on a faint
@@ -57,7 +58,7 @@ Item {
             width: 18
             height: 18
             running: art.busy
-            palette.dark: "white"
+            Material.accent: "white"
         }
     }
 }

@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The body the two playlist sheets share: handle, header, the "New Playlist" entry or the name
 // field with its two buttons, the hint without playlists, and a row per playlist with its count
@@ -133,8 +135,8 @@ Column {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: body.text("create")
-                palette.button: body.accent
-                palette.buttonText: "white"
+                Material.background: body.accent
+                Material.foreground: ThemeColorService.textOn(body.accent)
                 onClicked: body.nameSubmitted(nameField.text)
             }
         }

@@ -3,6 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Corvane.Media
+import Corvane.Ui
+import Corvane.I18n
 
 // The floating media pill over the web area: download (and add to playlist), a close badge, and a
 // place the user can drag it to. Fills its parent (the browser page's overlay stack) and places
@@ -101,10 +103,9 @@ Item {
                 font.family: "Material Icons Round"
                 font.pixelSize: 22
                 text: String.fromCodePoint(0xe03d) // queue_music
-                palette.buttonText: "white"
-                Material.foreground: "white"
+                Material.foreground: ThemeColorService.textOn(root.accent)
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Add to playlist")
+                ToolTip.text: Catalog.text("audio_player", "add_to_playlist")
                 onClicked: root.controller.addToPlaylist()
             }
             ToolButton {
@@ -116,10 +117,9 @@ Item {
                 // The icon font's code points: a ligature name would be cut short by the label's
                 // elision before it is shaped into its icon.
                 text: String.fromCodePoint(root.controller.audioGlyph ? 0xe405 : 0xf090) // music_note, download
-                palette.buttonText: "white"
-                Material.foreground: "white"
+                Material.foreground: ThemeColorService.textOn(root.accent)
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Download")
+                ToolTip.text: Catalog.text("floating", "fqd_btn_download")
                 onClicked: root.leave(function() { root.controller.download(); root.controller.dismiss() })
             }
         }

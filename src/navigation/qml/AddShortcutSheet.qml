@@ -181,7 +181,7 @@ Popup {
                         color: addState.typedDuplicate ? "grey"
                              : addState.reach === AddShortcutSheetState.Reachable ? Qt.rgba(46 / 255, 204 / 255, 113 / 255, 1)
                              : addState.reach === AddShortcutSheetState.Unreachable ? Qt.rgba(224 / 255, 164 / 255, 0, 1)
-                             : sheet.palette.highlight
+                             : ThemeColorService.accent
                         BusyIndicator {
                             anchors.centerIn: parent
                             width: 20

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Navigation
@@ -186,7 +187,7 @@ Item {
                 text: overview.allTabsSelected ? view.t("tabs_deselect_all") : view.t("tabs_select_all")
                 font.pixelSize: 13
                 font.bold: true
-                palette.buttonText: view.withBackground ? "white" : view.accent
+                Material.foreground: view.withBackground ? ThemeColorService.onAccent : view.accent
                 onClicked: overview.toggleSelectAll()
             }
             RoundButton {
@@ -1104,7 +1105,7 @@ Item {
         footer: DialogButtonBox {
             Button { objectName: "createGroupCancel"; text: view.t("tabs_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { objectName: "createGroupConfirm"; text: view.t("tabs_create"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                palette.button: createDialog.chosen; palette.buttonText: "white" }
+                Material.background: createDialog.chosen; Material.foreground: ThemeColorService.textOn(createDialog.chosen) }
         }
         onAccepted: overview.createGroup(createDialog.members, nameField.text, createDialog.chosen)
     }
@@ -1137,7 +1138,7 @@ Item {
         footer: DialogButtonBox {
             Button { text: view.t("tabs_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { objectName: "renameConfirm"; text: view.t("tabs_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                palette.button: view.accent; palette.buttonText: "white" }
+                Material.background: ThemeColorService.accentFill; Material.foreground: ThemeColorService.onAccent }
         }
         onAccepted: overview.renameGroup(renameDialog.groupId, renameField.text)
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Ui
@@ -59,8 +60,8 @@ Dialog {
             objectName: "quitNow"
             text: dialog.t("nav_quit_now")
             font.bold: true
-            palette.buttonText: "white"
-            background: Rectangle { radius: 10; color: "#FF453A" }
+            Material.foreground: ThemeColorService.textOn(ThemeColorService.destructive)
+            background: Rectangle { radius: 10; color: ThemeColorService.destructive }
             onClicked: dialog.answer(true)
         }
         Button {

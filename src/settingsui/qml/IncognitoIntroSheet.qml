@@ -27,8 +27,15 @@ ResponsiveBottomSheet {
         return true
     }
 
+    // The share of the window's height the sheet takes: 65 % when it opens, then wherever its
+    // handle is dragged between 45 % and 92 %; its content scrolls within it.
+    property real extent: 0.65
+    readonly property real minimumExtent: 0.45
+    readonly property real maximumExtent: 0.92
+
     backgroundColor: sheet.dark ? "#141414" : "white"
-    constraintMaxHeight: (parent ? parent.height : 800) * 0.65
+    height: Math.round(sheet.windowHeight * sheet.extent)
+    onAboutToShow: sheet.extent = 0.65
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // It opens over the new private tab, whose address field keeps the keyboard: the user types
     // on while it shows, and Escape, which the sheet without the focus never sees, closes it.
@@ -73,7 +80,8 @@ ResponsiveBottomSheet {
         width: parent.width - 48
         spacing: 0
 
-        // The grab handle: dragging it down closes the sheet.
+        // The grab handle: it drags the sheet between its limits, and a drag that pulls it down
+        // past the lower one closes it.
         Item {
             objectName: "incognitoHandle"
             Layout.fillWidth: true
@@ -87,10 +95,19 @@ ResponsiveBottomSheet {
             }
             DragHandler {
                 id: drag
+                property real startExtent: 0.65
+                readonly property real pulled: drag.startExtent - drag.translation.y / Math.max(1, sheet.windowHeight)
                 target: null
                 yAxis.enabled: true
                 xAxis.enabled: false
-                onActiveChanged: if (!drag.active && drag.translation.y > 60) sheet.close()
+                onActiveChanged: {
+                    if (drag.active)
+                        drag.startExtent = sheet.extent
+                    else if (drag.pulled < sheet.minimumExtent)
+                        sheet.close()
+                }
+                onTranslationChanged: if (drag.active)
+                    sheet.extent = Math.max(sheet.minimumExtent, Math.min(sheet.maximumExtent, drag.pulled))
             }
         }
         Rectangle {

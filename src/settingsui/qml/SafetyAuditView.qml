@@ -158,7 +158,7 @@ Flickable {
             objectName: "auditReset"
             Layout.alignment: Qt.AlignHCenter
             flat: true
-            palette.buttonText: view.accent
+            Material.foreground: view.accent
             contentItem: Row {
                 spacing: 6
                 SettingsIcon { name: "refresh_rounded"; size: 18; color: view.accent }
@@ -182,7 +182,7 @@ Flickable {
         footer: DialogButtonBox {
             background: Item {}
             Button { flat: true; text: view.b("audit_reset_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "auditResetConfirm"; flat: true; text: view.b("audit_reset_confirm"); palette.buttonText: view.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "auditResetConfirm"; flat: true; text: view.b("audit_reset_confirm"); Material.foreground: view.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: audit.reset()
     }

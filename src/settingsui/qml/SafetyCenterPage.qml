@@ -481,7 +481,7 @@ Page {
         footer: DialogButtonBox {
             background: Item {}
             Button { flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "safetyClearConfirm"; flat: true; text: page.s("clear"); palette.buttonText: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "safetyClearConfirm"; flat: true; text: page.s("clear"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: safety.clearBrowsingData()
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
@@ -161,8 +162,8 @@ SubPage {
         contentItem: Label { text: removeDialog.engineName; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.e("engine_cancel"); palette.buttonText: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "removeEngineConfirm"; flat: true; text: page.e("engine_delete"); palette.buttonText: "#EF5350"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.e("engine_cancel"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "removeEngineConfirm"; flat: true; text: page.e("engine_delete"); Material.foreground: ThemeColorService.readableOn(ThemeColorService.destructive, page.cardColor); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: search.removeEngine(removeDialog.engineId)
     }

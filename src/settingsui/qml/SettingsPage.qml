@@ -90,7 +90,7 @@ Page {
             anchors.leftMargin: 4
             y: (56 - height) / 2
             Accessible.name: page.s("close")
-            contentItem: SettingsIcon { name: "arrow_back_rounded"; size: 22; color: page.accent }
+            contentItem: SettingsIcon { name: "arrow_back_rounded"; size: 22; color: ThemeColorService.readableOn(page.accent, SettingsKit.pageBackground(page.dark)) }
             onClicked: page.close()
         }
         Label {
@@ -353,7 +353,8 @@ Page {
                 flat: true
                 text: page.s("clear")
                 font.weight: Font.Bold
-                palette.buttonText: page.accent
+                // A flat highlighted button's text is the controls' accent, the one that reads on the ground.
+                highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
@@ -128,7 +129,7 @@ SubPage {
         footer: DialogButtonBox {
             background: Item {}
             Button { flat: true; text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "resetSiteConfirm"; text: page.t("site_detail_reset"); palette.button: "#E5192A"; palette.buttonText: "white"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "resetSiteConfirm"; text: page.t("site_detail_reset"); Material.background: ThemeColorService.destructive; Material.foreground: ThemeColorService.textOn(ThemeColorService.destructive); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             detail.reset()

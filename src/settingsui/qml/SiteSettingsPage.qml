@@ -215,7 +215,7 @@ SubPage {
         footer: DialogButtonBox {
             background: Item {}
             Button { flat: true; text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "clearAllConfirm"; text: page.t("site_clear_all_yes"); palette.button: "#E5192A"; palette.buttonText: "white"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { objectName: "clearAllConfirm"; text: page.t("site_clear_all_yes"); Material.background: ThemeColorService.destructive; Material.foreground: ThemeColorService.textOn(ThemeColorService.destructive); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: sites.clearAll()
     }

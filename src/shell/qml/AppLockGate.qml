@@ -136,7 +136,6 @@ Item {
                     visible: !lock.showPinEntry
                     enabled: !lock.authInProgress
                     text: Catalog.text("browser_extra", "app_lock_unlock_button")
-                    palette.buttonText: ThemeColorService.onAccent
                     Material.foreground: ThemeColorService.onAccent
                     background: Rectangle {
                         radius: 12

@@ -48,7 +48,6 @@ Page {
                     text: "‹"
                     font.pixelSize: 28
                     enabled: !langState.busy
-                    palette.buttonText: screen.accent
                     Material.foreground: screen.accent
                     onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
                 }

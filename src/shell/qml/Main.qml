@@ -27,12 +27,14 @@ Item {
     property color background: root.appTheme.scaffold
     Behavior on background { ColorAnimation { duration: 200 } }
 
+    // The accent as the controls draw it is the one that reads on the theme's ground (tabs, flat
+    // buttons); tool bars take the theme's top bar, under its text colour.
     // The theme goes on the window itself: every item of the window inherits it from there, and
     // so does everything drawn in the window's overlay (menus, dialogs, sheets), which has no
     // item of this tree as its parent.
     Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.theme"; value: root.dark ? Material.Dark : Material.Light }
-    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.accent"; value: ThemeColorService.accent }
-    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.primary"; value: ThemeColorService.accent }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.accent"; value: ThemeColorService.readableOn(ThemeColorService.accent, root.appTheme.scaffold) }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.primary"; value: root.appTheme.topBar }
     Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.background"; value: root.background }
     Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.foreground"; value: root.appTheme.text }
 

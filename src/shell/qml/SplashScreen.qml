@@ -148,8 +148,7 @@ Page {
                 Layout.preferredHeight: 54
                 enabled: !splashState.busy
                 text: splashState.busy ? "" : Catalog.text("onboarding", splashState.ctaKey)
-                palette.buttonText: "white"
-                Material.foreground: "white"
+                Material.foreground: ThemeColorService.textOn(splash.accent)
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 background: Rectangle {

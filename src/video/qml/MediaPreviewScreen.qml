@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
 import Corvane.I18n
@@ -114,7 +115,7 @@ Page {
                         codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
                         color: viewer.backgroundPlayOn ? screen.accent : "white"
                     }
-                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; palette.dark: "white" }
+                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: "white" }
                 }
                 onClicked: viewer.toggleBackgroundPlay()
             }
@@ -229,7 +230,7 @@ Page {
                 id: audioRedirect
                 // The audio player takes the viewer's place as soon as this page comes into view.
                 Item {
-                    BusyIndicator { anchors.centerIn: parent; palette.dark: screen.accent }
+                    BusyIndicator { anchors.centerIn: parent; Material.accent: screen.accent }
                     Component.onCompleted: Qt.callLater(() => viewer.openAudioRedirect(pageItem.index))
                 }
             }
@@ -328,7 +329,7 @@ Page {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16
-                palette.dark: screen.accent
+                Material.accent: screen.accent
             }
         }
     }
@@ -350,7 +351,7 @@ Page {
                     Layout.fillWidth: true
                     text: viewer.speedLabel(modelData)
                     font.bold: modelData === viewer.playbackSpeed
-                    palette.text: modelData === viewer.playbackSpeed ? screen.accent : "white"
+                    Material.foreground: modelData === viewer.playbackSpeed ? screen.accent : "white"
                     onClicked: {
                         speedDialog.close()
                         viewer.chooseSpeed(modelData)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
 import Corvane.I18n
@@ -68,7 +69,7 @@ Page {
             anchors.centerIn: parent
             visible: page.online.switchingStream || (!page.online.playbackError && (!page.player || !page.player.initialized || page.player.buffering))
             running: visible
-            palette.dark: "white"
+            Material.accent: "white"
         }
         Rectangle {
             objectName: "onlineErrorPanel"
@@ -166,7 +167,7 @@ Page {
                                            ? 0xe034 : 0xe037 // pause, play_arrow
                                 color: "black"
                             }
-                            palette.button: "white"
+                            Material.background: "white"
                             onClicked: page.online.togglePlay()
                         }
                         ToolButton {
@@ -177,7 +178,7 @@ Page {
                             objectName: "onlineSpeed"
                             flat: true
                             text: page.online.speedText
-                            palette.buttonText: "white"
+                            Material.foreground: "white"
                             onClicked: page.online.cycleSpeed()
                         }
                         ToolButton {
@@ -235,7 +236,7 @@ Page {
                 visible: page.online.streamLabels.length > 0
                 flat: true
                 text: page.online.qualityLabel
-                palette.buttonText: "white"
+                Material.foreground: "white"
                 onClicked: qualitySheet.open()
             }
             ToolButton {
@@ -252,7 +253,7 @@ Page {
                         codePoint: page.online.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
                         color: page.online.backgroundPlayOn ? page.accent : "white"
                     }
-                    BusyIndicator { anchors.centerIn: parent; visible: page.online.backgroundToggleBusy; running: visible; width: 18; height: 18; palette.dark: "white" }
+                    BusyIndicator { anchors.centerIn: parent; visible: page.online.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: "white" }
                 }
                 onClicked: page.online.toggleBackgroundPlay()
             }
@@ -314,7 +315,7 @@ Page {
                     required property var modelData
                     Layout.fillWidth: true
                     text: preferredRow.modelData[1] + (page.online.preferredQuality === preferredRow.modelData[0] ? "  \u2713" : "")
-                    palette.text: page.accent
+                    Material.foreground: page.accent
                     onClicked: {
                         qualitySheet.close()
                         page.online.choosePreferredQuality(preferredRow.modelData[0])
@@ -331,7 +332,7 @@ Page {
                     objectName: "qualityRow" + index
                     Layout.fillWidth: true
                     text: streamRow.modelData + (streamRow.index === page.online.currentStreamIndex ? "  \u2713" : "")
-                    palette.text: streamRow.index === page.online.currentStreamIndex ? page.accent : "white"
+                    Material.foreground: streamRow.index === page.online.currentStreamIndex ? page.accent : "white"
                     onClicked: {
                         qualitySheet.close()
                         page.online.chooseStream(streamRow.index)

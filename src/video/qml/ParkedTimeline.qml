@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The timeline while the audio engine has the sound: its position and duration as a slider in
@@ -29,8 +30,7 @@ RowLayout {
         from: 0
         to: timeline.maximum
         enabled: timeline.durationMs > 0
-        palette.dark: timeline.accent
-        palette.midlight: Qt.rgba(1, 1, 1, 0.24)
+        Material.accent: timeline.accent
         onMoved: if (slider.pressed) timeline.dragged(Math.round(slider.value))
         onPressedChanged: if (!slider.pressed) timeline.released(Math.round(slider.value))
         // The sound's position, except under the user's finger.

@@ -66,7 +66,7 @@ Page {
                 visible: page.hub.hasSubtitles
                 flat: true
                 text: page.t("clear_subtitles")
-                palette.buttonText: page.accent
+                Material.foreground: page.accent
                 onClicked: page.hub.clearSubtitles()
             }
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Ui
@@ -77,7 +78,7 @@ ResponsiveBottomSheet {
                     objectName: "styleReset"
                     flat: true
                     text: sheet.t("subtitle_reset")
-                    palette.buttonText: sheet.accent
+                    Material.foreground: sheet.accent
                     onClicked: sheetState.reset()
                 }
             }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Video
@@ -133,7 +134,7 @@ Item {
                     ToolTip.text: controls.t("playback_speed")
                     text: controls.viewer.speedText
                     flat: true
-                    palette.buttonText: "white"
+                    Material.foreground: "white"
                     background: Rectangle { radius: height / 2; color: Qt.rgba(1, 1, 1, 0.14) }
                     onClicked: controls.viewer.showSpeedDialog()
                 }

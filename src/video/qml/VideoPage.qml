@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Video
@@ -48,7 +49,7 @@ Item {
         anchors.centerIn: parent
         visible: page.status !== "failed" && (page.status !== "ready" || !page.player)
         running: visible
-        palette.dark: page.accent
+        Material.accent: page.accent
     }
 
     PlayerGestureLayer {
