@@ -495,20 +495,58 @@ void AudioLyricsService::writeCache(const QString &key, const AudioLyricsResult 
 // --- Lookup ---
 
 QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyrics(QString artist, QString title, std::optional<qint64> durationMs,
-                                                               bool forceRefresh)
+                                                               bool forceRefresh, platform::CancelToken gone)
 {
     const QString t = cleanTitle(title);
     const QString a = cleanArtist(artist);
     if (t.isEmpty())
         co_return AudioLyricsResult::empty(artist, AudioLyricsStatus::MissingMetadata, title);
     const QString key = cacheKey(t, a);
-    const auto start = [this, t, a, durationMs, forceRefresh] { return fetchLyricsInternal(t, a, durationMs, forceRefresh); };
+    std::shared_ptr<Waiting> waiting;
+    const auto start = [this, key, t, a, durationMs, forceRefresh, &waiting] {
+        waiting = std::make_shared<Waiting>();
+        m_waiting.insert(key, waiting);
+        return fetchLyricsInternal(t, a, durationMs, forceRefresh, waiting->stop);
+    };
     auto fetching = forceRefresh ? m_lookups.restart(key, start) : m_lookups.run(key, start);
-    AudioLyricsResult result = co_await fetching;
-    co_return result;
+    if (!waiting)
+        waiting = m_waiting.value(key);
+    if (!waiting) // the lookup ended before its first suspension
+        waiting = std::make_shared<Waiting>();
+    ++waiting->count;
+    auto left = std::make_shared<bool>(false);
+    QPointer<AudioLyricsService> self(this);
+    gone.onCancelled(this, [self, key, waiting, left](const QString &) {
+        if (*left)
+            return;
+        *left = true;
+        if (--waiting->count > 0)
+            return;
+        waiting->stop.cancel(QStringLiteral("no one waits for these lyrics"));
+        // Whoever asks next starts afresh.
+        if (self && self->m_waiting.value(key) == waiting) {
+            self->m_waiting.remove(key);
+            self->m_lookups.forget(key);
+        }
+    });
+    std::optional<AudioLyricsResult> result;
+    std::exception_ptr failure;
+    try {
+        AudioLyricsResult got = co_await fetching;
+        result.emplace(std::move(got));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    *left = true;
+    if (self && m_waiting.value(key) == waiting)
+        m_waiting.remove(key);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
 }
 
-QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryVariant variant, std::optional<qint64> durationMs)
+QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryVariant variant, std::optional<qint64> durationMs,
+                                                                           platform::CancelToken stop)
 {
     Outcome outcome;
     QList<std::pair<QString, QList<std::pair<QString, QString>>>> requests;
@@ -525,6 +563,8 @@ QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryV
 
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
     for (const auto &[path, parameters] : std::as_const(requests)) {
+        if (stop.isCancelled())
+            break;
         QList<std::pair<QString, QString>> kept;
         for (const auto &[name, value] : parameters) {
             if (!value.trimmed().isEmpty())
@@ -532,7 +572,7 @@ QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryV
         }
         QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(kLrclibService), path);
         url.setQuery(lookup::formQuery(kept), QUrl::StrictMode);
-        const platform::HttpResult result = co_await lookup::getWithin(http, url, lyricsHeaders(), kQueryMs, this);
+        const platform::HttpResult result = co_await lookup::getWithin(http, url, lyricsHeaders(), kQueryMs, this, lookup::kMaxReplyBytes, stop);
         if (!result.ok()) {
             qCWarning(lcAudioLyrics).noquote() << "query failed for" << platform::redactUrlForLog(url) << ":" << result.error().message;
             outcome.error = result.error().message;
@@ -581,7 +621,7 @@ QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryV
 }
 
 QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyricsInternal(QString title, QString artist, std::optional<qint64> durationMs,
-                                                                       bool forceRefresh)
+                                                                       bool forceRefresh, platform::CancelToken stop)
 {
     const QString key = cacheKey(title, artist);
     // The music lookups switched off: what is kept is all there is, and nothing is stored, so the
@@ -603,7 +643,10 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyricsInternal(QString t
     for (const QueryVariant &variant : variants) {
         if (rateLimited)
             break;
-        const Outcome outcome = co_await queryVariant(variant, durationMs);
+        const Outcome outcome = co_await queryVariant(variant, durationMs, stop);
+        // No one waits any more: nothing more is asked, and a part-way outcome is not stored.
+        if (stop.isCancelled())
+            co_return AudioLyricsResult::empty(artist, AudioLyricsStatus::NetworkError, title);
         if (outcome.error)
             lastError = outcome.error;
         rateLimited = rateLimited || outcome.rateLimited;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "platform/clockwait.h"
 #include "platform/joinedlookups.h"
 
@@ -74,9 +75,11 @@ public:
     static void setInstance(AudioLyricsService *service);
     static void registerHosts();
 
-    // Always answers a result; its status says whether lyrics were found.
+    // Always answers a result; its status says whether lyrics were found. Askers of one song share
+    // one lookup; each says through gone when it no longer waits, and when the last one has gone the
+    // lookup's requests stop (its answer is then a network error, and nothing is stored).
     QCoro::Task<AudioLyricsResult> fetchLyrics(QString artist, QString title, std::optional<qint64> durationMs = std::nullopt,
-                                               bool forceRefresh = false);
+                                               bool forceRefresh = false, platform::CancelToken gone = {});
 
     // The text rules, for tests.
     struct QueryVariant {
@@ -107,9 +110,14 @@ private:
         std::optional<QString> error;
         bool rateLimited = false;
     };
+    // Who still waits for one running lookup, and its stop.
+    struct Waiting {
+        int count = 0;
+        platform::CancelToken stop;
+    };
     QCoro::Task<AudioLyricsResult> fetchLyricsInternal(QString title, QString artist, std::optional<qint64> durationMs,
-                                                       bool forceRefresh);
-    QCoro::Task<Outcome> queryVariant(QueryVariant variant, std::optional<qint64> durationMs);
+                                                       bool forceRefresh, platform::CancelToken stop);
+    QCoro::Task<Outcome> queryVariant(QueryVariant variant, std::optional<qint64> durationMs, platform::CancelToken stop);
     std::optional<AudioLyricsResult> readCache(const QString &key);
     void writeCache(const QString &key, const AudioLyricsResult &result, qint64 ttlMs);
     platform::PrefsStore &prefs() const;
@@ -117,6 +125,7 @@ private:
     platform::HttpClient *m_http;
     platform::PrefsStore *m_prefs;
     platform::JoinedLookups<QString, AudioLyricsResult> m_lookups;
+    QHash<QString, std::shared_ptr<Waiting>> m_waiting;
 };
 
 } // namespace corvane::audio

@@ -73,7 +73,7 @@ QString formQuery(const QList<std::pair<QString, QString>> &items)
 }
 
 QCoro::Task<platform::HttpResult> getWithin(platform::HttpClient &http, QUrl url, platform::HttpHeaders headers,
-                                            int timeoutMs, QObject *context, qint64 maxBytes)
+                                            int timeoutMs, QObject *context, qint64 maxBytes, platform::CancelToken stop)
 {
     platform::HttpRequest request;
     request.url = std::move(url);
@@ -83,6 +83,7 @@ QCoro::Task<platform::HttpResult> getWithin(platform::HttpClient &http, QUrl url
     platform::CancelToken token;
     request.cancel = token;
     platform::HttpTransfer *transfer = http.start(std::move(request));
+    stop.onCancelled(transfer, [token](const QString &reason) mutable { token.cancel(reason); });
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer, maxBytes, tooLarge](qint64 received, qint64) {
         if (received > maxBytes && !*tooLarge) {

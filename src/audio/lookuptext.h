@@ -40,7 +40,8 @@ inline constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
 // One GET whose whole exchange, head and body, is capped at timeoutMs of the clock and its body
 // at maxBytes. A time-out comes back as a ConnectTimeout error, a longer body as InvalidRequest.
 QCoro::Task<platform::HttpResult> getWithin(platform::HttpClient &http, QUrl url, platform::HttpHeaders headers,
-                                            int timeoutMs, QObject *context, qint64 maxBytes = kMaxReplyBytes);
+                                            int timeoutMs, QObject *context, qint64 maxBytes = kMaxReplyBytes,
+                                            platform::CancelToken stop = {});
 
 // A reply body decoded as JSON on a worker thread; none when it is not JSON.
 QCoro::Task<std::optional<QJsonDocument>> decodeJson(QByteArray body);

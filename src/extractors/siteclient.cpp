@@ -1,6 +1,7 @@
 #include "extractors/siteclient.h"
 
 #include "platform/logging.h"
+#include "platform/wholeanswer.h"
 
 #include <memory>
 #include <utility>
@@ -57,6 +58,7 @@ platform::HttpTransfer *SiteClient::start(const platform::HttpRequest &request, 
     m_live.removeIf([](const QPointer<platform::HttpTransfer> &live) { return live.isNull() || live->isFinished(); });
     m_live.append(transfer);
     if (outgoing.saveToFile.isEmpty()) {
+        platform::limitWholeAnswer(transfer);
         connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer](qint64 received, qint64) {
             if (received > kBodyLimit && !transfer->property(kTooLargeProperty).toBool()) {
                 transfer->setProperty(kTooLargeProperty, true);
@@ -76,6 +78,9 @@ std::optional<HttpFailure> SiteClient::failureOf(const platform::HttpTransfer &t
         return HttpFailure(platform::HttpError::Code::Network, transfer.response().status,
                            QStringLiteral("Response body larger than %1 bytes").arg(kBodyLimit));
     const platform::HttpResult result = transfer.result();
+    if (platform::wholeAnswerTimedOut(transfer))
+        return HttpFailure(platform::HttpError::Code::IdleTimeout, transfer.response().status,
+                           QStringLiteral("No whole answer within %1 ms").arg(platform::wholeAnswerMs()));
     if (!result)
         return HttpFailure(result.error().code, result.error().status, result.error().message);
     const int status = result->status;

@@ -14,14 +14,16 @@ using audio::AudioLyricsResult;
 
 LyricsLookupState::LyricsLookupState(QObject *parent)
     : QObject(parent)
-    , m_lookup([](QString artist, QString title, std::optional<qint64> durationMs, bool force) {
-        return audio::AudioLyricsService::instance().fetchLyrics(std::move(artist), std::move(title), durationMs, force);
+    , m_lookup([](QString artist, QString title, std::optional<qint64> durationMs, bool force, platform::CancelToken gone) {
+        return audio::AudioLyricsService::instance().fetchLyrics(std::move(artist), std::move(title), durationMs, force,
+                                                                 std::move(gone));
     })
 {
 }
 
 LyricsLookupState::~LyricsLookupState()
 {
+    m_waiting.cancel();
     QObject::disconnect(m_durationConnection);
     QObject::disconnect(m_itemConnection);
 }
@@ -137,6 +139,9 @@ void LyricsLookupState::retry()
 void LyricsLookupState::fetch(bool force)
 {
     const int generation = ++m_generation;
+    // The lookup before this one is no longer waited for here.
+    m_waiting.cancel();
+    m_waiting = platform::CancelToken();
     m_result.reset();
     // The lyrics shown are the playing song's: a locked one's title and artist are not sent out, nor
     // a file's name standing in for a missing title or artist tag.
@@ -180,7 +185,7 @@ void LyricsLookupState::fetch(bool force)
         else
             self->m_view = NotFound;
         emit self->resultChanged();
-    }(this, generation, m_lookup(artist, m_title, m_lookupDurationMs, force));
+    }(this, generation, m_lookup(artist, m_title, m_lookupDurationMs, force, m_waiting));
 }
 
 QString LyricsLookupState::resultTitle() const

@@ -43,8 +43,10 @@ public:
     // What the result area shows, in the order the checks run.
     enum View { Loading, Failed, Instrumental, Synced, Plain, NotFound };
     Q_ENUM(View)
+    // gone is cancelled when this state no longer waits for the answer (a newer lookup, or the state's end).
     using Lookup = std::function<QCoro::Task<audio::AudioLyricsResult>(QString artist, QString title,
-                                                                      std::optional<qint64> durationMs, bool force)>;
+                                                                      std::optional<qint64> durationMs, bool force,
+                                                                      platform::CancelToken gone)>;
     // Jitter of the engine's duration within this many milliseconds starts no lookup.
     static constexpr qint64 kDurationSlackMs = 5000;
 
@@ -109,6 +111,7 @@ private:
     View m_view = Loading;
     std::optional<audio::AudioLyricsResult> m_result;
     Lookup m_lookup;
+    platform::CancelToken m_waiting;
     QMetaObject::Connection m_durationConnection;
     QMetaObject::Connection m_itemConnection;
     bool m_heldForTags = false;

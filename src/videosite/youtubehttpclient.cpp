@@ -4,6 +4,7 @@
 
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
+#include "platform/wholeanswer.h"
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
     // A body past the limit stops the transfer as soon as it is seen.
     std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
         m_inner->start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
+    platform::limitWholeAnswer(transfer.get());
     bool tooLarge = false;
     connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&tooLarge, limit, t = transfer.get()](qint64 received, qint64) {
         if (received > limit && !tooLarge) {
@@ -130,6 +132,9 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
         throw HttpClientClosedException();
     if (tooLarge)
         throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(limit));
+    if (platform::wholeAnswerTimedOut(*transfer))
+        throw NetworkError(platform::HttpError{platform::HttpError::Code::IdleTimeout,
+                                               QStringLiteral("No whole answer within %1 ms").arg(platform::wholeAnswerMs())});
     if (!result)
         throw NetworkError(result.error());
     *m_unreachableRun = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
+#include "platform/wholeanswer.h"
 
 #include "support/awaittask.h"
 #include "support/logcapture.h"
@@ -159,6 +160,7 @@ void SiteExtractorsTest::init()
 
 void SiteExtractorsTest::cleanup()
 {
+    platform::setWholeAnswerMsForTests(0);
     for (const QString &line : std::as_const(m_lines)) {
         QVERIFY2(!line.contains(kSoundcloudId), qPrintable(line));
         QVERIFY2(!line.contains(kTwitchId), qPrintable(line));
@@ -898,14 +900,15 @@ void SiteExtractorsTest::failuresFallBackToGeneric_data()
          SiteHosts::Text::kRedditPrefix},
     };
     for (const Site &site : sitesList) {
-        for (const char *kind : {"status", "timeout", "malformed"})
+        for (const char *kind : {"status", "timeout", "malformed", "drip"})
             QTest::addRow("%s %s", site.name, kind) << site.url << site.failing << site.serve << site.json
                                                     << QString::fromLatin1(site.prefix) << QString::fromLatin1(kind);
     }
 }
 
-// An error status, a time-out on the service's clock and a malformed body each end the site's
-// extractor with its line; the dispatcher then reads the page itself.
+// An error status, a time-out on the service's clock, a malformed body and an answer dripped a byte
+// at a time past the whole-answer limit each end the site's extractor with its line; the dispatcher
+// then reads the page itself.
 void SiteExtractorsTest::failuresFallBackToGeneric()
 {
     QFETCH(QString, url);
@@ -926,6 +929,12 @@ void SiteExtractorsTest::failuresFallBackToGeneric()
     } else if (kind == u"timeout"_s) {
         failure = ScriptedResponse::ok("{}", "application/json");
         failure.headerDelayMs = 600000;
+    } else if (kind == u"drip"_s) {
+        // Each byte well within the idle limit; the whole would take half an hour.
+        failure = ScriptedResponse::ok(QByteArray(100000, ' '), json ? "application/json" : "text/html");
+        failure.chunkBytes = 1;
+        failure.chunkDelayMs = 20;
+        platform::setWholeAnswerMsForTests(1000);
     } else if (json) {
         failure = ScriptedResponse::ok("{\"title\": \"cut", "application/json");
     } else {
@@ -943,14 +952,17 @@ void SiteExtractorsTest::failuresFallBackToGeneric()
         result = std::move(value);
         finished = true;
     });
+    const auto asked = [&] {
+        const QList<SiteFake::Received> seen = sites->requests(route.host, route.path);
+        return std::any_of(seen.begin(), seen.end(), [&](const SiteFake::Received &r) { return r.method == route.method; });
+    };
     if (kind == u"timeout"_s) {
-        const auto asked = [&] {
-            const QList<SiteFake::Received> seen = sites->requests(route.host, route.path);
-            return std::any_of(seen.begin(), seen.end(), [&](const SiteFake::Received &r) { return r.method == route.method; });
-        };
         QTRY_VERIFY(asked());
         QTRY_VERIFY(clock.msToNextTimer() >= 0);
         clock.advance(SiteClient::kReceiveTimeoutMs + 1);
+    } else if (kind == u"drip"_s) {
+        QTRY_VERIFY(asked());
+        clock.advance(platform::wholeAnswerMs() + 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
     m_lines = log.lines();

@@ -3,11 +3,16 @@
 #include "audio/librarytrack.h"
 #include "library/lyricsstate.h"
 #include "platform/clockwait.h"
+#include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
+#include "support/scriptedhttpserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +63,9 @@ private slots:
     void lockedSongIsNotLookedUp();
     void libraryTrackIsAskedByItsTags_data();
     void libraryTrackIsAskedByItsTags();
+    void sharedLookupStopsWhenItsLastScreenGoes_data();
+    void sharedLookupStopsWhenItsLastScreenGoes();
+    void aScreenStillWaitingKeepsTheSharedLookup();
 
 private:
     std::unique_ptr<LyricsLookupState> start(const QString &title, const QString &artist, qint64 durationMs, bool follows);
@@ -65,12 +73,52 @@ private:
     QList<std::shared_ptr<AskedLookup>> m_asked;
 };
 
+namespace {
+
+// The real lyrics service over a lyrics database on loopback whose first answer is held.
+struct HeldLyricsServer {
+    testsupport::ScriptedHttpServer server;
+    platform::PrefsStore prefs;
+    platform::HttpClient http;
+    std::unique_ptr<audio::AudioLyricsService> service;
+    std::shared_ptr<testsupport::ResponseGate> gate = std::make_shared<testsupport::ResponseGate>();
+
+    bool start()
+    {
+        if (!server.listen())
+            return false;
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
+                                                      server.url("/"));
+        service = std::make_unique<audio::AudioLyricsService>(&http, &prefs);
+        audio::AudioLyricsService::setInstance(service.get());
+        auto held = testsupport::ScriptedResponse::ok("[]", "application/json");
+        held.gate = gate;
+        server.enqueue("/api/get", held);
+        server.serve("/api/search", testsupport::ScriptedResponse::ok("[]", "application/json"));
+        return true;
+    }
+    ~HeldLyricsServer() { audio::AudioLyricsService::setInstance(nullptr); }
+};
+
+// A lyrics view as the screens make it, asking the installed service.
+std::unique_ptr<LyricsLookupState> realState(const QString &title, bool follows)
+{
+    auto state = std::make_unique<LyricsLookupState>();
+    state->setTitle(title);
+    state->setArtist(QStringLiteral("Band"));
+    state->setFollowsTrack(follows);
+    state->componentComplete();
+    return state;
+}
+
+} // namespace
+
 std::unique_ptr<LyricsLookupState> LyricsStateTest::start(const QString &title, const QString &artist, qint64 durationMs,
                                                           bool follows)
 {
     auto state = std::make_unique<LyricsLookupState>();
-    state->setLookup([this](QString artist, QString title, std::optional<qint64> durationMs,
-                            bool force) -> QCoro::Task<AudioLyricsResult> {
+    state->setLookup([this](QString artist, QString title, std::optional<qint64> durationMs, bool force,
+                            platform::CancelToken) -> QCoro::Task<AudioLyricsResult> {
         auto asked = std::make_shared<AskedLookup>(AskedLookup{artist, title, durationMs, force, {}});
         m_asked.append(asked);
         co_return co_await asked->answer.wait();
@@ -357,3 +405,56 @@ void LyricsStateTest::libraryTrackIsAskedByItsTags()
 
 QTEST_GUILESS_MAIN(LyricsStateTest)
 #include "lyricsstatetest.moc"
+
+void LyricsStateTest::sharedLookupStopsWhenItsLastScreenGoes_data()
+{
+    QTest::addColumn<bool>("songChanges");
+    QTest::addRow("the screens close") << false;
+    QTest::addRow("the last screen's song changes") << true;
+}
+
+// The sheet and the panel share one lookup of a song: the first to leave leaves it running, and
+// when the last one leaves (closed, or moved on to a song whose lyrics are kept) its request is
+// dropped, so the server sees the connection close, and nothing more is asked for that song.
+void LyricsStateTest::sharedLookupStopsWhenItsLastScreenGoes()
+{
+    QFETCH(bool, songChanges);
+    HeldLyricsServer lyrics;
+    QVERIFY(lyrics.start());
+    AudioLyricsResult kept = AudioLyricsResult::empty(QStringLiteral("Band"), audio::AudioLyricsStatus::Loaded,
+                                                      QStringLiteral("Other Tune"));
+    kept.plainLyrics = QStringLiteral("kept words");
+    lyrics.prefs.setString(audio::AudioLyricsService::cacheKey(QStringLiteral("Other Tune"), QStringLiteral("Band")),
+                           QString::fromUtf8(QJsonDocument(kept.toJson(QDateTime::currentMSecsSinceEpoch())).toJson()));
+    std::unique_ptr<LyricsLookupState> sheet = realState(QStringLiteral("Tune"), false);
+    std::unique_ptr<LyricsLookupState> panel = realState(QStringLiteral("Tune"), true);
+    QTRY_COMPARE(lyrics.server.requests().size(), 1);
+    QCOMPARE(lyrics.server.openConnections(), 1);
+    sheet.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(lyrics.server.openConnections(), 1);
+    if (songChanges) {
+        panel->setTitle(QStringLiteral("Other Tune"));
+        QTRY_COMPARE(panel->view(), int(LyricsLookupState::Plain));
+    } else {
+        panel.reset();
+    }
+    QTRY_COMPARE(lyrics.server.openConnections(), 0);
+    QVERIFY(!lyrics.gate->isOpen());
+    QCOMPARE(lyrics.server.requests().size(), 1);
+}
+
+// One screen leaving while another still waits: the lookup runs on to its end and the one still
+// there shows what it found.
+void LyricsStateTest::aScreenStillWaitingKeepsTheSharedLookup()
+{
+    HeldLyricsServer lyrics;
+    QVERIFY(lyrics.start());
+    std::unique_ptr<LyricsLookupState> sheet = realState(QStringLiteral("Tune"), false);
+    std::unique_ptr<LyricsLookupState> panel = realState(QStringLiteral("Tune"), true);
+    QTRY_COMPARE(lyrics.server.requests().size(), 1);
+    sheet.reset();
+    lyrics.gate->open();
+    QTRY_COMPARE(panel->view(), int(LyricsLookupState::NotFound));
+    QVERIFY(lyrics.server.requests().size() > 1);
+}

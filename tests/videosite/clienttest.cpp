@@ -3,6 +3,7 @@
 #include "videosite/sorvex.h"
 
 #include "platform/clock.h"
+#include "platform/wholeanswer.h"
 #include "support/testsupport.h"
 #include "support/videositefake.h"
 
@@ -104,6 +105,7 @@ private slots:
 
     void cleanup()
     {
+        corvane::platform::setWholeAnswerMsForTests(0);
         m_client.reset();
         m_fake.reset();
     }
@@ -264,6 +266,28 @@ private slots:
         QCOMPARE(outcome.failureClass(), QStringLiteral("HttpClientClosedException"));
         QCOMPARE(outcome.message(), QStringLiteral("The request could not be completed because the Sorvex's http-client was closed."));
         QCOMPARE(m_fake->server().requests().size(), 0);
+    }
+
+    // A server that drips its answer a byte at a time, each well within the idle limit, has the
+    // whole-answer time and no more: the read ends as a network failure (it lasted as long as the drip).
+    void drippingAnswerEndsAtTheWholeAnswerLimit()
+    {
+        corvane::platform::setWholeAnswerMsForTests(300);
+        auto drip = ScriptedResponse::ok(QByteArray(100000, 'x'), "text/plain");
+        drip.chunkBytes = 1;
+        drip.chunkDelayMs = 20;
+        m_fake->server().serve("/drip", drip);
+        YoutubeHttpClient *http = m_client->httpClient.get();
+        const auto read = [http]() -> QCoro::Task<int> {
+            const corvane::platform::HttpResponse answered = co_await http->get(web(QStringLiteral("/drip")));
+            co_return int(answered.body.size());
+        };
+        std::optional<Outcome<int>> outcome;
+        QCoro::Task<> running = runInto(read(), outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QCOMPARE(outcome->failureClass(), QStringLiteral("NetworkError"));
+        QVERIFY2(outcome->failureText().contains(QStringLiteral("whole answer")), qPrintable(outcome->failureText()));
+        QTRY_COMPARE(m_fake->server().openConnections(), 0);
     }
 
     void closeCancelsRequestsInFlight()
