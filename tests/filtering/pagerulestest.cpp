@@ -224,9 +224,7 @@ BrowserTab *PageRulesTest::openTab(const QUrl &url)
 QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
 {
     auto future = c->runScript(js);
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
     return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
 }
 
