@@ -432,9 +432,12 @@ void AdFilterServiceTest::requestsDuringAPassLeadToOneMore()
     QStringList lines;
     for (int i = 0; i < 50000; ++i)
         lines.append(QStringLiteral("||host%1.test^$script,domain=a%1.test").arg(i));
+    const int started = service->rebuildPasses();
+    QSignalSpy ended(service.get(), &AdFilterService::revisionChanged);
     m_prefs->setCustomAdBlockFilters(lines);
-    QTRY_COMPARE(service->networkRules().size(), 50000);
-    QTest::qWait(20);
+    // Every pass the new rules started has ended (each ends with a new revision): the worker is idle.
+    QTRY_VERIFY(service->rebuildPasses() > started && ended.size() == service->rebuildPasses() - started);
+    QCOMPARE(service->networkRules().size(), 50000);
     const int before = service->rebuildPasses();
     QSignalSpy revisions(service.get(), &AdFilterService::revisionChanged);
     service->rebuild().then([] {});

@@ -312,7 +312,10 @@ void QuickDownloadQmlTest::settle()
 
 void QuickDownloadQmlTest::snap(QQuickWindow &window, const QString &name)
 {
-    QTest::qWait(50);
+    // The picture is taken once the window has drawn what the test just changed.
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    QVERIFY2(drawn.wait(5000), qPrintable(name));
     window.grabWindow().save(m_shots + u'/' + name + u".png"_s);
 }
 
