@@ -292,13 +292,13 @@ void PageRulesTest::rulesActInTheLoadedPage()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
                               QStringLiteral("\"none\""), 10000);
     QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('keep')).display")), QStringLiteral("\"block\""));
-    QTest::qWait(300);
+    QTest::qWait(300); // quiet window: the blocked XHR never reaches the server
     QVERIFY(!m_server.seenHeaders.contains("/adx/xhr"));
 
     // A second injection only swaps the rules: one fetch hook.
     const QString hook = eval(c, QStringLiteral("String(window.fetch)"));
     m_state->adBlocking()->applyAdBlocking(c);
-    QTest::qWait(200);
+    QVERIFY(settle(c));
     QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
 }
 
@@ -365,7 +365,7 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
         BrowserTab *tab = openTab(url);
         QVERIFY2(tab, qPrintable(host));
         webview::IWebViewController *c = tab->controller();
-        QTest::qWait(500);
+        QTest::qWait(500); // quiet window: no rules or hiding come into the allowlisted page
         QCOMPARE(eval(c, QStringLiteral("typeof window.__cvDnrV1")), QStringLiteral("\"undefined\""));
         QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")), QStringLiteral("\"block\""));
         QVERIFY(m_server.seenHeaders.contains("/adx/first.png"));
