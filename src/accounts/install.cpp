@@ -133,6 +133,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::account, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
     navigator.registerRoute(platform::Routes::paymentMethods, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")));
+    navigator.registerRoute(platform::Routes::siteStoreSection, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SiteStoreSection.qml")));
     const platform::CloudConfig config = platform::CloudConfig::current();
     platform::CloudConfig::registerDefaultHosts();
     installed->auth = std::make_unique<platform::RestCloudAuth>(*services.http, *services.secrets, config);

@@ -28,14 +28,14 @@ settings::SettingsNeighbours settingsNeighbours();
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper; the history and bookmarks open
-// the start screen's sheets; the media button is the quick downloader's floating button. Voice
-// search stands in (nothing heard) until the assistant's install puts its voice input in its place.
+// the start screen's sheets; the media button is the quick downloader's floating button; voice
+// search is the assistant's listening for a search.
 chrome::ChromeNeighbours chromeNeighbours();
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the
-// home page opens for the media saver and the audio library. Voice search stands in as in the
-// chrome's table until the assistant's install.
+// home page opens for the media saver and the audio library; voice search is the assistant's, as in
+// the chrome's table.
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *library, const home::HomeScreens &home);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.

@@ -7,6 +7,7 @@
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscriptservice.h"
+#include "platform/origins.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,10 +29,7 @@ namespace {
 
 QString originOf(const QString &address)
 {
-    const QUrl url(address);
-    if (address.isEmpty() || !url.isValid() || url.host().isEmpty())
-        return {};
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return platform::webOrigin(QUrl(address));
 }
 
 // Runs the background's dispatcher; the answer is parked in the page under its id, since the

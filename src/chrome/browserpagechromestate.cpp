@@ -15,6 +15,7 @@
 #include "filtering/userscriptservice.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
+#include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/filepicker.h"
 #include "platform/prefsstore.h"
@@ -573,7 +574,7 @@ void BrowserPageChromeState::addToolCallbacks(BrowserMenuCallbacks &cb, const Ch
     cb.onOpenSettings = pageAction(&Page::openSettings);
     cb.onOpenSafetyCenter = [this] {
         afterFrame([this](Page *) {
-            emit toolPageRequested(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")), {}, 900, 820);
+            emit toolPageRequested(platform::AppNavigator::instance().route(platform::Routes::safetyCenter), {}, 900, 820);
         });
     };
     cb.onFindInPage = [this] {

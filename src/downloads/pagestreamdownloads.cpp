@@ -8,6 +8,7 @@
 #include "channels/methodchannel.h"
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/origins.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/hostnames.h"
 #include "platform/httpclient.h"
@@ -66,12 +67,6 @@ bool hasCredentials(const OrderedHeaders &headers)
         if (isCredential(name) && !value.isEmpty())
             return true;
     return false;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const auto port = [](const QUrl &u) { return u.port(u.scheme() == "https"_L1 ? 443 : 80); };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
 
 QString cookieHeader(const QList<QNetworkCookie> &cookies)
@@ -285,7 +280,7 @@ platform::HttpHeaders PageStreamDownloads::requestHeaders(const QUrl &url, const
                                                           const QUrl &streamUrl, const StreamCookies &cookies)
 {
     platform::HttpHeaders out;
-    const bool home = sameOrigin(url, streamUrl);
+    const bool home = platform::sameOrigin(url, streamUrl);
     for (const auto &[name, value] : headers.entries()) {
         if (name.isEmpty() || value.isEmpty() || isAcceptEncoding(name) || isCookie(name))
             continue;
@@ -654,7 +649,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamW
     const std::optional<QString> cookies = ffmpegCookies(in.fetched, job->options.cookies);
     const bool credentialsStayHome =
         !hasCredentials(job->headers)
-        || std::all_of(in.fetched.cbegin(), in.fetched.cend(), [&job](const QUrl &u) { return sameOrigin(u, QUrl(job->url)); });
+        || std::all_of(in.fetched.cbegin(), in.fetched.cend(), [&job](const QUrl &u) { return platform::sameOrigin(u, QUrl(job->url)); });
     if (!cookies || !credentialsStayHome)
         co_return failure(u"FFmpeg cannot keep this stream's cookies and credentials with their own hosts"_s);
 

@@ -2,6 +2,7 @@
 
 #include "downloads/logging.h"
 #include "downloads/filenames.h"
+#include "platform/origins.h"
 #include "platform/prefsstore.h"
 #include "storage/storageservice.h"
 
@@ -31,11 +32,7 @@ QString originOf(const QString &pageUrl)
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return QString();
-    QString origin = scheme + QStringLiteral("://") + url.host();
-    const int port = url.port();
-    if (port != -1 && !((scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443)))
-        origin += QLatin1Char(':') + QString::number(port);
-    return origin;
+    return platform::webOrigin(url);
 }
 
 QList<QPair<QString, QRegularExpression>> buildSitePatterns()

@@ -6,6 +6,7 @@
 #include "downloads/youtubedownloadservice.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
+#include "downloadsui/pages.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "downloadsui/savedlinksbookmarkpickerpagestate.h"
 #include "library/mediasyncservice.h"
@@ -63,6 +64,8 @@ void install(const InstallServices &services)
     navigator.registerRoute(platform::Routes::storageManager, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
     navigator.registerRoute(platform::Routes::downloads, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml")));
     navigator.registerRoute(platform::Routes::savedLinks, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml")));
+    navigator.registerRoute(platform::Routes::downloadsPopover, Pages::downloadsPopover());
+    navigator.registerRoute(platform::Routes::downloadCompletePopup, Pages::downloadCompletePopup());
     if (services.queue)
         router.watch(*services.queue);
     if (services.notices) {

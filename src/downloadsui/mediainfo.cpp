@@ -1,6 +1,7 @@
 #include "downloadsui/mediainfo.h"
 
 #include "downloadsui/logging.h"
+#include "platform/clocktext.h"
 #include "platform/ffmpegrunner.h"
 #include "storage/filenaming.h"
 
@@ -10,7 +11,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane::downloadsui {
 
@@ -46,12 +49,8 @@ QString size(qint64 bytes)
 
 QString duration(qint64 seconds)
 {
-    const qint64 h = seconds / 3600;
-    const qint64 m = (seconds % 3600) / 60;
-    const qint64 s = seconds % 60;
-    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
-    const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-    return h > 0 ? QString::number(h) + u':' + mm + u':' + ss : mm + u':' + ss;
+    constexpr qint64 most = std::numeric_limits<qint64>::max() / 1000;
+    return platform::clockText(std::min(seconds, most) * 1000, platform::ClockMinutes::Padded);
 }
 
 QString resolution(int width, int height)

@@ -4,6 +4,7 @@
 
 #include "extractors/sitehosts.h"
 #include "extractors/sitesupport.h"
+#include "platform/origins.h"
 
 #include <QUrl>
 
@@ -38,15 +39,12 @@ GroupScan scanGroupPage(const QString &body, const QString &pageUrl, const platf
     return scan;
 }
 
-// scheme://host[:port], none when the URL does not parse.
+// The page's origin, none when the URL has none.
 std::optional<QString> originOf(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().isEmpty())
+    const QString origin = platform::webOrigin(QUrl(url));
+    if (origin.isEmpty())
         return std::nullopt;
-    QString origin = parsed.scheme() + QStringLiteral("://") + parsed.host();
-    if (parsed.port() != -1)
-        origin += QLatin1Char(':') + QString::number(parsed.port());
     return origin;
 }
 

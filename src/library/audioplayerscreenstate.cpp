@@ -9,6 +9,7 @@
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/trackartprovider.h"
+#include "platform/clocktext.h"
 #include "platform/labeltext.h"
 #include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
@@ -694,15 +695,7 @@ bool AudioPlayerScreenState::isWideTablet(double width, double height)
     return tabletOrDesktop && height >= 600 && width > height;
 }
 
-QString AudioPlayerScreenState::formatTime(qint64 ms)
-{
-    const qint64 total = qMax<qint64>(0, ms) / 1000;
-    const qint64 hours = total / 3600;
-    const qint64 minutes = (total % 3600) / 60;
-    const qint64 seconds = total % 60;
-    const QString ms2 = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
-    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + ms2 : ms2;
-}
+QString AudioPlayerScreenState::formatTime(qint64 ms) { return platform::clockText(ms, platform::ClockMinutes::Padded); }
 
 } // namespace corvane::library
 

@@ -6,6 +6,7 @@
 #include "library/librarytiles.h"
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
+#include "platform/clocktext.h"
 #include "platform/prefsstore.h"
 
 #include <QRegularExpression>
@@ -32,7 +33,7 @@ audio::LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearch
 
 QString LibrarySearchSheetState::formatDuration(std::optional<qint64> durationMs)
 {
-    return durationMs ? LibraryTiles::clockText(*durationMs) : QString();
+    return durationMs ? platform::clockText(*durationMs, platform::ClockMinutes::Unpadded) : QString();
 }
 
 QString LibrarySearchSheetState::webAddress(const QString &link)

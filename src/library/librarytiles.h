@@ -49,9 +49,6 @@ double libraryContentMaxWidth(double width);
 double recentShelfHeight(double textScale, bool anyArtist);
 double recommendationShelfHeight(double textScale);
 
-// A length as m:ss under an hour, else h:mm:ss (whole seconds, cut).
-QString clockText(qint64 ms);
-
 // The playlist cover: a hue from the id alone (stable across runs) and the name's initial.
 int playlistHue(const QString &playlistId);
 QString playlistInitial(const QString &name);

@@ -8,6 +8,7 @@
 #include "library/logging.h"
 #include "library/miniplayerstate.h"
 #include "platform/appnavigator.h"
+#include "platform/clocktext.h"
 
 namespace corvane::library {
 
@@ -111,6 +112,6 @@ void NowPlayingSidePanelState::openFullPlayer()
         openPlayerOnPlayback();
 }
 
-QString NowPlayingSidePanelState::fmt(qint64 ms) { return LibraryTiles::clockText(ms); }
+QString NowPlayingSidePanelState::fmt(qint64 ms) { return platform::clockText(ms, platform::ClockMinutes::Unpadded); }
 
 } // namespace corvane::library

@@ -42,6 +42,13 @@ inline constexpr QLatin1StringView readerMode{"/reader-mode"};
 inline constexpr QLatin1StringView devTools{"/dev-tools"};
 inline constexpr QLatin1StringView help{"/help"};
 inline constexpr QLatin1StringView notifications{"/notifications"};
+// Parts a screen of a higher folder places inside itself (a Loader's or a pop-up's source, asked
+// for with route()): the downloads pop-over and the download-complete pop-up, the first private
+// tab's introduction and the site store's section of the apps sheet.
+inline constexpr QLatin1StringView downloadsPopover{"/downloads-popover"};
+inline constexpr QLatin1StringView downloadCompletePopup{"/download-complete-popup"};
+inline constexpr QLatin1StringView privateBrowsingIntro{"/private-browsing-intro"};
+inline constexpr QLatin1StringView siteStoreSection{"/site-store-section"};
 } // namespace Routes
 
 // The app-wide navigator: lets services open screens without a screen of their own. The root
@@ -63,9 +70,10 @@ public:
     Q_INVOKABLE void replace(const QVariant &page, const QVariantMap &properties = {});
 
     // Pages by route name ("/audio-player"), registered by the subsystem that owns them, so that
-    // others open them without linking it.
+    // others open them without linking it. A screen that opens another on its own stack view asks
+    // for the page by the route's name (empty for a route nobody registered).
     void registerRoute(const QString &name, const QUrl &page);
-    QUrl route(const QString &name) const { return m_routes.value(name); }
+    Q_INVOKABLE QUrl route(const QString &name) const { return m_routes.value(name); }
     // Pushes the named page; onClosed runs once it has left the stack. False when nothing was shown
     // (no such route, or the stack view made no page of it).
     bool pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed);

@@ -13,4 +13,13 @@ namespace corvane::platform {
 // their origin in this form.
 QString originKey(const QUrl &url);
 
+// The origin of an address as the web writes it (an Origin or Referer header, a blob: address's
+// origin, an extension message's sender): "scheme://host", with ":port" only for a port other
+// than the scheme's default (the same defaults as above), so "https://a.test:443/x" gives
+// "https://a.test". Scheme and host in lower case, user info left out. Empty for an address
+// without a host (file:, data:, about:, one that does not parse).
+QString webOrigin(const QUrl &url);
+// Whether two addresses have one origin by webOrigin (false when either has none).
+bool sameOrigin(const QUrl &a, const QUrl &b);
+
 } // namespace corvane::platform

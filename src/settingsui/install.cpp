@@ -16,6 +16,7 @@ void install(const InstallServices &services)
     navigator.registerRoute(platform::Routes::settings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")));
     navigator.registerRoute(platform::Routes::safetyCenter, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SafetyCenterPage.qml")));
     navigator.registerRoute(platform::Routes::siteSettings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SiteSettingsPage.qml")));
+    navigator.registerRoute(platform::Routes::privateBrowsingIntro, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml")));
 }
 
 } // namespace corvane::settingsui

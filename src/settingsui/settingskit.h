@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/platformglyphs.h"
+#include "uikit/settingsstyle.h"
 #include "settings/browserprefs.h"
 
 #include <QColor>
@@ -20,10 +21,8 @@ class BrowsingLibrary;
 
 namespace corvane::settingsui {
 
-// The width settings content aims for at a window width: 920 from 1200, 840 from 900, else 760.
-double settingsMaxContentWidth(double windowWidth);
-// The side padding of a settings list: half of what the content leaves, kept within 24 and 280.
-double responsiveListSidePadding(double windowWidth);
+using uikit::responsiveListSidePadding;
+using uikit::settingsMaxContentWidth;
 
 // The QML face of the browser preferences record.
 struct BrowserPrefsForeign {
@@ -63,14 +62,13 @@ public:
     static QString platformName();
     static QString productName() { return QString::fromLatin1(kProductName); }
 
-    // The settings colours by the page's dark flag.
-    Q_INVOKABLE static QColor pageBackground(bool dark) { return QColor::fromRgba(dark ? 0xFF0A0A0A : 0xFFF2F2F7); }
-    Q_INVOKABLE static QColor cardFill(bool dark) { return QColor::fromRgba(dark ? 0xFF1C1C1E : 0xFFFFFFFF); }
-    Q_INVOKABLE static QColor primaryText(bool dark) { return QColor::fromRgba(dark ? 0xFFFFFFFF : 0xFF0A0A0A); }
-    Q_INVOKABLE static QColor secondaryText(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
-    // A symbol, not text: at least 3:1 on the cards of either theme.
-    Q_INVOKABLE static QColor chevron(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
-    Q_INVOKABLE static QColor caption(bool dark) { return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF757575); }
+    // The settings colours by the page's dark flag (the ui kit's settings look).
+    Q_INVOKABLE static QColor pageBackground(bool dark) { return uikit::SettingsStyle::pageBackground(dark); }
+    Q_INVOKABLE static QColor cardFill(bool dark) { return uikit::SettingsStyle::cardFill(dark); }
+    Q_INVOKABLE static QColor primaryText(bool dark) { return uikit::SettingsStyle::primaryText(dark); }
+    Q_INVOKABLE static QColor secondaryText(bool dark) { return uikit::SettingsStyle::secondaryText(dark); }
+    Q_INVOKABLE static QColor chevron(bool dark) { return uikit::SettingsStyle::chevron(dark); }
+    Q_INVOKABLE static QColor caption(bool dark) { return uikit::SettingsStyle::caption(dark); }
 
     // The colour at this opacity (0..1).
     Q_INVOKABLE static QColor alpha(const QColor &colour, double opacity)
@@ -83,9 +81,8 @@ public:
     Q_INVOKABLE static double maxContentWidth(double windowWidth) { return settingsMaxContentWidth(windowWidth); }
     Q_INVOKABLE static double listPadding(double windowWidth) { return responsiveListSidePadding(windowWidth); }
 
-    // A stock icon by name ("shield_outlined", "key_rounded", "tune"): the outlined family for
-    // "_outlined", else the rounded one; an empty glyph for a name the set lacks.
-    Q_INVOKABLE static corvane::uikit::Glyph glyph(const QString &name);
+    // A stock icon by name (the ui kit's settings look).
+    Q_INVOKABLE static corvane::uikit::Glyph glyph(const QString &name) { return uikit::SettingsStyle::glyph(name); }
     // A brand glyph: "windows", "telegram", "whatsapp", "x", "youtube".
     Q_INVOKABLE static corvane::uikit::Glyph brand(const QString &name);
 

@@ -24,9 +24,10 @@ public:
     // Sent without waiting; the reply is ignored.
     static void setPipActive(bool active, int width = 16, int height = 9);
 
-    // The screen that asked last receives the host's "pipModeChanged" calls. The in-process channel
-    // registry holds one handler per channel, and the app's own calls on this channel must reach the
-    // host's, so the host hands these calls over with deliverHostCall().
+    // The screen that asked last receives the host's "pipModeChanged" calls, which a host hands over
+    // with deliverHostCall() (the in-process channel registry holds one handler per channel, and
+    // the app's own calls on this channel must reach the host's). No host of this program serves
+    // the channel (above), so nothing here calls deliverHostCall() and the screens hear no change.
     static void listenPipMode(std::function<void(bool inPip)> onChange);
     static void deliverHostCall(const QString &method, bool value);
 

@@ -1,5 +1,6 @@
 #include "video/playergesturestate.h"
 
+#include "platform/clocktext.h"
 #include "platform/ffmpegrunner.h"
 #include "video/logging.h"
 
@@ -316,15 +317,6 @@ void PlayerGestureState::onVerticalEnd()
     });
 }
 
-QString PlayerGestureState::fmt(qint64 ms)
-{
-    const qint64 total = qMax<qint64>(0, ms) / 1000;
-    const qint64 hours = total / 3600;
-    const qint64 minutes = (total / 60) % 60;
-    const qint64 seconds = total % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
-}
+QString PlayerGestureState::fmt(qint64 ms) { return platform::clockText(ms, platform::ClockMinutes::Padded); }
 
 } // namespace corvane::video

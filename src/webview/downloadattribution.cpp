@@ -4,6 +4,8 @@
 #include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
 
+#include "platform/origins.h"
+
 #include <QWebEngineDownloadRequest>
 
 namespace corvane::webview {
@@ -23,11 +25,6 @@ QuickWebViewController *pick(const QList<QuickWebViewController *> &fits)
             return view;
     }
     return fits.isEmpty() ? nullptr : fits.first();
-}
-
-QUrl originOf(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 } // namespace
@@ -85,10 +82,10 @@ QuickWebViewController *viewAskingFor(const QWebEngineDownloadRequest &request, 
     if (!blob && url.scheme() != QLatin1StringView("data"))
         return nullptr;
     if (blob) {
-        const QUrl origin = originOf(QUrl(url.path()));
+        const QUrl origin(url.path());
         QList<QuickWebViewController *> fits;
         for (QuickWebViewController *view : own) {
-            if (!origin.host().isEmpty() && originOf(view->url()) == origin)
+            if (platform::sameOrigin(origin, view->url()))
                 fits.append(view);
         }
         if (!fits.isEmpty())

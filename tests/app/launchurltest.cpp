@@ -418,11 +418,13 @@ void LaunchUrlTest::quickDownloaderServiceStartsWithTheProgram()
         return values.value(QLatin1String(key)).toObject().value(QStringLiteral("value"));
     };
     const bool started = QTest::qWaitFor([&] { return value("floating_button_auto_enabled_v1").toBool(); }, 60000);
-    // The start screen is up once it has looked at the clipboard; a little more output is read then.
-    QTest::qWait(2000);
+    // The start screen is up once the window has shown its first frame, from when it keeps its
+    // place; the output is read up to then.
+    const bool shown = started && QTest::qWaitFor([&] { return value("window_placement_rect_v1").isString(); }, 60000);
     stop(program);
     const QString output = QString::fromUtf8(program.readAll());
     QVERIFY2(started, qPrintable(QString::fromUtf8(home.prefsText())));
+    QVERIFY2(shown, qPrintable(QString::fromUtf8(home.prefsText())));
     QVERIFY(value("corvane_has_launched_before").toBool());
     QVERIFY(value("floating_button_enabled").toBool());
     QVERIFY2(!output.contains(u"stand-in: QuickDownloaderService"_s), qPrintable(output.right(4000)));

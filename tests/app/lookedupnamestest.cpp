@@ -146,7 +146,7 @@ void LookedUpNamesTest::idleHourIsSilentAndLaterNamesAreListed()
     QVERIFY2(up, "the program's window never showed");
 
     // The idle hour: nothing to wait for but the time itself, shortened by the program's clock.
-    QTest::qWait(kIdleProgramMs / kClockScale);
+    QTest::qWait(kIdleProgramMs / kClockScale); // quiet window: the idle time itself
     const QStringList afterIdle = recordedNames(names);
 
     // The settings, by their shortcut typed into the window.

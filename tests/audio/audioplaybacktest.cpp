@@ -87,7 +87,7 @@ void AudioPlaybackTest::playsInOrderAndStopsAfterTheLast()
     QTRY_COMPARE_WITH_TIMEOUT(indexes(index), QList<int>({0, 1, 2}), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->player().processingState(), ProcessingState::Completed, 15000);
     QVERIFY(!m_manager->playing());
-    QTest::qWait(500); // nothing comes after the last
+    QTest::qWait(500); // quiet window: nothing comes after the last
     QCOMPARE(indexes(index), QList<int>({0, 1, 2}));
     QCOMPARE(failed.count(), 0);
     QCOMPARE(m_manager->feed().currentItem()->id, m_tones.at(2));

@@ -199,9 +199,7 @@ BrowserTab *ExtensionPageApiTest::openTab(const QUrl &url)
 QString ExtensionPageApiTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
     auto future = c->runScript(js, world);
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
     return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
 }
 
@@ -211,14 +209,11 @@ QString ExtensionPageApiTest::settle(webview::IWebViewController *c, const QStri
                            "function(v){ window.__settled = JSON.stringify(v === undefined ? '<undefined>' : v); },"
                            "function(e){ window.__settled = 'rejected: ' + (e && e.message); }); true")
                 .arg(expression));
-    QDeadlineTimer deadline(10000);
     QString text;
-    while (!deadline.hasExpired()) {
+    (void)QTest::qWaitFor([&] {
         text = eval(c, QStringLiteral("window.__settled === undefined ? '<pending>' : window.__settled"));
-        if (text != QLatin1StringView("\"<pending>\""))
-            break;
-        QTest::qWait(20);
-    }
+        return text != QLatin1StringView("\"<pending>\"");
+    }, 10000);
     const QJsonArray decoded = QJsonDocument::fromJson(u'[' + text.toUtf8() + u']').array();
     return decoded.isEmpty() || !decoded.at(0).isString() ? QStringLiteral("<none>") : decoded.at(0).toString();
 }
@@ -239,11 +234,12 @@ webview::IWebViewController *ExtensionPageApiTest::backgroundView()
     if (!m_state->extensionRuntime()->backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
         return nullptr;
     QDeadlineTimer deadline(30000);
-    while (!m_state->extensionRuntime()->backgroundControllerFor(kExtBg) && !deadline.hasExpired())
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([this] { return m_state->extensionRuntime()->backgroundControllerFor(kExtBg) != nullptr; },
+                          int(deadline.remainingTime()));
     webview::IWebViewController *view = m_state->extensionRuntime()->backgroundControllerFor(kExtBg);
-    while (view && !deadline.hasExpired() && eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")) != QLatin1StringView("true"))
-        QTest::qWait(20);
+    if (view)
+        (void)QTest::qWaitFor([&] { return eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")) == QLatin1StringView("true"); },
+                              int(deadline.remainingTime()));
     return view;
 }
 

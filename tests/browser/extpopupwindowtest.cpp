@@ -152,9 +152,7 @@ void ExtPopupWindowTest::initTestCase()
 QString ExtPopupWindowTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
     auto future = c->runScript(js, world);
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
     return future.isFinished() ? future.result().json : u"<no answer>"_s;
 }
 

@@ -18,6 +18,7 @@
 #include "chrome/extensionspagestate.h"
 #include "chrome/install.h"
 #include "chrome/neighbours.h"
+#include "downloadsui/pages.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
 #include "navigation/browsersession.h"
@@ -144,6 +145,8 @@ void BrowserPageTest::initTestCase()
     m_accounts = std::make_unique<accountstest::AccountsFixture>();
     m_accounts->initialize();
     accounts::BrowserAccountService::setInstance(m_accounts->service.get());
+    // The chrome places the downloads pop-over by its route, which the downloads screens register.
+    platform::AppNavigator::instance().registerRoute(platform::Routes::downloadsPopover, downloadsui::Pages::downloadsPopover());
     setUpPage(QSize(1100, 760));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
     m_server.setPage("/two", "<html><head><title>Two</title></head><body>second page</body></html>");

@@ -371,7 +371,7 @@ void QrScannerTest::decoderPassesOnlyWithItsDigest()
                                   QStringLiteral("Could not load QR library. Check your connection."), 10000);
         QCOMPARE(evaluate(QStringLiteral("typeof jsQr + ',' + typeof jsQR")), QStringLiteral("undefined,undefined"));
         // The camera keeps showing the code; nothing decodes it.
-        QTest::qWait(1500);
+        QTest::qWait(1500); // quiet window: the code stays in view, undecoded
         QCOMPARE(activeView()->url(), webview::UrlRules::internalScannerUrl());
         QVERIFY(!visited(QStringLiteral("https://qr.test/Found")));
     } else {

@@ -176,7 +176,7 @@ void DesktopCommandsTest::lockGateKeepsCommandsAway()
     registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QStringLiteral("new_tab"),
                     [&answered](const channels::MethodReply &r) { answered = r.isSuccess(); });
     QVERIFY(answered);
-    QTest::qWait(0);
+    QTest::qWait(0); // one turn of the event loop: the step the command posted runs
     QCOMPARE(page.state->tabs()->count(), 2);
     shell::AppLockStatus::instance().setLocked(false);
     registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QStringLiteral("new_tab"),
@@ -243,7 +243,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     QVERIFY(testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command)));
-    QTest::qWait(0); // the settings hub opens after the current frame
+    QTest::qWait(0); // one turn of the event loop: the settings hub opens after the current frame
 
     log.events.append(QStringLiteral("tabs:%1").arg(page.state->tabs()->count()));
     log.events.append(QStringLiteral("current:%1").arg(page.state->currentIndex()));
@@ -372,7 +372,7 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
     testsupport::awaitTask(CommandScreens::instance().dispatch(command));
-    QTest::qWait(0);
+    QTest::qWait(0); // one turn of the event loop: the step the command posted runs
     if (view && view->backs > 0)
         log.events.append(QStringLiteral("back"));
     if (view && view->reloads > 0)

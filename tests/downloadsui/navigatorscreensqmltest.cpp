@@ -236,7 +236,7 @@ void NavigatorScreensQmlTest::playlistsScreen()
     QList<navigation::BrowserSession::PageRequest> asked = navigation::BrowserSession::instance().attachNavigator();
     navigation::BrowserSession::instance().detachNavigator();
     QVERIFY(click(u"entryRow_1"_s));
-    QTest::qWait(0);
+    QTest::qWait(0); // one turn of the event loop: the click has been handled and opened nothing
     QCOMPARE(depth(), 2);
     QVERIFY(navigation::BrowserSession::instance().attachNavigator().isEmpty());
     navigation::BrowserSession::instance().detachNavigator();

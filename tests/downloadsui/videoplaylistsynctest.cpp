@@ -112,7 +112,7 @@ void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
     QCOMPARE(stored, store().exportForSync());
     // A second add of the same link changes nothing and writes nothing.
     QVERIFY(!store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"Again"_s, std::nullopt, true));
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: no write comes later
     QCOMPARE(commits(), before + 2);
 }
 
@@ -143,7 +143,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     OnlineVideoPlaylistService reread(m_prefs.get());
     reread.initialize();
     QCOMPARE(names(reread.playlists()), (QStringList{u"Cats"_s, u"Dogs"_s}));
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: the merge pushes nothing back
     QCOMPARE(commits(), before);
     // The next save pushes the union.
     store().addEntry(u"pl_remote"_s, u"https://video.test/c"_s, u"C"_s, std::nullopt, false);
@@ -191,7 +191,7 @@ void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
     QVERIFY(store().createPlaylist(u"Offline"_s));
     QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
     QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: nothing is written or sent
     QCOMPARE(commits(), before);
     QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
     QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});

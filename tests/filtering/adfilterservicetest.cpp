@@ -156,7 +156,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     QTRY_VERIFY(allFetched());
     QTRY_COMPARE(service.networkRules().size(), 4);
     QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()).value_or(0), m_clock->now().toMSecsSinceEpoch());
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: no fetch comes after the three
     QCOMPARE(m_server->requests().size(), 3);
     const QList<FilterSubscription> fetched = service.subscriptions();
     QCOMPARE(fetched[0].title, QStringLiteral("easylist")); // set from the address before the fetch
@@ -294,7 +294,7 @@ void AdFilterServiceTest::wholeFetchIsCutAt25Seconds()
     QTRY_COMPARE(m_server->requests("/slow.txt").size(), 1);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[AdFilter\\] fetch .* failed")));
     m_clock->advance(AdFilterService::kFetchTimeoutMs - 1);
-    QTest::qWait(20);
+    QTest::qWait(20); // quiet window: a millisecond short of the limit, the fetch goes on
     QVERIFY(!done);
     m_clock->advance(1);
     QTRY_VERIFY(done);
@@ -406,7 +406,7 @@ void AdFilterServiceTest::weeklyUpdate()
         auto service = makeService();
         awaitTask(service->initialize());
         service->noteWebPageOpening();
-        QTest::qWait(50);
+        QTest::qWait(50); // quiet window: a run not yet due fetches nothing
         QCOMPARE(m_server->requests().size(), 0);
         QCOMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now - week + 60000));
     }
@@ -418,7 +418,7 @@ void AdFilterServiceTest::weeklyUpdate()
     service->noteWebPageOpening();
     QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()), std::optional<qint64>(now));
     QTRY_COMPARE(m_server->requests().size(), 1);
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: only the stale list is fetched
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().path, QByteArray("/stale.txt"));
 }
@@ -432,9 +432,12 @@ void AdFilterServiceTest::requestsDuringAPassLeadToOneMore()
     QStringList lines;
     for (int i = 0; i < 50000; ++i)
         lines.append(QStringLiteral("||host%1.test^$script,domain=a%1.test").arg(i));
+    const int started = service->rebuildPasses();
+    QSignalSpy ended(service.get(), &AdFilterService::revisionChanged);
     m_prefs->setCustomAdBlockFilters(lines);
-    QTRY_COMPARE(service->networkRules().size(), 50000);
-    QTest::qWait(20);
+    // Every pass the new rules started has ended (each ends with a new revision): the worker is idle.
+    QTRY_VERIFY(service->rebuildPasses() > started && ended.size() == service->rebuildPasses() - started);
+    QCOMPARE(service->networkRules().size(), 50000);
     const int before = service->rebuildPasses();
     QSignalSpy revisions(service.get(), &AdFilterService::revisionChanged);
     service->rebuild().then([] {});
@@ -442,7 +445,7 @@ void AdFilterServiceTest::requestsDuringAPassLeadToOneMore()
     for (int i = 0; i < 3; ++i)
         service->rebuild().then([] {}); // each returns at once
     QTRY_COMPARE(revisions.size(), 2);
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: no third pass comes
     QCOMPARE(service->rebuildPasses(), before + 2);
     QCOMPARE(revisions.size(), 2);
 }

@@ -1,5 +1,6 @@
 #include "support/awaittask.h"
 #include "support/testbrowserpage.h"
+#include "webview/pagechannels.h"
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
@@ -122,8 +123,8 @@ private slots:
 private:
     BrowserTab *openTab(const QUrl &url);
     QString eval(webview::IWebViewController *c, const QString &js);
-    // Lets what the page posted reach the app: a round trip to the page and a moment after it.
-    void settle(webview::IWebViewController *c);
+    // Waits until what the app and the page sent before has been handled (false if it never is).
+    [[nodiscard]] bool settle(webview::IWebViewController *c);
     static qint64 trackerBlocks();
     void waitForRules(webview::IWebViewController *c);
 
@@ -224,17 +225,26 @@ BrowserTab *PageRulesTest::openTab(const QUrl &url)
 QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
 {
     auto future = c->runScript(js);
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
     return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
 }
 
-void PageRulesTest::settle(webview::IWebViewController *c)
+// Everything sent before has been handled: the app's scripts run ahead of this one, and a marker
+// the page posts on the reporting channel after its own reports comes back behind them (the
+// channel keeps their order; the marker is no report, so it counts nothing).
+bool PageRulesTest::settle(webview::IWebViewController *c)
 {
-    eval(c, QStringLiteral("true"));
-    QTest::qWait(300);
-    eval(c, QStringLiteral("true"));
+    static int round = 0;
+    const QString marker = QStringLiteral("settled %1").arg(++round);
+    bool back = false;
+    QObject guard;
+    QObject::connect(c, &webview::IWebViewController::channelMessageReceived, &guard,
+                     [&](const webview::ChannelMessage &message) {
+                         back = back || (message.channel == webview::PageChannels::AdBlock && message.payload == marker);
+                     });
+    eval(c, QStringLiteral("window.postMessage({ __corvaneChannel: '%1', message: '%2' }, '*'); true")
+                .arg(webview::PageChannels::AdBlock, marker));
+    return QTest::qWaitFor([&back] { return back; }, 10000);
 }
 
 qint64 PageRulesTest::trackerBlocks()
@@ -282,13 +292,13 @@ void PageRulesTest::rulesActInTheLoadedPage()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")),
                               QStringLiteral("\"none\""), 10000);
     QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('keep')).display")), QStringLiteral("\"block\""));
-    QTest::qWait(300);
+    QTest::qWait(300); // quiet window: the blocked XHR never reaches the server
     QVERIFY(!m_server.seenHeaders.contains("/adx/xhr"));
 
     // A second injection only swaps the rules: one fetch hook.
     const QString hook = eval(c, QStringLiteral("String(window.fetch)"));
     m_state->adBlocking()->applyAdBlocking(c);
-    QTest::qWait(200);
+    QVERIFY(settle(c));
     QCOMPARE(eval(c, QStringLiteral("String(window.fetch)")), hook);
 }
 
@@ -355,7 +365,7 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
         BrowserTab *tab = openTab(url);
         QVERIFY2(tab, qPrintable(host));
         webview::IWebViewController *c = tab->controller();
-        QTest::qWait(500);
+        QTest::qWait(500); // quiet window: no rules or hiding come into the allowlisted page
         QCOMPARE(eval(c, QStringLiteral("typeof window.__cvDnrV1")), QStringLiteral("\"undefined\""));
         QCOMPARE(eval(c, QStringLiteral("getComputedStyle(document.getElementById('ad')).display")), QStringLiteral("\"block\""));
         QVERIFY(m_server.seenHeaders.contains("/adx/first.png"));
@@ -375,7 +385,7 @@ void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
     eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), kRefusedAtTheNetwork, 10000);
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
-    settle(c);
+    QVERIFY(settle(c));
     eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), QStringLiteral("\"ok\""), 10000);
 }
@@ -461,7 +471,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
     waitForRules(early->controller());
     QTRY_COMPARE(eval(early->controller(), QStringLiteral("window.__early")), kRefusedAtTheNetwork);
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1);
-    settle(early->controller());
+    QVERIFY(settle(early->controller()));
     QCOMPARE(m_state->blockedAdCount(), before + 1);
     m_state->pageTabs()->closeTab(0);
 
@@ -469,7 +479,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
-    settle(c);
+    QVERIFY(settle(c));
     before = m_state->blockedAdCount();
     const qint64 audited = trackerBlocks();
     eval(c, QStringLiteral("probeFetch('/adx/one'); probeFetch('/adx/two'); probeFetch('/plain.js');"
@@ -478,7 +488,7 @@ void PageRulesTest::pageOnlyBlocksAreCountedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/plain.js'] || ''")), QStringLiteral("\"ok\""), 10000);
     QTRY_COMPARE(eval(c, QStringLiteral("window.__r['/adx/two'] || ''")), kRefusedAtTheNetwork);
     QTRY_COMPARE(m_state->blockedAdCount(), before + 4);
-    settle(c);
+    QVERIFY(settle(c));
     QCOMPARE(m_state->blockedAdCount(), before + 4);
     QCOMPARE(trackerBlocks(), audited + 4);
     for (const char *path : {"/adx/one", "/adx/two", "/adx/xhr"})
@@ -495,7 +505,7 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
     waitForRules(c);
-    settle(c);
+    QVERIFY(settle(c));
     const int before = m_state->blockedAdCount();
     const QString forge = QStringLiteral(
         "function forge(key, path, n, type) { for (var i = 0; i < n; i++) window.postMessage({ __corvaneChannel: "
@@ -504,7 +514,7 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     eval(c, forge);
     eval(c, QStringLiteral("forge('', '/adx/f', 50); forge('0123456789abcdef0123456789abcdef', '/adx/f', 50);"
                            "window.postMessage({ __corvaneChannel: 'CorvaneAdBlock', message: '{' }, '*'); true"));
-    settle(c);
+    QVERIFY(settle(c));
     QCOMPARE(m_state->blockedAdCount(), before);
 
     // A listener of the page reads the key off the rules' own report of a block in the page (an
@@ -517,11 +527,11 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     QTRY_VERIFY(eval(c, QStringLiteral("typeof window.__key")) == QStringLiteral("\"string\""));
     eval(c, QStringLiteral("forge(window.__key, '/plain.js', 50); forge(window.__key, '/adx/ok.js', 50);"
                            "forge(window.__key, '/adx/f', 20, 'image'); true"));
-    settle(c);
+    QVERIFY(settle(c));
     QCOMPARE(m_state->blockedAdCount(), before + 1);
     eval(c, QStringLiteral("forge(window.__key, '/adx/f', 500); true"));
     QTRY_COMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
-    settle(c);
+    QVERIFY(settle(c));
     QCOMPARE(m_state->blockedAdCount(), before + 1 + browser::PageAdBlocking::pageBlockReportsPerDocument);
 
     // The next document: a new key and a new share.
@@ -529,11 +539,11 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
     c->reload();
     QVERIFY(finished.wait(20000));
     waitForRules(c);
-    settle(c);
+    QVERIFY(settle(c));
     const int fresh = m_state->blockedAdCount();
     eval(c, forge);
     eval(c, QStringLiteral("forge(sessionStorage.getItem('key'), '/adx/f', 50); true"));
-    settle(c);
+    QVERIFY(settle(c));
     QCOMPARE(m_state->blockedAdCount(), fresh);
     eval(c, QStringLiteral("probeFetch('/adx/again'); true"));
     QTRY_COMPARE(m_state->blockedAdCount(), fresh + 1);

@@ -875,7 +875,7 @@ void AudioLibraryPageTest::pullToRefreshRebuildsTheFeed()
     QTRY_COMPARE(texts(feed, QStringLiteral("tileTitle")).size(), 2);
     QTRY_VERIFY(!state(page)->property("refreshing").toBool());
     // Opening asked for nothing new: the feed was rebuilt moments ago.
-    QTest::qWait(0);
+    QTest::qWait(0); // one turn of the event loop: what opening posted goes out before the log is cleared
     m_web->clearRequests();
     QSignalSpy refreshing(state(page), SIGNAL(refreshingChanged()));
     const QPoint start = feed->mapToScene(QPointF(feed->width() / 2, 40)).toPoint();

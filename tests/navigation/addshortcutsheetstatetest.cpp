@@ -281,7 +281,7 @@ void AddShortcutSheetStateTest::twoWordsNeverProbe()
     QCOMPARE(state.typedUrl(), QStringLiteral("https://twowords.com"));
     clock.advance(1000);
     QTRY_COMPARE(requestsTo("up.test", "HEAD"), 1);
-    QTest::qWait(100);
+    QTest::qWait(100); // quiet window: the late answer sets no reach
     QCOMPARE(state.reach(), Reach::Unknown);
 }
 

@@ -5,6 +5,7 @@
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "downloadsui/linkstoragepagestate.h"
+#include "downloadsui/pages.h"
 #include "home/bgtheme.h"
 #include "home/homebackgroundnotifier.h"
 #include "library/miniplayerstate.h"
@@ -342,6 +343,8 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The navigation opens the downloads screen by the route the downloads screens register.
+    platform::AppNavigator::instance().registerRoute(platform::Routes::downloads, downloadsui::Pages::downloadsPage());
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
     std::unique_ptr<QObject> object(component.create());
     if (!object)
@@ -803,6 +806,9 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
                                         R"({"url":"https://news.example/","title":"Daily"}]}])"));
     accounts::SiteStoreService store(&s.prefs);
     accounts::SiteStoreService::setInstance(&store);
+    // The apps sheet places the site store's section by the route the accounts install registers.
+    platform::AppNavigator::instance().registerRoute(platform::Routes::siteStoreSection,
+                                                     QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SiteStoreSection.qml")));
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
     QObject *sheet = nullptr;

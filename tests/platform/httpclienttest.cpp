@@ -1009,7 +1009,7 @@ private slots:
         QVERIFY(!result);
         QCOMPARE(result.error().code, HttpError::Code::Cancelled);
         QCOMPARE(result.error().bodyBytes, qint64(0));
-        QTest::qWait(100);
+        QTest::qWait(100); // quiet window: nothing more reaches the file after the cancel
         QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
     }
 
@@ -1041,7 +1041,7 @@ private slots:
         QCOMPARE(result.error().code, HttpError::Code::Cancelled);
         const qint64 counted = result.error().bodyBytes;
         QVERIFY(counted > 0);
-        QTest::qWait(100);
+        QTest::qWait(100); // quiet window: nothing more reaches the file after the cancel
         const QByteArray written = fileContents(file);
         QCOMPARE(qint64(written.size()), counted);
         for (qsizetype at = 0; at < written.size(); at += block.size())

@@ -315,7 +315,10 @@ void QuickDownloadQmlTest::settle()
 
 void QuickDownloadQmlTest::snap(QQuickWindow &window, const QString &name)
 {
-    QTest::qWait(50);
+    // The picture is taken once the window has drawn what the test just changed.
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    QVERIFY2(drawn.wait(5000), qPrintable(name));
     window.grabWindow().save(m_shots + u'/' + name + u".png"_s);
 }
 
@@ -477,11 +480,10 @@ void QuickDownloadQmlTest::overlayCards()
         service.showDownloader(offer, true);
     else
         service.showTextSearch(offer);
-    QTest::qWait(400);
     if (!title.isEmpty())
-        QCOMPARE(text(root, u"floatingTitle"_s), title);
+        QTRY_COMPARE(text(root, u"floatingTitle"_s), title);
     else
-        QCOMPARE(text(root, u"floatingQuote"_s), QString(77, u'w') + u"…"_s);
+        QTRY_COMPARE(text(root, u"floatingQuote"_s), QString(77, u'w') + u"…"_s);
     const QStringList all{u"floatingBrowser"_s,     u"floatingSave"_s,       u"floatingDownload"_s, u"floatingAudio"_s,
                           u"floatingOpenBrowser"_s, u"floatingSaveShared"_s, u"floatingSearchText"_s, u"floatingCopyText"_s};
     for (const QString &name : all) {
@@ -523,11 +525,10 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     // The card is made when an offer first shows.
     QVERIFY(!findItem(root, u"floating_share_card"_s) && !findItem(root, u"floating_search_card"_s));
     service.showDownloader(u"https://vimeo.com/1"_s, true);
-    QTest::qWait(400);
-    QQuickItem *card = findItem(root, u"floating_share_card"_s);
-    QVERIFY(shown(card));
-    QCOMPARE(card->width(), 600.0);
-    QCOMPARE(card->x(), 100.0);
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = findItem(root, u"floating_share_card"_s)) && shown(card));
+    QTRY_COMPARE(card->width(), 600.0);
+    QTRY_COMPARE(card->x(), 100.0);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(below->property("taps").toInt(), 1);
     window.resize(799, 600);

@@ -195,7 +195,7 @@ void ArtWindowTest::logoAnimatesAndRestsWhenStopped()
     QCOMPARE(scene.root->property("halo").toDouble(), 0.0);
     QCOMPARE(painter->property("phaseA").toDouble(), 0.0);
     QCOMPARE(painter->property("phaseB").toDouble(), 0.0);
-    QTest::qWait(50); // frames pass; a stopped logo must stay at rest
+    QTest::qWait(50); // quiet window: frames pass, a stopped logo stays at rest
     QCOMPARE(painter->property("phaseA").toDouble(), 0.0);
 
     scene.root->setProperty("animate", true);
@@ -393,7 +393,7 @@ Item {
 
     // The clock stands (its step is far off): so does the art.
     const double start = t();
-    QTest::qWait(120);
+    QTest::qWait(120); // quiet window: frames pass, the standing clock moves nothing
     QCOMPARE(t(), start);
     // A step of 115 ms moves the beat (1150 ms) by a tenth.
     wave->setProperty("elapsed", 115.0);

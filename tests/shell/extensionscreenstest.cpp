@@ -193,14 +193,14 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0).at(0).toString(), result);
     } else {
-        QTest::qWait(50);
+        QTest::qWait(50); // quiet window: a page closed without a result opens nothing
         QCOMPARE(opened.size(), 0);
     }
     // Its back arrow closes it with nothing.
     QVERIFY(openExtensionsFromTheHub(hub));
     testsupport::click(m_window, findItem(top(), u"extensionsBack"_s));
     QTRY_COMPARE(depth(), 1);
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: the back arrow opens nothing more
     QCOMPARE(opened.size(), opens ? 1 : 0);
 }
 
@@ -247,7 +247,7 @@ void ExtensionScreensTest::launcherLinkOpensTheLibrary()
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));
-    QTest::qWait(50);
+    QTest::qWait(50); // quiet window: a script link opens no screen
     QCOMPARE(depth(), 1);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=corvane%3A%2F%2Fextension-store"_s));
     QTRY_COMPARE(depth(), 2);

@@ -390,7 +390,7 @@ void MediaPreviewScreenStateTest::subtitlesStayWithTheirVideo()
     // Paging on before the lookup of the third page ends attaches nothing to the next page.
     s.onPageChanged(2);
     s.onPageChanged(1);
-    QTest::qWait(200);
+    QTest::qWait(200); // quiet window: the late lookup attaches nothing
     QCOMPARE(s.cueCount(), 0);
     QVERIFY(!s.hasSubtitleFile());
 }

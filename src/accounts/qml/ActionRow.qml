@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // An action of the switcher or the add-account chooser: icon and label in the row's colour.
 ItemDelegate {

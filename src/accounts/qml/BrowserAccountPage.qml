@@ -36,7 +36,7 @@ Page {
 
     objectName: "browserAccountPage"
 
-    BAPState {
+    BrowserAccountPageState {
         id: bap
         onMessageRequested: (text, durationMs) => MessageBars.show(text, durationMs)
         onCloseRequested: page.close()

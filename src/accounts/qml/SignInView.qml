@@ -12,7 +12,7 @@ import Corvane.Ui
 ColumnLayout {
     id: view
 
-    required property BAPState pageState
+    required property BrowserAccountPageState pageState
     property bool dark: false
     property color textColor: "black"
     property color secondaryColor: "grey"

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Navigation
+import Corvane.Ui
 
 // One row of the sync card: icon, label and subtitle, and a switch when it has a handler, else an
 // on or off status. The switch keeps its own position, set from the value whenever that changes.

@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
-import Corvane.Settings
 import Corvane.Ui
 import Corvane.Assistant
 

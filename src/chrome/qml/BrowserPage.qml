@@ -318,7 +318,7 @@ Page {
         }
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
         function onSuccessNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs, "", MessageBars.Success) }
-        function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
+        function onSettingsRequested() { AppNavigator.pushRoute("/settings") }
         function onTabsOverviewRequested() { root.showTabsOverview() }
         function onPrivateTabAdded() { root.showPrivateIntro() }
         function onLinkSheetRequested(tab, url, text) { linkSheet.show(tab, url, text) }
@@ -529,7 +529,7 @@ Page {
         id: privateIntro
         objectName: "privateIntro"
         active: false
-        source: "qrc:/Corvane/Settings/qml/IncognitoIntroSheet.qml"
+        source: AppNavigator.route("/private-browsing-intro")
     }
 
     ColumnLayout {
@@ -733,7 +733,7 @@ Page {
                 id: popoverCard
                 Accessible.name: Catalog.text("browser_ui", "downloads_title")
                 active: downloadsPopover.visible
-                source: "qrc:/Corvane/Downloadsui/qml/DesktopDownloadsPopover.qml"
+                source: AppNavigator.route("/downloads-popover")
             }
             Connections {
                 target: popoverCard.item

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Ui
 
 // One row of the press sheets (and of the other sheets that list actions the same way): a glyph,
 // the label and an optional second line; a tap anywhere on the row runs its action.

@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Desktop
-import Corvane.Navigation
 import Corvane.Platform
 import Corvane.Ui
 

@@ -5,7 +5,6 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // The help centre: the searchable questions and, on the second tab, the offline help chat. The

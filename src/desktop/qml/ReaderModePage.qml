@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // Reader mode: the article of a tab's page as clean text, in one of three colour presets, at the

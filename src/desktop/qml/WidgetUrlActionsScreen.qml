@@ -5,7 +5,6 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Platform
 import Corvane.Ui
 

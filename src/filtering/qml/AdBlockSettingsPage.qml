@@ -6,7 +6,6 @@ import QtQuick.Layouts
 import Corvane.Filtering
 import Corvane.I18n
 import Corvane.Platform
-import Corvane.Settings
 import Corvane.Ui
 
 // The ad-block settings page: master switch, this site, rule counts, filter lists, recommended
@@ -19,7 +18,7 @@ SubPage {
     title: root.t("adblock_page_title")
     property string host: ""
 
-    readonly property color secondary: SettingsKit.secondaryText(root.dark)
+    readonly property color secondary: SettingsStyle.secondaryText(root.dark)
     readonly property color accent: ThemeColorService.accent
     function t(key) { return Catalog.text("browser_extra", key) }
 

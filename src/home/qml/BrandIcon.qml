@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvane.Navigation
 import Corvane.Ui
 
 // A platform's glyph: a code point of the brands font, else a stock rounded icon by name.

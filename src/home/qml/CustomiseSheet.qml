@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Corvane.Home
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Platform
 import Corvane.Ui
 

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Home
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // Page 0 of the main navigation: the wordmark, search or paste, the twelve platform tiles, the

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // The customise sheet's mode control: same for both, light, dark. The chosen segment is filled

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
-import Corvane.Navigation
 import Corvane.Ui
 
 // The customise sheet's bottom row: the set button, shown while a staged entry waits to be set or

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Platform
 import Corvane.Ui
 
 // The apps sheet: the user's site store section (the accounts' view, loaded by its address), centred
@@ -35,7 +36,7 @@ ResponsiveBottomSheet {
                 width: parent.width - 32
                 // The section follows the store only while the sheet shows it.
                 active: sheet.visible
-                source: "qrc:/Corvane/Accounts/qml/SiteStoreSection.qml"
+                source: AppNavigator.route("/site-store-section")
                 onLoaded: sectionLoader.item.dark = Qt.binding(function() { return sheet.dark })
             }
         }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Navigation
+import Corvane.Ui
 
 // A 40 x 40 rounded button of the search row, with an optional count badge ("9+" from ten on).
 AbstractButton {

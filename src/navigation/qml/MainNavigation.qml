@@ -95,7 +95,7 @@ Item {
     // The downloads screen opens above the start screen; the screens it leads to open on the root
     // navigator, and a download's page opens as a new tab in place of the downloads screen.
     function openDownloads() {
-        const page = stack.push("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml", {})
+        const page = stack.push(AppNavigator.route("/downloads"), {})
         if (!page)
             return null
         page.closeRequested.connect(function() { root.popPage(page) })
@@ -123,7 +123,7 @@ Item {
     // The saved links open above the start screen; a link opened in the browser takes their place
     // (the screen closes itself and opens it through the browser session).
     function openLinkStorage(initialUrl) {
-        const page = stack.push("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml", {initialUrl: initialUrl || ""})
+        const page = stack.push(AppNavigator.route("/saved-links"), {initialUrl: initialUrl || ""})
         if (!page)
             return null
         page.closeRequested.connect(function() { root.popPage(page) })
@@ -168,7 +168,7 @@ Item {
     // The settings command while no browser page is open.
     Connections {
         target: BrowserSession
-        function onSettingsRequested() { AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}) }
+        function onSettingsRequested() { AppNavigator.pushRoute("/settings") }
     }
 
     MainNavControllerState {
@@ -178,7 +178,7 @@ Item {
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
         onExtensionStoreRequested: root.openExtensionStore()
         onStartPageRequested: pages.setCurrentIndex(1)
-        onAccountSheetRequested: AppNavigator.push("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml", {})
+        onAccountSheetRequested: AppNavigator.pushRoute("/account")
         onAddShortcutSheetRequested: addShortcutSheet.open()
         onAppsSheetRequested: appsSheet.open()
         onHistorySheetRequested: historySheet.open()
@@ -186,7 +186,7 @@ Item {
         onEnginePickerRequested: enginePicker.open()
         onHomeRequested: root.goHome()
         onTabsSheetRequested: tabsSheet.open()
-        onSettingsPageRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+        onSettingsPageRequested: AppNavigator.pushRoute("/settings")
         onMoreSheetRequested: {
             nav.loadPrefs()
             moreSheet.open()
@@ -325,7 +325,7 @@ Item {
         properties: ({nav: nav, dark: Qt.binding(() => root.dark)})
         onCreated: function(sheet) {
             sheet.downloadsRequested.connect(root.openDownloads)
-            sheet.settingsRequested.connect(() => AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {}))
+            sheet.settingsRequested.connect(() => AppNavigator.pushRoute("/settings"))
             sheet.savedLinksRequested.connect(() => root.openLinkStorage(""))
             sheet.videosRequested.connect(() => root.pushGallery("videos"))
         }
@@ -394,7 +394,7 @@ Item {
     // A finished download announces itself with share and folder buttons.
     LazyPopup {
         id: completePopup
-        source: "qrc:/Corvane/Downloadsui/qml/DownloadCompletePopup.qml"
+        source: AppNavigator.route("/download-complete-popup")
         properties: ({objectName: "downloadCompletePopup", width: Qt.binding(() => Math.min(root.width - 32, 560))})
         onCreated: function(popup) {
             popup.x = Qt.binding(() => (root.width - popup.width) / 2)

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // One of the More sheet's six screen buttons: a 46-pixel square with the glyph, the label below.
 Item {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Corvane.Navigation
+import Corvane.Ui
 
 // One of the More sheet's three wide buttons: the glyph and a one-line label side by side.
 Rectangle {

@@ -35,7 +35,7 @@ Item {
         onNewTabRequested: page.leave()
         onPrivateTabRequested: page.leaveForBrowser("about:blank", true)
         onAllClosed: page.leave()
-        onSettingsRequested: AppNavigator.push("qrc:/Corvane/Settings/qml/SettingsPage.qml", {})
+        onSettingsRequested: AppNavigator.pushRoute("/settings")
     }
 
     CenteredContent {

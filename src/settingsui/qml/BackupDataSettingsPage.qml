@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Backup & data": export and import of passwords, history and settings, and the full backup.
 SubPage {

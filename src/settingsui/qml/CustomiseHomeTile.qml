@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // The hub's home entry: a swatch of the home background in force (indigo while none is chosen)
 // and its name.

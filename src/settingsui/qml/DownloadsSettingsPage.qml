@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Downloads": opening finished files, Wi-Fi only, copied-link detection, and clearing browsing
 // data (the hub's dialog, shown once this page has left).

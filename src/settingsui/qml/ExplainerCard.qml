@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.Ui
 
 // An icon and a bold title over a body text, on a rounded card.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Settings
+import Corvane.Ui
 
 // A tile whose badge is a brand glyph.
 ItemDelegate {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Links & URLs": the full address, shared links, and which bookmarks show among saved links.
 SubPage {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Navigation": the bottom navigation bar and the default-browser request, both the hub's.
 SubPage {

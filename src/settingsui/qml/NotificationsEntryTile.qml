@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // The hub's notifications entry: the master switch's state in words; opens the notifications page.
 Tile {

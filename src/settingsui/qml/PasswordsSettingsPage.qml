@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Passwords": the password manager's two switches, the saved passwords behind the PIN, and their
 // export and import.

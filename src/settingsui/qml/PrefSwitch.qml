@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Settings
+import Corvane.Ui
 
 // A switch row bound to one boolean setting of the preferences record.
 SwitchRow {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
 import Corvane.Settings
+import Corvane.Ui
 
 // A site's own icon (the site icon cache's, asked of that site) on a light grey tile; a globe
 // while there is none. source is the site's page.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Settings
+import Corvane.Ui
 
 // The rounded switch row of the link, downloads and video pages.
 SwitchRow {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // A picture of the long-press menu of a video.
 Rectangle {

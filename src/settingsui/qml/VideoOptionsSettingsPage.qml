@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Video Options": the video toolbar and menu, background playback, the video-site options and
 // quality, and the online video playlists.

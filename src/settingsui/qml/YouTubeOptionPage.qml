@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Settings
+import Corvane.Ui
 
 // "Video site options": recommendations and Shorts taken off the video site's pages.
 SubPage {

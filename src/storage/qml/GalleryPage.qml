@@ -31,7 +31,7 @@ Page {
             // The audio player on the grid's audio files, at the tapped one.
             const files = gallery.pathsOfKind("audio")
             const index = files.indexOf(path)
-            page.StackView.view.push("qrc:/Corvane/Library/qml/AudioPlayerScreen.qml",
+            page.StackView.view.push(AppNavigator.route("/audio-player"),
                                      {file: path, playlist: index < 0 ? [path] : files, initialIndex: Math.max(0, index)})
         }
     }

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.Settings
+import Corvane.Ui
 
 // A list tile: icon badge, title, subtitle when given, and at the end the trailing element or,
 // without one, a chevron. The whole row is the button.
@@ -12,8 +12,8 @@ ItemDelegate {
     property string title
     property string subtitle
     property bool dark: false
-    property color titleColor: SettingsKit.primaryText(tile.dark)
-    property color subtitleColor: SettingsKit.secondaryText(tile.dark)
+    property color titleColor: SettingsStyle.primaryText(tile.dark)
+    property color subtitleColor: SettingsStyle.secondaryText(tile.dark)
     property alias titleFont: titleLabel.font
     // Shown in place of the chevron.
     default property alias trailing: trailingHolder.data
@@ -73,7 +73,7 @@ ItemDelegate {
             visible: trailingHolder.children.length === 0
             name: "chevron_right_rounded"
             size: 14
-            color: SettingsKit.chevron(tile.dark)
+            color: SettingsStyle.chevron(tile.dark)
         }
     }
 }

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Corvane.Settings
 import Corvane.Ui
 
 // A row with a switch in the accent; flipping calls toggled(value), the row itself keeps showing
@@ -15,7 +14,7 @@ ItemDelegate {
     property string subtitle
     property bool isOn: false
     property bool dark: false
-    property color subtitleColor: SettingsKit.caption(row.dark)
+    property color subtitleColor: SettingsStyle.caption(row.dark)
     signal toggled(bool value)
 
     Layout.fillWidth: true
@@ -45,7 +44,7 @@ ItemDelegate {
                 elide: Text.ElideRight
                 font.pixelSize: 15
                 font.weight: Font.Medium
-                color: SettingsKit.primaryText(row.dark)
+                color: SettingsStyle.primaryText(row.dark)
             }
             Label {
                 Layout.fillWidth: true

@@ -14,9 +14,9 @@ class BrowserAccountService;
 // and the provider it is signing in with, the rows of the signed-in view, and the page's actions.
 // Messages and navigation go to the view as signals; work that ends after the page has gone
 // changes nothing.
-class BAPState : public QObject {
+class BrowserAccountPageState : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(BAPState)
+    QML_NAMED_ELEMENT(BrowserAccountPageState)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString provider READ provider NOTIFY busyChanged)
     Q_PROPERTY(bool showsSignedInView READ showsSignedInView NOTIFY accountChanged)
@@ -25,9 +25,9 @@ class BAPState : public QObject {
     Q_PROPERTY(QString lastSyncedText READ lastSyncedText NOTIFY accountChanged)
     Q_PROPERTY(QVariantList syncRows READ syncRows NOTIFY accountChanged)
 public:
-    explicit BAPState(QObject *parent = nullptr);
+    explicit BrowserAccountPageState(QObject *parent = nullptr);
     // A page over another service than the process-wide one (tests).
-    explicit BAPState(BrowserAccountService *service, QObject *parent = nullptr);
+    explicit BrowserAccountPageState(BrowserAccountService *service, QObject *parent = nullptr);
 
     bool busy() const { return m_busy; }
     QString provider() const { return m_provider; }

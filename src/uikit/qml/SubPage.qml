@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Corvane.Settings
 import Corvane.Ui
 
 // The frame of a settings sub-page: the settings background, the sub-page app bar and a scrolling
@@ -11,11 +10,11 @@ import Corvane.Ui
 Page {
     id: page
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color cardColor: SettingsKit.cardFill(page.dark)
-    readonly property color textColor: SettingsKit.primaryText(page.dark)
-    readonly property color captionColor: SettingsKit.caption(page.dark)
-    property color pageColor: SettingsKit.pageBackground(page.dark)
-    property real sidePadding: SettingsKit.listPadding(page.width)
+    readonly property color cardColor: SettingsStyle.cardFill(page.dark)
+    readonly property color textColor: SettingsStyle.primaryText(page.dark)
+    readonly property color captionColor: SettingsStyle.caption(page.dark)
+    property color pageColor: SettingsStyle.pageBackground(page.dark)
+    property real sidePadding: SettingsStyle.listPadding(page.width)
     property real listTopPadding: 16
     property real listBottomPadding: 32
     default property alias content: column.data

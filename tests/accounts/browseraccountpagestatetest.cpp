@@ -1,4 +1,4 @@
-#include "accounts/bapstate.h"
+#include "accounts/browseraccountpagestate.h"
 #include "accountsfixture.h"
 #include "i18n/applocale.h"
 #include "platform/clipboard.h"
@@ -9,11 +9,11 @@
 #include <QUrlQuery>
 
 using namespace corvane;
-using accounts::BAPState;
+using accounts::BrowserAccountPageState;
 using accountstest::AccountsFixture;
 
 // The account page's state: its messages, its busy flag and where it sends the user.
-class BAPStateTest : public QObject {
+class BrowserAccountPageStateTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); }
@@ -23,8 +23,8 @@ private slots:
         AccountsFixture f;
         f.initialize();
         f.signInWithGoogle(QStringLiteral("g-page"));
-        BAPState page(f.service.get());
-        QSignalSpy messages(&page, &BAPState::messageRequested);
+        BrowserAccountPageState page(f.service.get());
+        QSignalSpy messages(&page, &BrowserAccountPageState::messageRequested);
         QCOMPARE(page.lastSyncedText(), QStringLiteral("Not synced yet"));
 
         f.cloud.failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
@@ -51,7 +51,7 @@ private slots:
         f.initialize();
         QCoro::waitFor(f.service->createAnonymousAccount());
         QVERIFY(f.service->anonCode());
-        BAPState page(f.service.get());
+        BrowserAccountPageState page(f.service.get());
         page.copyCode();
         QCOMPARE(platform::Clipboard::instance().text(), f.service->anonCode().value());
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
@@ -72,8 +72,8 @@ private slots:
         f.initialize();
         QCoro::waitFor(f.service->createAnonymousAccount());
         QTRY_VERIFY(f.cloud.document(QStringLiteral("anonCodes/") + f.service->anonCode().value()));
-        BAPState page(f.service.get());
-        QSignalSpy closed(&page, &BAPState::closeRequested);
+        BrowserAccountPageState page(f.service.get());
+        QSignalSpy closed(&page, &BrowserAccountPageState::closeRequested);
         QVERIFY(page.showsSignedInView());
         page.signInGoogle(isUpgrade);
         QVERIFY(page.busy());
@@ -99,7 +99,7 @@ private slots:
     {
         AccountsFixture f;
         f.initialize();
-        BAPState page(f.service.get());
+        BrowserAccountPageState page(f.service.get());
         QVERIFY(!page.showsSignedInView());
         f.signInWithGoogle(QStringLiteral("g-rows"));
         QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_history"), false));
@@ -121,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(BAPStateTest)
-#include "bapstatetest.moc"
+QTEST_GUILESS_MAIN(BrowserAccountPageStateTest)
+#include "browseraccountpagestatetest.moc"

@@ -1,4 +1,4 @@
-#include "accounts/bapstate.h"
+#include "accounts/browseraccountpagestate.h"
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/logging.h"
@@ -26,7 +26,7 @@ QVariantMap row(const char *labelKey, const char *labelCatalog, const char *subt
             {QStringLiteral("icon"), QString::fromLatin1(icon)}};
 }
 
-QCoro::Task<> syncNowTask(QPointer<BAPState> self, BrowserAccountService *service)
+QCoro::Task<> syncNowTask(QPointer<BrowserAccountPageState> self, BrowserAccountService *service)
 {
     const bool complete = co_await service->syncNow();
     if (!self)
@@ -37,7 +37,7 @@ QCoro::Task<> syncNowTask(QPointer<BAPState> self, BrowserAccountService *servic
                                 3000);
 }
 
-QCoro::Task<> switchTask(QPointer<BAPState> self, BrowserAccountService *service, AccountProfile profile,
+QCoro::Task<> switchTask(QPointer<BrowserAccountPageState> self, BrowserAccountService *service, AccountProfile profile,
                          std::function<void(bool)> setBusy)
 {
     co_await service->switchToAccount(profile);
@@ -47,14 +47,14 @@ QCoro::Task<> switchTask(QPointer<BAPState> self, BrowserAccountService *service
 
 QCoro::Task<> signOutTask(BrowserAccountService *service) { co_await service->signOut(); }
 
-QCoro::Task<> deleteTask(QPointer<BAPState> self, BrowserAccountService *service)
+QCoro::Task<> deleteTask(QPointer<BrowserAccountPageState> self, BrowserAccountService *service)
 {
     co_await service->deleteAllData();
     if (self)
         emit self->popToRootRequested();
 }
 
-QCoro::Task<> signInTask(QPointer<BAPState> self, BrowserAccountService *service, QString provider, bool isUpgrade,
+QCoro::Task<> signInTask(QPointer<BrowserAccountPageState> self, BrowserAccountService *service, QString provider, bool isUpgrade,
                          std::function<void()> finish)
 {
     // A named task: GCC 12 destroys a temporary picked by ?: inside co_await twice.
@@ -70,37 +70,37 @@ QCoro::Task<> signInTask(QPointer<BAPState> self, BrowserAccountService *service
 }
 } // namespace
 
-BAPState::BAPState(QObject *parent)
-    : BAPState(&BrowserAccountService::instance(), parent)
+BrowserAccountPageState::BrowserAccountPageState(QObject *parent)
+    : BrowserAccountPageState(&BrowserAccountService::instance(), parent)
 {
 }
 
-BAPState::BAPState(BrowserAccountService *service, QObject *parent)
+BrowserAccountPageState::BrowserAccountPageState(BrowserAccountService *service, QObject *parent)
     : QObject(parent)
     , m_service(*service)
 {
-    connect(&m_service, &BrowserAccountService::changed, this, &BAPState::accountChanged);
-    connect(&m_service, &BrowserAccountService::changed, this, &BAPState::busyChanged);
+    connect(&m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::accountChanged);
+    connect(&m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::busyChanged);
 }
 
-bool BAPState::showsSignedInView() const
+bool BrowserAccountPageState::showsSignedInView() const
 {
     return m_service.type() != Type::Anonymous || m_service.anonCode().has_value();
 }
 
-bool BAPState::googleBusy() const
+bool BrowserAccountPageState::googleBusy() const
 {
     return m_provider == QLatin1StringView("google")
         || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::googleProviderId);
 }
 
-bool BAPState::appleBusy() const
+bool BrowserAccountPageState::appleBusy() const
 {
     return m_provider == QLatin1StringView("apple")
         || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::appleProviderId);
 }
 
-QString BAPState::lastSyncedText() const
+QString BrowserAccountPageState::lastSyncedText() const
 {
     const std::optional<QDateTime> at = m_service.lastSyncedAt();
     if (!at)
@@ -110,7 +110,7 @@ QString BAPState::lastSyncedText() const
                                      {{QStringLiteral("time"), locale.toString(at->time(), QLocale::ShortFormat)}});
 }
 
-QVariantList BAPState::syncRows() const
+QVariantList BrowserAccountPageState::syncRows() const
 {
     const bool anonymous = m_service.type() == Type::Anonymous;
     const QStringList &keys = BrowserAccountService::syncToggleKeys();
@@ -132,7 +132,7 @@ QVariantList BAPState::syncRows() const
             toggleRow("ext_title", "bookmark", keys.at(3), m_service.syncExtensions(), "extensions")};
 }
 
-QColor BAPState::accountColor(bool dark) const
+QColor BrowserAccountPageState::accountColor(bool dark) const
 {
     switch (m_service.type()) {
     case Type::Apple: return dark ? QColor(Qt::white) : QColor(Qt::black);
@@ -144,27 +144,27 @@ QColor BAPState::accountColor(bool dark) const
     return color;
 }
 
-void BAPState::setBusy(bool busy, const QString &provider)
+void BrowserAccountPageState::setBusy(bool busy, const QString &provider)
 {
     m_busy = busy;
     m_provider = provider;
     emit busyChanged();
 }
 
-void BAPState::syncNow()
+void BrowserAccountPageState::syncNow()
 {
     if (m_busy)
         return;
     setBusy(true);
-    QPointer<BAPState> self(this);
-    [[maybe_unused]] auto task = [](QPointer<BAPState> self, BrowserAccountService *service) -> QCoro::Task<> {
+    QPointer<BrowserAccountPageState> self(this);
+    [[maybe_unused]] auto task = [](QPointer<BrowserAccountPageState> self, BrowserAccountService *service) -> QCoro::Task<> {
         co_await syncNowTask(self, service);
         if (self)
             self->setBusy(false);
     }(self, &m_service);
 }
 
-void BAPState::switchTo(const QString &uid)
+void BrowserAccountPageState::switchTo(const QString &uid)
 {
     if (m_busy || uid == m_service.currentUid())
         return;
@@ -173,44 +173,44 @@ void BAPState::switchTo(const QString &uid)
     if (it == profiles.cend())
         return;
     setBusy(true);
-    QPointer<BAPState> self(this);
+    QPointer<BrowserAccountPageState> self(this);
     [[maybe_unused]] auto task = switchTask(self, &m_service, *it, [self](bool busy) {
         if (self)
             self->setBusy(busy);
     });
 }
 
-void BAPState::signOut() { [[maybe_unused]] auto task = signOutTask(&m_service); }
+void BrowserAccountPageState::signOut() { [[maybe_unused]] auto task = signOutTask(&m_service); }
 
-void BAPState::deleteAllData() { [[maybe_unused]] auto task = deleteTask(QPointer<BAPState>(this), &m_service); }
+void BrowserAccountPageState::deleteAllData() { [[maybe_unused]] auto task = deleteTask(QPointer<BrowserAccountPageState>(this), &m_service); }
 
-void BAPState::runSignIn(const QString &provider, bool isUpgrade)
+void BrowserAccountPageState::runSignIn(const QString &provider, bool isUpgrade)
 {
     if (m_busy)
         return;
     setBusy(true, provider);
-    QPointer<BAPState> self(this);
+    QPointer<BrowserAccountPageState> self(this);
     [[maybe_unused]] auto task = signInTask(self, &m_service, provider, isUpgrade, [self] {
         if (self)
             self->setBusy(false);
     });
 }
 
-void BAPState::signInGoogle(bool isUpgrade) { runSignIn(QStringLiteral("google"), isUpgrade); }
+void BrowserAccountPageState::signInGoogle(bool isUpgrade) { runSignIn(QStringLiteral("google"), isUpgrade); }
 
-void BAPState::signInApple(bool isUpgrade) { runSignIn(QStringLiteral("apple"), isUpgrade); }
+void BrowserAccountPageState::signInApple(bool isUpgrade) { runSignIn(QStringLiteral("apple"), isUpgrade); }
 
-void BAPState::setSyncToggle(const QString &prefKey, bool value)
+void BrowserAccountPageState::setSyncToggle(const QString &prefKey, bool value)
 {
     [[maybe_unused]] auto task = m_service.setSyncToggle(prefKey, value);
 }
 
-void BAPState::setUseAccountForWebSignIn(bool value)
+void BrowserAccountPageState::setUseAccountForWebSignIn(bool value)
 {
     [[maybe_unused]] auto task = m_service.setUseAccountForWebSignIn(value);
 }
 
-void BAPState::copyCode()
+void BrowserAccountPageState::copyCode()
 {
     const std::optional<QString> code = m_service.anonCode();
     if (!code)
