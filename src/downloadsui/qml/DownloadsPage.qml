@@ -5,7 +5,6 @@ import Corvane.Ui
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
-import Corvane.Navigation
 
 // The downloads screen. The main navigation pushes it; it asks its opener for the screens it
 // leads to (gallery, image viewer, browser page) through the *Requested signals.

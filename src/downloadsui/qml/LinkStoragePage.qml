@@ -7,7 +7,6 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
-import Corvane.Navigation
 
 // The saved links: stored links (and the chosen bookmarks) as cards in a list or a two-column
 // grid, with search, sort, the add and edit sheet and per-link actions. Its opener answers

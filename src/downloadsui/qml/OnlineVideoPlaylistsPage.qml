@@ -7,7 +7,6 @@ import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
 import Corvane.I18n
-import Corvane.Navigation
 
 // The online-video playlists: one card per playlist, expandable to its links; a link opens in the
 // browser, and links and playlists can be removed. It opens on the app's navigator and leaves it

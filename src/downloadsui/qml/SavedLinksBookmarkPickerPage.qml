@@ -6,7 +6,6 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
-import Corvane.Navigation
 
 // The choice of browser bookmarks shown among the saved links: a tick per bookmark, the count of
 // chosen URLs and Save, which stores the choice and closes the page with true. Leaving it any other

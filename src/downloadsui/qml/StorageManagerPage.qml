@@ -6,7 +6,6 @@ import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 import Corvane.Downloadsui
-import Corvane.Navigation
 
 // The storage manager: the browser's data in five categories, each with its size and a Clear, the
 // total, and the "Auto-clean on exit" switch.
