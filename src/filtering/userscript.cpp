@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 #include "settings/orderedjson.h"
-#include "uikit/pictureprovider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -270,19 +269,6 @@ std::optional<QString> findPathIgnoringCase(const QString &root, const QString &
         current += QLatin1Char('/') + *match;
     }
     return current;
-}
-
-QString UserScript::iconSource() const
-{
-    // One held icon per extension: a new icon of the same extension takes its place.
-    static QHash<QString, uikit::Picture> held;
-    if (!iconBase64 || iconBase64->isEmpty()) {
-        held.remove(id);
-        return {};
-    }
-    uikit::Picture picture = uikit::Picture::hold(QByteArray::fromBase64(iconBase64->toLatin1()));
-    held.insert(id, picture);
-    return picture.source();
 }
 
 } // namespace corvane::filtering
