@@ -10,6 +10,7 @@
 #include "desktop/desktopcommanddispatcher.h"
 #include "desktop/install.h"
 #include "host/acceleratorfilter.h"
+#include "settingsui/install.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -63,6 +64,8 @@ void AddressFocusTest::initTestCase()
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
     chrome::install(app::chromeNeighbours());
+    // The settings screens' routes, the private tab's explainer among them.
+    settingsui::install({.library = nullptr, .neighbours = app::settingsNeighbours()});
     desktop::install(app::desktopServices([] { return true; }, [](std::function<void()> callback) { callback(); }));
 }
 

@@ -487,6 +487,9 @@ void PageDownloadsTest::pillAddsThePageToTheChosenPlaylist()
     QVERIFY(clickItem(itemNamed(u"newPlaylistRow"_s)));
     QQuickItem *field = nullptr;
     QTRY_VERIFY((field = itemNamed(u"playlistNameField"_s)) != nullptr);
+    // The dialog empties its field once it has opened (after its opening transition): typing goes
+    // in from then on.
+    QTRY_VERIFY(field->hasActiveFocus());
     field->setProperty("text", u"  Cats  "_s);
     QSignalSpy notices(page(), &PlatformBrowserPageState::noticeRequested);
     QVERIFY(clickItem(itemNamed(u"saveName"_s)));
@@ -499,12 +502,16 @@ void PageDownloadsTest::pillAddsThePageToTheChosenPlaylist()
     QVERIFY(!cats.entries.first().yt);
     QCOMPARE(notices.last().first().toString(), i18n::BrowserExtraStrings::get(u"vid_lp_added_to_playlist_toast"_s));
 
-    // The same page into that playlist again: still one entry.
+    // The same page into that playlist again: still one entry (once the name dialog has gone, as the
+    // modal dialog takes every press while it closes).
+    QTRY_VERIFY(!field->isVisible());
     addFromPill();
     QVERIFY(clickItem(itemNamed(u"playlistRow_0"_s)));
     QTRY_COMPARE(notices.size(), 2);
     QCOMPARE(store.playlists().first().entries.size(), 1);
     QVERIFY(store.playlists().last().entries.isEmpty());
+    // The chooser has gone (it closes with a transition) before the next case looks for it.
+    QTRY_VERIFY(!itemNamed(u"newPlaylistRow"_s));
 
     // On a page with no web address the pill's error shows and no chooser opens.
     page()->navigation()->navigateCurrentTab(u"about:blank"_s);

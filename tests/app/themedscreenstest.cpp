@@ -11,6 +11,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "downloadsui/install.h"
 #include "downloadsui/pages.h"
 #include "media/install.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -23,6 +24,7 @@
 #include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
+#include "storage/screens.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
@@ -198,6 +200,9 @@ void ThemedScreensTest::initTestCase()
         });
     chrome::install(app::chromeNeighbours());
     settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
+    // The downloads screen and the gallery by the routes the program registers for them.
+    downloadsui::install({});
+    storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
     quickdl::install({.streams = &m_media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
     navigation::MainNavNeighbours neighbours = navigation::MainNavNeighbours::current();
