@@ -10,6 +10,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace corvane::filtering {
 
 namespace {
@@ -323,6 +325,13 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
         else
             kept.append(existing);
     }
+    // Ids are made of the install time: a second script installed within the same millisecond takes
+    // the next free one (two entries of one id were one script at the next start, the other lost).
+    const auto taken = [&kept](const QString &id) {
+        return std::any_of(kept.cbegin(), kept.cend(), [&id](const UserScript &e) { return e.id == id; });
+    };
+    for (qint64 stamp = platform::Clock::instance().now().toMSecsSinceEpoch(); taken(entry.id); ++stamp)
+        entry.id = QStringLiteral("script_%1").arg(stamp);
     kept.append(entry);
     replaceList(kept);
     for (const QString &id : std::as_const(replaced))

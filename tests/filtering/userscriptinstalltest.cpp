@@ -2,6 +2,7 @@
 // and the store's copy in the loopback cloud: push, removal, pull with stubs, and no cloud at all.
 #include "extensionfixture.h"
 
+#include "platform/clock.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace corvane;
 using namespace corvane::filteringtest;
@@ -122,6 +124,7 @@ private slots:
     void installFailsAndLeavesTheStore_data();
     void installFailsAndLeavesTheStore();
     void sameNameReplacesOnlyUserScripts();
+    void scriptsInstalledAtOneInstantKeepTheirOwnIds();
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
     void pullAnsweredAfterAWipeAddsNothing();
@@ -278,6 +281,26 @@ void UserScriptInstallTest::sameNameReplacesOnlyUserScripts()
     QCOMPARE(f.store->getInstallHistory().size(), history); // text installs record none
     QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromText(u"main();"_s))),
              u"File does not contain a ==UserScript== block."_s);
+}
+
+// Ids are made of the install time: two scripts installed within one millisecond are still two
+// scripts after the next start (the second once took the first's id and the start kept only one).
+void UserScriptInstallTest::scriptsInstalledAtOneInstantKeepTheirOwnIds()
+{
+    ExtensionFixture f;
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc()));
+    const InstallResult one = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("One"))));
+    const InstallResult two = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Two"))));
+    QVERIFY2(one.ok() && two.ok(), qPrintable(messageOf(one.ok() ? two : one)));
+    QVERIFY(one->id != two->id);
+    f.store->load();
+    QStringList names;
+    for (const UserScript &entry : f.store->scripts())
+        if (entry.id == one->id || entry.id == two->id)
+            names << entry.name;
+    names.sort();
+    QCOMPARE(names, (QStringList{u"One"_s, u"Two"_s}));
 }
 
 // Push writes one document per entry; a removal deletes its group's documents, and a script that
