@@ -4,6 +4,7 @@
 // the figures are its peak resident memory and the longest the main thread went without running
 // its event loop. The bound: the covers add at most 300 MB (the tag cache, the 500 small covers the
 // screens hold and the few reads in flight at once), and no block is longer than 50 ms.
+#include "../support/measure.h"
 #include "audio/audiometadataservice.h"
 #include "support/mediafixtures.h"
 
@@ -30,38 +31,6 @@ namespace {
 
 constexpr int kSongs = 500;
 constexpr qsizetype kCoverBytes = 4 * 1024 * 1024;
-
-// A photograph-sized JPEG of at least 4 MB: noise over a gradient, so it does not compress away.
-QByteArray bigCover()
-{
-    QRandomGenerator random(7);
-    for (int edge = 1600;; edge += 200) {
-        QImage image(edge, edge, QImage::Format_RGB32);
-        for (int y = 0; y < edge; ++y) {
-            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = 0; x < edge; ++x)
-                line[x] = qRgb((x * 255 / edge + int(random.bounded(96))) & 255, (y * 255 / edge + int(random.bounded(96))) & 255,
-                               int(random.bounded(256)));
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 95);
-        if (bytes.size() >= kCoverBytes)
-            return bytes;
-    }
-}
-
-qint64 peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // One library: 500 names for one song file (hard links, so 4 MB of disk serve 500 songs), all
 // asked for at once, every answer and its picture address kept.
@@ -105,7 +74,7 @@ int runLibrary(const QString &folder)
     qint64 kept = 0;
     for (const QString &source : std::as_const(sources))
         kept += source.size() * 2;
-    std::printf("%d %lld %lld %lld %lld %d\n", int(sources.size()), peakResidentKb(), longestBlockMs, qint64(wall.elapsed()),
+    std::printf("%d %lld %lld %lld %lld %d\n", int(sources.size()), bench::peakResidentKb(), longestBlockMs, qint64(wall.elapsed()),
                 kept / 1024, int(service.cachedCoverBytes() / 1024));
     return 0;
 }
@@ -123,7 +92,7 @@ int main(int argc, char **argv)
     const QString tone = dir.filePath(QStringLiteral("tone.mp3"));
     if (!testsupport::makeTone(tone, 6.0))
         return 1;
-    const QByteArray cover = bigCover();
+    const QByteArray cover = bench::noisyJpeg(kCoverBytes);
     for (const bool withCovers : {false, true}) {
         const QString folder = dir.filePath(withCovers ? QStringLiteral("covers") : QStringLiteral("plain"));
         QDir().mkpath(folder);

@@ -5,6 +5,7 @@
 //   passwordfiles            all the files, one row each
 //   passwordfiles <kind>     one file (what the rows run)
 
+#include "../support/measure.h"
 #include "accounts/passwordfiles.h"
 
 #include <QCoreApplication>
@@ -22,18 +23,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kFileBytes = 64 * 1024 * 1024;
-
-// The process's peak resident memory so far, in KiB.
-qint64 peakKib()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // A file of one kind, filled up to the cap with its repeated piece.
 void writeFile(const QString &path, const QByteArray &head, const QByteArray &piece)
@@ -83,14 +72,14 @@ QList<Kind> kinds()
 
 int readOne(const QString &path)
 {
-    const qint64 before = peakKib();
+    const qint64 before = corvane::bench::peakResidentKb();
     QElapsedTimer timer;
     timer.start();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 2;
     const PasswordFiles::Parsed parsed = PasswordFiles::readPasswordFile(file);
-    const qint64 after = peakKib();
+    const qint64 after = corvane::bench::peakResidentKb();
     const QString outcome = parsed.ok() ? u"%1 logins"_s.arg(parsed.value().size()) : parsed.error().message;
     std::printf("%lld\t%.2f\t%s\n", (after - before) / 1024, timer.elapsed() / 1000.0, qPrintable(outcome));
     return 0;

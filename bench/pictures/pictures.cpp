@@ -7,6 +7,7 @@
 // main thread, which decodes nothing, is never blocked 50 ms. What the tiles hold is what the
 // artwork service keeps of each answer: the small copy it makes where the picture enters (timed
 // here apart, the service makes it off the UI thread), not the 4 MB as it came.
+#include "../support/measure.h"
 #include "audio/audiometadataservice.h"
 #include "uikit/pictureprovider.h"
 
@@ -32,27 +33,6 @@ constexpr int kTiles = 500;
 constexpr int kAtOnce = 20;
 constexpr qsizetype kPictureBytes = 4 * 1024 * 1024;
 
-// A photograph-sized JPEG of at least 4 MB: noise over a gradient, so it does not compress away.
-QByteArray bigPicture()
-{
-    QRandomGenerator random(7);
-    for (int edge = 1600;; edge += 200) {
-        QImage image(edge, edge, QImage::Format_RGB32);
-        for (int y = 0; y < edge; ++y) {
-            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = 0; x < edge; ++x)
-                line[x] = qRgb((x * 255 / edge + int(random.bounded(96))) & 255, (y * 255 / edge + int(random.bounded(96))) & 255,
-                               int(random.bounded(256)));
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 95);
-        if (bytes.size() >= kPictureBytes)
-            return bytes;
-    }
-}
-
 // The same picture as another file: a comment segment after its start names the tile.
 QByteArray variant(const QByteArray &jpeg, int tile)
 {
@@ -63,24 +43,13 @@ QByteArray variant(const QByteArray &jpeg, int tile)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-qint64 peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QByteArray picture = bigPicture();
+    const QByteArray picture = bench::noisyJpeg(kPictureBytes);
     std::vector<uikit::Picture> tiles;
     qint64 heldBytes = 0;
     QElapsedTimer shrinking;
@@ -90,7 +59,7 @@ int main(int argc, char **argv)
         heldBytes += tiles.back().bytes().size();
     }
     const qint64 shrinkMs = shrinking.elapsed();
-    const qint64 beforeKb = peakResidentKb();
+    const qint64 beforeKb = bench::peakResidentKb();
 
     // The main thread's longest gap between two turns of its loop, while the tiles load.
     QElapsedTimer sinceTurn;
@@ -129,7 +98,7 @@ int main(int argc, char **argv)
     beat.start();
     QTimer::singleShot(0, &app, askMore);
     app.exec();
-    const qint64 afterKb = peakResidentKb();
+    const qint64 afterKb = bench::peakResidentKb();
     std::printf("tiles: %d of %d pictures of %.1f MB each shown at 96 px in %lld ms\n", shown, kTiles,
                 double(picture.size()) / (1024.0 * 1024.0), qint64(total.elapsed()));
     std::printf("small copies made where the pictures enter: %lld ms for %d (%.1f ms each, off the UI thread in the program)\n",
