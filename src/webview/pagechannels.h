@@ -35,6 +35,9 @@ inline const QString WorldMail = QStringLiteral("CorvaneWorldMail");
 // The longest message a page or an own world may post, in characters; a longer one is dropped
 // whichever way it came.
 inline constexpr qsizetype kMaxMessageChars = 1024 * 1024;
+// The most an own world's outbox holds between two collections, in characters of all its
+// messages; what is posted past it is dropped, as past its 500 messages.
+inline constexpr qsizetype kMaxOutboxChars = 4 * kMaxMessageChars;
 
 QStringList all();
 // The channels a script of an own world gets: the user-script and extension bridges.

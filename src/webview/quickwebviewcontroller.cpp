@@ -70,14 +70,16 @@ QString worldOutboxScript(const QString &secret)
     return QStringLiteral(
                "(function(){var W=window;if(W.__cvWorldOutbox)return;\n"
                "var define=Object.defineProperty,freeze=Object.freeze,toText=String,doc=document,E=Event,key=%2;\n"
-               "var queue=[],size=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
-               "define(W,'__cvWorldOutbox',{value:function(k){if(k!==key)return [];var out=queue;queue=[];size=0;return out;},"
+               "var queue=[],size=0,chars=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
+               "define(W,'__cvWorldOutbox',{value:function(k){if(k!==key)return [];var out=queue;queue=[];size=0;chars=0;return out;},"
                "writable:false,configurable:false});\n"
                "var names=%1;names.forEach(function(name){\n"
-               "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;var t=toText(m);if(t.length>%3)return;"
+               "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;var t=toText(m);"
+               "if(t.length>%3||chars+t.length>%4)return;chars+=t.length;"
                "queue[size++]=[name,t];try{dispatch(doc,new E('__cvworldmail'));}catch(e){}}}),"
                "writable:false,configurable:false,enumerable:true});});})();\n")
-        .arg(names, u'"' + secret + u'"', QString::number(PageChannels::kMaxMessageChars));
+        .arg(names, u'"' + secret + u'"', QString::number(PageChannels::kMaxMessageChars),
+             QString::number(PageChannels::kMaxOutboxChars));
 }
 
 QString freshSecret()
