@@ -1,6 +1,7 @@
 #include "assistant/osselbrainservice.h"
 
 #include "assistant/logging.h"
+#include "assistant/osselanswers.h"
 #include "assistant/osselintentrouter.h"
 #include "assistant/osselpagecontext.h"
 #include "platform/cappedfetch.h"
@@ -21,9 +22,6 @@ namespace corvane::assistant {
 namespace {
 
 constexpr int kServiceLimitMs = 12000;
-// The most of any answer that is read: a reader page's text, an encyclopedia summary, an instant
-// answer. Past it the answer is no answer.
-constexpr qint64 kMaxAnswerBytes = 2 * 1024 * 1024;
 constexpr int kTranslationLimitMs = 6000;
 
 const QByteArray kUserAgent = "Corvane/1.0 (https://corvane.app; contact=support@corvane.app)";
@@ -181,7 +179,7 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [token]() mutable {
         token.cancel(u"Timed out"_s);
     });
-    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, answers::kMaxAnswerBytes);
     const platform::CappedFetch fetched = co_await std::move(fetching);
     timer.cancel();
     const platform::HttpResult &result = fetched.result;
@@ -196,10 +194,7 @@ QCoro::Task<std::optional<QJsonObject>> OsselBrainService::duckDuckGo(QString qu
     const auto body = co_await get(url, platform::HttpHeaders(), kServiceLimitMs);
     if (!body)
         co_return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*body);
-    if (!doc.isObject())
-        co_return std::nullopt;
-    co_return doc.object();
+    co_return answers::instantAnswer(*body);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString title, QString language)
@@ -213,17 +208,7 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString 
     const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
     if (!body)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
-    const QString extract = o.value(u"extract").toString().trimmed();
-    if (extract.isEmpty())
-        co_return std::nullopt;
-    const QString name = o.value(u"title").toString().trimmed();
-    const QString page =
-        o.value(u"content_urls").toObject().value(u"desktop").toObject().value(u"page").toString().trimmed();
-    QString out = u"**"_s + (name.isEmpty() ? t : name) + u"** — "_s + extract;
-    if (!page.isEmpty())
-        out += u"\n\nMore: "_s + page;
-    co_return out;
+    co_return answers::encyclopediaSummary(*body, t);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString question, QString language)
@@ -236,13 +221,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString q
     const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
     if (!body)
         co_return std::nullopt;
-    const QJsonArray list = QJsonDocument::fromJson(*body).array();
-    if (list.size() < 2 || !list.at(1).isArray() || list.at(1).toArray().isEmpty())
+    const std::optional<QString> title = answers::encyclopediaFirstTitle(*body);
+    if (!title)
         co_return std::nullopt;
-    const QString title = list.at(1).toArray().at(0).toString().trimmed();
-    if (title.isEmpty())
-        co_return std::nullopt;
-    co_return co_await wikipediaSummary(title, language);
+    co_return co_await wikipediaSummary(*title, language);
 }
 
 QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext context)
@@ -252,32 +234,12 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
         co_return t(context, u"ossel_ask_anything"_s, u"Ask me anything."_s);
     const QString language = langOf(context);
     if (const auto o = co_await duckDuckGo(q, language, false)) {
-        const QString abstract = o->value(u"AbstractText").toString().trimmed();
-        const QString source = o->value(u"AbstractSource").toString().trimmed();
-        const QString url = o->value(u"AbstractURL").toString().trimmed();
-        const QString definition = o->value(u"Definition").toString().trimmed();
-        if (!abstract.isEmpty()) {
-            QString out = abstract;
-            if (!source.isEmpty()) {
-                out += u"\n\nSource: "_s + source;
-                if (!url.isEmpty())
-                    out += u" — "_s + url;
-            }
-            co_return out;
-        }
-        if (!definition.isEmpty())
-            co_return definition;
+        if (std::optional<QString> found = answers::instantAbstract(*o))
+            co_return *found;
     }
     if (const auto o = co_await duckDuckGo(q, language, true)) {
         // The related topics, at most three, under their header.
-        QStringList items;
-        for (const QJsonValue &v : o->value(u"RelatedTopics").toArray()) {
-            const QString text = v.toObject().value(u"Text").toString().trimmed();
-            if (v.isObject() && !text.isEmpty())
-                items.append(u"• "_s + text);
-            if (items.size() == 3)
-                break;
-        }
+        const QStringList items = answers::relatedTopics(*o);
         if (!items.isEmpty())
             co_return t(context, u"ossel_heres_what_i_found"_s, u"Here's what I found:"_s) + u"\n\n"_s + items.join(u'\n');
     }
@@ -490,21 +452,7 @@ QCoro::Task<std::optional<QString>> OsselBrainService::translateLine(QString tex
     const auto body = co_await get(url, acceptJson(), kTranslationLimitMs);
     if (!body)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
-    if (o.contains(u"responseStatus")) {
-        const QJsonValue status = o.value(u"responseStatus");
-        const QString read = status.isDouble() ? QString::number(status.toInt()) : status.toString();
-        if (read != u"200"_s)
-            co_return std::nullopt;
-    }
-    const QJsonValue translated = o.value(u"responseData").toObject().value(u"translatedText");
-    if (!o.value(u"responseData").isObject() || !translated.isString())
-        co_return std::nullopt;
-    QString out = translated.toString().trimmed();
-    if (out.isEmpty())
-        co_return std::nullopt;
-    out.replace(u"&#39;"_s, u"'"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
-    co_return out;
+    co_return answers::translatedLine(*body);
 }
 
 bool OsselBrainService::isNoQuickAnswer(const QString &text, const OptionalContext &context)
