@@ -1,10 +1,12 @@
 #include "platform/clouddocs.h"
 
+#include "platform/cappedfetch.h"
 #include "platform/checkednumbers.h"
 #include "platform/cloudauth.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/deadline.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/logging.h"
 #include "platform/servicehosts.h"
 
@@ -382,7 +384,14 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
             request.headers.append({QByteArray("Authorization"), "Bearer " + token->toUtf8()});
             if (!body.isEmpty())
                 request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-            const HttpResult result = co_await self->m_http.fetch(std::move(request));
+            // Read under the cap as it arrives; a longer reply is cut off, not held whole.
+            auto fetching = fetchCapped(self->m_http, std::move(request), kReplyLimit);
+            const CappedFetch fetched = co_await std::move(fetching);
+            if (fetched.tooLarge) {
+                reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
+                co_return reply;
+            }
+            const HttpResult &result = fetched.result;
             if (!result) {
                 const bool timedOut = result.error().code == HttpError::Code::Cancelled;
                 reply.error = CloudDocsError{timedOut ? str("DEADLINE_EXCEEDED") : str("UNAVAILABLE"),
@@ -390,11 +399,18 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
                 co_return reply;
             }
             reply.status = result->status;
-            if (result->body.size() > kReplyLimit) {
+            auto reading = readJsonOffThread(result->body, kReplyLimit, cancel);
+            const JsonRead read = co_await std::move(reading);
+            if (read.tooLarge()) {
                 reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
                 co_return reply;
             }
-            reply.json = QJsonDocument::fromJson(result->body);
+            // Past its time limit while being read: the caller has its answer already, this one is dropped.
+            if (read.stopped()) {
+                reply.error = CloudDocsError{str("DEADLINE_EXCEEDED"), str("The reply came too late.")};
+                co_return reply;
+            }
+            reply.json = read.document;
             // An id token the store no longer takes is refreshed once.
             if (result->status == 401 && attempt == 0)
                 continue;
