@@ -1,6 +1,7 @@
 #include "extensions/extensioncatalogservice.h"
 
 #include "filtering/boundedfetch.h"
+#include "platform/offthreadread.h"
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
 #include "platform/servicehosts.h"
@@ -274,25 +275,36 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
         co_return reply.error().message;
     if (reply->status != 200)
         co_return QStringLiteral("Firefox Add-ons returned HTTP %1.").arg(reply->status);
-    const platform::Result<JsonNode, QString> body = JsonNode::parse(reply->body);
+    // Up to the reply cap of outside JSON: read on a worker, dropped when the catalog closes meanwhile.
+    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readFirefoxAnswer(body); });
+    std::optional<SearchResult> answer = co_await std::move(reading);
+    if (!answer)
+        co_return QStringLiteral("The catalog is closed.");
+    SearchResult items = std::move(*answer);
+    co_return items;
+}
+
+ExtensionCatalogService::SearchResult ExtensionCatalogService::readFirefoxAnswer(const QByteArray &reply)
+{
+    const platform::Result<JsonNode, QString> body = JsonNode::parse(reply);
     if (!body.ok())
-        co_return body.error();
+        return body.error();
     QList<ExtensionCatalogItem> items;
     const JsonNode *results = body->type == JsonNode::Type::Object ? body->member(QStringLiteral("results")) : nullptr;
     if (!results || results->type != JsonNode::Type::Array)
-        co_return items;
+        return items;
     for (const JsonNode &addon : results->items) {
         if (addon.type != JsonNode::Type::Object)
             continue;
         const auto item = fromAmo(addon);
         if (!item.ok())
-            co_return item.error();
+            return item.error();
         if (*item)
             items.append(**item);
         if (items.size() == firefoxPageSize)
             break;
     }
-    co_return items;
+    return items;
 }
 
 platform::Result<std::optional<ExtensionCatalogItem>, QString> ExtensionCatalogService::fromAmo(const JsonNode &addon)
@@ -393,11 +405,22 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
         co_return reply.error().message;
     if (reply->status != 200)
         co_return QStringLiteral("Chrome Web Store returned HTTP %1.").arg(reply->status);
-    const QString html = QString::fromUtf8(reply->body);
+    // Up to the reply cap of outside markup: read on a worker, dropped when the catalog closes meanwhile.
+    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readChromeAnswer(body); });
+    std::optional<SearchResult> answer = co_await std::move(reading);
+    if (!answer)
+        co_return QStringLiteral("The catalog is closed.");
+    SearchResult items = std::move(*answer);
+    co_return items;
+}
+
+ExtensionCatalogService::SearchResult ExtensionCatalogService::readChromeAnswer(const QByteArray &reply)
+{
+    const QString html = QString::fromUtf8(reply);
     QList<ExtensionCatalogItem> items = parseChromeStoreHtml(html);
     if (items.isEmpty() && html.contains(QLatin1StringView("/unsupported")))
-        co_return QStringLiteral("Chrome Web Store did not return a supported catalog page.");
-    co_return items;
+        return QStringLiteral("Chrome Web Store did not return a supported catalog page.");
+    return items;
 }
 
 QList<ExtensionCatalogItem> ExtensionCatalogService::parseChromeStoreHtml(const QString &html)
