@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/hostnames.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/securestore.h"
 
 #include <QJsonArray>
@@ -210,10 +211,12 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         if (line.isEmpty())
             close();
         else if (line.startsWith(u"data:"_s)) {
-            QString rest = line.mid(5);
-            while (!rest.isEmpty() && rest.front().isSpace())
-                rest.remove(0, 1);
-            data.append(rest);
+            // The spaces after the field name are skipped in one pass (taking them off one at a time
+            // went over the rest of the line each time).
+            qsizetype start = 5;
+            while (start < line.size() && line.at(start).isSpace())
+                ++start;
+            data.append(line.mid(start));
         }
     }
     close();
@@ -269,13 +272,14 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     });
     auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
     const platform::CappedFetch capped = co_await std::move(fetching);
-    timer.cancel();
     const platform::HttpResult &result = capped.result;
     if (capped.tooLarge) {
+        timer.cancel();
         out.message = u"The answer is larger than %1 MiB"_s.arg(kMaxAnswerBytes >> 20);
         co_return out;
     }
     if (!result.ok()) {
+        timer.cancel();
         out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
                 || result.error().code == platform::HttpError::Code::IdleTimeout
             ? u"Timed out after 20 s"_s
@@ -288,7 +292,19 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         if (!session.isEmpty())
             m_sessions.insert(server.id, QString::fromUtf8(session));
     }
-    co_return answerOf(response, id, server, sentSession);
+    // Up to the answer cap of a server's JSON or event stream: read on a worker, under the exchange's
+    // time limit (an exchange whose time runs out meanwhile gets nothing of the answer).
+    auto reading = platform::readOffThread(token, [response, id, server, sentSession] {
+        return answerOf(response, id, server, sentSession);
+    });
+    std::optional<RpcResponse> answer = co_await std::move(reading);
+    timer.cancel();
+    if (!answer) {
+        out.message = u"Timed out after 20 s"_s;
+        co_return out;
+    }
+    RpcResponse read = std::move(*answer);
+    co_return read;
 }
 
 // A 2xx answer's envelope: its result, or its error's message and code.

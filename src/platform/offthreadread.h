@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -12,6 +14,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -25,23 +28,48 @@ std::function<void()> offThreadReadWatch();
 
 // Runs a reader of outside input (a service's answer, a store page, a stored record) on the thread
 // pool, never on the caller's thread, and hands back what it returns. stop is its owner's: cancelled
-// before the read starts or while it runs, nothing is handed back (nullopt) and what the reader built
-// goes with the worker's result. The caller checks its size cap before it asks.
+// before the read starts or while it runs, nothing is handed back (nullopt) at once, without waiting
+// for the worker, and what the reader built is dropped when it ends. The caller checks its size cap
+// before it asks.
 template <typename F>
 QCoro::Task<std::optional<std::invoke_result_t<F>>> readOffThread(CancelToken stop, F fn)
 {
     using Value = std::invoke_result_t<F>;
     if (stop.isCancelled())
         co_return std::nullopt;
+    struct Race {
+        QPromise<void> done;
+        std::optional<Value> value;
+        bool over = false;
+    };
+    auto race = std::make_shared<Race>();
+    race->done.start();
+    QFuture<void> waiting = race->done.future();
+    // Whichever comes first ends the wait; the other finds it over. Both go with this frame.
+    const std::unique_ptr<QObject> context = std::make_unique<QObject>();
     QFuture<Value> reading = QtConcurrent::run([fn = std::move(fn), watch = detail::offThreadReadWatch()]() mutable -> Value {
         if (watch)
             watch();
         return fn();
     });
-    Value value = co_await reading;
-    if (stop.isCancelled())
-        co_return std::nullopt;
-    co_return std::optional<Value>(std::move(value));
+    reading.then(context.get(), [race](Value value) {
+        if (race->over)
+            return;
+        race->over = true;
+        race->value = std::move(value);
+        race->done.finish();
+    });
+    stop.onCancelled(context.get(), [race](const QString &) {
+        if (race->over)
+            return;
+        race->over = true;
+        race->done.finish();
+    });
+    co_await waiting;
+    std::optional<Value> value;
+    if (!stop.isCancelled())
+        value = std::move(race->value);
+    co_return value;
 }
 
 // An outside answer's JSON as readJsonOffThread left it.
