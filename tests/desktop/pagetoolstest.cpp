@@ -15,6 +15,7 @@
 #include "platform/servicehosts.h"
 #include "support/quickitems.h"
 #include "platform/messagebarhost.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -28,8 +29,11 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -66,6 +70,7 @@ private slots:
     void decodes();
     void oversizedAnswerIsCut_data();
     void oversizedAnswerIsCut();
+    void answerIsReadOffTheCallersThread();
     void sheetKeepsRecentsAndRunsOneAtATime();
     void sheetStaysOpenWhenTranslatorIsDown();
     void translateActionOpensTheSheetOnlyForAPage();
@@ -336,6 +341,50 @@ void PageToolsTest::oversizedAnswerIsCut()
     QTRY_COMPARE(hostileServer.openConnections(), 0);
     if (hostile.gate)
         QVERIFY(!hostile.gate->isOpen());
+}
+
+// The service's answer is read on a worker: held there, the caller's thread goes on with its events
+// and the piece has not ended; let go, it reads as it would on its own (an answer under the cap but
+// hostile: 3 MiB of escapes to undo). An owner that stops while its answer is read gets nothing at once.
+void PageToolsTest::answerIsReadOffTheCallersThread()
+{
+    testsupport::ScriptedHttpServer hostileServer;
+    QVERIFY(hostileServer.listen());
+    QByteArray escapes;
+    for (int i = 0; i < 150000; ++i)
+        escapes += "&amp;lt;&#39;&quot; ";
+    const QByteArray body = R"({"responseStatus":200,"responseData":{"translatedText":")" + escapes + "\"}}";
+    const QByteArray type = "application/json; charset=utf-8";
+    hostileServer.serve("/get", ScriptedResponse::ok(body, type));
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), hostileServer.url("/"));
+    const auto restore = qScopeGuard([this] {
+        platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+    });
+    const std::optional<QString> alone = PageTranslationService::readAnswer(type, body);
+    QVERIFY(alone && alone->startsWith(u"<'\" <"_s));
+    PageTranslationService service;
+
+    testsupport::HeldReads held;
+    std::optional<std::optional<QString>> outcome;
+    auto task = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!outcome);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, alone);
+
+    testsupport::HeldReads again;
+    platform::CancelToken stop;
+    outcome.reset();
+    auto stopped = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s, stop).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(again.started(), 1);
+    stop.cancel();
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, std::nullopt);
 }
 
 void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
