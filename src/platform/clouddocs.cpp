@@ -443,10 +443,14 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
         co_return *reply.error;
     if (reply.status == 404)
         co_return std::optional<QJsonObject>();
-    CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(reply.json.object().value(str("fields")).toObject());
-    if (!data)
-        co_return data.error();
-    co_return std::optional<QJsonObject>(std::move(data).value());
+    // The typed fields are walked on a worker too: a reply of 16 MiB takes as long again as its parse.
+    auto decoding = readOffThread(CancelToken(), [fields = reply.json.object().value(str("fields")).toObject()] {
+        return CloudValues::decodeFields(fields);
+    });
+    std::optional<CloudDocsResult<QJsonObject>> data = co_await std::move(decoding);
+    if (!*data)
+        co_return data->error();
+    co_return std::optional<QJsonObject>(std::move(*data).value());
 }
 
 QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes, int timeoutMs)
@@ -518,19 +522,25 @@ QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::queryCollection(QSt
         co_return *reply.error;
     if (!reply.json.isArray())
         co_return CloudDocsError{str("INTERNAL"), str("The query reply is not a list.")};
-    QList<CloudDoc> docs;
-    for (const QJsonValue &item : reply.json.array()) {
-        const QJsonObject document = item.toObject().value(str("document")).toObject();
-        if (document.isEmpty())
-            continue; // the service sends a bare read time when nothing matched
-        const QString name = document.value(str("name")).toString();
-        // One unreadable document fails the listing: dropping it would read as a deletion.
-        CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
-        if (!data)
-            co_return data.error();
-        docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});
-    }
-    co_return docs;
+    // The documents' typed fields are walked on a worker, as the reply was parsed.
+    auto decoding = readOffThread(CancelToken(), [list = reply.json.array()]() -> CloudDocsResult<QList<CloudDoc>> {
+        QList<CloudDoc> docs;
+        for (const QJsonValue &item : list) {
+            const QJsonObject document = item.toObject().value(str("document")).toObject();
+            if (document.isEmpty())
+                continue; // the service sends a bare read time when nothing matched
+            const QString name = document.value(str("name")).toString();
+            // One unreadable document fails the listing: dropping it would read as a deletion.
+            CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
+            if (!data)
+                return data.error();
+            docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});
+        }
+        return docs;
+    });
+    std::optional<CloudDocsResult<QList<CloudDoc>>> docs = co_await std::move(decoding);
+    CloudDocsResult<QList<CloudDoc>> out = std::move(*docs);
+    co_return out;
 }
 
 } // namespace corvane::platform

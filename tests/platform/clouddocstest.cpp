@@ -283,8 +283,9 @@ private slots:
         QCOMPARE(result.error().code, QStringLiteral("DEADLINE_EXCEEDED"));
     }
 
-    // A reply is read on a worker: held there, the caller's thread goes on with its events (a timer
-    // fires) and nothing is handed back; let go, the document comes whole as it was stored.
+    // A reply is parsed and its typed fields walked on a worker: held there, the caller's thread goes
+    // on with its events (a timer fires) and nothing is handed back; let go, the document comes whole
+    // as it was stored.
     void replyIsReadOffTheCallersThread()
     {
         const QString uid = signIn();
@@ -312,6 +313,8 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(result && result->has_value());
         QCOMPARE(**result, stored);
+        // The typed fields were walked on the worker too, after the parse.
+        QCOMPARE(held.started(), 2);
     }
 
     // A reply past the cap is refused with its reason and never parsed; one whose time runs out
