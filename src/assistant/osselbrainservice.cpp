@@ -7,6 +7,7 @@
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/servicehosts.h"
 
 #include <QJsonArray>
@@ -190,16 +191,36 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     co_return result->body;
 }
 
+QCoro::Task<std::optional<QJsonDocument>> OsselBrainService::getJson(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                                                                     int limitMs)
+{
+    // The same whole-request limit holds the read of the answer: one still being read when it runs
+    // out gives nothing.
+    platform::CancelToken late;
+    platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [late]() mutable {
+        late.cancel(u"Timed out"_s);
+    });
+    auto fetching = get(url, headers, limitMs);
+    const std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!body) {
+        timer.cancel();
+        co_return std::nullopt;
+    }
+    auto reading = platform::readJsonOffThread(*body, kMaxAnswerBytes, late);
+    const platform::JsonRead read = co_await std::move(reading);
+    timer.cancel();
+    if (!read.read())
+        co_return std::nullopt;
+    co_return read.document;
+}
+
 QCoro::Task<std::optional<QJsonObject>> OsselBrainService::duckDuckGo(QString question, QString language, bool related)
 {
     const QUrl url = instantAnswerUrl(question, ddgRegion(language), related);
-    const auto body = co_await get(url, platform::HttpHeaders(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, platform::HttpHeaders(), kServiceLimitMs);
+    if (!doc || !doc->isObject())
         co_return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*body);
-    if (!doc.isObject())
-        co_return std::nullopt;
-    co_return doc.object();
+    co_return doc->object();
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString title, QString language)
@@ -210,10 +231,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString 
     const QString service = ensureEdition(wikipediaSubdomain(language));
     QUrl url = platform::ServiceHosts::instance().url(service, u"/api/rest_v1/page/summary/"_s);
     url.setPath(url.path(QUrl::FullyEncoded) + enc(t), QUrl::TolerantMode);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
+    const QJsonObject o = doc->object();
     const QString extract = o.value(u"extract").toString().trimmed();
     if (extract.isEmpty())
         co_return std::nullopt;
@@ -233,10 +254,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString q
     if (q.isEmpty())
         co_return std::nullopt;
     const QUrl url = encyclopediaSearchUrl(ensureEdition(wikipediaSubdomain(language)), q);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonArray list = QJsonDocument::fromJson(*body).array();
+    const QJsonArray list = doc->array();
     if (list.size() < 2 || !list.at(1).isArray() || list.at(1).toArray().isEmpty())
         co_return std::nullopt;
     const QString title = list.at(1).toArray().at(0).toString().trimmed();
@@ -487,10 +508,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::translateLine(QString tex
     if (text.isEmpty())
         co_return text;
     const QUrl url = translationUrl(text, language);
-    const auto body = co_await get(url, acceptJson(), kTranslationLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kTranslationLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
+    const QJsonObject o = doc->object();
     if (o.contains(u"responseStatus")) {
         const QJsonValue status = o.value(u"responseStatus");
         const QString read = status.isDouble() ? QString::number(status.toInt()) : status.toString();

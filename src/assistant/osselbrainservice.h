@@ -45,6 +45,8 @@ public:
 
 private:
     QCoro::Task<std::optional<QByteArray>> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);
+    // A JSON answer, read on a worker under the request's limit; none when it fails or is not JSON.
+    QCoro::Task<std::optional<QJsonDocument>> getJson(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);
     QCoro::Task<std::optional<QJsonObject>> duckDuckGo(QString question, QString language, bool related);
     QCoro::Task<std::optional<QString>> wikipediaSummary(QString title, QString language);
     QCoro::Task<std::optional<QString>> wikipediaSearch(QString question, QString language);
