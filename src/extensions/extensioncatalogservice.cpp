@@ -21,15 +21,21 @@ using filtering::UserScriptService;
 namespace {
 
 constexpr int kMaxDepth = 256;
+// A store's page of 30 add-ons holds some thousands of values; each read one costs about a hundred
+// bytes, so a reply of a few MiB of empty arrays would take hundreds of MiB.
+constexpr int kMaxValues = 500'000;
 
 // A reader for text QJsonDocument has already accepted: it only has to keep member order.
 class OrderedReader {
 public:
     explicit OrderedReader(const QString &text) : m_text(text) {}
+    bool tooManyValues() const { return m_values > kMaxValues; }
 
     bool value(JsonNode &out, int depth = 0)
     {
         if (depth > kMaxDepth)
+            return false;
+        if (++m_values > kMaxValues)
             return false;
         skip();
         if (m_pos >= m_text.size())
@@ -167,6 +173,7 @@ private:
 
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_values = 0;
 };
 
 QString numberText(double n)
@@ -224,7 +231,8 @@ platform::Result<JsonNode, QString> JsonNode::parse(const QByteArray &json)
     JsonNode root;
     OrderedReader reader(text);
     if (!reader.value(root))
-        return QStringLiteral("FormatException: the reply nests too deeply");
+        return reader.tooManyValues() ? QStringLiteral("FormatException: the reply holds too many values")
+                                      : QStringLiteral("FormatException: the reply nests too deeply");
     return root;
 }
 

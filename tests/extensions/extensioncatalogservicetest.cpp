@@ -239,6 +239,10 @@ void ExtensionCatalogServiceTest::firefoxSearch()
     QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"Firefox Add-ons returned HTTP 503."_s);
     QVERIFY(!testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).ok());
     QVERIFY(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s))->isEmpty());
+    // Well under the size cap, but more values than any page of add-ons holds: refused, not built.
+    s.server.enqueue("/api/v5/addons/search/",
+                     ScriptedResponse::ok(R"({"results": [)" + QByteArray("[],").repeated(500000) + "[]]}", "application/json"));
+    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"FormatException: the reply holds too many values"_s);
 }
 
 namespace {
