@@ -19,6 +19,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
+#include "navigation/searchsuggestions.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
@@ -307,7 +308,8 @@ QString cloudReply(int units)
     return QStringLiteral(R"({"name":"d","fields":{"history":{"arrayValue":{"values":[)") + values + QStringLiteral("]}}}}");
 }
 
-void readCloudReply(const QString &input)
+// A JSON answer read whole by Qt's reader (the cloud store's and the assistant's services').
+void readJsonAnswer(const QString &input)
 {
     (void)QJsonDocument::fromJson(input.toUtf8());
 }
@@ -460,7 +462,7 @@ int main(int argc, char **argv)
         // Service answers the program reads on workers (readOffThread), each under its cap: the cloud
         // document store (16 MiB; its typed fields walked on the worker after the parse),
         // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
-        {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudReply, true},
+        {"cloud: reply of N typed entries", 10'000, cloudReply, readJsonAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
@@ -470,6 +472,16 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
+        // The assistant's instant answers (2 MiB) and the search suggestions (512 KiB), on workers.
+        {"assistant: instant answer of N topics", 10'000,
+         [](int units) {
+             return QStringLiteral(R"({"AbstractText":"a","RelatedTopics":[)")
+                 + repeated(QStringLiteral(R"({"Text":"t","FirstURL":"https://a.test/"},)"), units) + QStringLiteral("{}]}");
+         },
+         readJsonAnswer, true},
+        {"suggestions: reply of N suggestions", 4'000,
+         [](int units) { return QStringLiteral(R"(["q",[)") + repeated(QStringLiteral(R"("suggestion",)"), units) + QStringLiteral(R"("x"]])"); },
+         [](const QString &input) { (void)corvane::navigation::SearchSuggestions::parseReply(input.toUtf8()); }, true},
         {"translation: answer of N escapes", 12'000, translationAnswer,
          [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
          true},
