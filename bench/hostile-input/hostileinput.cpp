@@ -470,6 +470,9 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readChromeAnswer(input.toUtf8()); }, true},
         {"tools: stream line of N spaces", 500'000, toolStream,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+        {"tools: stream of N line breaks", 500'000,
+         [](int units) { return QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n"); },
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
         // The assistant's instant answers (2 MiB) and the search suggestions (512 KiB), on workers.

@@ -12,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -204,19 +203,28 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         else if (!chosen && answers(o))
             chosen = o;
     };
-    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
-    for (QString line : QString::fromUtf8(body).split(breaks)) {
+    // Lines are taken one at a time, as views of the text (a list of every line first cost a string
+    // apiece: 8 MiB of line breaks made 8 million of them). A line ends at CR LF, CR or LF.
+    const QString text = QString::fromUtf8(body);
+    const QStringView all(text);
+    qsizetype at = 0;
+    while (at <= all.size()) {
+        qsizetype end = at;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        QStringView line = all.mid(at, end - at);
+        at = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.isEmpty())
             close();
-        else if (line.startsWith(u"data:"_s)) {
+        else if (line.startsWith(u"data:")) {
             // The spaces after the field name are skipped in one pass (taking them off one at a time
             // went over the rest of the line each time).
             qsizetype start = 5;
             while (start < line.size() && line.at(start).isSpace())
                 ++start;
-            data.append(line.mid(start));
+            data.append(line.mid(start).toString());
         }
     }
     close();
