@@ -344,6 +344,37 @@ QCoro::Task<std::optional<platform::Error>> writeBack(QPointer<webview::IWebView
     co_return std::nullopt;
 }
 
+// What the collection script handed back, read: the texts grouped and the page's language, or why not.
+struct Collection {
+    std::optional<platform::Error> refused;
+    TextGroups groups;
+    QString source;
+};
+
+Collection readCollection(const QString &json)
+{
+    Collection out;
+    const std::optional<QJsonValue> raw = parseJsonValue(json);
+    if (!raw || raw->isNull()) {
+        out.refused = platform::Error{platform::Error::Code::Unavailable, u"The page gave no answer."_s};
+        return out;
+    }
+    const platform::Result<QVariantMap> reply = PageTranslationService::decodeWebViewJson(*raw);
+    if (!reply) {
+        out.refused = reply.error();
+        return out;
+    }
+    const QJsonObject object = QJsonObject::fromVariantMap(reply.value());
+    if (!object.value(u"items"_s).isArray()) {
+        out.refused = formatError(u"The page did not return translatable text."_s);
+        return out;
+    }
+    out.groups = groupByText(object.value(u"items"_s).toArray());
+    if (!out.groups.isEmpty())
+        out.source = sourceLanguageOf(object, out.groups);
+    return out;
+}
+
 } // namespace
 
 QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::translate(webview::IWebViewController *controller,
@@ -357,21 +388,17 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     const webview::ScriptResult collected = co_await collecting;
     if (!collected.ok)
         co_return platform::Error{platform::Error::Code::Unavailable, collected.error};
-    const std::optional<QJsonValue> raw = parseJsonValue(collected.json);
-    if (!raw || raw->isNull())
-        co_return platform::Error{platform::Error::Code::Unavailable, u"The page gave no answer."_s};
-    const platform::Result<QVariantMap> reply = decodeWebViewJson(*raw);
-    if (!reply)
-        co_return reply.error();
-    const QJsonObject object = QJsonObject::fromVariantMap(reply.value());
-    if (!object.value(u"items"_s).isArray())
-        co_return formatError(u"The page did not return translatable text."_s);
+    // The page's texts, as much as the collection lets through: read on a worker.
+    auto reading = platform::readOffThread(platform::CancelToken(), [json = collected.json] { return readCollection(json); });
+    const std::optional<Collection> read = co_await std::move(reading);
+    if (read->refused)
+        co_return *read->refused;
     target = normalizeTargetLanguage(target);
 
-    const TextGroups groups = groupByText(object.value(u"items"_s).toArray());
+    const TextGroups &groups = read->groups;
     if (groups.isEmpty())
         co_return PageTranslationResult{};
-    const QString source = sourceLanguageOf(object, groups);
+    const QString &source = read->source;
     // The page going away stops the requests still out and drops the answers still being read.
     if (!view)
         co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
@@ -380,6 +407,8 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     QObject::connect(view.data(), &QObject::destroyed, &watching, [gone]() mutable { gone.cancel(u"The page is gone."_s); });
     auto translating = translateGroups(this, groups, source, target, gone);
     const GroupTranslations done = co_await translating;
+    if (!view)
+        co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
     const QList<std::pair<QString, QString>> translations = inFirstOrder(groups, done.results);
     auto writing = writeBack(view, translations, target);
     const std::optional<platform::Error> refused = co_await writing;

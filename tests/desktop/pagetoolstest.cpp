@@ -71,6 +71,8 @@ private slots:
     void oversizedAnswerIsCut_data();
     void oversizedAnswerIsCut();
     void answerIsReadOffTheCallersThread();
+    void pageTextsAreReadOffTheCallersThread();
+    void closingThePageStopsItsTranslation();
     void sheetKeepsRecentsAndRunsOneAtATime();
     void sheetStaysOpenWhenTranslatorIsDown();
     void translateActionOpensTheSheetOnlyForAPage();
@@ -385,6 +387,70 @@ void PageToolsTest::answerIsReadOffTheCallersThread()
     stop.cancel();
     QTRY_VERIFY(outcome);
     QCOMPARE(*outcome, std::nullopt);
+}
+
+// The texts a page hands over are read on a worker: held there, the page's translation asks the
+// service nothing and has not ended while the caller's thread goes on; let go, it translates as ever.
+void PageToolsTest::pageTextsAreReadOffTheCallersThread()
+{
+    auto *page = openPage("<html lang='en'><body><p id='p'>Hello world</p><p>Menu button</p></body></html>");
+    QVERIFY(page);
+    m_translator.clearRequests();
+    testsupport::HeldReads held;
+    std::optional<platform::Result<PageTranslationResult>> result;
+    PageTranslationService service;
+    auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!result);
+    QCOMPARE(m_translator.requestCount("/get"), 0);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(result);
+    QVERIFY(result->ok());
+    QCOMPARE(result->value().translatedCount, 2);
+    QCOMPARE(eval(page, u"document.getElementById('p').firstChild.nodeValue"_s), u"[en|fr] Hello world"_s);
+}
+
+// A page closed while its texts are with the service: the requests still out are stopped (the
+// service sees its connection close before it answers) and the translation ends as gone.
+void PageToolsTest::closingThePageStopsItsTranslation()
+{
+    testsupport::ScriptedHttpServer slowServer;
+    QVERIFY(slowServer.listen());
+    ScriptedResponse held = ScriptedResponse::ok(R"({"responseStatus":200,"responseData":{"translatedText":"x"}})",
+                                                 "application/json; charset=utf-8");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    slowServer.serve("/get", held);
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), slowServer.url("/"));
+    const auto restore = qScopeGuard([this] {
+        platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+    });
+    auto *page = openPage("<html lang='en'><body><p>Hello world</p></body></html>");
+    QVERIFY(page);
+    std::optional<platform::Result<PageTranslationResult>> result;
+    PageTranslationService service;
+    auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
+    QTRY_COMPARE(slowServer.requestCount("/get"), 1);
+    QTRY_COMPARE(slowServer.openConnections(), 1);
+    // The tab goes: its view first, then its controller.
+    for (QObject *made : std::as_const(m_made)) {
+        auto *item = qobject_cast<QQuickItem *>(made);
+        if (item && item->property("controller").value<QObject *>() == page) {
+            m_made.removeOne(made);
+            delete item;
+            break;
+        }
+    }
+    m_made.removeOne(page);
+    delete page;
+    QTRY_COMPARE(slowServer.openConnections(), 0);
+    QVERIFY(!held.gate->isOpen());
+    QTRY_VERIFY(result);
+    QVERIFY(!result->ok());
+    QCOMPARE(result->error().message, u"The page is gone."_s);
 }
 
 void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
