@@ -9,6 +9,7 @@
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
+#include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
 #include "desktop/pagetranslationservice.h"
@@ -482,6 +483,9 @@ int main(int argc, char **argv)
                  + repeated(QStringLiteral(R"({"Text":"t","FirstURL":"https://a.test/"},)"), units) + QStringLiteral("{}]}");
          },
          readJsonAnswer, true},
+        {"assistant: reader page of N unclosed [a", 64'000,
+         [](int units) { return QStringLiteral("Markdown Content:\n") + repeated(QStringLiteral("[a"), units); },
+         [](const QString &input) { (void)corvane::assistant::OsselBrainService::summaryBullets(input); }, true},
         {"suggestions: reply of N suggestions", 4'000,
          [](int units) { return QStringLiteral(R"(["q",[)") + repeated(QStringLiteral(R"("suggestion",)"), units) + QStringLiteral(R"("x"]])"); },
          [](const QString &input) { (void)corvane::navigation::SearchSuggestions::parseReply(input.toUtf8()); }, true},

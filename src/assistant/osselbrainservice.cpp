@@ -353,7 +353,10 @@ QCoro::Task<QString> OsselBrainService::summariseUrl(QString url, OptionalContex
     if (looksLikeBotBlock(*text))
         co_return t(context, u"ossel_bot_blocked"_s,
                     u"That page is showing a bot-detection / CAPTCHA wall — there's no real article content for me to summarise. Try the page directly."_s);
-    co_return co_await maybeTranslateSummary(extractiveSummary(*text, context), context);
+    // Up to the answer cap of a page's text: the gist is picked on a worker.
+    auto picking = platform::readOffThread(platform::CancelToken(), [page = *text] { return summaryBullets(page); });
+    const std::optional<QStringList> bullets = co_await std::move(picking);
+    co_return co_await maybeTranslateSummary(summaryOf(*bullets, context), context);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::fetchFromActiveWebView(QString url)
@@ -424,6 +427,19 @@ bool OsselBrainService::looksLikeBotBlock(const QString &text)
 
 QString OsselBrainService::extractiveSummary(const QString &input, const OptionalContext &context)
 {
+    return summaryOf(summaryBullets(input), context);
+}
+
+QString OsselBrainService::summaryOf(const QStringList &bullets, const OptionalContext &context)
+{
+    if (bullets.isEmpty())
+        return t(context, u"ossel_no_summary"_s,
+                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
+    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+}
+
+QStringList OsselBrainService::summaryBullets(const QString &input)
+{
     QString text = input;
     const QRegularExpressionMatch marker = rx(uR"((?:^|\n)\s*Markdown Content:\s*\n)"_s).match(text);
     if (marker.hasMatch())
@@ -475,10 +491,7 @@ QString OsselBrainService::extractiveSummary(const QString &input, const Optiona
         if (bullets.size() == 5)
             break;
     }
-    if (bullets.isEmpty())
-        return t(context, u"ossel_no_summary"_s,
-                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
-    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+    return bullets;
 }
 
 QCoro::Task<QString> OsselBrainService::maybeTranslateSummary(QString summary, OptionalContext context)

@@ -120,9 +120,21 @@ void OsselBrainServiceTest::encyclopediaTitleInAsterisks()
     QCOMPARE(m_server.requests("/wiki/api/rest_v1/page/summary/what%20is%20zorblax").size(), 1);
 }
 
+// The gist is picked on a worker: held there, the caller's thread goes on and no summary has come.
 void OsselBrainServiceTest::readerPageGist()
 {
-    const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english));
+    HeldReads held;
+    std::optional<QString> picked;
+    auto task = OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english).then([&](QString s) { picked = s; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!picked);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(picked);
+    const QString summary = *picked;
     const QString header = i18n::SettingsStrings::getForLocale(english.locale, u"ossel_gist_header"_s);
     QCOMPARE(summary, header + u"\n\n"_s
                           + u"• The first sentence is long enough to be kept in the gist.\n"
