@@ -8,12 +8,16 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::assistant::answers {
 
+std::optional<QJsonObject> instantAnswer(const QJsonDocument &reply)
+{
+    if (!reply.isObject())
+        return std::nullopt;
+    return reply.object();
+}
+
 std::optional<QJsonObject> instantAnswer(const QByteArray &body)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return instantAnswer(QJsonDocument::fromJson(body));
 }
 
 std::optional<QString> instantAbstract(const QJsonObject &answer)
@@ -51,7 +55,12 @@ QStringList relatedTopics(const QJsonObject &answer)
 
 std::optional<QString> encyclopediaSummary(const QByteArray &body, const QString &asked)
 {
-    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    return encyclopediaSummary(QJsonDocument::fromJson(body), asked);
+}
+
+std::optional<QString> encyclopediaSummary(const QJsonDocument &reply, const QString &asked)
+{
+    const QJsonObject o = reply.object();
     const QString extract = o.value(u"extract").toString().trimmed();
     if (extract.isEmpty())
         return std::nullopt;
@@ -66,7 +75,12 @@ std::optional<QString> encyclopediaSummary(const QByteArray &body, const QString
 
 std::optional<QString> encyclopediaFirstTitle(const QByteArray &body)
 {
-    const QJsonArray list = QJsonDocument::fromJson(body).array();
+    return encyclopediaFirstTitle(QJsonDocument::fromJson(body));
+}
+
+std::optional<QString> encyclopediaFirstTitle(const QJsonDocument &reply)
+{
+    const QJsonArray list = reply.array();
     if (list.size() < 2 || !list.at(1).isArray() || list.at(1).toArray().isEmpty())
         return std::nullopt;
     const QString title = list.at(1).toArray().at(0).toString().trimmed();
@@ -77,7 +91,12 @@ std::optional<QString> encyclopediaFirstTitle(const QByteArray &body)
 
 std::optional<QString> translatedLine(const QByteArray &body)
 {
-    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    return translatedLine(QJsonDocument::fromJson(body));
+}
+
+std::optional<QString> translatedLine(const QJsonDocument &reply)
+{
+    const QJsonObject o = reply.object();
     if (o.contains(u"responseStatus")) {
         const QJsonValue status = o.value(u"responseStatus");
         const QString read = status.isDouble() ? QString::number(status.toInt()) : status.toString();

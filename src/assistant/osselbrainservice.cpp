@@ -8,6 +8,7 @@
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/servicehosts.h"
 
 #include <QJsonArray>
@@ -188,13 +189,36 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     co_return result->body;
 }
 
+QCoro::Task<std::optional<QJsonDocument>> OsselBrainService::getJson(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                                                                     int limitMs)
+{
+    // The same whole-request limit holds the read of the answer: one still being read when it runs
+    // out gives nothing.
+    platform::CancelToken late;
+    platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [late]() mutable {
+        late.cancel(u"Timed out"_s);
+    });
+    auto fetching = get(url, headers, limitMs);
+    const std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!body) {
+        timer.cancel();
+        co_return std::nullopt;
+    }
+    auto reading = platform::readJsonOffThread(*body, answers::kMaxAnswerBytes, late);
+    const platform::JsonRead read = co_await std::move(reading);
+    timer.cancel();
+    if (!read.read())
+        co_return std::nullopt;
+    co_return read.document;
+}
+
 QCoro::Task<std::optional<QJsonObject>> OsselBrainService::duckDuckGo(QString question, QString language, bool related)
 {
     const QUrl url = instantAnswerUrl(question, ddgRegion(language), related);
-    const auto body = co_await get(url, platform::HttpHeaders(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, platform::HttpHeaders(), kServiceLimitMs);
+    if (!doc || !doc->isObject())
         co_return std::nullopt;
-    co_return answers::instantAnswer(*body);
+    co_return answers::instantAnswer(*doc);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString title, QString language)
@@ -205,10 +229,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString 
     const QString service = ensureEdition(wikipediaSubdomain(language));
     QUrl url = platform::ServiceHosts::instance().url(service, u"/api/rest_v1/page/summary/"_s);
     url.setPath(url.path(QUrl::FullyEncoded) + enc(t), QUrl::TolerantMode);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    co_return answers::encyclopediaSummary(*body, t);
+    co_return answers::encyclopediaSummary(*doc, t);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString question, QString language)
@@ -218,10 +242,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString q
     if (q.isEmpty())
         co_return std::nullopt;
     const QUrl url = encyclopediaSearchUrl(ensureEdition(wikipediaSubdomain(language)), q);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const std::optional<QString> title = answers::encyclopediaFirstTitle(*body);
+    const std::optional<QString> title = answers::encyclopediaFirstTitle(*doc);
     if (!title)
         co_return std::nullopt;
     co_return co_await wikipediaSummary(*title, language);
@@ -294,7 +318,10 @@ QCoro::Task<QString> OsselBrainService::summariseUrl(QString url, OptionalContex
     if (looksLikeBotBlock(*text))
         co_return t(context, u"ossel_bot_blocked"_s,
                     u"That page is showing a bot-detection / CAPTCHA wall — there's no real article content for me to summarise. Try the page directly."_s);
-    co_return co_await maybeTranslateSummary(extractiveSummary(*text, context), context);
+    // Up to the answer cap of a page's text: the gist is picked on a worker.
+    auto picking = platform::readOffThread(platform::CancelToken(), [page = *text] { return summaryBullets(page); });
+    const std::optional<QStringList> bullets = co_await std::move(picking);
+    co_return co_await maybeTranslateSummary(summaryOf(*bullets, context), context);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::fetchFromActiveWebView(QString url)
@@ -365,6 +392,19 @@ bool OsselBrainService::looksLikeBotBlock(const QString &text)
 
 QString OsselBrainService::extractiveSummary(const QString &input, const OptionalContext &context)
 {
+    return summaryOf(summaryBullets(input), context);
+}
+
+QString OsselBrainService::summaryOf(const QStringList &bullets, const OptionalContext &context)
+{
+    if (bullets.isEmpty())
+        return t(context, u"ossel_no_summary"_s,
+                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
+    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+}
+
+QStringList OsselBrainService::summaryBullets(const QString &input)
+{
     QString text = input;
     const QRegularExpressionMatch marker = rx(uR"((?:^|\n)\s*Markdown Content:\s*\n)"_s).match(text);
     if (marker.hasMatch())
@@ -416,10 +456,7 @@ QString OsselBrainService::extractiveSummary(const QString &input, const Optiona
         if (bullets.size() == 5)
             break;
     }
-    if (bullets.isEmpty())
-        return t(context, u"ossel_no_summary"_s,
-                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
-    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+    return bullets;
 }
 
 QCoro::Task<QString> OsselBrainService::maybeTranslateSummary(QString summary, OptionalContext context)
@@ -449,10 +486,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::translateLine(QString tex
     if (text.isEmpty())
         co_return text;
     const QUrl url = translationUrl(text, language);
-    const auto body = co_await get(url, acceptJson(), kTranslationLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kTranslationLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    co_return answers::translatedLine(*body);
+    co_return answers::translatedLine(*doc);
 }
 
 bool OsselBrainService::isNoQuickAnswer(const QString &text, const OptionalContext &context)
