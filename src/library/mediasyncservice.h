@@ -38,7 +38,11 @@ struct VideoPlaylistSync {
 // the store's ledger keeps (platform::SyncedRecords, told at every save): after an account switch,
 // what was made under or synced with another account is set aside on this device
 // (platform::HeldRecords) before anything reaches the new account's documents, and comes back
-// when its account syncs here again; what was made signed out goes to the next account.
+// when its account syncs here again; what was made signed out goes to the next account. The same
+// ledger stamps the removal of a favourite, an audio playlist or a video playlist (and its addition
+// again): a push carries the stamps in the document's "deleted" map, and a pull leaves out and drops
+// what stands removed, so a removal made here, online or not, stays removed on the other devices.
+// The play history trims itself and has no removal of its own: its records are not stamped.
 class MediaSyncService {
 public:
     static constexpr QLatin1StringView kLibrarySwitch{"sync_toggle_library"};
