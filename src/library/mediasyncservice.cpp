@@ -64,7 +64,17 @@ struct Collection {
     std::function<QStringList()> records;
     std::function<void(const QSet<QString> &)> drop;
     std::function<QCoro::Task<>(QJsonObject back)> bringBack;
+    // True once after the store could not read all it keeps (none: it always can).
+    std::function<bool()> takeUnreadable = {};
 };
+
+// The ledger told every record the store holds now, after records() has loaded it.
+void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QString &account)
+{
+    const QStringList records = c.records();
+    const bool whole = !c.takeUnreadable || !c.takeUnreadable();
+    ledger.claim(records, account, whole);
+}
 
 // What a push writes: the store's document with the stamps of its removals, so that a removal made
 // here stays removed on the devices that still hold the record (an empty map would clear the copy's).
@@ -109,7 +119,8 @@ QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject 
 // out), whatever made them; asked at every save, before anything may fail.
 void claimForCurrentAccount(const Collection &c)
 {
-    syncedRecords(c.name).claim(c.records(), platform::AccountRecords::current());
+    platform::SyncedRecords ledger = syncedRecords(c.name);
+    claimHeld(ledger, c, platform::AccountRecords::current());
 }
 
 // Before a document of uid is read or written: the records made under another account (or synced
@@ -149,7 +160,7 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
         auto bringing = c.bringBack(back);
         co_await bringing;
     }
-    ledger.claim(c.records(), uid);
+    claimHeld(ledger, c, uid);
 }
 
 QStringList libraryRecordsOf(const QJsonArray &favourites, const QJsonArray &playlists)
@@ -231,7 +242,8 @@ Collection libraryCollection(LibraryService *library)
             },
             [library] { return library->syncRecords(); },
             [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); },
-            [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); }};
+            [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); },
+            [library] { return library->takeUnreadable(); }};
 }
 
 Collection historyCollection(PlayHistoryService *history)

@@ -288,7 +288,7 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
     writeSynced(m_prefs, m_key, synced);
 }
 
-void SyncedRecords::claim(const QStringList &records, const QString &account)
+void SyncedRecords::claim(const QStringList &records, const QString &account, bool whole)
 {
     Synced synced = readSynced(m_prefs, m_key);
     // A record the store no longer holds is forgotten: made again later, it is made anew.
@@ -314,7 +314,7 @@ void SyncedRecords::claim(const QStringList &records, const QString &account)
             continue;
         }
         const auto stamp = synced.removals.constFind(*it);
-        if (stamp == synced.removals.cend() || !stamp->removed)
+        if (whole && (stamp == synced.removals.cend() || !stamp->removed))
             synced.removals.insert(*it, Stamp{now, true});
         it = synced.ids.erase(it);
         ++changed;

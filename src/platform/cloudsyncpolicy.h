@@ -125,7 +125,9 @@ public:
     // made under (empty: made signed out, or not seen yet). claim is told every record the store
     // holds now: those that have no account get account (none when it is empty), and those gone
     // from the store are forgotten; takeOver gives those synced with the account before to it.
-    void claim(const QStringList &records, const QString &account);
+    // whole: false when the store could not read all it keeps (a damaged stored value): the records
+    // it lost that way are no removals; they are forgotten here as never synced.
+    void claim(const QStringList &records, const QString &account, bool whole = true);
     QString madeUnder(const QString &record) const;
 
     // The removals of a store's records, kept per account beside the ledger so that a removal made on

@@ -1,5 +1,6 @@
 #include "library/install.h"
 #include "audio/nowplayingart.h"
+#include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
@@ -64,6 +65,7 @@ private slots:
     void removalOnOneDeviceStaysRemovedOnTheOther_data();
     void removalOnOneDeviceStaysRemovedOnTheOther();
     void removalDatedAheadOfTheClockGivesWayToALaterAddition();
+    void listThatCouldNotBeReadRemovesNothing();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -575,6 +577,30 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
+}
+
+// The stored favourites cannot be read at the next start (a damaged value): what the library lost
+// here is not a removal, and the other devices keep it.
+void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
+{
+    const QString uid = signIn();
+    const LibraryTrack lost = LibraryTrack::youtube(QStringLiteral("lost"), QStringLiteral("L"));
+    m_library->library.toggleFavourite(lost);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    m_library.reset();
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QStringLiteral("[{damaged"));
+    m_library = library::install(*m_prefs, m_videos.sync());
+    g_lines.clear();
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString copy = documentText(QStringLiteral("userLibrary/") + uid);
+    QVERIFY2(!copy.contains(QStringLiteral("\"deleted\"")), qPrintable(copy));
+    // What the user removes afterwards still is a removal.
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"deleted"_s).toObject();
+    QCOMPARE(removals.keys(), QStringList{u"favourite:yt:new"_s});
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
