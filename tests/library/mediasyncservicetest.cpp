@@ -66,6 +66,7 @@ private slots:
     void removalOnOneDeviceStaysRemovedOnTheOther();
     void removalDatedAheadOfTheClockGivesWayToALaterAddition();
     void listThatCouldNotBeReadRemovesNothing();
+    void removalStaysWithItsAccount();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -601,6 +602,38 @@ void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"deleted"_s).toObject();
     QCOMPARE(removals.keys(), QStringList{u"favourite:yt:new"_s});
+}
+
+// A removal made under one account while its cloud was unreachable reaches neither the next
+// account's copy nor its devices; it reaches its own copy when that account signs in again.
+void MediaSyncServiceTest::removalStaysWithItsAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    const LibraryTrack track = LibraryTrack::youtube(QStringLiteral("aliceRemoved"), QStringLiteral("A"));
+    m_library->library.toggleFavourite(track);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    m_library->library.toggleFavourite(track);
+    QTRY_VERIFY(!g_lines.filter(QStringLiteral("[MediaSync] Library push error: ")).isEmpty());
+
+    QCoro::waitFor(m_auth->signOut());
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + bob, object(R"({"favourites":[{"kind":"youtube","ref":"aliceRemoved"}]})"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QString bobs = documentText(QStringLiteral("userLibrary/") + bob);
+    QVERIFY2(!bobs.contains(QStringLiteral("\"deleted\"")), qPrintable(bobs));
+    // Bob's own favourite of the same track is his: alice's removal does not take it.
+    QCOMPARE(m_library->library.favourites().size(), 1);
+
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + alice)->value(u"deleted"_s).toObject();
+    QCOMPARE(removals.keys(), QStringList{u"favourite:"_s + track.id()});
+    QVERIFY2(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("\"ref\":\"aliceRemoved\"")),
+             qPrintable(documentText(QStringLiteral("userLibrary/") + alice)));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
