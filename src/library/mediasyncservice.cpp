@@ -273,7 +273,8 @@ Collection videoPlaylistsCollection()
             [](const QString &, const QJsonObject &entry) { return entry.value(QStringLiteral("id")).toString(); },
             [exported] { return playlistIdsOf(exported()); },
             videos.dropPlaylists,
-            &bringBackVideoPlaylists};
+            &bringBackVideoPlaylists,
+            videos.takeUnreadable};
 }
 
 QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)

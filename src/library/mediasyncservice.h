@@ -27,6 +27,8 @@ struct VideoPlaylistSync {
     std::function<QCoro::Task<>(QJsonArray remote)> applyRemoteSync;
     // Removes the playlists of these ids from the store, pushing nothing (null: nothing to remove).
     std::function<void(const QSet<QString> &ids)> dropPlaylists;
+    // True once after the store could not read what it keeps (null: it always can).
+    std::function<bool()> takeUnreadable = {};
 };
 
 // Copies the audio library, the play history and the online-video playlists between this machine
