@@ -112,6 +112,7 @@ library::VideoPlaylistSync videoPlaylistSync()
             },
         .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
         .dropPlaylists = [](const QSet<QString> &ids) { OnlineVideoPlaylistService::instance().dropSyncedPlaylists(ids); },
+        .takeUnreadable = [] { return OnlineVideoPlaylistService::instance().takeUnreadable(); },
     };
 }
 

@@ -1,5 +1,7 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 
+#include <utility>
+
 #include "downloadsui/logging.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -124,12 +126,19 @@ void OnlineVideoPlaylistService::initialize()
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         // Kept aside: the next save writes the list over the key.
         prefs().setString(unreadableKey, text);
+        m_unreadable = true;
         qCWarning(lcDownloadsUi) << "the stored video playlists cannot be read; kept under" << unreadableKey;
         return;
     }
     for (const QJsonValue &value : document.array())
         if (value.isObject())
             m_playlists.append(OnlineVideoPlaylist::fromJson(value.toObject()));
+}
+
+bool OnlineVideoPlaylistService::takeUnreadable()
+{
+    initialize();
+    return std::exchange(m_unreadable, false);
 }
 
 void OnlineVideoPlaylistService::reload()

@@ -83,6 +83,9 @@ public:
     static QCoro::Task<> applyRemoteSyncTask(QJsonArray remote);
     // Removes the playlists of these ids (another account's, after a switch) without a push.
     void dropSyncedPlaylists(const QSet<QString> &ids);
+    // True once after a load that could not read the stored list (kept aside): what it lost is no
+    // removal of the user's.
+    bool takeUnreadable();
     void persist();
 
     // A playlist's count line: "1 video", "0 videos".
@@ -100,6 +103,7 @@ private:
     platform::PrefsStore *m_prefs;
     QList<OnlineVideoPlaylist> m_playlists;
     bool m_initialized = false;
+    bool m_unreadable = false;
     bool m_applyingRemote = false;
     std::function<void()> m_push;
     qint64 m_lastIdMicros = 0;

@@ -1,5 +1,7 @@
 #include "library/libraryservice.h"
 
+#include <utility>
+
 #include "library/logging.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -94,7 +96,9 @@ void LibraryService::ensureLoaded()
 
     m_favourites.clear();
     if (const QString text = m_prefs.getString(kFavouritesKey).value_or(QString()); !text.isEmpty()) {
-        if (const std::optional<QJsonArray> array = parseArray(text)) {
+        const std::optional<QJsonArray> array = parseArray(text);
+        m_unreadable = m_unreadable || !array;
+        if (array) {
             for (const QJsonValue &element : *array) {
                 if (!element.isObject())
                     continue;
@@ -105,7 +109,9 @@ void LibraryService::ensureLoaded()
     }
     m_playlists.clear();
     if (const QString text = m_prefs.getString(kPlaylistsKey).value_or(QString()); !text.isEmpty()) {
-        if (const std::optional<QJsonArray> array = parseArray(text)) {
+        const std::optional<QJsonArray> array = parseArray(text);
+        m_unreadable = m_unreadable || !array;
+        if (array) {
             for (const QJsonValue &element : *array) {
                 if (!element.isObject())
                     continue;
@@ -449,6 +455,12 @@ QStringList LibraryService::syncRecords()
     for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
         records.append(QStringLiteral("playlist:") + playlist.id);
     return records;
+}
+
+bool LibraryService::takeUnreadable()
+{
+    ensureLoaded();
+    return std::exchange(m_unreadable, false);
 }
 
 void LibraryService::dropSyncRecords(const QSet<QString> &records)

@@ -76,6 +76,9 @@ public:
     // the named ones (another account's, after a switch), which pushes nothing.
     QStringList syncRecords();
     void dropSyncRecords(const QSet<QString> &records);
+    // True once after a load that could not read a stored list whole (a damaged value): what it
+    // lost is no removal of the user's.
+    bool takeUnreadable();
 
     // The track a track path denotes ("yt:", "url:" or "local:" and a reference, else a file path).
     static audio::LibraryTrack trackFromPath(const QString &trackPath);
@@ -97,6 +100,7 @@ private:
     platform::PrefsStore &m_prefs;
     std::function<void()> m_push;
     bool m_loaded = false;
+    bool m_unreadable = false;
     bool m_applyingRemote = false;
     // Favourites in insertion order, with an index by id.
     QList<audio::LibraryTrack> m_favourites;

@@ -42,7 +42,10 @@ platform::SyncedRecords syncedRecords(const char *collection)
 {
     MediaSyncService::Services &s = MediaSyncService::services();
     platform::PrefsStore &prefs = s.prefs ? *s.prefs : platform::PrefsStore::instance();
-    return platform::SyncedRecords(prefs, MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)));
+    // The play history trims itself and has no removal of the user's; the other two do.
+    const bool trims = QLatin1StringView(collection) == QLatin1StringView("userPlayHistory");
+    return platform::SyncedRecords(prefs, MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)),
+                                   trims ? platform::SyncedRecords::Removals::Untracked : platform::SyncedRecords::Removals::Stamped);
 }
 
 platform::PrefsStore &prefsOfSync()
@@ -61,13 +64,63 @@ struct Collection {
     std::function<QStringList()> records;
     std::function<void(const QSet<QString> &)> drop;
     std::function<QCoro::Task<>(QJsonObject back)> bringBack;
+    // True once after the store could not read all it keeps (none: it always can).
+    std::function<bool()> takeUnreadable = {};
 };
+
+// The ledger told every record the store holds now, after records() has loaded it.
+void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QString &account)
+{
+    const QStringList records = c.records();
+    const bool whole = !c.takeUnreadable || !c.takeUnreadable();
+    ledger.claim(records, account, whole);
+}
+
+// What a push writes: the store's document with the stamps of its removals, so that a removal made
+// here stays removed on the devices that still hold the record (an empty map would clear the copy's).
+QJsonObject withRemovals(const Collection &c, QJsonObject data)
+{
+    const QJsonObject removals = syncedRecords(c.name).removals();
+    if (!removals.isEmpty())
+        data.insert(platform::SyncedRecords::removalsField, removals);
+    return data;
+}
+
+// What a pull of uid's copy merges: the copy's removals united with this device's, and the records
+// that stand removed left out of the copy and dropped from the store (a later addition of a record
+// outranks its removal, on either side).
+QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
+{
+    const QSet<QString> removed = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
+    data.remove(platform::SyncedRecords::removalsField);
+    if (removed.isEmpty())
+        return data;
+    for (const QString &list : std::as_const(c.lists)) {
+        if (!data.value(list).isArray())
+            continue;
+        QJsonArray kept;
+        for (const QJsonValue &item : data.value(list).toArray()) {
+            if (!item.isObject() || !removed.contains(c.recordOf(list, item.toObject())))
+                kept.append(item);
+        }
+        data.insert(list, kept);
+    }
+    QSet<QString> held;
+    for (const QString &record : c.records()) {
+        if (removed.contains(record))
+            held.insert(record);
+    }
+    if (!held.isEmpty() && c.drop)
+        c.drop(held);
+    return data;
+}
 
 // The records the store holds were made under the provider account that syncs now (none: signed
 // out), whatever made them; asked at every save, before anything may fail.
 void claimForCurrentAccount(const Collection &c)
 {
-    syncedRecords(c.name).claim(c.records(), platform::AccountRecords::current());
+    platform::SyncedRecords ledger = syncedRecords(c.name);
+    claimHeld(ledger, c, platform::AccountRecords::current());
 }
 
 // Before a document of uid is read or written: the records made under another account (or synced
@@ -107,7 +160,7 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
         auto bringing = c.bringBack(back);
         co_await bringing;
     }
-    ledger.claim(c.records(), uid);
+    claimHeld(ledger, c, uid);
 }
 
 QStringList libraryRecordsOf(const QJsonArray &favourites, const QJsonArray &playlists)
@@ -189,7 +242,8 @@ Collection libraryCollection(LibraryService *library)
             },
             [library] { return library->syncRecords(); },
             [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); },
-            [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); }};
+            [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); },
+            [library] { return library->takeUnreadable(); }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -219,7 +273,8 @@ Collection videoPlaylistsCollection()
             [](const QString &, const QJsonObject &entry) { return entry.value(QStringLiteral("id")).toString(); },
             [exported] { return playlistIdsOf(exported()); },
             videos.dropPlaylists,
-            &bringBackVideoPlaylists};
+            &bringBackVideoPlaylists,
+            videos.takeUnreadable};
 }
 
 QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
@@ -326,7 +381,8 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QStringList records = library->syncRecords();
-    QCoro::Task<bool> pushing = push(*to, library->exportForSync(), "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
+    const QJsonObject data = withRemovals(libraryCollection(library), library->exportForSync());
+    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userLibrary").markSynced(to->uid, records);
@@ -349,8 +405,8 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QStringList records = history->syncRecords();
-    QCoro::Task<bool> pushing =
-        push(*to, history->exportForSync(), "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
+    const QJsonObject data = withRemovals(historyCollection(history), history->exportForSync());
+    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
@@ -370,7 +426,7 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QJsonArray playlists = services().videoPlaylists.exportForSync();
-    const QJsonObject data{{QStringLiteral("playlists"), playlists}};
+    const QJsonObject data = withRemovals(videoPlaylistsCollection(), {{QStringLiteral("playlists"), playlists}});
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
@@ -388,9 +444,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     library->initialize();
     auto separating = separateAccounts(libraryCollection(library), from->uid);
     co_await separating;
-    const Pulled pulled = co_await readForPull(*from, failed);
+    Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
+    pulled.data = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
     const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!favourites || !playlists) {
@@ -412,9 +469,10 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     PlayHistoryService *history = services().history;
     auto separating = separateAccounts(historyCollection(history), from->uid);
     co_await separating;
-    const Pulled pulled = co_await readForPull(*from, failed);
+    Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
+    pulled.data = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
     const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
     const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
     if (!artists || !recent) {
@@ -440,9 +498,10 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         co_return true;
     auto separating = separateAccounts(videoPlaylistsCollection(), from->uid);
     co_await separating;
-    const Pulled pulled = co_await readForPull(*from, failed);
+    Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
+    pulled.data = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!playlists) {
         logFailure(failed, QStringLiteral("\"playlists\" must be an array"));

@@ -27,6 +27,8 @@ struct VideoPlaylistSync {
     std::function<QCoro::Task<>(QJsonArray remote)> applyRemoteSync;
     // Removes the playlists of these ids from the store, pushing nothing (null: nothing to remove).
     std::function<void(const QSet<QString> &ids)> dropPlaylists;
+    // True once after the store could not read what it keeps (null: it always can).
+    std::function<bool()> takeUnreadable = {};
 };
 
 // Copies the audio library, the play history and the online-video playlists between this machine
@@ -38,7 +40,11 @@ struct VideoPlaylistSync {
 // the store's ledger keeps (platform::SyncedRecords, told at every save): after an account switch,
 // what was made under or synced with another account is set aside on this device
 // (platform::HeldRecords) before anything reaches the new account's documents, and comes back
-// when its account syncs here again; what was made signed out goes to the next account.
+// when its account syncs here again; what was made signed out goes to the next account. The same
+// ledger stamps the removal of a favourite, an audio playlist or a video playlist (and its addition
+// again): a push carries the stamps in the document's "deleted" map, and a pull leaves out and drops
+// what stands removed, so a removal made here, online or not, stays removed on the other devices.
+// The play history trims itself and has no removal of its own: its records are not stamped.
 class MediaSyncService {
 public:
     static constexpr QLatin1StringView kLibrarySwitch{"sync_toggle_library"};

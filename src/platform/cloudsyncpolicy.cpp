@@ -1,13 +1,17 @@
 #include "platform/cloudsyncpolicy.h"
 
+#include "platform/clock.h"
 #include "platform/cloudauth.h"
 #include "platform/datawipe.h"
+#include "platform/deletionrecords.h"
 #include "platform/prefsstore.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace corvane::platform {
 
@@ -146,11 +150,68 @@ HeldRecords::Taken HeldRecords::takeOver(const QString &list, const QJsonArray &
 
 namespace {
 
+// One record's last removal or addition after a removal.
+struct Stamp {
+    QDateTime at;
+    bool removed = true;
+};
+
+using Stamps = QHash<QString, Stamp>;
+
 struct Synced {
     QString uid;
     QSet<QString> ids;
     QHash<QString, QString> made;
+    Stamps removals;
+    QJsonObject heldRemovals;
 };
+
+const QString kRemovalsKey = QStringLiteral("removals");
+const QString kHeldRemovalsKey = QStringLiteral("heldRemovals");
+
+Stamps readStamps(const QJsonValue &value)
+{
+    Stamps stamps;
+    const QJsonObject map = value.toObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        const QDateTime at = DeletionRecords::parseTime(entry.value(QStringLiteral("at")).toString());
+        const QJsonValue removed = entry.value(QStringLiteral("removed"));
+        if (it.key().isEmpty() || !at.isValid() || !removed.isBool())
+            continue;
+        stamps.insert(it.key(), Stamp{at, removed.toBool()});
+    }
+    return stamps;
+}
+
+QJsonObject stampsJson(const Stamps &stamps)
+{
+    QJsonObject map;
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it)
+        map.insert(it.key(), QJsonObject{{QStringLiteral("at"), DeletionRecords::timeText(it->at)},
+                                         {QStringLiteral("removed"), it->removed}});
+    return map;
+}
+
+// The later stamp of a record wins; at one instant, the removal.
+void unite(Stamps &into, const Stamps &other)
+{
+    for (auto it = other.cbegin(); it != other.cend(); ++it) {
+        const auto mine = into.constFind(it.key());
+        if (mine == into.cend() || it->at > mine->at || (it->at == mine->at && it->removed && !mine->removed))
+            into.insert(it.key(), *it);
+    }
+}
+
+// The stamps that left the window of platform::DeletionRecords go.
+void trim(Stamps &stamps, const QDateTime &now)
+{
+    QHash<QString, QDateTime> times;
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it)
+        times.insert(it.key(), it->at);
+    for (const QString &key : DeletionRecords::expired(times, now))
+        stamps.remove(key);
+}
 
 Synced readSynced(const PrefsStore &prefs, const QString &key)
 {
@@ -164,6 +225,8 @@ Synced readSynced(const PrefsStore &prefs, const QString &key)
         if (it.value().isString() && !it.value().toString().isEmpty())
             synced.made.insert(it.key(), it.value().toString());
     }
+    synced.removals = readStamps(object.value(kRemovalsKey));
+    synced.heldRemovals = object.value(kHeldRemovalsKey).toObject();
     return synced;
 }
 
@@ -177,14 +240,19 @@ void writeSynced(PrefsStore &prefs, const QString &key, const Synced &synced)
     QJsonObject object{{QStringLiteral("uid"), synced.uid}, {QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
     if (!made.isEmpty())
         object.insert(QStringLiteral("made"), made);
+    if (!synced.removals.isEmpty())
+        object.insert(kRemovalsKey, stampsJson(synced.removals));
+    if (!synced.heldRemovals.isEmpty())
+        object.insert(kHeldRemovalsKey, synced.heldRemovals);
     prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace
 
-SyncedRecords::SyncedRecords(PrefsStore &prefs, QString key)
+SyncedRecords::SyncedRecords(PrefsStore &prefs, QString key, Removals removals)
     : m_prefs(prefs)
     , m_key(std::move(key))
+    , m_removals(removals)
 {
 }
 
@@ -199,7 +267,11 @@ QSet<QString> SyncedRecords::takeOver(const QString &uid)
                 synced.made.insert(id, synced.uid);
         }
     }
-    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made});
+    // The removals of the account before go aside with it; uid's own come back.
+    if (!synced.uid.isEmpty() && !synced.removals.isEmpty())
+        synced.heldRemovals.insert(synced.uid, stampsJson(synced.removals));
+    const Stamps back = readStamps(synced.heldRemovals.take(uid));
+    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made, back, synced.heldRemovals});
     return synced.uid.isEmpty() ? QSet<QString>() : synced.ids;
 }
 
@@ -207,7 +279,7 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
 {
     Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid != uid)
-        synced = Synced{uid, {}, synced.made};
+        synced = Synced{uid, {}, synced.made, {}, synced.heldRemovals};
     for (const QString &record : records) {
         synced.ids.insert(record);
         if (!synced.made.contains(record))
@@ -216,7 +288,7 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
     writeSynced(m_prefs, m_key, synced);
 }
 
-void SyncedRecords::claim(const QStringList &records, const QString &account)
+void SyncedRecords::claim(const QStringList &records, const QString &account, bool whole)
 {
     Synced synced = readSynced(m_prefs, m_key);
     // A record the store no longer holds is forgotten: made again later, it is made anew.
@@ -233,8 +305,57 @@ void SyncedRecords::claim(const QStringList &records, const QString &account)
             ++changed;
         }
     }
+    // A record synced with the owner that the store no longer holds was removed now (once: a
+    // removal already stamped keeps its time); one held again after its removal was added now.
+    const QDateTime now = Clock::instance().now().toUTC();
+    for (auto it = synced.ids.begin(); m_removals == Removals::Stamped && it != synced.ids.end();) {
+        if (held.contains(*it)) {
+            ++it;
+            continue;
+        }
+        const auto stamp = synced.removals.constFind(*it);
+        if (whole && (stamp == synced.removals.cend() || !stamp->removed))
+            synced.removals.insert(*it, Stamp{now, true});
+        it = synced.ids.erase(it);
+        ++changed;
+    }
+    for (const QString &record : records) {
+        const auto stamp = synced.removals.constFind(record);
+        if (stamp != synced.removals.cend() && stamp->removed) {
+            synced.removals.insert(record, Stamp{now, false});
+            ++changed;
+        }
+    }
+    const qsizetype before = synced.removals.size();
+    trim(synced.removals, now);
+    changed += before - synced.removals.size();
     if (changed)
         writeSynced(m_prefs, m_key, synced);
+}
+
+QJsonObject SyncedRecords::removals() const { return stampsJson(readSynced(m_prefs, m_key).removals); }
+
+QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue &remote)
+{
+    Synced synced = readSynced(m_prefs, m_key);
+    if (m_removals != Removals::Stamped || uid.isEmpty() || synced.uid != uid)
+        return {};
+    const QDateTime now = Clock::instance().now().toUTC();
+    Stamps theirs = readStamps(remote);
+    // A stamp from the future would outrank every later change of its record until then.
+    for (Stamp &stamp : theirs)
+        stamp.at = std::min(stamp.at.toUTC(), now);
+    unite(synced.removals, theirs);
+    trim(synced.removals, now);
+    QSet<QString> removed;
+    for (auto it = synced.removals.cbegin(); it != synced.removals.cend(); ++it) {
+        if (it->removed) {
+            removed.insert(it.key());
+            synced.ids.remove(it.key());
+        }
+    }
+    writeSynced(m_prefs, m_key, synced);
+    return removed;
 }
 
 QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }

@@ -101,13 +101,18 @@ private:
 };
 
 // Which account one store on this device last synced with, and the records it synced there (kept
-// under a preferences key as {"uid": ..., "ids": [...], "made": {record: account}}). After another account signs in, the
+// under a preferences key as {"uid": ..., "ids": [...], "made": {record: account}, "removals": {record: stamp},
+// "heldRemovals": {account: {record: stamp}}}). After another account signs in, the
 // records synced with the one before stay with it, in its own cloud copy: they leave the store
 // before anything of it reaches the new account's documents. Records made since (while signed
 // out, say) go on with the store. Every sync path that keeps its data apart per account asks this.
 class SyncedRecords {
 public:
-    SyncedRecords(PrefsStore &prefs, QString key);
+    // Whether the store's removals are stamped (below): a store whose records leave only by the
+    // user's hand; not one that trims its records itself (a trim must not outrank a later addition
+    // of the record on another device).
+    enum class Removals { Untracked, Stamped };
+    SyncedRecords(PrefsStore &prefs, QString key, Removals removals = Removals::Untracked);
 
     // Before the store's records go to or come from uid's documents: the records synced with another
     // account, which the store must drop now (empty: it never synced, or last synced with uid). The
@@ -120,14 +125,30 @@ public:
     // made under (empty: made signed out, or not seen yet). claim is told every record the store
     // holds now: those that have no account get account (none when it is empty), and those gone
     // from the store are forgotten; takeOver gives those synced with the account before to it.
-    void claim(const QStringList &records, const QString &account);
+    // whole: false when the store could not read all it keeps (a damaged stored value): the records
+    // it lost that way are no removals; they are forgotten here as never synced.
+    void claim(const QStringList &records, const QString &account, bool whole = true);
     QString madeUnder(const QString &record) const;
+
+    // The removals of a store's records, kept per account beside the ledger so that a removal made on
+    // one device, online or not, reaches the others instead of coming back with the next merge:
+    // with Removals::Stamped, claim stamps each record synced with the owner that the store no longer holds as removed now,
+    // and each record it holds again after a removal as added now (one clock, UTC). The later of two
+    // stamps of a record wins, whichever device made it. Kept within platform::DeletionRecords.
+    // As a cloud document carries them: {record: {"at": ISO-8601 UTC, "removed": bool}}.
+    static inline const QString removalsField = QStringLiteral("deleted");
+    QJsonObject removals() const;
+    // Unites uid's removals here with those of its cloud copy (anything else: none) and answers
+    // the records that stand removed now, which the store drops and the merge leaves out. A stamp
+    // dated past now counts as now. Nothing when the ledger is not uid's.
+    QSet<QString> uniteRemovals(const QString &uid, const QJsonValue &remote);
 
     QString owner() const;
 
 private:
     PrefsStore &m_prefs;
     QString m_key;
+    Removals m_removals;
 };
 
 } // namespace corvane::platform

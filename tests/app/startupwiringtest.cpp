@@ -17,6 +17,8 @@
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
+#include "platform/jsonfileprefsstore.h"
+#include "library/mediasyncservice.h"
 #include "settings/browserprefs.h"
 #include "shell/applockgate.h"
 #include "support/awaittask.h"
@@ -32,6 +34,7 @@
 #include <QSignalSpy>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvane;
@@ -49,6 +52,7 @@ private slots:
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
+    void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
@@ -147,6 +151,86 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     awaitTask(accounts::BrowserSyncService::peers().mediaPushPlayHistory());
     QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
     platform::PrefsStore::setInstance(nullptr);
+}
+
+namespace {
+
+QStringList g_syncLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureSync(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("[MediaSync]")))
+        g_syncLines.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+// A favourite removed while the cloud refuses every write, then the program quits and starts again
+// over the same preferences file: the start-up sync pulls a copy that still holds the favourite,
+// and it stays removed; the copy then holds its removal for the other devices.
+void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull()
+{
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString prefsFile = home.filePath(u"prefs.json"_s);
+    const QString uid = cloud.signInWithProvider();
+    QVERIFY(!uid.isEmpty());
+    const auto favourite = [](const char *ref) {
+        return QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, QLatin1String(ref)}};
+    };
+    cloud.server.putDocument(u"userLibrary/"_s + uid, {{u"favourites"_s, QJsonArray{favourite("gone"), favourite("kept")}}});
+    g_syncLines.clear();
+    g_previousHandler = qInstallMessageHandler(captureSync);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    const auto favourites = [](const library::Installed &installed) {
+        QStringList refs;
+        for (const audio::LibraryTrack &track : installed.library.favourites())
+            refs.append(track.ref);
+        refs.sort();
+        return refs;
+    };
+
+    {
+        platform::JsonFilePrefsStore prefs(prefsFile);
+        QVERIFY(prefs.load());
+        platform::PrefsStore::setInstance(&prefs);
+        testsupport::VideoPlaylistsOfATest playlists;
+        const auto installed = library::install(prefs, playlists.sync());
+        app::DefaultStartupSteps steps;
+        awaitTask(steps.initCloudApp());
+        QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+        QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
+        cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+        installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"gone"_s, u"G"_s));
+        QTRY_COMPARE(g_syncLines.filter(u"[MediaSync] Library push error: UNAVAILABLE"_s).size(), 1);
+        QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
+        QVERIFY(prefs.flush());
+        platform::PrefsStore::setInstance(nullptr);
+    }
+    QVERIFY(cloud.server.document(u"userLibrary/"_s + uid)->value(u"favourites"_s).toArray().contains(favourite("gone")));
+
+    // The next start over the same file.
+    platform::JsonFilePrefsStore prefs(prefsFile);
+    QVERIFY(prefs.load());
+    platform::PrefsStore::setInstance(&prefs);
+    const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
+    testsupport::VideoPlaylistsOfATest playlists;
+    const auto installed = library::install(prefs, playlists.sync());
+    app::DefaultStartupSteps steps;
+    awaitTask(steps.initCloudApp());
+    QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+    QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
+    QVERIFY(awaitTask(library::MediaSyncService::pushLibrary()));
+    const QJsonObject copy = *cloud.server.document(u"userLibrary/"_s + uid);
+    QVERIFY(!copy.value(u"favourites"_s).toArray().contains(favourite("gone")));
+    const QString record = u"favourite:"_s + audio::LibraryTrack::youtube(u"gone"_s, u"G"_s).id();
+    const QJsonObject removal = copy.value(u"deleted"_s).toObject().value(record).toObject();
+    QCOMPARE(removal.value(u"removed"_s), QJsonValue(true));
 }
 
 void StartupWiringTest::launcherLinksOpenTheirScreens_data()

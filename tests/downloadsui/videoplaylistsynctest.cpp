@@ -51,6 +51,7 @@ private slots:
     void badDocumentsLeaveTheStore();
     void nobodySignedInWritesNothing_data();
     void nobodySignedInWritesNothing();
+    void listThatCouldNotBeReadRemovesNothing();
 
 private:
     QString signIn() { return m_cloud->signInWithProvider(); }
@@ -195,6 +196,27 @@ void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
     QCOMPARE(commits(), before);
     QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
     QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});
+}
+
+// The stored playlists cannot be read at a load (a damaged value): the synced playlists the store
+// lost that way are no removals, and the other devices keep them; a later removal still is one.
+void VideoPlaylistSyncTest::listThatCouldNotBeReadRemovesNothing()
+{
+    const QString uid = signIn();
+    const std::optional<QString> lost = store().createPlaylist(u"Lost"_s);
+    QVERIFY(lost);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    m_prefs->setString(OnlineVideoPlaylistService::prefsKey, u"[{damaged"_s);
+    store().reload();
+    const std::optional<QString> made = store().createPlaylist(u"Made"_s);
+    QVERIFY(made);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    const QJsonObject copy = *m_cloud->server.document(u"userVideoPlaylists/"_s + uid);
+    QVERIFY2(!copy.contains(u"deleted"_s), QJsonDocument(copy).toJson().constData());
+    store().deletePlaylist(*made);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    const QJsonObject removals = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"deleted"_s).toObject();
+    QCOMPARE(removals.keys(), QStringList{*made});
 }
 
 QTEST_GUILESS_MAIN(VideoPlaylistSyncTest)

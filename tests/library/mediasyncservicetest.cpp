@@ -1,8 +1,10 @@
 #include "library/install.h"
 #include "audio/nowplayingart.h"
+#include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
 #include "platform/httpclient.h"
@@ -60,8 +62,36 @@ private slots:
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
+    void removalOnOneDeviceStaysRemovedOnTheOther_data();
+    void removalOnOneDeviceStaysRemovedOnTheOther();
+    void removalDatedAheadOfTheClockGivesWayToALaterAddition();
+    void listThatCouldNotBeReadRemovesNothing();
+    void removalStaysWithItsAccount();
 
 private:
+    // A second device of the same account: its own preferences and library; its(), the one that acts.
+    struct Device {
+        platform::PrefsStore prefs;
+        testsupport::VideoPlaylistsOfATest videos;
+        std::unique_ptr<library::Installed> library;
+    };
+    void act(platform::PrefsStore &prefs, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &videos)
+    {
+        MediaSyncService::setServices({.prefs = &prefs,
+                                       .library = &installed.library,
+                                       .history = &installed.history,
+                                       .docs = [] { return platform::CloudDocs::instance(); },
+                                       .uid = &platform::CloudSyncPolicy::syncUid,
+                                       .videoPlaylists = videos.sync()});
+    }
+    static QStringList favouriteRefs(const library::Installed &installed)
+    {
+        QStringList refs;
+        for (const LibraryTrack &track : installed.library.favourites())
+            refs.append(track.ref);
+        refs.sort();
+        return refs;
+    }
     // A provider account: an anonymous one's data stays on the device.
     QString signIn(const QString &subject = QStringLiteral("google-user"))
     {
@@ -416,6 +446,194 @@ void MediaSyncServiceTest::pushAnsweredAfterAWipeLeavesNoTrace()
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     for (const QString &key : m_prefs->keys())
         QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("wipedFav")), qPrintable(key));
+}
+
+// Two devices of one account: a favourite, an audio playlist and a video playlist removed on one
+// device, online or while its cloud is unreachable, stay removed after a pull of a copy that still
+// holds them; added again later, they come back on both.
+void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("addedAgain");
+    QTest::addRow("removed offline, then pulled") << true << false;
+    QTest::addRow("removed on one, pulled on the other") << false << false;
+    QTest::addRow("added again after the removal") << false << true;
+}
+
+void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
+{
+    QFETCH(bool, offline);
+    QFETCH(bool, addedAgain);
+    signIn();
+    platform::FakeClock clock;
+    // Every push ends with one line; a device acts once the pushes it started have ended.
+    int pushes = 0;
+    const auto ended = [] {
+        return g_lines.filter(QStringLiteral("[MediaSync] Pushed ")).size() + g_lines.filter(QStringLiteral(" push error: ")).size();
+    };
+    const LibraryTrack shared = LibraryTrack::youtube(QStringLiteral("shared"), QStringLiteral("S"));
+    const LibraryTrack kept = LibraryTrack::youtube(QStringLiteral("kept"), QStringLiteral("K"));
+    const QJsonArray videos = QJsonDocument::fromJson(R"([{"id":"sharedVideos","name":"V","entries":[]}])").array();
+    // Device one has them all, synced; device two pulls them.
+    m_library->library.toggleFavourite(shared);
+    m_library->library.toggleFavourite(kept);
+    const QString list = m_library->library.createPlaylist(QStringLiteral("sharedList")).id;
+    *m_videos.playlists = videos;
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    pushes += 6;
+    QTRY_COMPARE(ended(), pushes);
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"shared"_s}));
+    QCOMPARE(two.library->library.playlists().size(), 1);
+    QCOMPARE(two.videos.playlists->size(), 1);
+
+    // Device one removes them (its writes refused while offline); offline, device two still holds
+    // them and pushes its copy with them.
+    clock.advance(1000);
+    act(*m_prefs, *m_library, m_videos);
+    const auto refusedWhenOffline = [&] {
+        if (offline)
+            m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    };
+    refusedWhenOffline();
+    m_library->library.toggleFavourite(shared);
+    pushes += 1;
+    QTRY_COMPARE(ended(), pushes);
+    refusedWhenOffline();
+    m_library->library.deletePlaylist(list);
+    pushes += 1;
+    QTRY_COMPARE(ended(), pushes);
+    refusedWhenOffline();
+    m_videos.playlists->removeAt(0);
+    QCOMPARE(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()), !offline);
+    pushes += 1;
+    QCOMPARE(ended(), pushes);
+    QCOMPARE(g_lines.filter(QStringLiteral(" push error: ")).size(), offline ? 3 : 0);
+    if (offline) {
+        act(two.prefs, *two.library, two.videos);
+        QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+        pushes += 3;
+        QTRY_COMPARE(ended(), pushes);
+        act(*m_prefs, *m_library, m_videos);
+    }
+    // Device one pulls a copy that still holds them (offline: device two's), and syncs.
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"kept"_s});
+    QVERIFY(m_library->library.playlists().isEmpty());
+    QVERIFY(m_videos.playlists->isEmpty());
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    pushes += 3;
+    QTRY_COMPARE(ended(), pushes);
+    // Device two pulls and loses them too.
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(favouriteRefs(*two.library), QStringList{u"kept"_s});
+    QVERIFY(two.library->library.playlists().isEmpty());
+    QVERIFY(two.videos.playlists->isEmpty());
+    if (!addedAgain)
+        return;
+
+    // Added again later on device two: the addition outranks the older removal on device one.
+    clock.advance(1000);
+    two.library->library.toggleFavourite(shared);
+    *two.videos.playlists = videos;
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    pushes += 4;
+    QTRY_COMPARE(ended(), pushes);
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"shared"_s}));
+    QCOMPARE(m_videos.playlists->size(), 1);
+}
+
+// A copy whose removal is dated years ahead (a device with a wrong clock, or a forged copy): it
+// counts from when it arrived here, so the user's later addition on another device wins.
+void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
+{
+    const QString uid = signIn();
+    platform::FakeClock clock;
+    const LibraryTrack shared = LibraryTrack::youtube(QStringLiteral("shared"), QStringLiteral("S"));
+    m_library->library.toggleFavourite(shared);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    QJsonObject copy = *m_cloud->document(QStringLiteral("userLibrary/") + uid);
+    const QJsonObject ahead{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}};
+    copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(), ahead}});
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid, copy);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(m_library->library.favourites().isEmpty());
+
+    // Device two pulls the same copy, then the user adds the favourite again there.
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(two.library->library.favourites().isEmpty());
+    clock.advance(1000);
+    g_lines.clear();
+    two.library->library.toggleFavourite(shared);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
+}
+
+// The stored favourites cannot be read at the next start (a damaged value): what the library lost
+// here is not a removal, and the other devices keep it.
+void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
+{
+    const QString uid = signIn();
+    const LibraryTrack lost = LibraryTrack::youtube(QStringLiteral("lost"), QStringLiteral("L"));
+    m_library->library.toggleFavourite(lost);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    m_library.reset();
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QStringLiteral("[{damaged"));
+    m_library = library::install(*m_prefs, m_videos.sync());
+    g_lines.clear();
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString copy = documentText(QStringLiteral("userLibrary/") + uid);
+    QVERIFY2(!copy.contains(QStringLiteral("\"deleted\"")), qPrintable(copy));
+    // What the user removes afterwards still is a removal.
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"deleted"_s).toObject();
+    QCOMPARE(removals.keys(), QStringList{u"favourite:yt:new"_s});
+}
+
+// A removal made under one account while its cloud was unreachable reaches neither the next
+// account's copy nor its devices; it reaches its own copy when that account signs in again.
+void MediaSyncServiceTest::removalStaysWithItsAccount()
+{
+    const QString alice = signIn(QStringLiteral("alice-sub"));
+    const LibraryTrack track = LibraryTrack::youtube(QStringLiteral("aliceRemoved"), QStringLiteral("A"));
+    m_library->library.toggleFavourite(track);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    m_library->library.toggleFavourite(track);
+    QTRY_VERIFY(!g_lines.filter(QStringLiteral("[MediaSync] Library push error: ")).isEmpty());
+
+    QCoro::waitFor(m_auth->signOut());
+    const QString bob = signIn(QStringLiteral("bob-sub"));
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + bob, object(R"({"favourites":[{"kind":"youtube","ref":"aliceRemoved"}]})"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QString bobs = documentText(QStringLiteral("userLibrary/") + bob);
+    QVERIFY2(!bobs.contains(QStringLiteral("\"deleted\"")), qPrintable(bobs));
+    // Bob's own favourite of the same track is his: alice's removal does not take it.
+    QCOMPARE(m_library->library.favourites().size(), 1);
+
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + alice)->value(u"deleted"_s).toObject();
+    QCOMPARE(removals.keys(), QStringList{u"favourite:"_s + track.id()});
+    QVERIFY2(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("\"ref\":\"aliceRemoved\"")),
+             qPrintable(documentText(QStringLiteral("userLibrary/") + alice)));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
