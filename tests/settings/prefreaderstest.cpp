@@ -1,14 +1,24 @@
+#include "accounts/credentialautofill.h"
+#include "accounts/datatransferservice.h"
 #include "audio/install.h"
 #include "audio/musiclookups.h"
+#include "browser/install.h"
+#include "downloads/install.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/adfilterservice.h"
+#include "media/install.h"
+#include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "settings/browserprefs.h"
+#include "storage/storageservice.h"
 #include "webview/install.h"
 #include "webview/privacyscripts.h"
+#include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
+#include "webview/webviewhost.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -23,18 +33,61 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace corvane;
 using settings::BrowserPrefs;
 
+namespace {
+
+// The program's own parts over a folder of this test, installed as the composition root installs
+// them and following the record as the program's do: the two profiles, the host of the tabs' views
+// with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
+// download queue and the media downloads of pages.
+struct Rig {
+    explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
+        : root(folder)
+        , profiles(folder + QStringLiteral("/web"))
+        , logins(secrets, prefs)
+        , browser(browser::install(prefs, secrets))
+        , storage(paths, prefs)
+        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached))
+    {
+        webview::followBrowserPreferences(profiles);
+        webview::followProtectionPreferences(profiles);
+        openView.reset(views.createController(QStringLiteral("open"), false));
+        autofill.attach(openView.get(), false);
+    }
+
+    QString root;
+    webview::WebProfiles profiles;
+    webview::WebViewHost views{&profiles};
+    std::unique_ptr<webview::QuickWebViewController> openView;
+    platform::FakeSecureStore secrets;
+    accounts::DataTransferService logins;
+    accounts::CredentialAutofill autofill{logins};
+    std::unique_ptr<browser::Installed> browser;
+    platform::FakeLauncher launcher;
+    storage::StorageService storage;
+    std::unique_ptr<downloads::Installed> downloads;
+    std::unique_ptr<media::Installed> media = media::install(storage, profiles);
+    int files = 0;
+};
+
+} // namespace
+
 // Who reads each key of the preferences record outside the settings, and which test shows what the
-// key does there (for the keys of readersShowTheirEffect, this one, where the reader's output is
-// looked at with the key off and on). A key the record keeps only for backup and the settings screens has no readers.
-// The readers are found in the program's own sources, so taking a reader away fails its row.
+// key does there. For the keys of the three effect tables here (privacy, pages, downloads) that is
+// this test: the key is set as its screen sets it and the program's own parts, installed as the
+// program installs them, are looked at with it off and on. A key the record keeps only for backup
+// and the settings screens has no readers. The readers are found in the program's own sources, so
+// taking a reader away fails its row.
 class PrefReadersTest : public QObject {
     Q_OBJECT
 private slots:
@@ -44,12 +97,18 @@ private slots:
     void readersAndEffects();
     void readersShowTheirEffect_data();
     void readersShowTheirEffect();
+    void pageReadersShowTheirEffect_data();
+    void pageReadersShowTheirEffect();
+    void downloadReadersShowTheirEffect_data();
+    void downloadReadersShowTheirEffect();
 
 private:
+    void showEffect();
+
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<platform::Paths> m_paths;
     std::unique_ptr<platform::PrefsStore> m_prefs;
-    std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<Rig> m_rig;
 };
 
 namespace {
@@ -79,11 +138,11 @@ const QList<Row> &rows()
         {"pipAllSites", {}, ""},
         {"preferAudioOnly", {"quickdl"}, "tests/quickdl/pagepilltest.cpp:pillOpensTheQuickDownloaderAndFollowsTheSwitch"},
         {"videoAutoplayNext", {"video"}, "tests/video/mediapreviewscreenstatetest.cpp:autoNextAfterTheEnd"},
-        {"youtubeAutoplayNext", {"webview"}, "tests/webview/videositeprefstest.cpp:autoplayNextSetsTheSiteSwitch"},
+        {"youtubeAutoplayNext", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"videoBackgroundContinue", {"video"}, "tests/video/backgroundplaytest.cpp:noHandoff"},
         {"showVideoMenu", {}, "", "the video long-press sheet it switches is not part of this program"},
-        {"ytRemoveRecommendations", {"webview"}, "tests/webview/videositeprefstest.cpp:cleanUpFollowsTheSwitches"},
-        {"ytRemoveShorts", {"webview"}, "tests/webview/videositeprefstest.cpp:cleanUpFollowsTheSwitches"},
+        {"ytRemoveRecommendations", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"ytRemoveShorts", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"customAdBlockFilters", {"filtering"}, "tests/filtering/adfilterservicetest.cpp:customRulesComeFirstAndRebuild"},
         {"adBlockFilterSubscriptions", {"filtering"}, "tests/filtering/adfilterservicetest.cpp:storedSubscriptionsReadLeniently"},
         {"httpsOnly", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
@@ -92,29 +151,29 @@ const QList<Row> &rows()
         {"safeBrowsing", {}, ""},
         {"blockPopups", {"browser", "chrome"}, "tests/browser/browserpagetest.cpp:popupWithoutInputFollowsTheSwitch"},
         {"blockMixedContent", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
-        {"lockIncognitoTabs", {"browser"}, "tests/storage/lockedprivatetabstest.cpp:nothingIsStoredWhileOff"},
+        {"lockIncognitoTabs", {"browser"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"blockNotificationPrompts", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"appLockEnabled", {"app"}, "tests/app/startupwiringtest.cpp:appLockFollowsTheStoredSwitch"},
         {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/chrome/browserpagechromestatetest.cpp:storedZoomRestylesTheActivePage"},
-        {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
+        {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"showFullUrl", {"chrome"}, "tests/chrome/addressbartest.cpp"},
-        {"forceDark", {"chrome", "webview"}, "tests/webview/displayprefstest.cpp:forceDarkFollowsTheSwitchAndSkipsExcludedSites"},
-        {"forceDarkMode", {"webview"}, "tests/webview/displayprefstest.cpp:forceDarkModes"},
-        {"forceDarkDimMedia", {"webview"}, "tests/webview/displayprefstest.cpp:forceDarkModes"},
-        {"forceDarkExcludedSites", {"webview:isForceDarkExcluded"}, "tests/webview/displayprefstest.cpp:forceDarkFollowsTheSwitchAndSkipsExcludedSites"},
-        {"showImages", {"webview"}, "tests/webview/displayprefstest.cpp:imagesFollowTheSwitch"},
-        {"smoothScrolling", {"webview"}, "tests/webview/displayprefstest.cpp:imagesAndScrollingFollowTheSwitchesLive"},
+        {"forceDark", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"forceDarkMode", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"forceDarkDimMedia", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"forceDarkExcludedSites", {"webview:isForceDarkExcluded"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"showImages", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
+        {"smoothScrolling", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"openSharedUrlsDirectly", {"desktop", "app"}, "tests/desktop/shareintentcoordinatortest.cpp:directOpenAndItsFallback"},
         {"includeBookmarksInSavedLinks", {"downloadsui"}, "tests/downloadsui/linkstorageqmltest.cpp:bookmarkEntries"},
         {"savedLinksBookmarkUrls", {"downloadsui"}, "tests/downloadsui/linkstorageqmltest.cpp:bookmarkEntries"},
-        {"autoOpenDownloads", {"downloads"}, "tests/downloads/centraldownloadmanagertest.cpp:autoOpenSkipsPrograms"},
+        {"autoOpenDownloads", {"downloads"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"askDownloadPath", {}, ""},
         {"downloadOnWifiOnly", {"downloads"}, "tests/downloads/centraldownloadmanagertest.cpp:waitsForWifi"},
         {"saveMediaToPhotos", {}, ""},
-        {"strictDownloadsEnabled", {"media"}, "tests/media/mediadetectiontest.cpp:routeAndStrictGate"},
+        {"strictDownloadsEnabled", {"media"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"imageLongPressAutoSave", {}, ""},
-        {"passwordManager", {"accounts"}, "tests/accounts/credentialautofilltest.cpp:filledOnlyOnItsOrigin"},
-        {"savePasswords", {"accounts"}, "tests/accounts/credentialautofilltest.cpp:submittedSignInIsSaved"},
+        {"passwordManager", {"accounts"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
+        {"savePasswords", {"accounts"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"bottomNavEnabled", {}, ""},
         {"translateEngine", {}, ""},
         {"quickActionIds", {"chrome"}, "tests/chrome/browsermenutest.cpp:quickActionSheetTicks"},
@@ -182,16 +241,13 @@ void PrefReadersTest::initTestCase()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     BrowserPrefs::instance().initialize();
-    // The program's own profiles over a folder of this test, following the record as the program's do.
-    m_profiles = std::make_unique<webview::WebProfiles>(m_root->path() + QStringLiteral("/web"));
-    webview::followBrowserPreferences(*m_profiles);
-    webview::followProtectionPreferences(*m_profiles);
+    m_rig = std::make_unique<Rig>(m_root->path(), *m_paths, *m_prefs);
 }
 
 namespace {
 
 // What a reader does with the stored value, read where the program reads it.
-using Observe = std::function<QString(const webview::WebProfiles &profiles, const QString &root)>;
+using Observe = std::function<QString(Rig &rig)>;
 
 QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
@@ -203,13 +259,51 @@ QString privacyScriptHolds(const QString &piece)
     return QStringLiteral("in the page script %1").arg(yesNo(script.contains(piece)));
 }
 
+// Whether one of the scripts a view gives each new document holds piece.
+bool viewScriptsHold(const webview::QuickWebViewController &view, const QString &piece)
+{
+    for (int i = 0; i < view.scriptCount(); ++i) {
+        if (view.scriptAt(i).sourceCode().contains(piece))
+            return true;
+    }
+    return false;
+}
+
+// What a view answers, for the tab open since before the switch changed and for a tab made after it
+// (and given what every tab gets beside the host's own, the login autofill, as the browser page does).
+QString openAndNewView(Rig &rig, const std::function<QString(webview::QuickWebViewController &)> &read)
+{
+    const std::unique_ptr<webview::QuickWebViewController> fresh(rig.views.createController(QStringLiteral("new"), false));
+    rig.autofill.attach(fresh.get(), false);
+    return QStringLiteral("open tab ") + read(*rig.openView) + QStringLiteral(", new tab ") + read(*fresh);
+}
+
+// Whether the tabs' pages catch the sign-ins the user submits there (to offer to save them).
+QString signInsCaught(Rig &rig)
+{
+    return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+        return QStringLiteral("sign-ins caught %1").arg(yesNo(viewScriptsHold(view, QStringLiteral("__cvCredentialCaptureV1"))));
+    });
+}
+
+// The style the next page of a new tab gets at a site address, as its view is told before it loads.
+QString forcedStyleOfTheNextPage(Rig &rig, const QString &piece)
+{
+    const std::unique_ptr<webview::QuickWebViewController> view(rig.views.createController(QStringLiteral("dark"), false));
+    if (!view->handleNavigationRequest(QUrl(QStringLiteral("https://example.org/")), true,
+                                       int(QWebEngineNavigationRequest::TypedNavigation)))
+        return QStringLiteral("navigation refused");
+    const bool styled = viewScriptsHold(*view, QStringLiteral("corvane-force-dark"));
+    return QStringLiteral("styled %1, %2 %3").arg(yesNo(styled), piece, yesNo(styled && viewScriptsHold(*view, piece)));
+}
+
 // A run of the program's end: the ordinary profile's folders hold site data, the session its tabs;
 // the quit is the one the program makes.
-QString endOfRun(const webview::WebProfiles &profiles, const QString &root)
+QString endOfRun(Rig &rig)
 {
-    const QQuickWebEngineProfile *engine = profiles.ordinary()->engineProfile();
+    const QQuickWebEngineProfile *engine = rig.profiles.ordinary()->engineProfile();
     const QString storage = engine->persistentStoragePath();
-    const bool onDisk = !engine->isOffTheRecord() && storage.startsWith(root);
+    const bool onDisk = !engine->isOffTheRecord() && storage.startsWith(rig.root);
     QDir().mkpath(storage + QStringLiteral("/Local Storage"));
     QFile site(storage + QStringLiteral("/Local Storage/000003.log"));
     if (!site.open(QIODevice::WriteOnly) || site.write("value") != 5)
@@ -233,99 +327,239 @@ QString endOfRun(const webview::WebProfiles &profiles, const QString &root)
              yesNo(prefs.contains(QStringLiteral("browser_tabs"))));
 }
 
+// Which table of readersShowTheirEffect's kind shows a key.
+enum class Group { Privacy, Pages, Downloads };
+
 struct Effect {
+    Group group;
     BrowserPrefs::Setting setting;
     Observe observe;
     const char *whenOff;
     const char *whenOn;
+    // The two values the row sets in turn (first, second, first); a switch is off then on.
+    QVariant off = false;
+    QVariant on = true;
+    // A switch the row's setting works under, held on for the row.
+    std::optional<BrowserPrefs::Setting> under = std::nullopt;
 };
 
-QString bothProfiles(const webview::WebProfiles &profiles, const std::function<QString(const webview::WebProfile &)> &read)
+QString bothProfiles(Rig &rig, const std::function<QString(const webview::WebProfile &)> &read)
 {
-    return read(*profiles.ordinary()) + QStringLiteral(" / ") + read(*profiles.offTheRecord());
+    return read(*rig.profiles.ordinary()) + QStringLiteral(" / ") + read(*rig.profiles.offTheRecord());
 }
 
 const QHash<QString, Effect> &effects()
 {
     using S = BrowserPrefs::Setting;
     static const QHash<QString, Effect> table{
+        // What the safety and privacy screens switch.
         {QStringLiteral("clearOnExit"),
-         {S::ClearOnExit, endOfRun, "profile on disk yes, site data kept yes, tabs kept at the quit yes and after it yes",
+         {Group::Privacy, S::ClearOnExit, endOfRun,
+          "profile on disk yes, site data kept yes, tabs kept at the quit yes and after it yes",
           "profile on disk yes, site data kept no, tabs kept at the quit no and after it no"}},
         {QStringLiteral("doNotTrack"),
-         {S::DoNotTrack,
-          [](const webview::WebProfiles &, const QString &) {
-              return privacyScriptHolds(webview::PrivacyScriptsService::privacySignalPiece());
-          },
+         {Group::Privacy, S::DoNotTrack,
+          [](Rig &) { return privacyScriptHolds(webview::PrivacyScriptsService::privacySignalPiece()); },
           "in the page script no", "in the page script yes"}},
         {QStringLiteral("blockNotificationPrompts"),
-         {S::BlockNotificationPrompts,
-          [](const webview::WebProfiles &, const QString &) {
-              return privacyScriptHolds(webview::PrivacyScriptsService::quietPromptsPiece());
-          },
+         {Group::Privacy, S::BlockNotificationPrompts,
+          [](Rig &) { return privacyScriptHolds(webview::PrivacyScriptsService::quietPromptsPiece()); },
           "in the page script no", "in the page script yes"}},
         {QStringLiteral("httpsOnly"),
-         {S::HttpsOnly,
-          [](const webview::WebProfiles &p, const QString &) {
-              return bothProfiles(p, [](const webview::WebProfile &w) { return yesNo(w.interceptor()->httpsOnly()); });
-          },
+         {Group::Privacy, S::HttpsOnly,
+          [](Rig &rig) { return bothProfiles(rig, [](const webview::WebProfile &w) { return yesNo(w.interceptor()->httpsOnly()); }); },
           "no / no", "yes / yes"}},
         {QStringLiteral("blockMixedContent"),
-         {S::BlockMixedContent,
-          [](const webview::WebProfiles &p, const QString &) {
-              return bothProfiles(p, [](const webview::WebProfile &w) { return yesNo(w.insecureContentAllowed()); });
-          },
+         {Group::Privacy, S::BlockMixedContent,
+          [](Rig &rig) { return bothProfiles(rig, [](const webview::WebProfile &w) { return yesNo(w.insecureContentAllowed()); }); },
           "yes / yes", "no / no"}},
+        {QStringLiteral("passwordManager"),
+         {Group::Privacy, S::PasswordManager,
+          signInsCaught,
+          "open tab sign-ins caught no, new tab sign-ins caught no", "open tab sign-ins caught yes, new tab sign-ins caught yes"}},
+        {QStringLiteral("savePasswords"),
+         {Group::Privacy, S::SavePasswords,
+          signInsCaught,
+          "open tab sign-ins caught no, new tab sign-ins caught no", "open tab sign-ins caught yes, new tab sign-ins caught yes"}},
+        {QStringLiteral("lockIncognitoTabs"),
+         {Group::Privacy, S::LockIncognitoTabs,
+          [](Rig &rig) {
+              // A browser page reports its private tab, as it does at every change of its tabs.
+              const QObject page;
+              rig.browser->lockedPrivateTabs.setOpenTabs(&page, {{QStringLiteral("https://example.org/private"), QStringLiteral("Private")}});
+              const QString inFolder = yesNo(!rig.browser->lockedPrivateTabs.tabs().isEmpty());
+              const QString stored = yesNo(rig.secrets.entries().value(QString(browser::LockedPrivateTabs::kKey)).contains(QStringLiteral("/private")));
+              rig.browser->lockedPrivateTabs.pageClosed(&page);
+              return QStringLiteral("in the locked folder %1, stored %2").arg(inFolder, stored);
+          },
+          "in the locked folder no, stored no", "in the locked folder yes, stored yes"}},
         {QStringLiteral("adBlockEnabled"),
-         {S::AdBlockEnabled,
-          [](const webview::WebProfiles &, const QString &) {
+         {Group::Privacy, S::AdBlockEnabled,
+          [](Rig &) {
               const filtering::AdFilterService filters;
               return QStringLiteral("blocking %1").arg(yesNo(filters.blockingEnabled()));
           },
           "blocking no", "blocking yes"}},
         {QStringLiteral("musicLookups"),
-         {S::MusicLookups,
-          [](const webview::WebProfiles &, const QString &) {
+         {Group::Privacy, S::MusicLookups,
+          [](Rig &) {
               audio::followMusicLookupsSetting();
               return QStringLiteral("song lookups %1").arg(yesNo(audio::MusicLookups::allowed()));
           },
           "song lookups no", "song lookups yes"}},
+        // What the pages look like and do: the views the program makes for its tabs.
         {QStringLiteral("forceDesktop"),
-         {S::ForceDesktop,
-          [](const webview::WebProfiles &p, const QString &) {
-              return bothProfiles(p, [](const webview::WebProfile &w) {
+         {Group::Pages, S::ForceDesktop,
+          [](Rig &rig) {
+              return bothProfiles(rig, [](const webview::WebProfile &w) {
                   const QString agent = w.engineProfile()->httpUserAgent();
                   return QStringLiteral("desktop agent %1").arg(yesNo(agent.contains(QStringLiteral("Windows NT 10.0"))));
               });
           },
           "desktop agent no / desktop agent no", "desktop agent yes / desktop agent yes"}},
+        {QStringLiteral("showImages"),
+         {Group::Pages, S::ShowImages,
+          [](Rig &rig) {
+              return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+                  return QStringLiteral("pictures %1").arg(yesNo(view.autoLoadImages()));
+              });
+          },
+          "open tab pictures no, new tab pictures no", "open tab pictures yes, new tab pictures yes"}},
+        {QStringLiteral("smoothScrolling"),
+         {Group::Pages, S::SmoothScrolling,
+          [](Rig &rig) {
+              return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+                  return QStringLiteral("glides %1").arg(yesNo(viewScriptsHold(view, QStringLiteral("scroll-behavior:smooth"))));
+              });
+          },
+          "open tab glides no, new tab glides no", "open tab glides yes, new tab glides yes"}},
+        {QStringLiteral("ytRemoveShorts"),
+         {Group::Pages, S::YtRemoveShorts,
+          [](Rig &rig) {
+              return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+                  return QStringLiteral("shorts removed %1").arg(yesNo(viewScriptsHold(view, QStringLiteral("\"removeShorts\":true"))));
+              });
+          },
+          "open tab shorts removed no, new tab shorts removed no", "open tab shorts removed yes, new tab shorts removed yes"}},
+        {QStringLiteral("ytRemoveRecommendations"),
+         {Group::Pages, S::YtRemoveRecommendations,
+          [](Rig &rig) {
+              return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+                  return QStringLiteral("up next removed %1")
+                      .arg(yesNo(viewScriptsHold(view, QStringLiteral("\"removeRecommendations\":true"))));
+              });
+          },
+          "open tab up next removed no, new tab up next removed no", "open tab up next removed yes, new tab up next removed yes"}},
+        {QStringLiteral("youtubeAutoplayNext"),
+         {Group::Pages, S::YoutubeAutoplayNext,
+          [](Rig &rig) {
+              return openAndNewView(rig, [](webview::QuickWebViewController &view) {
+                  return QStringLiteral("site autoplay %1").arg(yesNo(viewScriptsHold(view, QStringLiteral("\"autoplayNext\":true"))));
+              });
+          },
+          "open tab site autoplay no, new tab site autoplay no", "open tab site autoplay yes, new tab site autoplay yes"}},
+        {QStringLiteral("forceDark"),
+         {Group::Pages, S::ForceDark, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("invert(1)")); },
+          "styled no, invert(1) no", "styled yes, invert(1) yes"}},
+        {QStringLiteral("forceDarkDimMedia"),
+         {Group::Pages, S::ForceDarkDimMedia, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("brightness(0.7)")); },
+          "styled yes, brightness(0.7) no", "styled yes, brightness(0.7) yes", false, true, S::ForceDark}},
+        {QStringLiteral("forceDarkMode"),
+         {Group::Pages, S::ForceDarkMode, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("background-color:#000")); },
+          "styled yes, background-color:#000 no", "styled yes, background-color:#000 yes", QStringLiteral("balanced"),
+          QStringLiteral("deep"), S::ForceDark}},
+        {QStringLiteral("forceDarkExcludedSites"),
+         {Group::Pages, S::ForceDarkExcludedSites, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("invert(1)")); },
+          "styled yes, invert(1) yes", "styled no, invert(1) no", QStringList{}, QStringList{QStringLiteral("example.org")}, S::ForceDark}},
+        // What happens to the user's files.
+        {QStringLiteral("autoOpenDownloads"),
+         {Group::Downloads, S::AutoOpenDownloads,
+          [](Rig &rig) {
+              // A finished file handed to the queue, as a saved export is.
+              const QString path = rig.root + QStringLiteral("/finished-%1.txt").arg(rig.files++);
+              QFile file(path);
+              if (!file.open(QIODevice::WriteOnly) || file.write("text") != 4)
+                  return QStringLiteral("file not writable");
+              file.close();
+              const qsizetype before = rig.launcher.launched.size();
+              rig.downloads->queue->recordCompleted(QFileInfo(path).fileName(), QStringLiteral("document"), path);
+              return QStringLiteral("opened %1").arg(yesNo(rig.launcher.launched.size() > before));
+          },
+          "opened no", "opened yes"}},
+        {QStringLiteral("strictDownloadsEnabled"),
+         {Group::Downloads, S::StrictDownloadsEnabled,
+          [](Rig &rig) {
+              // A site starts a download by itself (no press of the user's reached the tab).
+              media::PageDownloadCoordinator page(rig.media->pageServices);
+              page.requestSiteDownload(QUrl(QStringLiteral("http://127.0.0.1:9/file.bin")), QStringLiteral("file.bin"),
+                                       {.view = nullptr, .tabId = QStringLiteral("open"),
+                                        .pageUrl = QUrl(QStringLiteral("https://files.example/")), .isPrivate = false});
+              const bool asked = page.strictPromptShown() && page.strictHost() == QLatin1StringView("files.example");
+              if (page.strictPromptShown())
+                  page.answerStrictPrompt(false, false);
+              return QStringLiteral("the user asked %1").arg(yesNo(asked));
+          },
+          "the user asked no", "the user asked yes"}},
     };
     return table;
 }
 
-} // namespace
-
-void PrefReadersTest::readersShowTheirEffect_data()
+const char *functionOf(Group group)
 {
-    QTest::addColumn<QString>("key");
-    for (auto it = effects().cbegin(); it != effects().cend(); ++it)
-        QTest::addRow("%s", qPrintable(it.key())) << it.key();
+    switch (group) {
+    case Group::Privacy:
+        return "readersShowTheirEffect";
+    case Group::Pages:
+        return "pageReadersShowTheirEffect";
+    case Group::Downloads:
+        return "downloadReadersShowTheirEffect";
+    }
+    return "";
 }
 
-// Each switch set through the record, off then on then off, and its reader's output looked at where
-// the program reads it: the profiles, the page scripts, the end of a run.
-void PrefReadersTest::readersShowTheirEffect()
+void addEffectRows(Group group)
+{
+    QTest::addColumn<QString>("key");
+    QStringList keys;
+    for (auto it = effects().cbegin(); it != effects().cend(); ++it) {
+        if (it->group == group)
+            keys.append(it.key());
+    }
+    keys.sort();
+    for (const QString &key : std::as_const(keys))
+        QTest::addRow("%s", qPrintable(key)) << key;
+}
+
+} // namespace
+
+// Each setting set through the record as its screen sets it, first value then second then first
+// again, and its reader's output looked at where the program reads it.
+void PrefReadersTest::showEffect()
 {
     QFETCH(QString, key);
     const Effect &effect = effects()[key];
     BrowserPrefs &prefs = BrowserPrefs::instance();
     const QVariant before = prefs.value(effect.setting);
-    const auto restore = qScopeGuard([&] { prefs.set(effect.setting, before); });
-    for (const bool on : {false, true, false}) {
-        QVERIFY(prefs.set(effect.setting, on));
-        QCOMPARE(effect.observe(*m_profiles, m_root->path()), QString::fromLatin1(on ? effect.whenOn : effect.whenOff));
+    const QVariant underBefore = effect.under ? prefs.value(*effect.under) : QVariant();
+    const auto restore = qScopeGuard([&] {
+        prefs.set(effect.setting, before);
+        if (effect.under)
+            prefs.set(*effect.under, underBefore);
+    });
+    if (effect.under)
+        QVERIFY(prefs.set(*effect.under, true));
+    for (const bool second : {false, true, false}) {
+        QVERIFY(prefs.set(effect.setting, second ? effect.on : effect.off));
+        QCOMPARE(effect.observe(*m_rig), QString::fromLatin1(second ? effect.whenOn : effect.whenOff));
     }
 }
+
+void PrefReadersTest::readersShowTheirEffect_data() { addEffectRows(Group::Privacy); }
+void PrefReadersTest::readersShowTheirEffect() { showEffect(); }
+void PrefReadersTest::pageReadersShowTheirEffect_data() { addEffectRows(Group::Pages); }
+void PrefReadersTest::pageReadersShowTheirEffect() { showEffect(); }
+void PrefReadersTest::downloadReadersShowTheirEffect_data() { addEffectRows(Group::Downloads); }
+void PrefReadersTest::downloadReadersShowTheirEffect() { showEffect(); }
 
 void PrefReadersTest::everyKeyHasARow()
 {
@@ -391,9 +625,11 @@ void PrefReadersTest::readersAndEffects()
     QVERIFY2(!effect.isEmpty() || !note.isEmpty(), qPrintable(key));
     if (effect.isEmpty())
         return;
-    // A row that names this test's own table is shown there.
-    if (effect == QLatin1StringView("tests/settings/prefreaderstest.cpp:readersShowTheirEffect"))
+    // A row that names one of this test's own tables is shown there.
+    if (effect.startsWith(QLatin1StringView("tests/settings/prefreaderstest.cpp:"))) {
         QVERIFY2(effects().contains(key), qPrintable(key));
+        QCOMPARE(effect.section(QLatin1Char(':'), 1), QString::fromLatin1(functionOf(effects()[key].group)));
+    }
     QFile file(sourceRoot() + QLatin1Char('/') + effect.section(QLatin1Char(':'), 0, 0));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(effect));
     const QString text = QString::fromUtf8(file.readAll());
