@@ -49,7 +49,7 @@ namespace {
 // The program's own parts over a folder of this test, installed as the composition root installs
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
-// download queue and the media downloads of pages.
+// download queue, the media downloads of pages and the ad filters.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -63,6 +63,17 @@ struct Rig {
         webview::followProtectionPreferences(profiles);
         openView.reset(views.createController(QStringLiteral("open"), false));
         autofill.attach(openView.get(), false);
+        QCoro::waitFor(filters.initialize());
+        filtersSettled = {filters.revision(), filters.rebuildPasses()};
+    }
+
+    // Once the rebuild of the filters a change started (if any) is done: each pass ends in a new
+    // revision.
+    bool filtersRebuilt()
+    {
+        return QTest::qWaitFor([this] {
+            return filters.revision() - filtersSettled.first >= filters.rebuildPasses() - filtersSettled.second;
+        });
     }
 
     QString root;
@@ -77,6 +88,8 @@ struct Rig {
     storage::StorageService storage;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
+    filtering::AdFilterService filters;
+    std::pair<int, int> filtersSettled; // revision, passes
     int files = 0;
 };
 
@@ -143,7 +156,7 @@ const QList<Row> &rows()
         {"showVideoMenu", {}, "", "the video long-press sheet it switches is not part of this program"},
         {"ytRemoveRecommendations", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"ytRemoveShorts", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
-        {"customAdBlockFilters", {"filtering"}, "tests/filtering/adfilterservicetest.cpp:customRulesComeFirstAndRebuild"},
+        {"customAdBlockFilters", {"filtering"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"adBlockFilterSubscriptions", {"filtering"}, "tests/filtering/adfilterservicetest.cpp:storedSubscriptionsReadLeniently"},
         {"httpsOnly", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"doNotTrack", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
@@ -400,6 +413,16 @@ const QHash<QString, Effect> &effects()
               return QStringLiteral("blocking %1").arg(yesNo(filters.blockingEnabled()));
           },
           "blocking no", "blocking yes"}},
+        {QStringLiteral("customAdBlockFilters"),
+         {Group::Privacy, S::CustomAdBlockFilters,
+          [](Rig &rig) {
+              if (!rig.filtersRebuilt())
+                  return QStringLiteral("filters not rebuilt");
+              return QStringLiteral("hidden on the site %1")
+                  .arg(yesNo(rig.filters.cosmeticHostCssFor(QStringLiteral("example.org")).contains(QStringLiteral(".sponsored-box"))));
+          },
+          "hidden on the site no", "hidden on the site yes", QStringList{},
+          QStringList{QStringLiteral("example.org##.sponsored-box")}}},
         {QStringLiteral("musicLookups"),
          {Group::Privacy, S::MusicLookups,
           [](Rig &) {
