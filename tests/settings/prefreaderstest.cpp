@@ -2,9 +2,11 @@
 #include "accounts/datatransferservice.h"
 #include "audio/install.h"
 #include "audio/musiclookups.h"
+#include "browser/browsinglibrary.h"
 #include "browser/install.h"
 #include "downloads/install.h"
 #include "downloadsui/exitcleanup.h"
+#include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/adfilterservice.h"
 #include "media/install.h"
@@ -46,10 +48,12 @@ using settings::BrowserPrefs;
 
 namespace {
 
+const QString keptBookmark = QStringLiteral("https://kept.example/page");
+
 // The program's own parts over a folder of this test, installed as the composition root installs
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
-// download queue, the media downloads of pages and the ad filters.
+// download queue, the media downloads of pages, the ad filters and the saved-links screen.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -64,6 +68,9 @@ struct Rig {
         openView.reset(views.createController(QStringLiteral("open"), false));
         autofill.attach(openView.get(), false);
         QCoro::waitFor(filters.initialize());
+        prefs.setString(browser::BrowsingLibrary::bookmarksKey,
+                        QStringLiteral("[{\"title\":\"Kept\",\"url\":\"%1\",\"added\":\"2026-05-01T10:00:00.000Z\"}]").arg(keptBookmark));
+        savedLinks = std::make_unique<downloadsui::LinkStoragePageState>();
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -90,6 +97,8 @@ struct Rig {
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes
+    // The saved-links screen, open over the user's one bookmark (keptBookmark).
+    std::unique_ptr<downloadsui::LinkStoragePageState> savedLinks;
     int files = 0;
 };
 
@@ -177,8 +186,8 @@ const QList<Row> &rows()
         {"showImages", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"smoothScrolling", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"openSharedUrlsDirectly", {"desktop", "app"}, "tests/desktop/shareintentcoordinatortest.cpp:directOpenAndItsFallback"},
-        {"includeBookmarksInSavedLinks", {"downloadsui"}, "tests/downloadsui/linkstorageqmltest.cpp:bookmarkEntries"},
-        {"savedLinksBookmarkUrls", {"downloadsui"}, "tests/downloadsui/linkstorageqmltest.cpp:bookmarkEntries"},
+        {"includeBookmarksInSavedLinks", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
+        {"savedLinksBookmarkUrls", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"autoOpenDownloads", {"downloads"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"askDownloadPath", {}, ""},
         {"downloadOnWifiOnly", {"downloads"}, "tests/downloads/centraldownloadmanagertest.cpp:waitsForWifi"},
@@ -340,6 +349,20 @@ QString endOfRun(Rig &rig)
              yesNo(prefs.contains(QStringLiteral("browser_tabs"))));
 }
 
+// Whether the saved-links screen lists the user's bookmark among the saved links, on the screen
+// open since before the setting changed and on one opened after it.
+QString savedLinksListTheBookmark(Rig &rig)
+{
+    const auto lists = [](const downloadsui::LinkStoragePageState &screen) {
+        const QVariantList links = screen.visibleLinks();
+        return yesNo(std::any_of(links.cbegin(), links.cend(), [](const QVariant &link) {
+            return link.toMap().value(QStringLiteral("url")).toString() == keptBookmark;
+        }));
+    };
+    const downloadsui::LinkStoragePageState opened;
+    return QStringLiteral("open screen %1, new screen %2").arg(lists(*rig.savedLinks), lists(opened));
+}
+
 // Which table of readersShowTheirEffect's kind shows a key.
 enum class Group { Privacy, Pages, Downloads };
 
@@ -352,8 +375,8 @@ struct Effect {
     // The two values the row sets in turn (first, second, first); a switch is off then on.
     QVariant off = false;
     QVariant on = true;
-    // A switch the row's setting works under, held on for the row.
-    std::optional<BrowserPrefs::Setting> under = std::nullopt;
+    // A setting the row's setting works under, held at the given value for the row.
+    std::optional<std::pair<BrowserPrefs::Setting, QVariant>> under = std::nullopt;
 };
 
 QString bothProfiles(Rig &rig, const std::function<QString(const webview::WebProfile &)> &read)
@@ -486,15 +509,15 @@ const QHash<QString, Effect> &effects()
           "styled no, invert(1) no", "styled yes, invert(1) yes"}},
         {QStringLiteral("forceDarkDimMedia"),
          {Group::Pages, S::ForceDarkDimMedia, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("brightness(0.7)")); },
-          "styled yes, brightness(0.7) no", "styled yes, brightness(0.7) yes", false, true, S::ForceDark}},
+          "styled yes, brightness(0.7) no", "styled yes, brightness(0.7) yes", false, true, std::pair{S::ForceDark, QVariant(true)}}},
         {QStringLiteral("forceDarkMode"),
          {Group::Pages, S::ForceDarkMode, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("background-color:#000")); },
           "styled yes, background-color:#000 no", "styled yes, background-color:#000 yes", QStringLiteral("balanced"),
-          QStringLiteral("deep"), S::ForceDark}},
+          QStringLiteral("deep"), std::pair{S::ForceDark, QVariant(true)}}},
         {QStringLiteral("forceDarkExcludedSites"),
          {Group::Pages, S::ForceDarkExcludedSites, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("invert(1)")); },
-          "styled yes, invert(1) yes", "styled no, invert(1) no", QStringList{}, QStringList{QStringLiteral("example.org")}, S::ForceDark}},
-        // What happens to the user's files.
+          "styled yes, invert(1) yes", "styled no, invert(1) no", QStringList{}, QStringList{QStringLiteral("example.org")}, std::pair{S::ForceDark, QVariant(true)}}},
+        // What happens to the user's files and saved links.
         {QStringLiteral("autoOpenDownloads"),
          {Group::Downloads, S::AutoOpenDownloads,
           [](Rig &rig) {
@@ -509,6 +532,13 @@ const QHash<QString, Effect> &effects()
               return QStringLiteral("opened %1").arg(yesNo(rig.launcher.launched.size() > before));
           },
           "opened no", "opened yes"}},
+        {QStringLiteral("includeBookmarksInSavedLinks"),
+         {Group::Downloads, S::IncludeBookmarksInSavedLinks, savedLinksListTheBookmark, "open screen no, new screen no",
+          "open screen yes, new screen yes", false, true, std::pair{S::SavedLinksBookmarkUrls, QVariant(QStringList{keptBookmark})}}},
+        {QStringLiteral("savedLinksBookmarkUrls"),
+         {Group::Downloads, S::SavedLinksBookmarkUrls, savedLinksListTheBookmark, "open screen no, new screen no",
+          "open screen yes, new screen yes", QStringList{}, QStringList{keptBookmark},
+          std::pair{S::IncludeBookmarksInSavedLinks, QVariant(true)}}},
         {QStringLiteral("strictDownloadsEnabled"),
          {Group::Downloads, S::StrictDownloadsEnabled,
           [](Rig &rig) {
@@ -563,14 +593,14 @@ void PrefReadersTest::showEffect()
     const Effect &effect = effects()[key];
     BrowserPrefs &prefs = BrowserPrefs::instance();
     const QVariant before = prefs.value(effect.setting);
-    const QVariant underBefore = effect.under ? prefs.value(*effect.under) : QVariant();
+    const QVariant underBefore = effect.under ? prefs.value(effect.under->first) : QVariant();
     const auto restore = qScopeGuard([&] {
         prefs.set(effect.setting, before);
         if (effect.under)
-            prefs.set(*effect.under, underBefore);
+            prefs.set(effect.under->first, underBefore);
     });
     if (effect.under)
-        QVERIFY(prefs.set(*effect.under, true));
+        QVERIFY(prefs.set(effect.under->first, effect.under->second));
     for (const bool second : {false, true, false}) {
         QVERIFY(prefs.set(effect.setting, second ? effect.on : effect.off));
         QCOMPARE(effect.observe(*m_rig), QString::fromLatin1(second ? effect.whenOn : effect.whenOff));
