@@ -4,6 +4,7 @@
 #include "audio/musiclookups.h"
 #include "browser/browsinglibrary.h"
 #include "browser/install.h"
+#include "chrome/browsermenu.h"
 #include "downloads/install.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/linkstoragepagestate.h"
@@ -28,6 +29,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -53,7 +56,8 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // The program's own parts over a folder of this test, installed as the composition root installs
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
-// download queue, the media downloads of pages, the ad filters and the saved-links screen.
+// download queue, the media downloads of pages, the ad filters, the saved-links screen and the
+// browser menu.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -71,6 +75,15 @@ struct Rig {
         prefs.setString(browser::BrowsingLibrary::bookmarksKey,
                         QStringLiteral("[{\"title\":\"Kept\",\"url\":\"%1\",\"added\":\"2026-05-01T10:00:00.000Z\"}]").arg(keptBookmark));
         savedLinks = std::make_unique<downloadsui::LinkStoragePageState>();
+        QQmlComponent sheet(&qml);
+        sheet.setData("import QtQml\nQtObject {\n    property var menu\n"
+                      "    readonly property string strip: menu.quickActions.map(function (a) { return a.id; }).join(',')\n"
+                      "    readonly property string tiles: menu.shownTiles.map(function (t) { return t.id; }).join(',')\n"
+                      "    readonly property int zoom: menu.zoomPercent\n}\n",
+                      QUrl(QStringLiteral("qrc:/test/MenuSheet.qml")));
+        menuSheet.reset(sheet.createWithInitialProperties({{QStringLiteral("menu"), QVariant::fromValue<QObject *>(&menu)}}));
+        if (!menuSheet)
+            qWarning() << sheet.errors();
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -97,6 +110,10 @@ struct Rig {
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes
+    // The browser menu, open, as its sheet reads it (bound to its properties).
+    chrome::BrowserMenu menu;
+    QQmlEngine qml;
+    std::unique_ptr<QObject> menuSheet;
     // The saved-links screen, open over the user's one bookmark (keptBookmark).
     std::unique_ptr<downloadsui::LinkStoragePageState> savedLinks;
     int files = 0;
@@ -123,6 +140,8 @@ private slots:
     void pageReadersShowTheirEffect();
     void downloadReadersShowTheirEffect_data();
     void downloadReadersShowTheirEffect();
+    void menuReadersShowTheirEffect_data();
+    void menuReadersShowTheirEffect();
 
 private:
     void showEffect();
@@ -176,7 +195,7 @@ const QList<Row> &rows()
         {"lockIncognitoTabs", {"browser"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"blockNotificationPrompts", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"appLockEnabled", {"app"}, "tests/app/startupwiringtest.cpp:appLockFollowsTheStoredSwitch"},
-        {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/chrome/browserpagechromestatetest.cpp:storedZoomRestylesTheActivePage"},
+        {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"showFullUrl", {"chrome"}, "tests/chrome/addressbartest.cpp"},
         {"forceDark", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
@@ -198,14 +217,14 @@ const QList<Row> &rows()
         {"savePasswords", {"accounts"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"bottomNavEnabled", {}, ""},
         {"translateEngine", {}, ""},
-        {"quickActionIds", {"chrome"}, "tests/chrome/browsermenutest.cpp:quickActionSheetTicks"},
-        {"menuTileIds", {"chrome"}, "tests/chrome/browsermenutest.cpp:sectionsFollowTheStoredOrder"},
+        {"quickActionIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
+        {"menuTileIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"topBarActions", {"chrome"}, "tests/app/browserbarstest.cpp:toolbarRowDrawsAndRunsEveryTopBarId"},
         {"bottomNavActions", {"chrome"}, "tests/chrome/bottomnavigationtest.cpp:extensionsControlNeedsAnExtension"},
         {"pinnedExtensionIds", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
         {"urlPillFlex", {}, ""},
         {"compactUrlBar", {}, ""},
-        {"menuPlacement", {"chrome"}, "tests/chrome/browsermenutest.cpp:placement"},
+        {"menuPlacement", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"developerExtensionsEnabled", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
         {"bottomNavSearchField", {}, ""},
         {"musicLookups", {"audio"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
@@ -363,8 +382,16 @@ QString savedLinksListTheBookmark(Rig &rig)
     return QStringLiteral("open screen %1, new screen %2").arg(lists(*rig.savedLinks), lists(opened));
 }
 
+// What the open menu's sheet shows, read through its bindings.
+QString menuSheetShows(Rig &rig, const char *property)
+{
+    if (!rig.menuSheet)
+        return QStringLiteral("no menu sheet");
+    return QStringLiteral("%1 %2").arg(QLatin1StringView(property), rig.menuSheet->property(property).toString());
+}
+
 // Which table of readersShowTheirEffect's kind shows a key.
-enum class Group { Privacy, Pages, Downloads };
+enum class Group { Privacy, Pages, Downloads, Menu };
 
 struct Effect {
     Group group;
@@ -553,6 +580,22 @@ const QHash<QString, Effect> &effects()
               return QStringLiteral("the user asked %1").arg(yesNo(asked));
           },
           "the user asked no", "the user asked yes"}},
+        // The browser's menu, as its open sheet shows it.
+        {QStringLiteral("quickActionIds"),
+         {Group::Menu, S::QuickActionIds, [](Rig &rig) { return menuSheetShows(rig, "strip"); }, "strip back,forward",
+          "strip back,forward,reload", QStringList{QStringLiteral("back"), QStringLiteral("forward")},
+          QStringList{QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("reload")}}},
+        {QStringLiteral("menuTileIds"),
+         {Group::Menu, S::MenuTileIds, [](Rig &rig) { return menuSheetShows(rig, "tiles"); }, "tiles history,settings",
+          "tiles bookmarks,history,settings", QStringList{QStringLiteral("history"), QStringLiteral("settings")},
+          QStringList{QStringLiteral("bookmarks"), QStringLiteral("history"), QStringLiteral("settings")}}},
+        {QStringLiteral("textZoomPercent"),
+         {Group::Menu, S::TextZoomPercent, [](Rig &rig) { return menuSheetShows(rig, "zoom"); }, "zoom 100", "zoom 130", 100, 130}},
+        {QStringLiteral("menuPlacement"),
+         {Group::Menu, S::MenuPlacement,
+          [](Rig &) { return QStringLiteral("side drawer in a narrow window %1").arg(yesNo(chrome::BrowserMenu::usesSidePanel(400, 800))); },
+          "side drawer in a narrow window no", "side drawer in a narrow window yes", QStringLiteral("bottom_sheet"),
+          QStringLiteral("side_drawer")}},
     };
     return table;
 }
@@ -566,6 +609,8 @@ const char *functionOf(Group group)
         return "pageReadersShowTheirEffect";
     case Group::Downloads:
         return "downloadReadersShowTheirEffect";
+    case Group::Menu:
+        return "menuReadersShowTheirEffect";
     }
     return "";
 }
@@ -613,6 +658,8 @@ void PrefReadersTest::pageReadersShowTheirEffect_data() { addEffectRows(Group::P
 void PrefReadersTest::pageReadersShowTheirEffect() { showEffect(); }
 void PrefReadersTest::downloadReadersShowTheirEffect_data() { addEffectRows(Group::Downloads); }
 void PrefReadersTest::downloadReadersShowTheirEffect() { showEffect(); }
+void PrefReadersTest::menuReadersShowTheirEffect_data() { addEffectRows(Group::Menu); }
+void PrefReadersTest::menuReadersShowTheirEffect() { showEffect(); }
 
 void PrefReadersTest::everyKeyHasARow()
 {
