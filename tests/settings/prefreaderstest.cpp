@@ -5,6 +5,8 @@
 #include "browser/browsinglibrary.h"
 #include "browser/install.h"
 #include "chrome/browsermenu.h"
+#include "chrome/browserpagechromestate.h"
+#include "chrome/modernsearchbarstate.h"
 #include "downloads/install.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/linkstoragepagestate.h"
@@ -16,6 +18,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
+#include "settings/searchengine.h"
 #include "storage/storageservice.h"
 #include "webview/install.h"
 #include "webview/privacyscripts.h"
@@ -45,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace corvane;
 using settings::BrowserPrefs;
@@ -56,8 +60,8 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // The program's own parts over a folder of this test, installed as the composition root installs
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
-// download queue, the media downloads of pages, the ad filters, the saved-links screen and the
-// browser menu.
+// download queue, the media downloads of pages, the ad filters, the saved-links screen, the
+// browser menu and the browser page's bars.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -84,6 +88,17 @@ struct Rig {
         menuSheet.reset(sheet.createWithInitialProperties({{QStringLiteral("menu"), QVariant::fromValue<QObject *>(&menu)}}));
         if (!menuSheet)
             qWarning() << sheet.errors();
+        QQmlComponent barsView(&qml);
+        barsView.setData("import QtQml\nQtObject {\n    property var chrome\n    property var bar\n"
+                         "    readonly property string toolbar: chrome.toolbarActions.join(',')\n"
+                         "    readonly property string bottom: chrome.bottomNavActions.join(',')\n"
+                         "    readonly property string logo: chrome.searchLogoUrl\n"
+                         "    readonly property string address: bar.formatUrl('https://www.example.org/path?q=1', bar.showFullUrl)\n}\n",
+                         QUrl(QStringLiteral("qrc:/test/Bars.qml")));
+        bars.reset(barsView.createWithInitialProperties({{QStringLiteral("chrome"), QVariant::fromValue<QObject *>(&pageChrome)},
+                                                         {QStringLiteral("bar"), QVariant::fromValue<QObject *>(&addressBar)}}));
+        if (!bars)
+            qWarning() << barsView.errors();
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -114,6 +129,10 @@ struct Rig {
     chrome::BrowserMenu menu;
     QQmlEngine qml;
     std::unique_ptr<QObject> menuSheet;
+    // The browser page's bars, as their views read them: the page chrome and the address bar.
+    chrome::BrowserPageChromeState pageChrome;
+    chrome::ModernSearchBarState addressBar;
+    std::unique_ptr<QObject> bars;
     // The saved-links screen, open over the user's one bookmark (keptBookmark).
     std::unique_ptr<downloadsui::LinkStoragePageState> savedLinks;
     int files = 0;
@@ -171,9 +190,9 @@ struct Row {
 const QList<Row> &rows()
 {
     static const QList<Row> table{
-        {"searchEngineId", {"navigation", "chrome"}, "tests/chrome/browserpagechromestatetest.cpp:submissionTarget"},
-        {"aiEnabled", {"navigation", "chrome"}, "tests/chrome/browserpagechromestatetest.cpp:aiSearchTakesEveryText"},
-        {"aiProviderId", {"assistant", "chrome:aiProvider"}, "tests/chrome/browserpagechromestatetest.cpp:aiSearchTakesEveryText"},
+        {"searchEngineId", {"navigation", "chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
+        {"aiEnabled", {"navigation", "chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
+        {"aiProviderId", {"assistant", "chrome:aiProvider"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"adBlockEnabled", {"navigation", "filtering", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"backgroundAudioEnabled", {"webview"}, "tests/webview/videositeprefstest.cpp:backgroundPlayFollowsTheSwitch"},
         {"pipAllSites", {}, ""},
@@ -197,7 +216,7 @@ const QList<Row> &rows()
         {"appLockEnabled", {"app"}, "tests/app/startupwiringtest.cpp:appLockFollowsTheStoredSwitch"},
         {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
-        {"showFullUrl", {"chrome"}, "tests/chrome/addressbartest.cpp"},
+        {"showFullUrl", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"forceDark", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"forceDarkMode", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"forceDarkDimMedia", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
@@ -219,8 +238,8 @@ const QList<Row> &rows()
         {"translateEngine", {}, ""},
         {"quickActionIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"menuTileIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
-        {"topBarActions", {"chrome"}, "tests/app/browserbarstest.cpp:toolbarRowDrawsAndRunsEveryTopBarId"},
-        {"bottomNavActions", {"chrome"}, "tests/chrome/bottomnavigationtest.cpp:extensionsControlNeedsAnExtension"},
+        {"topBarActions", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
+        {"bottomNavActions", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"pinnedExtensionIds", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
         {"urlPillFlex", {}, ""},
         {"compactUrlBar", {}, ""},
@@ -388,6 +407,28 @@ QString menuSheetShows(Rig &rig, const char *property)
     if (!rig.menuSheet)
         return QStringLiteral("no menu sheet");
     return QStringLiteral("%1 %2").arg(QLatin1StringView(property), rig.menuSheet->property(property).toString());
+}
+
+// What the browser page's bars show, read through their bindings; the search logo by the names of
+// the engines and answer providers whose picture it is (one letter's tile may stand for two).
+QString barsShow(Rig &rig, const char *property)
+{
+    if (!rig.bars)
+        return QStringLiteral("no bars");
+    QString value = rig.bars->property(property).toString();
+    if (QLatin1StringView(property) == QLatin1StringView("logo")) {
+        QStringList names;
+        for (const settings::SearchEngine &engine : settings::SearchEngine::builtIn()) {
+            if (engine.faviconUrl == value)
+                names.append(engine.name);
+        }
+        for (const settings::AiProvider &provider : settings::AiProvider::builtIn()) {
+            if (provider.faviconUrl == value)
+                names.append(provider.name);
+        }
+        value = names.join(QLatin1Char('|'));
+    }
+    return QStringLiteral("%1 %2").arg(QLatin1StringView(property), value);
 }
 
 // Which table of readersShowTheirEffect's kind shows a key.
@@ -596,6 +637,26 @@ const QHash<QString, Effect> &effects()
           [](Rig &) { return QStringLiteral("side drawer in a narrow window %1").arg(yesNo(chrome::BrowserMenu::usesSidePanel(400, 800))); },
           "side drawer in a narrow window no", "side drawer in a narrow window yes", QStringLiteral("bottom_sheet"),
           QStringLiteral("side_drawer")}},
+        // The browser page's bars.
+        {QStringLiteral("topBarActions"),
+         {Group::Menu, S::TopBarActions, [](Rig &rig) { return barsShow(rig, "toolbar"); }, "toolbar app_home,url_bar,tabs",
+          "toolbar app_home,url_bar,tabs,downloads", QStringList{QStringLiteral("app_home"), QStringLiteral("url_bar"), QStringLiteral("tabs")},
+          QStringList{QStringLiteral("app_home"), QStringLiteral("url_bar"), QStringLiteral("tabs"), QStringLiteral("downloads")}}},
+        {QStringLiteral("bottomNavActions"),
+         {Group::Menu, S::BottomNavActions, [](Rig &rig) { return barsShow(rig, "bottom"); }, "bottom back,menu", "bottom back,tabs,menu",
+          QStringList{QStringLiteral("back"), QStringLiteral("menu")},
+          QStringList{QStringLiteral("back"), QStringLiteral("tabs"), QStringLiteral("menu")}}},
+        {QStringLiteral("searchEngineId"),
+         {Group::Menu, S::SearchEngineId, [](Rig &rig) { return barsShow(rig, "logo"); }, "logo Google|Gemini", "logo DuckDuckGo",
+          QStringLiteral("google"), QStringLiteral("duckduckgo")}},
+        {QStringLiteral("aiEnabled"),
+         {Group::Menu, S::AiEnabled, [](Rig &rig) { return barsShow(rig, "logo"); }, "logo Google|Gemini", "logo Perplexity|Phind"}},
+        {QStringLiteral("aiProviderId"),
+         {Group::Menu, S::AiProviderId, [](Rig &rig) { return barsShow(rig, "logo"); }, "logo Perplexity|Phind", "logo ChatGPT|Claude|Copilot",
+          QStringLiteral("perplexity"), QStringLiteral("chatgpt"), std::pair{S::AiEnabled, QVariant(true)}}},
+        {QStringLiteral("showFullUrl"),
+         {Group::Menu, S::ShowFullUrl, [](Rig &rig) { return barsShow(rig, "address"); }, "address example.org",
+          "address https://www.example.org/path?q=1"}},
     };
     return table;
 }
