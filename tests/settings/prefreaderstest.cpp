@@ -31,12 +31,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQuickWebEngineProfile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,7 +65,7 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
 // download queue, the media downloads of pages, the ad filters, the saved-links screen, the
-// browser menu and the browser page's bars.
+// browser menu and the browser page's bars; a tab's real view once a row needs a page shown.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -133,6 +137,10 @@ struct Rig {
     chrome::BrowserPageChromeState pageChrome;
     chrome::ModernSearchBarState addressBar;
     std::unique_ptr<QObject> bars;
+    // A tab's real view in a window, made when a row first needs a page loaded.
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<webview::QuickWebViewController> pageView;
+    std::unique_ptr<QQuickItem> pageItem;
     // The saved-links screen, open over the user's one bookmark (keptBookmark).
     std::unique_ptr<downloadsui::LinkStoragePageState> savedLinks;
     int files = 0;
@@ -209,7 +217,7 @@ const QList<Row> &rows()
         {"doNotTrack", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"clearOnExit", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"safeBrowsing", {}, ""},
-        {"blockPopups", {"browser", "chrome"}, "tests/browser/browserpagetest.cpp:popupWithoutInputFollowsTheSwitch"},
+        {"blockPopups", {"browser", "chrome", "webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"blockMixedContent", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"lockIncognitoTabs", {"browser"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"blockNotificationPrompts", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
@@ -409,6 +417,46 @@ QString menuSheetShows(Rig &rig, const char *property)
     return QStringLiteral("%1 %2").arg(QLatin1StringView(property), rig.menuSheet->property(property).toString());
 }
 
+// The JSON of expression run in the page of view, or "<no answer>" when none comes within 10 s.
+QString evaluate(webview::QuickWebViewController &view, const QString &expression)
+{
+    QFuture<webview::ScriptResult> result = view.runScript(expression);
+    QFutureWatcher<webview::ScriptResult> watcher;
+    QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(result);
+    if (!result.isFinished())
+        done.wait(10000);
+    return result.isFinished() && result.result().ok ? result.result().json : QStringLiteral("<no answer>");
+}
+
+// A site's page shown in a tab's real view since before the setting changed (loaded once, on the
+// first call); null when it cannot be shown.
+webview::QuickWebViewController *shownPage(Rig &rig)
+{
+    if (rig.pageView)
+        return rig.pageView.get();
+    rig.qml.addImportPath(QStringLiteral("qrc:/"));
+    rig.window = std::make_unique<QQuickWindow>();
+    rig.window->resize(800, 600);
+    rig.window->show();
+    if (!QTest::qWaitForWindowExposed(rig.window.get()))
+        return nullptr;
+    rig.pageView.reset(rig.views.createController(QStringLiteral("page"), false));
+    QQmlComponent component(&rig.qml);
+    component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView { width: 800; height: 600 }\n",
+                      QUrl(QStringLiteral("qrc:/test/TabWebView.qml")));
+    rig.pageItem.reset(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(rig.pageView.get())}})));
+    if (!rig.pageItem) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    rig.pageItem->setParentItem(rig.window->contentItem());
+    QSignalSpy finished(rig.pageView.get(), &webview::IWebViewController::pageFinished);
+    rig.pageView->loadHtml(QStringLiteral("<html><body>site</body></html>"), QUrl(QStringLiteral("https://example.org/")));
+    return finished.wait(20000) ? rig.pageView.get() : nullptr;
+}
+
 // What the browser page's bars show, read through their bindings; the search logo by the names of
 // the engines and answer providers whose picture it is (one letter's tile may stand for two).
 QString barsShow(Rig &rig, const char *property)
@@ -485,6 +533,15 @@ const QHash<QString, Effect> &effects()
          {Group::Privacy, S::SavePasswords,
           signInsCaught,
           "open tab sign-ins caught no, new tab sign-ins caught no", "open tab sign-ins caught yes, new tab sign-ins caught yes"}},
+        {QStringLiteral("blockPopups"),
+         {Group::Privacy, S::BlockPopups,
+          [](Rig &rig) {
+              // What the shown page's window.open is told of the rules (the page's own shim reads it).
+              webview::QuickWebViewController *page = shownPage(rig);
+              return page ? QStringLiteral("the page's pop-ups %1").arg(evaluate(*page, QStringLiteral("window.__cvSitePermPopups")))
+                          : QStringLiteral("no page shown");
+          },
+          "the page's pop-ups \"allow\"", "the page's pop-ups \"ask\""}},
         {QStringLiteral("lockIncognitoTabs"),
          {Group::Privacy, S::LockIncognitoTabs,
           [](Rig &rig) {
