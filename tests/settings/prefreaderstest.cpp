@@ -20,6 +20,7 @@
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
 #include "storage/storageservice.h"
+#include "video/mediapreviewscreenstate.h"
 #include "webview/install.h"
 #include "webview/privacyscripts.h"
 #include "webview/quickwebviewcontroller.h"
@@ -65,7 +66,8 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
 // download queue, the media downloads of pages, the ad filters, the saved-links screen, the
-// browser menu and the browser page's bars; a tab's real view once a row needs a page shown.
+// browser menu, the browser page's bars and the media viewer; a tab's real view once a row needs a
+// page shown.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -103,6 +105,12 @@ struct Rig {
                                                          {QStringLiteral("bar"), QVariant::fromValue<QObject *>(&addressBar)}}));
         if (!bars)
             qWarning() << barsView.errors();
+        QQmlComponent viewerView(&qml);
+        viewerView.setData("import QtQml\nQtObject {\n    property var viewer\n    readonly property bool autoNext: viewer.autoNext\n}\n",
+                           QUrl(QStringLiteral("qrc:/test/Viewer.qml")));
+        viewerScreen.reset(viewerView.createWithInitialProperties({{QStringLiteral("viewer"), QVariant::fromValue<QObject *>(&viewer)}}));
+        if (!viewerScreen)
+            qWarning() << viewerView.errors();
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -137,6 +145,9 @@ struct Rig {
     chrome::BrowserPageChromeState pageChrome;
     chrome::ModernSearchBarState addressBar;
     std::unique_ptr<QObject> bars;
+    // The media viewer, open, as its screen reads it.
+    video::MediaPreviewScreenState viewer;
+    std::unique_ptr<QObject> viewerScreen;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<webview::QuickWebViewController> pageView;
@@ -149,7 +160,7 @@ struct Rig {
 } // namespace
 
 // Who reads each key of the preferences record outside the settings, and which test shows what the
-// key does there. For the keys of the three effect tables here (privacy, pages, downloads) that is
+// key does there. For the keys of the effect tables here (privacy, pages, downloads, menu, media) that is
 // this test: the key is set as its screen sets it and the program's own parts, installed as the
 // program installs them, are looked at with it off and on. A key the record keeps only for backup
 // and the settings screens has no readers. The readers are found in the program's own sources, so
@@ -169,6 +180,8 @@ private slots:
     void downloadReadersShowTheirEffect();
     void menuReadersShowTheirEffect_data();
     void menuReadersShowTheirEffect();
+    void mediaReadersShowTheirEffect_data();
+    void mediaReadersShowTheirEffect();
 
 private:
     void showEffect();
@@ -205,7 +218,7 @@ const QList<Row> &rows()
         {"backgroundAudioEnabled", {"webview"}, "tests/webview/videositeprefstest.cpp:backgroundPlayFollowsTheSwitch"},
         {"pipAllSites", {}, ""},
         {"preferAudioOnly", {"quickdl"}, "tests/quickdl/pagepilltest.cpp:pillOpensTheQuickDownloaderAndFollowsTheSwitch"},
-        {"videoAutoplayNext", {"video"}, "tests/video/mediapreviewscreenstatetest.cpp:autoNextAfterTheEnd"},
+        {"videoAutoplayNext", {"video"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"youtubeAutoplayNext", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"videoBackgroundContinue", {"video"}, "tests/video/backgroundplaytest.cpp:noHandoff"},
         {"showVideoMenu", {}, "", "the video long-press sheet it switches is not part of this program"},
@@ -480,7 +493,7 @@ QString barsShow(Rig &rig, const char *property)
 }
 
 // Which table of readersShowTheirEffect's kind shows a key.
-enum class Group { Privacy, Pages, Downloads, Menu };
+enum class Group { Privacy, Pages, Downloads, Menu, Media };
 
 struct Effect {
     Group group;
@@ -714,6 +727,14 @@ const QHash<QString, Effect> &effects()
         {QStringLiteral("showFullUrl"),
          {Group::Menu, S::ShowFullUrl, [](Rig &rig) { return barsShow(rig, "address"); }, "address example.org",
           "address https://www.example.org/path?q=1"}},
+        // The media viewer.
+        {QStringLiteral("videoAutoplayNext"),
+         {Group::Media, S::VideoAutoplayNext,
+          [](Rig &rig) {
+              return rig.viewerScreen ? QStringLiteral("goes on to the next %1").arg(yesNo(rig.viewerScreen->property("autoNext").toBool()))
+                                      : QStringLiteral("no viewer");
+          },
+          "goes on to the next no", "goes on to the next yes"}},
     };
     return table;
 }
@@ -729,6 +750,8 @@ const char *functionOf(Group group)
         return "downloadReadersShowTheirEffect";
     case Group::Menu:
         return "menuReadersShowTheirEffect";
+    case Group::Media:
+        return "mediaReadersShowTheirEffect";
     }
     return "";
 }
@@ -778,6 +801,8 @@ void PrefReadersTest::downloadReadersShowTheirEffect_data() { addEffectRows(Grou
 void PrefReadersTest::downloadReadersShowTheirEffect() { showEffect(); }
 void PrefReadersTest::menuReadersShowTheirEffect_data() { addEffectRows(Group::Menu); }
 void PrefReadersTest::menuReadersShowTheirEffect() { showEffect(); }
+void PrefReadersTest::mediaReadersShowTheirEffect_data() { addEffectRows(Group::Media); }
+void PrefReadersTest::mediaReadersShowTheirEffect() { showEffect(); }
 
 void PrefReadersTest::everyKeyHasARow()
 {
