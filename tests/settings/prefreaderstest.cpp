@@ -13,10 +13,12 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/adfilterservice.h"
 #include "media/install.h"
+#include "platform/appnavigator.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
 #include "storage/storageservice.h"
@@ -66,8 +68,8 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
 // download queue, the media downloads of pages, the ad filters, the saved-links screen, the
-// browser menu, the browser page's bars and the media viewer; a tab's real view once a row needs a
-// page shown.
+// browser menu, the browser page's bars, the media viewer and the quick-download screen's route; a
+// tab's real view once a row needs a page shown.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -111,6 +113,7 @@ struct Rig {
         viewerScreen.reset(viewerView.createWithInitialProperties({{QStringLiteral("viewer"), QVariant::fromValue<QObject *>(&viewer)}}));
         if (!viewerScreen)
             qWarning() << viewerView.errors();
+        quickdl::install({.streams = &media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -217,7 +220,7 @@ const QList<Row> &rows()
         {"adBlockEnabled", {"navigation", "filtering", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"backgroundAudioEnabled", {"webview"}, "tests/webview/videositeprefstest.cpp:backgroundPlayFollowsTheSwitch"},
         {"pipAllSites", {}, ""},
-        {"preferAudioOnly", {"quickdl"}, "tests/quickdl/pagepilltest.cpp:pillOpensTheQuickDownloaderAndFollowsTheSwitch"},
+        {"preferAudioOnly", {"quickdl"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"videoAutoplayNext", {"video"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"youtubeAutoplayNext", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"videoBackgroundContinue", {"video"}, "tests/video/backgroundplaytest.cpp:noHandoff"},
@@ -735,6 +738,17 @@ const QHash<QString, Effect> &effects()
                                       : QStringLiteral("no viewer");
           },
           "goes on to the next no", "goes on to the next yes"}},
+        {QStringLiteral("preferAudioOnly"),
+         {Group::Media, S::PreferAudioOnly,
+          [](Rig &) {
+              // The page's quick-download pill pressed on a video page: the screen it opens.
+              QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
+              quickdl::openQuickDownloadForPage(QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")));
+              if (pushed.size() != 1)
+                  return QStringLiteral("no screen opened");
+              return QStringLiteral("opens for sound only %1").arg(yesNo(pushed.at(0).at(1).toMap().value(QStringLiteral("startInAudioMode")).toBool()));
+          },
+          "opens for sound only no", "opens for sound only yes"}},
     };
     return table;
 }
