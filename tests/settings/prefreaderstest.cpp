@@ -6,6 +6,7 @@
 #include "browser/install.h"
 #include "chrome/browsermenu.h"
 #include "chrome/browserpagechromestate.h"
+#include "chrome/extensionspagestate.h"
 #include "chrome/modernsearchbarstate.h"
 #include "downloads/install.h"
 #include "downloadsui/exitcleanup.h"
@@ -68,8 +69,8 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 // them and following the record as the program's do: the two profiles, the host of the tabs' views
 // with one tab open, the login autofill on the tabs, the browser's kept private tabs, the
 // download queue, the media downloads of pages, the ad filters, the saved-links screen, the
-// browser menu, the browser page's bars, the media viewer and the quick-download screen's route; a
-// tab's real view once a row needs a page shown.
+// browser menu, the browser page's bars, the extensions screen, the media viewer and the
+// quick-download screen's route; a tab's real view once a row needs a page shown.
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
@@ -113,6 +114,13 @@ struct Rig {
         viewerScreen.reset(viewerView.createWithInitialProperties({{QStringLiteral("viewer"), QVariant::fromValue<QObject *>(&viewer)}}));
         if (!viewerScreen)
             qWarning() << viewerView.errors();
+        QQmlComponent extensionsView(&qml);
+        extensionsView.setData("import QtQml\nQtObject {\n    property var page\n    readonly property bool developer: page.developerMode\n}\n",
+                               QUrl(QStringLiteral("qrc:/test/Extensions.qml")));
+        extensionsScreen.reset(
+            extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
+        if (!extensionsScreen)
+            qWarning() << extensionsView.errors();
         quickdl::install({.streams = &media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
@@ -148,6 +156,9 @@ struct Rig {
     chrome::BrowserPageChromeState pageChrome;
     chrome::ModernSearchBarState addressBar;
     std::unique_ptr<QObject> bars;
+    // The extensions screen, open, as it reads its state.
+    chrome::ExtensionsPageState extensions;
+    std::unique_ptr<QObject> extensionsScreen;
     // The media viewer, open, as its screen reads it.
     video::MediaPreviewScreenState viewer;
     std::unique_ptr<QObject> viewerScreen;
@@ -268,7 +279,7 @@ const QList<Row> &rows()
         {"urlPillFlex", {}, ""},
         {"compactUrlBar", {}, ""},
         {"menuPlacement", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
-        {"developerExtensionsEnabled", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
+        {"developerExtensionsEnabled", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"bottomNavSearchField", {}, ""},
         {"musicLookups", {"audio"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
     };
@@ -730,6 +741,14 @@ const QHash<QString, Effect> &effects()
         {QStringLiteral("showFullUrl"),
          {Group::Menu, S::ShowFullUrl, [](Rig &rig) { return barsShow(rig, "address"); }, "address example.org",
           "address https://www.example.org/path?q=1"}},
+        {QStringLiteral("developerExtensionsEnabled"),
+         {Group::Menu, S::DeveloperExtensionsEnabled,
+          [](Rig &rig) {
+              return rig.extensionsScreen
+                  ? QStringLiteral("developer mode %1").arg(yesNo(rig.extensionsScreen->property("developer").toBool()))
+                  : QStringLiteral("no extensions screen");
+          },
+          "developer mode no", "developer mode yes"}},
         // The media viewer.
         {QStringLiteral("videoAutoplayNext"),
          {Group::Media, S::VideoAutoplayNext,
