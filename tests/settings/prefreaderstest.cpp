@@ -239,7 +239,7 @@ const QList<Row> &rows()
         {"ytRemoveRecommendations", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"ytRemoveShorts", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"customAdBlockFilters", {"filtering"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
-        {"adBlockFilterSubscriptions", {"filtering"}, "tests/filtering/adfilterservicetest.cpp:storedSubscriptionsReadLeniently"},
+        {"adBlockFilterSubscriptions", {"filtering"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"httpsOnly", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"doNotTrack", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"clearOnExit", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
@@ -598,6 +598,19 @@ const QHash<QString, Effect> &effects()
           },
           "hidden on the site no", "hidden on the site yes", QStringList{},
           QStringList{QStringLiteral("example.org##.sponsored-box")}}},
+        {QStringLiteral("adBlockFilterSubscriptions"),
+         {Group::Privacy, S::AdBlockFilterSubscriptions,
+          [](Rig &) {
+              // The filters of the next start, which read the stored lists once.
+              filtering::AdFilterService next;
+              QCoro::waitFor(next.initialize());
+              const QList<filtering::FilterSubscription> lists = next.subscriptions();
+              return QStringLiteral("the next start filters with it %1").arg(yesNo(std::any_of(lists.cbegin(), lists.cend(), [](const auto &list) {
+                  return list.url == QLatin1StringView("https://lists.example/extra.txt") && list.enabled;
+              })));
+          },
+          "the next start filters with it no", "the next start filters with it yes", QStringList{},
+          QStringList{QStringLiteral("https://lists.example/extra.txt")}}},
         {QStringLiteral("musicLookups"),
          {Group::Privacy, S::MusicLookups,
           [](Rig &) {
