@@ -8,11 +8,15 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/extensionspagestate.h"
 #include "chrome/modernsearchbarstate.h"
+#include "downloads/failures.h"
 #include "downloads/install.h"
+#include "downloads/services.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/storagemanagerpagestate.h"
+#include "extensionfixture.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/userscriptservice.h"
 #include "media/install.h"
 #include "platform/appnavigator.h"
 #include "platform/launcher.h"
@@ -35,6 +39,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QQmlComponent>
@@ -159,6 +166,8 @@ struct Rig {
     // The extensions screen, open, as it reads its state.
     chrome::ExtensionsPageState extensions;
     std::unique_ptr<QObject> extensionsScreen;
+    // The pin key of the package installed into the extensions (on the first call of installedPackage).
+    QString packagePinKey;
     // The media viewer, open, as its screen reads it.
     video::MediaPreviewScreenState viewer;
     std::unique_ptr<QObject> viewerScreen;
@@ -263,7 +272,7 @@ const QList<Row> &rows()
         {"savedLinksBookmarkUrls", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"autoOpenDownloads", {"downloads"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"askDownloadPath", {}, ""},
-        {"downloadOnWifiOnly", {"downloads"}, "tests/downloads/centraldownloadmanagertest.cpp:waitsForWifi"},
+        {"downloadOnWifiOnly", {"downloads"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"saveMediaToPhotos", {}, ""},
         {"strictDownloadsEnabled", {"media"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"imageLongPressAutoSave", {}, ""},
@@ -275,7 +284,7 @@ const QList<Row> &rows()
         {"menuTileIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"topBarActions", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"bottomNavActions", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
-        {"pinnedExtensionIds", {"chrome"}, "tests/chrome/extensionspagestatetest.cpp:cardsFollowTheStoredPinsAndDeveloperSwitch"},
+        {"pinnedExtensionIds", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"urlPillFlex", {}, ""},
         {"compactUrlBar", {}, ""},
         {"menuPlacement", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
@@ -506,6 +515,33 @@ QString barsShow(Rig &rig, const char *property)
     return QStringLiteral("%1 %2").arg(QLatin1StringView(property), value);
 }
 
+// A small signed package installed into the extensions as the store installs one (once); the pin
+// key of its card on the open extensions screen, empty when it did not install.
+QString installedPackage(Rig &rig)
+{
+    if (!rig.packagePinKey.isEmpty())
+        return rig.packagePinKey;
+    const filteringtest::SigningKey key = filteringtest::makeSigningKey();
+    const QJsonObject manifest{{QStringLiteral("manifest_version"), 3},
+                               {QStringLiteral("name"), QStringLiteral("Pinned")},
+                               {QStringLiteral("version"), QStringLiteral("1.0")},
+                               {QStringLiteral("content_scripts"),
+                                QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://example.org/*")}},
+                                                       {QStringLiteral("js"), QJsonArray{QStringLiteral("c.js")}}}}}};
+    const filtering::InstallResult result = QCoro::waitFor(filtering::UserScriptService::instance().installFromCrxBytes(
+        filteringtest::crx3Of(filteringtest::packageOf(manifest, {{QStringLiteral("c.js"), QByteArrayLiteral("void 0;")}}), key), std::nullopt,
+        QStringLiteral("https://store.test/detail/") + key.extensionId));
+    if (!result) {
+        qWarning() << "package not installed:" << result.error().message;
+        return {};
+    }
+    for (const QVariant &card : rig.extensions.cards()) {
+        if (card.toMap().value(QStringLiteral("name")) == QLatin1StringView("Pinned"))
+            rig.packagePinKey = card.toMap().value(QStringLiteral("pinKey")).toString();
+    }
+    return rig.packagePinKey;
+}
+
 // Which table of readersShowTheirEffect's kind shows a key.
 enum class Group { Privacy, Pages, Downloads, Menu, Media };
 
@@ -520,6 +556,8 @@ struct Effect {
     QVariant on = true;
     // A setting the row's setting works under, held at the given value for the row.
     std::optional<std::pair<BrowserPrefs::Setting, QVariant>> under = std::nullopt;
+    // The second value when it is known only once the rig holds it (over on).
+    std::function<QVariant(Rig &)> onOf = {};
 };
 
 QString bothProfiles(Rig &rig, const std::function<QString(const webview::WebProfile &)> &read)
@@ -697,6 +735,27 @@ const QHash<QString, Effect> &effects()
               return QStringLiteral("opened %1").arg(yesNo(rig.launcher.launched.size() > before));
           },
           "opened no", "opened yes"}},
+        {QStringLiteral("downloadOnWifiOnly"),
+         {Group::Downloads, S::DownloadOnWifiOnly,
+          [](Rig &rig) {
+              // A file asked for while the machine's link is a cellular one.
+              downloads::NetworkInformationConnectivity::setMediumSource([] { return QNetworkInformation::TransportMedium::Cellular; });
+              const auto systemLink = qScopeGuard([] { downloads::NetworkInformationConnectivity::setMediumSource({}); });
+              const QString id = rig.downloads->queue->startDownload(QStringLiteral("held-%1.bin").arg(rig.files++), QStringLiteral("file"),
+                                                                     QStringLiteral("http://127.0.0.1:9/held.bin"));
+              const auto status = [&rig, &id] {
+                  const std::optional<downloads::DownloadTask> task = rig.downloads->queue->taskById(id);
+                  return task ? task->status : downloads::DownloadStatus::Queued;
+              };
+              if (!QTest::qWaitFor([&status] { return status() != downloads::DownloadStatus::Queued; }))
+                  return QStringLiteral("never left the queue");
+              const std::optional<downloads::DownloadTask> task = rig.downloads->queue->taskById(id);
+              const bool held = task && task->status == downloads::DownloadStatus::Paused
+                                && task->errorMessage.value_or(QString()) == downloads::Failures::kWaitingForWifi;
+              rig.downloads->queue->removeTask(id);
+              return QStringLiteral("held for Wi-Fi %1").arg(yesNo(held));
+          },
+          "held for Wi-Fi no", "held for Wi-Fi yes"}},
         {QStringLiteral("includeBookmarksInSavedLinks"),
          {Group::Downloads, S::IncludeBookmarksInSavedLinks, savedLinksListTheBookmark, "open screen no, new screen no",
           "open screen yes, new screen yes", false, true, std::pair{S::SavedLinksBookmarkUrls, QVariant(QStringList{keptBookmark})}}},
@@ -762,6 +821,22 @@ const QHash<QString, Effect> &effects()
                   : QStringLiteral("no extensions screen");
           },
           "developer mode no", "developer mode yes"}},
+        {QStringLiteral("pinnedExtensionIds"),
+         {Group::Menu, S::PinnedExtensionIds,
+          [](Rig &rig) {
+              const QString key = installedPackage(rig);
+              if (key.isEmpty() || !rig.extensionsScreen)
+                  return QStringLiteral("no package installed");
+              // The package's card on the open extensions screen.
+              bool pinned = false;
+              for (const QVariant &card : rig.extensions.cards()) {
+                  if (card.toMap().value(QStringLiteral("pinKey")) == key)
+                      pinned = card.toMap().value(QStringLiteral("pinned")).toBool();
+              }
+              return QStringLiteral("the package's card pinned %1").arg(yesNo(pinned));
+          },
+          "the package's card pinned no", "the package's card pinned yes", QStringList{}, QVariant(), std::nullopt,
+          [](Rig &rig) { return QVariant(QStringList{installedPackage(rig)}); }}},
         // The media viewer.
         {QStringLiteral("videoAutoplayNext"),
          {Group::Media, S::VideoAutoplayNext,
@@ -834,7 +909,7 @@ void PrefReadersTest::showEffect()
     if (effect.under)
         QVERIFY(prefs.set(effect.under->first, effect.under->second));
     for (const bool second : {false, true, false}) {
-        QVERIFY(prefs.set(effect.setting, second ? effect.on : effect.off));
+        QVERIFY(prefs.set(effect.setting, second ? (effect.onOf ? effect.onOf(*m_rig) : effect.on) : effect.off));
         QCOMPARE(effect.observe(*m_rig), QString::fromLatin1(second ? effect.whenOn : effect.whenOff));
     }
 }
