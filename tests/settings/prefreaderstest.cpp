@@ -1,5 +1,6 @@
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
+#include "app/startupsteps.h"
 #include "audio/install.h"
 #include "audio/musiclookups.h"
 #include "browser/browsinglibrary.h"
@@ -18,6 +19,7 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
 #include "media/install.h"
+#include "navigation/browsersession.h"
 #include "platform/appnavigator.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
@@ -26,6 +28,8 @@
 #include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
+#include "shell/applockgate.h"
+#include "shell/bootstrapservices.h"
 #include "storage/storageservice.h"
 #include "video/mediapreviewscreenstate.h"
 #include "webview/install.h"
@@ -129,6 +133,8 @@ struct Rig {
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
         quickdl::install({.streams = &media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
+        QCoro::waitFor(steps.initBrowserPrefs());
+        shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
     }
 
@@ -171,6 +177,15 @@ struct Rig {
     // The media viewer, open, as its screen reads it.
     video::MediaPreviewScreenState viewer;
     std::unique_ptr<QObject> viewerScreen;
+    // The start-up steps the composition root runs: the browser preferences' step over the lock
+    // gate's switch, and the coordinator of links handed in from outside.
+    shell::AppLockSetting lockSetting;
+    shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
+    const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
+    app::DefaultStartupSteps steps;
+    app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
+    std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<webview::QuickWebViewController> pageView;
@@ -257,7 +272,7 @@ const QList<Row> &rows()
         {"blockMixedContent", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"lockIncognitoTabs", {"browser"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"blockNotificationPrompts", {"webview"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
-        {"appLockEnabled", {"app"}, "tests/app/startupwiringtest.cpp:appLockFollowsTheStoredSwitch"},
+        {"appLockEnabled", {"app"}, "tests/settings/prefreaderstest.cpp:readersShowTheirEffect"},
         {"textZoomPercent", {"webview", "chrome", "assistant"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
         {"forceDesktop", {"chrome", "webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"showFullUrl", {"chrome"}, "tests/settings/prefreaderstest.cpp:menuReadersShowTheirEffect"},
@@ -267,7 +282,7 @@ const QList<Row> &rows()
         {"forceDarkExcludedSites", {"webview:isForceDarkExcluded"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"showImages", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"smoothScrolling", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
-        {"openSharedUrlsDirectly", {"desktop", "app"}, "tests/desktop/shareintentcoordinatortest.cpp:directOpenAndItsFallback"},
+        {"openSharedUrlsDirectly", {"desktop", "app"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"includeBookmarksInSavedLinks", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"savedLinksBookmarkUrls", {"downloadsui"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
         {"autoOpenDownloads", {"downloads"}, "tests/settings/prefreaderstest.cpp:downloadReadersShowTheirEffect"},
@@ -720,6 +735,26 @@ const QHash<QString, Effect> &effects()
         {QStringLiteral("forceDarkExcludedSites"),
          {Group::Pages, S::ForceDarkExcludedSites, [](Rig &rig) { return forcedStyleOfTheNextPage(rig, QStringLiteral("invert(1)")); },
           "styled yes, invert(1) yes", "styled no, invert(1) no", QStringList{}, QStringList{QStringLiteral("example.org")}, std::pair{S::ForceDark, QVariant(true)}}},
+        // What the program's start-up steps wire to the record.
+        {QStringLiteral("appLockEnabled"),
+         {Group::Privacy, S::AppLockEnabled,
+          [](Rig &rig) { return QStringLiteral("the lock gate's switch %1").arg(yesNo(rig.lockSetting.enabled())); },
+          "the lock gate's switch no", "the lock gate's switch yes"}},
+        {QStringLiteral("openSharedUrlsDirectly"),
+         {Group::Pages, S::OpenSharedUrlsDirectly,
+          [](Rig &rig) {
+              // The program started with an address, while the browser's navigator is there: the
+              // start-up step that hands it to the coordinator.
+              if (!rig.shareCoordinator)
+                  return QStringLiteral("no coordinator");
+              navigation::BrowserSession &session = navigation::BrowserSession::instance();
+              session.attachNavigator();
+              QSignalSpy pages(&session, &navigation::BrowserSession::browserRequested);
+              rig.bootstrap->openLaunchPage(rig.shareCoordinator.get(), {QStringLiteral("https://shared.example/page-%1").arg(rig.files++)});
+              session.detachNavigator();
+              return QStringLiteral("the start address opens as a page %1").arg(yesNo(!pages.isEmpty()));
+          },
+          "the start address opens as a page no", "the start address opens as a page yes"}},
         // What happens to the user's files and saved links.
         {QStringLiteral("autoOpenDownloads"),
          {Group::Downloads, S::AutoOpenDownloads,
