@@ -21,6 +21,7 @@
 #include "media/install.h"
 #include "navigation/browsersession.h"
 #include "platform/appnavigator.h"
+#include "platform/fakemediaplayer.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -258,7 +259,7 @@ const QList<Row> &rows()
         {"preferAudioOnly", {"quickdl"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"videoAutoplayNext", {"video"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"youtubeAutoplayNext", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
-        {"videoBackgroundContinue", {"video"}, "tests/video/backgroundplaytest.cpp:noHandoff"},
+        {"videoBackgroundContinue", {"video"}, "tests/settings/prefreaderstest.cpp:mediaReadersShowTheirEffect"},
         {"showVideoMenu", {}, "", "the video long-press sheet it switches is not part of this program"},
         {"ytRemoveRecommendations", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
         {"ytRemoveShorts", {"webview"}, "tests/settings/prefreaderstest.cpp:pageReadersShowTheirEffect"},
@@ -880,6 +881,26 @@ const QHash<QString, Effect> &effects()
                                       : QStringLiteral("no viewer");
           },
           "goes on to the next no", "goes on to the next yes"}},
+        {QStringLiteral("videoBackgroundContinue"),
+         {Group::Media, S::VideoBackgroundContinue,
+          [](Rig &rig) {
+              // A video opened in the media viewer, played by the program's stand-in player.
+              const QString path = rig.root + QStringLiteral("/clip-%1.mp4").arg(rig.files++);
+              QFile clip(path);
+              if (!clip.open(QIODevice::WriteOnly) || clip.write("clip") != 4)
+                  return QStringLiteral("file not writable");
+              clip.close();
+              video::MediaPreviewScreenState::Services services;
+              services.createPlayer = platform::FakeMediaPlayer::videoFactory(std::make_shared<platform::FakeMediaPlayer::Script>(), nullptr);
+              services.showMessage = [](const QString &, int) {};
+              services.setWindowFullScreen = [](bool) {};
+              video::MediaPreviewScreenState opened(services);
+              opened.setFile(path);
+              opened.setFiles({path});
+              opened.start();
+              return QStringLiteral("plays on in the background %1").arg(yesNo(opened.backgroundPlayOn()));
+          },
+          "plays on in the background no", "plays on in the background yes"}},
         {QStringLiteral("preferAudioOnly"),
          {Group::Media, S::PreferAudioOnly,
           [](Rig &) {
