@@ -154,6 +154,7 @@ struct Rig {
     // The program's lifecycle, which a row sends to the background and back.
     platform::FakeLifecycle lifecycle;
     bool lifecycleInstalled;
+    const QScopeGuard<std::function<void()>> lifecycleBack{[] { platform::Lifecycle::setInstance(nullptr); }};
     webview::WebProfiles profiles;
     webview::WebViewHost views{&profiles};
     std::unique_ptr<webview::QuickWebViewController> openView;
