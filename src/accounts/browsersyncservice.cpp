@@ -386,6 +386,17 @@ QCoro::Task<platform::CloudDocsStatus> trimCloudDeletions(QString path, QStringL
     return platform::CloudDocs::instance()->commit({write}, BrowserSyncService::timeoutMs);
 }
 
+// The clear time of the cloud's copy as this device counts it (platform::DeletionRecords::notAhead); the
+// next push writes it back as counted here.
+QString fromCloud(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QDateTime now = platform::Clock::instance().now();
+    const QDateTime at = BrowserSyncService::parseTs(QJsonValue(text));
+    return platform::DeletionRecords::notAhead(at, now) == at ? text : platform::DeletionRecords::timeText(now);
+}
+
 QHash<QString, QString> deletionsFromCloud(const QJsonObject &map)
 {
     QHash<QString, QString> deleted;
@@ -502,7 +513,7 @@ QCoro::Task<bool> pullList(ListSync list)
         QHash<QString, QString> deleted = deletionsFromCloud(fetched.data->value(QStringLiteral("deleted")).toObject());
         for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
             deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
-        state.clearedAt = laterOf(state.clearedAt, fetched.data->value(QStringLiteral("clearedAt")).toString());
+        state.clearedAt = laterOf(state.clearedAt, fromCloud(fetched.data->value(QStringLiteral("clearedAt")).toString()));
         // What came from uid's copy is uid's here too.
         QJsonArray merged;
         for (const QJsonValue &item : withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField))

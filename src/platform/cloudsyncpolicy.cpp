@@ -342,9 +342,8 @@ QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue 
         return {};
     const QDateTime now = Clock::instance().now().toUTC();
     Stamps theirs = readStamps(remote);
-    // A stamp from the future would outrank every later change of its record until then.
     for (Stamp &stamp : theirs)
-        stamp.at = std::min(stamp.at.toUTC(), now);
+        stamp.at = DeletionRecords::notAhead(stamp.at.toUTC(), now);
     unite(synced.removals, theirs);
     trim(synced.removals, now);
     QSet<QString> removed;

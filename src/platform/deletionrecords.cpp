@@ -43,4 +43,6 @@ QDateTime parseTime(const QString &text)
 
 QString timeText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
+QDateTime notAhead(const QDateTime &time, const QDateTime &now) { return time.isValid() && time > now ? now : time; }
+
 } // namespace corvane::platform::DeletionRecords

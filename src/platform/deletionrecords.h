@@ -29,6 +29,11 @@ QStringList expired(const QHash<QString, QDateTime> &deletedAt, const QDateTime 
 QDateTime parseTime(const QString &text);
 QString timeText(const QDateTime &time);
 
+// A deletion or clear time another device or the cloud stamped, as this device counts it: one dated
+// after now counts from now. A clock years ahead would otherwise outrank every later change of the
+// record (every later visit, for a clear) until that date.
+QDateTime notAhead(const QDateTime &time, const QDateTime &now);
+
 } // namespace DeletionRecords
 
 } // namespace corvane::platform

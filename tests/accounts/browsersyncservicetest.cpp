@@ -62,6 +62,7 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
+    void clearDatedAheadOfTheClockKeepsLaterVisits();
     void pullAnsweredAfterDeleteAllDataWritesNothing_data();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
     void pushAnsweredAfterDeleteAllDataLeavesNoTrace();
@@ -417,6 +418,29 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
     onDevice(false);
     QVERIFY(pull());
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList());
+}
+
+// A second device whose clock runs years ahead (or a hostile copy) clears the history "in 2999": the
+// clear counts from its arrival here, so the visits made after it stay, here and in the cloud.
+void BrowserSyncServiceTest::clearDatedAheadOfTheClockKeepsLaterVisits()
+{
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime::currentDateTimeUtc());
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    browser::BrowsingLibrary library(f.prefs);
+    f.cloud.putDocument(QStringLiteral("userHistory/") + uid,
+                        QJsonObject{{u"history"_s, QJsonArray()}, {u"clearedAt"_s, u"2999-01-01T00:00:00.000Z"_s}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
+
+    clock.advance(1000);
+    library.recordVisit(u"https://later.test/"_s, u"T"_s, false);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://later.test/"_s});
+    QCOMPARE(field(f.cloud.document(QStringLiteral("userHistory/") + uid)->value(u"history"_s).toArray(), "url"),
+             QStringList{u"https://later.test/"_s});
 }
 
 // "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
