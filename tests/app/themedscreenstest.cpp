@@ -4,6 +4,7 @@
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/pagetabs.h"
+#include "browser/pagetools.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
 #include "channels/channelnames.h"
@@ -157,6 +158,8 @@ private slots:
     void settingsSearchIconLeadsItsPlaceholder();
     void screenBackArrowsFollowTheLanguage_data();
     void screenBackArrowsFollowTheLanguage();
+    void edgeSwipeArrowPointsItsStep_data();
+    void edgeSwipeArrowPointsItsStep();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
 
@@ -713,6 +716,10 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage_data()
     QTest::addColumn<bool>("rightToLeft");
     QTest::addRow("downloads, English") << u"downloads"_s << u"en"_s << false;
     QTest::addRow("downloads, Arabic") << u"downloads"_s << u"ar"_s << true;
+    QTest::addRow("keyboard shortcuts, English") << u"shortcuts"_s << u"en"_s << false;
+    QTest::addRow("keyboard shortcuts, Arabic") << u"shortcuts"_s << u"ar"_s << true;
+    QTest::addRow("gallery, English") << u"gallery"_s << u"en"_s << false;
+    QTest::addRow("gallery, Arabic") << u"gallery"_s << u"ar"_s << true;
 }
 
 // A screen's back arrow leads its bar and points back along the reading direction.
@@ -724,11 +731,19 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
     shell::LocaleNotifier *notifier = m_state->localeNotifier();
     notifier->setLocaleCode(locale);
     QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const bool downloads = screen == "downloads"_L1;
-    QVERIFY(downloads ? pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s)
-                      : pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s));
-    QQuickItem *back = itemNamed(downloads ? u"downloadsBack"_s : u"shortcutsBack"_s);
-    QQuickItem *title = itemNamed(downloads ? u"downloadsTitle"_s : u"pageTitle"_s);
+    struct Screen {
+        QUrl view;
+        QString page, back, title;
+    };
+    const QHash<QString, Screen> screens{
+        {u"downloads"_s, {downloadsui::Pages::downloadsPage(), u"downloadsPage"_s, u"downloadsBack"_s, u"downloadsTitle"_s}},
+        {u"shortcuts"_s, {desktop::keyboardShortcutsPageView(), u"keyboardShortcutsPage"_s, u"shortcutsBack"_s, u"pageTitle"_s}},
+        {u"gallery"_s, {QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), u"galleryPage"_s, u"galleryBack"_s, u"galleryTitle"_s}},
+    };
+    const Screen shown = screens.value(screen);
+    QVERIFY(pushScreen(shown.view, {}, shown.page));
+    QQuickItem *back = itemNamed(shown.back);
+    QQuickItem *title = itemNamed(shown.title);
     QVERIFY(back && title);
     QCOMPARE(back->mapToScene(QPointF(back->width() / 2, 0)).x() > title->mapToScene(QPointF(title->width() / 2, 0)).x(), rightToLeft);
     restPointer();
@@ -736,6 +751,45 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
     auto *icon = back->property("contentItem").value<QQuickItem *>();
     QVERIFY(icon);
     QCOMPARE(arrowPointing(shot, shotRect(icon, shot)), rightToLeft ? Pointing::Right : Pointing::Left);
+}
+
+void ThemedScreensTest::edgeSwipeArrowPointsItsStep_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("fromLeft");
+    QTest::addColumn<int>("pointing");
+    QTest::addRow("back, English") << u"en"_s << true << int(Pointing::Left);
+    QTest::addRow("forward, English") << u"en"_s << false << int(Pointing::Right);
+    QTest::addRow("back, Arabic") << u"ar"_s << true << int(Pointing::Right);
+    QTest::addRow("forward, Arabic") << u"ar"_s << false << int(Pointing::Left);
+}
+
+// The arrow a swipe from a web page's edge shows: back from the left edge, forward from the right,
+// each pointing as the browser's own back and forward buttons do in that language.
+void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, fromLeft);
+    QFETCH(int, pointing);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    browser::PageTools *tools = this->page()->pageTools();
+    const double width = 800;
+    const double startX = fromLeft ? 4 : width - 4;
+    tools->onWebAreaPointerDown(QPointF(startX, 300), width);
+    tools->onWebAreaPointerMove(QPointF(fromLeft ? startX + 60 : startX - 60, 300));
+    const auto release = qScopeGuard([tools] { tools->onWebAreaPointerCancel(); });
+    QQuickItem *indicator = itemNamed(u"edgeSwipeIndicator"_s);
+    QQuickItem *arrow = itemNamed(u"edgeSwipeArrow"_s);
+    QVERIFY(indicator && arrow);
+    QTRY_COMPARE(indicator->opacity(), 1.0);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    QCOMPARE(int(arrowPointing(shot, shotRect(arrow, shot))), pointing);
 }
 
 void ThemedScreensTest::openScreensFollowALanguageChange_data()
