@@ -15,9 +15,9 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     property var savedLinks: []
-    readonly property color textColor: sheet.dark ? "white" : "#111111"
+    readonly property color textColor: ScreenTheme.colors.text
     signal downloadsRequested()
     signal settingsRequested()
     signal savedLinksRequested()
@@ -98,8 +98,8 @@ ResponsiveBottomSheet {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         width: 36; height: 36; radius: 10
-                        color: sheet.accent
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: "white" }
+                        color: ThemeColorService.accentFill
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: ThemeColorService.onAccent }
                     }
                     Column {
                         anchors.left: saveSquare.right
@@ -168,8 +168,8 @@ ResponsiveBottomSheet {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36; height: 36; radius: 10
-                    color: sheet.accent
-                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: "white" }
+                    color: ThemeColorService.accentFill
+                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: ThemeColorService.onAccent }
                 }
                 Column {
                     anchors.left: globeSquare.right
@@ -178,7 +178,7 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 36
                     anchors.verticalCenter: parent.verticalCenter
                     Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.accent }
-                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.7) }
+                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: ScreenTheme.colors.textSecondary }
                 }
                 GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
                 TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
@@ -266,7 +266,7 @@ ResponsiveBottomSheet {
                         id: day
                         required property var modelData
                         width: sheet.width
-                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
+                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                         Repeater {
                             model: day.modelData.items.slice(0, 5)
                             delegate: Item {
@@ -289,7 +289,7 @@ ResponsiveBottomSheet {
                                     width: parent.width - 84
                                     anchors.verticalCenter: parent.verticalCenter
                                     Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
-                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#8E8E93" }
+                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                                 }
                                 TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
                             }
