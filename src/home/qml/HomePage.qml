@@ -27,7 +27,7 @@ Page {
     readonly property color accent: ScreenTheme.accentText
     readonly property color pageColor: ScreenTheme.colors.scaffold
     readonly property color foreground: page.withBackground || page.dark ? "white" : "#0A0A0A"
-    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : (page.dark ? "#1C1C1E" : "white")
+    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : ScreenTheme.colors.card
     readonly property var credit: page.withBackground ? home.creditFor(page.homeBackground.themeFor(page.dark))
                                                       : ({shown: false})
     property alias state: home
@@ -94,7 +94,7 @@ Page {
                 radius: 14
                 color: page.cardColor
                 border.width: 0.5
-                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                 GlyphIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 14
@@ -243,7 +243,7 @@ Page {
                     radius: 16
                     color: page.cardColor
                     border.width: 0.5
-                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                     Rectangle {
                         id: qdIcon
                         x: 14
@@ -281,7 +281,7 @@ Page {
                     TapHandler { onTapped: home.openQuickDownloader() }
                 }
                 Item { width: 1; height: 32 }
-                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : (page.dark ? "#2C2C2E" : "#E0E0E0") }
+                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : ScreenTheme.colors.divider }
                 Item { width: 1; height: 20 }
 
                 // The saved links.
@@ -334,7 +334,7 @@ Page {
                             radius: 14
                             color: page.cardColor
                             border.width: 0.5
-                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                             Rectangle {
                                 id: iconBox
                                 width: 72; height: 72; radius: 14
@@ -449,7 +449,7 @@ Page {
         width: parent.width
         height: visible ? 66 : 0
         color: page.withBackground ? "transparent" : page.pageColor
-        Rectangle { width: parent.width; height: 0.5; color: page.dark ? "#2C2C2E" : "#E0E0E0" }
+        Rectangle { width: parent.width; height: 0.5; color: ScreenTheme.colors.divider }
         SearchRow {
             anchors.left: parent.left
             anchors.right: parent.right

@@ -55,11 +55,11 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.text }
                     onClicked: sheet.finish(null)
                 }
             }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
             Column {
                 objectName: "bookmarksEmpty"
                 visible: sheet.rows.length === 0
@@ -129,7 +129,7 @@ ResponsiveBottomSheet {
     ResponsiveBottomSheet {
         id: menu
         objectName: "bookmarkMenu"
-        backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+        backgroundColor: ScreenTheme.colors.card
         Column {
             width: parent.width
             topPadding: 8

@@ -49,7 +49,7 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.text }
                     onClicked: sheet.finish(null)
                 }
             }
@@ -71,7 +71,7 @@ ResponsiveBottomSheet {
                 color: sheet.accent
                 TapHandler { onTapped: sheet.nav.clearHistory() }
             }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
             Column {
                 objectName: "historyEmpty"
                 visible: sheet.nav !== null && sheet.nav.history.length === 0

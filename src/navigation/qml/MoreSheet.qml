@@ -71,7 +71,7 @@ ResponsiveBottomSheet {
                         MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSettings"; glyph: PlatformGlyphs.settings; label: sheet.t("nav_settings"); onClicked: sheet.then(function() { sheet.settingsRequested() }) }
                         MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreAccount"; glyph: PlatformGlyphs.account; label: sheet.t("nav_account"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://account") }) }
                     }
-                    Rectangle { Layout.fillWidth: true; height: 1; color: sheet.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08) }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: ScreenTheme.colors.divider }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
