@@ -505,6 +505,9 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
         QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
+        // The accent as text and fill on these screens follows an extension's pale and dark accents too.
+        QTest::addRow("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
+        QTest::addRow("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
     }
 }
 

@@ -178,7 +178,8 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 36
                     anchors.verticalCenter: parent.verticalCenter
                     Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.accent }
-                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: ScreenTheme.colors.textSecondary }
+                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12
+                           color: ThemeColorService.textOn(Qt.tint(sheet.backgroundColor, ThemeColorService.accentGlow)) }
                 }
                 GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
                 TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
