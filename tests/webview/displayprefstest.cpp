@@ -8,7 +8,9 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
+#include <QBuffer>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -41,7 +43,10 @@ private slots:
     void forceDarkModes();
     void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
     void forceDarkStyleComesBeforePageScripts();
+    void forceDarkAsSeen_data();
+    void forceDarkAsSeen();
     void engineFlagsReachTheEngine();
+
 
 private:
     QuickWebViewController *makeView(WebViewHost &host, bool isPrivate = false);
@@ -68,6 +73,41 @@ QByteArray dotPng()
     return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 }
 
+// A page that sets its own light colours, with a mid-grey picture at (100, 100), 200 px square;
+// and one that sets its own dark colours.
+QByteArray ownColoursPage(const char *background, const char *text)
+{
+    return QByteArray("<html><body style=\"margin:0;background:") + background + ";color:" + text
+        + "\"><p style=\"margin:0 0 0 420px\">Some text</p>"
+          "<img src=\"/grey.png\" style=\"position:absolute;left:100px;top:100px;width:200px;height:200px\"></body></html>";
+}
+
+QByteArray greyPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The mean lightness (0 to 1, the channels' mean) of a region of a grabbed window.
+double lightness(const QImage &shot, const QRect &region)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); y += 4) {
+        for (int x = region.left(); x <= region.right(); x += 4) {
+            const QColor c = shot.pixelColor(x, y);
+            sum += (c.redF() + c.greenF() + c.blueF()) / 3;
+            ++count;
+        }
+    }
+    return count ? sum / count : -1;
+}
+
 const QString bodyBackground = QStringLiteral("getComputedStyle(document.body).backgroundColor");
 const QString scrollBehavior = QStringLiteral("getComputedStyle(document.documentElement).scrollBehavior");
 const QString styled = QStringLiteral("!!document.getElementById('corvane-force-dark')");
@@ -88,6 +128,9 @@ void DisplayPrefsTest::initTestCase()
     QVERIFY(m_server->start());
     m_server->setPage("/page", page);
     m_server->setPage("/dot.png", dotPng(), "image/png", {});
+    m_server->setPage("/own-light", ownColoursPage("#f4f1ea", "#222"));
+    m_server->setPage("/own-dark", ownColoursPage("#15171c", "#ddd"));
+    m_server->setPage("/grey.png", greyPng(), "image/png", {});
 }
 
 void DisplayPrefsTest::init()
@@ -276,10 +319,9 @@ void DisplayPrefsTest::forceDarkModes_data()
     QTest::addRow("deep lightens the text") << "deep" << false << "getComputedStyle(document.body).color" << "\"rgb(221, 221, 221)\"";
     QTest::addRow("deep, media not dimmed") << "deep" << false << imageFilter << "\"none\"";
     QTest::addRow("deep, media dimmed") << "deep" << true << imageFilter << "\"brightness(0.7)\"";
-    QTest::addRow("native asks for dark colours") << "native" << false
-                                                  << "getComputedStyle(document.documentElement).colorScheme" << "\"dark\"";
-    QTest::addRow("native keeps the site's colours") << "native" << false << bodyBackground << "\"rgb(255, 255, 255)\"";
-    QTest::addRow("native, media dimmed") << "native" << true << imageFilter << "\"brightness(0.7)\"";
+    QTest::addRow("native turns a light site round") << "native" << false << rootFilter + QStringLiteral(".indexOf('invert(1)')>=0") << "true";
+    QTest::addRow("native turns pictures back") << "native" << false << imageFilter + QStringLiteral(".indexOf('invert(1)')>=0") << "true";
+    QTest::addRow("native, media dimmed") << "native" << true << imageFilter + QStringLiteral(".indexOf('brightness(0.7)')>=0") << "true";
 }
 
 void DisplayPrefsTest::forceDarkModes()
@@ -332,7 +374,8 @@ void DisplayPrefsTest::forceDarkFollowsTheSwitchAndSkipsExcludedSites()
     // Another style reaches the open page too.
     prefs.setForceDarkMode(QStringLiteral("native"));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), white, 10000);
-    QCOMPARE(evaluate(c, QStringLiteral("getComputedStyle(document.documentElement).colorScheme")), QStringLiteral("\"dark\""));
+    QCOMPARE(evaluate(c, QStringLiteral("getComputedStyle(document.documentElement).filter.indexOf('invert(1)')>=0")),
+             QStringLiteral("true"));
 
     // Off: the style leaves the open pages.
     prefs.setForceDark(false);
@@ -351,6 +394,61 @@ void DisplayPrefsTest::forceDarkStyleComesBeforePageScripts()
                                 " ? 'styled' : 'plain';</script></body></html>");
     QVERIFY(loadAndWait(c, m_server->url("/early")));
     QCOMPARE(c->title(), QStringLiteral("styled"));
+}
+
+void DisplayPrefsTest::forceDarkAsSeen_data()
+{
+    // Read from the drawn window: the page's ground and the picture. The picture is mid-grey; a
+    // dimmed one comes out well under it.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("dimMedia");
+    QTest::addColumn<bool>("excluded");
+    QTest::addColumn<bool>("darkGround");
+    QTest::addColumn<bool>("pictureDimmed");
+    QTest::addRow("off") << "/own-light" << false << "balanced" << true << false << false << false;
+    QTest::addRow("native") << "/own-light" << true << "native" << false << false << true << false;
+    QTest::addRow("native, dim media") << "/own-light" << true << "native" << true << false << true << true;
+    QTest::addRow("native keeps a dark site") << "/own-dark" << true << "native" << false << false << true << false;
+    QTest::addRow("balanced") << "/own-light" << true << "balanced" << false << false << true << false;
+    QTest::addRow("balanced, dim media") << "/own-light" << true << "balanced" << true << false << true << true;
+    QTest::addRow("deep, dim media") << "/own-light" << true << "deep" << true << false << true << true;
+    QTest::addRow("excluded site") << "/own-light" << true << "balanced" << true << true << false << false;
+}
+
+void DisplayPrefsTest::forceDarkAsSeen()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, on);
+    QFETCH(QString, mode);
+    QFETCH(bool, dimMedia);
+    QFETCH(bool, excluded);
+    QFETCH(bool, darkGround);
+    QFETCH(bool, pictureDimmed);
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.setForceDark(on);
+    prefs.setForceDarkMode(mode);
+    prefs.setForceDarkDimMedia(dimMedia);
+    if (excluded)
+        QVERIFY(prefs.addForceDarkExcludedSite(QStringLiteral("127.0.0.1")));
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url(path.toUtf8())));
+    QCOMPARE(evaluate(c, QStringLiteral("document.images[0].complete&&document.images[0].naturalWidth")), QStringLiteral("8"));
+    const QRect picture(130, 130, 140, 140);
+    const QRect ground(460, 200, 300, 300);
+    double pictureLight = -1;
+    double groundLight = -1;
+    const auto seen = [&] {
+        const QImage shot = m_window->grabWindow();
+        pictureLight = lightness(shot, picture);
+        groundLight = lightness(shot, ground);
+        const bool groundRight = darkGround ? groundLight < 0.25 : groundLight > 0.75;
+        const bool pictureRight = pictureDimmed ? pictureLight < 0.43 : std::abs(pictureLight - 0.5) < 0.06;
+        return groundRight && pictureRight;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(seen(), qPrintable(QStringLiteral("ground %1, picture %2").arg(groundLight).arg(pictureLight)), 10000);
 }
 
 void DisplayPrefsTest::engineFlagsReachTheEngine()
