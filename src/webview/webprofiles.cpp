@@ -1,5 +1,8 @@
 #include "webview/webprofiles.h"
 
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
 #include "webview/urlrules.h"
@@ -294,22 +297,32 @@ void WebProfiles::registerSchemes()
     QWebEngineUrlScheme::registerScheme(assets);
 }
 
-QByteArray WebProfiles::chromiumFlags()
+QByteArray WebProfiles::chromiumFlags(bool smoothScrolling)
 {
     // Plain TCP for every site: the request hooks and the download paths see the same transport.
     // The tabs of one site share a renderer process, as their frames of other sites still get one
     // of their own: each renderer holds some 20 MiB of its own, paid again for every tab otherwise.
-    return QByteArrayLiteral("--disable-quic --process-per-site");
+    // The engine's views offer no scroll animation setting of their own: its switch is a flag.
+    return QByteArrayLiteral("--disable-quic --process-per-site ")
+        + (smoothScrolling ? QByteArrayLiteral("--enable-smooth-scrolling") : QByteArrayLiteral("--disable-smooth-scrolling"));
 }
 
-void WebProfiles::prepareEngine()
+namespace {
+
+void setEngineFlags(const QByteArray &flags)
 {
-    // Whatever the environment held, the engine runs with our flags only.
-    const QByteArray flags = chromiumFlags();
     if (flags.isEmpty())
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     else
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace
+
+void WebProfiles::prepareEngine()
+{
+    // Whatever the environment held, the engine runs with our flags only.
+    setEngineFlags(chromiumFlags());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
 }
@@ -346,6 +359,11 @@ WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)
     : QObject(parent)
 {
     QDir().mkpath(storageRoot);
+    // The first profile starts the engine, which reads its flags then: the user's stored choice of
+    // scroll animation goes with them (the preferences themselves are loaded later in the start).
+    setEngineFlags(chromiumFlags(settings::BrowserPrefs::storedValue(platform::PrefsStore::instance(),
+                                                                      settings::BrowserPrefs::Setting::SmoothScrolling)
+                                     .toBool()));
     m_ordinary = new WebProfile(false, storageRoot, this);
     m_private = new WebProfile(true, {}, this);
 }

@@ -43,10 +43,13 @@ private slots:
     void forceDarkModes();
     void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
     void forceDarkStyleComesBeforePageScripts();
+    void scriptedScrollsGlideWhileOn_data();
+    void scriptedScrollsGlideWhileOn();
     void forceDarkAsSeen_data();
     void forceDarkAsSeen();
     void engineFlagsReachTheEngine();
-
+    void theStoredScrollChoiceStartsTheEngine_data();
+    void theStoredScrollChoiceStartsTheEngine();
 
 private:
     QuickWebViewController *makeView(WebViewHost &host, bool isPrivate = false);
@@ -131,6 +134,11 @@ void DisplayPrefsTest::initTestCase()
     m_server->setPage("/own-light", ownColoursPage("#f4f1ea", "#222"));
     m_server->setPage("/own-dark", ownColoursPage("#15171c", "#ddd"));
     m_server->setPage("/grey.png", greyPng(), "image/png", {});
+    const QByteArray tall = "<body style=\"margin:0\"><div style=\"height:2000px\"></div><div id=\"far\">far</div>"
+                            "<div style=\"height:6000px\"></div></body></html>";
+    m_server->setPage("/tall", "<html>" + tall);
+    m_server->setPage("/tall-smooth", "<html style=\"scroll-behavior:smooth\">" + tall);
+    m_server->setPage("/tall-instant", "<html style=\"scroll-behavior:auto\">" + tall);
 }
 
 void DisplayPrefsTest::init()
@@ -396,6 +404,44 @@ void DisplayPrefsTest::forceDarkStyleComesBeforePageScripts()
     QCOMPARE(c->title(), QStringLiteral("styled"));
 }
 
+void DisplayPrefsTest::scriptedScrollsGlideWhileOn_data()
+{
+    // What the switch changes in the engine: a scroll the page makes itself (to a place, or an
+    // element brought into view) glides there, starting from where it was, or jumps at once. The
+    // engine of this process started with the switch on (its default): its scroll animation runs,
+    // and the page style makes every scroll jump while the switch is off.
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("scroll");
+    QTest::addColumn<bool>("glides");
+    const QString to = QStringLiteral("window.scrollTo(0,2000)");
+    const QString intoView = QStringLiteral("document.getElementById('far').scrollIntoView()");
+    QTest::addRow("on: a scripted scroll glides") << true << "/tall" << to << true;
+    QTest::addRow("on: an element brought into view glides") << true << "/tall" << intoView << true;
+    QTest::addRow("on: a scroll asking to glide glides")
+        << true << "/tall" << QStringLiteral("window.scrollTo({top:2000,behavior:'smooth'})") << true;
+    QTest::addRow("on: a page asking for jumps keeps them") << true << "/tall-instant" << to << false;
+    QTest::addRow("off: a scripted scroll jumps") << false << "/tall" << to << false;
+    QTest::addRow("off: an element brought into view jumps") << false << "/tall" << intoView << false;
+    QTest::addRow("off: a page asking to glide jumps") << false << "/tall-smooth" << to << false;
+}
+
+void DisplayPrefsTest::scriptedScrollsGlideWhileOn()
+{
+    QFETCH(bool, smooth);
+    QFETCH(QString, path);
+    QFETCH(QString, scroll);
+    QFETCH(bool, glides);
+    BrowserPrefs::instance().setSmoothScrolling(smooth);
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url(path.toUtf8())));
+    // Read in the same turn as the scroll: a glide has not moved yet, a jump is there.
+    QCOMPARE(evaluate(c, QStringLiteral("(function(){%1;return Math.round(window.scrollY)})()").arg(scroll)),
+             glides ? QStringLiteral("0") : QStringLiteral("2000"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, QStringLiteral("Math.round(window.scrollY)")), QStringLiteral("2000"), 10000);
+}
+
 void DisplayPrefsTest::forceDarkAsSeen_data()
 {
     // Read from the drawn window: the page's ground and the picture. The picture is mid-grey; a
@@ -455,12 +501,44 @@ void DisplayPrefsTest::engineFlagsReachTheEngine()
 {
     // QUIC stays off and the tabs of a site share their renderer; the TLS versions are the engine's
     // own (no cap below its newest).
+    // The engine animates scrolling only while the switch is on.
     const QByteArray flags = WebProfiles::chromiumFlags();
-    QCOMPARE(flags.split(' '), (QList<QByteArray>{QByteArrayLiteral("--disable-quic"), QByteArrayLiteral("--process-per-site")}));
+    QCOMPARE(flags.split(' '), (QList<QByteArray>{QByteArrayLiteral("--disable-quic"), QByteArrayLiteral("--process-per-site"),
+                                                  QByteArrayLiteral("--enable-smooth-scrolling")}));
+    QCOMPARE(WebProfiles::chromiumFlags(false).split(' ').last(), QByteArrayLiteral("--disable-smooth-scrolling"));
     QVERIFY(!flags.contains("ssl-version"));
     // The start-up path (prepareEngine, run by this program's main as by the app's, before the
-    // application object) leaves them where the engine reads its command line when it starts.
+    // application object, then the first profiles over the stored preferences, none here) leaves
+    // them where the engine reads its command line when it starts.
     QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+}
+
+void DisplayPrefsTest::theStoredScrollChoiceStartsTheEngine_data()
+{
+    QTest::addColumn<QString>("record"); // the stored preferences record; empty: none
+    QTest::addColumn<QByteArray>("flag");
+    QTest::addRow("no record") << QString() << QByteArray("--enable-smooth-scrolling");
+    QTest::addRow("on") << R"({"smoothScrolling":true})" << QByteArray("--enable-smooth-scrolling");
+    QTest::addRow("off") << R"({"smoothScrolling":false})" << QByteArray("--disable-smooth-scrolling");
+    QTest::addRow("not a switch") << R"({"smoothScrolling":"no"})" << QByteArray("--enable-smooth-scrolling");
+    QTest::addRow("unreadable record") << "{smoothScrolling:false" << QByteArray("--enable-smooth-scrolling");
+}
+
+// The profiles are made before the preferences are loaded, and the first of them starts the
+// engine with its flags: the stored choice of scroll animation is read from the record itself.
+void DisplayPrefsTest::theStoredScrollChoiceStartsTheEngine()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, flag);
+    if (!record.isEmpty())
+        m_store->setString(BrowserPrefs::recordKey(), record);
+    const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    {
+        QTemporaryDir storage;
+        WebProfiles profiles(storage.path());
+        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').last(), flag);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DisplayPrefsTest)
