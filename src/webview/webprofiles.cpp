@@ -317,6 +317,22 @@ void setEngineFlags(const QByteArray &flags)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+// flags with the scroll animation flag of smooth in place of any other (the rest as they were).
+QByteArray withScrollAnimation(const QByteArray &flags, bool smooth)
+{
+    const QByteArray on = QByteArrayLiteral("--enable-smooth-scrolling");
+    const QByteArray off = QByteArrayLiteral("--disable-smooth-scrolling");
+    QList<QByteArray> kept;
+    for (const QByteArray &part : flags.split(' ')) {
+        if (part != on && part != off)
+            kept.append(part);
+    }
+    while (!kept.isEmpty() && kept.last().isEmpty())
+        kept.removeLast();
+    kept.append(smooth ? on : off);
+    return kept.join(' ').trimmed();
+}
+
 } // namespace
 
 void WebProfiles::prepareEngine()
@@ -361,9 +377,11 @@ WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)
     QDir().mkpath(storageRoot);
     // The first profile starts the engine, which reads its flags then: the user's stored choice of
     // scroll animation goes with them (the preferences themselves are loaded later in the start).
-    setEngineFlags(chromiumFlags(settings::BrowserPrefs::storedValue(platform::PrefsStore::instance(),
-                                                                      settings::BrowserPrefs::Setting::SmoothScrolling)
-                                     .toBool()));
+    // Only that flag changes; what else the flags hold by now stays.
+    const bool smooth = settings::BrowserPrefs::storedValue(platform::PrefsStore::instance(),
+                                                            settings::BrowserPrefs::Setting::SmoothScrolling)
+                            .toBool();
+    setEngineFlags(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth));
     m_ordinary = new WebProfile(false, storageRoot, this);
     m_private = new WebProfile(true, {}, this);
 }

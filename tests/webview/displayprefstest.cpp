@@ -533,10 +533,16 @@ void DisplayPrefsTest::theStoredScrollChoiceStartsTheEngine()
     if (!record.isEmpty())
         m_store->setString(BrowserPrefs::recordKey(), record);
     const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // A flag put in after the engine was prepared (as the TLS tests do) stays.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before + " --host-resolver-rules=\"MAP far.test 127.0.0.1\"");
     {
         QTemporaryDir storage;
         WebProfiles profiles(storage.path());
-        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').last(), flag);
+        const QByteArray now = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        QCOMPARE(now.split(' ').last(), flag);
+        QVERIFY2(now.contains("--disable-quic --process-per-site ") && now.contains(" --host-resolver-rules=\"MAP far.test 127.0.0.1\""),
+                 now.constData());
+        QCOMPARE(now.count("smooth-scrolling"), 1);
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before);
 }
