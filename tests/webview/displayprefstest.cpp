@@ -133,6 +133,10 @@ void DisplayPrefsTest::initTestCase()
     m_server->setPage("/dot.png", dotPng(), "image/png", {});
     m_server->setPage("/own-light", ownColoursPage("#f4f1ea", "#222"));
     m_server->setPage("/own-dark", ownColoursPage("#15171c", "#ddd"));
+    // A site with a dark theme of its own that it switches to once loaded.
+    m_server->setPage("/turns-dark", ownColoursPage("#f4f1ea", "#222").replace(
+                                         "</body>", "<script>addEventListener('load',function(){setTimeout(function(){"
+                                                    "document.body.style.background='#15171c'},0)})</script></body>"));
     m_server->setPage("/grey.png", greyPng(), "image/png", {});
     const QByteArray tall = "<body style=\"margin:0\"><div style=\"height:2000px\"></div><div id=\"far\">far</div>"
                             "<div style=\"height:6000px\"></div></body></html>";
@@ -457,6 +461,7 @@ void DisplayPrefsTest::forceDarkAsSeen_data()
     QTest::addRow("native") << "/own-light" << true << "native" << false << false << true << false;
     QTest::addRow("native, dim media") << "/own-light" << true << "native" << true << false << true << true;
     QTest::addRow("native keeps a dark site") << "/own-dark" << true << "native" << false << false << true << false;
+    QTest::addRow("native follows a site's own switch to dark") << "/turns-dark" << true << "native" << false << false << true << false;
     QTest::addRow("balanced") << "/own-light" << true << "balanced" << false << false << true << false;
     QTest::addRow("balanced, dim media") << "/own-light" << true << "balanced" << true << false << true << true;
     QTest::addRow("deep, dim media") << "/own-light" << true << "deep" << true << false << true << true;
