@@ -278,17 +278,22 @@ QString WebViewHost::pageStyleScript(const QString &elementId, const QString &cs
                "var scheme=((meta&&meta.content)||(d.documentElement?getComputedStyle(d.documentElement).colorScheme:'')||'').trim();"
                "return /^dark\\b/i.test(scheme);};"
                "var pick=function(){return looks&&ownGroundDark()?dark:css;};"
+               // Our own elements are kept in this world's window (the page cannot see it): an
+               // element of the page's that takes the same id is never written to.
+               "var mine=window.__cvStyleElements||(window.__cvStyleElements={});"
+               "var ours=function(){var el=mine[id];return el&&el.ownerDocument===document?el:null;};"
                "var put=function(){var root=document.documentElement;if(!root)return false;"
-               "var el=document.getElementById(id);"
-               "if(!css){if(el)el.remove();return true;}"
-               "if(!el){el=document.createElement('style');el.id=id;root.appendChild(el);}"
+               "var el=ours();"
+               "if(!css){if(el)el.remove();delete mine[id];return true;}"
+               "if(!el){el=document.createElement('style');el.id=id;mine[id]=el;}"
+               "if(!el.isConnected)root.appendChild(el);"
                "el.__cvStyle=css;var t=pick();if(el.textContent!==t)el.textContent=t;return true;};"
                "if(!put()){var o=new MutationObserver(function(){if(put())o.disconnect();});"
                "o.observe(document,{childList:true});}"
                // The page's ground is known once its body has come, and read again when the page
                // changes its root's or body's classes or style (a theme switch of its own); a later
                // style of ours takes over.
-               "if(looks){var again=function(){var el=document.getElementById(id);"
+               "if(looks){var again=function(){var el=ours();"
                "if(el&&el.__cvStyle===css){var t=pick();if(el.textContent!==t)el.textContent=t;}};"
                "var watch=function(){again();var w=new MutationObserver(again);"
                "[document.documentElement,document.body].forEach(function(e){"

@@ -43,6 +43,7 @@ private slots:
     void forceDarkModes();
     void forceDarkFollowsTheSwitchAndSkipsExcludedSites();
     void forceDarkStyleComesBeforePageScripts();
+    void aPageElementTakingTheStyleIdIsLeftAlone();
     void scriptedScrollsGlideWhileOn_data();
     void scriptedScrollsGlideWhileOn();
     void forceDarkAsSeen_data();
@@ -444,6 +445,27 @@ void DisplayPrefsTest::scriptedScrollsGlideWhileOn()
     QCOMPARE(evaluate(c, QStringLiteral("(function(){%1;return Math.round(window.scrollY)})()").arg(scroll)),
              glides ? QStringLiteral("0") : QStringLiteral("2000"));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, QStringLiteral("Math.round(window.scrollY)")), QStringLiteral("2000"), 10000);
+}
+
+// A page that puts an element of its own under the style's id first: the dark style still comes
+// (in a style element of its own), and the page's element keeps its text.
+void DisplayPrefsTest::aPageElementTakingTheStyleIdIsLeftAlone()
+{
+    BrowserPrefs &prefs = BrowserPrefs::instance();
+    prefs.setForceDark(true);
+    prefs.setForceDarkMode(QStringLiteral("deep"));
+    m_server->setPage("/squatter", "<html><head><script>var d=document.createElement('div');d.id='corvane-force-dark';"
+                                   "d.textContent='mine';document.documentElement.prepend(d);</script></head>"
+                                   "<body style=\"background:#fff\">page</body></html>");
+    WebViewHost host(m_profiles.get());
+    QuickWebViewController *c = makeView(host);
+    QVERIFY(loadAndWait(c, m_server->url("/squatter")));
+    QCOMPARE(evaluate(c, bodyBackground), QStringLiteral("\"rgb(0, 0, 0)\""));
+    QCOMPARE(evaluate(c, QStringLiteral("document.querySelector('div#corvane-force-dark').textContent")), QStringLiteral("\"mine\""));
+    // Off: ours goes, the page's stays.
+    prefs.setForceDark(false);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(c, bodyBackground), QStringLiteral("\"rgb(255, 255, 255)\""), 10000);
+    QCOMPARE(evaluate(c, QStringLiteral("document.querySelectorAll('#corvane-force-dark').length")), QStringLiteral("1"));
 }
 
 void DisplayPrefsTest::forceDarkAsSeen_data()
