@@ -606,6 +606,18 @@ void BrowserPrefs::loadTypedSettings(const QJsonObject &record)
     }
 }
 
+QVariant BrowserPrefs::storedValue(const platform::PrefsStore &store, Setting setting)
+{
+    const std::optional<QString> text = store.getString(recordKey());
+    if (!text || text->isEmpty())
+        return defaultValue(setting);
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+    const SettingInfo &entry = settingTable().at(int(setting));
+    if (const std::optional<QVariant> loaded = typedValue(entry, document.object().value(entry.key)))
+        return cleanedItems(setting, *loaded);
+    return defaultValue(setting);
+}
+
 void BrowserPrefs::loadRuledSettings(const QJsonObject &record)
 {
     const QJsonValue youtubeNext = record.value(QStringLiteral("youtubeAutoplayNext"));

@@ -184,6 +184,10 @@ public:
 
     static QString keyOf(Setting setting);
     static std::optional<Setting> settingForKey(const QString &key);
+    // A setting as the stored record holds it, read without loading the record (for what is
+    // decided before the preferences are loaded): its default when the record or the value is
+    // missing or not allowed. Only settings without load rules of their own.
+    static QVariant storedValue(const platform::PrefsStore &store, Setting setting);
     static QVariant defaultValue(Setting setting);
 
     // A fresh copy each time.

@@ -1,5 +1,8 @@
 #include "webview/webprofiles.h"
 
+#include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
 #include "webview/urlrules.h"
@@ -294,22 +297,48 @@ void WebProfiles::registerSchemes()
     QWebEngineUrlScheme::registerScheme(assets);
 }
 
-QByteArray WebProfiles::chromiumFlags()
+QByteArray WebProfiles::chromiumFlags(bool smoothScrolling)
 {
     // Plain TCP for every site: the request hooks and the download paths see the same transport.
     // The tabs of one site share a renderer process, as their frames of other sites still get one
     // of their own: each renderer holds some 20 MiB of its own, paid again for every tab otherwise.
-    return QByteArrayLiteral("--disable-quic --process-per-site");
+    // The engine's views offer no scroll animation setting of their own: its switch is a flag.
+    return QByteArrayLiteral("--disable-quic --process-per-site ")
+        + (smoothScrolling ? QByteArrayLiteral("--enable-smooth-scrolling") : QByteArrayLiteral("--disable-smooth-scrolling"));
 }
 
-void WebProfiles::prepareEngine()
+namespace {
+
+void setEngineFlags(const QByteArray &flags)
 {
-    // Whatever the environment held, the engine runs with our flags only.
-    const QByteArray flags = chromiumFlags();
     if (flags.isEmpty())
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     else
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+// flags with the scroll animation flag of smooth in place of any other (the rest as they were).
+QByteArray withScrollAnimation(const QByteArray &flags, bool smooth)
+{
+    const QByteArray on = QByteArrayLiteral("--enable-smooth-scrolling");
+    const QByteArray off = QByteArrayLiteral("--disable-smooth-scrolling");
+    QList<QByteArray> kept;
+    for (const QByteArray &part : flags.split(' ')) {
+        if (part != on && part != off)
+            kept.append(part);
+    }
+    while (!kept.isEmpty() && kept.last().isEmpty())
+        kept.removeLast();
+    kept.append(smooth ? on : off);
+    return kept.join(' ').trimmed();
+}
+
+} // namespace
+
+void WebProfiles::prepareEngine()
+{
+    // Whatever the environment held, the engine runs with our flags only.
+    setEngineFlags(chromiumFlags());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngineQuick::initialize();
 }
@@ -346,6 +375,13 @@ WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)
     : QObject(parent)
 {
     QDir().mkpath(storageRoot);
+    // The first profile starts the engine, which reads its flags then: the user's stored choice of
+    // scroll animation goes with them (the preferences themselves are loaded later in the start).
+    // Only that flag changes; what else the flags hold by now stays.
+    const bool smooth = settings::BrowserPrefs::storedValue(platform::PrefsStore::instance(),
+                                                            settings::BrowserPrefs::Setting::SmoothScrolling)
+                            .toBool();
+    setEngineFlags(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth));
     m_ordinary = new WebProfile(false, storageRoot, this);
     m_private = new WebProfile(true, {}, this);
 }

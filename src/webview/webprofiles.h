@@ -154,8 +154,10 @@ public:
     static void registerSchemes();
     // Before the application object too: shared GL contexts and the engine's own start.
     static void prepareEngine();
-    // The engine's command-line flags are ours alone; this is the whole set.
-    static QByteArray chromiumFlags();
+    // The engine's command-line flags are ours alone; this is the whole set. The engine animates
+    // scrolling (the wheel, the keys and the scrolls a page asks to glide) only while
+    // smoothScrolling; the engine reads its flags once, when the first profile starts it.
+    static QByteArray chromiumFlags(bool smoothScrolling = true);
 
     explicit WebProfiles(const QString &storageRoot, QObject *parent = nullptr);
 

@@ -118,7 +118,7 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
             return;
         applyPageStartPermissions(view, url);
         // A document that came without a navigation request of its own (history) gets its style now.
-        if (const QString css = forceDarkStyleFor(url); css != m_forceDarkScripts.value(view).css)
+        if (forceDarkScriptFor(url) != m_forceDarkScripts.value(view).script)
             applyForceDark(view, url, true);
         if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
@@ -213,70 +213,120 @@ void WebViewHost::installScrollingScript(QuickWebViewController *controller, boo
         controller->runScript(script, ScriptWorld::Application);
 }
 
+namespace {
+
+const QString mediaSelector = QStringLiteral("img,video,picture,canvas,embed,object,svg image");
+
+// The page turned round and its media turned back. The outer turn applies after the media's own
+// filter, so media are dimmed before they are turned: turned twice, they come out darker.
+QString turnedRound(const QString &pageFilter, bool dimMedia)
+{
+    return QStringLiteral(":where(html){background-color:#fff}html{filter:") + pageFilter + QStringLiteral("!important}")
+        + mediaSelector + QStringLiteral("{filter:") + (dimMedia ? QStringLiteral("brightness(0.7) ") : QString())
+        + QStringLiteral("invert(1) hue-rotate(180deg)!important}");
+}
+
+QString dimmedMedia(bool dimMedia)
+{
+    return dimMedia ? mediaSelector + QStringLiteral("{filter:brightness(0.7)!important}") : QString();
+}
+
+} // namespace
+
 QString WebViewHost::forceDarkStyle(const QString &mode, bool dimMedia)
 {
-    static const QString media = QStringLiteral("img,video,picture,canvas,embed,object,svg image");
-    const QString dim = dimMedia ? QStringLiteral(" brightness(0.7)") : QString();
-    if (mode == QLatin1StringView("native")) {
-        QString css = QStringLiteral(":root{color-scheme:dark!important}");
-        if (dimMedia)
-            css += media + QStringLiteral("{filter:brightness(0.7)!important}");
-        return css;
-    }
+    if (mode == QLatin1StringView("native"))
+        return turnedRound(QStringLiteral("invert(1) hue-rotate(180deg)"), dimMedia);
     if (mode == QLatin1StringView("deep")) {
-        QString css = QStringLiteral(
-            ":root{color-scheme:dark!important}"
-            "html,body{background-color:#000!important;color:#ddd!important}"
-            "body *:not(img):not(video):not(picture):not(canvas):not(svg):not(iframe){"
-            "background-color:transparent!important;color:inherit!important;border-color:#333!important}"
-            "a,a *{color:#8ab4f8!important}");
-        if (dimMedia)
-            css += media + QStringLiteral("{filter:brightness(0.7)!important}");
-        return css;
+        return QStringLiteral(
+                   ":root{color-scheme:dark!important}"
+                   "html,body{background-color:#000!important;color:#ddd!important}"
+                   "body *:not(img):not(video):not(picture):not(canvas):not(svg):not(iframe){"
+                   "background-color:transparent!important;color:inherit!important;border-color:#333!important}"
+                   "a,a *{color:#8ab4f8!important}")
+            + dimmedMedia(dimMedia);
     }
     // Balanced (and any other value): the whole page turned round, its pictures turned back.
-    return QStringLiteral(":where(html){background-color:#fff}"
-                          "html{filter:invert(1) hue-rotate(180deg) contrast(0.9)!important}")
-        + media + QStringLiteral("{filter:invert(1) hue-rotate(180deg)") + dim + QStringLiteral("!important}");
+    return turnedRound(QStringLiteral("invert(1) hue-rotate(180deg) contrast(0.9)"), dimMedia);
 }
 
-QString WebViewHost::pageStyleScript(const QString &elementId, const QString &css)
+QString WebViewHost::forceDarkStyleOnDarkGround(const QString &mode, bool dimMedia)
 {
-    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{css, elementId}).toJson(QJsonDocument::Compact));
-    return QStringLiteral(
-               "(function(){var css=%1[0];var id=%1[1];"
-               "var put=function(){var root=document.documentElement;if(!root)return false;"
-               "var el=document.getElementById(id);"
-               "if(!css){if(el)el.remove();return true;}"
-               "if(!el){el=document.createElement('style');el.id=id;root.appendChild(el);}"
-               "if(el.textContent!==css)el.textContent=css;return true;};"
-               "if(!put()){var o=new MutationObserver(function(){if(put())o.disconnect();});"
-               "o.observe(document,{childList:true});}})();")
-        .arg(text);
+    // The site's own dark look is kept as it is: only its media are dimmed (an empty style still
+    // marks the page as looked at).
+    if (mode == QLatin1StringView("native"))
+        return dimmedMedia(dimMedia);
+    return forceDarkStyle(mode, dimMedia);
 }
 
-QString WebViewHost::forceDarkStyleFor(const QUrl &url)
+QString WebViewHost::pageStyleScript(const QString &elementId, const QString &css, const std::optional<QString> &darkGroundCss)
+{
+    const bool looks = !css.isEmpty() && darkGroundCss && *darkGroundCss != css;
+    const QString text = QString::fromUtf8(
+        QJsonDocument(QJsonArray{css, elementId, looks ? *darkGroundCss : css}).toJson(QJsonDocument::Compact));
+    return QStringLiteral(
+               "(function(){var css=%1[0];var id=%1[1];var dark=%1[2];var looks=%2;"
+               // The page's own ground, read from its body, else its root (our style only filters
+               // them, so what they compute is the page's own): dark when its colour is dark, or,
+               // with none, when the page declares a dark colour scheme.
+               "var ownGroundDark=function(){var d=document;var els=[d.body,d.documentElement];"
+               "for(var i=0;i<els.length;i++){var e=els[i];if(!e)continue;"
+               "var m=/rgba?\\(([^)]*)\\)/.exec(getComputedStyle(e).backgroundColor);if(!m)continue;"
+               "var p=m[1].split(',').map(parseFloat);if(p.length>3&&!(p[3]>=0.5))continue;"
+               "return (0.2126*p[0]+0.7152*p[1]+0.0722*p[2])/255<0.35;}"
+               "var meta=d.querySelector&&d.querySelector('meta[name=\"color-scheme\" i]');"
+               "var scheme=((meta&&meta.content)||(d.documentElement?getComputedStyle(d.documentElement).colorScheme:'')||'').trim();"
+               "return /^dark\\b/i.test(scheme);};"
+               "var pick=function(){return looks&&ownGroundDark()?dark:css;};"
+               // Our own elements are kept in this world's window (the page cannot see it): an
+               // element of the page's that takes the same id is never written to.
+               "var mine=window.__cvStyleElements||(window.__cvStyleElements={});"
+               "var ours=function(){var el=mine[id];return el&&el.ownerDocument===document?el:null;};"
+               "var put=function(){var root=document.documentElement;if(!root)return false;"
+               "var el=ours();"
+               "if(!css){if(el)el.remove();delete mine[id];return true;}"
+               "if(!el){el=document.createElement('style');el.id=id;mine[id]=el;}"
+               "if(!el.isConnected)root.appendChild(el);"
+               "el.__cvStyle=css;var t=pick();if(el.textContent!==t)el.textContent=t;return true;};"
+               "if(!put()){var o=new MutationObserver(function(){if(put())o.disconnect();});"
+               "o.observe(document,{childList:true});}"
+               // The page's ground is known once its body has come, and read again when the page
+               // changes its root's or body's classes or style (a theme switch of its own); a later
+               // style of ours takes over.
+               "if(looks){var again=function(){var el=ours();"
+               "if(el&&el.__cvStyle===css){var t=pick();if(el.textContent!==t)el.textContent=t;}};"
+               "var watch=function(){again();var w=new MutationObserver(again);"
+               "[document.documentElement,document.body].forEach(function(e){"
+               "if(e)w.observe(e,{attributes:true,attributeFilter:['class','style']});});};"
+               "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',watch);else watch();"
+               "window.addEventListener('load',again);}})();")
+        .arg(text, looks ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString WebViewHost::forceDarkScriptFor(const QUrl &url)
 {
     const auto &prefs = settings::BrowserPrefs::instance();
     if (!prefs.forceDark() || !isWebPage(url) || prefs.isForceDarkExcluded(url.toString()))
-        return {};
-    return forceDarkStyle(prefs.forceDarkMode(), prefs.forceDarkDimMedia());
+        return forceDarkScript({}, std::nullopt);
+    const QString mode = prefs.forceDarkMode();
+    return forceDarkScript(forceDarkStyle(mode, prefs.forceDarkDimMedia()), forceDarkStyleOnDarkGround(mode, prefs.forceDarkDimMedia()));
 }
 
 void WebViewHost::applyForceDark(QuickWebViewController *controller, const QUrl &url, bool live)
 {
-    const QString css = forceDarkStyleFor(url);
+    const QString script = forceDarkScriptFor(url);
+    const bool none = script == forceDarkScript({}, std::nullopt);
     ForceDarkScript &installed = m_forceDarkScripts[controller];
-    if (installed.css != css || (installed.id.isEmpty() != css.isEmpty())) {
+    if (installed.script != script || (installed.id.isEmpty() != none)) {
         if (!installed.id.isEmpty())
             controller->removeDocumentCreationScript(installed.id);
-        installed.id = css.isEmpty() ? QString() : controller->addDocumentCreationScript(forceDarkScript(css), ScriptWorld::Application, false);
-        installed.css = css;
+        installed.id = none ? QString() : controller->addDocumentCreationScript(script, ScriptWorld::Application, false);
+        installed.script = script;
     }
     // The isolated world shares the document, so its style reaches the page and no page script
     // sees where it came from.
     if (live)
-        controller->runScript(forceDarkScript(css), ScriptWorld::Application);
+        controller->runScript(script, ScriptWorld::Application);
 }
 
 void WebViewHost::refreshForceDark()

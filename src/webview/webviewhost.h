@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 class QWebEngineDownloadRequest;
 
 namespace corvane::webview {
@@ -66,15 +68,23 @@ public:
     // The script that keeps media of the given sites (normalised hosts) from starting by itself.
     static QString autoplayBlockScript(const QStringList &hosts);
 
-    // The page style of the forced dark look: "native" asks the engine for its dark colours and
-    // keeps the site's own, "balanced" turns the page's colours round and media back, "deep" puts
-    // light text on black everywhere. Media are dimmed too when dimMedia. Empty for no style.
+    // The page style of the forced dark look on a page of light colours: "native" and "balanced"
+    // turn the page's colours round and its media back ("balanced" softens the contrast), "deep"
+    // puts light text on black everywhere. Media are dimmed too when dimMedia.
     static QString forceDarkStyle(const QString &mode, bool dimMedia);
+    // The same on a page whose own ground is dark: "native" keeps the site's dark look (media
+    // still dimmed when dimMedia); the other two are as on a light page.
+    static QString forceDarkStyleOnDarkGround(const QString &mode, bool dimMedia);
     // The script that puts the given style into the document as the style element of the given
     // id (or takes that element out when css is empty); it waits for the root element when the
-    // document has none yet.
-    static QString pageStyleScript(const QString &elementId, const QString &css);
-    static QString forceDarkScript(const QString &css) { return pageStyleScript(QStringLiteral("corvane-force-dark"), css); }
+    // document has none yet. With a darkGroundCss of its own, the page's own ground decides,
+    // read again once its body has come: darkGroundCss on a dark ground, css on a light one.
+    static QString pageStyleScript(const QString &elementId, const QString &css,
+                                   const std::optional<QString> &darkGroundCss = std::nullopt);
+    static QString forceDarkScript(const QString &css, const std::optional<QString> &darkGroundCss)
+    {
+        return pageStyleScript(QStringLiteral("corvane-force-dark"), css, darkGroundCss);
+    }
     // The scrolling style of pages: scripted scrolls and jumps to anchors glide (unless the page
     // asks otherwise) while on, and jump while off.
     static QString scrollingStyle(bool smooth);
@@ -84,8 +94,9 @@ public:
     static QString videoSiteScript(bool removeShorts, bool removeRecommendations, bool autoplayNext);
     // Pauses what plays on a page of the video site (the app left the front without background play).
     static QString videoSitePauseScript();
-    // The forced dark style a page at url gets from the browser preferences (empty: none).
-    static QString forceDarkStyleFor(const QUrl &url);
+    // The forced dark script a page at url gets from the browser preferences (one that takes the
+    // style out when it gets none).
+    static QString forceDarkScriptFor(const QUrl &url);
 
 signals:
     // A page ran with the fingerprint defence (for the safety centre's block audit).
@@ -119,7 +130,7 @@ private:
     QHash<QuickWebViewController *, QString> m_autoplayScriptIds;
     struct ForceDarkScript {
         QString id;
-        QString css;
+        QString script;
     };
     QHash<QuickWebViewController *, ForceDarkScript> m_forceDarkScripts;
     QHash<QuickWebViewController *, QString> m_scrollingScriptIds;

@@ -37,6 +37,8 @@ private slots:
     void tabMenuDuplicatesAndSplits();
     void splitEndsWithEitherTab_data();
     void splitEndsWithEitherTab();
+    void splitPanesSwipeAtTheirOwnEdges_data();
+    void splitPanesSwipeAtTheirOwnEdges();
     void draggedTabTakesItsPlace_data();
     void draggedTabTakesItsPlace();
     void theStripShowsEveryTabThatFits();
@@ -85,6 +87,7 @@ void BrowserBarsTest::initTestCase()
 {
     setUp();
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
+    m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
     platform::FilePicker::setInstance(&m_picker);
 }
 
@@ -311,6 +314,68 @@ void BrowserBarsTest::splitEndsWithEitherTab()
         QCOMPARE(page()->activeTab(), tab);
         QCOMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
     }
+}
+
+void BrowserBarsTest::splitPanesSwipeAtTheirOwnEdges_data()
+{
+    QTest::addColumn<bool>("leftPane");
+    QTest::addColumn<bool>("fromLeftEdge");
+    QTest::addRow("left pane, its outer edge: back") << true << true;
+    QTest::addRow("left pane, its inner edge: forward") << true << false;
+    QTest::addRow("right pane, its inner edge: back") << false << true;
+    QTest::addRow("right pane, its outer edge: forward") << false << false;
+}
+
+// In split view each pane takes swipes at its own two edges, the inner ones included, measured in
+// the pane; the swipe goes back or forward in that pane's tab, which the press has made active.
+void BrowserBarsTest::splitPanesSwipeAtTheirOwnEdges()
+{
+    QFETCH(bool, leftPane);
+    QFETCH(bool, fromLeftEdge);
+    // Two tabs, each on its second page of three (so either way is open to it).
+    QVERIFY(openPage(url("/plain")));
+    QList<BrowserTab *> tabs{page()->activeTab()};
+    tabs.append(page()->pageTabs()->addNewTab(url("/plain")));
+    for (BrowserTab *tab : tabs) {
+        page()->pageTabs()->switchTab(page()->tabs()->indexOf(tab));
+        QVERIFY(waitForPage(tab, u"Plain"_s));
+        page()->navigation()->navigateCurrentTab(url("/two"));
+        QVERIFY(waitForPage(tab, u"Two"_s));
+        page()->navigation()->navigateCurrentTab(url("/three"));
+        QVERIFY(waitForPage(tab, u"Three"_s));
+        viewOf(tab)->goBack();
+        QVERIFY(waitForPage(tab, u"Two"_s));
+    }
+    // The second tab is active on the right, the first beside it on the left.
+    page()->pageTabs()->openSplitView(0, true);
+    QQuickItem *partner = nullptr;
+    QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
+    QQuickItem *active = itemNamed(u"tabPane"_s);
+    QVERIFY(active);
+    QQuickItem *pane = leftPane ? partner : active;
+    BrowserTab *swiped = leftPane ? tabs.at(0) : tabs.at(1);
+    BrowserTab *other = leftPane ? tabs.at(1) : tabs.at(0);
+    const QRectF area = pane->mapRectToScene(QRectF(0, 0, pane->width(), pane->height()));
+    QVERIFY(area.width() > 200);
+    const QPoint start(qRound(fromLeftEdge ? area.left() + 10 : area.right() - 10), qRound(area.center().y()));
+    const QPoint end = start + QPoint(fromLeftEdge ? 100 : -100, 0);
+    QQuickItem *indicator = itemNamed(u"edgeSwipeIndicator"_s);
+    QVERIFY(indicator);
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    const int steps = 10;
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(m_window.get(), start + (end - start) * step / steps, 10);
+    // The indicator comes in at the pane's edge the swipe began at.
+    QTRY_COMPARE(indicator->property("progress").toDouble(), 1.0);
+    const QRectF shown = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+    QVERIFY2(fromLeftEdge ? qAbs(shown.left() - (area.left() + 26)) < 4 : qAbs(area.right() - shown.right() - 26) < 4,
+             qPrintable(u"indicator at %1..%2, pane %3..%4"_s.arg(shown.left()).arg(shown.right()).arg(area.left()).arg(area.right())));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, end, 10);
+
+    QCOMPARE(page()->activeTab(), swiped);
+    QVERIFY(waitForPage(swiped, fromLeftEdge ? u"Plain"_s : u"Three"_s));
+    QCOMPARE(viewOf(other)->title(), u"Two"_s);
+    QCOMPARE(indicator->property("progress").toDouble(), 0.0);
 }
 
 void BrowserBarsTest::draggedTabTakesItsPlace_data()

@@ -16,6 +16,8 @@ Item {
     // down by the chrome around the page, which reads them from the theme.
     property color accent: ThemeColorService.accent
     property bool dark: false
+    // The pane whose edge swipe is going on, or null.
+    property Item swipePane: null
 
     Item {
         id: webArea
@@ -80,6 +82,49 @@ Item {
                         root.state.pageTabs.switchTab(slot.index)
                     }
                 }
+                // Edge swipes, one area per pane and measured in it: a passive point handler over
+                // the pane's view sees every press without taking it from the page. It comes
+                // before the partner's press above, and so makes the pane active itself first;
+                // the swipe then acts on the tab of the pane it began in.
+                Item {
+                    id: paneSwipe
+                    objectName: "edgeSwipeArea"
+                    anchors.fill: parent
+                    PointHandler {
+                        id: swipePoint
+                        // One swipe at a time: a finger in the other pane meanwhile swipes nothing.
+                        readonly property bool owns: root.swipePane === paneSwipe
+                        onActiveChanged: {
+                            if (swipePoint.active) {
+                                if (slot.isPartner)
+                                    root.state.pageTabs.switchTab(slot.index)
+                                if (root.swipePane !== null)
+                                    return
+                                root.swipePane = paneSwipe
+                                swipeIndicator.paneX = slot.x
+                                swipeIndicator.paneWidth = slot.width
+                                root.state.pageTools.onWebAreaPointerDown(swipePoint.point.pressPosition, slot.width)
+                            } else if (swipePoint.owns) {
+                                root.swipePane = null
+                                root.state.pageTools.onWebAreaPointerUp(swipePoint.point.position)
+                            }
+                        }
+                        onPointChanged: if (swipePoint.active && swipePoint.owns) root.state.pageTools.onWebAreaPointerMove(swipePoint.point.position)
+                        onCanceled: {
+                            if (!swipePoint.owns)
+                                return
+                            root.swipePane = null
+                            root.state.pageTools.onWebAreaPointerCancel()
+                        }
+                    }
+                    // A pane that goes mid-swipe (its tab closed) ends the swipe.
+                    Component.onDestruction: {
+                        if (root.swipePane === paneSwipe) {
+                            root.swipePane = null
+                            root.state.pageTools.onWebAreaPointerCancel()
+                        }
+                    }
+                }
             }
         }
     }
@@ -126,38 +171,22 @@ Item {
         Component.onCompleted: sync()
     }
 
-    // Edge swipes: a passive point handler over the views sees every press without taking it from
-    // the page.
-    Item {
-        id: swipeArea
-        objectName: "edgeSwipeArea"
-        anchors.fill: webArea
-        PointHandler {
-            id: swipePoint
-            onActiveChanged: {
-                if (swipePoint.active)
-                    root.state.pageTools.onWebAreaPointerDown(swipePoint.point.pressPosition, swipeArea.width)
-                else
-                    root.state.pageTools.onWebAreaPointerUp(swipePoint.point.position)
-            }
-            onPointChanged: if (swipePoint.active) root.state.pageTools.onWebAreaPointerMove(swipePoint.point.position)
-            onCanceled: root.state.pageTools.onWebAreaPointerCancel()
-        }
-    }
-
-    // The indicator of an edge swipe: slides in from its edge while the swipe goes on.
+    // The indicator of an edge swipe: slides in from the edge of the pane the swipe began in while
+    // the swipe goes on.
     Rectangle {
         id: swipeIndicator
         objectName: "edgeSwipeIndicator"
         readonly property real progress: root.state.pageTools.swipeProgress
         readonly property bool fromLeft: root.state.pageTools.swipeFromLeft
         readonly property bool dark: root.dark
+        property real paneX: 0
+        property real paneWidth: webArea.width
         width: 44
         height: 44
         radius: 22
         anchors.verticalCenter: webArea.verticalCenter
-        x: swipeIndicator.fromLeft ? 8 + 18 * swipeIndicator.progress
-                               : webArea.width - width - (8 + 18 * swipeIndicator.progress)
+        x: swipeIndicator.fromLeft ? swipeIndicator.paneX + 8 + 18 * swipeIndicator.progress
+                               : swipeIndicator.paneX + swipeIndicator.paneWidth - width - (8 + 18 * swipeIndicator.progress)
         scale: 0.72 + 0.28 * swipeIndicator.progress
         opacity: swipeIndicator.progress > 0 ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
