@@ -18,6 +18,7 @@
 #include "extensions/extensioncatalogservice.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
+#include "filtering/extensionarchive.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
 #include "navigation/searchsuggestions.h"
@@ -165,15 +166,39 @@ void readTracks(const QString &input)
 
 // An extension package (a ZIP) whose one manifest.json inflates to mib MiB of spaces in braces,
 // as its bytes carried in a Latin-1 text.
+QString zipOfOne(const QByteArray &name, const QByteArray &manifest);
+
 QString inflatingPackage(int mib)
 {
     QByteArray manifest(qsizetype(mib) * 1024 * 1024, ' ');
     manifest.front() = '{';
     manifest.back() = '}';
+    return zipOfOne("manifest.json", manifest);
+}
+
+// A package whose English messages hold N names, none of them the one asked for.
+QString packageMessages(int units)
+{
+    QByteArray messages("{");
+    for (int i = 0; i < units; ++i)
+        messages += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":{\"message\":\"m\"}";
+    return zipOfOne("_locales/en/messages.json", messages + '}');
+}
+
+void resolvePackageName(const QString &input)
+{
+    const auto archive = corvane::filtering::ExtensionArchive::open(input.toLatin1());
+    if (archive)
+        (void)corvane::filtering::UserScriptService::resolveMessage(QStringLiteral("__MSG_missing__"), *archive);
+}
+
+// A zip of one deflated file.
+QString zipOfOne(const QByteArray &name, const QByteArray &manifest)
+{
     z_stream stream{};
     deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray packed(qsizetype(deflateBound(&stream, uLong(manifest.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(manifest.data());
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(manifest.constData()));
     stream.avail_in = uInt(manifest.size());
     stream.next_out = reinterpret_cast<Bytef *>(packed.data());
     stream.avail_out = uInt(packed.size());
@@ -187,7 +212,6 @@ QString inflatingPackage(int mib)
             out += char((value >> (8 * i)) & 0xff);
         return out;
     };
-    const QByteArray name("manifest.json");
     const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
         + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
     QByteArray zip = le(0x04034b50, 4) + common + name + packed;
@@ -452,6 +476,31 @@ int main(int argc, char **argv)
         {"html: </x> under 5990 open <span>", 100'000,
          [](int units) { return repeated(QStringLiteral("<span>"), 5990) + repeated(QStringLiteral("</x>"), units); },
          parseHtml, true},
+        // Shapes beyond the first list: tables, templates and foreign content that each take their
+        // own insertion modes, long attribute values, comments and character references.
+        {"html: nested <table><tr><td>", 20'000, [](int units) { return repeated(QStringLiteral("<table><tr><td>"), units); },
+         parseHtml, true},
+        {"html: nested <template>", 50'000, [](int units) { return repeated(QStringLiteral("<template>"), units); }, parseHtml, true},
+        {"html: <svg> then nested <g>", 100'000, [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<g>"), units); },
+         parseHtml, true},
+        {"html: <math> then nested <mi><mtext>", 50'000,
+         [](int units) { return QStringLiteral("<math>") + repeated(QStringLiteral("<mi><mtext>"), units); }, parseHtml, true},
+        {"html: <svg><foreignObject><table> nested", 10'000,
+         [](int units) { return repeated(QStringLiteral("<svg><foreignObject><table><td>"), units); }, parseHtml, true},
+        {"html: one attribute value of N &amp;", 100'000,
+         [](int units) { return QStringLiteral("<p a=\"") + repeated(QStringLiteral("&amp;"), units) + QStringLiteral("\">"); }, parseHtml, true},
+        {"html: text of N unknown named references", 100'000,
+         [](int units) { return QStringLiteral("<p>") + repeated(QStringLiteral("&notinx"), units); }, parseHtml, true},
+        {"html: text of N out-of-range &#...;", 50'000,
+         [](int units) { return QStringLiteral("<p>") + repeated(QStringLiteral("&#99999999999;"), units); }, parseHtml, true},
+        {"html: N comments between tags", 100'000, [](int units) { return repeated(QStringLiteral("<!--c--><i>"), units); },
+         parseHtml, true},
+        {"html: one unclosed comment", 1'000'000, [](int units) { return QStringLiteral("<p><!--") + QString(units, u'-'); },
+         parseHtml, true},
+        {"html: <svg> with N CDATA sections", 50'000,
+         [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<![CDATA[x]]><g>"), units); }, parseHtml, true},
+        {"html: N <a> reopened in <table>", 20'000,
+         [](int units) { return QStringLiteral("<table>") + repeated(QStringLiteral("<a><tr>"), units); }, parseHtml, true},
         {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
@@ -498,6 +547,7 @@ int main(int argc, char **argv)
         // refused on the size the archive states, before it is inflated.
         {"package: manifest inflating to N MiB", 16, inflatingPackage,
          [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }},
+        {"package: messages of N names", 20'000, packageMessages, resolvePackageName},
         {"captions: nested <p>", 4'000, nestedCues,
          [](const QString &input) { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); }, true},
         {"timed text: unclosed <text start=\"1\">", 16'384,

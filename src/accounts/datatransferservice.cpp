@@ -46,9 +46,6 @@ DataTransferService *&installed()
     return service;
 }
 
-// Files picked for an import are read whole; nothing a user exports comes near this.
-constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
-
 std::optional<QJsonObject> objectOf(const QString &text)
 {
     QJsonParseError error;
@@ -527,34 +524,89 @@ QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
     co_return zip.value();
 }
 
-QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes)
+namespace {
+// One member of a backup as the worker read it.
+struct BackupMember {
+    bool present = false;
+    QString error;
+    QByteArray bytes;
+};
+
+// A backup as the worker read it: every member under the import's cap however far it inflates,
+// and the passwords already parsed under the password file's own limits.
+struct BackupRead {
+    std::optional<QString> openError;
+    BackupMember passwords, history, bookmarks, settings;
+    std::optional<PasswordFiles::Parsed> parsedPasswords;
+};
+
+BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes)
 {
+    BackupRead read;
     const auto opened = filtering::ExtensionArchive::open(bytes);
-    if (!opened.ok())
-        throw std::runtime_error(opened.error().toStdString());
-    const filtering::ExtensionArchive &archive = opened.value();
-    // Each part on its own: one that cannot be read leaves the others restored.
-    const auto member = [&archive](const QString &name) -> std::optional<QString> {
+    if (!opened.ok()) {
+        read.openError = opened.error();
+        return read;
+    }
+    const auto take = [&archive = opened.value(), maxMemberBytes](const QString &name, BackupMember &member) {
         const std::optional<int> index = memberIndex(archive, name);
         if (!index)
+            return;
+        member.present = true;
+        auto content = archive.read(*index, maxMemberBytes);
+        if (content.ok())
+            member.bytes = std::move(content.value());
+        else
+            member.error = content.error();
+    };
+    take(kPasswordsMember, read.passwords);
+    take(kHistoryMember, read.history);
+    take(kBookmarksMember, read.bookmarks);
+    take(kSettingsMember, read.settings);
+    if (read.passwords.present && read.passwords.error.isEmpty()) {
+        QBuffer buffer(&read.passwords.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read.parsedPasswords = PasswordFiles::readPasswordFile(buffer);
+        buffer.close();
+        read.passwords.bytes.clear();
+    }
+    return read;
+}
+} // namespace
+
+QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes)
+{
+    QPointer<DataTransferService> self(this);
+    // The archive is unpacked and the passwords parsed on a worker, each under its cap.
+    QFuture<BackupRead> reading = QtConcurrent::run([bytes = std::move(bytes)] { return readBackup(bytes, kMaxImportBytes); });
+    BackupRead read = co_await reading;
+    if (read.openError)
+        throw std::runtime_error(read.openError->toStdString());
+    // Each part on its own: one that cannot be read leaves the others restored.
+    const auto member = [](const BackupMember &part) -> std::optional<QString> {
+        if (!part.present)
             return std::nullopt;
-        const auto content = archive.read(*index);
-        if (!content.ok())
-            throw std::runtime_error(content.error().toStdString());
-        return QString::fromUtf8(content.value());
+        if (!part.error.isEmpty())
+            throw std::runtime_error(part.error.toStdString());
+        return QString::fromUtf8(part.bytes);
     };
     settings::RestoreSummary summary;
-    QPointer<DataTransferService> self(this);
+    if (!self)
+        co_return summary;
     try {
-        if (const std::optional<QString> text = member(kPasswordsMember))
-            summary.passwords = co_await importPasswords(*text);
+        if (read.passwords.present && !read.passwords.error.isEmpty())
+            throw std::runtime_error(read.passwords.error.toStdString());
+        if (read.parsedPasswords) {
+            QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(*read.parsedPasswords));
+            summary.passwords = co_await std::move(importing);
+        }
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore passwords error:" << error.what();
     }
     if (!self)
         co_return summary;
     try {
-        if (const std::optional<QString> text = member(kHistoryMember)) {
+        if (const std::optional<QString> text = member(read.history)) {
             importHistoryJson(*text);
             summary.historyRestored = true;
         }
@@ -562,7 +614,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore history error:" << error.what();
     }
     try {
-        if (const std::optional<QString> text = member(kBookmarksMember)) {
+        if (const std::optional<QString> text = member(read.bookmarks)) {
             importBookmarksHtml(*text);
             summary.bookmarksRestored = true;
         }
@@ -570,7 +622,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore bookmarks error:" << error.what();
     }
     try {
-        if (const std::optional<QString> text = member(kSettingsMember))
+        if (const std::optional<QString> text = member(read.settings))
             summary.settingsRestored = importSettingsJson(*text);
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore settings error:" << error.what();

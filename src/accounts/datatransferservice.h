@@ -32,6 +32,8 @@ class DataTransferService : public QObject, public settings::DataTransfer {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView kCredentialsKey{"browser_saved_credentials_v1"};
+    // The largest file an import reads, and the most any member of a backup may inflate to.
+    static constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
 
     DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
     ~DataTransferService() override;

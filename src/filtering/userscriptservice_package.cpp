@@ -5,13 +5,13 @@
 #include "filtering/extensionpackage.h"
 #include "filtering/logging.h"
 #include "platform/extensionids.h"
+#include "platform/orderedjson.h"
 #include "settings/orderedjson.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>
 #include <QtEndian>
 
-#include <nlohmann/json.hpp>
 
 namespace corvane::filtering {
 
@@ -26,7 +26,11 @@ std::optional<QString> messageIn(const ExtensionArchive &archive, int index, con
     const platform::Result<QByteArray, QString> bytes = archive.read(index, UserScriptService::kMaxMessagesBytes);
     if (!bytes || !UserScriptService::decodeStrictUtf8(*bytes))
         return std::nullopt;
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    // The readers' JSON for outside text in document order: keys found by hash, not by a scan of
+    // the object (4 MiB of keys took minutes), and nesting past the cap refused before it is built.
+    if (!platform::jsonDepthWithin(bytes->constBegin(), bytes->constEnd()))
+        return std::nullopt;
+    const platform::OrderedJson json = platform::OrderedJson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!json.is_object())
         return std::nullopt;
     for (const auto &[name, value] : json.items()) {

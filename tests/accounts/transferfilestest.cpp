@@ -1,4 +1,5 @@
 #include "accounts/datatransferservice.h"
+#include "accounts/passwordfiles.h"
 #include "accounts/transferfiles.h"
 #include "browser/browsinglibrary.h"
 #include "platform/clock.h"
@@ -403,15 +404,24 @@ void TransferFilesTest::restoreParts_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("parts");
     QTest::addColumn<bool>("corruptHistory");
+    QTest::addColumn<QString>("padded");  // a member given trailing spaces...
+    QTest::addColumn<qint64>("padBytes"); // ...this many
+    const QStringList four{u"passwords.json"_s, u"history.json"_s, u"bookmarks.html"_s, u"settings.json"_s};
     QTest::addRow("members inside a folder")
         << QStringList{u"backup/"_s, u"backup/passwords.json"_s, u"backup/history.json"_s, u"backup/bookmarks.html"_s,
                        u"backup/settings.json"_s}
-        << u"phbs"_s << false;
-    QTest::addRow("a corrupt history.json leaves the other three")
-        << QStringList{u"passwords.json"_s, u"history.json"_s, u"bookmarks.html"_s, u"settings.json"_s} << u"pbs"_s << true;
-    QTest::addRow("no settings.json") << QStringList{u"history.json"_s, u"bookmarks.html"_s} << u"hb"_s << false;
+        << u"phbs"_s << false << QString() << qint64(0);
+    QTest::addRow("a corrupt history.json leaves the other three") << four << u"pbs"_s << true << QString() << qint64(0);
+    QTest::addRow("no settings.json") << QStringList{u"history.json"_s, u"bookmarks.html"_s} << u"hb"_s << false << QString()
+                                      << qint64(0);
     QTest::addRow("none of the four")
-        << QStringList{u"readme.txt"_s, u"xhistory.json"_s, u"history.json/"_s} << QString() << false;
+        << QStringList{u"readme.txt"_s, u"xhistory.json"_s, u"history.json/"_s} << QString() << false << QString() << qint64(0);
+    // A backup is read under the caps of the files it stands for: the passwords under the password
+    // file's, every member under the import's, however far its few packed bytes inflate.
+    QTest::addRow("passwords.json past the password file's cap leaves the other three")
+        << four << u"hbs"_s << false << u"passwords.json"_s << qint64(accounts::PasswordFiles::kMaxJsonBytes);
+    QTest::addRow("a member inflating past the import's cap leaves the other three")
+        << four << u"phb"_s << false << u"settings.json"_s << DataTransferService::kMaxImportBytes;
 }
 
 void TransferFilesTest::restoreParts()
@@ -419,6 +429,8 @@ void TransferFilesTest::restoreParts()
     QFETCH(QStringList, names);
     QFETCH(QString, parts);
     QFETCH(bool, corruptHistory);
+    QFETCH(QString, padded);
+    QFETCH(qint64, padBytes);
     Store from;
     awaitTask(from.service.saveCredential(u"a.example"_s, u"ann"_s, u"pw"_s));
     from.setList(kHistory, historyOf(2, 1));
@@ -436,6 +448,8 @@ void TransferFilesTest::restoreParts()
             content.clear();
         if (corruptHistory && name == u"history.json"_s)
             content = "{\"entries\": [";
+        if (name == padded)
+            content += QByteArray(padBytes, ' ');
         members.append({name, content});
     }
 

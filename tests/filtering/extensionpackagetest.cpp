@@ -309,6 +309,12 @@ void ExtensionPackageTest::manifestNamesResolve_data()
     QTest::addRow("an empty English message moves on")
         << Files{{u"_locales/en/messages.json"_s, R"({"x":{"message":""}})"}, {u"_locales/en_GB/messages.json"_s, R"({"x":{"message":"GB"}})"}}
         << "__MSG_x__" << "GB";
+    // Nesting past the JSON readers' depth cap makes the whole file unreadable, as any other
+    // malformed file: the next locale's file answers.
+    QTest::addRow("a locale file nesting past the depth cap")
+        << Files{{u"_locales/en/messages.json"_s, (u"{\"x\":{\"message\":\"deep\"},\"pad\":"_s + QString(600, u'[') + QString(600, u']') + u"}"_s).toUtf8()},
+                 {u"_locales/en_GB/messages.json"_s, R"({"x":{"message":"GB"}})"}}
+        << "__MSG_x__" << "GB";
     QTest::addRow("a locale file that is not UTF-8")
         << Files{{u"_locales/en/messages.json"_s, "{\"x\":{\"message\":\"\xff\"}}"}} << "__MSG_x__" << "x";
 }
