@@ -27,7 +27,7 @@ struct InstallServices {
     platform::Launcher *launcher = nullptr;
     platform::ShareSheet *shareSheet = nullptr;
     // Opens the quick-download screen with a URL (the saved links offer it).
-    std::function<void(const QString &url)> quickDownload;
+    std::function<void(const QString &url)> quickDownload{};
     // The router takes the notices' taps itself; false when the app's notification service routes them.
     bool routeNoticeTaps = true;
 };
