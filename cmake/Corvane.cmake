@@ -2,6 +2,11 @@
 add_library(corvane_common INTERFACE)
 target_compile_features(corvane_common INTERFACE cxx_std_20)
 target_compile_options(corvane_common INTERFACE -Wall -Wextra -Wpedantic)
+# The checked build (scripts/test turns it on): a warning fails the build, so none piles up unread.
+option(CORVANE_WERROR "Treat compiler warnings as errors" OFF)
+if(CORVANE_WERROR)
+  target_compile_options(corvane_common INTERFACE -Werror)
+endif()
 target_compile_definitions(corvane_common INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

@@ -56,6 +56,7 @@
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/navigatorrequests.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/install.h"
 #include "platform/logging.h"
@@ -267,6 +268,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                           .storage = &c.storageParts->service,
                           .launcher = &c.platformLayers->launcher,
                           .shareSheet = &c.platformLayers->shareSheet,
+                          .navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});

@@ -15,11 +15,11 @@ namespace corvane::audio {
 // What a local media file says about itself.
 struct AudioMetadata {
     // Never empty when the file name has any usable text.
-    QString title;
-    QString artist;
-    std::optional<QByteArray> picture;
+    QString title{};
+    QString artist{};
+    std::optional<QByteArray> picture{};
     // Only when the tags give at least 5 s.
-    std::optional<qint64> durationMs;
+    std::optional<qint64> durationMs{};
     // The title or the artist is the file's name standing in for a tag: shown, never sent to a
     // lookup service.
     bool titleFromFileName = false;

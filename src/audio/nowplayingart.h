@@ -34,13 +34,13 @@ namespace corvane::audio {
 // A now-playing record: what the screens, the play history and the widget mirror show of a queue
 // entry. Extras carry filePath, path, kind, trackId and url.
 struct MediaItem {
-    QString id;
-    QString title;
-    QString album;
-    QString artist;
-    std::optional<qint64> durationMs;
-    QUrl artUri;
-    QVariantMap extras;
+    QString id{};
+    QString title{};
+    QString album{};
+    QString artist{};
+    std::optional<qint64> durationMs{};
+    QUrl artUri{};
+    QVariantMap extras{};
     bool operator==(const MediaItem &) const = default;
 
     // A local file's title or artist that is its file name standing in for a tag (flags in the

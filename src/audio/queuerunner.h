@@ -53,7 +53,7 @@ public:
     struct TrackOptions {
         bool autoAdvance = true;
         bool forceQueueReload = false;
-        std::optional<qint64> initialPositionMs;
+        std::optional<qint64> initialPositionMs{};
         bool strictOrder = false;
     };
     QCoro::Task<void> playPlaylist(QStringList files, int startIndex);

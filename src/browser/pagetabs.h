@@ -50,9 +50,9 @@ public:
 
     // A tab as the tab store keeps it.
     struct StoredTab {
-        QString url;
-        QString title;
-        QString id; // empty: a fresh one
+        QString url{};
+        QString title{};
+        QString id{}; // empty: a fresh one
         bool isPinned = false;
     };
 

@@ -148,7 +148,7 @@ QString UrlSanitizer::canonicalize(const QString &link)
                 const QUrlQuery old(url);
                 QUrlQuery q;
                 q.addQueryItem(QStringLiteral("v"), segments.first());
-                for (const QString key : {QStringLiteral("t"), QStringLiteral("list")}) {
+                for (const QString &key : {QStringLiteral("t"), QStringLiteral("list")}) {
                     if (old.hasQueryItem(key))
                         q.addQueryItem(key, old.queryItemValue(key, QUrl::FullyDecoded));
                 }

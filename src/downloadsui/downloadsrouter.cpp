@@ -2,6 +2,7 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/logging.h"
+#include "navigation/navigatorrequests.h"
 #include "platform/launcher.h"
 #include "platform/sharesheet.h"
 #include "storage/storageservice.h"
@@ -53,6 +54,23 @@ void DownloadsRouter::handleTaskCompleted(const QString &id)
     if (!task || task->status != DownloadStatus::Complete || !task->savedPath || task->savedPath->isEmpty())
         return;
     emit downloadCompleted(*task->savedPath);
+}
+
+void DownloadsRouter::attach(navigation::NavigatorRequests &navigator)
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    using navigation::NavigatorRequests;
+    connect(this, &DownloadsRouter::downloadsScreenRequested, &navigator, &NavigatorRequests::downloadsScreenRequested);
+    connect(this, &DownloadsRouter::linkStorageRequested, &navigator, &NavigatorRequests::linkStorageRequested);
+    connect(this, &DownloadsRouter::downloadCompleted, &navigator, &NavigatorRequests::downloadCompletePopupRequested);
+    connect(&navigator, &NavigatorRequests::downloadsScreenOpened, this, &DownloadsRouter::screenOpened);
+    connect(&navigator, &NavigatorRequests::downloadsScreenClosed, this, &DownloadsRouter::screenClosed);
+    connect(&navigator, &NavigatorRequests::shareFileRequested, this, &DownloadsRouter::shareFile);
+    connect(&navigator, &NavigatorRequests::downloadsFolderRequested, this, &DownloadsRouter::openDownloadsFolder);
+    connect(&navigator, &NavigatorRequests::readyChanged, this, [this, &navigator] { setNavigatorReady(navigator.ready()); });
+    setNavigatorReady(navigator.ready());
 }
 
 void DownloadsRouter::setNavigatorReady(bool ready)

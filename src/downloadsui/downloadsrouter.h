@@ -13,6 +13,9 @@ class QJSEngine;
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
+namespace corvane::navigation {
+class NavigatorRequests;
+}
 namespace corvane::platform {
 class Launcher;
 class ShareSheet;
@@ -32,8 +35,8 @@ class DownloadsRouter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The main navigation is there to open screens.
-    Q_PROPERTY(bool navigatorReady READ navigatorReady WRITE setNavigatorReady NOTIFY navigatorReadyChanged)
+    // The main navigation is there to open screens (it follows the attached navigator's).
+    Q_PROPERTY(bool navigatorReady READ navigatorReady NOTIFY navigatorReadyChanged)
 public:
     static DownloadsRouter &instance();
     static DownloadsRouter *create(QQmlEngine *, QJSEngine *);
@@ -43,9 +46,12 @@ public:
     // saved) ask for nothing, also when they arrive after watching starts.
     void watch(downloads::CentralDownloadManager &queue);
     void setServices(storage::StorageService *storage, platform::Launcher *launcher, platform::ShareSheet *shareSheet);
+    // Asks the main navigation through its requests (screens, the pop-up) and follows its reports
+    // (ready, the notice's screen opened and closed, the pop-up's buttons). Once is enough; a
+    // second call changes nothing.
+    void attach(navigation::NavigatorRequests &navigator);
 
     bool navigatorReady() const { return m_navigatorReady; }
-    void setNavigatorReady(bool ready);
 
     // A tapped notice's payload: the JSON object {"target": ...}. "downloads" asks for the
     // downloads screen; other targets and text that is not such an object are logged and ignored.
@@ -78,6 +84,7 @@ signals:
 
 private:
     explicit DownloadsRouter(QObject *parent = nullptr) : QObject(parent) {}
+    void setNavigatorReady(bool ready);
     void handleTaskCompleted(const QString &id);
     void deliver();
 
@@ -91,6 +98,7 @@ private:
     bool m_screenShown = false;
     std::function<void(const QString &url)> m_quickDownload;
     std::function<void()> m_onScreenClosed;
+    bool m_attached = false;
 };
 
 } // namespace corvane::downloadsui

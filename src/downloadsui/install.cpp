@@ -60,6 +60,7 @@ void install(const InstallServices &services)
     DownloadsRouter &router = DownloadsRouter::instance();
     router.setServices(services.storage, services.launcher, services.shareSheet);
     router.setQuickDownloader(services.quickDownload);
+    router.attach(services.navigator);
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::storageManager, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml")));
     navigator.registerRoute(platform::Routes::downloads, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/DownloadsPage.qml")));

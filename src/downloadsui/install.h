@@ -10,6 +10,9 @@ namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
 } // namespace corvane::downloads
+namespace corvane::navigation {
+class NavigatorRequests;
+}
 namespace corvane::platform {
 class Launcher;
 class ShareSheet;
@@ -26,8 +29,10 @@ struct InstallServices {
     storage::StorageService *storage = nullptr;
     platform::Launcher *launcher = nullptr;
     platform::ShareSheet *shareSheet = nullptr;
+    // The main navigation, which shows the screens and the pop-up the router asks for.
+    navigation::NavigatorRequests &navigator;
     // Opens the quick-download screen with a URL (the saved links offer it).
-    std::function<void(const QString &url)> quickDownload;
+    std::function<void(const QString &url)> quickDownload{};
     // The router takes the notices' taps itself; false when the app's notification service routes them.
     bool routeNoticeTaps = true;
 };

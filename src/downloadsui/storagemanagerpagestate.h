@@ -20,18 +20,18 @@ namespace corvane::downloadsui {
 struct StorageManagerServices {
     storage::StorageService *storage = nullptr;
     // The engine's HTTP cache folders (measured with the cache) and its clear of both profiles.
-    std::function<QStringList()> engineCacheFolders;
-    std::function<void()> clearHttpCache;
+    std::function<QStringList()> engineCacheFolders{};
+    std::function<void()> clearHttpCache{};
     // The cookie files of the ordinary profile (measured) and the cookie stores' delete-all.
-    std::function<QStringList()> cookieFiles;
-    std::function<void()> deleteAllCookies;
+    std::function<QStringList()> cookieFiles{};
+    std::function<void()> deleteAllCookies{};
     // The profile's site data folders (measured); cleared at the next start, before any profile
     // is live, through pendingSiteDataClearMarker.
-    std::function<QStringList()> siteDataFolders;
-    std::function<void()> clearHistory;
+    std::function<QStringList()> siteDataFolders{};
+    std::function<void()> clearHistory{};
     // Which names in the private temporary folder the download queue still needs (the partial files
     // of its paused and running tasks): no cache clear, by hand or on exit, touches them.
-    std::function<std::function<bool(const QString &name)>()> temporaryNamesInUse;
+    std::function<std::function<bool(const QString &name)>()> temporaryNamesInUse{};
 };
 
 // The storage manager: how much the browser's data takes in five categories (cache, cookies,

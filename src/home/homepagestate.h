@@ -45,9 +45,9 @@ struct PlatformShortcut {
 // Where the screens of other subsystems that the home page opens are reached; the composition root
 // fills them.
 struct HomeScreens {
-    std::function<void(const QString &url)> quickDownload;
-    std::function<void()> linkStorage;
-    std::function<void()> audioLibrary;
+    std::function<void(const QString &url)> quickDownload{};
+    std::function<void()> linkStorage{};
+    std::function<void()> audioLibrary{};
 };
 
 // The home page's state (page 0 of the main navigation): the four newest saved links, the

@@ -87,9 +87,9 @@ public:
         storage::StorageService *storage = nullptr;
         LibraryService *library = nullptr;
         // The link resolver (throws on failure).
-        std::function<QCoro::Task<audio::ResolvedAudio>(QString link)> resolve;
+        std::function<QCoro::Task<audio::ResolvedAudio>(QString link)> resolve{};
         // The private temporary folder; empty: none, every job fails.
-        std::function<QString()> tempDir;
+        std::function<QString()> tempDir{};
         // A stalled transfer fails after this long without data.
         int idleTimeoutMs = 30000;
         // Where a failed job is reported, as the other transfers' failures are; null: only logged.

@@ -28,16 +28,16 @@ Q_ENUM_NS(TabUpdateType)
 
 // One tab as the store keeps it: the fields of a browser tab that survive a restart.
 struct TabRecord {
-    QString id; // empty: a fresh one is made when the record enters the store
-    QString url;
-    QString title;
+    QString id{}; // empty: a fresh one is made when the record enters the store
+    QString url{};
+    QString title{};
     bool isPinned = false;
     bool isIncognito = false;
     bool isAuthPopup = false;
-    QString openerTabId;
-    QString groupId;
-    QString groupLabel;
-    QString cookieStoreId;
+    QString openerTabId{};
+    QString groupId{};
+    QString groupLabel{};
+    QString cookieStoreId{};
 
     bool isPersistable() const { return !isIncognito && !isAuthPopup; }
 };

@@ -35,13 +35,13 @@ struct CloudWrite {
         Delete,
     };
     Kind kind = Kind::Merge;
-    QString path; // "collection/doc[/collection/doc...]"
-    QJsonObject data;
+    QString path{}; // "collection/doc[/collection/doc...]"
+    QJsonObject data{};
     // Fields set to the store's own time of the write (top-level names).
-    QStringList serverTimeFields;
+    QStringList serverTimeFields{};
     // Merge only: fields removed from the document, each named by its path of field names
     // ({"deleted", "u12ab"}: that field of the "deleted" map).
-    QList<QStringList> removedFields;
+    QList<QStringList> removedFields{};
 };
 
 // One document of a collection read.

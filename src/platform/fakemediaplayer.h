@@ -25,7 +25,7 @@ public:
         qint64 durationAfterMs = 0;
         qint64 loadMs = 0;
         // Loads of these kinds fail; failAll makes every load fail.
-        QList<MediaSource::Kind> failingKinds;
+        QList<MediaSource::Kind> failingKinds{};
         bool failAll = false;
         // The first loads of the source fail (counted over every player of the script).
         int failFirstLoads = 0;
@@ -33,9 +33,9 @@ public:
         // Loaded and ready, but playback never moves (a stream that stays silent).
         bool silent = false;
         // Playback stalls here and the player stays buffering (0: buffering from the load on).
-        std::optional<qint64> stallAtMs;
+        std::optional<qint64> stallAtMs{};
         // A video's picture, known once the load is done.
-        QSize videoSize;
+        QSize videoSize{};
     };
     // The scripts of all players made from one factory, by file path or network URL text.
     struct Script {

@@ -75,9 +75,9 @@ public:
         IExtractionBackend *backend = nullptr;
         IBrowserOpener *browser = nullptr;
         downloads::IFailureReporter *reporter = nullptr; // null: failures are only logged
-        std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;
+        std::function<std::shared_ptr<IPageExtractor>()> makeExtractor{};
         // Switches the browser page's floating download button on; empty while no service offers it.
-        std::function<void()> enableFloatingButton;
+        std::function<void()> enableFloatingButton{};
         // The runs' shared services; null: the process-wide instances.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
@@ -86,12 +86,12 @@ public:
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // The rating prompt's counting: a run that saved something, and a screen that opened.
-        std::function<void()> downloadSucceeded;
-        std::function<void()> sessionStarted;
+        std::function<void()> downloadSucceeded{};
+        std::function<void()> sessionStarted{};
         // Keeps a link among the saved links (true when stored); none: nothing is stored.
-        std::function<QCoro::Task<bool>(QString url, QString title)> storeLink;
+        std::function<QCoro::Task<bool>(QString url, QString title)> storeLink{};
         // Makes the preview's player; none: the registered video back-end.
-        std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer;
+        std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer{};
     };
     // What screens made by QML get.
     static void setDefaultServices(Services services);

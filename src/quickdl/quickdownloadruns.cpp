@@ -48,15 +48,15 @@ bool looksLikeImage(const QString &url)
 
 struct RunContext {
     downloads::CentralDownloadManager *tasks = nullptr;
-    QString taskId;
-    QPointer<QuickDownloadRuns> screen;
+    QString taskId{};
+    QPointer<QuickDownloadRuns> screen{};
     // A multi-item run's notice, which shows the current item's progress.
     downloads::BackgroundDownloadService *notices = nullptr;
-    QString noticeKey;
-    QString noticeName;
+    QString noticeKey{};
+    QString noticeName{};
     // A stream copy's ending, as its callbacks report it.
-    std::optional<bool> streamSuccess;
-    QString streamError;
+    std::optional<bool> streamSuccess{};
+    QString streamError{};
 };
 
 bool isStreamManifest(const QString &url)

@@ -7,6 +7,7 @@
 #include "browser/tablistmodel.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
 #include "platform/appnavigator.h"
@@ -93,7 +94,8 @@ void SavedLinksTest::initTestCase()
     // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
     quickdl::install({});
-    downloadsui::install({.quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
+    downloadsui::install({.navigator = navigation::NavigatorRequests::instance(),
+                          .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }
 
 void SavedLinksTest::init()

@@ -13,6 +13,7 @@
 #include "chrome/install.h"
 #include "desktop/install.h"
 #include "downloadsui/install.h"
+#include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
 #include "media/install.h"
@@ -205,7 +206,7 @@ void ThemedScreensTest::initTestCase()
     chrome::install(app::chromeNeighbours());
     settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
     // The downloads screen and the gallery by the routes the program registers for them.
-    downloadsui::install({});
+    downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
     quickdl::install({.streams = &m_media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});

@@ -1260,7 +1260,8 @@ void AudioManagerTest::missingArtLinkIsAskedAgain()
         watch([](AudioManager *manager, QString link, std::optional<std::optional<QUrl>> *out) -> QCoro::Task<void> {
             *out = co_await manager->art().cacheRemoteArtwork(link);
         }(m_manager.get(), link, &got));
-        QTest::qWaitFor([&] { return (run(0), got.has_value()); }, 10000);
+        if (!QTest::qWaitFor([&] { return (run(0), got.has_value()); }, 10000))
+            got.reset();
         return got;
     };
     const auto first = ask();

@@ -145,13 +145,14 @@ QQuickItem *BrowserPageFixture::openMenu()
         return nullptr;
     click(button);
     QQuickItem *strip = nullptr;
-    QTest::qWaitFor([&] {
+    if (!QTest::qWaitFor([&] {
         for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
             if (item->isVisible())
                 strip = item;
         }
         return strip != nullptr;
-    }, 30000);
+    }, 30000))
+        return nullptr;
     // Taps land where they aim only once the panel has slid in: a menu still sliding is no menu
     // to tap (a loaded machine can take a while; the wait ends as soon as it is open).
     // The menu's popups are made on its first opening: whichever it opened in is there.

@@ -463,14 +463,14 @@ void BrowserPageTest::menuTilesReachThePage()
 QQuickItem *BrowserPageTest::menuTile(const QString &id)
 {
     QQuickItem *found = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         for (QQuickItem *item : visibleItems(QStringLiteral("tile-") + id)) {
             if (item->isVisible() && item->width() > 0)
                 found = item;
         }
         return found != nullptr;
     }, 5000);
-    return found;
+    return shown ? found : nullptr;
 }
 
 // The menu's ad-block entry opens the ad-block settings page as a tool window of 760 by 720 over a
@@ -769,14 +769,15 @@ QQuickItem *BrowserPageTest::openMenuSheet()
     reveal(cards.first());
     click(cards.first());
     QQuickItem *shown = nullptr;
-    QTest::qWaitFor([&] { return (shown = visibleItem(QStringLiteral("customizeMenuShown"))) && shown->height() > 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return (shown = visibleItem(QStringLiteral("customizeMenuShown"))) && shown->height() > 0; }, 5000))
+        return nullptr;
     // Drags land where they aim only once the sheet has settled.
-    QTest::qWaitFor([&] {
-        const QPointF at = shown ? shown->mapToScene(QPointF()) : QPointF();
+    const bool settled = QTest::qWaitFor([&] {
+        const QPointF at = shown->mapToScene(QPointF());
         QCoreApplication::processEvents();
-        return shown && shown->mapToScene(QPointF()) == at;
+        return shown->mapToScene(QPointF()) == at;
     }, 5000);
-    return shown;
+    return settled ? shown : nullptr;
 }
 
 namespace {
@@ -1153,13 +1154,14 @@ CORVANE_WEBENGINE_TEST_MAIN(BrowserPageTest)
 QString BrowserPageTest::evaluate(const QString &script)
 {
     QString out;
-    QTest::qWaitFor([&] {
+    const bool answered = QTest::qWaitFor([&] {
         auto result = activeView()->runScript(script);
-        QTest::qWaitFor([&] { return result.isFinished(); }, 5000);
-        out = result.isFinished() && result.result().ok ? result.result().json : QString();
+        if (!QTest::qWaitFor([&] { return result.isFinished(); }, 5000))
+            return false;
+        out = result.result().ok ? result.result().json : QString();
         return !out.isEmpty();
     }, 10000);
-    return out;
+    return answered ? out : QString();
 }
 
 // A right click on a link opens the link sheet, on an image the image sheet (never both), in

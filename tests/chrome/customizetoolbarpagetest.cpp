@@ -46,8 +46,8 @@ private slots:
 private:
     QQuickItem *openPage(int width);
     CustomizeToolbarPageState *state() const;
-    // Scrolls the page until the item is on screen (then clicks it).
-    void reveal(QQuickItem *item);
+    // Scrolls the page until the item is wholly on screen; false when it never comes inside.
+    bool reveal(QQuickItem *item);
     void clickShown(QQuickItem *item);
     QQuickItem *item(const QString &name) const;
     // The add sheet (a popup, so no item of the window).
@@ -110,14 +110,14 @@ QQuickItem *CustomizeToolbarPageTest::item(const QString &name) const
     return findItem(m_window->contentItem(), name, [](QQuickItem *i) { return i->isVisible(); });
 }
 
-void CustomizeToolbarPageTest::reveal(QQuickItem *target)
+bool CustomizeToolbarPageTest::reveal(QQuickItem *target)
 {
     auto *scroller = findItem(m_page, QStringLiteral("customizeScroller"));
     auto *content = scroller ? scroller->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!content || !content->isAncestorOf(target))
-        return;
+        return false;
     // The layout settles over frames: scroll until the item is inside the window.
-    QTest::qWaitFor([&] {
+    return QTest::qWaitFor([&] {
         const double y = target->mapToItem(content, QPointF(0, 0)).y();
         const double maxY = std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height());
         scroller->setProperty("contentY", std::clamp(y - 200, 0.0, maxY));

@@ -139,11 +139,11 @@ void StoreInstallsTest::cleanup()
 QQuickItem *StoreInstallsTest::shownReview()
 {
     QQuickItem *review = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         QObject *sheet = m_page->findChild<QObject *>(u"extensionPermissionReview"_s);
         return sheet && sheet->property("opened").toBool() && (review = visibleItem(u"reviewInstall"_s));
     }, 10000);
-    return review;
+    return shown ? review : nullptr;
 }
 
 bool StoreInstallsTest::openStorePage(const QByteArray &path)
@@ -155,8 +155,9 @@ bool StoreInstallsTest::openStorePage(const QByteArray &path)
 QString StoreInstallsTest::evaluate(const QString &script)
 {
     auto future = activeView()->runScript(script);
-    QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : u"<no answer>"_s;
+    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 10000))
+        return u"<no answer>"_s;
+    return future.result().json;
 }
 
 // The store page's own button starts the download by the page's id; the review comes before

@@ -348,7 +348,7 @@ private slots:
                                          << u"£ rates.mp4"_s;
         QTest::addRow("right-to-left override sent") << u"t"_s << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.mp4")
                                                      << u"invoicefdp.mp4"_s;
-        QTest::addRow("right-to-left override in the title") << u"invoice‮fdp"_s << QByteArray() << u"invoicefdp.mp4"_s;
+        QTest::addRow("right-to-left override in the title") << u"invoice\u202Efdp"_s << QByteArray() << u"invoicefdp.mp4"_s;
         QTest::addRow("quoted name with a semicolon") << u"t"_s << QByteArray("inline; filename=\"a;b.mp4\"") << u"a;b.mp4"_s;
         QTest::addRow("raw iso-8859-1 bytes") << u"t"_s << QByteArray("attachment; filename=\"\xA3 rates.mp4\"")
                                               << u"£ rates.mp4"_s;

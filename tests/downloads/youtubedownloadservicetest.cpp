@@ -899,9 +899,10 @@ private slots:
             else
                 m_fake->serve(kWeb, kBrowsePath, answer);
         }
-        if (mixFallback)
+        if (mixFallback) {
             m_fake->serveStream("/m360", 1000);
             m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360), {}));
+        }
 
         Running<QVariantList> running(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list="_s + listId));
         QVERIFY(drive(running));

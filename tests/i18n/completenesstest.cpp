@@ -1273,7 +1273,7 @@ void downloadsHelpPins()
     for (const QString &locale : heldLocales("youtube"))
         for (const char *key : {"rate_limited", "http_error", "failures", "attempt", "fetching_info", "cached_info", "sanity_check_failed",
                                 "native_success", "native_failed", "refresh_failed"})
-            for (const QString marker : {QStringLiteral("%d"), QStringLiteral("%s")})
+            for (const QString &marker : {QStringLiteral("%d"), QStringLiteral("%s")})
                 addPin("youtube", locale, key, Pin::OccursTimes, times(english("youtube", QString::fromLatin1(key)).count(marker), marker));
     for (const QString &key : requiredKeys(QStringLiteral("youtube"), QStringLiteral("main"), QStringLiteral("pt_BR")))
         addPin("youtube", at("pt_BR"), qPrintable(key), key.startsWith(QLatin1String("err_yt_")) ? Pin::DiffersFrom : Pin::SameAs,

@@ -68,7 +68,7 @@ void FaviconServiceTest::initTestCase()
     QVERIFY(m_site.listen());
     QVERIFY(m_service.listen());
     m_service.serve("/s2/favicons", ScriptedResponse::ok(pngOf(400), "image/png"));
-    for (const QString name : {QStringLiteral("favicon"), QStringLiteral("favicons")})
+    for (const QString &name : {QStringLiteral("favicon"), QStringLiteral("favicons")})
         platform::ServiceHosts::instance().setBaseUrl(name, m_service.url("/"));
 }
 

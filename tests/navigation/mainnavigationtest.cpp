@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/pages.h"
 #include "home/bgtheme.h"
@@ -134,7 +135,8 @@ struct Surfaces {
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
         downloads::CentralDownloadManager::setInstance(queue.get());
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage,
-                              .launcher = &launcher, .shareSheet = &shareSheet});
+                              .launcher = &launcher, .shareSheet = &shareSheet,
+                              .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(900, 640);

@@ -3,6 +3,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/install.h"
+#include "navigation/navigatorrequests.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -132,7 +133,8 @@ void OpenHomeTest::initTestCase()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(),
-                          .launcher = &m_launcher, .shareSheet = &m_shareSheet});
+                          .launcher = &m_launcher, .shareSheet = &m_shareSheet,
+                          .navigator = navigation::NavigatorRequests::instance()});
     const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
     QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());

@@ -51,9 +51,9 @@ public:
 
     // One per download in order; when none is left, a 4 KiB file.
     struct Stream {
-        QList<double> progress;
+        QList<double> progress{};
         qint64 bytes = 4096;
-        QString error;
+        QString error{};
     };
     std::deque<Stream> streams;
     bool holdStreams = false;

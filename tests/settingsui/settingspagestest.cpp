@@ -501,7 +501,7 @@ void SettingsPagesTest::customEngineChecks_data()
     QTest::addColumn<QString>("error"); // catalog key, empty when saved
     QTest::addRow("empty name") << QStringLiteral("  ") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_url_hint");
     QTest::addRow("empty url") << QStringLiteral("Mine") << QString() << QStringLiteral("search_engine/engine_url_hint");
-    QTest::addRow("no %s") << QStringLiteral("Mine") << QStringLiteral("https://s.example/?q=") << QStringLiteral("search_engine/engine_url_invalid");
+    QTest::addRow("no %%s") << QStringLiteral("Mine") << QStringLiteral("https://s.example/?q=") << QStringLiteral("search_engine/engine_url_invalid");
     QTest::addRow("not http") << QStringLiteral("Mine") << QStringLiteral("javascript:alert(%s)") << QStringLiteral("browser_extra/adblock_invalid_url");
     QTest::addRow("file") << QStringLiteral("Mine") << QStringLiteral("file:///etc/%s") << QStringLiteral("browser_extra/adblock_invalid_url");
     QTest::addRow("built-in name, other case") << QStringLiteral("gOOgle") << QStringLiteral("https://s.example/?q=%s") << QStringLiteral("search_engine/engine_exists");

@@ -95,9 +95,9 @@ void FileNamingTest::clean_data()
     QTest::addRow("not a device name") << "console.txt" << "console.txt";
     QTest::addRow("unicode kept") << QStringLiteral("Été à Noël.mp3") << QStringLiteral("Été à Noël.mp3");
     QTest::addRow("right-to-left override removed")
-        << QStringLiteral("invoice‮fdp.exe") << QStringLiteral("invoicefdp.exe");
+        << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe");
     QTest::addRow("isolates and marks removed")
-        << QStringLiteral("⁦a⁩‎b‏؜c‪.pdf") << QStringLiteral("abc.pdf");
+        << QStringLiteral("\u2066a\u2069\u200Eb\u200F\u061Cc\u202A.pdf") << QStringLiteral("abc.pdf");
     QTest::addRow("DEL removed, the C1 line end is white space") << QStringLiteral("abc.txt") << QStringLiteral("ab c.txt");
     // 80 CJK characters are 240 bytes: the base stays whole and the name fits.
     const QString cjk80 = QString(80, QChar(0x6F22));
@@ -317,7 +317,7 @@ void FileNamingTest::runsCode_data()
     QTest::addRow("web page") << "page.html" << true;
     QTest::addRow("video") << "clip.mp4" << false;
     QTest::addRow("text") << "notes.txt" << false;
-    QTest::addRow("bidi hides a program") << QStringLiteral("invoice‮fdp.exe") << true;
+    QTest::addRow("bidi hides a program") << QStringLiteral("invoice\u202Efdp.exe") << true;
 }
 
 void FileNamingTest::runsCode()

@@ -61,8 +61,8 @@ struct RecordedRequest {
 // range they count from the range's start.
 struct ScriptedResponse {
     int status = 200;
-    HeaderList headers;              // extra headers, sent as given (e.g. Content-Type, Location)
-    QByteArray body;
+    HeaderList headers{};              // extra headers, sent as given (e.g. Content-Type, Location)
+    QByteArray body{};
     bool rangesSupported = true;     // off: Range is ignored (200 with the whole body), no Accept-Ranges
     bool sendContentLength = true;   // off: no Content-Length; the body ends when the connection closes
     int headerDelayMs = 0;           // wait this long before sending anything (a slow or dead server)
@@ -77,7 +77,7 @@ struct ScriptedResponse {
     qint64 repeatBodyTo = -1;
     // Set and still closed: the answer waits for it before its headers, or, with stallAfterBytes,
     // after that many body bytes (instead of stallMs).
-    std::shared_ptr<ResponseGate> gate;
+    std::shared_ptr<ResponseGate> gate{};
 
     // Conveniences for the common cases.
     static ScriptedResponse ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");

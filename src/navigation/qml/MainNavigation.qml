@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Corvane.Downloadsui
 import Corvane.Home
 import Corvane.I18n
 import Corvane.Library
@@ -144,7 +143,7 @@ Item {
         root.noticeScreen = root.openDownloads()
         root.noticeScreenShown = root.noticeScreen !== null
         if (root.noticeScreenShown)
-            DownloadsRouter.screenOpened()
+            NavigatorRequests.downloadsScreenOpened()
     }
     function followNoticeScreen() {
         if (!root.noticeScreenShown)
@@ -153,14 +152,14 @@ Item {
             return
         root.noticeScreen = null
         root.noticeScreenShown = false
-        DownloadsRouter.screenClosed()
+        NavigatorRequests.downloadsScreenClosed()
     }
 
     Connections {
-        target: DownloadsRouter
+        target: NavigatorRequests
         function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
         function onLinkStorageRequested(initialUrl) { root.openLinkStorage(initialUrl) }
-        function onDownloadCompleted(path) {
+        function onDownloadCompletePopupRequested(path) {
             completePopup.ensure().show(path, Catalog.text("quick_download", "snackbar_download_completed"))
         }
     }
@@ -408,8 +407,8 @@ Item {
             popup.x = Qt.binding(() => (root.width - popup.width) / 2)
             // By the height its content asks for (the height it takes once placed follows its place).
             popup.y = Qt.binding(() => root.height - popup.implicitHeight - 24)
-            popup.shareRequested.connect(path => DownloadsRouter.shareFile(path))
-            popup.folderRequested.connect(() => DownloadsRouter.openDownloadsFolder())
+            popup.shareRequested.connect(path => NavigatorRequests.shareFileRequested(path))
+            popup.folderRequested.connect(() => NavigatorRequests.downloadsFolderRequested())
         }
     }
 
@@ -417,10 +416,10 @@ Item {
         root.makeHomePages()
         nav.initState()
         nav.attachQuickDownloaderService(Holders.quickDownloader)
-        DownloadsRouter.navigatorReady = true
+        NavigatorRequests.ready = true
     }
     Component.onDestruction: {
-        DownloadsRouter.navigatorReady = false
+        NavigatorRequests.ready = false
         nav.dispose()
     }
 }

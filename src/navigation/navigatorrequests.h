@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::navigation {
+
+// What other parts of the program ask of the main navigation, and what it reports back: the
+// composition root connects the asking side (the downloads router) to it, so the navigation knows
+// no folder above its own. MainNavigation.qml opens what is asked for and emits the reports.
+class NavigatorRequests : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The main navigation is there to open screens.
+    Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
+public:
+    static NavigatorRequests &instance();
+    static NavigatorRequests *create(QQmlEngine *, QJSEngine *);
+
+    bool ready() const { return m_ready; }
+    void setReady(bool ready);
+
+signals:
+    void readyChanged();
+
+    // Asked of the navigation.
+    // The downloads screen for a tapped download notice.
+    void downloadsScreenRequested();
+    // The saved-links screen, offering initialUrl for saving when it is not empty.
+    void linkStorageRequested(const QString &initialUrl);
+    // The download-complete pop-up for a file the queue saved.
+    void downloadCompletePopupRequested(const QString &path);
+
+    // Reported by the navigation.
+    // The downloads screen asked for above has opened, and has gone again.
+    void downloadsScreenOpened();
+    void downloadsScreenClosed();
+    // The pop-up's buttons: the file to share, and the downloads folder to show.
+    void shareFileRequested(const QString &path);
+    void downloadsFolderRequested();
+
+private:
+    explicit NavigatorRequests(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool m_ready = false;
+};
+
+} // namespace corvane::navigation
