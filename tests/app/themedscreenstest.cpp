@@ -11,11 +11,14 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "downloadsui/downloadspagestate.h"
 #include "downloadsui/install.h"
 #include "downloadsui/pages.h"
 #include "media/install.h"
+#include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
+#include "platform/videoplayer.h"
 #include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
@@ -28,11 +31,13 @@
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
+#include "support/testsupport.h"
 #include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include <QDir>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -149,6 +154,8 @@ private slots:
     void cleanupTestCase();
     void mainScreensAndFlowsGiveNoQmlWarning();
     void menuOfAPagePushedOnTheRootNavigatorOpens();
+    void captionButtonsWorkOverTheTabOverview();
+    void videoOpenedFromTheDownloadsPopoverPlaysInTheProgram();
     void textsKeepContrast_data();
     void textsKeepContrast();
     void directionIconsFollowTheLanguage_data();
@@ -447,6 +454,87 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
     const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
     QCOMPARE(material(menu, "accent").value<QColor>(), colours.readableOn(colours.accentColor(), m_state->theme()->theme().scaffold));
     QCOMPARE(material(menu, "theme").toInt(), 1);
+}
+
+// The tab overview lies below the caption band: the window's minimise, maximise and close buttons
+// stay in sight and a press on each reaches the window while the overview shows.
+void ThemedScreensTest::captionButtonsWorkOverTheTabOverview()
+{
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    QQuickItem *caption = itemNamed(u"captionControls"_s);
+    QVERIFY(caption);
+    auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    QVERIFY(chrome);
+    chrome->showTabsOverview();
+    QObject *overview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((overview = popupNamed(page, u"tabsOverviewDialog"_s)) && overview->property("opened").toBool(),
+                             10000);
+    QQuickItem *panel = popupItemOf(overview);
+    QVERIFY(panel);
+    const QRectF band = caption->mapRectToScene(QRectF(0, 0, caption->width(), caption->height()));
+    QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).intersects(band));
+
+    const QList<QQuickItem *> buttons = caption->childItems();
+    QCOMPARE(buttons.size(), 3);
+    for (QQuickItem *button : buttons) {
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at.toPoint());
+    }
+    QTRY_COMPARE(m_chromeCalls, (QStringList{u"minimize"_s, u"toggleMaximize"_s, u"close"_s}));
+    // The presses went to the window, not to the overview, which stays until it is left.
+    QVERIFY(overview->property("visible").toBool());
+    QMetaObject::invokeMethod(overview, "close");
+    QTRY_VERIFY(!overview->property("visible").toBool());
+}
+
+// A video opened from the browser's downloads pop-over plays in the program's own player on the
+// downloads screen, as a tap on its row there plays it: the system's opener gets nothing.
+void ThemedScreensTest::videoOpenedFromTheDownloadsPopoverPlaysInTheProgram()
+{
+    if (!platform::VideoBackends::hasBackend())
+        platform::VideoBackends::registerDefault();
+    const QString folder = m_paths->documentsDir();
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = u"popover clip.mp4"_s;
+    QVERIFY(testsupport::runFfmpeg(folder, {u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=2"_s,
+                                            u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s,
+                                            u"yuv420p"_s, name}));
+    const QString path = folder + u'/' + name;
+    const QString id = m_queue->recordCompleted(name, u"video"_s, path);
+    const auto removeTask = qScopeGuard([this, id] { m_queue->removeTask(id); });
+
+    // The browser as the start screen opens it.
+    QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+    QVERIFY(mainNav);
+    navigation::BrowserSession::instance().setPageView(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s));
+    QVERIFY(QMetaObject::invokeMethod(mainNav, "pushBrowser", Q_ARG(QVariant, url("/article")), Q_ARG(QVariant, false),
+                                      Q_ARG(QVariant, true)));
+    QTRY_VERIFY_WITH_TIMEOUT((m_page = itemNamed(u"browserPage"_s)) != nullptr, 20000);
+    QVERIFY(waitForPage(page()->activeTab(), u"Article"_s));
+    QQuickItem *browserPage = m_page;
+    emit page()->downloadsPopoverRequested(false);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = itemNamed(u"popoverRow"_s)) && row->property("fileName").toString() == name
+                                 && row->width() > 0 && row->property("canOpen").toBool(),
+                             10000);
+    QVERIFY(clickItem(row));
+
+    QQuickItem *downloads = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((downloads = itemNamed(u"downloadsPage"_s)) && downloads->isVisible(), 20000);
+    auto *state = downloads->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    QTRY_VERIFY_WITH_TIMEOUT(state->isVideoPlaying(), 20000);
+    QCOMPARE(state->playingFilePath(), path);
+    QCOMPARE(m_launcher.launched, QList<QUrl>{});
+
+    state->stopPlayback();
+    QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
+    QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
+    QVERIFY(QMetaObject::invokeMethod(browserPage, "leaveRequested"));
+    QTRY_VERIFY(!itemNamed(u"browserPage"_s));
+    m_page = nullptr;
 }
 
 void ThemedScreensTest::textsKeepContrast_data()
