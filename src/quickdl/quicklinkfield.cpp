@@ -1,9 +1,13 @@
 #include "quickdl/quicklinkfield.h"
 
 #include "i18n/downloadstrings.h"
+#include "platform/cappedfetch.h"
 #include "platform/clipboard.h"
 #include "quickdl/quicklinkpreview.h"
 #include "quickdl/quicklinks.h"
+#include "storage/filetypesniffer.h"
+
+#include <QPointer>
 
 namespace corvane::quickdl {
 
@@ -139,7 +143,9 @@ void QuickLinkField::clear()
 
 void QuickLinkField::clearPreview()
 {
+    ++m_previewGeneration;
     m_previewUrl.reset();
+    m_previewPicture = {};
     m_linkPreview.reset();
 }
 
@@ -147,12 +153,38 @@ void QuickLinkField::loadLinkPreview(const QString &link)
 {
     if (!QuickLinks::isUrl(link) || !m_screen.mounted())
         return;
-    m_previewUrl.reset();
-    m_linkPreview.reset();
+    clearPreview();
     emit changed();
     m_previewUrl = QuickLinkPreview::extractPreviewImage(link);
     m_linkPreview = QuickLinkPreview::extractLinkMetadata(link);
     emit changed();
+    if (m_previewUrl)
+        fetchPreviewPicture(*m_previewUrl, m_previewGeneration).then([] {});
+}
+
+// The picture's bytes are fetched here, within a bound, and shown through the picture provider,
+// which decodes them under its limits; a failed fetch, an error status or an answer whose first
+// bytes are no picture's leaves the site's glyph in place, and nothing is logged.
+QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 generation)
+{
+    QPointer<QuickLinkField> self(this);
+    platform::HttpRequest request;
+    request.url = QUrl(address, QUrl::StrictMode);
+    auto fetching = platform::fetchCapped(request, kMaxPreviewBytes);
+    const platform::CappedFetch fetched = co_await fetching;
+    if (!self || generation != self->m_previewGeneration || !fetched.result.ok() || !fetched.result.value().isSuccess())
+        co_return;
+    const QByteArray &body = fetched.result.value().body;
+    const std::optional<storage::SniffedType> type = storage::FileTypeSniffer::sniff(body);
+    if (!type || type->type != storage::MediaType::Image)
+        co_return;
+    uikit::Picture picture = uikit::Picture::hold(body);
+    if (picture.isNull())
+        co_return;
+    // The view that shows it is made by the engine that made the screen's state.
+    uikit::PictureProvider::attachFor(self->parent());
+    self->m_previewPicture = std::move(picture);
+    emit self->changed();
 }
 
 } // namespace corvane::quickdl

@@ -406,20 +406,24 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
     QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
     QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
 
-    // A link the screen derives no preview picture from: a picture from an outside host never
-    // loads here, and the image element logs each failed load.
-    navState->setProperty("searchText", u"https://www.tiktok.com/@someone/video/7301234567890123456"_s);
-    QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
-    sheet = openMoreSheet();
-    QVERIFY(sheet);
-    QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
-    QVERIFY(saveMedia);
-    QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
-    clickItem(saveMedia);
-    QVERIFY(shownItem(u"quickDownloadPage"_s));
-    platform::AppNavigator::instance().popToRoot();
-    QTRY_VERIFY(!navigator()->property("busy").toBool());
-    navState->setProperty("searchText", QString());
+    // Media links in the start field, each opening the quick downloader from the sheet's save-media
+    // card: one the screen derives no preview picture from, and one it fetches a picture for from an
+    // outside host, which never answers here (the fetch fails quietly and the site's glyph shows).
+    for (const QString &link : {u"https://www.tiktok.com/@someone/video/7301234567890123456"_s,
+                                u"https://www.instagram.com/p/Cx1AbCdEfGh/"_s}) {
+        navState->setProperty("searchText", link);
+        QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
+        sheet = openMoreSheet();
+        QVERIFY(sheet);
+        QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
+        QVERIFY(saveMedia);
+        QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
+        clickItem(saveMedia);
+        QVERIFY(shownItem(u"quickDownloadPage"_s));
+        platform::AppNavigator::instance().popToRoot();
+        QTRY_VERIFY(!navigator()->property("busy").toBool());
+        navState->setProperty("searchText", QString());
+    }
 
     const QStringList warnings = m_qmlWarnings->lines();
     m_qmlWarnings.reset();
