@@ -152,6 +152,7 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void startSearchHasTheKeyboardAndOffersToOpenAnAddress();
     void mainScreensAndFlowsGiveNoQmlWarning();
     void menuOfAPagePushedOnTheRootNavigatorOpens();
     void captionButtonsWorkOverTheTabOverview();
@@ -294,6 +295,36 @@ QQuickItem *ThemedScreensTest::pushBrowser(const QString &address)
                                   u"browserPage"_s);
     m_page = page;
     return page;
+}
+
+// At the program's start the start screen's search field has the keyboard, with nothing over the
+// screen; an address typed there is offered to open before it is offered as a search, and that row
+// opens the page.
+void ThemedScreensTest::startSearchHasTheKeyboardAndOffersToOpenAnAddress()
+{
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = itemNamed(u"searchField"_s)) && field->hasActiveFocus(), 20000);
+    QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+    QVERIFY(mainNav);
+    auto *navState = mainNav->property("state").value<QObject *>();
+    QVERIFY(navState);
+    QVERIFY(!navState->property("searchOverlayOpen").toBool());
+
+    navigation::BrowserSession::instance().setPageView(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s));
+    const QString address = url("/article").mid(7); // 127.0.0.1:<port>/article, as a user types it
+    for (const QChar c : address)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+    QTRY_VERIFY(navState->property("searchOverlayOpen").toBool());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = itemNamed(u"suggestionRow"_s)) && row->width() > 0);
+    QCOMPARE(row->property("modelData").toMap().value(u"label"_s).toString(), u"Open: "_s + address);
+    QVERIFY(clickItem(row));
+    QTRY_VERIFY_WITH_TIMEOUT((m_page = itemNamed(u"browserPage"_s)) != nullptr, 20000);
+    QVERIFY(waitForPage(page()->activeTab(), u"Article"_s));
+    QCOMPARE(page()->activeTab()->url(), url("/article"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "leaveRequested"));
+    QTRY_VERIFY(!itemNamed(u"browserPage"_s));
+    m_page = nullptr;
 }
 
 // The root element starts, and the main screens and flows of the window (tabs opened, split, closed
