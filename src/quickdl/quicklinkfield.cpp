@@ -3,9 +3,11 @@
 #include "i18n/downloadstrings.h"
 #include "platform/cappedfetch.h"
 #include "platform/clipboard.h"
+#include "platform/hostnames.h"
 #include "quickdl/quicklinkpreview.h"
 #include "quickdl/quicklinks.h"
 #include "storage/filetypesniffer.h"
+#include "uikit/pictureprovider.h"
 
 #include <QPointer>
 
@@ -18,6 +20,11 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 } // namespace
 
 QuickLinkField::QuickLinkField(Screen screen, QObject *parent) : QObject(parent), m_screen(std::move(screen)) {}
+
+QString QuickLinkField::previewPicture() const
+{
+    return m_previewPicture ? m_previewPicture->source() : QString();
+}
 
 QString QuickLinkField::platformKey(const QString &url) { return QuickLinks::getPlatformFromUrl(url); }
 QVariant QuickLinkField::platformIcon(const QString &name) { return QuickLinkPreview::platformIcon(name); }
@@ -145,7 +152,7 @@ void QuickLinkField::clearPreview()
 {
     ++m_previewGeneration;
     m_previewUrl.reset();
-    m_previewPicture = {};
+    m_previewPicture.reset();
     m_linkPreview.reset();
 }
 
@@ -170,6 +177,13 @@ QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 gener
     QPointer<QuickLinkField> self(this);
     platform::HttpRequest request;
     request.url = QUrl(address, QUrl::StrictMode);
+    // The site answers for its own pictures: it may not send this program to a host on this machine
+    // or its network.
+    request.mayRedirectTo = [](const QUrl &next) -> std::optional<QString> {
+        if (platform::isLocalNetworkHost(next.host()))
+            return QStringLiteral("a preview picture may not lead to this machine or its network");
+        return std::nullopt;
+    };
     auto fetching = platform::fetchCapped(request, kMaxPreviewBytes);
     const platform::CappedFetch fetched = co_await fetching;
     if (!self || generation != self->m_previewGeneration || !fetched.result.ok() || !fetched.result.value().isSuccess())
@@ -183,7 +197,7 @@ QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 gener
         co_return;
     // The view that shows it is made by the engine that made the screen's state.
     uikit::PictureProvider::attachFor(self->parent());
-    self->m_previewPicture = std::move(picture);
+    self->m_previewPicture = std::make_shared<const uikit::Picture>(std::move(picture));
     emit self->changed();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "uikit/pictureprovider.h"
-
 #include <QCoro/QCoroTask>
 
 #include <QObject>
@@ -12,7 +10,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace corvane::uikit {
+class Picture;
+}
 
 namespace corvane::quickdl {
 
@@ -71,7 +74,7 @@ public:
     void loadLinkPreview(const QString &link);
     // Where the preview picture is fetched from; the bytes go to the view as previewPicture.
     QString previewUrl() const { return m_previewUrl.value_or(QString()); }
-    QString previewPicture() const { return m_previewPicture.source(); }
+    QString previewPicture() const;
     // At most this much of a preview picture is read.
     static constexpr qint64 kMaxPreviewBytes = 8LL * 1024 * 1024;
     QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
@@ -92,7 +95,7 @@ private:
     QString m_text;
     bool m_isValidUrl = false;
     std::optional<QString> m_previewUrl;
-    uikit::Picture m_previewPicture;
+    std::shared_ptr<const uikit::Picture> m_previewPicture;
     // Bumped whenever the preview changes, so a late picture of an older link is dropped.
     quint64 m_previewGeneration = 0;
     std::optional<QVariantMap> m_linkPreview;

@@ -156,6 +156,10 @@ void SearchSuggestionsTest::typedAddressIsOfferedToOpenFirst_data()
     QTest::addRow("a machine on the network") << u"192.168.1.4:8080/admin"_s << u"http://192.168.1.4:8080/admin"_s;
     QTest::addRow("search words") << u"cats and dogs"_s << QString();
     QTest::addRow("a word with a dot at its end") << u"end."_s << QString();
+    // Other schemes are never offered to open from here.
+    QTest::addRow("a script address") << u"javascript:alert(1)"_s << QString();
+    QTest::addRow("a local file") << u"file:///etc/passwd"_s << QString();
+    QTest::addRow("a page in an address") << u"data:text/html,<b>hi</b>"_s << QString();
 }
 
 // A typed address is offered as a row that opens it, before the search row; the row opens the
