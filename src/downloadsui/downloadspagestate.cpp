@@ -197,6 +197,8 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
     warmThumbnailQueue();
     emit listBuilt();
     emit restoreScrollRequested();
+    if (!m_pendingOpen.isEmpty())
+        selectDownload(std::exchange(m_pendingOpen, {}));
 }
 
 void DownloadsPageState::warmThumbnailQueue()
@@ -704,6 +706,16 @@ void DownloadsPageState::selectDownload(const QString &key)
         emit selectedDownloadChanged();
     }
     playMedia(path);
+}
+
+void DownloadsPageState::openDownloadedFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    if (entryByKey(path))
+        selectDownload(path);
+    else
+        m_pendingOpen = path;
 }
 
 void DownloadsPageState::collapse()

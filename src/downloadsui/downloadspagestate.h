@@ -168,6 +168,9 @@ public:
     // openFile does; a second tap on the one playing inline stops it) and its media-facts probe
     // starts. Unfinished and failed entries, and entries without a file, are left as they are.
     Q_INVOKABLE void selectDownload(const QString &key);
+    // A finished download opened from outside the screen (the browser's downloads pop-over): as a
+    // tap on its row, once the list holds it.
+    Q_INVOKABLE void openDownloadedFile(const QString &path);
     Q_INVOKABLE void collapse();
 
     // Deletes an entry: its file when fromDisk and it has one, its queue task when it has one.
@@ -294,6 +297,7 @@ private:
     QStringList m_selected;
     QString m_selectedKey;
     QString m_playingFilePath;
+    QString m_pendingOpen;
     std::unique_ptr<platform::VideoPlayer> m_videoController;
     std::unique_ptr<InlineVideoControls> m_videoControls;
     bool m_isVideoPlaying = false;

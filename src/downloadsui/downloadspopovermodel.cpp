@@ -2,8 +2,7 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "platform/labeltext.h"
-#include "platform/launcher.h"
-#include "storage/filenaming.h"
+#include "downloadsui/downloadsrouter.h"
 
 #include <QFileInfo>
 
@@ -12,13 +11,12 @@ using corvane::downloads::DownloadStatus;
 namespace corvane::downloadsui {
 
 DownloadsPopoverModel::DownloadsPopoverModel(QObject *parent)
-    : DownloadsPopoverModel(downloads::CentralDownloadManager::instance(), nullptr, parent)
+    : DownloadsPopoverModel(downloads::CentralDownloadManager::instance(), parent)
 {
 }
 
-DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, platform::Launcher *launcher,
-                                             QObject *parent)
-    : QAbstractListModel(parent), m_queue(queue), m_launcher(launcher)
+DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent)
+    : QAbstractListModel(parent), m_queue(queue)
 {
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
     refresh();
@@ -106,10 +104,8 @@ bool DownloadsPopoverModel::open(const QString &taskId)
     const std::optional<downloads::DownloadTask> task = m_queue.taskById(taskId);
     if (!task || task->status != DownloadStatus::Complete || !task->savedPath || !fileExists(*task->savedPath))
         return false;
-    if (storage::FileNaming::canRunCode(*task->savedPath))
-        return false;
-    platform::Launcher &launcher = m_launcher ? *m_launcher : platform::Launcher::instance();
-    return launcher.openFile(*task->savedPath);
+    DownloadsRouter::instance().openDownloadedFile(*task->savedPath);
+    return true;
 }
 
 QString DownloadFiles::shownName(const QString &path) const

@@ -9,9 +9,6 @@
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
-namespace corvane::platform {
-class Launcher;
-}
 
 namespace corvane::downloadsui {
 
@@ -39,9 +36,7 @@ public:
     };
 
     explicit DownloadsPopoverModel(QObject *parent = nullptr);
-    // launcher null: platform::Launcher::instance().
-    explicit DownloadsPopoverModel(downloads::CentralDownloadManager &queue, platform::Launcher *launcher = nullptr,
-                                   QObject *parent = nullptr);
+    explicit DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -51,9 +46,9 @@ public:
     Q_INVOKABLE void resume(const QString &taskId);
     Q_INVOKABLE void retry(const QString &taskId);
     Q_INVOKABLE void cancel(const QString &taskId);
-    // A complete task's saved file, with the system's default application. False when nothing was
-    // opened: the task is not complete, its file is gone, or the file can run code, which only the
-    // downloads screen opens, after asking.
+    // A complete task's saved file, opened by the downloads screen as a tap on its row there opens
+    // it (media in the program's players, a file that can run code after asking). False when
+    // nothing was asked: the task is not complete or its file is gone.
     Q_INVOKABLE bool open(const QString &taskId);
     // For the download-complete pop-up: a share button only for a file that is there.
     Q_INVOKABLE static bool fileExists(const QString &path);
@@ -64,7 +59,6 @@ signals:
 private:
     void refresh();
     downloads::CentralDownloadManager &m_queue;
-    platform::Launcher *m_launcher = nullptr;
     QList<downloads::DownloadTask> m_tasks;
 };
 

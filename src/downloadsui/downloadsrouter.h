@@ -67,6 +67,9 @@ public:
     // the product's downloads folder in the file manager.
     Q_INVOKABLE void shareFile(const QString &path);
     Q_INVOKABLE bool openDownloadsFolder();
+    // A finished download opened outside the downloads screen: the main navigation shows the
+    // screen, which opens it as a tap on its row does (its players, its questions).
+    void openDownloadedFile(const QString &path) { emit downloadedFileOpenRequested(path); }
 
     // The saved-links screen, optionally offering url for saving; the main navigation opens it.
     Q_INVOKABLE void openLinkStorage(const QString &initialUrl = QString());
@@ -77,6 +80,7 @@ public:
 signals:
     void navigatorReadyChanged();
     void downloadsScreenRequested();
+    void downloadedFileOpenRequested(const QString &path);
     // A file the queue saved. The queue only fetches files (an audio file too is a plain
     // download); the quick downloader announces its own extractions.
     void downloadCompleted(const QString &path);

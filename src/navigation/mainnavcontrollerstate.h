@@ -272,6 +272,10 @@ public:
     Q_INVOKABLE void showAddShortcutSheet();
     // The apps sheet (the user's site store), over the stored shortcuts read again.
     Q_INVOKABLE void showAppsSheet();
+    // The first start screen of the program hands the keyboard to its search field: true once per
+    // process. The field then has the keyboard without its suggestions over the screen, which come
+    // with the first key or a new press in it.
+    Q_INVOKABLE bool claimStartFocus();
     // The tabs sheet (the tab overview over the stored tabs) and what it closed with: a tab to
     // open (tabIndex), a private tab, the settings, or nothing (-1 and no flag: the start page).
     Q_INVOKABLE void showTabsSheet();
@@ -358,6 +362,8 @@ private:
     bool m_editingShortcuts = false;
     QString m_searchText;
     bool m_searchFocused = false;
+    // The field took the keyboard at the program's start and shows nothing over the screen yet.
+    bool m_quietFocus = false;
     QList<Suggestion> m_suggestions;
     bool m_searchOverlayOpen = false;
     bool m_searchIsMediaUrl = false;

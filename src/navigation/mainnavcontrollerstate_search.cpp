@@ -86,9 +86,21 @@ QList<Suggestion> MainNavControllerState::recentSuggestions() const
     return SearchSuggestions::recentRows(m_history);
 }
 
+bool MainNavControllerState::claimStartFocus()
+{
+    static bool claimed = false;
+    if (claimed || !m_mounted)
+        return false;
+    claimed = true;
+    m_quietFocus = true;
+    return true;
+}
+
 void MainNavControllerState::onSearchFocusChange()
 {
     if (!m_mounted)
+        return;
+    if (std::exchange(m_quietFocus, false) && m_searchFocused)
         return;
     if (!m_bottomLayout) {
         setOverlayOpen(m_searchFocused);
@@ -112,8 +124,11 @@ void MainNavControllerState::onUrlChanged()
         emit searchIsMediaUrlChanged();
     }
     m_suggestPause.cancel();
+    if (!text.isEmpty() && m_searchFocused && !m_bottomLayout)
+        setOverlayOpen(true);
     if (!text.isEmpty()) {
-        setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix")));
+        setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix"),
+                                                     browserExtraText("open_prefix")));
         const auto &privateTab = MainNavNeighbours::current().privateTabActive;
         // An address the user types to reach a page (a path, a private or local host) is not asked about.
         if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())

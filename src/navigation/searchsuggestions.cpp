@@ -74,10 +74,14 @@ QList<Suggestion> recentRows(const QVariantList &history)
     return rows;
 }
 
-QList<Suggestion> typedRows(const QString &text, const QVariantList &history, const QString &searchPrefix)
+QList<Suggestion> typedRows(const QString &text, const QVariantList &history, const QString &searchPrefix,
+                            const QString &openPrefix)
 {
     const QString query = text.trimmed();
-    QList<Suggestion> rows{{searchPrefix + QStringLiteral(": ") + query, query, true}};
+    QList<Suggestion> rows;
+    if (const QString address = typedAddressOf(query); !address.isEmpty())
+        rows.append({openPrefix + QStringLiteral(": ") + query, address, false});
+    rows.append({searchPrefix + QStringLiteral(": ") + query, query, true});
     const QString q = query.toLower();
     for (const QVariant &entry : history) {
         if (rows.size() >= typedLimit)
@@ -218,12 +222,17 @@ QString languageCode(const i18n::AppLocale &locale, const QString &appLanguageCo
     return appLanguageCode.isEmpty() ? QStringLiteral("en") : appLanguageCode;
 }
 
-QString submitTarget(const QString &query, const std::function<QString(const QString &)> &searchUrl)
+QString typedAddressOf(const QString &query)
 {
     if (query.startsWith(QLatin1StringView("http://")) || query.startsWith(QLatin1StringView("https://")))
         return query;
-    if (const QString web = webview::UrlRules::typedAddress(query); !web.isEmpty())
-        return web;
+    return webview::UrlRules::typedAddress(query);
+}
+
+QString submitTarget(const QString &query, const std::function<QString(const QString &)> &searchUrl)
+{
+    if (const QString address = typedAddressOf(query); !address.isEmpty())
+        return address;
     return searchUrl(query);
 }
 

@@ -74,8 +74,10 @@ inline constexpr QLatin1StringView yahooAppIdDefault{"crvn1_ff"};
 
 // Up to 10 visited pages, each address once (compared trimmed and in lower case).
 QList<Suggestion> recentRows(const QVariantList &history);
-// The search row for the trimmed text, then visited pages whose address or title contains it, up to 4 rows.
-QList<Suggestion> typedRows(const QString &text, const QVariantList &history, const QString &searchPrefix);
+// For a typed address first the row that opens it ("Open: <text>"), then the search row for the
+// trimmed text, then visited pages whose address or title contains it, up to 4 rows.
+QList<Suggestion> typedRows(const QString &text, const QVariantList &history, const QString &searchPrefix,
+                            const QString &openPrefix);
 // The suggestions of a reply body: ["q", ["a", "b"]] or {"suggestions": [{"value"|"term": ...} | text]};
 // none for any other shape (and for a list holding something that is not a text).
 std::optional<QStringList> parseReply(const QByteArray &body);
@@ -88,6 +90,9 @@ QUrl suggestUrl(const QString &engineId, const QString &query, const QString &la
 QString languageCode(const i18n::AppLocale &locale, const QString &appLanguageCode);
 // Where a submitted text goes: an address as typed, the address a typed host stands for, else a search.
 QString submitTarget(const QString &query, const std::function<QString(const QString &)> &searchUrl);
+// The address a typed text stands for (as typed with its scheme, or the one a typed host gives);
+// empty for a search.
+QString typedAddressOf(const QString &query);
 // The 3 most visited hosts, most visits first (ties in the order first met); Google's home and result
 // pages left out, and with excludeShortcutHosts the hosts of the shortcuts too.
 QList<MostVisitedSuggestion> topVisited(const QVariantList &history, const QList<Shortcut> &shortcuts,

@@ -1,9 +1,15 @@
 #include "quickdl/quicklinkfield.h"
 
 #include "i18n/downloadstrings.h"
+#include "platform/cappedfetch.h"
 #include "platform/clipboard.h"
+#include "platform/hostnames.h"
 #include "quickdl/quicklinkpreview.h"
 #include "quickdl/quicklinks.h"
+#include "storage/filetypesniffer.h"
+#include "uikit/pictureprovider.h"
+
+#include <QPointer>
 
 namespace corvane::quickdl {
 
@@ -14,6 +20,11 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 } // namespace
 
 QuickLinkField::QuickLinkField(Screen screen, QObject *parent) : QObject(parent), m_screen(std::move(screen)) {}
+
+QString QuickLinkField::previewPicture() const
+{
+    return m_previewPicture ? m_previewPicture->source() : QString();
+}
 
 QString QuickLinkField::platformKey(const QString &url) { return QuickLinks::getPlatformFromUrl(url); }
 QVariant QuickLinkField::platformIcon(const QString &name) { return QuickLinkPreview::platformIcon(name); }
@@ -139,7 +150,9 @@ void QuickLinkField::clear()
 
 void QuickLinkField::clearPreview()
 {
+    ++m_previewGeneration;
     m_previewUrl.reset();
+    m_previewPicture.reset();
     m_linkPreview.reset();
 }
 
@@ -147,12 +160,45 @@ void QuickLinkField::loadLinkPreview(const QString &link)
 {
     if (!QuickLinks::isUrl(link) || !m_screen.mounted())
         return;
-    m_previewUrl.reset();
-    m_linkPreview.reset();
+    clearPreview();
     emit changed();
     m_previewUrl = QuickLinkPreview::extractPreviewImage(link);
     m_linkPreview = QuickLinkPreview::extractLinkMetadata(link);
     emit changed();
+    if (m_previewUrl)
+        fetchPreviewPicture(*m_previewUrl, m_previewGeneration).then([] {});
+}
+
+// The picture's bytes are fetched here, within a bound, and shown through the picture provider,
+// which decodes them under its limits; a failed fetch, an error status or an answer whose first
+// bytes are no picture's leaves the site's glyph in place, and nothing is logged.
+QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 generation)
+{
+    QPointer<QuickLinkField> self(this);
+    platform::HttpRequest request;
+    request.url = QUrl(address, QUrl::StrictMode);
+    // The site answers for its own pictures: it may not send this program to a host on this machine
+    // or its network.
+    request.mayRedirectTo = [](const QUrl &next) -> std::optional<QString> {
+        if (platform::isLocalNetworkHost(next.host()))
+            return QStringLiteral("a preview picture may not lead to this machine or its network");
+        return std::nullopt;
+    };
+    auto fetching = platform::fetchCapped(request, kMaxPreviewBytes);
+    const platform::CappedFetch fetched = co_await fetching;
+    if (!self || generation != self->m_previewGeneration || !fetched.result.ok() || !fetched.result.value().isSuccess())
+        co_return;
+    const QByteArray &body = fetched.result.value().body;
+    const std::optional<storage::SniffedType> type = storage::FileTypeSniffer::sniff(body);
+    if (!type || type->type != storage::MediaType::Image)
+        co_return;
+    uikit::Picture picture = uikit::Picture::hold(body);
+    if (picture.isNull())
+        co_return;
+    // The view that shows it is made by the engine that made the screen's state.
+    uikit::PictureProvider::attachFor(self->parent());
+    self->m_previewPicture = std::make_shared<const uikit::Picture>(std::move(picture));
+    emit self->changed();
 }
 
 } // namespace corvane::quickdl

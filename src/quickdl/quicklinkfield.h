@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include <QCoro/QCoroTask>
 
 #include <QObject>
 #include <QString>
@@ -9,7 +10,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace corvane::uikit {
+class Picture;
+}
 
 namespace corvane::quickdl {
 
@@ -24,7 +30,9 @@ class QuickLinkField : public QObject {
     Q_PROPERTY(bool isValidUrl READ isValidUrl NOTIFY changed)
     // The paste button shakes while this holds.
     Q_PROPERTY(bool shaking READ shaking NOTIFY changed)
-    Q_PROPERTY(QString previewUrl READ previewUrl NOTIFY changed)
+    // The link's preview picture as the view loads it, through the picture provider; empty until
+    // its bytes have come (and for good when they do not: the view shows the site's glyph).
+    Q_PROPERTY(QString previewPicture READ previewPicture NOTIFY changed)
     Q_PROPERTY(QVariantMap linkPreview READ linkPreview NOTIFY changed)
     Q_PROPERTY(bool hasLinkPreview READ hasLinkPreview NOTIFY changed)
 public:
@@ -64,7 +72,11 @@ public:
     void clearPreview();
 
     void loadLinkPreview(const QString &link);
+    // Where the preview picture is fetched from; the bytes go to the view as previewPicture.
     QString previewUrl() const { return m_previewUrl.value_or(QString()); }
+    QString previewPicture() const;
+    // At most this much of a preview picture is read.
+    static constexpr qint64 kMaxPreviewBytes = 8LL * 1024 * 1024;
     QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
     bool hasLinkPreview() const { return m_linkPreview.has_value(); }
     // A link's platform key, and a platform's glyph (a navigation Glyph: text and font family) and colour.
@@ -77,11 +89,15 @@ signals:
 
 private:
     void openInBrowser(std::optional<QString> text = std::nullopt) { m_screen.openInBrowser(std::move(text)); }
+    QCoro::Task<> fetchPreviewPicture(QString address, quint64 generation);
 
     Screen m_screen;
     QString m_text;
     bool m_isValidUrl = false;
     std::optional<QString> m_previewUrl;
+    std::shared_ptr<const uikit::Picture> m_previewPicture;
+    // Bumped whenever the preview changes, so a late picture of an older link is dropped.
+    quint64 m_previewGeneration = 0;
     std::optional<QVariantMap> m_linkPreview;
     platform::TimerHandle m_autoSearchTimer;
     bool m_shaking = false;

@@ -74,6 +74,7 @@ private slots:
     void editMenuActsOnTheFocusedPage();
     void reopenedTabComesBackWhereItWas();
     void wheelZoomIsThePageZoom();
+    void bookmarkInAPrivateTabSaysWhyNot();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -629,6 +630,34 @@ void DesktopCommandsWindowTest::wheelZoomIsThePageZoom()
     QTRY_COMPARE(BrowserPrefs::instance().textZoomPercent(), 100);
     QTRY_COMPARE(pageZoom(), u"\"1\""_s);
     QCOMPARE(item->property("zoomFactor").toReal(), 1.0);
+}
+
+// Add Bookmark from the menu in a private tab keeps no bookmark and says why on the page's
+// message bar.
+void DesktopCommandsWindowTest::bookmarkInAPrivateTabSaysWhyNot()
+{
+    browser::PlatformBrowserPageState *p = page();
+    m_focus->forceActiveFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitFor(u"private"_s));
+    // The new tab's address field had the keyboard, with its suggestions over the window.
+    m_focus->forceActiveFocus();
+    QTRY_VERIFY(!itemNamed(u"addressSuggestionsLayer"_s));
+    closePopups();
+    QObject *menu = nullptr;
+    QObject *entry = nullptr;
+    QVERIFY(openMenuAt(u"bookmark_page"_s, menu, entry));
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(entry, "triggered"));
+    QQuickItem *bar = nullptr;
+    QTRY_VERIFY((bar = itemNamed(u"browserMessageBar"_s)) != nullptr);
+    const QList<QQuickItem *> under = bar->childItems();
+    QVERIFY(std::any_of(under.begin(), under.end(), [](QQuickItem *item) {
+        return item->property("text").toString() == u"Bookmarks are disabled in private tabs"_s;
+    }));
+    QVERIFY(p->privateTabActive());
+    QVERIFY(!p->currentBookmarked());
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)

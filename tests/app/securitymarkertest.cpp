@@ -1,4 +1,5 @@
 #include "installedbrowser.h"
+#include "uikit/platformglyphs.h"
 
 #include "chrome/browserpagechromestate.h"
 #include "settings/browserprefs.h"
@@ -111,6 +112,15 @@ void SecurityMarkerTest::expectMarker(const QString &marker)
     if (page()->activeTab()->url().startsWith("http"_L1)) {
         QTRY_COMPARE(sheet.size(), 1);
         QCOMPARE(sheet.first().first().toMap().value(u"secure"_s).toBool(), marker == u"secure"_s);
+        // The sheet as drawn: a closed padlock only beside "secure", an open one otherwise.
+        QQuickItem *connection = nullptr;
+        QTRY_VERIFY((connection = itemNamed(u"siteInfoConnection"_s)) != nullptr);
+        QCOMPARE(connection->property("glyph").value<uikit::Glyph>().name,
+                 marker == u"secure"_s ? u"lock"_s : u"lock_open"_s);
+        QObject *shown = m_page->findChild<QObject *>(u"siteInfoSheet"_s);
+        QVERIFY(shown);
+        QMetaObject::invokeMethod(shown, "close");
+        QTRY_VERIFY(!itemNamed(u"siteInfoConnection"_s));
     }
 }
 

@@ -12,13 +12,16 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "desktop/install.h"
+#include "downloadsui/downloadspagestate.h"
 #include "downloadsui/install.h"
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
 #include "media/install.h"
+#include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
+#include "platform/videoplayer.h"
 #include "quickdl/install.h"
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
@@ -31,11 +34,13 @@
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
+#include "support/testsupport.h"
 #include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include <QDir>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -150,8 +155,11 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void startSearchHasTheKeyboardAndOffersToOpenAnAddress();
     void mainScreensAndFlowsGiveNoQmlWarning();
     void menuOfAPagePushedOnTheRootNavigatorOpens();
+    void captionButtonsWorkOverTheTabOverview();
+    void videoOpenedFromTheDownloadsPopoverPlaysInTheProgram();
     void textsKeepContrast_data();
     void textsKeepContrast();
     void directionIconsFollowTheLanguage_data();
@@ -302,6 +310,36 @@ QQuickItem *ThemedScreensTest::pushBrowser(const QString &address)
     return page;
 }
 
+// At the program's start the start screen's search field has the keyboard, with nothing over the
+// screen; an address typed there is offered to open before it is offered as a search, and that row
+// opens the page.
+void ThemedScreensTest::startSearchHasTheKeyboardAndOffersToOpenAnAddress()
+{
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = itemNamed(u"searchField"_s)) && field->hasActiveFocus(), 20000);
+    QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+    QVERIFY(mainNav);
+    auto *navState = mainNav->property("state").value<QObject *>();
+    QVERIFY(navState);
+    QVERIFY(!navState->property("searchOverlayOpen").toBool());
+
+    navigation::BrowserSession::instance().setPageView(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s));
+    const QString address = url("/article").mid(7); // 127.0.0.1:<port>/article, as a user types it
+    for (const QChar c : address)
+        QTest::keyClick(m_window.get(), c.toLatin1());
+    QTRY_VERIFY(navState->property("searchOverlayOpen").toBool());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = itemNamed(u"suggestionRow"_s)) && row->width() > 0);
+    QCOMPARE(row->property("modelData").toMap().value(u"label"_s).toString(), u"Open: "_s + address);
+    QVERIFY(clickItem(row));
+    QTRY_VERIFY_WITH_TIMEOUT((m_page = itemNamed(u"browserPage"_s)) != nullptr, 20000);
+    QVERIFY(waitForPage(page()->activeTab(), u"Article"_s));
+    QCOMPARE(page()->activeTab()->url(), url("/article"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "leaveRequested"));
+    QTRY_VERIFY(!itemNamed(u"browserPage"_s));
+    m_page = nullptr;
+}
+
 // The root element starts, and the main screens and flows of the window (tabs opened, split, closed
 // and reopened, the overview, the menu, the site sheet, a window a page opens and closes, the
 // settings hub and the help centre) run, without one warning of the QML engine: no TypeError, no
@@ -412,20 +450,24 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
     QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
     QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
 
-    // A link the screen derives no preview picture from: a picture from an outside host never
-    // loads here, and the image element logs each failed load.
-    navState->setProperty("searchText", u"https://www.tiktok.com/@someone/video/7301234567890123456"_s);
-    QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
-    sheet = openMoreSheet();
-    QVERIFY(sheet);
-    QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
-    QVERIFY(saveMedia);
-    QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
-    clickItem(saveMedia);
-    QVERIFY(shownItem(u"quickDownloadPage"_s));
-    platform::AppNavigator::instance().popToRoot();
-    QTRY_VERIFY(!navigator()->property("busy").toBool());
-    navState->setProperty("searchText", QString());
+    // Media links in the start field, each opening the quick downloader from the sheet's save-media
+    // card: one the screen derives no preview picture from, and one it fetches a picture for from an
+    // outside host, which never answers here (the fetch fails quietly and the site's glyph shows).
+    for (const QString &link : {u"https://www.tiktok.com/@someone/video/7301234567890123456"_s,
+                                u"https://www.instagram.com/p/Cx1AbCdEfGh/"_s}) {
+        navState->setProperty("searchText", link);
+        QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
+        sheet = openMoreSheet();
+        QVERIFY(sheet);
+        QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
+        QVERIFY(saveMedia);
+        QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
+        clickItem(saveMedia);
+        QVERIFY(shownItem(u"quickDownloadPage"_s));
+        platform::AppNavigator::instance().popToRoot();
+        QTRY_VERIFY(!navigator()->property("busy").toBool());
+        navState->setProperty("searchText", QString());
+    }
 
     const QStringList warnings = m_qmlWarnings->lines();
     m_qmlWarnings.reset();
@@ -460,6 +502,87 @@ void ThemedScreensTest::menuOfAPagePushedOnTheRootNavigatorOpens()
     const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
     QCOMPARE(material(menu, "accent").value<QColor>(), colours.readableOn(colours.accentColor(), m_state->theme()->theme().scaffold));
     QCOMPARE(material(menu, "theme").toInt(), 1);
+}
+
+// The tab overview lies below the caption band: the window's minimise, maximise and close buttons
+// stay in sight and a press on each reaches the window while the overview shows.
+void ThemedScreensTest::captionButtonsWorkOverTheTabOverview()
+{
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    QQuickItem *caption = itemNamed(u"captionControls"_s);
+    QVERIFY(caption);
+    auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+    QVERIFY(chrome);
+    chrome->showTabsOverview();
+    QObject *overview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((overview = popupNamed(page, u"tabsOverviewDialog"_s)) && overview->property("opened").toBool(),
+                             10000);
+    QQuickItem *panel = popupItemOf(overview);
+    QVERIFY(panel);
+    const QRectF band = caption->mapRectToScene(QRectF(0, 0, caption->width(), caption->height()));
+    QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).intersects(band));
+
+    const QList<QQuickItem *> buttons = caption->childItems();
+    QCOMPARE(buttons.size(), 3);
+    for (QQuickItem *button : buttons) {
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at.toPoint());
+    }
+    QTRY_COMPARE(m_chromeCalls, (QStringList{u"minimize"_s, u"toggleMaximize"_s, u"close"_s}));
+    // The presses went to the window, not to the overview, which stays until it is left.
+    QVERIFY(overview->property("visible").toBool());
+    QMetaObject::invokeMethod(overview, "close");
+    QTRY_VERIFY(!overview->property("visible").toBool());
+}
+
+// A video opened from the browser's downloads pop-over plays in the program's own player on the
+// downloads screen, as a tap on its row there plays it: the system's opener gets nothing.
+void ThemedScreensTest::videoOpenedFromTheDownloadsPopoverPlaysInTheProgram()
+{
+    if (!platform::VideoBackends::hasBackend())
+        platform::VideoBackends::registerDefault();
+    const QString folder = m_paths->documentsDir();
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = u"popover clip.mp4"_s;
+    QVERIFY(testsupport::runFfmpeg(folder, {u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=2"_s,
+                                            u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s,
+                                            u"yuv420p"_s, name}));
+    const QString path = folder + u'/' + name;
+    const QString id = m_queue->recordCompleted(name, u"video"_s, path);
+    const auto removeTask = qScopeGuard([this, id] { m_queue->removeTask(id); });
+
+    // The browser as the start screen opens it.
+    QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+    QVERIFY(mainNav);
+    navigation::BrowserSession::instance().setPageView(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s));
+    QVERIFY(QMetaObject::invokeMethod(mainNav, "pushBrowser", Q_ARG(QVariant, url("/article")), Q_ARG(QVariant, false),
+                                      Q_ARG(QVariant, true)));
+    QTRY_VERIFY_WITH_TIMEOUT((m_page = itemNamed(u"browserPage"_s)) != nullptr, 20000);
+    QVERIFY(waitForPage(page()->activeTab(), u"Article"_s));
+    QQuickItem *browserPage = m_page;
+    emit page()->downloadsPopoverRequested(false);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = itemNamed(u"popoverRow"_s)) && row->property("fileName").toString() == name
+                                 && row->width() > 0 && row->property("canOpen").toBool(),
+                             10000);
+    QVERIFY(clickItem(row));
+
+    QQuickItem *downloads = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((downloads = itemNamed(u"downloadsPage"_s)) && downloads->isVisible(), 20000);
+    auto *state = downloads->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    QTRY_VERIFY_WITH_TIMEOUT(state->isVideoPlaying(), 20000);
+    QCOMPARE(state->playingFilePath(), path);
+    QCOMPARE(m_launcher.launched, QList<QUrl>{});
+
+    state->stopPlayback();
+    QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
+    QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
+    QVERIFY(QMetaObject::invokeMethod(browserPage, "leaveRequested"));
+    QTRY_VERIFY(!itemNamed(u"browserPage"_s));
+    m_page = nullptr;
 }
 
 void ThemedScreensTest::textsKeepContrast_data()

@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/install.h"
 #include "downloadsui/downloadspagestate.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/pages.h"
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
@@ -427,14 +428,19 @@ void DownloadsQmlTest::popoverRowOpensItsFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<bool>("opens");          // with the system's application
-    QTest::addColumn<bool>("showsDownloads"); // the downloads screen instead
+    QTest::addColumn<bool>("gone");           // the saved file was removed since
+    QTest::addColumn<bool>("handed");         // to the downloads screen, which opens it
+    QTest::addColumn<bool>("showsDownloads"); // the downloads screen with nothing to open
     QTest::addColumn<QString>("shown");        // what the row says
-    QTest::addRow("a saved document opens") << "popover.pdf" << QByteArray("%PDF-1.4") << true << true << false
-                                            << "popover.pdf";
+    QTest::addRow("a saved video goes to the screen's players") << "popover.mp4" << QByteArray("mp4") << true << false
+                                                                << true << false << "popover.mp4";
+    QTest::addRow("a saved document goes to the screen") << "popover.pdf" << QByteArray("%PDF-1.4") << true << false
+                                                         << true << false << "popover.pdf";
     QTest::addRow("a saved script goes to the screen that asks") << "popover.sh" << QByteArray("#!/bin/sh\necho\n")
-                                                                  << true << false << true << "popover.sh";
-    QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false
+                                                                  << true << false << true << false << "popover.sh";
+    QTest::addRow("a removed file shows the screen") << "popover gone.pdf" << QByteArray("%PDF-1.4") << true << true
+                                                     << false << true << "popover gone.pdf";
+    QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false << false
                                                      << "popover.mp4";
     // A page's title as the page set it: control characters, a direction override that would show
     // it backwards, line breaks and 100 KB of it.
@@ -442,18 +448,19 @@ void DownloadsQmlTest::popoverRowOpensItsFile_data()
     QTest::addRow("a hostile page title is shown cleaned")
         << QString(QChar(0x202E)) + QStringLiteral("4pm.exe") + QChar(0x202C) + QStringLiteral("\x07\x1b[31m line\nbreak\t ")
                + filler
-        << QByteArray() << false << false << false
+        << QByteArray() << false << false << false << false
         << QStringLiteral("4pm.exe[31m line break ") + filler.left(255 - 23); // as the file will be named: 255 bytes
 }
 
-// The browser's downloads card: a finished row opens its file; a file that can run code is left
-// to the downloads screen, which asks first.
+// The browser's downloads card: a finished row's file is opened by the downloads screen, as a tap
+// on its row there opens it; the card itself hands nothing to the system.
 void DownloadsQmlTest::popoverRowOpensItsFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, complete);
-    QFETCH(bool, opens);
+    QFETCH(bool, gone);
+    QFETCH(bool, handed);
     QFETCH(bool, showsDownloads);
     QFETCH(QString, shown);
     platform::FakeLauncher launcher;
@@ -467,6 +474,8 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
         f.write(bytes);
         f.close();
         id = m_queue->recordCompleted(name, QStringLiteral("document"), path);
+        if (gone)
+            QVERIFY(QFile::remove(path));
     } else {
         id = m_queue->trackExternalDownload(name, QStringLiteral("video"));
     }
@@ -475,6 +484,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
         QFile::remove(path);
         platform::Launcher::setInstance(nullptr);
     });
+    QSignalSpy toScreen(&downloadsui::DownloadsRouter::instance(), &downloadsui::DownloadsRouter::downloadedFileOpenRequested);
     QQmlEngine engine;
     auto window = load(engine, "import QtQuick\nimport Corvane.Downloadsui\n"
                                "Window { width: 420; height: 520; visible: true\n"
@@ -497,7 +507,10 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QVERIFY(testsupport::waitForFrame(quickWindow));
     testsupport::click(quickWindow, row);
     QVERIFY(testsupport::waitForFrame(quickWindow));
-    QCOMPARE(launcher.launched, opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
+    QCOMPARE(launcher.launched, QList<QUrl>{});
+    QCOMPARE(toScreen.size(), handed ? 1 : 0);
+    if (handed)
+        QCOMPARE(toScreen.first().first().toString(), path);
     QCOMPARE(screen.size(), showsDownloads ? 1 : 0);
     QCOMPARE(closes.size(), complete ? 1 : 0);
 }

@@ -324,8 +324,8 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "578x1 568x17 567x5 562x11 85x2 45x1 36x2");
-    row("browser_extra", "override", 1, "480x1");
+    row("browser_extra", "main", 39, "579x1 569x17 568x5 563x11 85x2 45x1 36x2");
+    row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
     row("bookmark", "main", 36, "49x2 48x33 44x1");

@@ -11,6 +11,8 @@ using namespace corvane::navigation;
 
 // The start page's rules: which links are media posts, the suggestion rows, the services' requests,
 // the submit targets, the most-visited chips and the tab badge.
+using namespace Qt::StringLiterals;
+
 class SearchSuggestionsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,6 +21,8 @@ private slots:
     void submitTargets_data();
     void submitTargets();
     void typedRowsAndRecentRows();
+    void typedAddressIsOfferedToOpenFirst_data();
+    void typedAddressIsOfferedToOpenFirst();
     void repliesMergeUpToSix();
     void requestForms_data();
     void requestForms();
@@ -120,7 +124,8 @@ void SearchSuggestionsTest::typedRowsAndRecentRows()
                          visit(QStringLiteral("https://a.test/2"), QStringLiteral("cats two")),
                          visit(QStringLiteral("https://cats.test/"), QString()),
                          visit(QStringLiteral("https://a.test/4"), QStringLiteral("CATS four"))};
-    const auto typed = SearchSuggestions::typedRows(QStringLiteral("  cats "), history, QStringLiteral("Search"));
+    const auto typed = SearchSuggestions::typedRows(QStringLiteral("  cats "), history, QStringLiteral("Search"),
+                                                    QStringLiteral("Open"));
     QCOMPARE(typed.size(), 4);
     QCOMPARE(typed.at(0), (Suggestion{QStringLiteral("Search: cats"), QStringLiteral("cats"), true}));
     QCOMPARE(typed.at(1).value, QStringLiteral("https://a.test/1"));
@@ -140,6 +145,37 @@ void SearchSuggestionsTest::typedRowsAndRecentRows()
         values.append(s.value.trimmed().toLower());
     QCOMPARE(values.removeDuplicates(), 0);
     QVERIFY(!values.contains(QString()));
+}
+
+void SearchSuggestionsTest::typedAddressIsOfferedToOpenFirst_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opens"); // empty: no row opens it
+    QTest::addRow("a host name") << u" example.com "_s << u"https://example.com"_s;
+    QTest::addRow("an address with its scheme") << u"http://a.test/x?y=1"_s << u"http://a.test/x?y=1"_s;
+    QTest::addRow("a machine on the network") << u"192.168.1.4:8080/admin"_s << u"http://192.168.1.4:8080/admin"_s;
+    QTest::addRow("search words") << u"cats and dogs"_s << QString();
+    QTest::addRow("a word with a dot at its end") << u"end."_s << QString();
+    // Other schemes are never offered to open from here.
+    QTest::addRow("a script address") << u"javascript:alert(1)"_s << QString();
+    QTest::addRow("a local file") << u"file:///etc/passwd"_s << QString();
+    QTest::addRow("a page in an address") << u"data:text/html,<b>hi</b>"_s << QString();
+}
+
+// A typed address is offered as a row that opens it, before the search row; the row opens the
+// address that pressing Enter opens.
+void SearchSuggestionsTest::typedAddressIsOfferedToOpenFirst()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, opens);
+    const auto rows = SearchSuggestions::typedRows(typed, {}, u"Search"_s, u"Open"_s);
+    const Suggestion search{u"Search: "_s + typed.trimmed(), typed.trimmed(), true};
+    if (opens.isEmpty()) {
+        QCOMPARE(rows, QList<Suggestion>{search});
+        return;
+    }
+    QCOMPARE(rows, (QList<Suggestion>{{u"Open: "_s + typed.trimmed(), opens, false}, search}));
+    QCOMPARE(SearchSuggestions::submitTarget(typed.trimmed(), [](const QString &q) { return u"search:"_s + q; }), opens);
 }
 
 void SearchSuggestionsTest::repliesMergeUpToSix()

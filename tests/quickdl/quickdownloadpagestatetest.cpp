@@ -19,6 +19,10 @@
 #include "platform/securestore.h"
 #include "webview/cookiejar.h"
 #include "support/logcapture.h"
+#include "support/scriptedhttpserver.h"
+#include "platform/httpclient.h"
+#include <QBuffer>
+#include <QImage>
 
 #include <QRegularExpression>
 
@@ -219,6 +223,7 @@ private slots:
     void pasteAnalysesAfterTheDebounceAndClearingStopsIt();
     void historySectionAndItsActions();
     void historyToastsSpeakTheInterfaceLanguage();
+    void previewPictureComesThroughTheProvider();
     void linkPreview_data();
     void linkPreview();
     void ownersAreReadFromQml_data();
@@ -1040,6 +1045,29 @@ void QuickDownloadPageStateTest::historyToastsSpeakTheInterfaceLanguage()
     state->history()->clear();
     QCOMPARE(toasts.last().at(0).toString(), u"Historial borrado"_s);
     QCOMPARE(toasts.size(), 4);
+}
+
+// A link's preview picture is fetched by the screen and handed to the view through the picture
+// provider, never as the outside address.
+void QuickDownloadPageStateTest::previewPictureComesThroughTheProvider()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    using testsupport::ScriptedResponse;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/p/Cx1AbCdEfGh/media/", ScriptedResponse::ok(png, "image/png"));
+    platform::HttpClient::mapTestHost(QStringLiteral("www.instagram.com"), server.port());
+    const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
+    auto state = makeState();
+    state->field()->loadLinkPreview(QStringLiteral("https://www.instagram.com/p/Cx1AbCdEfGh/"));
+    QVERIFY(state->field()->previewPicture().isEmpty());
+    QTRY_COMPARE(server.requests("/p/Cx1AbCdEfGh/media/").size(), 1);
+    QTRY_VERIFY(state->field()->previewPicture().startsWith(QStringLiteral("image://picture/")));
 }
 
 void QuickDownloadPageStateTest::linkPreview_data()

@@ -279,12 +279,15 @@ Page {
             id: tabsOverview
             objectName: "tabsOverviewDialog"
             parent: Overlay.overlay
+            // The overlay spans the window: the overview lies below the caption band and leaves
+            // it to the window's own buttons, which a press reaches while the overview shows.
+            y: Insets.top
             width: parent ? parent.width : 0
-            height: parent ? parent.height : 0
-            modal: true
+            height: parent ? parent.height - Insets.top : 0
+            modal: false
             focus: true
+            closePolicy: Popup.CloseOnEscape
             padding: 0
-            topPadding: Insets.top
             background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
             // The overview is made the first time it opens.
             property bool made: false

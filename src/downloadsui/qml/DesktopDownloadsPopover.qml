@@ -56,8 +56,8 @@ Pane {
                 required property bool canOpen
                 objectName: "popoverRow"
                 width: list.width
-                // A finished row opens its file; what cannot open here (a file that can run code,
-                // one that has gone) is shown on the downloads screen, which asks or explains.
+                // A finished row's file opens on the downloads screen as a tap on its row there
+                // opens it; a file that has gone shows the screen, which explains.
                 onClicked: {
                     if (!taskRow.canOpen)
                         return

@@ -19,6 +19,7 @@ Page {
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
     function listAt(index) { return index === 0 ? list0 : index === 1 ? list1 : list2 }
+    function openDownloadedFile(path) { pageState.openDownloadedFile(path) }
 
     DownloadsPageState {
         id: pageState

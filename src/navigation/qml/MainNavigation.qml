@@ -158,6 +158,11 @@ Item {
     Connections {
         target: NavigatorRequests
         function onDownloadsScreenRequested() { root.openDownloadsForNotice() }
+        function onDownloadedFileOpenRequested(path) {
+            const page = root.openDownloads()
+            if (page)
+                page.openDownloadedFile(path)
+        }
         function onLinkStorageRequested(initialUrl) { root.openLinkStorage(initialUrl) }
         function onDownloadCompletePopupRequested(path) {
             completePopup.ensure().show(path, Catalog.text("quick_download", "snackbar_download_completed"))

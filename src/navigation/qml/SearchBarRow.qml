@@ -34,6 +34,11 @@ Item {
         }
         function onSearchFocusReleaseRequested() { if (field.activeFocus) field.focus = false }
     }
+    // The program's first start screen gives its shown search field the keyboard.
+    Component.onCompleted: Qt.callLater(function() {
+        if (row.visible && row.nav.claimStartFocus())
+            field.forceActiveFocus()
+    })
 
     CenteredContent {
         anchors.fill: parent

@@ -492,7 +492,7 @@ Page {
                             Image {
                                 id: picture
                                 anchors.fill: parent
-                                source: quick.field.previewUrl
+                                source: quick.field.previewPicture
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
                             }
