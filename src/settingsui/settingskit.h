@@ -43,6 +43,8 @@ class SettingsKit : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
     Q_PROPERTY(QString productName READ productName CONSTANT)
+    // The ui kit's settings look's revision, passed to the quiet colour calls (see SettingsStyle).
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
     static constexpr const char *kVersion = "1.5.7";
     // The product's name, a brand that no language translates.
@@ -66,9 +68,10 @@ public:
     Q_INVOKABLE static QColor pageBackground(bool dark) { return uikit::SettingsStyle::pageBackground(dark); }
     Q_INVOKABLE static QColor cardFill(bool dark) { return uikit::SettingsStyle::cardFill(dark); }
     Q_INVOKABLE static QColor primaryText(bool dark) { return uikit::SettingsStyle::primaryText(dark); }
-    Q_INVOKABLE static QColor secondaryText(bool dark) { return uikit::SettingsStyle::secondaryText(dark); }
-    Q_INVOKABLE static QColor chevron(bool dark) { return uikit::SettingsStyle::chevron(dark); }
-    Q_INVOKABLE static QColor caption(bool dark) { return uikit::SettingsStyle::caption(dark); }
+    static int revision() { return uikit::SettingsStyle::revision(); }
+    Q_INVOKABLE static QColor secondaryText(bool dark, int revision) { return uikit::SettingsStyle::secondaryText(dark, revision); }
+    Q_INVOKABLE static QColor chevron(bool dark, int revision) { return uikit::SettingsStyle::chevron(dark, revision); }
+    Q_INVOKABLE static QColor caption(bool dark, int revision) { return uikit::SettingsStyle::caption(dark, revision); }
 
     // The colour at this opacity (0..1).
     Q_INVOKABLE static QColor alpha(const QColor &colour, double opacity)
@@ -102,8 +105,15 @@ public:
     // A catalog text, for C++ callers.
     static QString text(const char *catalog, const char *key);
 
+signals:
+    void revisionChanged();
+
 private:
-    explicit SettingsKit(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SettingsKit(QObject *parent = nullptr) : QObject(parent), m_style(new uikit::SettingsStyle(this))
+    {
+        connect(m_style, &uikit::SettingsStyle::revisionChanged, this, &SettingsKit::revisionChanged);
+    }
+    uikit::SettingsStyle *m_style;
 };
 
 } // namespace corvane::settingsui

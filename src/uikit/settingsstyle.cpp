@@ -117,7 +117,25 @@ const QHash<QString, char32_t> &glyphCodes()
 }
 // END GLYPHS
 
+// Raised by every change of the accessibility settings, before any style object hears of it.
+int g_revision = 0;
+
 } // namespace
+
+SettingsStyle::SettingsStyle(QObject *parent) : QObject(parent)
+{
+    static const bool counted = [] {
+        QObject::connect(&AccessibilityService::instance(), &AccessibilityService::changed, [] { ++g_revision; });
+        return true;
+    }();
+    Q_UNUSED(counted);
+    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &SettingsStyle::revisionChanged);
+}
+
+int SettingsStyle::revision()
+{
+    return g_revision;
+}
 
 QColor SettingsStyle::secondaryText(bool dark)
 {

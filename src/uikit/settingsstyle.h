@@ -21,18 +21,27 @@ class SettingsStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Counts the changes of the settings the quiet colours follow (high contrast). QML passes it to
+    // the colour calls below, so an open page's rows take the new colours at once.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
-    explicit SettingsStyle(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SettingsStyle(QObject *parent = nullptr);
+
+    static int revision();
 
     Q_INVOKABLE static QColor pageBackground(bool dark) { return QColor::fromRgba(dark ? 0xFF0A0A0A : 0xFFF2F2F7); }
     Q_INVOKABLE static QColor cardFill(bool dark) { return QColor::fromRgba(dark ? 0xFF1C1C1E : 0xFFFFFFFF); }
     Q_INVOKABLE static QColor primaryText(bool dark) { return QColor::fromRgba(dark ? 0xFFFFFFFF : 0xFF0A0A0A); }
     // With high contrast on, the quiet texts and symbols take the theme's high-contrast secondary
-    // text colour.
-    Q_INVOKABLE static QColor secondaryText(bool dark);
+    // text colour. From QML they are called with `revision` as well (a binding that reads it is
+    // evaluated again when high contrast changes); a call without it is refused.
+    static QColor secondaryText(bool dark);
     // A symbol, not text: at least 3:1 on the cards of either theme.
-    Q_INVOKABLE static QColor chevron(bool dark) { return secondaryText(dark); }
-    Q_INVOKABLE static QColor caption(bool dark);
+    static QColor chevron(bool dark) { return secondaryText(dark); }
+    static QColor caption(bool dark);
+    Q_INVOKABLE static QColor secondaryText(bool dark, int revision) { return (void)revision, secondaryText(dark); }
+    Q_INVOKABLE static QColor chevron(bool dark, int revision) { return (void)revision, chevron(dark); }
+    Q_INVOKABLE static QColor caption(bool dark, int revision) { return (void)revision, caption(dark); }
 
     Q_INVOKABLE static double maxContentWidth(double windowWidth) { return settingsMaxContentWidth(windowWidth); }
     Q_INVOKABLE static double listPadding(double windowWidth) { return responsiveListSidePadding(windowWidth); }
@@ -40,6 +49,9 @@ public:
     // A stock icon by name ("shield_outlined", "key_rounded", "tune"): the outlined family for
     // "_outlined", else the rounded one; an empty glyph for a name the set lacks.
     Q_INVOKABLE static corvane::uikit::Glyph glyph(const QString &name);
+
+signals:
+    void revisionChanged();
 };
 
 } // namespace corvane::uikit

@@ -170,6 +170,8 @@ private slots:
     void screenBackArrowsFollowTheLanguage();
     void edgeSwipeArrowPointsItsStep_data();
     void edgeSwipeArrowPointsItsStep();
+    void openHubFollowsHighContrast_data();
+    void openHubFollowsHighContrast();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
 
@@ -998,6 +1000,70 @@ void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
     restPointer();
     const QImage shot = m_window->grabWindow();
     QCOMPARE(int(arrowPointing(shot, shotRect(arrow, shot))), pointing);
+}
+
+// High contrast switched on the appearance page while the settings hub lies under it: back on the
+// hub, its tiles' subtitles and chevrons are drawn as on a hub opened in high contrast.
+void ThemedScreensTest::openHubFollowsHighContrast_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ThemedScreensTest::openHubFollowsHighContrast()
+{
+    QFETCH(bool, dark);
+    uikit::AccessibilityService::instance().setHighContrast(false);
+    const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    const QUrl hubView(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s);
+    // The first tile subtitle's and the first chevron's drawn colour and contrast, in that order.
+    const auto quietTexts = [this](QQuickItem *hub) {
+        restPointer();
+        const QImage shot = m_window->grabWindow();
+        QList<Measured> found;
+        for (const char *wanted : {" in tileSubtitle", "icon U+e5cc in "})
+            for (const Measured &m : measureTexts(hub, shot))
+                if (m.text.contains(QLatin1StringView(wanted))) {
+                    found << m;
+                    break;
+                }
+        return found;
+    };
+    QQuickItem *hub = pushScreen(hubView, {}, u"settingsPage"_s);
+    QVERIFY(hub);
+    QList<Measured> before;
+    QTRY_COMPARE((before = quietTexts(hub)).size(), 2);
+
+    // Through the appearance page's own switch, the hub staying open below it.
+    QQuickItem *appearance = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s), {}, u"appearancePage"_s);
+    QVERIFY(appearance);
+    QQuickItem *card = appearance->findChild<QQuickItem *>(u"highContrastCard"_s);
+    QVERIFY(card);
+    QVERIFY(QMetaObject::invokeMethod(card, "toggled", Q_ARG(bool, true)));
+    QVERIFY(uikit::AccessibilityService::instance().highContrast());
+    platform::AppNavigator::instance().pop();
+    QTRY_VERIFY(!navigator()->property("busy").toBool() && itemNamed(u"appearancePage"_s) == nullptr);
+    QCOMPARE(itemNamed(u"settingsPage"_s), hub);
+    QList<Measured> open;
+    QTRY_COMPARE((open = quietTexts(hub)).size(), 2);
+
+    // A hub opened afresh in high contrast, to compare with.
+    platform::AppNavigator::instance().popToRoot();
+    QTRY_VERIFY(!navigator()->property("busy").toBool() && itemNamed(u"settingsPage"_s) == nullptr);
+    QQuickItem *fresh = pushScreen(hubView, {}, u"settingsPage"_s);
+    QVERIFY(fresh);
+    QList<Measured> reopened;
+    QTRY_COMPARE((reopened = quietTexts(fresh)).size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString what = i == 0 ? u"subtitle \"%1\""_s.arg(open[i].text) : u"chevron"_s;
+        QVERIFY2(open[i].text_ != before[i].text_, qPrintable(what + u" kept "_s + QColor(before[i].text_).name()));
+        QVERIFY2(open[i].text_ == reopened[i].text_ && qFuzzyCompare(open[i].ratio, reopened[i].ratio),
+                 qPrintable(u"%1: %2 at %3:1 on the open hub, %4 at %5:1 on a hub opened in high contrast"_s.arg(what)
+                                .arg(QColor(open[i].text_).name()).arg(open[i].ratio, 0, 'f', 2)
+                                .arg(QColor(reopened[i].text_).name()).arg(reopened[i].ratio, 0, 'f', 2)));
+    }
 }
 
 void ThemedScreensTest::openScreensFollowALanguageChange_data()

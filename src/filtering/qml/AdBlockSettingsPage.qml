@@ -18,7 +18,7 @@ SubPage {
     title: root.t("adblock_page_title")
     property string host: ""
 
-    readonly property color secondary: SettingsStyle.secondaryText(root.dark)
+    readonly property color secondary: SettingsStyle.secondaryText(root.dark, SettingsStyle.revision)
     readonly property color accent: ThemeColorService.accent
     function t(key) { return Catalog.text("browser_extra", key) }
 

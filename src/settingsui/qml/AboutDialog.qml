@@ -21,7 +21,7 @@ Popup {
         action()
     }
     readonly property color primary: dialog.dark ? "white" : "#0A0A0A"
-    readonly property color quiet: dialog.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color quiet: SettingsKit.secondaryText(dialog.dark, SettingsKit.revision)
     readonly property color inner: dialog.dark ? "#252528" : "#F2F2F7"
     readonly property color hairline: dialog.dark ? "#3A3A3C" : "#E5E5EA"
     readonly property color accent: ThemeColorService.accent

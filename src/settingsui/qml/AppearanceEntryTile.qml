@@ -15,7 +15,7 @@ ItemDelegate {
     property string modeName
     property string paletteName
     property color paletteAccent: "red"
-    readonly property color quiet: tile.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color quiet: SettingsKit.secondaryText(tile.dark, SettingsKit.revision)
 
     Layout.fillWidth: true
     horizontalPadding: 14

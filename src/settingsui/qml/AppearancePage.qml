@@ -153,12 +153,12 @@ SubPage {
                     Layout.fillWidth: true
                     spacing: 2
                     Label { text: page.s("theme_color"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.Medium; color: page.textColor }
-                    Label { objectName: "paletteName"; text: appearance.paletteName; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark) }
+                    Label { objectName: "paletteName"; text: appearance.paletteName; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
                 }
                 ToolButton {
                     objectName: "openColourSheet"
                     Accessible.name: page.s("theme_color")
-                    contentItem: SettingsIcon { name: "chevron_right_rounded"; size: 20; color: SettingsKit.chevron(page.dark) }
+                    contentItem: SettingsIcon { name: "chevron_right_rounded"; size: 20; color: SettingsKit.chevron(page.dark, SettingsKit.revision) }
                     onClicked: colourSheet.open()
                 }
             }

@@ -30,7 +30,7 @@ Card {
             visible: status === Image.Ready
             asynchronous: true
         }
-        SettingsIcon { name: "chevron_right_rounded"; size: 14; color: SettingsKit.chevron(section.dark) }
+        SettingsIcon { name: "chevron_right_rounded"; size: 14; color: SettingsKit.chevron(section.dark, SettingsKit.revision) }
     }
     Divider { dark: section.dark }
     Tile {

@@ -16,7 +16,7 @@ ItemDelegate {
     property color swatchColor: "#5E5CE6"
     property url swatchPicture
     property string backgroundName: Catalog.text("themes", "bg_default")
-    readonly property color quiet: tile.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color quiet: SettingsKit.secondaryText(tile.dark, SettingsKit.revision)
 
     Layout.fillWidth: true
     horizontalPadding: 14

@@ -33,7 +33,7 @@ SubPage {
             spacing: 8
             RowLayout {
                 Label { objectName: "zoomHeading"; Layout.fillWidth: true; text: display.zoom + "%"; font.pixelSize: 32; font.weight: Font.ExtraBold; color: page.textColor }
-                Label { text: "Aa"; font.pixelSize: 22; color: SettingsKit.secondaryText(page.dark) }
+                Label { text: "Aa"; font.pixelSize: 22; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
             Slider {
                 id: zoomSlider
@@ -46,8 +46,8 @@ SubPage {
                 onMoved: display.setZoomFromSlider(zoomSlider.value)
             }
             RowLayout {
-                Label { Layout.fillWidth: true; text: "75%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark) }
-                Label { text: "150%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark) }
+                Label { Layout.fillWidth: true; text: "75%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
+                Label { text: "150%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
             Flow {
                 Layout.fillWidth: true

@@ -55,14 +55,14 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12
-                color: SettingsKit.secondaryText(tile.dark)
+                color: SettingsKit.secondaryText(tile.dark, SettingsKit.revision)
             }
         }
         SettingsIcon {
             Layout.leftMargin: 8
             name: "chevron_right_rounded"
             size: 14
-            color: SettingsKit.chevron(tile.dark)
+            color: SettingsKit.chevron(tile.dark, SettingsKit.revision)
         }
     }
 }

@@ -40,7 +40,7 @@ SubPage {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
-                    color: SettingsKit.secondaryText(page.dark)
+                    color: SettingsKit.secondaryText(page.dark, SettingsKit.revision)
                 }
             }
             Switch {

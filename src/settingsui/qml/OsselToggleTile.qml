@@ -14,7 +14,7 @@ Rectangle {
     property bool dark: false
     property color cardColor: "white"
     readonly property color accent: ThemeColorService.accent
-    readonly property color quiet: card.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color quiet: SettingsKit.secondaryText(card.dark, SettingsKit.revision)
     function s(key) { return Catalog.text("settings", key) }
 
     Layout.fillWidth: true

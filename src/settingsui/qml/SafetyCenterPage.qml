@@ -15,7 +15,7 @@ Page {
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color cardColor: SettingsKit.cardFill(page.dark)
     readonly property color textColor: SettingsKit.primaryText(page.dark)
-    readonly property color mutedColor: SettingsKit.secondaryText(page.dark)
+    readonly property color mutedColor: SettingsKit.secondaryText(page.dark, SettingsKit.revision)
     readonly property color accent: ThemeColorService.accent
     readonly property alias state: safety
     readonly property alias pager: pager
@@ -407,7 +407,7 @@ Page {
                             Label { Layout.fillWidth: true; text: page.s("clear_browsing_data"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
                             Label { Layout.fillWidth: true; text: page.b("safety_clear_data_confirm"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: page.mutedColor }
                         }
-                        SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark) }
+                        SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark, SettingsKit.revision) }
                     }
                 }
                 SafetySwitch {

@@ -42,7 +42,7 @@ ColumnLayout {
         leftPadding: field.rightToLeft ? field.endPadding : field.startPadding
         rightPadding: field.rightToLeft ? field.startPadding : field.endPadding
         color: SettingsKit.primaryText(box.dark)
-        placeholderTextColor: SettingsKit.secondaryText(box.dark)
+        placeholderTextColor: SettingsKit.secondaryText(box.dark, SettingsKit.revision)
         inputMethodHints: Qt.ImhNoPredictiveText
         background: Rectangle {
             radius: 14
@@ -58,7 +58,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: "search_rounded"
             size: 20
-            color: SettingsKit.secondaryText(box.dark)
+            color: SettingsKit.secondaryText(box.dark, SettingsKit.revision)
         }
         ToolButton {
             id: clear
@@ -69,7 +69,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.text: box.searchText("clear")
             Accessible.name: box.searchText("clear")
-            contentItem: SettingsIcon { name: "close_rounded"; size: 18; color: SettingsKit.secondaryText(box.dark) }
+            contentItem: SettingsIcon { name: "close_rounded"; size: 18; color: SettingsKit.secondaryText(box.dark, SettingsKit.revision) }
             onClicked: box.cleared()
         }
     }
@@ -95,14 +95,14 @@ ColumnLayout {
                 visible: box.results.length === 0
                 Layout.margins: 14
                 spacing: 10
-                SettingsIcon { name: "search_off_rounded"; size: 20; color: SettingsKit.secondaryText(box.dark) }
+                SettingsIcon { name: "search_off_rounded"; size: 20; color: SettingsKit.secondaryText(box.dark, SettingsKit.revision) }
                 Label {
                     Layout.fillWidth: true
                     text: box.searchText("empty")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
-                    color: SettingsKit.secondaryText(box.dark)
+                    color: SettingsKit.secondaryText(box.dark, SettingsKit.revision)
                 }
             }
 
@@ -152,10 +152,10 @@ ColumnLayout {
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
                                     font.pixelSize: 12
-                                    color: SettingsKit.secondaryText(box.dark)
+                                    color: SettingsKit.secondaryText(box.dark, SettingsKit.revision)
                                 }
                             }
-                            SettingsIcon { name: "chevron_right_rounded"; size: 14; color: SettingsKit.chevron(box.dark) }
+                            SettingsIcon { name: "chevron_right_rounded"; size: 14; color: SettingsKit.chevron(box.dark, SettingsKit.revision) }
                         }
                     }
                     Rectangle {

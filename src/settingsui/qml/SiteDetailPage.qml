@@ -33,7 +33,7 @@ SubPage {
                 Layout.fillWidth: true
                 spacing: 2
                 Label { Layout.fillWidth: true; text: page.host; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
-                Label { objectName: "visitLine"; text: detail.visitLine; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark) }
+                Label { objectName: "visitLine"; text: detail.visitLine; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
         }
     }
@@ -64,7 +64,7 @@ SubPage {
                         Layout.fillWidth: true
                         spacing: 2
                         Label { Layout.fillWidth: true; text: capability.modelData.label; textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
-                        Label { Layout.fillWidth: true; text: capability.modelData.description; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark) }
+                        Label { Layout.fillWidth: true; text: capability.modelData.description; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
                     }
                 }
                 Row {
@@ -111,7 +111,7 @@ SubPage {
             SettingsIcon { name: "restart_alt_rounded"; size: 18; color: page.textColor }
             Label { text: page.t("site_detail_reset"); textFormat: Text.PlainText; color: page.textColor }
         }
-        background: Rectangle { radius: 12; color: "transparent"; border.width: 1; border.color: SettingsKit.secondaryText(page.dark) }
+        background: Rectangle { radius: 12; color: "transparent"; border.width: 1; border.color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
         onClicked: resetDialog.open()
     }
 

@@ -41,7 +41,7 @@ SubPage {
                 SettingsIcon { name: "auto_delete_rounded"; size: 22; color: page.accent }
                 Label { text: page.t("site_cleanup_section"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
             }
-            Label { Layout.fillWidth: true; text: page.t("site_cleanup_desc"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark) }
+            Label { Layout.fillWidth: true; text: page.t("site_cleanup_desc"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
@@ -102,7 +102,7 @@ SubPage {
             anchors.verticalCenter: parent.verticalCenter
             name: "search_rounded"
             size: 20
-            color: SettingsKit.secondaryText(page.dark)
+            color: SettingsKit.secondaryText(page.dark, SettingsKit.revision)
         }
     }
     Row {
@@ -146,7 +146,7 @@ SubPage {
             SettingsIcon { anchors.centerIn: parent; name: "shield_outlined"; size: 30; color: page.accent }
         }
         Label { Layout.alignment: Qt.AlignHCenter; text: page.t("site_empty_title"); textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
-        Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: page.t("site_empty_body"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: SettingsKit.secondaryText(page.dark) }
+        Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: page.t("site_empty_body"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
     }
     // Sites, but none passes the search and the filter.
     Label {
@@ -156,7 +156,7 @@ SubPage {
         Layout.alignment: Qt.AlignHCenter
         text: page.t("site_empty_title")
         textFormat: Text.PlainText
-        color: SettingsKit.secondaryText(page.dark)
+        color: SettingsKit.secondaryText(page.dark, SettingsKit.revision)
     }
 
     SettingCard {
@@ -191,10 +191,10 @@ SubPage {
                                                                            : page.t("site_changed_count", {count: String(siteRow.modelData.changedCount)})
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
-                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark) : page.accent
+                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark, SettingsKit.revision) : page.accent
                             }
                         }
-                        SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark) }
+                        SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark, SettingsKit.revision) }
                     }
                 }
             }

@@ -15,7 +15,7 @@ ResponsiveBottomSheet {
     property bool dark: false
     readonly property alias state: colour
     readonly property color textColor: sheet.dark ? "white" : "#0A0A0A"
-    readonly property color quiet: sheet.dark ? "#9E9E9E" : "#757575"
+    readonly property color quiet: SettingsKit.secondaryText(sheet.dark, SettingsKit.revision)
     readonly property real screenWidth: parent ? parent.width : 600
     function s(key) { return Catalog.text("settings", key) }
 

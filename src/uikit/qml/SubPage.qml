@@ -12,7 +12,7 @@ Page {
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color cardColor: SettingsStyle.cardFill(page.dark)
     readonly property color textColor: SettingsStyle.primaryText(page.dark)
-    readonly property color captionColor: SettingsStyle.caption(page.dark)
+    readonly property color captionColor: SettingsStyle.caption(page.dark, SettingsStyle.revision)
     property color pageColor: SettingsStyle.pageBackground(page.dark)
     property real sidePadding: SettingsStyle.listPadding(page.width)
     property real listTopPadding: 16

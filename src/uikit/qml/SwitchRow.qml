@@ -14,7 +14,7 @@ ItemDelegate {
     property string subtitle
     property bool isOn: false
     property bool dark: false
-    property color subtitleColor: SettingsStyle.caption(row.dark)
+    property color subtitleColor: SettingsStyle.caption(row.dark, SettingsStyle.revision)
     signal toggled(bool value)
 
     Layout.fillWidth: true

@@ -13,7 +13,7 @@ ItemDelegate {
     property string subtitle
     property bool dark: false
     property color titleColor: SettingsStyle.primaryText(tile.dark)
-    property color subtitleColor: SettingsStyle.secondaryText(tile.dark)
+    property color subtitleColor: SettingsStyle.secondaryText(tile.dark, SettingsStyle.revision)
     property alias titleFont: titleLabel.font
     // Shown in place of the chevron.
     default property alias trailing: trailingHolder.data
@@ -73,7 +73,7 @@ ItemDelegate {
             visible: trailingHolder.children.length === 0
             name: "chevron_right_rounded"
             size: 14
-            color: SettingsStyle.chevron(tile.dark)
+            color: SettingsStyle.chevron(tile.dark, SettingsStyle.revision)
         }
     }
 }
