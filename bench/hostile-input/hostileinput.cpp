@@ -13,6 +13,8 @@
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
 #include "desktop/pagetranslationservice.h"
+#include "downloads/downloadservice.h"
+#include "downloads/extractionanswer.h"
 #include "downloads/hlsplaylist.h"
 #include "downloadsui/mediainfo.h"
 #include "extensions/extensioncatalogservice.h"
@@ -162,6 +164,34 @@ void readTracks(const QString &input)
     for (const QJsonValue &element : QJsonDocument::fromJson(input.toUtf8()).array())
         if (const auto track = corvane::audio::LibraryTrack::fromJson(element.toObject()))
             (void)track->id();
+}
+
+// The quick downloader's extraction answer: N media items of 40 keys each.
+QString extractionAnswer(int units)
+{
+    QString item = QStringLiteral("{\"url\":\"https://cdn.x.test/%1.jpg\",\"type\":\"image\"");
+    for (int key = 0; key < 38; ++key)
+        item += QStringLiteral(",\"field%1\":\"value %1\"").arg(key);
+    item += u'}';
+    QString json = QStringLiteral("{\"success\":true,\"data\":{\"url\":\"https://cdn.x.test/v.mp4\",\"mediaItems\":[");
+    for (int i = 0; i < units; ++i)
+        json += (i ? QStringLiteral(",") : QString()) + item.arg(i);
+    return json + QStringLiteral("]}}");
+}
+
+// As the service reads it: an answer past the request's cap is cut as it comes and never read.
+void readExtraction(const QString &input)
+{
+    corvane::platform::HttpResponse response;
+    response.status = 200;
+    response.body = input.toUtf8();
+    if (response.body.size() > corvane::downloads::DownloadService::kMaxAnswerBytes)
+        return;
+    try {
+        const QJsonObject data = corvane::downloads::extractionData(corvane::platform::HttpResult(response));
+        (void)corvane::downloads::keptMediaItems(data.value(QStringLiteral("mediaItems")).toArray());
+    } catch (const std::exception &) {
+    }
 }
 
 // An extension package (a ZIP) whose one manifest.json inflates to mib MiB of spaces in braces,
@@ -541,6 +571,7 @@ int main(int argc, char **argv)
         {"translation: answer of N escapes", 12'000, translationAnswer,
          [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
          true},
+        {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

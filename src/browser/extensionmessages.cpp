@@ -150,8 +150,28 @@ std::optional<QJsonValue> decodeScriptValue(const QString &json)
     return doc.array().at(0);
 }
 
+QString tabScriptTooLong()
+{
+    return QStringLiteral("The script's result is longer than %1 characters").arg(kMaxTabScriptChars);
+}
+
+QString tabScriptWrapper(const QString &code)
+{
+    const QString tooLong = QString::fromUtf8(QJsonDocument(QJsonArray{tabScriptTooLong()}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QStringLiteral("(function(){ try { var __r = (") + code
+        + QStringLiteral("); var __t = JSON.stringify({ok:true, result: String(__r)});"
+                         " if (JSON.stringify(__t).length > %1) return JSON.stringify({ok:false, error: %2}); return __t; }"
+                         " catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()")
+              .arg(kMaxTabScriptChars)
+              .arg(tooLong);
+}
+
 QJsonObject tabScriptAnswer(const QString &json)
 {
+    // However the script got its value out (the code it wraps can close the wrapper and return a
+    // value of its own), an answer past the limit is not read.
+    if (json.size() > kMaxTabScriptChars)
+        return QJsonObject{{QStringLiteral("error"), tabScriptTooLong()}};
     QString text = json;
     // The value is the wrapper's JSON text, quoted once more as a script value.
     if (const std::optional<QJsonValue> decoded = decodeScriptValue(text); decoded && decoded->isString())

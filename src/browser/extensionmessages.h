@@ -62,10 +62,22 @@ std::optional<QString> textField(const QJsonObject &request, QStringView key);
 // value, or none when the text is no single JSON value.
 std::optional<QJsonValue> decodeScriptValue(const QString &json);
 
+// The longest answer an extension's script run in a tab may hand back (the engine's JSON text of
+// it), as a channel message's (PageChannels::kMaxMessageChars): a longer one is refused unread.
+constexpr qsizetype kMaxTabScriptChars = 1024 * 1024;
+// What the extension is told of a value past it.
+QString tabScriptTooLong();
+
+// The script run in a tab for an extension's code (an expression): its value as text in the
+// wrapper's JSON {"ok", "result", "error"}, or the error it threw; an answer that would come back
+// past kMaxTabScriptChars stays in the page and gives tabScriptTooLong().
+QString tabScriptWrapper(const QString &code);
+
 // The answer to an extension's script run in a tab, read from the value its wrapper handed back
 // (the wrapper's JSON text {"ok", "result" or "value", "error"}, quoted once more as a script's
 // value): {"result": the value} or {"error": why}; a value that is no JSON is the result as text,
-// and a JSON value of another shape gives an empty object.
+// and a JSON value of another shape gives an empty object. An answer past kMaxTabScriptChars gives
+// {"error": "The script's result is longer than 1048576 characters"}, unread.
 QJsonObject tabScriptAnswer(const QString &json);
 
 } // namespace corvane::browser::extmessages

@@ -175,8 +175,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject re
                                     << QUrl(tab->url()).adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString();
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("Cannot access contents of the page. Extension manifest must request permission to access the respective host.")}};
     }
-    const QString script = QStringLiteral("(function(){ try { var __r = (") + code
-        + QStringLiteral("); return JSON.stringify({ok:true, result: String(__r)}); } catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()");
+    const QString script = extmessages::tabScriptWrapper(code);
     // In the extension's own world of the tab, as its content scripts run: the page neither sees
     // the code nor reaches its value.
     const std::optional<ScriptWorld> world = worldOfEntry(tab->controller(), entry);

@@ -301,28 +301,10 @@ QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest re
     co_return result;
 }
 
-QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies)
+// What the quick downloader is handed of the extraction service's answer: its link, the name to
+// save under, the title, the formats and the media items (read on the thread pool).
+QVariantMap DownloadService::describedAnswer(const platform::HttpResult &result)
 {
-    qCInfo(lcDownloads).noquote() << "[QD] extraction for" << platform::redactUrlForLog(pageLink)
-                                  << (cookies.isEmpty() ? QString() : u"cookies for "_s + cookies.keys().join(u", "_s));
-    QJsonObject body{{u"url"_s, pageLink}, {u"audioOnly"_s, false}};
-    if (!cookies.isEmpty()) {
-        QJsonObject jar;
-        for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
-            jar.insert(it.key(), it.value());
-        body.insert(u"cookies"_s, jar);
-    }
-    platform::HttpRequest request;
-    request.url = platform::ServiceHosts::instance().url(QString::fromLatin1(kApiService), u"download"_s);
-    request.method = "POST";
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    request.connectTimeoutMs = 30000;
-    request.idleTimeoutMs = 1800000;
-    bool tooLarge = false;
-    const platform::HttpResult result = co_await send(request, kMaxAnswerBytes, &tooLarge);
-    if (tooLarge)
-        throw ExtractionError(u"Invalid answer from the extraction service"_s);
     const QJsonObject d = extractionData(result);
     const QString url = d.value(u"url"_s).toString();
     QVariantMap description;
@@ -345,6 +327,34 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
     const QJsonArray items = d.value(u"mediaItems"_s).toArray();
     if (!items.isEmpty())
         description.insert(u"mediaItems"_s, keptMediaItems(items));
+    return description;
+}
+
+QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies, platform::CancelToken cancel)
+{
+    qCInfo(lcDownloads).noquote() << "[QD] extraction for" << platform::redactUrlForLog(pageLink)
+                                  << (cookies.isEmpty() ? QString() : u"cookies for "_s + cookies.keys().join(u", "_s));
+    QJsonObject body{{u"url"_s, pageLink}, {u"audioOnly"_s, false}};
+    if (!cookies.isEmpty()) {
+        QJsonObject jar;
+        for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
+            jar.insert(it.key(), it.value());
+        body.insert(u"cookies"_s, jar);
+    }
+    platform::HttpRequest request;
+    request.url = platform::ServiceHosts::instance().url(QString::fromLatin1(kApiService), u"download"_s);
+    request.method = "POST";
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    request.connectTimeoutMs = 30000;
+    request.idleTimeoutMs = 1800000;
+    request.cancel = cancel;
+    bool tooLarge = false;
+    platform::HttpResult result = co_await send(request, kMaxAnswerBytes, &tooLarge);
+    if (tooLarge)
+        throw ExtractionError(u"Invalid answer from the extraction service"_s);
+    auto reading = readAnswerOffThread(cancel, [result = std::move(result)] { return describedAnswer(result); });
+    QVariantMap description = co_await std::move(reading);
     co_return description;
 }
 

@@ -64,8 +64,11 @@ public:
     static DownloadService &instance();
     static void setInstance(DownloadService *service);
 
-    // The media description of a page link; cookies maps a site key to its Cookie header value.
-    QCoro::Task<QVariantMap> fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies);
+    // The media description of a page link; cookies maps a site key to its Cookie header value. The
+    // answer is read on the thread pool; cancel stops the request, and an answer still being read
+    // when it fires is dropped ("Request was cancelled.").
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString pageLink, QMap<QString, QString> cookies,
+                                           platform::CancelToken cancel = {});
 
     QCoro::Task<QVariantMap> downloadVideo(QVariant description, bool audioOnly, Progress progress);
     QCoro::Task<QVariantMap> downloadImage(QString link, int index, Progress progress, QString title);
@@ -93,6 +96,7 @@ private:
         std::optional<QVariantMap> end;
         std::optional<QString> answeredType;
     };
+    static QVariantMap describedAnswer(const platform::HttpResult &result);
     static QString probedName(QString name, bool explicitName, const platform::HttpResult &probed);
     QCoro::Task<DirectFetch> fetchOverOneConnection(QString link, platform::HttpHeaders headers, QString temp,
                                                     bool audioOnly, Progress progress, platform::CancelToken token);

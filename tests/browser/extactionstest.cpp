@@ -346,6 +346,12 @@ void ExtActionsTest::execInActiveTab()
     QVERIFY(second->scripts.last().contains(u"var __r = (1+1);"_s));
     second->scriptAnswer = engine(uR"("{\"ok\":false,\"error\":\"boom\"}")"_s);
     QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"x()"_s}}), (QJsonObject{{u"error"_s, u"boom"_s}}));
+    // An answer past a channel message's length is not read, however the script made it; the
+    // wrapper stops one in the page first.
+    second->scriptAnswer = engine(u'"' + QString(1024 * 1024, u'x') + u'"');
+    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1"_s}}),
+             (QJsonObject{{u"error"_s, u"The script's result is longer than 1048576 characters"_s}}));
+    QVERIFY(second->scripts.last().contains(u"if (JSON.stringify(__t).length > 1048576) return"_s));
     // A script that does not run gives the engine's error; a tab id as text picks that tab.
     first->scriptAnswer = [](const QString &) -> std::optional<QString> { return std::nullopt; };
     QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"("_s}, {u"tabId"_s, u"2"_s}}),

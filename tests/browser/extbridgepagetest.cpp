@@ -289,10 +289,22 @@ void ExtBridgePageTest::initTestCase()
     UserScript exec = contentScript(
         kExtExec, QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
                                  "chrome.tabs.executeScript(null, {code: 'document.title + \"!\"'}, put('data-code'));"
-                                 "chrome.tabs.executeScript({file: '/inject/code.js'}).then(put('data-file'));"
-                                 "chrome.tabs.executeScript({file: 'inject/none.js'}).then(put('data-none'));"
+                                 "var own = new Promise(function(r){ chrome.tabs.query({active: true}, function(t){ r(t[0].id); }); });"
+                                 "var file = chrome.tabs.executeScript({file: '/inject/code.js'}).then(put('data-file'));"
+                                 "var none = chrome.tabs.executeScript({file: 'inject/none.js'}).then(put('data-none'));"
                                  "chrome.tabs.executeScript({code: 'typeof window.__pageMark + \\\":\\\" + typeof window.__cvDeliverExtMsg'})"
-                                 ".then(put('data-world'));"));
+                                 ".then(put('data-world'));"
+                                 // Answers past the limit, once the rest is done, in this tab: a value too
+                                 // long, one that gets round the wrapper's own check, the longest taken and
+                                 // one character more; each puts its value's length or that none came.
+                                 "var size = function(n){ return function(r){ put(n)(r && r.length ? r[0].length : 'none'); }; };"
+                                 "Promise.all([own, file, none]).then(function(a){ var id = a[0];"
+                                 " chrome.tabs.executeScript(id, {code: \"'x'.repeat(1048577)\"}).then(size('data-long'));"
+                                 " chrome.tabs.executeScript(id, {code: \"0); return JSON.stringify({ok: true, result: 'y'.repeat(1048577)}); (0\"})"
+                                 "  .then(size('data-out'));"
+                                 " chrome.tabs.executeScript(id, {code: \"'z'.repeat(1048545)\"}).then(size('data-most'));"
+                                 " chrome.tabs.executeScript(id, {code: \"'z'.repeat(1048546)\"}).then(size('data-past'));"
+                                 "});"));
     exec.matchPatterns = {QStringLiteral("*://127.0.0.1/exec.html*")};
     exec.hostPermissions = {QStringLiteral("*://127.0.0.1/*")};
     exec.extensionDir = folderOf(kExtExec);
@@ -953,6 +965,14 @@ void ExtBridgePageTest::contentScriptRunsCodeInItsTab()
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-none")), QStringLiteral("\"[]\""), 15000);
     // It ran in the extension's own world, not the page's.
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-world")), QStringLiteral("\"[\\\"undefined:function\\\"]\""), 15000);
+    // An answer longer than a channel message is not handed back (the bridge answers with why),
+    // whether the wrapper caught it in the page or the value got round the wrapper; an answer at
+    // the limit comes back whole.
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-long")), QStringLiteral("\"\\\"none\\\"\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-out")), QStringLiteral("\"\\\"none\\\"\""), 15000);
+    // The longest value whose answer ({"ok":true,"result":"..."} quoted again) is at the limit.
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-most")), QStringLiteral("\"1048545\""), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(c, QStringLiteral("data-past")), QStringLiteral("\"\\\"none\\\"\""), 15000);
 }
 
 // A match pattern's port is part of the site: the script runs on that port of the host and on no

@@ -29,7 +29,11 @@
 #include <QUrlQuery>
 #include <QRegularExpression>
 
+#include <QThread>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane;
@@ -200,6 +204,58 @@ private slots:
         finish(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {{u"instagram"_s, u"sessionid=1"_s}}));
         sent = QJsonDocument::fromJson(m_server->requests("/api/download").last().body).object();
         QCOMPARE(sent.value(u"cookies"_s).toObject().value(u"instagram"_s).toString(), u"sessionid=1"_s);
+    }
+
+    // The answer is read on the thread pool, as it is handed on; cancelled while it is read, the
+    // operation hands back nothing but its cancel, and the next read is whole again.
+    void extractionAnswerReadOffThreadAndDroppedOnCancel()
+    {
+        m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\","
+            "\"title\":\"My clip\",\"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/a.jpg\"]}}", "application/json"));
+        struct Watch {
+            std::mutex lock;
+            std::condition_variable changed;
+            QList<QThread *> readers;
+            bool held = true;
+        };
+        auto watch = std::make_shared<Watch>();
+        QThread *const ui = QThread::currentThread();
+        detail::setAnswerReadWatch([watch, ui] {
+            std::unique_lock lock(watch->lock);
+            watch->readers << QThread::currentThread();
+            watch->changed.notify_all();
+            // A read on the test's own thread is not held: it would never be let go.
+            if (QThread::currentThread() != ui)
+                watch->changed.wait(lock, [&] { return !watch->held; });
+        });
+        const auto release = [watch] {
+            const std::lock_guard lock(watch->lock);
+            watch->held = false;
+            watch->changed.notify_all();
+        };
+        const auto readers = [watch] {
+            const std::lock_guard lock(watch->lock);
+            return watch->readers;
+        };
+        platform::CancelToken cancel;
+        Running<QVariantMap> cancelled(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}, cancel));
+        QTRY_COMPARE(readers().size(), 1);
+        QVERIFY(readers().first() != ui);
+        QVERIFY(!cancelled.done());
+        cancel.cancel();
+        release();
+        QTRY_VERIFY(cancelled.done());
+        QVERIFY(!cancelled.state->value);
+        QCOMPARE(cancelled.state->failure, u"Request was cancelled."_s);
+
+        Running<QVariantMap> whole(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
+        QTRY_VERIFY(whole.done());
+        detail::setAnswerReadWatch({});
+        QCOMPARE(readers().size(), 2);
+        QVERIFY(readers().last() != ui);
+        QVERIFY(whole.state->value);
+        QCOMPARE(whole.state->value->value(u"filename"_s).toString(), u"My clip"_s);
+        QCOMPARE(whole.state->value->value(u"mediaItems"_s).toList().size(), 1);
     }
 
     void unreachableExtractionService()
