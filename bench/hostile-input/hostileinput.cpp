@@ -9,13 +9,19 @@
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
+#include "assistant/osselbrainservice.h"
+#include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
+#include "desktop/pagetranslationservice.h"
 #include "downloads/hlsplaylist.h"
 #include "downloadsui/mediainfo.h"
+#include "extensions/extensioncatalogservice.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
+#include "navigation/searchsuggestions.h"
+#include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
 #include "video/lrclyricsservice.h"
@@ -293,6 +299,64 @@ QString repeated(const QString &unit, int units)
     return out;
 }
 
+// A cloud document reply of N typed history entries, as the document store sends it.
+QString cloudReply(int units)
+{
+    QString values;
+    for (int i = 0; i < units; ++i)
+        values += QStringLiteral(R"({"mapValue":{"fields":{"url":{"stringValue":"https://a.test/%1"},"n":{"integerValue":"%1"}}}},)").arg(i);
+    values.chop(1);
+    return QStringLiteral(R"({"name":"d","fields":{"history":{"arrayValue":{"values":[)") + values + QStringLiteral("]}}}}");
+}
+
+// A JSON answer read whole by Qt's reader (the cloud store's and the assistant's services').
+void readJsonAnswer(const QString &input)
+{
+    (void)QJsonDocument::fromJson(input.toUtf8());
+}
+
+void decodeCloudFields(const QString &input)
+{
+    const QJsonObject fields = QJsonDocument::fromJson(input.toUtf8()).object().value(QStringLiteral("fields")).toObject();
+    (void)corvane::platform::CloudValues::decodeFields(fields);
+}
+
+// The add-on store's answer: 30 add-ons, then N junk entries the reader walks past.
+QString storeAnswer(int units)
+{
+    QString out = QStringLiteral(R"({"results": [)");
+    for (int i = 0; i < 30; ++i)
+        out += QStringLiteral(R"({"slug": "s%1", "name": {"en-US": "n%1"}},)").arg(i);
+    out += repeated(QStringLiteral("[{}],"), units);
+    return out + QStringLiteral("{}]}");
+}
+
+// The web store's page: N cards without an id, which the reader looks at and skips.
+QString storePage(int units)
+{
+    return repeated(QStringLiteral("<div data-item-id=\"\"><h2 class=\"CiI2if\">x</h2></div>\n"), units);
+}
+
+// A tool server's event stream: one data line of N spaces, then the answer.
+QString toolStream(int units)
+{
+    return QStringLiteral("data:") + QString(units, u' ') + QStringLiteral("\n\ndata: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n");
+}
+
+// A tool server's tool list of N entries without a name.
+QString toolList(int units)
+{
+    return QStringLiteral(R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)") + repeated(QStringLiteral(R"({"description":"no name"},)"), units)
+        + QStringLiteral(R"({"name":"w"}]}})");
+}
+
+// A translation answer of N escapes to undo.
+QString translationAnswer(int units)
+{
+    return QStringLiteral(R"({"responseStatus":200,"responseData":{"translatedText":")") + repeated(QStringLiteral("&amp;lt;&#39;&quot; "), units)
+        + QStringLiteral("\"}}");
+}
+
 long childrenPeakKb()
 {
     rusage usage{};
@@ -396,6 +460,38 @@ int main(int argc, char **argv)
          decodeJson, true},
         {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
         {"tracks: N stored favourites", 5'000, storedTracks, readTracks},
+        // Service answers the program reads on workers (readOffThread), each under its cap: the cloud
+        // document store (16 MiB; its typed fields walked on the worker after the parse),
+        // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
+        {"cloud: reply of N typed entries", 10'000, cloudReply, readJsonAnswer, true},
+        {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
+        {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
+         [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
+        {"store: web-store page of N idless cards", 10'000, storePage,
+         [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readChromeAnswer(input.toUtf8()); }, true},
+        {"tools: stream line of N spaces", 500'000, toolStream,
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+        {"tools: stream of N line breaks", 500'000,
+         [](int units) { return QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n"); },
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+        {"tools: list of N nameless tools", 20'000, toolList,
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
+        // The assistant's instant answers (2 MiB) and the search suggestions (512 KiB), on workers.
+        {"assistant: instant answer of N topics", 10'000,
+         [](int units) {
+             return QStringLiteral(R"({"AbstractText":"a","RelatedTopics":[)")
+                 + repeated(QStringLiteral(R"({"Text":"t","FirstURL":"https://a.test/"},)"), units) + QStringLiteral("{}]}");
+         },
+         readJsonAnswer, true},
+        {"assistant: reader page of N unclosed [a", 64'000,
+         [](int units) { return QStringLiteral("Markdown Content:\n") + repeated(QStringLiteral("[a"), units); },
+         [](const QString &input) { (void)corvane::assistant::OsselBrainService::summaryBullets(input); }, true},
+        {"suggestions: reply of N suggestions", 4'000,
+         [](int units) { return QStringLiteral(R"(["q",[)") + repeated(QStringLiteral(R"("suggestion",)"), units) + QStringLiteral(R"("x"]])"); },
+         [](const QString &input) { (void)corvane::navigation::SearchSuggestions::parseReply(input.toUtf8()); }, true},
+        {"translation: answer of N escapes", 12'000, translationAnswer,
+         [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
+         true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

@@ -457,7 +457,7 @@ bool DataTransferService::hasHistory() { return !loadHistory().isEmpty(); }
 
 QString DataTransferService::exportHistoryJson()
 {
-    return TransferFiles::envelope(u"corvane_history"_s, u"entries"_s, loadHistory(), nowLocal());
+    return TransferFiles::envelope(u"corvane_history"_s, u"entries"_s, TransferFiles::withoutSyncBookkeeping(loadHistory()), nowLocal());
 }
 
 QString DataTransferService::exportHistoryHtml() { return TransferFiles::historyToNetscapeHtml(loadHistory(), nowLocal()); }

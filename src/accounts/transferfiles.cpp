@@ -1,5 +1,7 @@
 #include "accounts/transferfiles.h"
 
+#include "platform/cloudsyncpolicy.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -113,6 +115,21 @@ std::optional<QDateTime> fromEpochSeconds(const QString &digits)
 }
 
 } // namespace
+
+QJsonArray withoutSyncBookkeeping(const QJsonArray &entries)
+{
+    QJsonArray out;
+    for (const QJsonValue &value : entries) {
+        if (!value.isObject()) {
+            out.append(value);
+            continue;
+        }
+        QJsonObject entry = value.toObject();
+        entry.remove(platform::AccountRecords::field);
+        out.append(entry);
+    }
+    return out;
+}
 
 QString localTimestamp(const QDateTime &when) { return when.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); }
 

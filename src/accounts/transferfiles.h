@@ -20,6 +20,11 @@ namespace TransferFiles {
 // in that order. exportedAt is written as local ISO 8601 with milliseconds and no zone.
 QString envelope(const QString &format, const QString &payloadName, const QJsonValue &payload, const QDateTime &exportedAt);
 
+// The stored entries as they go into a file the user keeps or hands on: the account each one
+// belongs to is this device's sync bookkeeping, an id of the cloud's that means nothing to anyone
+// else, and stays out. An import never reads it: what comes in is the importing device's.
+QJsonArray withoutSyncBookkeeping(const QJsonArray &entries);
+
 // Local ISO 8601 with milliseconds, the form every stored entry uses.
 QString localTimestamp(const QDateTime &when);
 

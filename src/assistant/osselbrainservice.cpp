@@ -1,12 +1,14 @@
 #include "assistant/osselbrainservice.h"
 
 #include "assistant/logging.h"
+#include "assistant/osselanswers.h"
 #include "assistant/osselintentrouter.h"
 #include "assistant/osselpagecontext.h"
 #include "platform/cappedfetch.h"
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/servicehosts.h"
 
 #include <QJsonArray>
@@ -21,9 +23,6 @@ namespace corvane::assistant {
 namespace {
 
 constexpr int kServiceLimitMs = 12000;
-// The most of any answer that is read: a reader page's text, an encyclopedia summary, an instant
-// answer. Past it the answer is no answer.
-constexpr qint64 kMaxAnswerBytes = 2 * 1024 * 1024;
 constexpr int kTranslationLimitMs = 6000;
 
 const QByteArray kUserAgent = "Corvane/1.0 (https://corvane.app; contact=support@corvane.app)";
@@ -181,7 +180,7 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [token]() mutable {
         token.cancel(u"Timed out"_s);
     });
-    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, answers::kMaxAnswerBytes);
     const platform::CappedFetch fetched = co_await std::move(fetching);
     timer.cancel();
     const platform::HttpResult &result = fetched.result;
@@ -190,16 +189,36 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     co_return result->body;
 }
 
+QCoro::Task<std::optional<QJsonDocument>> OsselBrainService::getJson(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                                                                     int limitMs)
+{
+    // The same whole-request limit holds the read of the answer: one still being read when it runs
+    // out gives nothing.
+    platform::CancelToken late;
+    platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [late]() mutable {
+        late.cancel(u"Timed out"_s);
+    });
+    auto fetching = get(url, headers, limitMs);
+    const std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!body) {
+        timer.cancel();
+        co_return std::nullopt;
+    }
+    auto reading = platform::readJsonOffThread(*body, answers::kMaxAnswerBytes, late);
+    const platform::JsonRead read = co_await std::move(reading);
+    timer.cancel();
+    if (!read.read())
+        co_return std::nullopt;
+    co_return read.document;
+}
+
 QCoro::Task<std::optional<QJsonObject>> OsselBrainService::duckDuckGo(QString question, QString language, bool related)
 {
     const QUrl url = instantAnswerUrl(question, ddgRegion(language), related);
-    const auto body = co_await get(url, platform::HttpHeaders(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, platform::HttpHeaders(), kServiceLimitMs);
+    if (!doc || !doc->isObject())
         co_return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*body);
-    if (!doc.isObject())
-        co_return std::nullopt;
-    co_return doc.object();
+    co_return answers::instantAnswer(*doc);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString title, QString language)
@@ -210,20 +229,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSummary(QString 
     const QString service = ensureEdition(wikipediaSubdomain(language));
     QUrl url = platform::ServiceHosts::instance().url(service, u"/api/rest_v1/page/summary/"_s);
     url.setPath(url.path(QUrl::FullyEncoded) + enc(t), QUrl::TolerantMode);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
-    const QString extract = o.value(u"extract").toString().trimmed();
-    if (extract.isEmpty())
-        co_return std::nullopt;
-    const QString name = o.value(u"title").toString().trimmed();
-    const QString page =
-        o.value(u"content_urls").toObject().value(u"desktop").toObject().value(u"page").toString().trimmed();
-    QString out = u"**"_s + (name.isEmpty() ? t : name) + u"** — "_s + extract;
-    if (!page.isEmpty())
-        out += u"\n\nMore: "_s + page;
-    co_return out;
+    co_return answers::encyclopediaSummary(*doc, t);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString question, QString language)
@@ -233,16 +242,13 @@ QCoro::Task<std::optional<QString>> OsselBrainService::wikipediaSearch(QString q
     if (q.isEmpty())
         co_return std::nullopt;
     const QUrl url = encyclopediaSearchUrl(ensureEdition(wikipediaSubdomain(language)), q);
-    const auto body = co_await get(url, acceptJson(), kServiceLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kServiceLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonArray list = QJsonDocument::fromJson(*body).array();
-    if (list.size() < 2 || !list.at(1).isArray() || list.at(1).toArray().isEmpty())
+    const std::optional<QString> title = answers::encyclopediaFirstTitle(*doc);
+    if (!title)
         co_return std::nullopt;
-    const QString title = list.at(1).toArray().at(0).toString().trimmed();
-    if (title.isEmpty())
-        co_return std::nullopt;
-    co_return co_await wikipediaSummary(title, language);
+    co_return co_await wikipediaSummary(*title, language);
 }
 
 QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext context)
@@ -252,32 +258,12 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
         co_return t(context, u"ossel_ask_anything"_s, u"Ask me anything."_s);
     const QString language = langOf(context);
     if (const auto o = co_await duckDuckGo(q, language, false)) {
-        const QString abstract = o->value(u"AbstractText").toString().trimmed();
-        const QString source = o->value(u"AbstractSource").toString().trimmed();
-        const QString url = o->value(u"AbstractURL").toString().trimmed();
-        const QString definition = o->value(u"Definition").toString().trimmed();
-        if (!abstract.isEmpty()) {
-            QString out = abstract;
-            if (!source.isEmpty()) {
-                out += u"\n\nSource: "_s + source;
-                if (!url.isEmpty())
-                    out += u" — "_s + url;
-            }
-            co_return out;
-        }
-        if (!definition.isEmpty())
-            co_return definition;
+        if (std::optional<QString> found = answers::instantAbstract(*o))
+            co_return *found;
     }
     if (const auto o = co_await duckDuckGo(q, language, true)) {
         // The related topics, at most three, under their header.
-        QStringList items;
-        for (const QJsonValue &v : o->value(u"RelatedTopics").toArray()) {
-            const QString text = v.toObject().value(u"Text").toString().trimmed();
-            if (v.isObject() && !text.isEmpty())
-                items.append(u"• "_s + text);
-            if (items.size() == 3)
-                break;
-        }
+        const QStringList items = answers::relatedTopics(*o);
         if (!items.isEmpty())
             co_return t(context, u"ossel_heres_what_i_found"_s, u"Here's what I found:"_s) + u"\n\n"_s + items.join(u'\n');
     }
@@ -332,7 +318,10 @@ QCoro::Task<QString> OsselBrainService::summariseUrl(QString url, OptionalContex
     if (looksLikeBotBlock(*text))
         co_return t(context, u"ossel_bot_blocked"_s,
                     u"That page is showing a bot-detection / CAPTCHA wall — there's no real article content for me to summarise. Try the page directly."_s);
-    co_return co_await maybeTranslateSummary(extractiveSummary(*text, context), context);
+    // Up to the answer cap of a page's text: the gist is picked on a worker.
+    auto picking = platform::readOffThread(platform::CancelToken(), [page = *text] { return summaryBullets(page); });
+    const std::optional<QStringList> bullets = co_await std::move(picking);
+    co_return co_await maybeTranslateSummary(summaryOf(*bullets, context), context);
 }
 
 QCoro::Task<std::optional<QString>> OsselBrainService::fetchFromActiveWebView(QString url)
@@ -403,6 +392,19 @@ bool OsselBrainService::looksLikeBotBlock(const QString &text)
 
 QString OsselBrainService::extractiveSummary(const QString &input, const OptionalContext &context)
 {
+    return summaryOf(summaryBullets(input), context);
+}
+
+QString OsselBrainService::summaryOf(const QStringList &bullets, const OptionalContext &context)
+{
+    if (bullets.isEmpty())
+        return t(context, u"ossel_no_summary"_s,
+                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
+    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+}
+
+QStringList OsselBrainService::summaryBullets(const QString &input)
+{
     QString text = input;
     const QRegularExpressionMatch marker = rx(uR"((?:^|\n)\s*Markdown Content:\s*\n)"_s).match(text);
     if (marker.hasMatch())
@@ -454,10 +456,7 @@ QString OsselBrainService::extractiveSummary(const QString &input, const Optiona
         if (bullets.size() == 5)
             break;
     }
-    if (bullets.isEmpty())
-        return t(context, u"ossel_no_summary"_s,
-                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
-    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+    return bullets;
 }
 
 QCoro::Task<QString> OsselBrainService::maybeTranslateSummary(QString summary, OptionalContext context)
@@ -487,24 +486,10 @@ QCoro::Task<std::optional<QString>> OsselBrainService::translateLine(QString tex
     if (text.isEmpty())
         co_return text;
     const QUrl url = translationUrl(text, language);
-    const auto body = co_await get(url, acceptJson(), kTranslationLimitMs);
-    if (!body)
+    const auto doc = co_await getJson(url, acceptJson(), kTranslationLimitMs);
+    if (!doc)
         co_return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(*body).object();
-    if (o.contains(u"responseStatus")) {
-        const QJsonValue status = o.value(u"responseStatus");
-        const QString read = status.isDouble() ? QString::number(status.toInt()) : status.toString();
-        if (read != u"200"_s)
-            co_return std::nullopt;
-    }
-    const QJsonValue translated = o.value(u"responseData").toObject().value(u"translatedText");
-    if (!o.value(u"responseData").isObject() || !translated.isString())
-        co_return std::nullopt;
-    QString out = translated.toString().trimmed();
-    if (out.isEmpty())
-        co_return std::nullopt;
-    out.replace(u"&#39;"_s, u"'"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
-    co_return out;
+    co_return answers::translatedLine(*doc);
 }
 
 bool OsselBrainService::isNoQuickAnswer(const QString &text, const OptionalContext &context)

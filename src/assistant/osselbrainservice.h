@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     // The pure steps, public for their tests.
     static bool looksLikeBotBlock(const QString &text);
     static QString extractiveSummary(const QString &text, const OptionalContext &context);
+    // The gist's lines of a page's text (none when nothing reads as an article), and its wording.
+    static QStringList summaryBullets(const QString &text);
+    static QString summaryOf(const QStringList &bullets, const OptionalContext &context);
     static QString langOf(const OptionalContext &context);
     static QString wikipediaSubdomain(const QString &language);
     static QString ddgRegion(const QString &language);
@@ -45,6 +49,8 @@ public:
 
 private:
     QCoro::Task<std::optional<QByteArray>> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);
+    // A JSON answer, read on a worker under the request's limit; none when it fails or is not JSON.
+    QCoro::Task<std::optional<QJsonDocument>> getJson(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, int limitMs);
     QCoro::Task<std::optional<QJsonObject>> duckDuckGo(QString question, QString language, bool related);
     QCoro::Task<std::optional<QString>> wikipediaSummary(QString title, QString language);
     QCoro::Task<std::optional<QString>> wikipediaSearch(QString question, QString language);

@@ -7,11 +7,11 @@
 #include "platform/clock.h"
 #include "platform/hostnames.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/securestore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -203,17 +203,28 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         else if (!chosen && answers(o))
             chosen = o;
     };
-    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
-    for (QString line : QString::fromUtf8(body).split(breaks)) {
+    // Lines are taken one at a time, as views of the text (a list of every line first cost a string
+    // apiece: 8 MiB of line breaks made 8 million of them). A line ends at CR LF, CR or LF.
+    const QString text = QString::fromUtf8(body);
+    const QStringView all(text);
+    qsizetype at = 0;
+    while (at <= all.size()) {
+        qsizetype end = at;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        QStringView line = all.mid(at, end - at);
+        at = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.isEmpty())
             close();
-        else if (line.startsWith(u"data:"_s)) {
-            QString rest = line.mid(5);
-            while (!rest.isEmpty() && rest.front().isSpace())
-                rest.remove(0, 1);
-            data.append(rest);
+        else if (line.startsWith(u"data:")) {
+            // The spaces after the field name are skipped in one pass (taking them off one at a time
+            // went over the rest of the line each time).
+            qsizetype start = 5;
+            while (start < line.size() && line.at(start).isSpace())
+                ++start;
+            data.append(line.mid(start).toString());
         }
     }
     close();
@@ -269,13 +280,14 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     });
     auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
     const platform::CappedFetch capped = co_await std::move(fetching);
-    timer.cancel();
     const platform::HttpResult &result = capped.result;
     if (capped.tooLarge) {
+        timer.cancel();
         out.message = u"The answer is larger than %1 MiB"_s.arg(kMaxAnswerBytes >> 20);
         co_return out;
     }
     if (!result.ok()) {
+        timer.cancel();
         out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
                 || result.error().code == platform::HttpError::Code::IdleTimeout
             ? u"Timed out after 20 s"_s
@@ -288,7 +300,19 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         if (!session.isEmpty())
             m_sessions.insert(server.id, QString::fromUtf8(session));
     }
-    co_return answerOf(response, id, server, sentSession);
+    // Up to the answer cap of a server's JSON or event stream: read on a worker, under the exchange's
+    // time limit (an exchange whose time runs out meanwhile gets nothing of the answer).
+    auto reading = platform::readOffThread(token, [response, id, server, sentSession] {
+        return answerOf(response, id, server, sentSession);
+    });
+    std::optional<RpcResponse> answer = co_await std::move(reading);
+    timer.cancel();
+    if (!answer) {
+        out.message = u"Timed out after 20 s"_s;
+        co_return out;
+    }
+    RpcResponse read = std::move(*answer);
+    co_return read;
 }
 
 // A 2xx answer's envelope: its result, or its error's message and code.

@@ -1,5 +1,6 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
+#include "audio/cataloguehits.h"
 
 #include "audio/filetitles.h"
 #include "audio/logging.h"
@@ -94,29 +95,6 @@ QString dropNoisyGroups(const QString &text, const QRegularExpression &re)
     }
     out += text.mid(last);
     return out;
-}
-
-QString jsonText(const QJsonValue &value) { return value.isString() ? value.toString().trimmed() : QString(); }
-
-QString firstNonEmpty(const QJsonObject &object, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QString text = jsonText(object.value(QLatin1String(key)));
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
-QString largeArtwork(QString url)
-{
-    static const std::pair<const char *, const char *> sizes[] = {
-        {"100x100bb.jpg", "1200x1200bb.jpg"}, {"100x100bb.png", "1200x1200bb.png"}, {"60x60bb.jpg", "1200x1200bb.jpg"},
-        {"60x60bb.png", "1200x1200bb.png"},   {"30x30bb.jpg", "1200x1200bb.jpg"},   {"30x30bb.png", "1200x1200bb.png"},
-    };
-    for (const auto &[from, to] : sizes)
-        url.replace(QLatin1String(from), QLatin1String(to));
-    return url;
 }
 
 platform::HttpHeaders catalogueHeaders()
@@ -451,10 +429,7 @@ QCoro::Task<QJsonArray> AudioArtworkService::catalogueResults(QUrl url, bool for
     const std::optional<QJsonDocument> json = co_await lookup::decodeJson(result.value().body);
     if (!json)
         throw QueryFailure{QStringLiteral("the reply is not JSON")};
-    const QJsonValue found = json->object().value(QLatin1String(field));
-    if (!json->isObject() || !found.isArray())
-        co_return QJsonArray();
-    co_return found.toArray();
+    co_return catalogue::resultsOf(*json, field);
 }
 
 QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::queryItunes(QueryVariant variant, bool forDuration)
@@ -469,30 +444,7 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
                                     {QStringLiteral("limit"), QStringLiteral("8")}}),
                  QUrl::StrictMode);
     const QJsonArray results = co_await catalogueResults(url, forDuration, "results");
-    QList<CatalogueHit> hits;
-    for (const QJsonValue &element : results) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject item = element.toObject();
-        CatalogueHit hit;
-        hit.title = firstNonEmpty(item, {"trackName", "collectionName"});
-        hit.artist = jsonText(item.value(QLatin1String("artistName")));
-        hit.album = jsonText(item.value(QLatin1String("collectionName")));
-        if (forDuration) {
-            // A length no track has (negative, NaN, past 64 bits) is no hit.
-            hit.durationMs = platform::checked::jsonInt64(item.value(QLatin1String("trackTimeMillis")),
-                                                          platform::checked::Fraction::TowardZero, 0);
-            if (!hit.durationMs)
-                continue;
-        } else {
-            hit.imageUrl = firstNonEmpty(item, {"artworkUrl100", "artworkUrl60", "artworkUrl30"});
-            if (hit.imageUrl.isEmpty())
-                continue;
-            hit.imageUrl = largeArtwork(hit.imageUrl);
-        }
-        hits.append(hit);
-    }
-    co_return hits;
+    co_return catalogue::itunesHits(results, forDuration);
 }
 
 QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::queryDeezer(QueryVariant variant, bool forDuration)
@@ -505,32 +457,7 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
     QUrl url = platform::ServiceHosts::instance().url(QString::fromLatin1(kDeezerService), QStringLiteral("/search"));
     url.setQuery(lookup::formQuery(query), QUrl::StrictMode);
     const QJsonArray data = co_await catalogueResults(url, forDuration, "data");
-    QList<CatalogueHit> hits;
-    for (const QJsonValue &element : data) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject item = element.toObject();
-        const QJsonValue artistValue = item.value(QLatin1String("artist"));
-        const QJsonValue albumValue = item.value(QLatin1String("album"));
-        const QJsonObject albumObject = albumValue.isObject() ? albumValue.toObject() : QJsonObject();
-        CatalogueHit hit;
-        hit.title = forDuration ? jsonText(item.value(QLatin1String("title"))) : firstNonEmpty(item, {"title_short", "title"});
-        hit.artist = artistValue.isObject() ? jsonText(artistValue.toObject().value(QLatin1String("name"))) : QString();
-        hit.album = jsonText(albumObject.value(QLatin1String("title")));
-        if (forDuration) {
-            const QJsonValue seconds = item.value(QLatin1String("duration"));
-            if (seconds.isDouble() && seconds.toDouble() > 0) {
-                if (const auto whole = platform::checked::jsonInt64(seconds))
-                    hit.durationMs = platform::checked::multiply(*whole, 1000);
-            }
-        } else {
-            hit.imageUrl = firstNonEmpty(albumObject, {"cover_xl", "cover_big", "cover_medium"});
-            if (hit.imageUrl.isEmpty())
-                continue;
-        }
-        hits.append(hit);
-    }
-    co_return hits;
+    co_return catalogue::deezerHits(data, forDuration);
 }
 
 QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QString url)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/cataloguehits.h"
 #include "platform/clockwait.h"
 #include "platform/joinedlookups.h"
 
@@ -103,13 +104,7 @@ private:
         QString url;
         int score = 0;
     };
-    struct CatalogueHit {
-        QString title;
-        QString artist;
-        QString album;
-        QString imageUrl;
-        std::optional<qint64> durationMs;
-    };
+    using CatalogueHit = catalogue::Hit;
     QCoro::Task<std::optional<QByteArray>> fetchArtworkImpl(QString key, Seed seed);
     QCoro::Task<std::optional<TrackDurationLookup>> fetchTrackDurationImpl(Seed seed);
     QCoro::Task<std::optional<QByteArray>> downloadImage(QString url);

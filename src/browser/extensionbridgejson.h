@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/extensionmessages.h"
 #include "platform/jsliteral.h"
 #include "webview/webviewtypes.h"
 
@@ -23,14 +24,7 @@ inline QString jsonText(const QJsonValue &value) { return platform::jsValueLiter
 inline QString jsonText(const QJsonObject &object) { return platform::jsValueLiteral(object); }
 
 // A JSON text (as a script's value comes back): its value, or none when it is no JSON.
-inline std::optional<QJsonValue> decode(const QString &json)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson('[' + json.toUtf8() + ']', &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
-        return std::nullopt;
-    return doc.array().at(0);
-}
+inline std::optional<QJsonValue> decode(const QString &json) { return extmessages::decodeScriptValue(json); }
 
 // A script run as a task, for the time limits of the clock.
 inline QCoro::Task<webview::ScriptResult> scriptTask(QFuture<webview::ScriptResult> future) { co_return co_await future; }

@@ -2,6 +2,7 @@
 
 #include "platform/checkednumbers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <limits>
@@ -138,6 +139,35 @@ std::optional<UserScriptFetch> decodeUserScriptFetch(const QJsonObject &request,
             return fail(QStringLiteral("field timeout is out of range"));
     }
     return r;
+}
+
+std::optional<QJsonValue> decodeScriptValue(const QString &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + json.toUtf8() + ']', &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+QJsonObject tabScriptAnswer(const QString &json)
+{
+    QString text = json;
+    // The value is the wrapper's JSON text, quoted once more as a script value.
+    if (const std::optional<QJsonValue> decoded = decodeScriptValue(text); decoded && decoded->isString())
+        text = decoded->toString();
+    const std::optional<QJsonValue> inner = decodeScriptValue(text);
+    if (!inner)
+        return QJsonObject{{QStringLiteral("result"), text}};
+    if (!inner->isObject())
+        return QJsonObject();
+    const QJsonObject object = inner->toObject();
+    if (object.value(u"ok").toBool(false)) {
+        const QJsonValue value = object.contains(u"value") && !object.value(u"value").isNull() ? object.value(u"value")
+                                                                                              : object.value(u"result");
+        return QJsonObject{{QStringLiteral("result"), value}};
+    }
+    return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};
 }
 
 } // namespace corvane::browser::extmessages

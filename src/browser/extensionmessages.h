@@ -58,4 +58,14 @@ std::optional<UserScriptFetch> decodeUserScriptFetch(const QJsonObject &request,
 // A text field of a message: empty when missing or null, nothing when it holds anything else.
 std::optional<QString> textField(const QJsonObject &request, QStringView key);
 
+// A script's value as the engine hands it back (its JSON text, a bare string or number too): the
+// value, or none when the text is no single JSON value.
+std::optional<QJsonValue> decodeScriptValue(const QString &json);
+
+// The answer to an extension's script run in a tab, read from the value its wrapper handed back
+// (the wrapper's JSON text {"ok", "result" or "value", "error"}, quoted once more as a script's
+// value): {"result": the value} or {"error": why}; a value that is no JSON is the result as text,
+// and a JSON value of another shape gives an empty object.
+QJsonObject tabScriptAnswer(const QString &json);
+
 } // namespace corvane::browser::extmessages

@@ -185,22 +185,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject re
     const ScriptResult ran = co_await tab->controller()->runScript(script, *world);
     if (!ran.ok)
         co_return QJsonObject{{QStringLiteral("error"), ran.error}};
-    QString text = ran.json;
-    // The value is the wrapper's JSON text, quoted once more as a script value.
-    if (const std::optional<QJsonValue> decoded = extjson::decode(text); decoded && decoded->isString())
-        text = decoded->toString();
-    const std::optional<QJsonValue> inner = extjson::decode(text);
-    if (!inner)
-        co_return QJsonObject{{QStringLiteral("result"), text}};
-    if (!inner->isObject())
-        co_return QJsonObject();
-    const QJsonObject object = inner->toObject();
-    if (object.value(u"ok").toBool(false)) {
-        const QJsonValue value = object.contains(u"value") && !object.value(u"value").isNull() ? object.value(u"value")
-                                                                                              : object.value(u"result");
-        co_return QJsonObject{{QStringLiteral("result"), value}};
-    }
-    co_return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};
+    co_return extmessages::tabScriptAnswer(ran.json);
 }
 
 void ExtensionRuntime::performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request,

@@ -5,6 +5,7 @@
 #include "platform/cappedfetch.h"
 #include "platform/httpclient.h"
 #include "platform/jsliteral.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "webview/iwebviewcontroller.h"
@@ -181,7 +182,16 @@ std::optional<QString> PageTranslationService::decodeMyMemoryResponse(const QByt
     return out;
 }
 
-QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QString text, QString source, QString target)
+std::optional<QString> PageTranslationService::readAnswer(const QByteArray &type, const QByteArray &body)
+{
+    const QByteArray lower = type.toLower();
+    const QString text = lower.contains("charset=utf-8") || lower.contains("charset=us-ascii") ? QString::fromUtf8(body)
+                                                                                             : QString::fromLatin1(body);
+    return decodeMyMemoryResponse(text.toUtf8());
+}
+
+QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QString text, QString source, QString target,
+                                                                          platform::CancelToken stop)
 {
     if (source == target)
         co_return text;
@@ -191,6 +201,8 @@ QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QStrin
     const QString site = prefs.getString(QString(siteKey)).value_or(u"https://corvane.app"_s);
     QStringList translated;
     for (const QString &piece : pieces) {
+        if (stop.isCancelled())
+            co_return std::nullopt;
         QUrlQuery query;
         query.addQueryItem(u"q"_s, piece);
         query.addQueryItem(u"langpair"_s, source + u'|' + target);
@@ -206,6 +218,7 @@ QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QStrin
                            {"Accept", "application/json"}};
         request.connectTimeoutMs = 10000;
         request.idleTimeoutMs = 10000;
+        request.cancel = stop;
         auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
         const platform::CappedFetch capped = co_await std::move(fetching);
         if (capped.tooLarge) {
@@ -215,14 +228,14 @@ QCoro::Task<std::optional<QString>> PageTranslationService::translateText(QStrin
         const platform::HttpResult &reply = capped.result;
         if (!reply.ok() || reply.value().status != 200)
             co_return std::nullopt;
-        const QByteArray type = reply.value().header("Content-Type").toLower();
-        const QString body = type.contains("charset=utf-8") || type.contains("charset=us-ascii")
-                                 ? QString::fromUtf8(reply.value().body)
-                                 : QString::fromLatin1(reply.value().body);
-        const std::optional<QString> done = decodeMyMemoryResponse(body.toUtf8());
-        if (!done)
+        // Up to the answer cap of outside JSON: read on a worker, dropped when the owner stops meanwhile.
+        auto reading = platform::readOffThread(stop, [type = reply.value().header("Content-Type"), body = reply.value().body] {
+            return readAnswer(type, body);
+        });
+        const std::optional<std::optional<QString>> done = co_await std::move(reading);
+        if (!done || !*done)
             co_return std::nullopt;
-        translated.append(*done);
+        translated.append(**done);
     }
     co_return translated.join(u' ').trimmed();
 }
@@ -272,16 +285,19 @@ struct GroupTranslations {
 };
 
 // Four workers share one counter; each takes the next group until none is left.
-QCoro::Task<GroupTranslations> translateGroups(PageTranslationService *self, TextGroups groups, QString source, QString target)
+QCoro::Task<GroupTranslations> translateGroups(PageTranslationService *self, TextGroups groups, QString source, QString target,
+                                               platform::CancelToken gone)
 {
     auto run = std::make_shared<GroupTranslations>();
     auto worker = [](PageTranslationService *self, std::shared_ptr<GroupTranslations> run, const TextGroups *groups,
-                     QString source, QString target) -> QCoro::Task<> {
+                     QString source, QString target, platform::CancelToken gone) -> QCoro::Task<> {
         while (true) {
             const int index = run->next++;
             if (index >= groups->size())
                 co_return;
-            const std::optional<QString> result = co_await self->translateText(groups->at(index).first, source, target);
+            if (gone.isCancelled())
+                co_return;
+            const std::optional<QString> result = co_await self->translateText(groups->at(index).first, source, target, gone);
             if (!result)
                 ++run->failed;
             else if (!result->trimmed().isEmpty())
@@ -290,7 +306,7 @@ QCoro::Task<GroupTranslations> translateGroups(PageTranslationService *self, Tex
     };
     std::vector<QCoro::Task<>> workers;
     for (int i = 0; i < kWorkers; ++i)
-        workers.push_back(worker(self, run, &groups, source, target));
+        workers.push_back(worker(self, run, &groups, source, target, gone));
     for (QCoro::Task<> &w : workers)
         co_await w;
     co_return *run;
@@ -328,6 +344,37 @@ QCoro::Task<std::optional<platform::Error>> writeBack(QPointer<webview::IWebView
     co_return std::nullopt;
 }
 
+// What the collection script handed back, read: the texts grouped and the page's language, or why not.
+struct Collection {
+    std::optional<platform::Error> refused;
+    TextGroups groups;
+    QString source;
+};
+
+Collection readCollection(const QString &json)
+{
+    Collection out;
+    const std::optional<QJsonValue> raw = parseJsonValue(json);
+    if (!raw || raw->isNull()) {
+        out.refused = platform::Error{platform::Error::Code::Unavailable, u"The page gave no answer."_s};
+        return out;
+    }
+    const platform::Result<QVariantMap> reply = PageTranslationService::decodeWebViewJson(*raw);
+    if (!reply) {
+        out.refused = reply.error();
+        return out;
+    }
+    const QJsonObject object = QJsonObject::fromVariantMap(reply.value());
+    if (!object.value(u"items"_s).isArray()) {
+        out.refused = formatError(u"The page did not return translatable text."_s);
+        return out;
+    }
+    out.groups = groupByText(object.value(u"items"_s).toArray());
+    if (!out.groups.isEmpty())
+        out.source = sourceLanguageOf(object, out.groups);
+    return out;
+}
+
 } // namespace
 
 QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::translate(webview::IWebViewController *controller,
@@ -341,23 +388,27 @@ QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::tra
     const webview::ScriptResult collected = co_await collecting;
     if (!collected.ok)
         co_return platform::Error{platform::Error::Code::Unavailable, collected.error};
-    const std::optional<QJsonValue> raw = parseJsonValue(collected.json);
-    if (!raw || raw->isNull())
-        co_return platform::Error{platform::Error::Code::Unavailable, u"The page gave no answer."_s};
-    const platform::Result<QVariantMap> reply = decodeWebViewJson(*raw);
-    if (!reply)
-        co_return reply.error();
-    const QJsonObject object = QJsonObject::fromVariantMap(reply.value());
-    if (!object.value(u"items"_s).isArray())
-        co_return formatError(u"The page did not return translatable text."_s);
+    // The page's texts, as much as the collection lets through: read on a worker.
+    auto reading = platform::readOffThread(platform::CancelToken(), [json = collected.json] { return readCollection(json); });
+    const std::optional<Collection> read = co_await std::move(reading);
+    if (read->refused)
+        co_return *read->refused;
     target = normalizeTargetLanguage(target);
 
-    const TextGroups groups = groupByText(object.value(u"items"_s).toArray());
+    const TextGroups &groups = read->groups;
     if (groups.isEmpty())
         co_return PageTranslationResult{};
-    const QString source = sourceLanguageOf(object, groups);
-    auto translating = translateGroups(this, groups, source, target);
+    const QString &source = read->source;
+    // The page going away stops the requests still out and drops the answers still being read.
+    if (!view)
+        co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
+    platform::CancelToken gone;
+    QObject watching;
+    QObject::connect(view.data(), &QObject::destroyed, &watching, [gone]() mutable { gone.cancel(u"The page is gone."_s); });
+    auto translating = translateGroups(this, groups, source, target, gone);
     const GroupTranslations done = co_await translating;
+    if (!view)
+        co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};
     const QList<std::pair<QString, QString>> translations = inFirstOrder(groups, done.results);
     auto writing = writeBack(view, translations, target);
     const std::optional<platform::Error> refused = co_await writing;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include "platform/result.h"
 
 #include <QCoro/QCoroTask>
@@ -55,7 +57,12 @@ public:
     static QString collectionScript();
     static QString writeBackScript(const QVariantMap &batch, const QString &target);
 
-    QCoro::Task<std::optional<QString>> translateText(QString text, QString source, QString target);
+    // stop is the owner's (the page being translated): once cancelled, the pieces still to come are
+    // not asked for and an answer still being read gives nothing.
+    QCoro::Task<std::optional<QString>> translateText(QString text, QString source, QString target,
+                                                      platform::CancelToken stop = {});
+    // One piece's answer as the service sent it, its text type included: read on a worker.
+    static std::optional<QString> readAnswer(const QByteArray &type, const QByteArray &body);
 
 private:
     platform::HttpClient &http() const;

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "downloads/extractionanswer.h"
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
 #include "platform/result.h"
@@ -25,34 +26,6 @@
 namespace corvane::downloads {
 
 class IFileSaver;
-
-// The extraction service asks the user to sign in to a site first.
-class LoginRequiredException : public std::exception {
-public:
-    LoginRequiredException(const QString &platform, const std::optional<QString> &message);
-    QString platform() const { return m_platform; }
-    std::optional<QString> message() const { return m_message; }
-    // "LoginRequiredException(<platform>): <message or 'login required'>"
-    QString toString() const;
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_platform;
-    std::optional<QString> m_message;
-    std::string m_utf8;
-};
-
-// Any other failure of a media-description request, with the text the user sees.
-class ExtractionError : public std::exception {
-public:
-    explicit ExtractionError(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
-    QString message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_utf8;
-};
 
 // The quick downloader's transfer service: it asks the product's extraction service for the media
 // description of a page link, and downloads videos, audio and images into the product's folders
@@ -121,8 +94,6 @@ private:
         std::optional<QString> answeredType;
     };
     static QString probedName(QString name, bool explicitName, const platform::HttpResult &probed);
-    static QJsonObject extractionData(const platform::HttpResult &result);
-    static QVariantList keptMediaItems(const QJsonArray &items);
     QCoro::Task<DirectFetch> fetchOverOneConnection(QString link, platform::HttpHeaders headers, QString temp,
                                                     bool audioOnly, Progress progress, platform::CancelToken token);
     QCoro::Task<QVariantMap> extractAndSave(QString temp, QString name, bool audioOnly, Progress progress,

@@ -9,12 +9,26 @@ namespace corvane::downloads {
 
 namespace {
 
-std::optional<bool> currentMedium()
+NetworkInformationConnectivity::MediumSource &mediumSource()
+{
+    static NetworkInformationConnectivity::MediumSource source;
+    return source;
+}
+
+std::optional<QNetworkInformation::TransportMedium> systemMedium()
 {
     QNetworkInformation *info = QNetworkInformation::instance();
     if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
         return std::nullopt;
-    switch (info->transportMedium()) {
+    return info->transportMedium();
+}
+
+std::optional<bool> currentMedium()
+{
+    const std::optional<QNetworkInformation::TransportMedium> medium = mediumSource() ? mediumSource()() : systemMedium();
+    if (!medium)
+        return std::nullopt;
+    switch (*medium) {
     case QNetworkInformation::TransportMedium::WiFi:
     case QNetworkInformation::TransportMedium::Ethernet:
         return true;
@@ -67,6 +81,11 @@ std::optional<bool> currentReachability()
 }
 
 } // namespace
+
+void NetworkInformationConnectivity::setMediumSource(MediumSource source)
+{
+    mediumSource() = std::move(source);
+}
 
 NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent) : IConnectivity(parent)
 {

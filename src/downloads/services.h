@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace corvane::downloads {
@@ -47,6 +49,11 @@ signals:
 class NetworkInformationConnectivity : public IConnectivity {
     Q_OBJECT
 public:
+    // Where the link's medium is read (null: the system's network information, its transport
+    // medium; none when it cannot tell). What a medium means for downloads stays decided here.
+    using MediumSource = std::function<std::optional<QNetworkInformation::TransportMedium>()>;
+    static void setMediumSource(MediumSource source);
+
     explicit NetworkInformationConnectivity(QObject *parent = nullptr);
     std::optional<bool> hasWifiOrEthernet() const override;
     std::optional<bool> hasAnyConnection() const override;

@@ -1,6 +1,7 @@
 #include "extensions/extensioncatalogservice.h"
 
 #include "filtering/boundedfetch.h"
+#include "platform/offthreadread.h"
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
 #include "platform/servicehosts.h"
@@ -20,15 +21,21 @@ using filtering::UserScriptService;
 namespace {
 
 constexpr int kMaxDepth = 256;
+// A store's page of 30 add-ons holds some thousands of values; each read one costs about a hundred
+// bytes, so a reply of a few MiB of empty arrays would take hundreds of MiB.
+constexpr int kMaxValues = 500'000;
 
 // A reader for text QJsonDocument has already accepted: it only has to keep member order.
 class OrderedReader {
 public:
     explicit OrderedReader(const QString &text) : m_text(text) {}
+    bool tooManyValues() const { return m_values > kMaxValues; }
 
     bool value(JsonNode &out, int depth = 0)
     {
         if (depth > kMaxDepth)
+            return false;
+        if (++m_values > kMaxValues)
             return false;
         skip();
         if (m_pos >= m_text.size())
@@ -166,6 +173,7 @@ private:
 
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_values = 0;
 };
 
 QString numberText(double n)
@@ -223,7 +231,8 @@ platform::Result<JsonNode, QString> JsonNode::parse(const QByteArray &json)
     JsonNode root;
     OrderedReader reader(text);
     if (!reader.value(root))
-        return QStringLiteral("FormatException: the reply nests too deeply");
+        return reader.tooManyValues() ? QStringLiteral("FormatException: the reply holds too many values")
+                                      : QStringLiteral("FormatException: the reply nests too deeply");
     return root;
 }
 
@@ -274,25 +283,36 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
         co_return reply.error().message;
     if (reply->status != 200)
         co_return QStringLiteral("Firefox Add-ons returned HTTP %1.").arg(reply->status);
-    const platform::Result<JsonNode, QString> body = JsonNode::parse(reply->body);
+    // Up to the reply cap of outside JSON: read on a worker, dropped when the catalog closes meanwhile.
+    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readFirefoxAnswer(body); });
+    std::optional<SearchResult> answer = co_await std::move(reading);
+    if (!answer)
+        co_return QStringLiteral("The catalog is closed.");
+    SearchResult items = std::move(*answer);
+    co_return items;
+}
+
+ExtensionCatalogService::SearchResult ExtensionCatalogService::readFirefoxAnswer(const QByteArray &reply)
+{
+    const platform::Result<JsonNode, QString> body = JsonNode::parse(reply);
     if (!body.ok())
-        co_return body.error();
+        return body.error();
     QList<ExtensionCatalogItem> items;
     const JsonNode *results = body->type == JsonNode::Type::Object ? body->member(QStringLiteral("results")) : nullptr;
     if (!results || results->type != JsonNode::Type::Array)
-        co_return items;
+        return items;
     for (const JsonNode &addon : results->items) {
         if (addon.type != JsonNode::Type::Object)
             continue;
         const auto item = fromAmo(addon);
         if (!item.ok())
-            co_return item.error();
+            return item.error();
         if (*item)
             items.append(**item);
         if (items.size() == firefoxPageSize)
             break;
     }
-    co_return items;
+    return items;
 }
 
 platform::Result<std::optional<ExtensionCatalogItem>, QString> ExtensionCatalogService::fromAmo(const JsonNode &addon)
@@ -393,11 +413,22 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
         co_return reply.error().message;
     if (reply->status != 200)
         co_return QStringLiteral("Chrome Web Store returned HTTP %1.").arg(reply->status);
-    const QString html = QString::fromUtf8(reply->body);
+    // Up to the reply cap of outside markup: read on a worker, dropped when the catalog closes meanwhile.
+    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readChromeAnswer(body); });
+    std::optional<SearchResult> answer = co_await std::move(reading);
+    if (!answer)
+        co_return QStringLiteral("The catalog is closed.");
+    SearchResult items = std::move(*answer);
+    co_return items;
+}
+
+ExtensionCatalogService::SearchResult ExtensionCatalogService::readChromeAnswer(const QByteArray &reply)
+{
+    const QString html = QString::fromUtf8(reply);
     QList<ExtensionCatalogItem> items = parseChromeStoreHtml(html);
     if (items.isEmpty() && html.contains(QLatin1StringView("/unsupported")))
-        co_return QStringLiteral("Chrome Web Store did not return a supported catalog page.");
-    co_return items;
+        return QStringLiteral("Chrome Web Store did not return a supported catalog page.");
+    return items;
 }
 
 QList<ExtensionCatalogItem> ExtensionCatalogService::parseChromeStoreHtml(const QString &html)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -75,10 +76,17 @@ public:
     QCoro::Task<SearchResult> searchFirefox(QString query);
     QCoro::Task<SearchResult> searchChrome(QString query);
     // Closes the service: searches started afterwards fail, answers of earlier ones are the caller's
-    // to drop.
-    void dispose() { m_disposed = true; }
+    // to drop; an answer still being read is dropped here.
+    void dispose()
+    {
+        m_disposed = true;
+        m_closed.cancel(QStringLiteral("The catalog is closed."));
+    }
 
     static QList<ExtensionCatalogItem> parseChromeStoreHtml(const QString &html);
+    // A whole store answer as the search hands it back (run on a worker).
+    static SearchResult readFirefoxAnswer(const QByteArray &reply);
+    static SearchResult readChromeAnswer(const QByteArray &reply);
     // One add-on of the reply; none for a theme, a dictionary, a blank slug. A count or rating that
     // is present but not a number is an error for the whole search.
     static platform::Result<std::optional<ExtensionCatalogItem>, QString> fromAmo(const JsonNode &addon);
@@ -92,6 +100,7 @@ public:
 
 private:
     bool m_disposed = false;
+    platform::CancelToken m_closed;
 };
 
 } // namespace corvane::extensions

@@ -4,6 +4,7 @@
 #include "home/tasks.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
+#include "uikit/themecolorservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,20 @@ QUrl HomeBackgroundNotifier::localFileUrlFor(bool dark) const
 {
     const QString file = localFileFor(dark);
     return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
+}
+
+QColor HomeBackgroundNotifier::groundColourFor(bool dark) const
+{
+    const BgTheme theme = themeFor(dark);
+    const QUrl picture = theme.kind() == BgTheme::Kind::Video ? localPosterUrlFor(dark) : localFileUrlFor(dark);
+    const QColor solid = theme.solidFor(dark);
+    return uikit::ThemeColorService::instance().groundOfPicture(picture, solid.isValid() ? QVariantList{solid} : theme.gradientFor(dark),
+                                                                m_overlayOpacity);
+}
+
+QColor HomeBackgroundNotifier::textColourFor(bool dark) const
+{
+    return uikit::ThemeColorService::instance().textOn(groundColourFor(dark));
 }
 
 QUrl HomeBackgroundNotifier::localPosterUrlFor(bool dark) const

@@ -94,6 +94,11 @@ public:
     QString localPosterFileFor(bool dark) const;
     Q_INVOKABLE QUrl localFileUrlFor(bool dark) const;
     Q_INVOKABLE QUrl localPosterUrlFor(bool dark) const;
+    // The colour of text drawn straight on the background of that brightness: by the luminance of
+    // its picture (a video's poster) or of its colours, under its dim (the theme's one rule).
+    Q_INVOKABLE QColor textColourFor(bool dark) const;
+    // The background of that brightness as a ground for colours drawn on it (its mean grey).
+    Q_INVOKABLE QColor groundColourFor(bool dark) const;
 
     using Progress = std::function<void(double fraction)>;
     // Downloads the entry's video or image (through "<target>.part") and applies it. A failure

@@ -341,9 +341,19 @@ QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 }
 
 // A push that the saving service does not wait for.
+int &pushesStarted()
+{
+    static int count = 0;
+    return count;
+}
+
 void startPush(QCoro::Task<bool> push)
 {
-    [](QCoro::Task<bool> push) -> QCoro::Task<> { co_await std::move(push); }(std::move(push));
+    ++pushesStarted();
+    [](QCoro::Task<bool> push) -> QCoro::Task<> {
+        co_await std::move(push);
+        --pushesStarted();
+    }(std::move(push));
 }
 
 } // namespace
@@ -360,6 +370,8 @@ MediaSyncService::Services &MediaSyncService::services()
 }
 
 void MediaSyncService::setServices(Services s) { services() = std::move(s); }
+
+int MediaSyncService::pushesUnderWay() { return pushesStarted(); }
 
 void MediaSyncService::startLibraryPush() { startPush(pushLibrary()); }
 void MediaSyncService::startPlayHistoryPush() { startPush(pushPlayHistory()); }

@@ -81,6 +81,8 @@ public:
     static void startLibraryPush();
     static void startPlayHistoryPush();
     static void startVideoPlaylistsPush();
+    // The pushes started that way and not yet ended (a save's push is not waited for).
+    static int pushesUnderWay();
 };
 
 } // namespace corvane::library

@@ -10,6 +10,7 @@
 #include "navigation/timedfetch.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
 #include "webview/urlrules.h"
@@ -190,10 +191,12 @@ QCoro::Task<> MainNavControllerState::fetchAutoComplete(QString query)
     // A newer keystroke, a closed screen or a failed answer: nothing changes.
     if (!self || !m_mounted || m_searchText.trimmed() != query || !result || result->status != 200)
         co_return;
-    const std::optional<QStringList> items = SearchSuggestions::parseReply(result->body);
-    if (!items)
+    // Up to the reply cap of outside JSON: read on a worker, and looked at again when it is read.
+    auto reading = platform::readOffThread(platform::CancelToken(), [body = result->body] { return SearchSuggestions::parseReply(body); });
+    const std::optional<std::optional<QStringList>> items = co_await std::move(reading);
+    if (!self || !m_mounted || m_searchText.trimmed() != query || !items || !*items)
         co_return;
-    setSuggestions(SearchSuggestions::merge(m_suggestions, *items, query));
+    setSuggestions(SearchSuggestions::merge(m_suggestions, **items, query));
 }
 
 void MainNavControllerState::onSearchSubmit(const QString &text)

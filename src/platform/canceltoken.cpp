@@ -41,6 +41,9 @@ void CancelToken::onCancelled(QObject *context, std::function<void(const QString
         fn(m_state->reason);
         return;
     }
+    // Listeners whose context has gone are let go here: a token that outlives many waits (a
+    // service's own) would otherwise keep every wait's callback and what it holds.
+    std::erase_if(m_state->listeners, [](const auto &listener) { return !listener.first; });
     m_state->listeners.emplace_back(context, std::move(fn));
 }
 

@@ -1,10 +1,12 @@
 #include "platform/clouddocs.h"
 
+#include "platform/cappedfetch.h"
 #include "platform/checkednumbers.h"
 #include "platform/cloudauth.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/deadline.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/logging.h"
 #include "platform/servicehosts.h"
 
@@ -382,7 +384,14 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
             request.headers.append({QByteArray("Authorization"), "Bearer " + token->toUtf8()});
             if (!body.isEmpty())
                 request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-            const HttpResult result = co_await self->m_http.fetch(std::move(request));
+            // Read under the cap as it arrives; a longer reply is cut off, not held whole.
+            auto fetching = fetchCapped(self->m_http, std::move(request), kReplyLimit);
+            const CappedFetch fetched = co_await std::move(fetching);
+            if (fetched.tooLarge) {
+                reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
+                co_return reply;
+            }
+            const HttpResult &result = fetched.result;
             if (!result) {
                 const bool timedOut = result.error().code == HttpError::Code::Cancelled;
                 reply.error = CloudDocsError{timedOut ? str("DEADLINE_EXCEEDED") : str("UNAVAILABLE"),
@@ -390,11 +399,18 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
                 co_return reply;
             }
             reply.status = result->status;
-            if (result->body.size() > kReplyLimit) {
+            auto reading = readJsonOffThread(result->body, kReplyLimit, cancel);
+            const JsonRead read = co_await std::move(reading);
+            if (read.tooLarge()) {
                 reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
                 co_return reply;
             }
-            reply.json = QJsonDocument::fromJson(result->body);
+            // Past its time limit while being read: the caller has its answer already, this one is dropped.
+            if (read.stopped()) {
+                reply.error = CloudDocsError{str("DEADLINE_EXCEEDED"), str("The reply came too late.")};
+                co_return reply;
+            }
+            reply.json = read.document;
             // An id token the store no longer takes is refreshed once.
             if (result->status == 401 && attempt == 0)
                 continue;
@@ -427,10 +443,14 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
         co_return *reply.error;
     if (reply.status == 404)
         co_return std::optional<QJsonObject>();
-    CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(reply.json.object().value(str("fields")).toObject());
-    if (!data)
-        co_return data.error();
-    co_return std::optional<QJsonObject>(std::move(data).value());
+    // The typed fields are walked on a worker too: a reply of 16 MiB takes as long again as its parse.
+    auto decoding = readOffThread(CancelToken(), [fields = reply.json.object().value(str("fields")).toObject()] {
+        return CloudValues::decodeFields(fields);
+    });
+    std::optional<CloudDocsResult<QJsonObject>> data = co_await std::move(decoding);
+    if (!*data)
+        co_return data->error();
+    co_return std::optional<QJsonObject>(std::move(*data).value());
 }
 
 QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes, int timeoutMs)
@@ -502,19 +522,25 @@ QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::queryCollection(QSt
         co_return *reply.error;
     if (!reply.json.isArray())
         co_return CloudDocsError{str("INTERNAL"), str("The query reply is not a list.")};
-    QList<CloudDoc> docs;
-    for (const QJsonValue &item : reply.json.array()) {
-        const QJsonObject document = item.toObject().value(str("document")).toObject();
-        if (document.isEmpty())
-            continue; // the service sends a bare read time when nothing matched
-        const QString name = document.value(str("name")).toString();
-        // One unreadable document fails the listing: dropping it would read as a deletion.
-        CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
-        if (!data)
-            co_return data.error();
-        docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});
-    }
-    co_return docs;
+    // The documents' typed fields are walked on a worker, as the reply was parsed.
+    auto decoding = readOffThread(CancelToken(), [list = reply.json.array()]() -> CloudDocsResult<QList<CloudDoc>> {
+        QList<CloudDoc> docs;
+        for (const QJsonValue &item : list) {
+            const QJsonObject document = item.toObject().value(str("document")).toObject();
+            if (document.isEmpty())
+                continue; // the service sends a bare read time when nothing matched
+            const QString name = document.value(str("name")).toString();
+            // One unreadable document fails the listing: dropping it would read as a deletion.
+            CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
+            if (!data)
+                return data.error();
+            docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});
+        }
+        return docs;
+    });
+    std::optional<CloudDocsResult<QList<CloudDoc>>> docs = co_await std::move(decoding);
+    CloudDocsResult<QList<CloudDoc>> out = std::move(*docs);
+    co_return out;
 }
 
 } // namespace corvane::platform

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -21,12 +22,19 @@ class ScreenTheme : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(corvane::uikit::AppTheme colors READ colors NOTIFY changed)
+    // The accent as text or a symbol on the theme's grounds: at 4.5:1 (5:1, as small text's smoothed edges show lighter) on its cards, its page and
+    // the accent's own faint tints over them (up to its 20 % glow: chips, icon circles); 7:1 with high contrast on.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
 public:
     static ScreenTheme &instance();
     static ScreenTheme *create(QQmlEngine *, QJSEngine *);
 
     bool dark() const;
     AppTheme colors() const;
+    QColor accentText() const;
+    // The program's logo drawn on a dark or a light ground: its white form on dark, its dark form
+    // on light.
+    Q_INVOKABLE static QUrl logoFor(bool dark);
 
 signals:
     void changed();

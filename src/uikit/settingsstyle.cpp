@@ -1,5 +1,8 @@
 #include "uikit/settingsstyle.h"
 
+#include "uikit/accessibilityservice.h"
+#include "uikit/themenotifier.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -115,6 +118,20 @@ const QHash<QString, char32_t> &glyphCodes()
 // END GLYPHS
 
 } // namespace
+
+QColor SettingsStyle::secondaryText(bool dark)
+{
+    if (AccessibilityService::instance().highContrast())
+        return QColor::fromRgba(OsselColors::textSecondary(dark));
+    return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575);
+}
+
+QColor SettingsStyle::caption(bool dark)
+{
+    if (AccessibilityService::instance().highContrast())
+        return QColor::fromRgba(OsselColors::textSecondary(dark));
+    return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF757575);
+}
 
 double settingsMaxContentWidth(double w)
 {

@@ -27,10 +27,12 @@ public:
     Q_INVOKABLE static QColor pageBackground(bool dark) { return QColor::fromRgba(dark ? 0xFF0A0A0A : 0xFFF2F2F7); }
     Q_INVOKABLE static QColor cardFill(bool dark) { return QColor::fromRgba(dark ? 0xFF1C1C1E : 0xFFFFFFFF); }
     Q_INVOKABLE static QColor primaryText(bool dark) { return QColor::fromRgba(dark ? 0xFFFFFFFF : 0xFF0A0A0A); }
-    Q_INVOKABLE static QColor secondaryText(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
+    // With high contrast on, the quiet texts and symbols take the theme's high-contrast secondary
+    // text colour.
+    Q_INVOKABLE static QColor secondaryText(bool dark);
     // A symbol, not text: at least 3:1 on the cards of either theme.
-    Q_INVOKABLE static QColor chevron(bool dark) { return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF757575); }
-    Q_INVOKABLE static QColor caption(bool dark) { return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF757575); }
+    Q_INVOKABLE static QColor chevron(bool dark) { return secondaryText(dark); }
+    Q_INVOKABLE static QColor caption(bool dark);
 
     Q_INVOKABLE static double maxContentWidth(double windowWidth) { return settingsMaxContentWidth(windowWidth); }
     Q_INVOKABLE static double listPadding(double windowWidth) { return responsiveListSidePadding(windowWidth); }

@@ -1,6 +1,12 @@
 #include "uikit/themecolorservice.h"
 
+#include "platform/boundedimage.h"
 #include "platform/prefsstore.h"
+#include "uikit/accessibilityservice.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QQmlEngine>
 
@@ -32,6 +38,39 @@ ThemeColorService *ThemeColorService::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
+}
+
+QColor ThemeColorService::readableOn(const QColor &colour, const QColor &background) const
+{
+    const double ratio = AccessibilityService::instance().highContrast() ? 7.0 : 4.5;
+    return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), ratio));
+}
+
+QColor ThemeColorService::groundOfPicture(const QUrl &picture, const QVariantList &colours, double dim) const
+{
+    // A picture this small still gives its mean luminance, and reads quickly.
+    constexpr int kEdge = 48;
+    constexpr qint64 kLargestFile = 64LL * 1024 * 1024;
+    QImage small;
+    if (picture.isLocalFile()) {
+        const QFileInfo info(picture.toLocalFile());
+        const QString key = info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
+                          + QString::number(info.lastModified().toMSecsSinceEpoch());
+        if (auto it = m_pictures.constFind(key); it != m_pictures.cend()) {
+            small = *it;
+        } else if (info.isFile() && info.size() <= kLargestFile) {
+            QFile file(info.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                small = platform::BoundedImage::decode(file.read(kLargestFile), QSize(kEdge, kEdge));
+            if (m_pictures.size() > 8)
+                m_pictures.clear();
+            m_pictures.insert(key, small);
+        }
+    }
+    QList<QRgb> fills;
+    for (const QVariant &colour : colours)
+        fills << colour.value<QColor>().rgb();
+    return QColor::fromRgba(pictureGround(small, fills, dim));
 }
 
 void ThemeColorService::applyPrefs(platform::PrefsStore &prefs)

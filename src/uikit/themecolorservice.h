@@ -3,6 +3,9 @@
 #include "uikit/themepalette.h"
 
 #include <QColor>
+#include <QHash>
+#include <QUrl>
+#include <QVariantList>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +39,8 @@ class ThemeColorService : public QObject {
     // The red of every action that removes or clears something, whatever the accent; white text
     // reads on it at 4.5:1 in both themes.
     Q_PROPERTY(QColor destructive READ destructiveColor CONSTANT)
+    // The green of a finished action's notice, whatever the accent (text on it through textOn).
+    Q_PROPERTY(QColor success READ successColor CONSTANT)
 public:
     static constexpr QRgb destructiveRgb = 0xFFE5192A;
 
@@ -70,16 +75,24 @@ public:
     QColor accentGlowColor() const { return QColor::fromRgba(accentGlow()); }
     QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
     // A colour (the accent, a group's colour) as text or a symbol on background, its lightness
-    // moved until it reads at 4.5:1 there.
-    Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background) const
-    {
-        return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), 4.5));
-    }
+    // moved until it reads at 4.5:1 there (7:1 with high contrast on).
+    // With high contrast on, at 7:1.
+    Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background) const;
     // The text colour for anything drawn over background (a fill, a user's picture's mean colour):
     // near-black or white, whichever reads better by their luminance.
     Q_INVOKABLE QColor textOn(const QColor &background) const { return QColor::fromRgba(textColourOn(background.rgba())); }
+    // The text colour over a user's background: picture (a local file; its mean luminance, read
+    // once per file version) or, when it has none, the mean of colours (a solid or gradient), under
+    // a black layer at dim.
+    Q_INVOKABLE QColor textOverPicture(const QUrl &picture, const QVariantList &colours, double dim) const
+    {
+        return textOn(groundOfPicture(picture, colours, dim));
+    }
+    // That background as a ground for other colours (readableOn): the grey of its mean luminance.
+    Q_INVOKABLE QColor groundOfPicture(const QUrl &picture, const QVariantList &colours, double dim) const;
     QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 4.5)); }
     static QColor destructiveColor() { return QColor::fromRgba(destructiveRgb); }
+    static QColor successColor() { return QColor::fromRgba(0xFF34C759); }
 
     // For tests: back to the state of a fresh process.
     void resetForTest();
@@ -95,6 +108,8 @@ private:
     std::optional<QRgb> m_extAccent;
     std::optional<QRgb> m_extOnAccent;
     QPointer<platform::PrefsStore> m_prefs;
+    // Pictures read by textOverPicture: a small copy per file version.
+    mutable QHash<QString, QImage> m_pictures;
 };
 
 // A colour at the given opacity (0..1), keeping its RGB.

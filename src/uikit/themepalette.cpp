@@ -23,6 +23,32 @@ QRgb textColourOn(QRgb background)
     return contrastRatio(nearBlack, ground) > contrastRatio(white, ground) ? nearBlack : white;
 }
 
+QRgb pictureGround(const QImage &picture, const QList<QRgb> &colours, double dim)
+{
+    double sum = 0;
+    qint64 count = 0;
+    if (!picture.isNull()) {
+        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                sum += relativeLuminance(line[x]);
+        }
+        count = qint64(pixels.width()) * pixels.height();
+    } else {
+        for (const QRgb colour : colours)
+            sum += relativeLuminance(colour);
+        count = colours.size();
+    }
+    const double mean = count > 0 ? sum / double(count) : 0;
+    // The black layer scales the light the picture gives off.
+    const double shown = mean * (1 - std::clamp(dim, 0.0, 1.0));
+    // The grey whose luminance that is.
+    const double encoded = shown <= 0.0031308 ? shown * 12.92 : 1.055 * std::pow(shown, 1 / 2.4) - 0.055;
+    const int grey = std::clamp(int(std::lround(encoded * 255)), 0, 255);
+    return qRgb(grey, grey, grey);
+}
+
 QRgb shiftLightness(QRgb accent, double delta)
 {
     const QColor hsl = QColor::fromRgba(accent).toHsl();

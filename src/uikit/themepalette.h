@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,15 @@ double relativeLuminance(QRgb colour);
 QRgb onAccentFor(QRgb accent);
 // Near-black (0xFF0A0A0A) or white over background, whichever has the higher contrast on it.
 QRgb textColourOn(QRgb background);
+// What a picture (a user's background) dimmed by a black layer at dim (0..1) is as a ground: the
+// grey of its mean luminance under that layer. A null picture counts as the mean of colours (a
+// solid or gradient background); none of either, as black.
+QRgb pictureGround(const QImage &picture, const QList<QRgb> &colours, double dim);
+// The text colour over such a picture: textColourOn its ground.
+inline QRgb textColourOverPicture(const QImage &picture, const QList<QRgb> &colours, double dim)
+{
+    return textColourOn(pictureGround(picture, colours, dim));
+}
 // The accent with its HSL lightness moved by delta and clamped to 0..1.
 QRgb shiftLightness(QRgb accent, double delta);
 // The contrast ratio of two opaque colours by their relative luminance (1 to 21).

@@ -274,6 +274,12 @@ void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString
 
 void IWebViewController::deliverChannelMessage(const QString &channel, const QString &payload, ScriptWorld world)
 {
+    // Whichever way it came (the web channel, an own world's mail), a message longer than any page
+    // script sends is dropped before anyone reads it.
+    if (payload.size() > PageChannels::kMaxMessageChars) {
+        qCDebug(lcWebview) << "channel" << channel << "message of" << payload.size() << "characters dropped";
+        return;
+    }
     const ChannelMessage message{channel, m_tabId, m_url, payload, world};
     emit channelMessageReceived(message);
     const auto handler = m_handlers.constFind(channel);

@@ -1,5 +1,8 @@
 #include "webview/pagechannels.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QRegularExpression>
 
 namespace corvane::webview {
@@ -15,6 +18,20 @@ QStringList all()
 QStringList ownWorldChannels()
 {
     return {UserScriptBridge, ExtBridge};
+}
+
+QList<WorldLetter> readWorldMail(const QString &json)
+{
+    const QJsonArray posted = QJsonDocument::fromJson(json.toUtf8()).array();
+    const QStringList channels = ownWorldChannels();
+    QList<WorldLetter> letters;
+    for (const QJsonValue &item : posted) {
+        const QJsonArray pair = item.toArray();
+        const QString channel = pair.at(0).toString();
+        if (pair.size() == 2 && pair.at(1).isString() && channels.contains(channel))
+            letters.append({channel, pair.at(1).toString()});
+    }
+    return letters;
 }
 
 bool isKnown(const QString &name)
@@ -38,9 +55,7 @@ ChannelEndpoint::ChannelEndpoint(const QString &name, QObject *parent)
 
 void ChannelEndpoint::postMessage(const QString &message)
 {
-    // A page can post without end; a megabyte is more than any of our page scripts sends.
-    if (message.size() > 1024 * 1024)
-        return;
+    // A page can post without end: the view drops what is past PageChannels::kMaxMessageChars.
     emit posted(m_name, message);
 }
 

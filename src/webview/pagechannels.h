@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,9 +32,26 @@ inline const QString AdBlock = QStringLiteral("CorvaneAdBlock");
 // The world mail signal: an own world has posted (it says nothing more); the view collects the mail.
 inline const QString WorldMail = QStringLiteral("CorvaneWorldMail");
 
+// The longest message a page or an own world may post, in characters; a longer one is dropped
+// whichever way it came.
+inline constexpr qsizetype kMaxMessageChars = 1024 * 1024;
+// The most an own world's outbox holds between two collections, in characters of all its
+// messages; what is posted past it is dropped, as past its 500 messages.
+inline constexpr qsizetype kMaxOutboxChars = 4 * kMaxMessageChars;
+
 QStringList all();
 // The channels a script of an own world gets: the user-script and extension bridges.
 QStringList ownWorldChannels();
+
+// One message an own world posted: the channel it named and its text.
+struct WorldLetter {
+    QString channel;
+    QString message;
+};
+// The letters an own world's outbox handed the view (the collector script's value, as JSON
+// text: a list of [channel, text] pairs), in order: only pairs of an own world's channel and a
+// text; anything else is dropped.
+QList<WorldLetter> readWorldMail(const QString &json);
 bool isKnown(const QString &name);
 // A channel name is what JavaScript sees as a global: letters, digits and underscores only.
 bool isValidName(const QString &name);

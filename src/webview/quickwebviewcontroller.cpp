@@ -70,14 +70,16 @@ QString worldOutboxScript(const QString &secret)
     return QStringLiteral(
                "(function(){var W=window;if(W.__cvWorldOutbox)return;\n"
                "var define=Object.defineProperty,freeze=Object.freeze,toText=String,doc=document,E=Event,key=%2;\n"
-               "var queue=[],size=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
-               "define(W,'__cvWorldOutbox',{value:function(k){if(k!==key)return [];var out=queue;queue=[];size=0;return out;},"
+               "var queue=[],size=0,chars=0,dispatch=Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);\n"
+               "define(W,'__cvWorldOutbox',{value:function(k){if(k!==key)return [];var out=queue;queue=[];size=0;chars=0;return out;},"
                "writable:false,configurable:false});\n"
                "var names=%1;names.forEach(function(name){\n"
-               "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;"
-               "queue[size++]=[name,toText(m)];try{dispatch(doc,new E('__cvworldmail'));}catch(e){}}}),"
+               "define(W,name,{value:freeze({postMessage:function(m){if(size>=500)return;var t=toText(m);"
+               "if(t.length>%3||chars+t.length>%4)return;chars+=t.length;"
+               "queue[size++]=[name,t];try{dispatch(doc,new E('__cvworldmail'));}catch(e){}}}),"
                "writable:false,configurable:false,enumerable:true});});})();\n")
-        .arg(names, u'"' + secret + u'"');
+        .arg(names, u'"' + secret + u'"', QString::number(PageChannels::kMaxMessageChars),
+             QString::number(PageChannels::kMaxOutboxChars));
 }
 
 QString freshSecret()
@@ -461,14 +463,8 @@ void QuickWebViewController::collectWorldMail()
         evaluate(QStringLiteral("(typeof __cvWorldOutbox==='function')?__cvWorldOutbox(\"%1\"):[]").arg(m_outboxSecret), world)
             .then(this, [this, world](const ScriptResult &result) {
                 if (result.ok) {
-                    const QJsonArray posted = QJsonDocument::fromJson(result.json.toUtf8()).array();
-                    const QStringList channels = PageChannels::ownWorldChannels();
-                    for (const QJsonValue &item : posted) {
-                        const QJsonArray pair = item.toArray();
-                        const QString channel = pair.at(0).toString();
-                        if (pair.size() == 2 && pair.at(1).isString() && channels.contains(channel))
-                            deliverChannelMessage(channel, pair.at(1).toString(), world);
-                    }
+                    for (const PageChannels::WorldLetter &letter : PageChannels::readWorldMail(result.json))
+                        deliverChannelMessage(letter.channel, letter.message, world);
                 }
                 if (--m_mailRounds == 0 && m_mailAgain)
                     collectWorldMail();

@@ -119,6 +119,8 @@ private slots:
     void netscapeLinks();
     void bookmarkImportAppendsOnlyNewAddresses();
     void backupRoundTrip();
+    void filesNameNoAccount_data();
+    void filesNameNoAccount();
     void restoreParts_data();
     void restoreParts();
     void savedIntoTheDocumentsFolder();
@@ -351,6 +353,51 @@ void TransferFilesTest::backupRoundTrip()
 }
 
 // members: the archive's entries; parts: what the summary says came back (p h b s).
+void TransferFilesTest::filesNameNoAccount_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addRow("history file") << u"history"_s;
+    QTest::addRow("backup archive") << u"backup"_s;
+    QTest::addRow("history file of an older version, which named it") << u"older"_s;
+}
+
+// A history whose entries name the account they belong to, as a signed-in device keeps it (one in
+// a shape no version wrote, as a restored or edited store may hold): the files made of it name
+// none, and what comes back in from them (or from the file of an older version, which did) is the
+// importing device's own history, every entry shown.
+void TransferFilesTest::filesNameNoAccount()
+{
+    QFETCH(QString, road);
+    const QByteArray uid = "uid-7f3a9c2e41";
+    Store from;
+    from.setList(kHistory, R"([{"url":"https://a.example/","title":"A","timestamp":"2025-03-04T09:00:00.000Z","account":")" + uid
+                               + R"("},{"url":"https://b.example/","title":"B","timestamp":"2025-03-04T08:00:00.000Z"},)"
+                               R"({"url":"https://c.example/","title":"C","timestamp":"2025-03-04T07:00:00.000Z","account":{"uid":")" + uid
+                               + R"("}}])");
+    Store to;
+    QByteArray file;
+    if (road == u"backup") {
+        const QByteArray zip = awaitTask(from.service.buildFullBackupZip());
+        for (const auto &member : unzip(zip))
+            file += member.second;
+        QVERIFY(awaitTask(to.service.restoreFullBackup(zip)).historyRestored);
+    } else {
+        const QString text = road == u"older" ? TF::envelope(u"corvane_history"_s, u"entries"_s, from.list(kHistory), kNow)
+                                              : from.service.exportHistoryJson();
+        file = text.toUtf8();
+        QCOMPARE(to.service.importHistoryJson(text), 3);
+    }
+    QVERIFY(file.contains("https://a.example/") && file.contains("https://b.example/"));
+    QCOMPARE(file.contains(uid), road == u"older");
+    const browser::BrowsingLibrary library(to.prefs);
+    QStringList shown;
+    for (const QJsonValue &entry : library.history()) {
+        QVERIFY2(!entry.toObject().contains(u"account"_s), qPrintable(road));
+        shown.append(entry.toObject().value(u"url"_s).toString());
+    }
+    QCOMPARE(shown, (QStringList{u"https://a.example/"_s, u"https://b.example/"_s, u"https://c.example/"_s}));
+}
+
 void TransferFilesTest::restoreParts_data()
 {
     QTest::addColumn<QStringList>("names");

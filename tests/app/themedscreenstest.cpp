@@ -4,6 +4,7 @@
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/pagetabs.h"
+#include "browser/pagetools.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
 #include "channels/channelnames.h"
@@ -13,6 +14,7 @@
 #include "desktop/install.h"
 #include "downloadsui/install.h"
 #include "downloadsui/pages.h"
+#include "home/homebackgroundnotifier.h"
 #include "media/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
@@ -157,6 +159,8 @@ private slots:
     void settingsSearchIconLeadsItsPlaceholder();
     void screenBackArrowsFollowTheLanguage_data();
     void screenBackArrowsFollowTheLanguage();
+    void edgeSwipeArrowPointsItsStep_data();
+    void edgeSwipeArrowPointsItsStep();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
 
@@ -250,6 +254,14 @@ void ThemedScreensTest::restPointer()
 
 void ThemedScreensTest::cleanup()
 {
+    // The start screen's sheets closed, and its start page in front again.
+    if (QQuickItem *mainNav = itemNamed(u"mainNavigation"_s)) {
+        for (QObject *popup : mainNav->findChildren<QObject *>())
+            if (popup->inherits("QQuickPopup") && popup->property("opened").toBool())
+                QMetaObject::invokeMethod(popup, "close");
+        if (QQuickItem *pages = itemNamed(u"mainNavPages"_s))
+            pages->setProperty("currentIndex", 1);
+    }
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
     QTRY_VERIFY(!navigator()->property("busy").toBool());
@@ -479,6 +491,23 @@ void ThemedScreensTest::textsKeepContrast_data()
         // A pale and a dark accent an extension sets: the controls draw them where they read.
         QTest::addRow("downloads with a pale extension accent, %s", theme) << u"downloads"_s << dark << false << false << u"#ffeb3b"_s;
         QTest::addRow("settings hub in Arabic with a dark extension accent, %s", theme) << u"hub"_s << dark << false << false << u"#1a0033"_s;
+        QTest::addRow("settings hub in Arabic in high contrast, %s", theme) << u"hub"_s << dark << false << true << QString();
+        // The start screen under the root navigator, its home page and its sheets.
+        QTest::addRow("start screen, %s", theme) << u"start"_s << dark << false << false << QString();
+        QTest::addRow("home, %s", theme) << u"home"_s << dark << false << false << QString();
+        // A user's own picture behind the start screen, pale and dark: the texts on it read by its luminance.
+        QTest::addRow("start screen over a pale picture, %s", theme) << u"start"_s << dark << false << false << u"picture #ebf5ee"_s;
+        QTest::addRow("start screen over a dark picture, %s", theme) << u"start"_s << dark << false << false << u"picture #1a2a3a"_s;
+        QTest::addRow("more sheet, %s", theme) << u"moreSheet"_s << dark << false << false << QString();
+        QTest::addRow("history sheet, %s", theme) << u"historySheet"_s << dark << false << false << QString();
+        QTest::addRow("bookmarks sheet, %s", theme) << u"bookmarksSheet"_s << dark << false << false << QString();
+        QTest::addRow("gallery, %s", theme) << u"gallery"_s << dark << false << false << QString();
+        QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
+        QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
+        QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
+        // The accent as text and fill on these screens follows an extension's pale and dark accents too.
+        QTest::addRow("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
+        QTest::addRow("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
     }
 }
 
@@ -489,6 +518,10 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(bool, hovered);
     QFETCH(bool, highContrast);
     QFETCH(QString, extensionAccent);
+    // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
+    QString picture;
+    if (extensionAccent.startsWith("picture "_L1))
+        picture = std::exchange(extensionAccent, QString()).mid(8);
     if (!extensionAccent.isEmpty())
         uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
     const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
@@ -497,6 +530,12 @@ void ThemedScreensTest::textsKeepContrast()
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     QCOMPARE(m_state->theme()->isDark(), dark);
     QQuickItem *scanned = nullptr;
+    // The user's picture, when the row gives one, goes with the row.
+    home::HomeBackgroundNotifier *background = nullptr;
+    const auto plain = qScopeGuard([&background, &picture] {
+        if (background && !picture.isEmpty())
+            background->resetToDefault();
+    });
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "shortcuts"_L1) {
@@ -507,6 +546,52 @@ void ThemedScreensTest::textsKeepContrast()
         scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
     } else if (screen == "downloads"_L1) {
         scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
+    } else if (screen == "start"_L1 || screen == "home"_L1) {
+        QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+        QVERIFY(mainNav);
+        background = mainNav->property("homeBackground").value<home::HomeBackgroundNotifier *>();
+        QVERIFY(background);
+        if (!picture.isEmpty()) {
+            // A photo's grain around the colour (a file too small to be a photo is not taken).
+            QImage photo(240, 160, QImage::Format_RGB32);
+            const QColor colour(picture);
+            for (int y = 0; y < photo.height(); ++y)
+                for (int x = 0; x < photo.width(); ++x) {
+                    const int grain = (x * 7 + y * 13) % 9 - 4;
+                    photo.setPixel(x, y, qRgb(std::clamp(colour.red() + grain, 0, 255), std::clamp(colour.green() + grain, 0, 255),
+                                              std::clamp(colour.blue() + grain, 0, 255)));
+                }
+            const QString file = InstalledBrowser::m_root.path() + u"/picked.png"_s;
+            QVERIFY(photo.save(file, "PNG"));
+            background->applyCustomImage(file, true, true);
+            QTRY_VERIFY(mainNav->property("withBackground").toBool());
+        }
+        QQuickItem *pages = itemNamed(u"mainNavPages"_s);
+        QVERIFY(pages);
+        pages->setProperty("currentIndex", screen == "home"_L1 ? 0 : 1);
+        const QString name = screen == "home"_L1 ? u"homePage"_s : u"startPage"_s;
+        QTRY_VERIFY((scanned = itemNamed(name)) && scanned->isVisible() && scanned->width() > 0);
+        // The swipe to the page has come to rest.
+        QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).x(), 0.0);
+    } else if (screen.endsWith("Sheet"_L1)) {
+        QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+        QVERIFY(mainNav);
+        auto *navState = mainNav->property("state").value<QObject *>();
+        QVERIFY(navState);
+        QVERIFY(QMetaObject::invokeMethod(navState, qPrintable(u"show"_s + screen.at(0).toUpper() + screen.mid(1))));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = mainNav->findChild<QObject *>(screen)) && sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "gallery"_L1) {
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), {}, u"galleryPage"_s);
+    } else if (screen == "audioLibrary"_L1) {
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+    } else if (screen == "audioPlayer"_L1) {
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                             {{u"file"_s, u"/nowhere/song.mp3"_s}}, u"audioPlayerScreen"_s);
+    } else if (screen == "quickDownload"_L1) {
+        quickdl::openQuickDownload(u"https://www.tiktok.com/@someone/video/7301234567890123456"_s);
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"quickDownloadPage"_s)) && !navigator()->property("busy").toBool(), 20000);
     } else if (screen == "hub"_L1) {
         shell::LocaleNotifier *locale = m_state->localeNotifier();
         locale->setLocaleCode(u"ar"_s);
@@ -606,7 +691,9 @@ void ThemedScreensTest::textsKeepContrast()
     // The screen follows the theme: what it shows most is dark in the dark one, light in the light one.
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
     const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
-    QVERIFY2(dark ? luminance(ground) < 0.1 : luminance(ground) > 0.5, qPrintable(QColor(ground).name()));
+    // (Over a user's picture, the ground is the picture.)
+    if (picture.isEmpty())
+        QVERIFY2(dark ? luminance(ground) < 0.1 : luminance(ground) > 0.5, qPrintable(QColor(ground).name()));
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
     QStringList weak;
@@ -713,6 +800,10 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage_data()
     QTest::addColumn<bool>("rightToLeft");
     QTest::addRow("downloads, English") << u"downloads"_s << u"en"_s << false;
     QTest::addRow("downloads, Arabic") << u"downloads"_s << u"ar"_s << true;
+    QTest::addRow("keyboard shortcuts, English") << u"shortcuts"_s << u"en"_s << false;
+    QTest::addRow("keyboard shortcuts, Arabic") << u"shortcuts"_s << u"ar"_s << true;
+    QTest::addRow("gallery, English") << u"gallery"_s << u"en"_s << false;
+    QTest::addRow("gallery, Arabic") << u"gallery"_s << u"ar"_s << true;
 }
 
 // A screen's back arrow leads its bar and points back along the reading direction.
@@ -724,11 +815,19 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
     shell::LocaleNotifier *notifier = m_state->localeNotifier();
     notifier->setLocaleCode(locale);
     QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    const bool downloads = screen == "downloads"_L1;
-    QVERIFY(downloads ? pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s)
-                      : pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s));
-    QQuickItem *back = itemNamed(downloads ? u"downloadsBack"_s : u"shortcutsBack"_s);
-    QQuickItem *title = itemNamed(downloads ? u"downloadsTitle"_s : u"pageTitle"_s);
+    struct Screen {
+        QUrl view;
+        QString page, back, title;
+    };
+    const QHash<QString, Screen> screens{
+        {u"downloads"_s, {downloadsui::Pages::downloadsPage(), u"downloadsPage"_s, u"downloadsBack"_s, u"downloadsTitle"_s}},
+        {u"shortcuts"_s, {desktop::keyboardShortcutsPageView(), u"keyboardShortcutsPage"_s, u"shortcutsBack"_s, u"pageTitle"_s}},
+        {u"gallery"_s, {QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), u"galleryPage"_s, u"galleryBack"_s, u"galleryTitle"_s}},
+    };
+    const Screen shown = screens.value(screen);
+    QVERIFY(pushScreen(shown.view, {}, shown.page));
+    QQuickItem *back = itemNamed(shown.back);
+    QQuickItem *title = itemNamed(shown.title);
     QVERIFY(back && title);
     QCOMPARE(back->mapToScene(QPointF(back->width() / 2, 0)).x() > title->mapToScene(QPointF(title->width() / 2, 0)).x(), rightToLeft);
     restPointer();
@@ -736,6 +835,45 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
     auto *icon = back->property("contentItem").value<QQuickItem *>();
     QVERIFY(icon);
     QCOMPARE(arrowPointing(shot, shotRect(icon, shot)), rightToLeft ? Pointing::Right : Pointing::Left);
+}
+
+void ThemedScreensTest::edgeSwipeArrowPointsItsStep_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("fromLeft");
+    QTest::addColumn<int>("pointing");
+    QTest::addRow("back, English") << u"en"_s << true << int(Pointing::Left);
+    QTest::addRow("forward, English") << u"en"_s << false << int(Pointing::Right);
+    QTest::addRow("back, Arabic") << u"ar"_s << true << int(Pointing::Right);
+    QTest::addRow("forward, Arabic") << u"ar"_s << false << int(Pointing::Left);
+}
+
+// The arrow a swipe from a web page's edge shows: back from the left edge, forward from the right,
+// each pointing as the browser's own back and forward buttons do in that language.
+void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, fromLeft);
+    QFETCH(int, pointing);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    QTRY_COMPARE(notifier->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    QQuickItem *page = pushBrowser(url("/article"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+    browser::PageTools *tools = this->page()->pageTools();
+    const double width = 800;
+    const double startX = fromLeft ? 4 : width - 4;
+    tools->onWebAreaPointerDown(QPointF(startX, 300), width);
+    tools->onWebAreaPointerMove(QPointF(fromLeft ? startX + 60 : startX - 60, 300));
+    const auto release = qScopeGuard([tools] { tools->onWebAreaPointerCancel(); });
+    QQuickItem *indicator = itemNamed(u"edgeSwipeIndicator"_s);
+    QQuickItem *arrow = itemNamed(u"edgeSwipeArrow"_s);
+    QVERIFY(indicator && arrow);
+    QTRY_COMPARE(indicator->opacity(), 1.0);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    QCOMPARE(int(arrowPointing(shot, shotRect(arrow, shot))), pointing);
 }
 
 void ThemedScreensTest::openScreensFollowALanguageChange_data()

@@ -3,12 +3,15 @@
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 using namespace corvane;
@@ -48,6 +51,7 @@ private slots:
     void encyclopediaTitleInAsterisks();
     void readerPageGist();
     void endlessReaderPageIsNoPage();
+    void answersAreReadOffTheCallersThread();
     void translationPerLine_data();
     void translationPerLine();
     void botWall_data();
@@ -116,9 +120,21 @@ void OsselBrainServiceTest::encyclopediaTitleInAsterisks()
     QCOMPARE(m_server.requests("/wiki/api/rest_v1/page/summary/what%20is%20zorblax").size(), 1);
 }
 
+// The gist is picked on a worker: held there, the caller's thread goes on and no summary has come.
 void OsselBrainServiceTest::readerPageGist()
 {
-    const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english));
+    HeldReads held;
+    std::optional<QString> picked;
+    auto task = OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english).then([&](QString s) { picked = s; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!picked);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(picked);
+    const QString summary = *picked;
     const QString header = i18n::SettingsStrings::getForLocale(english.locale, u"ossel_gist_header"_s);
     QCOMPARE(summary, header + u"\n\n"_s
                           + u"• The first sentence is long enough to be kept in the gist.\n"
@@ -192,6 +208,39 @@ void OsselBrainServiceTest::endlessReaderPageIsNoPage()
     });
     const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english));
     QCOMPARE(summary, i18n::SettingsStrings::getForLocale(english.locale, u"ossel_couldnt_read"_s));
+}
+
+// The services' JSON answers are read on a worker: held there, the caller's thread goes on with its
+// events and the answer has not come; let go, it is what it was. Held until each request's limit runs
+// out, every read gives nothing and the question ends unanswered without one of them being let go.
+void OsselBrainServiceTest::answersAreReadOffTheCallersThread()
+{
+    auto &brain = OsselBrainService::instance();
+    {
+        HeldReads held;
+        std::optional<QString> answer;
+        auto task = brain.answer(u"What is zorblax?"_s, english).then([&](QString a) { answer = a; });
+        QTRY_COMPARE(held.started(), 1);
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(!answer);
+        QVERIFY(held.thread() != QThread::currentThread());
+        held.release();
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, u"**Zorblax** — A made-up thing."_s);
+    }
+    platform::FakeClock clock;
+    HeldReads held;
+    std::optional<QString> answer;
+    auto task = brain.answer(u"What is zorblax?"_s, english).then([&](QString a) { answer = a; });
+    for (int reads = 1; !answer; ++reads) {
+        QTRY_VERIFY(held.started() == reads || answer);
+        if (!answer)
+            clock.advance(12000);
+    }
+    QVERIFY(held.started() > 1);
+    QVERIFY(brain.isNoQuickAnswer(*answer, english));
 }
 
 QTEST_GUILESS_MAIN(OsselBrainServiceTest)

@@ -8,12 +8,15 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace corvane;
 using namespace corvane::assistant;
@@ -124,6 +127,8 @@ private slots:
     void stallTimesOut();
     void oversizedAnswerIsCut_data();
     void oversizedAnswerIsCut();
+    void answerIsReadOffTheCallersThread_data();
+    void answerIsReadOffTheCallersThread();
     void invalidUrlSendsNothing();
     void primaryStringArg_data();
     void primaryStringArg();
@@ -353,6 +358,59 @@ void OsselMcpServiceTest::oversizedAnswerIsCut()
     QTRY_COMPARE(http.openConnections(), 0);
     if (hostile.gate)
         QVERIFY(!hostile.gate->isOpen());
+}
+
+void OsselMcpServiceTest::answerIsReadOffTheCallersThread_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("json") << QByteArray("application/json");
+    QTest::newRow("event stream") << QByteArray("text/event-stream");
+}
+
+// A tool server's answer is read on a worker: held there, the caller's thread goes on with its
+// events and the exchange has not ended; let go, it reads as it would on its own. The answer is
+// under the cap but hostile (megabytes of tools without a name, and in the stream a line of a
+// million spaces after "data:"). An exchange whose time runs out while it is read gets nothing of it.
+void OsselMcpServiceTest::answerIsReadOffTheCallersThread()
+{
+    QFETCH(QByteArray, type);
+    platform::FakeClock clock;
+    ScriptedHttpServer http;
+    QVERIFY(http.listen());
+    QJsonArray tools{QJsonObject{{u"name"_s, u"weather"_s}}};
+    for (int i = 0; i < 100000; ++i)
+        tools.append(QJsonObject{{u"description"_s, u"no name"_s}});
+    const QByteArray json = answer(1, QJsonObject{{u"tools"_s, tools}});
+    const QByteArray body = type == "text/event-stream"
+        ? "data:" + QByteArray(1000000, ' ') + "\n\ndata: " + json + "\n\n"
+        : json;
+    QVERIFY(body.size() < OsselMcpService::kMaxAnswerBytes);
+    http.serve("/mcp", ScriptedResponse::ok(body, type));
+    const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
+    auto &mcp = OsselMcpService::instance();
+
+    HeldReads held;
+    std::optional<QList<McpTool>> listed;
+    auto task = mcp.listTools(server).then([&](QList<McpTool> r) { listed = r; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!listed);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(listed);
+    QCOMPARE(listed->size(), 1);
+    QCOMPARE(listed->at(0).name, u"weather"_s);
+
+    HeldReads late;
+    std::optional<std::optional<QString>> outcome;
+    auto handshake = mcp.initialize(server).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(late.started(), 1);
+    clock.advance(OsselMcpService::kExchangeLimitMs);
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, std::optional<QString>(u"Timed out after 20 s"_s));
+    QVERIFY(mcp.session(server.id).isEmpty());
 }
 
 void OsselMcpServiceTest::invalidUrlSendsNothing()

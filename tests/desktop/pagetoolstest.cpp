@@ -15,6 +15,7 @@
 #include "platform/servicehosts.h"
 #include "support/quickitems.h"
 #include "platform/messagebarhost.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -28,8 +29,11 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -66,6 +70,9 @@ private slots:
     void decodes();
     void oversizedAnswerIsCut_data();
     void oversizedAnswerIsCut();
+    void answerIsReadOffTheCallersThread();
+    void pageTextsAreReadOffTheCallersThread();
+    void closingThePageStopsItsTranslation();
     void sheetKeepsRecentsAndRunsOneAtATime();
     void sheetStaysOpenWhenTranslatorIsDown();
     void translateActionOpensTheSheetOnlyForAPage();
@@ -336,6 +343,114 @@ void PageToolsTest::oversizedAnswerIsCut()
     QTRY_COMPARE(hostileServer.openConnections(), 0);
     if (hostile.gate)
         QVERIFY(!hostile.gate->isOpen());
+}
+
+// The service's answer is read on a worker: held there, the caller's thread goes on with its events
+// and the piece has not ended; let go, it reads as it would on its own (an answer under the cap but
+// hostile: 3 MiB of escapes to undo). An owner that stops while its answer is read gets nothing at once.
+void PageToolsTest::answerIsReadOffTheCallersThread()
+{
+    testsupport::ScriptedHttpServer hostileServer;
+    QVERIFY(hostileServer.listen());
+    QByteArray escapes;
+    for (int i = 0; i < 150000; ++i)
+        escapes += "&amp;lt;&#39;&quot; ";
+    const QByteArray body = R"({"responseStatus":200,"responseData":{"translatedText":")" + escapes + "\"}}";
+    const QByteArray type = "application/json; charset=utf-8";
+    hostileServer.serve("/get", ScriptedResponse::ok(body, type));
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), hostileServer.url("/"));
+    const auto restore = qScopeGuard([this] {
+        platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+    });
+    const std::optional<QString> alone = PageTranslationService::readAnswer(type, body);
+    QVERIFY(alone && alone->startsWith(u"<'\" <"_s));
+    PageTranslationService service;
+
+    testsupport::HeldReads held;
+    std::optional<std::optional<QString>> outcome;
+    auto task = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!outcome);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, alone);
+
+    testsupport::HeldReads again;
+    platform::CancelToken stop;
+    outcome.reset();
+    auto stopped = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s, stop).then([&](std::optional<QString> r) { outcome = r; });
+    QTRY_COMPARE(again.started(), 1);
+    stop.cancel();
+    QTRY_VERIFY(outcome);
+    QCOMPARE(*outcome, std::nullopt);
+}
+
+// The texts a page hands over are read on a worker: held there, the page's translation asks the
+// service nothing and has not ended while the caller's thread goes on; let go, it translates as ever.
+void PageToolsTest::pageTextsAreReadOffTheCallersThread()
+{
+    auto *page = openPage("<html lang='en'><body><p id='p'>Hello world</p><p>Menu button</p></body></html>");
+    QVERIFY(page);
+    m_translator.clearRequests();
+    testsupport::HeldReads held;
+    std::optional<platform::Result<PageTranslationResult>> result;
+    PageTranslationService service;
+    auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!result);
+    QCOMPARE(m_translator.requestCount("/get"), 0);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(result);
+    QVERIFY(result->ok());
+    QCOMPARE(result->value().translatedCount, 2);
+    QCOMPARE(eval(page, u"document.getElementById('p').firstChild.nodeValue"_s), u"[en|fr] Hello world"_s);
+}
+
+// A page closed while its texts are with the service: the requests still out are stopped (the
+// service sees its connection close before it answers) and the translation ends as gone.
+void PageToolsTest::closingThePageStopsItsTranslation()
+{
+    testsupport::ScriptedHttpServer slowServer;
+    QVERIFY(slowServer.listen());
+    ScriptedResponse held = ScriptedResponse::ok(R"({"responseStatus":200,"responseData":{"translatedText":"x"}})",
+                                                 "application/json; charset=utf-8");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    slowServer.serve("/get", held);
+    platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), slowServer.url("/"));
+    const auto restore = qScopeGuard([this] {
+        platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));
+    });
+    auto *page = openPage("<html lang='en'><body><p>Hello world</p></body></html>");
+    QVERIFY(page);
+    std::optional<platform::Result<PageTranslationResult>> result;
+    PageTranslationService service;
+    auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
+    QTRY_COMPARE(slowServer.requestCount("/get"), 1);
+    QTRY_COMPARE(slowServer.openConnections(), 1);
+    // The tab goes: its view first, then its controller.
+    for (QObject *made : std::as_const(m_made)) {
+        auto *item = qobject_cast<QQuickItem *>(made);
+        if (item && item->property("controller").value<QObject *>() == page) {
+            m_made.removeOne(made);
+            delete item;
+            break;
+        }
+    }
+    m_made.removeOne(page);
+    delete page;
+    QTRY_COMPARE(slowServer.openConnections(), 0);
+    QVERIFY(!held.gate->isOpen());
+    QTRY_VERIFY(result);
+    QVERIFY(!result->ok());
+    QCOMPARE(result->error().message, u"The page is gone."_s);
 }
 
 void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()

@@ -6,9 +6,12 @@
 #include "filtering/userscriptservice.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -76,6 +79,8 @@ private slots:
     void amoReader();
     void amoDropsAndTypeErrors();
     void firefoxSearch();
+    void answersAreReadOffTheCallersThread_data();
+    void answersAreReadOffTheCallersThread();
 };
 
 void ExtensionCatalogServiceTest::requestForms()
@@ -234,6 +239,100 @@ void ExtensionCatalogServiceTest::firefoxSearch()
     QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"Firefox Add-ons returned HTTP 503."_s);
     QVERIFY(!testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).ok());
     QVERIFY(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s))->isEmpty());
+    // Well under the size cap, but more values than any page of add-ons holds: refused, not built.
+    s.server.enqueue("/api/v5/addons/search/",
+                     ScriptedResponse::ok(R"({"results": [)" + QByteArray("[],").repeated(500000) + "[]]}", "application/json"));
+    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"FormatException: the reply holds too many values"_s);
+}
+
+namespace {
+// Each store's answer as a hostile server would make it: the usable part, then megabytes the reader
+// must walk through (junk entries, cards without an id).
+QByteArray hostileAnswer(ExtensionCatalogSource source)
+{
+    QByteArray out;
+    if (source == ExtensionCatalogSource::firefox) {
+        out = R"({"results": [)";
+        for (int i = 0; i < 200000; ++i)
+            out += i < 30 ? QStringLiteral(R"({"slug": "s%1", "name": {"en-US": "n%1"}},)").arg(i).toUtf8() : QByteArray("[{}],");
+        out += "{}]}";
+        return out;
+    }
+    for (int i = 0; i < 40; ++i)
+        out += card(extId(i), QStringLiteral("n%1").arg(i)).toUtf8();
+    for (int i = 0; i < 60000; ++i)
+        out += "<div data-item-id=\"\"><h2 class=\"CiI2if\">x</h2></div>\n";
+    return out;
+}
+} // namespace
+
+// Both stores' answers are read on a worker: held there, the caller's thread goes on with its events
+// and the search has not ended; let go, it hands back what the reader gives on its own. An answer past
+// the cap is refused unread, and closing the catalog while an answer is read hands back nothing of it.
+void ExtensionCatalogServiceTest::answersAreReadOffTheCallersThread_data()
+{
+    QTest::addColumn<ExtensionCatalogSource>("source");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addRow("add-on store") << ExtensionCatalogSource::firefox << QByteArray("/api/v5/addons/search/");
+    QTest::addRow("web store") << ExtensionCatalogSource::chrome << QByteArray("/search/x");
+}
+
+void ExtensionCatalogServiceTest::answersAreReadOffTheCallersThread()
+{
+    QFETCH(ExtensionCatalogSource, source);
+    QFETCH(QByteArray, path);
+    Stores s;
+    const QByteArray answer = hostileAnswer(source);
+    s.server.serve(path, ScriptedResponse::ok(answer, source == ExtensionCatalogSource::firefox ? "application/json" : "text/html"));
+    const ExtensionCatalogService::SearchResult alone = source == ExtensionCatalogSource::firefox
+                                                            ? ExtensionCatalogService::readFirefoxAnswer(answer)
+                                                            : ExtensionCatalogService::readChromeAnswer(answer);
+    QVERIFY(alone.ok());
+    QCOMPARE(alone->size(), source == ExtensionCatalogSource::firefox ? 30 : 40);
+
+    testsupport::HeldReads held;
+    bool done = false;
+    ExtensionCatalogService::SearchResult result = QString();
+    auto searching = s.catalog.search(source, u"x"_s);
+    auto task = searching.then([&](ExtensionCatalogService::SearchResult value) {
+        result = std::move(value);
+        done = true;
+    });
+    QTRY_COMPARE(held.started(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!done);
+    QVERIFY(held.thread() != QThread::currentThread());
+    held.release();
+    QTRY_VERIFY(done);
+    QVERIFY(result.ok());
+    QCOMPARE(result->size(), alone->size());
+    for (qsizetype i = 0; i < result->size(); ++i) {
+        QCOMPARE(result->at(i).id, alone->at(i).id);
+        QCOMPARE(result->at(i).name, alone->at(i).name);
+    }
+
+    testsupport::HeldReads again;
+    s.server.serve(path, ScriptedResponse::ok(QByteArray(ExtensionCatalogService::maxReplyBytes + 1, ' ')));
+    const auto refused = testsupport::awaitTask(s.catalog.search(source, u"x"_s));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error(), u"The reply is too large"_s);
+    QCOMPARE(again.started(), 0);
+
+    s.server.serve(path, ScriptedResponse::ok(answer));
+    done = false;
+    auto closing = s.catalog.search(source, u"x"_s);
+    auto closed = closing.then([&](ExtensionCatalogService::SearchResult value) {
+        result = std::move(value);
+        done = true;
+    });
+    QTRY_COMPARE(again.started(), 1);
+    s.catalog.dispose();
+    again.release();
+    QTRY_VERIFY(done);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), u"The catalog is closed."_s);
 }
 
 QTEST_GUILESS_MAIN(ExtensionCatalogServiceTest)

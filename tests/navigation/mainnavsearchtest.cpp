@@ -10,6 +10,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <ctime>
 
@@ -40,6 +43,7 @@ private slots:
     void webSuggestionsPerEngine_data();
     void webSuggestionsPerEngine();
     void staleReplyIsDropped();
+    void replyIsReadOffTheCallersThread();
     void typingRestsBeforeAsking_data();
     void typingRestsBeforeAsking();
     void oversizedReplyIsCut_data();
@@ -186,6 +190,50 @@ void MainNavSearchTest::staleReplyIsDropped()
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 3);
     QTRY_COMPARE(m_server.openConnections(), 0);
     QCOMPARE(f.nav.suggestionList().size(), 1);
+}
+
+// A reply is read on a worker: held there, the field goes on with its events and shows no new rows;
+// let go, the rows are those of the reply (under the cap, but a list of 20,000 suggestions). A reply
+// read while the text moved on is dropped when it is read.
+void MainNavSearchTest::replyIsReadOffTheCallersThread()
+{
+    QJsonArray many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(QStringLiteral("cats %1").arg(i));
+    const QByteArray reply = QJsonDocument(QJsonArray{QStringLiteral("cats"), many}).toJson(QJsonDocument::Compact);
+    QVERIFY(reply.size() < navigation::SearchSuggestions::maxReplyBytes);
+    m_server.serve("/complete/search", ScriptedResponse::ok(reply, "application/json"));
+    platform::FakeClock clock;
+    Fixture f;
+    startNav(f);
+    {
+        testsupport::HeldReads held;
+        f.nav.setSearchText(QStringLiteral("cats"));
+        clock.advance(navigation::SearchSuggestions::typingPauseMs);
+        QTRY_COMPARE(held.started(), 1);
+        const int before = int(f.nav.suggestionList().size());
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(f.nav.suggestionList().size(), before);
+        QVERIFY(held.thread() != QThread::currentThread());
+        held.release();
+        QTRY_COMPARE(f.nav.suggestionList().size(), before + navigation::SearchSuggestions::webTakeLimit);
+        QCOMPARE(f.nav.suggestionList().at(before).label, QStringLiteral("cats 0"));
+    }
+    testsupport::HeldReads held;
+    f.nav.setSearchText(QStringLiteral("cats!"));
+    clock.advance(navigation::SearchSuggestions::typingPauseMs);
+    QTRY_COMPARE(held.started(), 1);
+    const int rows = int(f.nav.suggestionList().size());
+    f.nav.setSearchText(QStringLiteral("cats!?"));
+    m_server.serve("/complete/search", ScriptedResponse::withStatus(404));
+    held.release();
+    QTRY_COMPARE(m_server.requestCount("/complete/search"), 2);
+    QTRY_COMPARE(m_server.openConnections(), 0);
+    for (const auto &row : f.nav.suggestionList())
+        QVERIFY(!row.label.startsWith(QStringLiteral("cats ")));
+    QVERIFY(f.nav.suggestionList().size() <= rows);
 }
 
 void MainNavSearchTest::typingRestsBeforeAsking_data()

@@ -5,10 +5,12 @@
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "support/fakecloudserver.h"
+#include "support/heldreads.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -17,6 +19,7 @@
 
 using namespace corvane::platform;
 using corvane::testsupport::FakeCloudServer;
+using corvane::testsupport::HeldReads;
 
 namespace {
 // JSON written with single quotes, so the fixtures read plainly.
@@ -278,6 +281,70 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(!result);
         QCOMPARE(result.error().code, QStringLiteral("DEADLINE_EXCEEDED"));
+    }
+
+    // A reply is parsed and its typed fields walked on a worker: held there, the caller's thread goes
+    // on with its events (a timer fires) and nothing is handed back; let go, the document comes whole
+    // as it was stored.
+    void replyIsReadOffTheCallersThread()
+    {
+        const QString uid = signIn();
+        const QString path = QStringLiteral("userHistory/") + uid;
+        QJsonArray history;
+        for (int i = 0; i < 20000; ++i)
+            history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/%1").arg(i)}, {QStringLiteral("n"), i}});
+        const QJsonObject stored{{QStringLiteral("history"), history}};
+        m_cloud->putDocument(path, stored);
+        HeldReads held;
+        bool done = false;
+        CloudDocsResult<std::optional<QJsonObject>> result;
+        auto read = m_docs->get(path, 60000);
+        auto task = read.then([&](auto value) {
+            result = std::move(value);
+            done = true;
+        });
+        QTRY_COMPARE(held.started(), 1);
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(!done);
+        QVERIFY(held.thread() != QThread::currentThread());
+        held.release();
+        QTRY_VERIFY(done);
+        QVERIFY(result && result->has_value());
+        QCOMPARE(**result, stored);
+        // The typed fields were walked on the worker too, after the parse.
+        QCOMPARE(held.started(), 2);
+    }
+
+    // A reply past the cap is refused with its reason and never parsed; one whose time runs out
+    // while it is read delivers nothing but the deadline.
+    void replyPastTheCapOrTooLateGivesNothing()
+    {
+        const QString uid = signIn();
+        const QString path = QStringLiteral("userHistory/") + uid;
+        m_cloud->putDocument(path, QJsonObject{{QStringLiteral("big"), QString(17 << 20, QLatin1Char('x'))}});
+        HeldReads held;
+        const auto refused = QCoro::waitFor(m_docs->get(path, 60000));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().code, QStringLiteral("RESOURCE_EXHAUSTED"));
+        QCOMPARE(held.started(), 0);
+
+        m_cloud->putDocument(path, object("{'history':[{'url':'https://a.test/'}]}"));
+        FakeClock clock;
+        bool done = false;
+        CloudDocsResult<std::optional<QJsonObject>> result;
+        auto read = m_docs->get(path, 8000);
+        auto task = read.then([&](auto value) {
+            result = std::move(value);
+            done = true;
+        });
+        QTRY_COMPARE(held.started(), 1);
+        clock.advance(8000);
+        QTRY_VERIFY(done);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, QStringLiteral("DEADLINE_EXCEEDED"));
+        held.release();
     }
 
     void staleIdTokenIsRefreshedOnce()

@@ -23,6 +23,8 @@ private slots:
     void onAccentByLuminance();
     void readableAgainstReachesTheRatio_data();
     void readableAgainstReachesTheRatio();
+    void textOverAPictureReadsOnIt_data();
+    void textOverAPictureReadsOnIt();
     void storedPaletteApplies();
     void selectSameWritesNothing();
     void extensionAccentOverrides();
@@ -130,6 +132,38 @@ void ThemeTest::readableAgainstReachesTheRatio()
     QVERIFY2(contrastRatio(readable, background) >= 4.5,
              qPrintable(QStringLiteral("%1 on %2: %3").arg(QColor(readable).name(), QColor(background).name())
                             .arg(contrastRatio(readable, background))));
+}
+
+void ThemeTest::textOverAPictureReadsOnIt_data()
+{
+    QTest::addColumn<QList<QRgb>>("halves");
+    QTest::addColumn<double>("dim");
+    QTest::addColumn<QRgb>("text");
+    QTest::addRow("pale green photo") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.0 << QRgb(0xFF0A0A0A);
+    QTest::addRow("dark blue photo") << QList<QRgb>{0xFF1A2A3A, 0xFF1A2A3A} << 0.0 << QRgb(0xFFFFFFFF);
+    // Half white, half black: the mean light is bright, dark text reads on more of it.
+    QTest::addRow("half white, half black") << QList<QRgb>{0xFFFFFFFF, 0xFF000000} << 0.0 << QRgb(0xFF0A0A0A);
+    QTest::addRow("pale photo dimmed by the black layer") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.85 << QRgb(0xFFFFFFFF);
+    QTest::addRow("pale photo, a little dim") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.2 << QRgb(0xFF0A0A0A);
+}
+
+// The text over a user's background picture is near-black or white by the picture's mean light
+// under its dim, and the text reads at 4.5:1 on a picture of one colour; without a picture the
+// background's colours count the same way.
+void ThemeTest::textOverAPictureReadsOnIt()
+{
+    QFETCH(QList<QRgb>, halves);
+    QFETCH(double, dim);
+    QFETCH(QRgb, text);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(halves[0]);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixel(x, y, halves[1]);
+    QCOMPARE(textColourOverPicture(picture, {}, dim), text);
+    QCOMPARE(textColourOverPicture(QImage(), halves, dim), text);
+    if (halves[0] == halves[1] && dim == 0)
+        QVERIFY(contrastRatio(text, halves[0]) >= 4.5);
 }
 
 void ThemeTest::storedPaletteApplies()

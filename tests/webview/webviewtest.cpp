@@ -199,9 +199,36 @@ void WebViewTest::ownWorldsPostByTheWorldTheyAreIn()
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 5, 10000);
     QCOMPARE(got[4].payload, QStringLiteral("kept"));
     QCOMPARE(got[4].world, second);
+    // A message longer than the web channel takes is dropped from an own world's mail as well; the
+    // one after it still arrives.
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('x'.repeat(%1)); CorvaneExtBridge.postMessage('after the long one'); true")
+             .arg(PageChannels::kMaxMessageChars + 1),
+         first);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 6, 10000);
+    QCOMPARE(got[5].payload, QStringLiteral("after the long one"));
+    QCOMPARE(got[5].world, first);
+    // So it is on the web channel.
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('y'.repeat(%1)); CorvaneExtBridge.postMessage('short'); true")
+             .arg(PageChannels::kMaxMessageChars + 1),
+         ScriptWorld::Application);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 7, 10000);
+    QCOMPARE(got[6].payload, QStringLiteral("short"));
+    QCOMPARE(got[6].world, ScriptWorld::Application);
+    // An outbox holds so much between two collections: what is posted past it is dropped, and
+    // the next collection takes mail again.
+    eval(QStringLiteral("for (var i = 0; i < 4; i++) CorvaneExtBridge.postMessage(String(i).repeat(%1));"
+                        "CorvaneExtBridge.postMessage('past the outbox'); true")
+             .arg(PageChannels::kMaxOutboxChars / 4),
+         first);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 11, 10000);
+    QCOMPARE(got[10].payload.left(1), QStringLiteral("3"));
+    eval(QStringLiteral("CorvaneExtBridge.postMessage('next round'); true"), first);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 12, 10000);
+    QCOMPARE(got[11].payload, QStringLiteral("next round"));
     // A script of the first world cannot send as the second: its channel object is the second's only there.
     eval(QStringLiteral("try { Object.defineProperty(window, 'CorvaneExtBridge', {value: 1}); } catch (e) {} true"), first);
     QCOMPARE(eval(QStringLiteral("typeof CorvaneExtBridge.postMessage"), first), QStringLiteral("\"function\""));
+    QCOMPARE(got.size(), 12);
 }
 
 void WebViewTest::refusedConnectionShowsTheErrorOverlay()

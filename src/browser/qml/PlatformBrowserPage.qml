@@ -163,11 +163,14 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         color: swipeIndicator.dark ? Qt.rgba(0x20 / 255, 0x21 / 255, 0x24 / 255, 0.94) : Qt.rgba(1, 1, 1, 0.94)
         border.color: swipeIndicator.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.12)
-        Text {
+        // From the left edge the swipe goes back, from the right forward: the arrow of that step,
+        // pointing the reading direction's way.
+        GlyphIcon {
+            objectName: "edgeSwipeArrow"
             anchors.centerIn: parent
-            text: swipeIndicator.fromLeft ? "\u2190" : "\u2192"
-            font.pixelSize: 23
-            color: swipeIndicator.dark ? "white" : "#202124"
+            glyph: swipeIndicator.fromLeft ? PlatformGlyphs.back : PlatformGlyphs.forward
+            size: 23
+            color: ThemeColorService.textOn(swipeIndicator.color)
         }
     }
 

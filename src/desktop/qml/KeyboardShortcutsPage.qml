@@ -33,7 +33,11 @@ Page {
         background: Rectangle { color: page.appTheme.topBar }
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            ToolButton {
+                objectName: "shortcutsBack"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
+                onClicked: page.closeRequested()
+            }
             Label { objectName: "pageTitle"; text: Catalog.text("desktop_menu", "keyboard_shortcuts"); textFormat: Text.PlainText; font.bold: true; Layout.fillWidth: true }
             ToolButton {
                 objectName: "resetAllButton"

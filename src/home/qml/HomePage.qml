@@ -24,10 +24,10 @@ Page {
     property bool canGoBack: false
     readonly property bool withBackground: page.homeBackground !== null && page.homeBackground.revision >= 0
                                            && page.homeBackground.hasBackgroundFor(page.dark)
-    readonly property color accent: ThemeColorService.accent
-    readonly property color pageColor: page.dark ? "#0A0A0A" : "#F5F5F5"
+    readonly property color accent: ScreenTheme.accentText
+    readonly property color pageColor: ScreenTheme.colors.scaffold
     readonly property color foreground: page.withBackground || page.dark ? "white" : "#0A0A0A"
-    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : (page.dark ? "#1C1C1E" : "white")
+    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : ScreenTheme.colors.card
     readonly property var credit: page.withBackground ? home.creditFor(page.homeBackground.themeFor(page.dark))
                                                       : ({shown: false})
     property alias state: home
@@ -55,7 +55,7 @@ Page {
         placeholderText: page.t("search_or_paste")
         font.pixelSize: 15
         color: page.foreground
-        placeholderTextColor: page.withBackground ? Qt.rgba(1, 1, 1, 0.6) : "#8E8E93"
+        placeholderTextColor: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary
         leftPadding: 44
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
         background: Item {
@@ -94,14 +94,14 @@ Page {
                 radius: 14
                 color: page.cardColor
                 border.width: 0.5
-                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                 GlyphIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     glyph: PlatformGlyphs.search
                     size: 20
-                    color: "#8E8E93"
+                    color: ScreenTheme.colors.textSecondary
                 }
             }
         }
@@ -196,7 +196,7 @@ Page {
                                 width: 56
                                 height: 56
                                 radius: 14
-                                color: tile.modelData.tileColor !== undefined ? tile.modelData.tileColor : page.accent
+                                color: tile.modelData.tileColor !== undefined ? tile.modelData.tileColor : ThemeColorService.accentFill
                                 BrandIcon {
                                     anchors.centerIn: parent
                                     glyph: tile.modelData.glyph
@@ -211,10 +211,10 @@ Page {
                                     width: 14
                                     height: 14
                                     radius: 7
-                                    color: page.accent
+                                    color: ThemeColorService.accentFill
                                     border.width: 2
                                     border.color: page.withBackground ? "transparent" : page.pageColor
-                                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 7; color: "white" }
+                                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 7; color: ThemeColorService.onAccent }
                                 }
                             }
                             Text {
@@ -226,7 +226,7 @@ Page {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.pixelSize: 11
-                                color: page.withBackground ? Qt.rgba(1, 1, 1, 0.9) : (page.dark ? "#AAAAAA" : "#555555")
+                                color: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary
                             }
                             TapHandler { onTapped: home.tapPlatform(tile.index) }
                         }
@@ -243,7 +243,7 @@ Page {
                     radius: 16
                     color: page.cardColor
                     border.width: 0.5
-                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                     Rectangle {
                         id: qdIcon
                         x: 14
@@ -262,7 +262,7 @@ Page {
                         Text {
                             text: page.t("quick_downloader_description")
                             font.pixelSize: 12
-                            color: page.withBackground ? Qt.rgba(1, 1, 1, 0.7) : "#8E8E93"
+                            color: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary
                             width: parent.width
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
@@ -275,13 +275,13 @@ Page {
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         width: 32; height: 32; radius: 10
-                        color: page.accent
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("arrow_forward"); size: 18; color: "white" }
+                        color: ThemeColorService.accentFill
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("arrow_forward"); size: 18; color: ThemeColorService.onAccent }
                     }
                     TapHandler { onTapped: home.openQuickDownloader() }
                 }
                 Item { width: 1; height: 32 }
-                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : (page.dark ? "#2C2C2E" : "#E0E0E0") }
+                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : ScreenTheme.colors.divider }
                 Item { width: 1; height: 20 }
 
                 // The saved links.
@@ -334,7 +334,7 @@ Page {
                             radius: 14
                             color: page.cardColor
                             border.width: 0.5
-                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : (page.dark ? "#2C2C2E" : "#E0E0E0")
+                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
                             Rectangle {
                                 id: iconBox
                                 width: 72; height: 72; radius: 14
@@ -390,7 +390,7 @@ Page {
                                 anchors.verticalCenter: parent.verticalCenter
                                 glyph: PlatformGlyphs.stock("chevron_right")
                                 size: 20
-                                color: "#8E8E93"
+                                color: ScreenTheme.colors.textSecondary
                             }
                             TapHandler { onTapped: home.openLink(link.modelData.url) }
                         }
@@ -405,8 +405,8 @@ Page {
                         Column {
                             anchors.centerIn: parent
                             spacing: 6
-                            GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("bookmark_add"); size: 28; color: "#8E8E93" }
-                            Text { text: page.t("no_saved_links"); font.pixelSize: 13; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.8) : "#8E8E93" }
+                            GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("bookmark_add"); size: 28; color: ScreenTheme.colors.textSecondary }
+                            Text { text: page.t("no_saved_links"); font.pixelSize: 13; color: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary }
                         }
                         TapHandler { onTapped: home.openLinkStorage() }
                     }
@@ -449,7 +449,7 @@ Page {
         width: parent.width
         height: visible ? 66 : 0
         color: page.withBackground ? "transparent" : page.pageColor
-        Rectangle { width: parent.width; height: 0.5; color: page.dark ? "#2C2C2E" : "#E0E0E0" }
+        Rectangle { width: parent.width; height: 0.5; color: ScreenTheme.colors.divider }
         SearchRow {
             anchors.left: parent.left
             anchors.right: parent.right

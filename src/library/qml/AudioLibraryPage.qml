@@ -18,7 +18,7 @@ Page {
     readonly property alias libraryState: lib
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color foreground: page.dark ? "white" : "#121212"
-    readonly property color accent: ThemeColorService.accent
+    readonly property color accent: ScreenTheme.accentText
     readonly property real textScale: Holders.accessibility ? Holders.accessibility.textScaleFactor : 1.0
 
     function text(key) { return Catalog.text("audio_player", key) }
@@ -121,7 +121,7 @@ Page {
                                     anchors.centerIn: parent
                                     text: page.sourceLabel(pill.index)
                                     font.bold: pill.chosen
-                                    color: pill.chosen ? page.accent : Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.7)
+                                    color: pill.chosen ? page.accent : ScreenTheme.colors.textSecondary
                                 }
                                 TapHandler { onTapped: lib.source = pill.index }
                             }
@@ -267,7 +267,7 @@ Page {
                                 rightPadding: 16
                                 wrapMode: Text.Wrap
                                 text: page.text("no_tracks_hint")
-                                color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.55)
+                                color: ScreenTheme.colors.textSecondary
                                 TapHandler { onTapped: lib.showLibrarySearch() }
                             }
                             Repeater {
@@ -669,7 +669,7 @@ Page {
                             Layout.alignment: Qt.AlignHCenter
                             codePoint: navItem.selected ? navItem.modelData.selectedIcon : navItem.modelData.icon
                             outlined: !navItem.selected && navItem.index === 2
-                            color: navItem.selected ? page.accent : Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.6)
+                            color: navItem.selected ? page.accent : ScreenTheme.colors.textSecondary
                         }
                         Label {
                             textFormat: Text.PlainText
@@ -678,7 +678,7 @@ Page {
                             elide: Text.ElideRight
                             font.pixelSize: 11
                             font.bold: navItem.selected
-                            color: navItem.selected ? page.accent : Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.6)
+                            color: navItem.selected ? page.accent : ScreenTheme.colors.textSecondary
                         }
                     }
                 }

@@ -253,7 +253,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             codePoint: 0xe001 // error_outline
             size: 56
-            color: "#E53935"
+            color: page.foreground
         }
         Label {
             objectName: "playerErrorMessage"

@@ -13,7 +13,7 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     readonly property var rows: sheet.nav ? sheet.nav.bookmarkRows : []
     property var menuRow: null
 
@@ -47,7 +47,7 @@ ResponsiveBottomSheet {
                     text: sheet.t("bookmarks_title")
                     font.pixelSize: 22
                     font.bold: true
-                    color: sheet.dark ? "white" : "#111111"
+                    color: ScreenTheme.colors.text
                 }
                 RoundButton {
                     objectName: "bookmarksClose"
@@ -55,11 +55,11 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.text }
                     onClicked: sheet.finish(null)
                 }
             }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
             Column {
                 objectName: "bookmarksEmpty"
                 visible: sheet.rows.length === 0
@@ -67,9 +67,9 @@ ResponsiveBottomSheet {
                 topPadding: 48
                 bottomPadding: 48
                 spacing: 8
-                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.bookmark; size: 56; color: "#8E8E93" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_hint"); font.pixelSize: 13; color: "#8E8E93" }
+                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.bookmark; size: 56; color: ScreenTheme.colors.textSecondary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_empty"); font.pixelSize: 15; color: ScreenTheme.colors.text }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bookmarks_hint"); font.pixelSize: 13; color: ScreenTheme.colors.textSecondary }
             }
             Repeater {
                 model: sheet.rows
@@ -98,7 +98,7 @@ ResponsiveBottomSheet {
                             maximumLineCount: 1
                             font.pixelSize: 14
                             font.weight: Font.Medium
-                            color: sheet.dark ? "white" : "#111111"
+                            color: ScreenTheme.colors.text
                         }
                         Text {
                             width: parent.width
@@ -106,7 +106,7 @@ ResponsiveBottomSheet {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 12
-                            color: "#8E8E93"
+                            color: ScreenTheme.colors.textSecondary
                         }
                     }
                     TapHandler { onTapped: sheet.openUrl(bookmarkRow.modelData.url) }
@@ -116,7 +116,7 @@ ResponsiveBottomSheet {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         flat: true
-                        contentItem: GlyphIcon { glyph: PlatformGlyphs.moreVertical; size: 20; color: "#8E8E93" }
+                        contentItem: GlyphIcon { glyph: PlatformGlyphs.moreVertical; size: 20; color: ScreenTheme.colors.textSecondary }
                         onClicked: { sheet.menuRow = bookmarkRow.modelData; menu.open() }
                     }
                 }
@@ -129,7 +129,7 @@ ResponsiveBottomSheet {
     ResponsiveBottomSheet {
         id: menu
         objectName: "bookmarkMenu"
-        backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+        backgroundColor: ScreenTheme.colors.card
         Column {
             width: parent.width
             topPadding: 8

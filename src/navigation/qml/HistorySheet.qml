@@ -13,7 +13,7 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     readonly property var groups: sheet.nav ? sheet.nav.historyGroups : []
 
     backgroundColor: sheet.dark ? "#0F0F10" : "white"
@@ -41,7 +41,7 @@ ResponsiveBottomSheet {
                     text: sheet.t("history_title")
                     font.pixelSize: 22
                     font.bold: true
-                    color: sheet.dark ? "white" : "#111111"
+                    color: ScreenTheme.colors.text
                 }
                 RoundButton {
                     objectName: "historyClose"
@@ -49,7 +49,7 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: sheet.dark ? "#E0E0E0" : "#333333" }
+                    contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.text }
                     onClicked: sheet.finish(null)
                 }
             }
@@ -59,7 +59,7 @@ ResponsiveBottomSheet {
                 wrapMode: Text.WordWrap
                 text: sheet.t("history_sub")
                 font.pixelSize: 12
-                color: "#8E8E93"
+                color: ScreenTheme.colors.textSecondary
             }
             Text {
                 objectName: "historyDeleteAll"
@@ -71,7 +71,7 @@ ResponsiveBottomSheet {
                 color: sheet.accent
                 TapHandler { onTapped: sheet.nav.clearHistory() }
             }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
             Column {
                 objectName: "historyEmpty"
                 visible: sheet.nav !== null && sheet.nav.history.length === 0
@@ -79,8 +79,8 @@ ResponsiveBottomSheet {
                 topPadding: 48
                 bottomPadding: 48
                 spacing: 8
-                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.history; size: 56; color: "#8E8E93" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("history_empty"); font.pixelSize: 15; color: sheet.dark ? "white" : "#111111" }
+                GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.history; size: 56; color: ScreenTheme.colors.textSecondary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("history_empty"); font.pixelSize: 15; color: ScreenTheme.colors.text }
             }
             Repeater {
                 model: sheet.groups
@@ -97,7 +97,7 @@ ResponsiveBottomSheet {
                         bottomPadding: 6
                         text: group.modelData.label
                         font.pixelSize: 13
-                        color: "#8E8E93"
+                        color: ScreenTheme.colors.textSecondary
                     }
                     Repeater {
                         model: group.modelData.items
@@ -127,7 +127,7 @@ ResponsiveBottomSheet {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.pixelSize: 14
-                                    color: sheet.dark ? "white" : "#111111"
+                                    color: ScreenTheme.colors.text
                                 }
                                 Text {
                                     width: parent.width
@@ -135,7 +135,7 @@ ResponsiveBottomSheet {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 12
-                                    color: "#8E8E93"
+                                    color: ScreenTheme.colors.textSecondary
                                 }
                             }
                             TapHandler { onTapped: sheet.openUrl(historyRow.modelData.url) }
@@ -145,7 +145,7 @@ ResponsiveBottomSheet {
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 flat: true
-                                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: "#8E8E93" }
+                                contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.textSecondary }
                                 onClicked: sheet.nav.removeHistoryEntry(historyRow.modelData.url, historyRow.modelData.title,
                                                                         historyRow.modelData.timestamp)
                             }

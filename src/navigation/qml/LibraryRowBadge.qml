@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // The identity mark of a bookmark or history row: the domain's initial on its colour.
 Rectangle {
@@ -16,6 +17,6 @@ Rectangle {
         textFormat: Text.PlainText
         font.pixelSize: badge.fontSize
         font.bold: true
-        color: badge.filled ? "white" : badge.tint
+        color: badge.filled ? ThemeColorService.textOn(badge.tint) : badge.tint
     }
 }

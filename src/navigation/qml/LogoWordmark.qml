@@ -25,7 +25,7 @@ Column {
         Image {
             objectName: "logoWordmarkLogo"
             anchors.fill: parent
-            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+            source: ScreenTheme.logoFor(mark.dark)
             fillMode: Image.PreserveAspectCrop
             layer.enabled: true
             layer.effect: RoundedMask { radius: 34 }

@@ -24,6 +24,12 @@ Item {
     readonly property bool withBackground: root.homeBackground !== null && root.homeBackground.revision >= 0
                                            && root.homeBackground.hasBackgroundFor(root.dark)
     readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
+    // Text drawn straight on the user's background (the start page's headers) reads by that
+    // background's own luminance.
+    readonly property color overBackgroundGround: root.withBackground
+        ? (root.homeBackground.revision, root.homeBackground.groundColourFor(root.dark))
+        : ScreenTheme.colors.scaffold
+    readonly property color overBackgroundText: ThemeColorService.textOn(root.overBackgroundGround)
     property real pagePosition: 1
 
     // A launch that opens a web page leaves the home and start pages unmade while that page covers
@@ -56,6 +62,8 @@ Item {
             nav: nav,
             dark: Qt.binding(() => root.dark),
             withBackground: Qt.binding(() => root.withBackground),
+            overBackgroundText: Qt.binding(() => root.overBackgroundText),
+            overBackgroundGround: Qt.binding(() => root.overBackgroundGround),
             pagePosition: Qt.binding(() => root.pagePosition)
         })
     }

@@ -9,8 +9,8 @@ Item {
     id: btn
     property var glyph
     property string label: ""
-    property color accent: "#2979FF"
-    property color textColor: "white"
+    property color accent: ScreenTheme.accentText
+    property color textColor: ScreenTheme.colors.text
     signal clicked()
     Layout.fillWidth: true
     implicitHeight: 72

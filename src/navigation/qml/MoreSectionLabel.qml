@@ -1,9 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A section heading of the More sheet: upper case, accent colour.
 Text {
-    property color accent: "#2979FF"
+    property color accent: ScreenTheme.accentText
     x: 20
     topPadding: 16
     bottomPadding: 6

@@ -15,9 +15,9 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     property var savedLinks: []
-    readonly property color textColor: sheet.dark ? "white" : "#111111"
+    readonly property color textColor: ScreenTheme.colors.text
     signal downloadsRequested()
     signal settingsRequested()
     signal savedLinksRequested()
@@ -71,7 +71,7 @@ ResponsiveBottomSheet {
                         MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreSettings"; glyph: PlatformGlyphs.settings; label: sheet.t("nav_settings"); onClicked: sheet.then(function() { sheet.settingsRequested() }) }
                         MoreButton { accent: sheet.accent; textColor: sheet.textColor; objectName: "moreAccount"; glyph: PlatformGlyphs.account; label: sheet.t("nav_account"); onClicked: sheet.then(function() { sheet.nav.handleNavUrl("corvane://account") }) }
                     }
-                    Rectangle { Layout.fillWidth: true; height: 1; color: sheet.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08) }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: ScreenTheme.colors.divider }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
@@ -98,8 +98,8 @@ ResponsiveBottomSheet {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         width: 36; height: 36; radius: 10
-                        color: sheet.accent
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: "white" }
+                        color: ThemeColorService.accentFill
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.download; size: 20; color: ThemeColorService.onAccent }
                     }
                     Column {
                         anchors.left: saveSquare.right
@@ -168,8 +168,8 @@ ResponsiveBottomSheet {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36; height: 36; radius: 10
-                    color: sheet.accent
-                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: "white" }
+                    color: ThemeColorService.accentFill
+                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.globe; size: 20; color: ThemeColorService.onAccent }
                 }
                 Column {
                     anchors.left: globeSquare.right
@@ -178,7 +178,8 @@ ResponsiveBottomSheet {
                     anchors.rightMargin: 36
                     anchors.verticalCenter: parent.verticalCenter
                     Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser"); font.pixelSize: 14; font.weight: Font.Medium; color: sheet.accent }
-                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12; color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.7) }
+                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.t("default_browser_android"); font.pixelSize: 12
+                           color: ThemeColorService.textOn(Qt.tint(sheet.backgroundColor, ThemeColorService.accentGlow)) }
                 }
                 GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
                 TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
@@ -266,7 +267,7 @@ ResponsiveBottomSheet {
                         id: day
                         required property var modelData
                         width: sheet.width
-                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: "#8E8E93" }
+                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                         Repeater {
                             model: day.modelData.items.slice(0, 5)
                             delegate: Item {
@@ -289,7 +290,7 @@ ResponsiveBottomSheet {
                                     width: parent.width - 84
                                     anchors.verticalCenter: parent.verticalCenter
                                     Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
-                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#8E8E93" }
+                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                                 }
                                 TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
                             }

@@ -9,8 +9,8 @@ Rectangle {
     id: wide
     property var glyph
     property string label: ""
-    property color accent: "#2979FF"
-    property color textColor: "white"
+    property color accent: ScreenTheme.accentText
+    property color textColor: ScreenTheme.colors.text
     property bool dark: true
     signal clicked()
     Layout.fillWidth: true

@@ -13,7 +13,8 @@ Item {
     required property MainNavControllerState nav
     property bool dark: true
     property bool overBackground: false
-    property color accent: ThemeColorService.accent
+    property color overBackgroundText: ScreenTheme.colors.text
+    property color accent: ScreenTheme.accentText
 
     visible: strip.nav.mostVisited.length > 0
     implicitHeight: strip.visible ? column.implicitHeight + 18 : 0
@@ -28,7 +29,7 @@ Item {
             text: Catalog.text("main_nav", "shortcuts_most_visited")
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            color: strip.overBackground ? Qt.rgba(1, 1, 1, 0.85) : "#8E8E93"
+            color: strip.overBackground ? strip.overBackgroundText : ScreenTheme.colors.textSecondary
         }
         Flow {
             width: parent.width
@@ -77,7 +78,7 @@ Item {
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             font.weight: Font.Medium
-                            color: strip.dark ? "white" : "#111111"
+                            color: ScreenTheme.colors.text
                         }
                         Rectangle {
                             objectName: "mostVisitedAdd"

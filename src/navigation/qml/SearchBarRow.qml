@@ -15,7 +15,7 @@ Item {
     required property MainNavControllerState nav
     property bool dark: true
     property bool overBackground: false
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
     property bool appsShown: false
     property bool tabsShown: true
@@ -67,8 +67,8 @@ Item {
                 rightPadding: 40
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 placeholderText: row.voiceBusy ? row.nav.voiceStatusLabel() : row.t("search_hint")
-                color: row.dark ? "white" : "#111111"
-                placeholderTextColor: row.dark ? "#8E8E93" : "#8A8A8E"
+                color: OsselColors.bodyText(row.dark)
+                placeholderTextColor: OsselColors.textSecondary(row.dark)
                 background: Rectangle {
                     radius: 14
                     color: row.overBackground ? (row.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.6))

@@ -11,6 +11,8 @@ Item {
     property int kind: 4
     property string favicon
     property var def
+    // The tile under the glyph: the glyph's colour is moved until it reads there.
+    property color ground: "transparent"
     width: 32
     height: 32
 
@@ -74,7 +76,8 @@ Item {
         text: icon.def ? icon.def.glyph : ""
         font.family: icon.def ? icon.def.family : ""
         font.pixelSize: 26
-        color: icon.def ? icon.def.glyphColor : "grey"
+        color: !icon.def ? ScreenTheme.colors.textSecondary
+               : icon.ground.a > 0 ? ThemeColorService.readableOn(icon.def.glyphColor, icon.ground) : icon.def.glyphColor
         textFormat: Text.PlainText
     }
 }

@@ -74,6 +74,7 @@ Item {
                         kind: cell.modelData.iconKind
                         favicon: cell.modelData.favicon
                         def: cell.def
+                        ground: parent.color
                     }
                     Rectangle {
                         objectName: "removeBadge"

@@ -16,8 +16,17 @@ Page {
     required property MainNavControllerState nav
     property bool dark: true
     property bool withBackground: false
+    // The text colour that reads on the user's background (see MainNavigation).
+    property color overBackgroundText: ScreenTheme.colors.text
+    // The user's background as a ground (its mean grey; see MainNavigation): over it the bar, the
+    // grid, the logo and the dots take the look of that ground, and the accent moves until it
+    // reads there.
+    property color overBackgroundGround: ScreenTheme.colors.scaffold
+    readonly property bool groundDark: page.withBackground ? page.overBackgroundText.hslLightness > 0.5 : page.dark
+    readonly property color groundAccent: page.withBackground ? ThemeColorService.readableOn(page.accent, page.overBackgroundGround)
+                                                              : page.accent
     property real pagePosition: 1
-    property color accent: ThemeColorService.accent
+    property color accent: ScreenTheme.accentText
     readonly property color canvas: page.dark ? "#0A0A0A" : "#F5F5F5"
     readonly property bool tablet: Responsive.isTablet(page.width, page.height)
     signal pageRequested(int index)
@@ -40,9 +49,9 @@ Page {
             anchors.bottomMargin: 8
             visible: topSearchSlot.visible
             nav: page.nav
-            dark: page.dark
+            dark: page.groundDark
             overBackground: page.withBackground
-            accent: page.accent
+            accent: page.groundAccent
             appsShown: true
         }
     }
@@ -92,8 +101,8 @@ Page {
                 Item { width: 1; height: 36 }
                 LogoWordmark {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    dark: page.dark
-                    accent: page.accent
+                    dark: page.groundDark
+                    accent: page.groundAccent
                 }
                 Item { width: 1; height: 28 }
                 Item {
@@ -108,7 +117,7 @@ Page {
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
-                        color: page.withBackground ? Qt.rgba(1, 1, 1, 0.85) : (page.dark ? "#AAAAAA" : "#555555")
+                        color: page.withBackground ? page.overBackgroundText : ScreenTheme.colors.textSecondary
                     }
                     Rectangle {
                         id: editChip
@@ -119,7 +128,7 @@ Page {
                         width: chipText.implicitWidth + 20
                         height: 26
                         radius: 8
-                        color: page.nav.editingShortcuts ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15) : "transparent"
+                        color: page.nav.editingShortcuts ? Qt.rgba(page.groundAccent.r, page.groundAccent.g, page.groundAccent.b, 0.15) : "transparent"
                         Text {
                             id: chipText
                             textFormat: Text.PlainText
@@ -127,7 +136,7 @@ Page {
                             text: Catalog.text("main_nav", page.nav.editingShortcuts ? "shortcuts_done" : "shortcuts_edit")
                             font.pixelSize: 13
                             font.weight: Font.Medium
-                            color: page.accent
+                            color: page.groundAccent
                         }
                         TapHandler { onTapped: page.nav.editingShortcuts = !page.nav.editingShortcuts }
                     }
@@ -139,7 +148,7 @@ Page {
                     windowWidth: page.width
                     tablet: page.tablet
                     shortcuts: page.nav.shortcuts
-                    dark: page.dark
+                    dark: page.groundDark
                     overBackground: page.withBackground
                     editing: page.nav.editingShortcuts
                     onOpenRequested: function(url) { page.nav.openBrowser(url) }
@@ -150,9 +159,10 @@ Page {
                     width: parent.width
                     height: implicitHeight
                     nav: page.nav
-                    dark: page.dark
+                    dark: page.groundDark
                     overBackground: page.withBackground
-                    accent: page.accent
+                    overBackgroundText: page.overBackgroundText
+                    accent: page.groundAccent
                 }
             }
         }
@@ -178,8 +188,8 @@ Page {
         y: (page.nav.bottomLayout ? bottomStripBox.y : page.height) - 8 - height
         anchors.horizontalCenter: parent.horizontalCenter
         position: page.pagePosition
-        dark: page.dark
-        accent: page.accent
+        dark: page.groundDark
+        accent: page.groundAccent
         onPageRequested: function(index) { page.pageRequested(index) }
     }
 

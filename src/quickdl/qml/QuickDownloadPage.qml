@@ -25,9 +25,12 @@ Page {
     readonly property alias toast: toast
     readonly property alias maintenance: maintenance
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color accent: ThemeColorService.accent
+    readonly property color accent: ScreenTheme.accentText
+    // The header's site circles: a shade away from the header's text colour, so that the symbols
+    // and the count in them read better, not worse, than on the header itself.
+    readonly property color siteTint: ThemeColorService.onAccent.hslLightness > 0.5 ? Qt.rgba(0, 0, 0, 0.18) : Qt.rgba(1, 1, 1, 0.18)
     readonly property color textColor: root.dark ? "#FFFFFF" : "#1C1C1E"
-    readonly property color subtleColor: root.dark ? "#B0B0B0" : "#5F6368"
+    readonly property color subtleColor: ScreenTheme.colors.textSecondary
     readonly property string trimmedLink: quick.field.text.trim()
 
     function t(key) { return Catalog.text("quick_download", key) }
@@ -37,10 +40,13 @@ Page {
     // A full-width button of the screen: filled in a colour, or outlined in it.
     component GlassButton: Button {
         id: button
-        property color tone: ThemeColorService.accent
+        property color tone: ThemeColorService.accentFill
         property bool outlined: false
         property var glyph
         property bool busy: false
+        // Outlined, the tone as text on the page; filled, the text that reads on the tone.
+        readonly property color lineColour: ThemeColorService.readableOn(button.tone, ScreenTheme.colors.scaffold)
+        readonly property color textColour: ThemeColorService.textOn(button.tone)
         implicitHeight: 48
         contentItem: RowLayout {
             spacing: 8
@@ -55,14 +61,14 @@ Page {
             GlyphIcon {
                 visible: !button.busy && !!button.glyph
                 glyph: button.glyph
-                color: button.outlined ? button.tone : "white"
+                color: button.outlined ? button.lineColour : button.textColour
             }
             Label {
                 objectName: "buttonLabel"
                 visible: !button.busy
                 text: button.text
                 font.bold: true
-                color: button.outlined ? button.tone : "white"
+                color: button.outlined ? button.lineColour : button.textColour
             }
             Item { Layout.fillWidth: true }
         }
@@ -176,8 +182,8 @@ Page {
                         radius: 16
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: ThemeColorService.accent }
-                            GradientStop { position: 1; color: ThemeColorService.accentDark }
+                            GradientStop { position: 0; color: ThemeColorService.accentFill }
+                            GradientStop { position: 1; color: Qt.darker(ThemeColorService.accentFill, ThemeColorService.onAccent.hslLightness > 0.5 ? 1.15 : 1) }
                         }
                         ColumnLayout {
                             id: headerColumn
@@ -212,8 +218,7 @@ Page {
                                         delegate: Rectangle {
                                             required property string modelData
                                             width: 36; height: 36; radius: 18
-                                            color: Qt.rgba(ThemeColorService.onAccent.r, ThemeColorService.onAccent.g,
-                                                           ThemeColorService.onAccent.b, 0.18)
+                                            color: root.siteTint
                                             GlyphIcon {
                                                 anchors.centerIn: parent
                                                 glyph: quick.field.platformIcon(parent.modelData)
@@ -225,8 +230,7 @@ Page {
                                     Rectangle {
                                         objectName: "quickDownloadMoreSites"
                                         width: 36; height: 36; radius: 18
-                                        color: Qt.rgba(ThemeColorService.onAccent.r, ThemeColorService.onAccent.g,
-                                                       ThemeColorService.onAccent.b, 0.18)
+                                        color: root.siteTint
                                         Label {
                                             anchors.centerIn: parent
                                             text: root.auth("sites_more_pill")
@@ -371,17 +375,17 @@ Page {
                                         Layout.fillWidth: true
                                         Layout.fillHeight: true
                                         radius: 10
-                                        color: half.selected ? root.accent : "transparent"
+                                        color: half.selected ? ThemeColorService.accentFill : "transparent"
                                         RowLayout {
                                             anchors.centerIn: parent
                                             GlyphIcon {
                                                 glyph: half.modelData ? PlatformGlyphs.audio : PlatformGlyphs.video
-                                                color: half.selected ? "white" : root.subtleColor
+                                                color: half.selected ? ThemeColorService.onAccent : root.subtleColor
                                             }
                                             Label {
                                                 textFormat: Text.PlainText
                                                 text: half.modelData ? root.t("mode_audio_only") : root.t("mode_video")
-                                                color: half.selected ? "white" : root.subtleColor
+                                                color: half.selected ? ThemeColorService.onAccent : root.subtleColor
                                                 font.bold: half.selected
                                             }
                                         }
@@ -424,7 +428,7 @@ Page {
                                     readonly property bool filled: quick.field.isValidUrl
                                     readonly property bool shaking: quick.field.shaking
                                     width: 44; height: 44; radius: 10
-                                    color: paste.filled ? root.accent : "transparent"
+                                    color: paste.filled ? ThemeColorService.accentFill : "transparent"
                                     transform: Translate { id: shake; x: 0 }
                                     SequentialAnimation {
                                         running: paste.shaking
@@ -436,7 +440,7 @@ Page {
                                     GlyphIcon {
                                         anchors.centerIn: parent
                                         glyph: PlatformGlyphs.copy
-                                        color: paste.filled ? "white" : "#9E9E9E"
+                                        color: paste.filled ? ThemeColorService.onAccent : root.subtleColor
                                     }
                                     HoverHandler { id: pasteHover }
                                     ToolTip.text: root.t("button_paste_tooltip")
@@ -627,14 +631,14 @@ Page {
                                     width: chipRow.implicitWidth + 24
                                     height: 36
                                     radius: 18
-                                    color: chip.selected ? root.accent : (root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06))
+                                    color: chip.selected ? ThemeColorService.accentFill : (root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06))
                                     Behavior on color { ColorAnimation { duration: 150 } }
                                     RowLayout {
                                         id: chipRow
                                         anchors.centerIn: parent
                                         GlyphIcon {
                                             glyph: chip.audioChip ? PlatformGlyphs.audio : PlatformGlyphs.video
-                                            color: chip.selected ? "white" : root.subtleColor
+                                            color: chip.selected ? ThemeColorService.onAccent : root.subtleColor
                                             size: 16
                                         }
                                         Label {
@@ -770,11 +774,11 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 36
                             radius: 8
-                            color: quick.choice.isAudioMode ? "#FF9800" : root.accent
+                            color: quick.choice.isAudioMode ? "#FF9800" : ThemeColorService.accentFill
                             Label {
                                 objectName: "carouselFooterText"
                                 anchors.centerIn: parent
-                                color: "white"
+                                color: ThemeColorService.textOn(parent.color)
                                 text: Catalog.text("quick_download", quick.choice.isAudioMode ? "items_chosen_audio" : "items_chosen",
                                                    {n: carousel.chosen})
                             }

@@ -37,7 +37,7 @@ Item {
         width: Math.min(label.implicitWidth + 32, toast.width - 32)
         height: label.implicitHeight + 20
         radius: 10
-        color: toast.success ? "#34C759" : ThemeColorService.accent
+        color: toast.success ? ThemeColorService.success : ThemeColorService.accentFill
 
         Label {
             id: label
@@ -47,7 +47,7 @@ Item {
             text: toast.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "white"
+            color: ThemeColorService.textOn(bubble.color)
             font.pixelSize: 16
         }
     }

@@ -44,7 +44,14 @@ ItemDelegate {
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }
-            SettingsIcon { anchors.centerIn: parent; name: "palette_outlined"; size: 18; color: "white" }
+            // Over the swatch's own picture or colour, in the colour that reads on it.
+            SettingsIcon {
+                objectName: "homeSwatchIcon"
+                anchors.centerIn: parent
+                name: "palette_outlined"
+                size: 18
+                color: ThemeColorService.textOverPicture(tile.swatchPicture, [tile.swatchColor], 0)
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Corvane.Shell
+import Corvane.Ui
 
 // Default-browser page: the system's confirmation dialog, its confirm pill glowing and breathing.
 Item {
@@ -12,8 +13,7 @@ Item {
     property bool dark: true
     property real renderScale: 1
     // The logo artwork for this brightness; when it cannot be loaded a globe in the accent stands in.
-    property url logoSource: art.dark ? "qrc:/Corvane/Ui/assets/images/app_logo_white.png"
-                                      : "qrc:/Corvane/Ui/assets/images/app_logo.png"
+    property url logoSource: ScreenTheme.logoFor(art.dark)
 
     readonly property color fg: art.dark ? "white" : "#17131A"
     readonly property real pulse: OnboardingArtMotion.pulse(art.t)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // Welcome page: a mock window in front of two faded ghost cards, the app logo breathing on an accent
 // glow inside it.
@@ -12,8 +13,7 @@ Item {
     property bool dark: true
     property real renderScale: 1
     // The logo artwork for this brightness; when it cannot be loaded a globe in the accent stands in.
-    property url logoSource: art.dark ? "qrc:/Corvane/Ui/assets/images/app_logo_white.png"
-                                      : "qrc:/Corvane/Ui/assets/images/app_logo.png"
+    property url logoSource: ScreenTheme.logoFor(art.dark)
 
     readonly property color fg: art.dark ? "white" : "#17131A"
     readonly property real logoScale: 0.96 + 0.05 * OnboardingArtMotion.pulse(art.t)

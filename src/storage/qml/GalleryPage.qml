@@ -66,8 +66,13 @@ Page {
         objectName: "pageHeader"
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.closeRequested() }
+            ToolButton {
+                objectName: "galleryBack"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
+                onClicked: page.closeRequested()
+            }
             Label {
+                objectName: "galleryTitle"
                 text: page.t("media_gallery")
                 font.bold: true
                 Layout.fillWidth: true

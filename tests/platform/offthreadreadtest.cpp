@@ -1,0 +1,91 @@
+// Reads of outside input on the thread pool: the cap is looked at before anything is parsed, an
+// owner's stop ends the wait at once while the worker is still reading, and a token that outlives
+// many reads keeps none of them.
+#include "platform/canceltoken.h"
+#include "platform/offthreadread.h"
+#include "support/heldreads.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::platform;
+
+class OffThreadReadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsUnderTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("isDocument");
+        QTest::addRow("json") << QByteArray(R"({"a":1})") << int(JsonRead::Outcome::Read) << true;
+        QTest::addRow("not json") << QByteArray("<html>") << int(JsonRead::Outcome::Read) << false;
+        QTest::addRow("at the cap") << QByteArray(R"({"a":"12345"})") << int(JsonRead::Outcome::Read) << true;
+        QTest::addRow("one past the cap") << QByteArray(R"({"a":"123456"})") << int(JsonRead::Outcome::TooLarge) << false;
+    }
+
+    void readsUnderTheCap()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, outcome);
+        QFETCH(bool, isDocument);
+        testsupport::HeldReads watched;
+        watched.release();
+        const JsonRead read = QCoro::waitFor(readJsonOffThread(text, 13));
+        QCOMPARE(int(read.outcome), outcome);
+        QCOMPARE(!read.document.isNull(), isDocument);
+        QCOMPARE(read.error.isEmpty(), isDocument);
+        // Past the cap nothing reached a worker.
+        QCOMPARE(watched.started(), read.tooLarge() ? 0 : 1);
+    }
+
+    // Stopped while the worker is held, the wait ends at once with nothing; stopped before, no
+    // worker is asked at all.
+    void stopEndsTheWaitAtOnce()
+    {
+        testsupport::HeldReads held;
+        CancelToken stop;
+        std::optional<JsonRead> got;
+        auto task = readJsonOffThread(R"({"a":1})", 100, stop).then([&](JsonRead r) { got = r; });
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(!got);
+        stop.cancel();
+        QTRY_VERIFY(got);
+        QVERIFY(got->stopped());
+        QVERIFY(got->document.isNull());
+        held.release();
+        const JsonRead late = QCoro::waitFor(readJsonOffThread(R"({"a":1})", 100, stop));
+        QVERIFY(late.stopped());
+        QCOMPARE(held.started(), 1);
+    }
+
+    // A token kept for a service's life sees many waits come and go: the callbacks of waits that
+    // have ended, and whatever they hold, are let go.
+    void longLivedTokenKeepsNoEndedWait()
+    {
+        CancelToken token;
+        for (int i = 0; i < 3; ++i) {
+            std::optional<JsonRead> read = QCoro::waitFor(readJsonOffThread(R"({"a":1})", 100, token));
+            QVERIFY(read->read());
+        }
+        auto held = std::make_shared<int>(1);
+        {
+            QObject gone;
+            token.onCancelled(&gone, [held](const QString &) {});
+        }
+        QObject live;
+        bool called = false;
+        token.onCancelled(&live, [&called](const QString &) { called = true; });
+        QCOMPARE(held.use_count(), 1);
+        token.cancel();
+        QVERIFY(called);
+    }
+};
+
+QTEST_GUILESS_MAIN(OffThreadReadTest)
+#include "offthreadreadtest.moc"
