@@ -18,7 +18,6 @@ void DataWipe::announce()
         if (store.owner && store.drop)
             store.drop();
     }
-    emit wiped();
 }
 
 void DataWipe::registerStore(const QString &name, QObject *owner, std::function<void()> drop)

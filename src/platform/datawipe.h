@@ -10,17 +10,18 @@
 namespace corvane::platform {
 
 // The one announcement that the user's stored data was deleted from this device ("Delete all
-// data"): by the time wiped() is heard, the preferences and the secure entries it covers are empty.
-// Every store that keeps personal data in memory registers here (its install function does), and
-// the announcement has each drop what it holds and read its stored copy again, so nothing deleted
-// is offered again or written back by the next save. The delete-all-data path announces it.
+// data"): by the time it is made, the preferences and the secure entries it covers are empty.
+// Every store that keeps personal data in memory or in its own files registers here (its install
+// function does), and the announcement has each drop what it holds and read its stored copy again,
+// so nothing deleted is offered again or written back by the next save. The registry is the only
+// road: there is no signal to listen to instead, so a store the registry does not name is a store
+// the wipe misses, and the wipe's test sees it. The delete-all-data path announces it.
 class DataWipe : public QObject {
     Q_OBJECT
 public:
     static DataWipe &instance();
 
-    // Tells every store that its stored copy is gone: each registered store drops what it holds,
-    // then wiped() is heard.
+    // Tells every store that its stored copy is gone: each registered store drops what it holds.
     void announce();
     // A store of personal data, by the name the wipe knows it by: drop runs at every wipe while
     // owner lives. A second registration of a name replaces the first.
@@ -32,9 +33,6 @@ public:
     quint64 generation() const { return m_generation; }
     // Whether a wipe came since work that began at generation started.
     bool wipedSince(quint64 generation) const { return generation != m_generation; }
-
-signals:
-    void wiped();
 
 private:
     DataWipe() = default;

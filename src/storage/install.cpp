@@ -33,8 +33,11 @@ std::unique_ptr<Installed> install(const platform::Paths &paths, platform::Prefs
         QObject::connect(app, &QCoreApplication::aboutToQuit, &installed->vault, &PrivateVaultStore::dropViewCopies);
     ThumbnailService::dropOlderCaches(paths);
     ArtCache::moveFromDocuments(paths);
-    QObject::connect(&platform::DataWipe::instance(), &platform::DataWipe::wiped, &installed->service,
-                     &StorageService::forgetAllTraces);
+    // "Delete all data" takes every picture made of the user's files, as it takes the other stores.
+    StorageService *service = &installed->service;
+    platform::DataWipe &wipe = platform::DataWipe::instance();
+    wipe.registerStore(QStringLiteral("thumbnails"), service, [service] { service->forgetThumbnails(); });
+    wipe.registerStore(QStringLiteral("album art"), service, [service] { service->forgetAlbumArt(); });
     if (installed->vault.hasContent()) {
         installed->vault.open().then([](const platform::Status &opened) {
             if (!opened.ok())

@@ -123,11 +123,18 @@ void StorageService::forgetTraces(const QString &path)
     m_facts->forget(path);
 }
 
-void StorageService::forgetAllTraces()
+void StorageService::forgetThumbnails()
 {
     ThumbnailService::forgetAll(thumbnailCacheDir());
-    ArtCache::forgetAll(m_paths);
     m_facts->reload();
+}
+
+void StorageService::forgetAlbumArt() { ArtCache::forgetAll(m_paths); }
+
+void StorageService::forgetAllTraces()
+{
+    forgetThumbnails();
+    forgetAlbumArt();
 }
 
 platform::Status StorageService::deleteFile(const QString &path)

@@ -105,8 +105,13 @@ public:
     // forgets it: out of the saved-file list, its thumbnails and media facts dropped, fileRemoved()
     // sent. A file that is already gone is only forgotten.
     platform::Status deleteFile(const QString &path);
-    // After "Delete all data": every cover, thumbnail and fact kept of any file goes.
+    // After "Delete all data": every cover, thumbnail and fact kept of any file goes (the two
+    // halves below, each registered with the wipe by the install).
     void forgetAllTraces();
+    // Every thumbnail of any file, on disk, and the measured facts in memory (read again).
+    void forgetThumbnails();
+    // Every cover kept of any file or remote track, on disk.
+    void forgetAlbumArt();
     // Whether path lies in the product's folders or the app storage folder.
     bool isInsideOwnFolders(const QString &path) const;
 

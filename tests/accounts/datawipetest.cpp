@@ -7,14 +7,20 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "filtering/userscriptservice.h"
 #include "library/install.h"
+#include "navigation/faviconservice.h"
 #include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
+#include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/sitesettingsservice.h"
+#include "storage/artcache.h"
+#include "storage/install.h"
 #include "support/awaittask.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -42,7 +48,8 @@ const QStringList &storeNames()
 {
     static const QStringList names{u"cards"_s,        u"video playlists"_s, u"site store"_s,   u"audio library"_s,
                                    u"play history"_s, u"site settings"_s,   u"saved links"_s,  u"passwords"_s,
-                                   u"user scripts"_s, u"downloads"_s};
+                                   u"user scripts"_s, u"downloads"_s,     u"thumbnails"_s,   u"album art"_s,
+                                   u"site icons"_s};
     return names;
 }
 const QStringList &readThrough()
@@ -54,6 +61,26 @@ const QStringList &readThrough()
 } // namespace
 
 namespace {
+
+// The names of the files under folder, and under its folders.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList names;
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files))
+        names.append(name);
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names.append(filesUnder(dir.filePath(sub)));
+    return names;
+}
+
+void writeFile(const QString &file, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
 
 // One store: a save of an item named by the marker, what the store holds in memory (as texts), and
 // its stored copy (preferences or secure entry) as text.
@@ -90,6 +117,9 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager queue(queueServices);
     downloads::CentralDownloadManager::setInstance(&queue);
     filtering::UserScriptService::instance().load();
+    platform::Paths &paths = platform::Paths::instance();
+    auto storage = storage::install(paths, prefs, secrets);
+    navigation::FaviconCacheService &icons = navigation::FaviconCacheService::instance();
 
     // The registry is the list the wipe walks: each store that holds data registers, and each store
     // registered is one of those tried here.
@@ -218,6 +248,51 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
               return names;
           },
           prefsText(downloads::CentralDownloadManager::recordsKey())}},
+        // The caches hold pictures of the user's files and of the sites visited, on disk.
+        {u"thumbnails"_s,
+         {[&storage](const QString &marker) { writeFile(storage->service.thumbnailCacheDir() + u'/' + marker + u"-1.jpg"_s, "frame"); },
+          [&storage] { return filesUnder(storage->service.thumbnailCacheDir()); },
+          [&storage] { return filesUnder(storage->service.thumbnailCacheDir()).join(u' '); }}},
+        {u"album art"_s,
+         {[&paths](const QString &marker) {
+              QVERIFY(storage::ArtCache::write(storage::ArtCache::fileForPath(paths, u"/music/"_s + marker + u".mp3"_s), "cover"));
+              QVERIFY(storage::ArtCache::write(storage::ArtCache::dir(paths, storage::ArtCache::Folder::Remote) + u'/' + marker
+                                                   + u".img"_s,
+                                               "remote cover"));
+          },
+          [&paths] {
+              QStringList names;
+              for (auto folder : {storage::ArtCache::Folder::ByPath, storage::ArtCache::Folder::Catalogue, storage::ArtCache::Folder::Remote})
+                  names.append(filesUnder(storage::ArtCache::dir(paths, folder)));
+              return names;
+          },
+          [&paths] { return filesUnder(storage::ArtCache::dir(paths, storage::ArtCache::Folder::Remote)).join(u' '); }}},
+        {u"site icons"_s,
+         {[&icons](const QString &marker) {
+              const QString host = marker + u".test"_s;
+              writeFile(icons.folder() + u'/' + navigation::FaviconCacheService::fileKey(host) + u".img"_s, "\x89PNG\r\n\x1a\n" + marker.toUtf8());
+              QVERIFY(awaitTask(icons.bytesFor(u"https://"_s + host + u'/')).has_value());
+          },
+          [&icons] {
+              // The icons in memory, by the marker their bytes carry.
+              QStringList held;
+              for (const QString &file : filesUnder(icons.folder()))
+                  held.append(file);
+              for (const QString &marker : {u"oldentrysiteicons"_s, u"freshentrysiteicons"_s}) {
+                  if (icons.memoryBytes(u"https://"_s + marker + u".test/"_s).value_or(QByteArray()).contains(marker.toUtf8()))
+                      held.append(marker);
+              }
+              return held;
+          },
+          [&icons] {
+              QStringList bytes;
+              for (const QString &file : filesUnder(icons.folder())) {
+                  QFile in(icons.folder() + u'/' + file);
+                  if (in.open(QIODevice::ReadOnly))
+                      bytes.append(QString::fromUtf8(in.readAll()));
+              }
+              return bytes.join(u' ');
+          }}},
     };
     const Store &s = stores.value(store);
     QVERIFY(s.save);
@@ -240,6 +315,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
 
     downloads::CentralDownloadManager::setInstance(nullptr);
+    storage.reset();
     library.reset();
     accounts.reset();
     platform::PrefsStore::setInstance(nullptr);
