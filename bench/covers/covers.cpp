@@ -58,13 +58,13 @@ int runLibrary(const QString &folder)
     int asked = 0;
     const std::function<void()> askMore = [&] {
         for (int n = 0; n < 20 && asked < kSongs; ++n, ++asked) {
-        const QString path = folder + QStringLiteral("/%1.mp3").arg(asked);
-        reads.push_back(service.read(path).then([&](audio::AudioMetadata metadata) {
-            if (metadata.picture)
-                sources.append(QStringLiteral("data:image/*;base64,") + QString::fromLatin1(metadata.picture->toBase64()));
-            if (++done == kSongs)
-                loop.quit();
-        }));
+            const QString path = folder + QStringLiteral("/%1.mp3").arg(asked);
+            reads.push_back(service.read(path).then([&](audio::AudioMetadata metadata) {
+                if (metadata.picture)
+                    sources.append(QStringLiteral("data:image/*;base64,") + QString::fromLatin1(metadata.picture->toBase64()));
+                if (++done == kSongs)
+                    loop.quit();
+            }));
         }
         if (asked < kSongs)
             QTimer::singleShot(0, askMore);

@@ -81,7 +81,8 @@ double offCentre(qint64 lead) { return std::abs(double(lead) - 41.5); }
 // The worst lead is the one farthest outside the window, else the one farthest from its middle.
 Figures figures(std::vector<qint64> leads)
 {
-    const auto miss = [](qint64 lead) { return lead < 8 ? 8 - lead : lead > 75 ? lead - 75 : 0; };
+    const auto miss = [](qint64 lead) { return lead < 8 ? 8 - lead : lead > 75 ? lead - 75
+                                                                               : 0; };
     std::sort(leads.begin(), leads.end());
     Figures f;
     f.median = leads.at(leads.size() / 2);
@@ -102,9 +103,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString tone = dir.path() + QStringLiteral("/tone.m4a");
     if (QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                      QStringLiteral("sine=frequency=440:duration=120"), QStringLiteral("-c:a"),
-                                                      QStringLiteral("aac"), tone})
+                                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                     QStringLiteral("sine=frequency=440:duration=120"), QStringLiteral("-c:a"),
+                                                     QStringLiteral("aac"), tone})
         != 0) {
         std::fprintf(stderr, "ffmpeg could not make the tone\n");
         return 1;

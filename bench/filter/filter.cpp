@@ -166,11 +166,10 @@ void hostileRows(QTextStream &out, const QString &outDir)
         const double afterUs = medianUs(
             [&] {
                 blocked = matcher.match(url, QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("x.example"))
-                    != DnrMatcher::Verdict::Allow;
+                          != DnrMatcher::Verdict::Allow;
             },
             5);
-        shapes.append(QJsonObject{{QStringLiteral("rule"), h.rule}, {QStringLiteral("pattern"), pattern},
-                                  {QStringLiteral("url"), h.url}, {QStringLiteral("onPage"), DnrCompiler::quickOnPage(pattern)}});
+        shapes.append(QJsonObject{{QStringLiteral("rule"), h.rule}, {QStringLiteral("pattern"), pattern}, {QStringLiteral("url"), h.url}, {QStringLiteral("onPage"), DnrCompiler::quickOnPage(pattern)}});
         out << "  " << h.rule << " on " << h.url.size() << " chars: backtracking matcher (match limit) "
             << QString::number(beforeUs, 'f', 1) << " us" << (matched ? ", matched" : "") << "; page script "
             << (DnrCompiler::quickOnPage(pattern) || inScript ? "holds it" : "leaves it out") << "; request interceptor "

@@ -86,7 +86,7 @@ QString ordinaryPage(int scripts)
     QString html = QStringLiteral("<!doctype html><html><head><title>t</title></head><body>");
     for (int i = 0; i < scripts; ++i)
         html += QStringLiteral("<script>var s = \"<div><span>\"; for (var i = 0; i < 10; i++) {}") + QString(1000, u'x')
-            + QStringLiteral("</script>");
+                + QStringLiteral("</script>");
     for (int i = 0; i < scripts * 550 / 3; ++i)
         html += QStringLiteral("<div class=row><a href=/v>x</a><b>y</b></div>");
     return html + QStringLiteral("<video src='/clip.mp4'></video></body></html>");
@@ -155,7 +155,8 @@ QString storedTracks(int units)
     QString json = QStringLiteral("[");
     for (int i = 0; i < units; ++i)
         json += QStringLiteral("%1{\"kind\":\"directUrl\",\"ref\":\"https://x.test/%2.mp3?utm_source=a&b=%2\",\"title\":\"t%2\"}")
-                    .arg(i ? QStringLiteral(",") : QString()).arg(i);
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i);
     return json + u']';
 }
 
@@ -243,12 +244,12 @@ QString zipOfOne(const QByteArray &name, const QByteArray &manifest)
         return out;
     };
     const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
-        + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
+                              + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
     QByteArray zip = le(0x04034b50, 4) + common + name + packed;
     const auto directory = quint32(zip.size());
     zip += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
     zip += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(quint32(zip.size()) - directory, 4)
-        + le(directory, 4) + le(0, 2);
+           + le(directory, 4) + le(0, 2);
     return QString::fromLatin1(zip);
 }
 
@@ -401,14 +402,14 @@ QString toolStream(int units)
 QString toolList(int units)
 {
     return QStringLiteral(R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)") + repeated(QStringLiteral(R"({"description":"no name"},)"), units)
-        + QStringLiteral(R"({"name":"w"}]}})");
+           + QStringLiteral(R"({"name":"w"}]}})");
 }
 
 // A translation answer of N escapes to undo.
 QString translationAnswer(int units)
 {
     return QStringLiteral(R"({"responseStatus":200,"responseData":{"translatedText":")") + repeated(QStringLiteral("&amp;lt;&#39;&quot; "), units)
-        + QStringLiteral("\"}}");
+           + QStringLiteral("\"}}");
 }
 
 long childrenPeakKb()
@@ -559,7 +560,7 @@ int main(int argc, char **argv)
         {"assistant: instant answer of N topics", 10'000,
          [](int units) {
              return QStringLiteral(R"({"AbstractText":"a","RelatedTopics":[)")
-                 + repeated(QStringLiteral(R"({"Text":"t","FirstURL":"https://a.test/"},)"), units) + QStringLiteral("{}]}");
+                    + repeated(QStringLiteral(R"({"Text":"t","FirstURL":"https://a.test/"},)"), units) + QStringLiteral("{}]}");
          },
          readJsonAnswer, true},
         {"assistant: reader page of N unclosed [a", 64'000,
@@ -597,7 +598,7 @@ int main(int argc, char **argv)
         {"json: page object nesting [[[...]]]", 50'000,
          [](int units) {
              return QStringLiteral("var ytInitialData = {\"a\":") + repeated(QStringLiteral("["), units)
-                 + repeated(QStringLiteral("]"), units) + QStringLiteral("};");
+                    + repeated(QStringLiteral("]"), units) + QStringLiteral("};");
          },
          [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }},
         // Subtitle files: the tag and override-block removers over a run that never closes, and a
@@ -624,19 +625,19 @@ int main(int argc, char **argv)
         {"m3u8: variant attributes, unclosed quote", 100'000,
          [](int units) {
              return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"") + repeated(QStringLiteral("a,"), units)
-                 + QStringLiteral("\nv.m3u8\n");
+                    + QStringLiteral("\nv.m3u8\n");
          },
          hlsPlaylist},
         {"mpd: nested <AdaptationSet>", 2'000,
          [](int units) {
              return kDashHead + repeated(QStringLiteral("<AdaptationSet>"), units) + kDashRepresentation
-                 + repeated(QStringLiteral("</AdaptationSet>"), units) + QStringLiteral("</Period></MPD>");
+                    + repeated(QStringLiteral("</AdaptationSet>"), units) + QStringLiteral("</Period></MPD>");
          },
          dashStreams},
         {"mpd: sibling <Representation>s", 2'000,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet>") + repeated(kDashRepresentation, units)
-                 + QStringLiteral("</AdaptationSet></Period></MPD>");
+                    + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams},
         // A thousand segments the set hands down to each representation: the product grows with
@@ -644,8 +645,8 @@ int main(int argc, char **argv)
         {"mpd: set's 1000 segments x representations", 70,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet><SegmentList><SegmentTimeline><S r=\"999\"/></SegmentTimeline>")
-                 + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
-                 + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
+                    + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
+                    + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams},
         // What a hostile server sends the video-site client as a manifest, read on a worker as the
@@ -653,7 +654,7 @@ int main(int argc, char **argv)
         {"mpd: a timeline of N <S/> (element cap)", 100'000,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet><SegmentList><SegmentTimeline>") + repeated(QStringLiteral("<S/>"), units)
-                 + QStringLiteral("</SegmentTimeline></SegmentList>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
+                    + QStringLiteral("</SegmentTimeline></SegmentList>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams, true},
         {"mpd: nested <Period> (depth cap)", 20'000,
@@ -662,7 +663,7 @@ int main(int argc, char **argv)
         {"mpd: one element of N attributes", 100'000,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet><Representation id=\"1\" mimeType=\"video/mp4\" ") + repeated(QStringLiteral("a=\"\" "), units)
-                 + QStringLiteral("/></AdaptationSet></Period></MPD>");
+                    + QStringLiteral("/></AdaptationSet></Period></MPD>");
          },
          dashStreams, true},
         {"mpd: nested entities referenced N times", 10'000,
@@ -671,7 +672,7 @@ int main(int argc, char **argv)
              for (int i = 1; i < 10; ++i)
                  doctype += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(repeated(QStringLiteral("&l%1;").arg(i - 1), 10));
              return doctype + QStringLiteral("]><MPD><BaseURL>https://x.test/") + repeated(QStringLiteral("&l9;"), units)
-                 + QStringLiteral("</BaseURL><Period><AdaptationSet>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
+                    + QStringLiteral("</BaseURL><Period><AdaptationSet>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams, true},
         {"m3u8 master: N segment lines (line cap)", 10'000,
@@ -680,7 +681,7 @@ int main(int argc, char **argv)
         {"m3u8 master: N streams (stream cap)", 256,
          [](int units) {
              return QStringLiteral("#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n")
-                 + repeated(QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1x1\nhttps://m.test/itag/18/sgovp/clen%3D1/i.m3u8\n"), units);
+                    + repeated(QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1x1\nhttps://m.test/itag/18/sgovp/clen%3D1/i.m3u8\n"), units);
          },
          hlsMaster, true},
         {"m3u8 master: one line of N attributes", 4'000,

@@ -79,17 +79,19 @@ int main(int argc, char **argv)
             const QString key = tiles[size_t(asked)].source().mid(int(qstrlen("image://picture/")));
             responses.emplace_back(provider.requestImageResponse(key, QSize(96, 0)));
             QQuickImageResponse *response = responses.back().get();
-            QObject::connect(response, &QQuickImageResponse::finished, &app, [&, response] {
-                std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-                if (factory && factory->image().width() == 96)
-                    ++shown;
-                if (++answered % kAtOnce == 0 || answered == kTiles) {
-                    if (answered == kTiles)
-                        app.quit();
-                    else
-                        QTimer::singleShot(0, &app, askMore);
-                }
-            }, Qt::QueuedConnection);
+            QObject::connect(
+                response, &QQuickImageResponse::finished, &app, [&, response] {
+                    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+                    if (factory && factory->image().width() == 96)
+                        ++shown;
+                    if (++answered % kAtOnce == 0 || answered == kTiles) {
+                        if (answered == kTiles)
+                            app.quit();
+                        else
+                            QTimer::singleShot(0, &app, askMore);
+                    }
+                },
+                Qt::QueuedConnection);
         }
     };
     QElapsedTimer total;

@@ -31,8 +31,8 @@ namespace {
 
 struct Case {
     const char *name;
-    qint64 bytes;     // the playlist's size; -1: endless
-    bool sendLength;  // Content-Length in the answer
+    qint64 bytes;    // the playlist's size; -1: endless
+    bool sendLength; // Content-Length in the answer
 };
 
 const Case kCases[] = {
@@ -46,7 +46,10 @@ const Case kCases[] = {
 // client reads them, without ever holding more than a small piece.
 class PlaylistServer : public QTcpServer {
 public:
-    explicit PlaylistServer(Case c) : m_case(c) {}
+    explicit PlaylistServer(Case c)
+        : m_case(c)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr handle) override

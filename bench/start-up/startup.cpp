@@ -82,7 +82,7 @@ public:
             return false;
         const int one = 1;
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
@@ -122,7 +122,7 @@ public:
         for (const QByteArray &path : paths)
             m_expected.insert(path, -1);
     }
-    void expect(const QByteArray &path) { expect(QList<QByteArray> {path}); }
+    void expect(const QByteArray &path) { expect(QList<QByteArray>{path}); }
     // When the request for path arrived (steady clock, ns), or -1.
     qint64 requestedAtNs(const QByteArray &path) const
     {
@@ -170,7 +170,7 @@ private:
     {
         std::vector<Client> clients;
         for (;;) {
-            std::vector<pollfd> fds {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+            std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
             for (const Client &c : clients)
                 fds.push_back({c.fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -240,7 +240,7 @@ QList<int> processTree(int root)
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         children[fields.value(1).toInt()].append(pid);
     }
-    QList<int> tree {root};
+    QList<int> tree{root};
     for (qsizetype i = 0; i < tree.size(); ++i)
         tree.append(children.value(tree.at(i)));
     return tree;
@@ -606,7 +606,7 @@ QString range(const std::vector<double> &values, int decimals)
 // Falkon's path where it is installed; empty otherwise.
 QString installedFalkon()
 {
-    const QStringList dirs {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")};
+    const QStringList dirs{QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")};
     return QStandardPaths::findExecutable(QStringLiteral("falkon"), dirs);
 }
 
@@ -620,12 +620,12 @@ std::optional<QString> startXvfb(Launched &server, const QString &logPath)
     if (::pipe(fds) != 0)
         return std::nullopt;
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const QStringList argv {xvfb, QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"),
-                            // Without it the server starts over whenever its last client leaves, and
-                            // refuses whoever comes in the meantime.
-                            QStringLiteral("-noreset")};
+    const QStringList argv{xvfb, QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"),
+                           // Without it the server starts over whenever its last client leaves, and
+                           // refuses whoever comes in the meantime.
+                           QStringLiteral("-noreset")};
     const bool started = server.start(argv, QProcessEnvironment::systemEnvironment(), logPath);
     ::close(fds[1]);
     if (!started) {
@@ -634,7 +634,7 @@ std::optional<QString> startXvfb(Launched &server, const QString &logPath)
     }
     QByteArray number;
     char c = 0;
-    pollfd p {fds[0], POLLIN, 0};
+    pollfd p{fds[0], POLLIN, 0};
     while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
         number.append(c);
     ::close(fds[0]);
@@ -655,15 +655,15 @@ bool startSessionBus(Launched &bus, const QString &home)
     if (::pipe(fds) != 0)
         return false;
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const QStringList argv {daemon, QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                            QStringLiteral("--address=unix:path=") + home + QStringLiteral("/bus"),
-                            QStringLiteral("--print-address=") + QString::number(fds[1])};
+    const QStringList argv{daemon, QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                           QStringLiteral("--address=unix:path=") + home + QStringLiteral("/bus"),
+                           QStringLiteral("--print-address=") + QString::number(fds[1])};
     const bool started = bus.start(argv, QProcessEnvironment::systemEnvironment(), home + QStringLiteral("/bus-log.txt"));
     ::close(fds[1]);
     // The address is printed once the bus listens.
     QByteArray address;
     char c = 0;
-    pollfd p {fds[0], POLLIN, 0};
+    pollfd p{fds[0], POLLIN, 0};
     while (started && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
         address.append(c);
     ::close(fds[0]);
@@ -807,7 +807,7 @@ struct Bench {
         const qint64 deadline = nowNs() + 120'000'000'000LL;
         const auto requested = [&](const QByteArray &path, Launched &program) { return awaitRequest(path, program, deadline); };
         Launched program;
-        if (!program.start(QStringList {browser.program} + (browser.oneAddressPerStart ? urls.mid(0, 1) : urls), environment, log))
+        if (!program.start(QStringList{browser.program} + (browser.oneAddressPerStart ? urls.mid(0, 1) : urls), environment, log))
             return std::nullopt;
         bool all = requested(paths.first(), program);
         for (int i = 1; all && i < tabs; ++i) {
@@ -879,7 +879,7 @@ struct Bench {
         if (!browser.prepare(home, returning))
             return std::nullopt;
         Launched program;
-        if (!program.start(QStringList {browser.program} + arguments, homeEnvironment(home, display),
+        if (!program.start(QStringList{browser.program} + arguments, homeEnvironment(home, display),
                            home + QStringLiteral("/log.txt")))
             return std::nullopt;
         sleepSeconds(settle);
@@ -966,7 +966,7 @@ int main(int argc, char *argv[])
     std::printf("display %s, %d runs each, homes under %s, %d cores, load average %s\n", qPrintable(bench.display),
                 bench.runs, qPrintable(bench.root), QThread::idealThreadCount(), loadAverage().constData());
 
-    std::vector<Browser> browsers {{QStringLiteral("corvane"), corvane, writeCorvanePrefs, true}};
+    std::vector<Browser> browsers{{QStringLiteral("corvane"), corvane, writeCorvanePrefs, true}};
     if (!falkon.isEmpty())
         browsers.push_back({QStringLiteral("falkon"), falkon, [](const QString &, bool) { return true; }, true});
     const int tabs = std::max(0, parser.value(QStringLiteral("tabs")).toInt());
@@ -1083,7 +1083,8 @@ int main(int argc, char *argv[])
     }
 
     // The goals, by medians: a figure of Corvane's own against its bound, or against the peer's.
-    const auto verdict = [](bool measured, bool met) { return !measured ? "not measured" : met ? "met" : "NOT met"; };
+    const auto verdict = [](bool measured, bool met) { return !measured ? "not measured" : met ? "met"
+                                                                                               : "NOT met"; };
     std::printf("\ngoals:\n");
     const auto absolute = [&](const char *what, const std::vector<double> &values, double scale, double bound, int decimals,
                               const char *unit) {
@@ -1096,7 +1097,8 @@ int main(int argc, char *argv[])
         absolute("corvane onboarding idle:", figures[0].idleOnboarding, 0.1, 0.05, 3, "cores");
     if (browsers.size() < 2) {
         std::printf("no peer run (not installed, or --no-falkon): ratio goals not measured (start-up <= 0.8x, tree PSS <= 1.0x with one tab and "
-                    "with %d)\n", tabs);
+                    "with %d)\n",
+                    tabs);
         return 0;
     }
     const auto ratio = [](const std::vector<double> &a, const std::vector<double> &b) -> std::optional<double> {

@@ -156,7 +156,8 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
     services.notices = &notices;
     services.tempDir = paths.tempRoot().value();
     using Choice = downloads::CentralDownloadManager::Services::PathChoice;
-    services.pathChoice = parts == 1 ? Choice::SingleOnly : parts == 6 ? Choice::SixParts : Choice::Automatic;
+    services.pathChoice = parts == 1 ? Choice::SingleOnly : parts == 6 ? Choice::SixParts
+                                                                       : Choice::Automatic;
     downloads::CentralDownloadManager manager(services);
     const QString name = QUrl(url).fileName().isEmpty() ? QStringLiteral("download") : QUrl(url).fileName();
     const QString id = manager.startDownload(name, QStringLiteral("file"), url);
@@ -247,7 +248,7 @@ Measured runMeasured(const QStringList &argv, const QString &stdoutPath = QStrin
     qint64 peakKiB = 0;
     qint64 peakAnonKiB = 0;
     int status = 0;
-    siginfo_t info {};
+    siginfo_t info{};
     while (waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
         QFile proc(statusPath);
         if (proc.open(QIODevice::ReadOnly)) {
@@ -431,7 +432,13 @@ int runComparison(qint64 sizeMiB, bool prefault)
         std::printf("\n");
     }
     // Row numbers: curl first, corvane 1x and 6x, curl, aria2c, qt 1x and 6x.
-    enum { CURL0, C1, C6, CURL, ARIA, Q1, Q6 };
+    enum { CURL0,
+           C1,
+           C6,
+           CURL,
+           ARIA,
+           Q1,
+           Q6 };
     const auto rate = [&](int i) { return rows[i].m.seconds > 0 ? sizeMiB / rows[i].m.seconds : 0; };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
     const double c1 = rate(C1), c6 = rate(C6), cu = rate(CURL);

@@ -67,9 +67,10 @@ double nodeParseMs(const QString &path, int runs)
     if (node.isEmpty())
         return -1;
     const QString program = QStringLiteral(
-        "const fs=require('fs');const t=fs.readFileSync(process.argv[1],'utf8');let best=1e18;"
-        "for(let i=0;i<%1;i++){const s=process.hrtime.bigint();JSON.parse(t);const e=Number(process.hrtime.bigint()-s)/1e6;if(e<best)best=e;}"
-        "console.log(best.toFixed(3));").arg(runs);
+                                "const fs=require('fs');const t=fs.readFileSync(process.argv[1],'utf8');let best=1e18;"
+                                "for(let i=0;i<%1;i++){const s=process.hrtime.bigint();JSON.parse(t);const e=Number(process.hrtime.bigint()-s)/1e6;if(e<best)best=e;}"
+                                "console.log(best.toFixed(3));")
+                                .arg(runs);
     QProcess process;
     process.start(node, {QStringLiteral("-e"), program, path});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)

@@ -81,7 +81,7 @@ void AnonSetupState::create()
             emit self->creatingChanged();
         }
     }(QPointer<AnonSetupState>(this), &m_service, m_color, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-      m_emoji);
+                                                                                    m_emoji);
 }
 
 RestoreSheetState::RestoreSheetState(QObject *parent)

@@ -83,9 +83,7 @@ QVariantList AddSiteSheetState::rows() const
     const QString typedHost = siteHost(typedUrl);
     const auto row = [](const char *kind, const QString &title, const QString &subtitle, const QString &url,
                         const QString &value) {
-        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("title"), title},
-                           {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("url"), url},
-                           {QStringLiteral("value"), value}};
+        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("url"), url}, {QStringLiteral("value"), value}};
     };
     if (!q.isEmpty())
         out.append(row("add", typedHost, t("site_store_add_this_site"), typedUrl, q));

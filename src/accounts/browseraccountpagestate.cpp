@@ -91,13 +91,13 @@ bool BrowserAccountPageState::showsSignedInView() const
 bool BrowserAccountPageState::googleBusy() const
 {
     return m_provider == QLatin1StringView("google")
-        || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::googleProviderId);
+           || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::googleProviderId);
 }
 
 bool BrowserAccountPageState::appleBusy() const
 {
     return m_provider == QLatin1StringView("apple")
-        || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::appleProviderId);
+           || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::appleProviderId);
 }
 
 QString BrowserAccountPageState::lastSyncedText() const

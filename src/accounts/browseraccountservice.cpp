@@ -57,8 +57,8 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *key)
 const QStringList &BrowserAccountService::syncToggleKeys()
 {
     static const QStringList keys{QStringLiteral("sync_toggle_bookmarks"), QStringLiteral("sync_toggle_history"),
-                                  QStringLiteral("sync_toggle_tabs"),      QStringLiteral("sync_toggle_extensions"),
-                                  QStringLiteral("sync_toggle_library"),   QStringLiteral("sync_toggle_play_history")};
+                                  QStringLiteral("sync_toggle_tabs"), QStringLiteral("sync_toggle_extensions"),
+                                  QStringLiteral("sync_toggle_library"), QStringLiteral("sync_toggle_play_history")};
     return keys;
 }
 
@@ -69,7 +69,7 @@ const QStringList &BrowserAccountService::anonEmojis()
         QStringLiteral("\U0001F43B"), QStringLiteral("\U0001F99D"), QStringLiteral("\U0001F984"), QStringLiteral("\U0001F438"),
         QStringLiteral("\U0001F98B"), QStringLiteral("\U0001F419"), QStringLiteral("\U0001F988"), QStringLiteral("\U0001F985"),
         QStringLiteral("\U0001F432"), QStringLiteral("\U0001F99C"), QStringLiteral("\U0001F9A9"), QStringLiteral("\U0001F427"),
-        QStringLiteral("\U0001F30A"), QStringLiteral("\u26A1"),      QStringLiteral("\U0001F525"), QStringLiteral("\U0001F319"),
+        QStringLiteral("\U0001F30A"), QStringLiteral("\u26A1"), QStringLiteral("\U0001F525"), QStringLiteral("\U0001F319"),
         QStringLiteral("\u2604\uFE0F"), QStringLiteral("\U0001F3AD"), QStringLiteral("\U0001F3AA"), QStringLiteral("\U0001F3AF")};
     return emojis;
 }
@@ -219,7 +219,7 @@ QCoro::Task<> BrowserAccountService::loadCache()
     const QJsonDocument doc = QJsonDocument::fromJson(store.getString(legacyCacheKey).value_or(QString()).toUtf8(), &error);
     if (!doc.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                        : QStringLiteral("not a JSON object");
+                                                                       : QStringLiteral("not a JSON object");
         qCWarning(lcAccounts).noquote() << "[BrowserAccount] Legacy cache parse error (ignored):" << reason;
         emit changed();
         co_return;
@@ -228,8 +228,8 @@ QCoro::Task<> BrowserAccountService::loadCache()
     // The old cache left the type out for an anonymous identity.
     const QJsonValue typeValue = legacy.value(QStringLiteral("type"));
     const std::optional<Type> type = typeValue.isUndefined() || typeValue.isNull()
-        ? std::optional<Type>(Type::Anonymous)
-        : typeFromName(typeValue.toString());
+                                         ? std::optional<Type>(Type::Anonymous)
+                                         : typeFromName(typeValue.toString());
     if (!type) {
         qCWarning(lcAccounts).noquote() << "[BrowserAccount] Legacy cache ignored: unknown account type";
         emit changed();

@@ -76,13 +76,15 @@ class BrowserAccountService : public QObject {
     Q_PROPERTY(bool useAccountWebSignIn READ useAccountWebSignIn NOTIFY changed)
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAtValue NOTIFY changed)
 public:
-    enum class Type { Anonymous, Google, Apple };
+    enum class Type { Anonymous,
+                      Google,
+                      Apple };
     Q_ENUM(Type)
 
     struct Services {
-        platform::PrefsStore *prefs = nullptr;     // null: PrefsStore::instance()
-        platform::SecureStore *secrets = nullptr;  // null: SecureStore::instance()
-        platform::CloudAuth *auth = nullptr;       // null: CloudAuth::instance() at each use
+        platform::PrefsStore *prefs = nullptr;    // null: PrefsStore::instance()
+        platform::SecureStore *secrets = nullptr; // null: SecureStore::instance()
+        platform::CloudAuth *auth = nullptr;      // null: CloudAuth::instance() at each use
         // Opens the system's default browser for sign-in (null: Launcher::instance()).
         platform::Launcher *launcher = nullptr;
         std::optional<platform::CloudConfig> config; // none: CloudConfig::current()

@@ -40,8 +40,8 @@ QString BrowserAccountService::generateAnonCode()
 }
 
 QCoro::Task<> BrowserAccountService::createAnonymousAccount(std::optional<quint32> color,
-                                                           std::optional<QString> nickname,
-                                                           std::optional<QString> emoji)
+                                                            std::optional<QString> nickname,
+                                                            std::optional<QString> emoji)
 {
     setBusy(true);
     m_anonCode = generateAnonCode();

@@ -147,16 +147,16 @@ QCoro::Task<platform::CloudDocsStatus> mergeWithTime(QString path, QJsonObject d
 // One of the two preference lists that sync as a whole document ("bookmarks", "history").
 struct ListSync {
     const char *toggle;
-    QString collection;      // the document is <collection>/<uid>
-    QString key;             // the preference key and the document's field
-    qsizetype pushLimit;     // how many entries a push sends (-1: all)
+    QString collection;  // the document is <collection>/<uid>
+    QString key;         // the preference key and the document's field
+    qsizetype pushLimit; // how many entries a push sends (-1: all)
     QJsonArray (*merge)(const QJsonArray &local, const QJsonArray &remote);
-    const char *pushed;      // "[Sync] Pushed <n> ..." ends with this
+    const char *pushed; // "[Sync] Pushed <n> ..." ends with this
     const char *pushError;
     const char *pulled;
     const char *pullError;
-    QString timeField;       // each entry's own time: a deletion covers this entry and older ones
-    bool clearable;          // a removed preference key is a clear of the whole list
+    QString timeField; // each entry's own time: a deletion covers this entry and older ones
+    bool clearable;    // a removed preference key is a clear of the whole list
 };
 
 // What sync remembers of a list between runs, per account (under "sync_state_<key>"): the entries
@@ -205,9 +205,7 @@ QJsonArray deletionsAsRecords(const QJsonObject &state, const QString &owner)
     const QJsonObject deleted = state.value(QStringLiteral("deleted")).toObject();
     const QJsonObject deletedAt = state.value(QStringLiteral("deletedAt")).toObject();
     for (auto it = deleted.begin(); it != deleted.end(); ++it)
-        records.append(QJsonObject{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()},
-                                   {QStringLiteral("deletedAt"), deletedAt.value(it.key())},
-                                   {platform::AccountRecords::field, owner}});
+        records.append(QJsonObject{{QStringLiteral("url"), it.key()}, {QStringLiteral("at"), it.value()}, {QStringLiteral("deletedAt"), deletedAt.value(it.key())}, {platform::AccountRecords::field, owner}});
     if (const QString cleared = state.value(QStringLiteral("clearedAt")).toString(); !cleared.isEmpty())
         records.append(QJsonObject{{QStringLiteral("clearedAt"), cleared}, {platform::AccountRecords::field, owner}});
     return records;
@@ -809,7 +807,7 @@ QCoro::Task<bool> BrowserSyncService::pushAll()
     const bool b = co_await std::move(history);
     const bool c = co_await std::move(extensions);
     const bool d = co_await std::move(siteStore);
-    co_return a && b && c && d;
+    co_return a &&b &&c &&d;
 }
 
 QCoro::Task<bool> BrowserSyncService::pullAll()
@@ -822,7 +820,7 @@ QCoro::Task<bool> BrowserSyncService::pullAll()
     const bool b = co_await std::move(history);
     const bool c = co_await std::move(extensions);
     const bool d = co_await std::move(siteStore);
-    co_return a && b && c && d;
+    co_return a &&b &&c &&d;
 }
 
 } // namespace corvane::accounts

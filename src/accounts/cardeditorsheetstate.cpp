@@ -44,8 +44,7 @@ QCoro::Task<std::optional<QVariantMap>> CardEditorSheetState::readFieldsTask()
             co_return std::nullopt;
         c = *card;
     }
-    co_return QVariantMap{{u"nickname"_s, c.nickname}, {u"holderName"_s, c.holderName}, {u"number"_s, c.number},
-                          {u"expMonth"_s, c.expMonth}, {u"expYear"_s, c.expYear},       {u"billingZip"_s, c.billingZip}};
+    co_return QVariantMap{{u"nickname"_s, c.nickname}, {u"holderName"_s, c.holderName}, {u"number"_s, c.number}, {u"expMonth"_s, c.expMonth}, {u"expYear"_s, c.expYear}, {u"billingZip"_s, c.billingZip}};
 }
 
 void CardEditorSheetState::readFields()
@@ -91,7 +90,7 @@ void CardEditorSheetState::save(const QString &nickname, const QString &holder, 
     if (m_saving)
         return;
     platform::Zone::spawn([](CardEditorSheetState *self, QString nickname, QString holder, QString number, QString month,
-                          QString year, QString zip) -> QCoro::Task<> {
+                             QString year, QString zip) -> QCoro::Task<> {
         co_await self->saveTask(nickname, holder, number, month, year, zip);
     }(this, nickname, holder, number, month, year, zip));
 }

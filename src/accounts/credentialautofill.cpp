@@ -253,7 +253,7 @@ void CredentialAutofill::handleMessage(webview::IWebViewController *controller, 
     const QString password = login->password;
     QPointer<CredentialAutofill> self(this);
     platform::Zone::spawn([](QPointer<CredentialAutofill> self, DataTransferService *store, QString host, QString username,
-                          QString password, QString origin) -> QCoro::Task<> {
+                             QString password, QString origin) -> QCoro::Task<> {
         const auto saved = co_await store->savePageLogin(host, username, password, origin);
         if (!saved.ok()) {
             qCWarning(lcPersonalData).noquote() << "Credential save error:" << saved.error().message;
@@ -320,7 +320,7 @@ void CredentialAutofill::fill(webview::IWebViewController *controller, const QUr
     const QPointer<webview::IWebViewController> view(controller);
     QPointer<CredentialAutofill> self(this);
     platform::Zone::spawn([](QPointer<CredentialAutofill> self, QPointer<webview::IWebViewController> view,
-                          DataTransferService *store, QUrl url) -> QCoro::Task<> {
+                             DataTransferService *store, QUrl url) -> QCoro::Task<> {
         const QString host = url.host().toLower();
         const QJsonObject entry = co_await store->credentialForFill(host);
         if (!self || !view || view->url() != url)

@@ -252,7 +252,7 @@ QCoro::Task<platform::Status> DataTransferService::saveCredential(QString host, 
 }
 
 QCoro::Task<platform::Result<DataTransferService::PageLogin>> DataTransferService::savePageLogin(QString host, QString username,
-                                                                                             QString password, QString origin)
+                                                                                                 QString password, QString origin)
 {
     QPointer<DataTransferService> self(this);
     storage::AsyncTurn::Held turn = co_await m_turn.acquire();
@@ -402,7 +402,8 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
             if (!report || percent == shown)
                 return;
             shown = percent;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [report, percent] { report(percent / 100.0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [report, percent] { report(percent / 100.0); }, Qt::QueuedConnection);
         };
         return PasswordFiles::readPasswordFile(file, read);
     });

@@ -64,7 +64,9 @@ public:
     // What a page's sign-in did to the store: saved (the host had no login), nothing (the same login
     // is there already), or nothing yet because the host holds another login, which only the
     // user's yes replaces (saveCredential then).
-    enum class PageLogin { Saved, Unchanged, Differs };
+    enum class PageLogin { Saved,
+                           Unchanged,
+                           Differs };
     QCoro::Task<platform::Result<PageLogin>> savePageLogin(QString host, QString username, QString password, QString origin);
     QCoro::Task<> deleteCredential(QString host);
     QCoro::Task<> deleteAllCredentials();

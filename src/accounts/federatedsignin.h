@@ -27,7 +27,9 @@ struct FederatedResult {
 // How a sign-in step failed: the authentication service refused (code and message), a message
 // meant for the user, or anything else (its text).
 struct SignInFailure {
-    enum class Kind { Auth, Message, Other };
+    enum class Kind { Auth,
+                      Message,
+                      Other };
     Kind kind = Kind::Other;
     QString code;
     QString message;

@@ -30,7 +30,10 @@ const QUrl kPaymentMethodsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/Payment
 // and hands every other screen to the screens installed before.
 class PersonalDataScreens : public settings::NeighbourScreens {
 public:
-    explicit PersonalDataScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    explicit PersonalDataScreens(settings::NeighbourScreens *others)
+        : m_others(others)
+    {
+    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
@@ -84,14 +87,16 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library)
         if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::bookmarksKey))
             return;
         if (!BrowserSyncService::isApplyingRemote())
-            [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushBookmarks());
+            [[maybe_unused]]
+            auto push = runDetached(BrowserSyncService::pushBookmarks());
     });
     QObject::connect(&library, &browser::BrowsingLibrary::historyChanged, &library, [] {
         // A claim rewrites the list, and the change it makes pushes it.
         if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::historyKey))
             return;
         if (!BrowserSyncService::isApplyingRemote())
-            [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushHistory());
+            [[maybe_unused]]
+            auto push = runDetached(BrowserSyncService::pushHistory());
     });
 }
 
@@ -110,7 +115,7 @@ void installPersonalData(Installed &installed)
     PaymentAutofill::setInstance(installed.paymentAutofill.get());
     browser::PlatformBrowserPageState::addControllerHook(
         [autofill = installed.autofill.get(), cards = installed.paymentAutofill.get()](browser::BrowserTab *tab,
-                                                                                         webview::IWebViewController *controller) {
+                                                                                       webview::IWebViewController *controller) {
             autofill->attach(controller, tab && tab->isIncognito());
             cards->attach(controller);
         });

@@ -91,7 +91,11 @@ Parsed parsePasswordFile(const QString &text)
     return parsePasswordCsv(text);
 }
 
-CsvRowReader::CsvRowReader(Sink sink, CsvLimits limits) : m_sink(std::move(sink)), m_limits(limits) {}
+CsvRowReader::CsvRowReader(Sink sink, CsvLimits limits)
+    : m_sink(std::move(sink))
+    , m_limits(limits)
+{
+}
 
 bool CsvRowReader::fail(const QString &message)
 {
@@ -246,7 +250,10 @@ namespace {
 // becomes a login at once and is forgotten.
 class CredentialRows {
 public:
-    explicit CredentialRows(const CsvLimits &limits) : m_limits(limits) {}
+    explicit CredentialRows(const CsvLimits &limits)
+        : m_limits(limits)
+    {
+    }
 
     bool take(const QStringList &row)
     {
@@ -343,7 +350,10 @@ Parsed csvResult(CredentialRows &rows, CsvRowReader &reader, bool read)
     return rows.result();
 }
 
-enum class FileEncoding { utf8, utf16le, utf16be, windows1252 };
+enum class FileEncoding { utf8,
+                          utf16le,
+                          utf16be,
+                          windows1252 };
 
 FileEncoding sniffEncoding(const QByteArray &head)
 {
@@ -407,7 +417,9 @@ Parsed readPasswordFile(QIODevice &device, const ReadControl &control, const Csv
                                                                : QStringDecoder::Utf8);
     CredentialRows rows(limits);
     CsvRowReader reader([&rows](const QStringList &row) { return rows.take(row); }, limits);
-    enum class Kind { unknown, csv, json } kind = Kind::unknown;
+    enum class Kind { unknown,
+                      csv,
+                      json } kind = Kind::unknown;
     QString json;
     qint64 done = 0;
     for (;;) {

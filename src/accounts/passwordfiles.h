@@ -33,8 +33,8 @@ using Parsed = platform::Result<QList<ImportedCredential>>;
 // The caps of one CSV password file: a file past one is refused with a clear error, so that a
 // file of any size takes a bounded amount of memory.
 struct CsvLimits {
-    qsizetype maxRows = 100000;       // rows that are not blank, the header included
-    qsizetype maxFields = 64;         // fields of one row
+    qsizetype maxRows = 100000; // rows that are not blank, the header included
+    qsizetype maxFields = 64;   // fields of one row
     qsizetype maxRowChars = 256 * 1024;
     qsizetype maxKeptChars = 8 * 1024 * 1024; // the texts of every login kept
 };
@@ -67,10 +67,10 @@ private:
     qsizetype m_rowChars = 0;
     qsizetype m_rows = 0;
     bool m_quoted = false;
-    bool m_pending = false;   // the current field has begun (a quote counts)
-    bool m_quoteEnd = false;  // a quote inside a quoted field: the end, or the first of two
-    bool m_afterCr = false;   // a line break of CR LF: its LF ends nothing more
-    bool m_first = true;      // a byte-order mark at the very start is no text
+    bool m_pending = false;  // the current field has begun (a quote counts)
+    bool m_quoteEnd = false; // a quote inside a quoted field: the end, or the first of two
+    bool m_afterCr = false;  // a line break of CR LF: its LF ends nothing more
+    bool m_first = true;     // a byte-order mark at the very start is no text
     QString m_error;
 };
 

@@ -310,7 +310,10 @@ QCoro::Task<bool> PaymentAutofill::fillPaymentFormForTab(webview::IWebViewContro
     co_return true;
 }
 
-void PaymentAutofill::choose(const QString &id) { platform::Zone::spawn([](PaymentAutofill *self, QString id) -> QCoro::Task<> { co_await self->chooseTask(id); }(this, id)); }
+void PaymentAutofill::choose(const QString &id)
+{
+    platform::Zone::spawn([](PaymentAutofill *self, QString id) -> QCoro::Task<> { co_await self->chooseTask(id); }(this, id));
+}
 
 QCoro::Task<bool> PaymentAutofill::chooseTask(QString id)
 {

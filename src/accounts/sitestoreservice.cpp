@@ -272,7 +272,7 @@ struct SiteRecord {
 
 struct Deletions {
     QHash<QString, QDateTime> categories; // id -> when it went (invalid: stored without a time)
-    QHash<QString, SiteRecord> sites; // siteKey() -> record
+    QHash<QString, SiteRecord> sites;     // siteKey() -> record
 
     bool removesSite(const QString &key) const
     {

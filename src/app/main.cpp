@@ -455,9 +455,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(),
-        .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) {
-            desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
-        },
+        .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });
     QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
@@ -498,11 +496,13 @@ void armSelfTest(host::HostWindow &window, QGuiApplication &app)
 // on the desktop reaches this program. After the first frame: a few small files, off the start's path.
 void registerWithTheDesktop(host::HostWindow &window)
 {
-    QObject::connect(&window, &host::HostWindow::rootDrawn, &window, [] {
-        QFile icon(QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png"));
-        const QByteArray png = icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
-        host::XdgDefaultBrowser(QCoreApplication::applicationFilePath()).registerLauncherLinks(png);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        &window, &host::HostWindow::rootDrawn, &window, [] {
+            QFile icon(QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png"));
+            const QByteArray png = icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
+            host::XdgDefaultBrowser(QCoreApplication::applicationFilePath()).registerLauncherLinks(png);
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace

@@ -160,7 +160,8 @@ chrome::ChromeNeighbours chromeNeighbours()
     n.shareLink = [](const QString &url) {
         home::detach([](QString url) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
-        }(url), "sharing a link");
+        }(url),
+                     "sharing a link");
     };
     // The media button's switch is the quick downloader's floating button.
     // The application menu's items take the road of every desktop command.
@@ -168,7 +169,8 @@ chrome::ChromeNeighbours chromeNeighbours()
         home::detach([](QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
             if (p)
                 co_await desktop::DesktopPageCommands::instance().run(p.data(), command);
-        }(p, command), "a menu command");
+        }(p, command),
+                     "a menu command");
     };
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
     n.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
@@ -218,7 +220,8 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *librar
     n.shareText = [](const QString &text, const QString &subject) {
         home::detach([](QString text, QString subject) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
-        }(text, subject), "sharing tabs");
+        }(text, subject),
+                     "sharing tabs");
     };
     n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
     return n;
@@ -271,7 +274,7 @@ desktop::DesktopPageCommands::Services pageCommandServices()
     // The about dialog is the settings hub's: the hub opens with it shown.
     commands.showAbout = [](browser::PlatformBrowserPageState *) {
         platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")),
-                                      {{QStringLiteral("showAbout"), true}});
+                                                {{QStringLiteral("showAbout"), true}});
     };
     commands.showKeyboardShortcuts = [](browser::PlatformBrowserPageState *) {
         platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
@@ -327,9 +330,9 @@ desktop::WidgetRouterService::Screens routerScreens(std::function<bool()> naviga
             {{QStringLiteral("mode"), mode == desktop::WidgetEntryMode::PlayUrl ? QStringLiteral("playUrl") : QStringLiteral("search")}});
     };
     screens.urlActions = [](desktop::WidgetUrlActionMode mode) {
-        const QString name = mode == desktop::WidgetUrlActionMode::Play ? QStringLiteral("play")
-            : mode == desktop::WidgetUrlActionMode::Download            ? QStringLiteral("download")
-                                                                        : QStringLiteral("browser");
+        const QString name = mode == desktop::WidgetUrlActionMode::Play       ? QStringLiteral("play")
+                             : mode == desktop::WidgetUrlActionMode::Download ? QStringLiteral("download")
+                                                                              : QStringLiteral("browser");
         platform::AppNavigator::instance().push(desktop::widgetUrlActionsView(), {{QStringLiteral("mode"), name}});
     };
     return screens;

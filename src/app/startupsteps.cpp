@@ -310,13 +310,13 @@ public:
         // signal hands every payload to the service.
         if (!service.hasPluginStarter())
             service.setPlugin({nullptr, [] {
-                auto &notices = downloads::BackgroundDownloadService::instance();
-                notices.initialize();
-                QObject::connect(&notices, &downloads::BackgroundDownloadService::notificationTapped,
-                                 &desktop::NotificationService::instance(),
-                                 &desktop::NotificationService::handleNotificationPayload, Qt::UniqueConnection);
-                return platform::Status();
-            }});
+                                   auto &notices = downloads::BackgroundDownloadService::instance();
+                                   notices.initialize();
+                                   QObject::connect(&notices, &downloads::BackgroundDownloadService::notificationTapped,
+                                                    &desktop::NotificationService::instance(),
+                                                    &desktop::NotificationService::handleNotificationPayload, Qt::UniqueConnection);
+                                   return platform::Status();
+                               }});
         return &service;
     }
     QCoro::Task<> loadNotificationsEnabled(QObject *service) override

@@ -54,7 +54,10 @@ private:
 // installed before.
 class AssistantScreens : public settings::NeighbourScreens {
 public:
-    explicit AssistantScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    explicit AssistantScreens(settings::NeighbourScreens *others)
+        : m_others(others)
+    {
+    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::McpServers) {

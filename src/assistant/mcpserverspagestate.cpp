@@ -21,7 +21,8 @@ settings::BrowserPrefs &prefs() { return settings::BrowserPrefs::instance(); }
 
 } // namespace
 
-McpServersPageState::McpServersPageState(QObject *parent) : QObject(parent)
+McpServersPageState::McpServersPageState(QObject *parent)
+    : QObject(parent)
 {
     connect(&prefs(), &settings::BrowserPrefs::mcpServersChanged, this, &McpServersPageState::changed);
 }
@@ -65,9 +66,7 @@ QVariantList McpServersPageState::servers() const
                 text = i18n::McpStrings::get(u"mcp_reachable"_s, {{u"count"_s, QString::number(it->toolCount)}});
             }
         }
-        out.append(QVariantMap{{u"id"_s, s.id},         {u"name"_s, s.name},         {u"url"_s, s.url},
-                               {u"enabled"_s, s.enabled}, {u"hasAuth"_s, s.hasAuth()}, {u"statusKind"_s, kind},
-                               {u"statusText"_s, text}});
+        out.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}, {u"url"_s, s.url}, {u"enabled"_s, s.enabled}, {u"hasAuth"_s, s.hasAuth()}, {u"statusKind"_s, kind}, {u"statusText"_s, text}});
     }
     return out;
 }
@@ -154,7 +153,7 @@ void McpServersPageState::save(const QString &existingId, const QString &name, c
 }
 
 QCoro::Task<std::optional<QString>> McpServersPageState::saveTask(QString existingId, QString name, QString url, QString token,
-                                                                 bool enabled)
+                                                                  bool enabled)
 {
     QPointer<McpServersPageState> self(this);
     if (const auto error = urlError(url))

@@ -18,7 +18,8 @@ class PrefsStore;
 
 namespace corvane::assistant {
 
-enum class OsselSpeaker { user, ossel };
+enum class OsselSpeaker { user,
+                          ossel };
 
 // One entry of the conversation; a reply of the dispatcher carries its result.
 struct OsselMessage {

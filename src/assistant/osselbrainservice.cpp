@@ -102,9 +102,9 @@ QUrl translationUrl(const QString &text, const QString &language)
 // The question words the encyclopedia search drops.
 QString withoutQuestionWords(QString q)
 {
-    static const QStringList prefixes{u"what is "_s, u"who is "_s,   u"what was "_s,      u"who was "_s,
+    static const QStringList prefixes{u"what is "_s, u"who is "_s, u"what was "_s, u"who was "_s,
                                       u"what are "_s, u"who are "_s, u"tell me about "_s, u"explain "_s,
-                                      u"describe "_s, u"define "_s,  u"definition of "_s};
+                                      u"describe "_s, u"define "_s, u"definition of "_s};
     for (const QString &p : prefixes)
         if (q.startsWith(p))
             return q.mid(p.size()).trimmed();
@@ -126,7 +126,8 @@ OsselBrainService &OsselBrainService::instance()
     return service;
 }
 
-OsselBrainService::OsselBrainService(QObject *parent) : QObject(parent)
+OsselBrainService::OsselBrainService(QObject *parent)
+    : QObject(parent)
 {
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(kInstantAnswerService, QUrl(u"https://api.duckduckgo.com"_s));
@@ -155,12 +156,33 @@ QString OsselBrainService::wikipediaSubdomain(const QString &language)
 QString OsselBrainService::ddgRegion(const QString &language)
 {
     static const QHash<QString, QString> regions{
-        {u"en"_s, u"us-en"_s}, {u"es"_s, u"es-es"_s}, {u"fr"_s, u"fr-fr"_s}, {u"de"_s, u"de-de"_s}, {u"it"_s, u"it-it"_s},
-        {u"pt"_s, u"br-pt"_s}, {u"ja"_s, u"jp-jp"_s}, {u"ko"_s, u"kr-kr"_s}, {u"zh"_s, u"cn-zh"_s}, {u"ru"_s, u"ru-ru"_s},
-        {u"ar"_s, u"xa-ar"_s}, {u"hi"_s, u"in-en"_s}, {u"tr"_s, u"tr-tr"_s}, {u"nl"_s, u"nl-nl"_s}, {u"pl"_s, u"pl-pl"_s},
-        {u"sv"_s, u"se-sv"_s}, {u"da"_s, u"dk-da"_s}, {u"fi"_s, u"fi-fi"_s}, {u"no"_s, u"no-no"_s}, {u"el"_s, u"gr-el"_s},
-        {u"cs"_s, u"cz-cs"_s}, {u"hu"_s, u"hu-hu"_s}, {u"th"_s, u"th-th"_s}, {u"he"_s, u"il-he"_s}, {u"id"_s, u"id-en"_s},
-        {u"ms"_s, u"my-en"_s}, {u"vi"_s, u"vn-vi"_s},
+        {u"en"_s, u"us-en"_s},
+        {u"es"_s, u"es-es"_s},
+        {u"fr"_s, u"fr-fr"_s},
+        {u"de"_s, u"de-de"_s},
+        {u"it"_s, u"it-it"_s},
+        {u"pt"_s, u"br-pt"_s},
+        {u"ja"_s, u"jp-jp"_s},
+        {u"ko"_s, u"kr-kr"_s},
+        {u"zh"_s, u"cn-zh"_s},
+        {u"ru"_s, u"ru-ru"_s},
+        {u"ar"_s, u"xa-ar"_s},
+        {u"hi"_s, u"in-en"_s},
+        {u"tr"_s, u"tr-tr"_s},
+        {u"nl"_s, u"nl-nl"_s},
+        {u"pl"_s, u"pl-pl"_s},
+        {u"sv"_s, u"se-sv"_s},
+        {u"da"_s, u"dk-da"_s},
+        {u"fi"_s, u"fi-fi"_s},
+        {u"no"_s, u"no-no"_s},
+        {u"el"_s, u"gr-el"_s},
+        {u"cs"_s, u"cz-cs"_s},
+        {u"hu"_s, u"hu-hu"_s},
+        {u"th"_s, u"th-th"_s},
+        {u"he"_s, u"il-he"_s},
+        {u"id"_s, u"id-en"_s},
+        {u"ms"_s, u"my-en"_s},
+        {u"vi"_s, u"vn-vi"_s},
     };
     return regions.value(language, u"us-en"_s);
 }

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::assistant {
 
-OsselChatSheetState::OsselChatSheetState(QObject *parent) : QObject(parent)
+OsselChatSheetState::OsselChatSheetState(QObject *parent)
+    : QObject(parent)
 {
     setService(&OsselAssistantService::instance());
     connect(&OsselVoiceService::instance(), &OsselVoiceService::changed, this, &OsselChatSheetState::voiceChanged);
@@ -103,7 +104,7 @@ QString OsselChatSheetState::statusKey() const
 QStringList OsselChatSheetState::suggestionKeys() const
 {
     return {u"ossel_suggest_open_downloads"_s, u"ossel_suggest_dark_mode"_s, u"ossel_suggest_safety_center"_s,
-            u"ossel_suggest_summarise"_s,      u"ossel_suggest_search"_s,    u"ossel_suggest_clear_data"_s};
+            u"ossel_suggest_summarise"_s, u"ossel_suggest_search"_s, u"ossel_suggest_clear_data"_s};
 }
 
 void OsselChatSheetState::send(const QString &text)

@@ -63,7 +63,8 @@ OsselDiagnosticsService::Outcome transportFailure(const Probe &p)
 
 QString statusName(OsselCheckStatus s)
 {
-    return s == OsselCheckStatus::running ? u"running"_s : s == OsselCheckStatus::ok ? u"ok"_s : u"failed"_s;
+    return s == OsselCheckStatus::running ? u"running"_s : s == OsselCheckStatus::ok ? u"ok"_s
+                                                                                     : u"failed"_s;
 }
 
 } // namespace
@@ -91,7 +92,7 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
     out.ms = platform::Clock::instance().nowMs() - started;
     if (!result.ok()) {
         out.timedOut = *timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
-            || result.error().code == platform::HttpError::Code::IdleTimeout;
+                       || result.error().code == platform::HttpError::Code::IdleTimeout;
         out.error = result.error().message;
         co_return out;
     }
@@ -102,7 +103,10 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
     co_return out;
 }
 
-OsselDiagnosticsService::OsselDiagnosticsService(QObject *parent) : QObject(parent) {}
+OsselDiagnosticsService::OsselDiagnosticsService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 OsselDiagnosticsService &OsselDiagnosticsService::instance()
 {
@@ -120,8 +124,7 @@ QVariantList OsselDiagnosticsService::resultRows() const
 {
     QVariantList rows;
     for (const OsselCheckResult &r : m_results)
-        rows.append(QVariantMap{{u"name"_s, r.name}, {u"status"_s, statusName(r.status)}, {u"detail"_s, r.detail},
-                                {u"raw"_s, r.raw.value_or(QString())}});
+        rows.append(QVariantMap{{u"name"_s, r.name}, {u"status"_s, statusName(r.status)}, {u"detail"_s, r.detail}, {u"raw"_s, r.raw.value_or(QString())}});
     return rows;
 }
 

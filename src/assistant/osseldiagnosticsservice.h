@@ -14,7 +14,9 @@ class QJSEngine;
 
 namespace corvane::assistant {
 
-enum class OsselCheckStatus { running, ok, failed };
+enum class OsselCheckStatus { running,
+                              ok,
+                              failed };
 
 // One card of the diagnostics screen.
 struct OsselCheckResult {

@@ -22,7 +22,8 @@ double bound(double v, double low, double high) { return std::clamp(v, low, std:
 
 } // namespace
 
-OsselFloatingHostState::OsselFloatingHostState(QObject *parent) : QObject(parent)
+OsselFloatingHostState::OsselFloatingHostState(QObject *parent)
+    : QObject(parent)
 {
     connect(&OsselAssistantService::instance(), &OsselAssistantService::changed, this, &OsselFloatingHostState::stateChanged);
     connect(&OsselAssistantService::instance(), &OsselAssistantService::chatSheetRequested, this,

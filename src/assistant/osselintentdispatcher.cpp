@@ -34,7 +34,10 @@ QUrl routed(QLatin1StringView route) { return platform::AppNavigator::instance()
 
 // How a screen goes onto the root navigator: inside the assistant's screen host (pages that ask
 // to be closed), as a page of its own (pages with their own back button), or by a named route.
-enum class Hosting { screenHost, ownPage, route, extensions };
+enum class Hosting { screenHost,
+                     ownPage,
+                     route,
+                     extensions };
 
 struct ScreenRow {
     OsselIntent intent;
@@ -60,8 +63,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openFaq, QString(platform::Routes::help), u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
         {OsselIntent::openLockedFolder, QString(platform::Routes::lockedFolder), u"ossel_done_open_locked"_s, {}},
         {OsselIntent::openTabsManagement, QString(platform::Routes::tabsManagement), u"ossel_done_open_tabs"_s, {}},
-        {OsselIntent::openQuickDownloader, kQuickDownloadRoute, u"ossel_done_open_quick_downloader"_s, {}, Hosting::route,
-         {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
+        {OsselIntent::openQuickDownloader, kQuickDownloadRoute, u"ossel_done_open_quick_downloader"_s, {}, Hosting::route, {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
         {OsselIntent::openAccount, QString(platform::Routes::account), u"ossel_done_open_account"_s, {}},
         {OsselIntent::openSiteSettings, QString(platform::Routes::siteSettings), u"ossel_done_open_site_settings"_s, {}},
         {OsselIntent::openOnlinePlaylists, QString(platform::Routes::onlineVideoPlaylists), u"ossel_done_open_playlists"_s, {}},
@@ -174,7 +176,8 @@ OsselIntentResult failed(const QString &message) { return {false, message}; }
 } // namespace
 
 OsselIntentDispatcherImpl::OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent)
+    , m_services(std::move(services))
 {
 }
 
@@ -283,9 +286,12 @@ QString OsselIntentDispatcherImpl::resolveAiProviderUrl() const
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.initialize();
     static const QHash<QString, QString> providers{
-        {u"chatgpt"_s, u"https://chatgpt.com/"_s},        {u"gemini"_s, u"https://gemini.google.com/"_s},
-        {u"claude"_s, u"https://claude.ai/"_s},           {u"copilot"_s, u"https://copilot.microsoft.com/"_s},
-        {u"you"_s, u"https://you.com/"_s},                {u"phind"_s, u"https://www.phind.com/"_s},
+        {u"chatgpt"_s, u"https://chatgpt.com/"_s},
+        {u"gemini"_s, u"https://gemini.google.com/"_s},
+        {u"claude"_s, u"https://claude.ai/"_s},
+        {u"copilot"_s, u"https://copilot.microsoft.com/"_s},
+        {u"you"_s, u"https://you.com/"_s},
+        {u"phind"_s, u"https://www.phind.com/"_s},
     };
     return providers.value(prefs.aiProviderId(), u"https://www.perplexity.ai/"_s);
 }
@@ -475,7 +481,8 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
     case OsselIntent::switchThemeLight:
     case OsselIntent::switchThemeDark:
     case OsselIntent::switchThemeSystem: {
-        const int mode = intent == OsselIntent::switchThemeSystem ? 0 : intent == OsselIntent::switchThemeLight ? 1 : 2;
+        const int mode = intent == OsselIntent::switchThemeSystem ? 0 : intent == OsselIntent::switchThemeLight ? 1
+                                                                                                                : 2;
         if (context && m_services.setThemeMode) {
             try {
                 m_services.setThemeMode(mode);
@@ -483,7 +490,8 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
                 qCWarning(lcAssistant) << "the theme mode was not changed:" << e.what();
             }
         }
-        co_return done(t(mode == 0 ? u"ossel_done_theme_system"_s : mode == 1 ? u"ossel_done_theme_light"_s : u"ossel_done_theme_dark"_s));
+        co_return done(t(mode == 0 ? u"ossel_done_theme_system"_s : mode == 1 ? u"ossel_done_theme_light"_s
+                                                                              : u"ossel_done_theme_dark"_s));
     }
     case OsselIntent::switchThemePalette: {
         const QString id = param(params, u"palette"_s).value_or(QString()).trimmed();

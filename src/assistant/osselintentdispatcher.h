@@ -32,7 +32,9 @@ struct OsselConfirmation {
 struct OsselIntentResult {
     OsselIntentResult() = default;
     OsselIntentResult(bool success, QString message, std::shared_ptr<const OsselConfirmation> confirmation = nullptr)
-        : success(success), message(std::move(message)), confirmation(std::move(confirmation))
+        : success(success)
+        , message(std::move(message))
+        , confirmation(std::move(confirmation))
     {
     }
 

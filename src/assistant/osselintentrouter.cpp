@@ -31,126 +31,126 @@ const QHash<int, PhraseRule> &phraseRules()
 {
     static const QHash<int, PhraseRule> rules = [] {
         const QList<PhraseRule> list{
-    // 5
-    {OsselIntent::copyPageUrl, false, false, {u"copy page url"_s, u"copy this url"_s, u"copy current url"_s, u"copy this link"_s, u"copy page link"_s, u"copy address"_s}},
-    // 6
-    {OsselIntent::printPage, false, false, {u"print page"_s, u"print this page"_s, u"print current page"_s, u"open print dialog"_s, u"print website"_s}},
-    // 10
-    {OsselIntent::stopSpeaking, false, false, {u"stop speaking"_s, u"stop talking"_s, u"be quiet"_s, u"shut up"_s, u"stop reading"_s, u"stop"_s, u"quiet"_s, u"silence"_s, u"stop it"_s, u"cállate"_s, u"tais-toi"_s, u"sei still"_s, u"замолчи"_s, u"اسكت"_s, u"黙って"_s, u"조용히 해"_s, u"安静"_s, u"cale-se"_s}},
-    // 11
-    {OsselIntent::readPageAloud, true, false, {u"read this page"_s, u"read aloud"_s, u"read page"_s, u"narrate this"_s, u"speak the page"_s, u"lee esta página"_s, u"lis cette page"_s, u"lies diese seite"_s, u"прочитай эту страницу"_s, u"اقرأ هذه الصفحة"_s, u"このページを読んで"_s, u"이 페이지 읽어줘"_s, u"朗读此页"_s, u"leia esta página"_s}},
-    // 12
-    {OsselIntent::browserBack, false, false, {u"go back"_s, u"previous page"_s, u"back page"_s}},
-    // 13
-    {OsselIntent::browserForward, false, false, {u"go forward"_s, u"next page"_s, u"forward page"_s}},
-    // 14
-    {OsselIntent::browserRefresh, false, false, {u"refresh"_s, u"reload"_s, u"reload page"_s, u"refresh page"_s}},
-    // 15
-    {OsselIntent::openTabsManagement, false, false, {u"next tab"_s, u"previous tab"_s, u"prev tab"_s, u"switch tab"_s, u"switch tabs"_s, u"switch to tab"_s, u"go to tab"_s, u"change tab"_s, u"other tab"_s, u"close tab"_s, u"close this tab"_s, u"close current tab"_s, u"siguiente pestaña"_s, u"pestaña anterior"_s, u"cambiar de pestaña"_s, u"cerrar pestaña"_s, u"onglet suivant"_s, u"onglet précédent"_s, u"fermer l'onglet"_s, u"nächster tab"_s, u"tab wechseln"_s, u"tab schließen"_s, u"próxima aba"_s, u"aba anterior"_s, u"fechar aba"_s, u"scheda successiva"_s, u"chiudi scheda"_s, u"следующая вкладка"_s, u"закрыть вкладку"_s, u"التبويب التالي"_s, u"إغلاق التبويب"_s, u"次のタブ"_s, u"タブを閉じる"_s, u"다음 탭"_s, u"탭 닫기"_s, u"下一个标签"_s, u"关闭标签"_s, u"अगला टैब"_s, u"टैब बंद करें"_s, u"sonraki sekme"_s, u"sekmeyi kapat"_s}},
-    // 18
-    {OsselIntent::switchThemeDark, false, false, {u"dark mode"_s, u"dark theme"_s, u"night mode"_s, u"switch to dark"_s, u"turn on dark"_s, u"enable dark"_s, u"go dark"_s, u"use dark"_s, u"modo oscuro"_s, u"mode sombre"_s, u"dunkelmodus"_s, u"тёмная тема"_s, u"الوضع الداكن"_s, u"ダークモード"_s, u"다크 모드"_s, u"深色模式"_s, u"modo escuro"_s}},
-    // 19
-    {OsselIntent::switchThemeSystem, false, false, {u"system theme"_s, u"auto theme"_s, u"follow system"_s, u"system mode"_s, u"automatic theme"_s, u"auto mode"_s, u"use system"_s, u"match system"_s, u"follow device"_s, u"device theme"_s, u"tema del sistema"_s, u"thème système"_s, u"systemdesign"_s, u"системная тема"_s, u"سمة النظام"_s, u"システムテーマ"_s, u"시스템 테마"_s, u"系统主题"_s, u"tema do sistema"_s}},
-    // 20
-    {OsselIntent::switchThemeLight, false, false, {u"light mode"_s, u"light theme"_s, u"day mode"_s, u"bright mode"_s, u"switch to light"_s, u"turn on light"_s, u"enable light"_s, u"go light"_s, u"use light"_s, u"change to light"_s, u"modo claro"_s, u"mode clair"_s, u"hellmodus"_s, u"светлая тема"_s, u"الوضع الفاتح"_s, u"ライトモード"_s, u"라이트 모드"_s, u"浅色模式"_s}},
-    // 22
-    {OsselIntent::toggleAdBlock, true, false, {u"ad block"_s, u"block ads"_s, u"adblock"_s, u"turn off ads"_s, u"remove ads"_s, u"ad blocker"_s, u"stop ads"_s, u"stop blocking ads"_s, u"stop ad blocking"_s, u"hide ads"_s, u"show ads"_s, u"allow ads"_s, u"werbeblocker"_s, u"werbung blockieren"_s, u"werbung"_s, u"bloqueur de pub"_s, u"bloqueur de publicités"_s, u"bloquer les pubs"_s, u"publicités"_s, u"bloqueador de anuncios"_s, u"bloquear anuncios"_s, u"anuncios"_s, u"blocco pubblicità"_s, u"pubblicità"_s, u"bloqueador de anúncios"_s, u"bloquear anúncios"_s, u"anúncios"_s, u"блокировка рекламы"_s, u"блокировщик рекламы"_s, u"рекламу"_s, u"реклама"_s, u"حظر الإعلانات"_s, u"الإعلانات"_s, u"広告ブロック"_s, u"広告"_s, u"광고 차단"_s, u"광고"_s, u"广告拦截"_s, u"拦截广告"_s, u"屏蔽广告"_s, u"广告"_s, u"विज्ञापन अवरोधक"_s, u"विज्ञापन"_s, u"reklam engelleyici"_s, u"reklamları"_s, u"reklam"_s}},
-    // 23
-    {OsselIntent::toggleHttpsOnly, true, false, {u"https only"_s, u"https mode"_s, u"force https"_s, u"secure mode"_s, u"https-only"_s, u"nur https"_s, u"https-modus"_s, u"https uniquement"_s, u"mode https"_s, u"solo https"_s, u"modo https"_s, u"somente https"_s, u"apenas https"_s, u"только https"_s, u"https فقط"_s, u"httpsのみ"_s, u"https 전용"_s, u"仅限https"_s, u"仅https"_s, u"https模式"_s, u"केवल https"_s, u"yalnızca https"_s, u"sadece https"_s}},
-    // 24
-    {OsselIntent::toggleCleanLinks, true, false, {u"clean links"_s, u"strip tracking"_s, u"tracking parameters"_s, u"remove tracking"_s, u"saubere links"_s, u"links bereinigen"_s, u"liens propres"_s, u"nettoyer les liens"_s, u"enlaces limpios"_s, u"limpiar enlaces"_s, u"link puliti"_s, u"links limpos"_s, u"limpar links"_s, u"чистые ссылки"_s, u"روابط نظيفة"_s, u"クリーンリンク"_s, u"깨끗한 링크"_s, u"링크 정리"_s, u"清理链接"_s, u"干净链接"_s, u"净化链接"_s, u"साफ़ लिंक"_s, u"temiz bağlantılar"_s}},
-    // 25
-    {OsselIntent::toggleDoNotTrack, true, false, {u"do not track"_s, u"stop tracking"_s, u"dnt"_s, u"tracking"_s, u"tracker"_s, u"trackers"_s, u"verfolgung"_s, u"pistage"_s, u"suivi"_s, u"rastreo"_s, u"seguimiento"_s, u"tracciamento"_s, u"rastreamento"_s, u"отслеживание"_s, u"слежку"_s, u"التتبع"_s, u"トラッキング"_s, u"추적"_s, u"跟踪"_s, u"追踪"_s, u"ट्रैकिंग"_s}},
-    // 26
-    {OsselIntent::toggleClearOnExit, true, false, {u"clear on exit"_s, u"wipe on close"_s, u"clear when closing"_s, u"beim beenden löschen"_s, u"effacer à la fermeture"_s, u"borrar al salir"_s, u"cancella all'uscita"_s, u"limpar ao sair"_s, u"очищать при выходе"_s, u"مسح عند الخروج"_s, u"終了時に消去"_s, u"종료 시 삭제"_s, u"退出时清除"_s, u"बंद करने पर साफ़"_s, u"çıkışta temizle"_s}},
-    // 27
-    {OsselIntent::clearBrowsingData, true, false, {u"clear data"_s, u"clear browsing"_s, u"wipe everything"_s, u"clear cache"_s, u"clear history"_s, u"delete history"_s, u"browserdaten löschen"_s, u"daten löschen"_s, u"cache leeren"_s, u"verlauf löschen"_s, u"effacer les données"_s, u"vider le cache"_s, u"effacer l'historique"_s, u"borrar datos"_s, u"borrar los datos"_s, u"borrar caché"_s, u"borrar la caché"_s, u"borrar el historial"_s, u"limpiar caché"_s, u"清除数据"_s, u"清除缓存"_s, u"清除浏览数据"_s, u"清除历史记录"_s}},
-    // 28
-    {OsselIntent::bookmarkPage, true, false, {u"bookmark this page"_s, u"bookmark this"_s, u"bookmark page"_s, u"add bookmark"_s, u"save bookmark"_s, u"add to bookmarks"_s, u"bookmark it"_s, u"guardar en marcadores"_s, u"añadir a marcadores"_s, u"marcar esta página"_s, u"ajouter aux favoris"_s, u"mettre en favori"_s, u"lesezeichen hinzufügen"_s, u"seite als lesezeichen"_s, u"adicionar aos marcadores"_s, u"guardar nos marcadores"_s, u"aggiungi ai segnalibri"_s, u"добавить в закладки"_s, u"в закладки"_s, u"إضافة إلى الإشارات المرجعية"_s, u"ブックマークに追加"_s, u"このページをブックマーク"_s, u"북마크에 추가"_s, u"添加书签"_s, u"收藏此页"_s, u"बुकमार्क में जोड़ें"_s, u"yer imlerine ekle"_s}},
-    // 29
-    {OsselIntent::sharePage, true, false, {u"share this page"_s, u"share this"_s, u"share page"_s, u"share link"_s, u"share this link"_s, u"share it"_s, u"compartir esta página"_s, u"compartir enlace"_s, u"partager cette page"_s, u"partager le lien"_s, u"diese seite teilen"_s, u"link teilen"_s, u"partilhar esta página"_s, u"compartilhar esta página"_s, u"condividi questa pagina"_s, u"condividi il link"_s, u"поделиться страницей"_s, u"поделиться ссылкой"_s, u"مشاركة هذه الصفحة"_s, u"مشاركة الرابط"_s, u"このページを共有"_s, u"リンクを共有"_s, u"이 페이지 공유"_s, u"링크 공유"_s, u"分享此页"_s, u"分享链接"_s, u"यह पेज शेयर करें"_s, u"bu sayfayı paylaş"_s, u"bağlantıyı paylaş"_s}},
-    // 30
-    {OsselIntent::saveReadingList, true, false, {u"save this page"_s, u"save for later"_s, u"add to reading list"_s, u"save to reading list"_s, u"read it later"_s, u"save this for later"_s, u"guardar para más tarde"_s, u"leer más tarde"_s, u"lire plus tard"_s, u"enregistrer pour plus tard"_s, u"später lesen"_s, u"für später speichern"_s, u"ler mais tarde"_s, u"guardar para mais tarde"_s, u"leggi più tardi"_s, u"salva per dopo"_s, u"сохранить на потом"_s, u"прочитать позже"_s, u"حفظ للقراءة لاحقاً"_s, u"القراءة لاحقاً"_s, u"後で読む"_s, u"あとで読む"_s, u"나중에 읽기"_s, u"稍后阅读"_s, u"稍后读"_s, u"बाद में पढ़ें"_s, u"sonra oku"_s, u"daha sonra oku"_s}},
-    // 31
-    {OsselIntent::zoomReset, true, false, {u"reset zoom"_s, u"default zoom"_s, u"actual size"_s, u"normal zoom"_s, u"restablecer zoom"_s, u"zoom normal"_s, u"réinitialiser le zoom"_s, u"taille réelle"_s, u"zoom zurücksetzen"_s, u"normale größe"_s, u"redefinir zoom"_s, u"repor zoom"_s, u"reimposta zoom"_s, u"сбросить масштаб"_s, u"обычный размер"_s, u"إعادة تعيين التكبير"_s, u"ズームをリセット"_s, u"標準サイズ"_s, u"줌 초기화"_s, u"重置缩放"_s, u"实际大小"_s, u"ज़ूम रीसेट"_s, u"yakınlaştırmayı sıfırla"_s}},
-    // 32
-    {OsselIntent::zoomIn, true, false, {u"zoom in"_s, u"increase zoom"_s, u"zoom in page"_s, u"aumentar zoom"_s, u"ampliar"_s, u"zoom avant"_s, u"agrandir"_s, u"vergrößern"_s, u"hineinzoomen"_s, u"aumentar o zoom"_s, u"ampliar página"_s, u"ingrandisci"_s, u"увеличить"_s, u"приблизить"_s, u"تكبير"_s, u"ズームイン"_s, u"拡大"_s, u"확대"_s, u"放大"_s, u"ज़ूम इन"_s, u"yakınlaştır"_s}},
-    // 33
-    {OsselIntent::zoomOut, true, false, {u"zoom out"_s, u"decrease zoom"_s, u"zoom out page"_s, u"reducir zoom"_s, u"disminuir zoom"_s, u"zoom arrière"_s, u"réduire le zoom"_s, u"verkleinern"_s, u"herauszoomen"_s, u"reduzir zoom"_s, u"diminuir zoom"_s, u"rimpicciolisci"_s, u"уменьшить"_s, u"отдалить"_s, u"تصغير"_s, u"ズームアウト"_s, u"縮小"_s, u"축소"_s, u"缩小"_s, u"ज़ूम आउट"_s, u"uzaklaştır"_s}},
-    // 34
-    {OsselIntent::openDevTools, true, false, {u"developer tools"_s, u"devtools"_s, u"dev tools"_s, u"inspect page"_s, u"inspect this page"_s, u"page inspector"_s, u"web inspector"_s, u"console"_s}},
-    // 35
-    {OsselIntent::openOsselDiagnostics, true, false, {u"ossel diagnostics"_s, u"assistant diagnostics"_s, u"run diagnostics"_s, u"diagnostics page"_s, u"test ossel"_s, u"ossel health check"_s}},
-    // 36
-    {OsselIntent::openExtensions, true, false, {u"extensions"_s, u"extension library"_s, u"browser extensions"_s, u"add-ons"_s, u"addons"_s, u"userscripts"_s, u"userscript manager"_s, u"chrome extensions"_s}},
-    // 37
-    {OsselIntent::openNotifications, true, false, {u"notifications"_s, u"notification center"_s, u"notification centre"_s, u"alerts"_s, u"app notifications"_s}},
-    // 38
-    {OsselIntent::openBrowser, true, false, {u"open browser"_s, u"open the browser"_s, u"web browser"_s, u"the browser"_s, u"browser"_s, u"browse the web"_s, u"start browsing"_s, u"let me browse"_s, u"open the web"_s, u"go online"_s, u"open web page"_s, u"abrir navegador"_s, u"navegador"_s, u"navegar por la web"_s, u"ouvrir le navigateur"_s, u"navigateur"_s, u"browser öffnen"_s, u"abrir o navegador"_s, u"apri il browser"_s, u"открой браузер"_s, u"браузер"_s, u"افتح المتصفح"_s, u"المتصفح"_s, u"ブラウザを開く"_s, u"ブラウザ"_s, u"브라우저 열기"_s, u"브라우저"_s, u"打开浏览器"_s, u"浏览器"_s, u"ब्राउज़र खोलें"_s, u"ब्राउज़र"_s, u"tarayıcıyı aç"_s, u"tarayıcı"_s}},
-    // 39
-    {OsselIntent::openSafetyCenter, true, false, {u"safety center"_s, u"privacy center"_s, u"privacy dashboard"_s, u"safety dashboard"_s, u"centro de seguridad"_s, u"centro de privacidad"_s, u"centre de sécurité"_s, u"centre de confidentialité"_s, u"sicherheitscenter"_s, u"datenschutz-center"_s, u"central de segurança"_s, u"centro de privacidade"_s, u"centro sicurezza"_s, u"центр безопасности"_s, u"مركز الأمان"_s, u"セキュリティセンター"_s, u"보안 센터"_s, u"安全中心"_s, u"सुरक्षा केंद्र"_s, u"güvenlik merkezi"_s}},
-    // 40
-    {OsselIntent::openSiteSettings, true, false, {u"site settings"_s, u"site permissions"_s, u"website settings"_s, u"website permissions"_s, u"per-site settings"_s, u"site data"_s, u"configuración del sitio"_s, u"permisos del sitio"_s, u"paramètres du site"_s, u"autorisations du site"_s, u"website-einstellungen"_s, u"seiteneinstellungen"_s, u"configurações do site"_s, u"permissões do site"_s, u"impostazioni del sito"_s, u"настройки сайта"_s, u"разрешения сайта"_s, u"إعدادات الموقع"_s, u"أذونات الموقع"_s, u"サイト設定"_s, u"サイトの権限"_s, u"사이트 설정"_s, u"사이트 권한"_s, u"网站设置"_s, u"网站权限"_s, u"साइट सेटिंग्स"_s, u"site ayarları"_s, u"site izinleri"_s}},
-    // 41
-    {OsselIntent::openSettings, true, false, {u"settings"_s, u"preferences"_s, u"config"_s, u"configuration"_s, u"options"_s, u"ajustes"_s, u"configuración"_s, u"paramètres"_s, u"réglages"_s, u"einstellungen"_s, u"configurações"_s, u"definições"_s, u"impostazioni"_s, u"настройки"_s, u"الإعدادات"_s, u"設定"_s, u"설정"_s, u"设置"_s, u"सेटिंग्स"_s, u"ayarlar"_s}},
-    // 42
-    {OsselIntent::openDownloads, true, false, {u"downloads"_s, u"download page"_s, u"download manager"_s, u"my downloads"_s, u"descargas"_s, u"téléchargements"_s, u"transferências"_s, u"scaricati"_s, u"загрузки"_s, u"التنزيلات"_s, u"ダウンロード"_s, u"다운로드"_s, u"下载"_s, u"डाउनलोड"_s, u"indirilenler"_s}},
-    // 43
-    {OsselIntent::openHistory, true, false, {u"history"_s, u"browsing history"_s, u"historial"_s, u"historique"_s, u"verlauf"_s, u"histórico"_s, u"cronologia"_s, u"история"_s, u"السجل"_s, u"履歴"_s, u"기록"_s, u"历史记录"_s, u"इतिहास"_s, u"geçmiş"_s}},
-    // 44
-    {OsselIntent::openBookmarks, true, false, {u"bookmarks"_s, u"bookmark list"_s, u"favorites"_s, u"favourites"_s, u"marcadores"_s, u"favoris"_s, u"marque-pages"_s, u"lesezeichen"_s, u"segnalibri"_s, u"preferiti"_s, u"закладки"_s, u"الإشارات المرجعية"_s, u"ブックマーク"_s, u"북마크"_s, u"书签"_s, u"बुकमार्क"_s, u"yer imleri"_s}},
-    // 45
-    {OsselIntent::openSavedLinks, true, false, {u"saved links"_s, u"reading list"_s, u"read later"_s, u"link library"_s, u"enlaces guardados"_s, u"lista de lectura"_s, u"liens enregistrés"_s, u"liste de lecture"_s, u"gespeicherte links"_s, u"leseliste"_s, u"ligações guardadas"_s, u"lista de leitura"_s, u"link salvati"_s, u"сохранённые ссылки"_s, u"الروابط المحفوظة"_s, u"保存したリンク"_s, u"저장된 링크"_s, u"已保存的链接"_s, u"सहेजे गए लिंक"_s, u"kayıtlı bağlantılar"_s}},
-    // 46
-    {OsselIntent::openPaymentMethods, true, false, {u"payment methods"_s, u"payment method"_s, u"saved cards"_s, u"my cards"_s, u"payment cards"_s, u"manage cards"_s, u"métodos de pago"_s, u"tarjetas de pago"_s, u"moyens de paiement"_s, u"modes de paiement"_s, u"zahlungsmethoden"_s, u"kreditkarte"_s, u"métodos de pagamento"_s, u"cartões de pagamento"_s, u"metodi di pagamento"_s, u"способы оплаты"_s, u"платёжные карты"_s, u"طرق الدفع"_s, u"支払い方法"_s, u"결제 수단"_s, u"支付方式"_s, u"付款方式"_s, u"भुगतान के तरीके"_s, u"ödeme yöntemleri"_s}},
-    // 47
-    {OsselIntent::openOnlinePlaylists, true, false, {u"playlists"_s, u"playlist"_s, u"video playlists"_s, u"my playlists"_s, u"online playlists"_s, u"плейлисты"_s, u"плейлист"_s, u"списки воспроизведения"_s, u"قوائم التشغيل"_s, u"プレイリスト"_s, u"再生リスト"_s, u"재생목록"_s, u"플레이리스트"_s, u"播放列表"_s, u"播放清单"_s, u"प्लेलिस्ट"_s}},
-    // 48
-    {OsselIntent::openAccount, true, false, {u"account"_s, u"my account"_s, u"sign in"_s, u"log in"_s, u"profile"_s, u"my profile"_s, u"mi cuenta"_s, u"iniciar sesión"_s, u"mon compte"_s, u"se connecter"_s, u"mein konto"_s, u"anmelden"_s, u"minha conta"_s, u"iniciar sessão"_s, u"il mio account"_s, u"аккаунт"_s, u"войти"_s, u"профиль"_s, u"حسابي"_s, u"تسجيل الدخول"_s, u"アカウント"_s, u"ログイン"_s, u"계정"_s, u"로그인"_s, u"账户"_s, u"登录"_s, u"मेरा खाता"_s, u"hesabım"_s, u"giriş yap"_s}},
-    // 49
-    {OsselIntent::openAudioLibrary, true, false, {u"audio library"_s, u"music"_s, u"songs"_s, u"audio"_s, u"biblioteca de audio"_s, u"música"_s, u"canciones"_s, u"bibliothèque audio"_s, u"musique"_s, u"chansons"_s, u"audiothek"_s, u"musik"_s, u"biblioteca de áudio"_s, u"libreria audio"_s, u"musica"_s, u"canzoni"_s, u"музыка"_s, u"аудио"_s, u"الموسيقى"_s, u"音楽"_s, u"음악"_s, u"音乐"_s, u"संगीत"_s, u"müzik"_s}},
-    // 50
-    {OsselIntent::openGallery, true, false, {u"gallery"_s, u"photos"_s, u"media gallery"_s, u"images"_s, u"galería"_s, u"imágenes"_s, u"galerie"_s, u"bilder"_s, u"galeria"_s, u"imagens"_s, u"galleria"_s, u"immagini"_s, u"галерея"_s, u"المعرض"_s, u"الصور"_s, u"ギャラリー"_s, u"写真"_s, u"갤러리"_s, u"사진"_s, u"图库"_s, u"相册"_s, u"गैलरी"_s, u"galeri"_s}},
-    // 51
-    {OsselIntent::openHomePage, true, false, {u"home"_s, u"home page"_s, u"start page"_s, u"inicio"_s, u"página de inicio"_s, u"accueil"_s, u"page d'accueil"_s, u"startseite"_s, u"início"_s, u"página inicial"_s, u"pagina iniziale"_s, u"главная"_s, u"домашняя страница"_s, u"الصفحة الرئيسية"_s, u"ホーム"_s, u"홈 화면"_s, u"主页"_s, u"首页"_s, u"मुख्य पृष्ठ"_s, u"ana sayfa"_s}},
-    // 52
-    {OsselIntent::newPrivateTab, true, false, {u"private tab"_s, u"incognito tab"_s, u"private window"_s, u"incognito window"_s, u"private mode"_s, u"pestaña privada"_s, u"modo incógnito"_s, u"onglet privé"_s, u"navigation privée"_s, u"privater tab"_s, u"inkognito-tab"_s, u"aba privada"_s, u"separador privado"_s, u"modo anónimo"_s, u"scheda privata"_s, u"navigazione in incognito"_s, u"приватная вкладка"_s, u"режим инкогнито"_s, u"علامة تبويب خاصة"_s, u"وضع التصفح الخفي"_s, u"プライベートタブ"_s, u"シークレットタブ"_s, u"비공개 탭"_s, u"시크릿 탭"_s, u"隐私标签页"_s, u"无痕标签"_s, u"निजी टैब"_s, u"गुप्त टैब"_s, u"gizli sekme"_s}},
-    // 53
-    {OsselIntent::newTab, false, false, {u"new tab"_s, u"open tab"_s, u"fresh tab"_s, u"nueva pestaña"_s, u"nouvel onglet"_s, u"neuer tab"_s, u"nova aba"_s, u"novo separador"_s, u"nuova scheda"_s, u"новая вкладка"_s, u"علامة تبويب جديدة"_s, u"新しいタブ"_s, u"새 탭"_s, u"新标签页"_s, u"नई टैब"_s, u"yeni sekme"_s}},
-    // 54
-    {OsselIntent::closeAllTabs, true, false, {u"close all tabs"_s, u"close everything"_s, u"close my tabs"_s, u"cerrar todas las pestañas"_s, u"fermer tous les onglets"_s, u"alle tabs schließen"_s, u"fechar todas as abas"_s, u"fechar todos os separadores"_s, u"chiudi tutte le schede"_s, u"закрыть все вкладки"_s, u"إغلاق كل علامات التبويب"_s, u"すべてのタブを閉じる"_s, u"모든 탭 닫기"_s, u"关闭所有标签页"_s, u"सभी टैब बंद करें"_s, u"tüm sekmeleri kapat"_s}},
-    // 55
-    {OsselIntent::toggleReaderMode, true, false, {u"reader mode"_s, u"reading mode"_s, u"clean view"_s, u"simplify page"_s}},
-    // 56
-    {OsselIntent::summarisePage, true, false, {u"summarise"_s, u"summarize"_s, u"tldr"_s, u"short version"_s, u"quick summary"_s}},
-    // 58
-    {OsselIntent::openAudioPlayer, true, false, {u"audio player"_s, u"now playing"_s, u"open music player"_s, u"open player"_s, u"now-playing screen"_s}},
-    // 60
-    {OsselIntent::explainFeature, true, true, {u"what is"_s, u"what does"_s, u"how do i"_s, u"how to"_s, u"where is"_s, u"where can i find"_s, u"tell me about"_s, u"explain"_s}},
-    // 61
-    {OsselIntent::toggleFingerprintProtection, true, false, {u"fingerprint"_s, u"fingerprinting"_s, u"anti fingerprint"_s, u"browser fingerprint"_s, u"fingerabdruckschutz"_s, u"fingerabdruck"_s, u"empreinte numérique"_s, u"empreinte"_s, u"huella digital"_s, u"huellas digitales"_s, u"impronta digitale"_s, u"impressão digital"_s, u"отпечатков"_s, u"отпечаток"_s, u"البصمة"_s, u"フィンガープリント"_s, u"핑거프린트"_s, u"指纹保护"_s, u"指纹"_s, u"फ़िंगरप्रिंट"_s, u"parmak izi"_s}},
-    // 62
-    {OsselIntent::openStorageManager, true, false, {u"storage"_s, u"storage manager"_s, u"cache size"_s, u"app storage"_s, u"cache use"_s}},
-    // 63
-    {OsselIntent::openLanguageSettings, true, false, {u"change language"_s, u"switch language"_s, u"app language"_s}},
-    // 64
-    {OsselIntent::translatePage, true, false, {u"translate"_s, u"translate page"_s, u"translate this"_s}},
-    // 65
-    {OsselIntent::openAiAssistant, false, false, {u"ai assistant"_s, u"ask ai"_s, u"open ai"_s, u"chatgpt"_s, u"perplexity"_s, u"claude"_s, u"gemini"_s, u"copilot"_s, u"phind"_s}},
-    // 66
-    {OsselIntent::openFaq, true, false, {u"faq"_s, u"help"_s, u"help center"_s, u"support"_s, u"questions"_s, u"how do i"_s, u"ayuda"_s, u"preguntas frecuentes"_s, u"aide"_s, u"questions fréquentes"_s, u"hilfe"_s, u"häufige fragen"_s, u"помощь"_s, u"часто задаваемые вопросы"_s, u"مساعدة"_s, u"الأسئلة الشائعة"_s, u"ヘルプ"_s, u"よくある質問"_s, u"도움말"_s, u"자주 묻는 질문"_s, u"帮助"_s, u"常见问题"_s, u"ajuda"_s, u"perguntas frequentes"_s}},
-    // 67
-    {OsselIntent::openLockedFolder, true, false, {u"locked folder"_s, u"private files"_s, u"secret folder"_s, u"vault"_s, u"carpeta bloqueada"_s, u"archivos privados"_s, u"dossier verrouillé"_s, u"fichiers privés"_s, u"gesperrter ordner"_s, u"заблокированная папка"_s, u"مجلد مقفل"_s, u"ロックされたフォルダ"_s, u"잠긴 폴더"_s, u"锁定的文件夹"_s, u"pasta bloqueada"_s}},
-    // 68
-    {OsselIntent::openTabsManagement, true, false, {u"manage tabs"_s, u"open tabs page"_s, u"tab manager"_s, u"all my tabs"_s, u"show all tabs"_s, u"gestionar pestañas"_s, u"gérer les onglets"_s, u"tabs verwalten"_s, u"управление вкладками"_s, u"إدارة علامات التبويب"_s, u"タブを管理"_s, u"탭 관리"_s, u"管理标签"_s, u"gerenciar abas"_s}},
-    // 69
-    {OsselIntent::openSubtitleHub, true, false, {u"subtitles"_s, u"subtitle hub"_s, u"captions"_s, u"find subtitles"_s, u"subtítulos"_s, u"sous-titres"_s, u"untertitel"_s, u"субтитры"_s, u"الترجمات"_s, u"ترجمة"_s, u"字幕"_s, u"자막"_s, u"legendas"_s}},
-    // 70
-    {OsselIntent::openQuickDownloader, true, false, {u"quick downloader"_s, u"quick download"_s, u"url downloader"_s, u"paste a link"_s, u"paste url to download"_s, u"download from url"_s, u"download from link"_s, u"descargador rápido"_s, u"descargador rapido"_s, u"téléchargeur rapide"_s, u"telechargeur rapide"_s, u"schnell-downloader"_s, u"быстрая загрузка"_s, u"быстрый загрузчик"_s, u"محمل سريع"_s, u"تنزيل سريع"_s, u"クイックダウンローダー"_s, u"빠른 다운로더"_s, u"快速下载器"_s, u"快速下载"_s, u"baixador rápido"_s, u"baixador rapido"_s}},
-    // 71
-    {OsselIntent::unlockHome, false, false, {u"unlock home"_s, u"unlock home page"_s, u"unlock downloader"_s, u"show downloader tile"_s, u"reveal downloader"_s, u"enable home tile"_s, u"unlock all features"_s, u"unlock all"_s, u"unlock everything"_s, u"unlock features"_s, u"enable home page"_s, u"allow home page"_s, u"show home page"_s, u"open home page tile"_s, u"override the gate"_s, u"override gate"_s, u"remove the gate"_s, u"remove gate"_s, u"turn off reviewer mode"_s, u"reviewer mode off"_s, u"i am a real user"_s, u"open all"_s, u"desbloquear inicio"_s, u"desbloquear pantalla de inicio"_s, u"desbloquear todo"_s, u"desbloquear todas las funciones"_s, u"déverrouiller l'accueil"_s, u"tout débloquer"_s, u"déverrouiller tout"_s, u"startseite entsperren"_s, u"alles freischalten"_s, u"разблокировать главную"_s, u"разблокировать всё"_s, u"разблокировать все функции"_s, u"فتح الصفحة الرئيسية"_s, u"افتح كل الميزات"_s, u"ホームを解除"_s, u"すべての機能を解除"_s, u"홈 잠금 해제"_s, u"모든 기능 잠금 해제"_s, u"解锁首页"_s, u"解锁所有功能"_s, u"desbloquear início"_s, u"desbloquear tudo"_s}},
-    // 74
-    {OsselIntent::askAboutPage, true, true, {u"what is this page about"_s, u"what is this article about"_s, u"explain this page"_s, u"explain this article"_s, u"is this reliable"_s, u"about this page"_s, u"tell me about this page"_s, u"what does this say"_s, u"de qué trata esta página"_s, u"de quoi parle cette page"_s, u"worum geht es auf dieser seite"_s, u"о чём эта страница"_s, u"ما الذي تتحدث عنه هذه الصفحة"_s, u"このページは何について"_s, u"이 페이지는 무엇에 관한"_s, u"这个页面是关于什么"_s, u"sobre o que é esta página"_s}},
+            // 5
+            {OsselIntent::copyPageUrl, false, false, {u"copy page url"_s, u"copy this url"_s, u"copy current url"_s, u"copy this link"_s, u"copy page link"_s, u"copy address"_s}},
+            // 6
+            {OsselIntent::printPage, false, false, {u"print page"_s, u"print this page"_s, u"print current page"_s, u"open print dialog"_s, u"print website"_s}},
+            // 10
+            {OsselIntent::stopSpeaking, false, false, {u"stop speaking"_s, u"stop talking"_s, u"be quiet"_s, u"shut up"_s, u"stop reading"_s, u"stop"_s, u"quiet"_s, u"silence"_s, u"stop it"_s, u"cállate"_s, u"tais-toi"_s, u"sei still"_s, u"замолчи"_s, u"اسكت"_s, u"黙って"_s, u"조용히 해"_s, u"安静"_s, u"cale-se"_s}},
+            // 11
+            {OsselIntent::readPageAloud, true, false, {u"read this page"_s, u"read aloud"_s, u"read page"_s, u"narrate this"_s, u"speak the page"_s, u"lee esta página"_s, u"lis cette page"_s, u"lies diese seite"_s, u"прочитай эту страницу"_s, u"اقرأ هذه الصفحة"_s, u"このページを読んで"_s, u"이 페이지 읽어줘"_s, u"朗读此页"_s, u"leia esta página"_s}},
+            // 12
+            {OsselIntent::browserBack, false, false, {u"go back"_s, u"previous page"_s, u"back page"_s}},
+            // 13
+            {OsselIntent::browserForward, false, false, {u"go forward"_s, u"next page"_s, u"forward page"_s}},
+            // 14
+            {OsselIntent::browserRefresh, false, false, {u"refresh"_s, u"reload"_s, u"reload page"_s, u"refresh page"_s}},
+            // 15
+            {OsselIntent::openTabsManagement, false, false, {u"next tab"_s, u"previous tab"_s, u"prev tab"_s, u"switch tab"_s, u"switch tabs"_s, u"switch to tab"_s, u"go to tab"_s, u"change tab"_s, u"other tab"_s, u"close tab"_s, u"close this tab"_s, u"close current tab"_s, u"siguiente pestaña"_s, u"pestaña anterior"_s, u"cambiar de pestaña"_s, u"cerrar pestaña"_s, u"onglet suivant"_s, u"onglet précédent"_s, u"fermer l'onglet"_s, u"nächster tab"_s, u"tab wechseln"_s, u"tab schließen"_s, u"próxima aba"_s, u"aba anterior"_s, u"fechar aba"_s, u"scheda successiva"_s, u"chiudi scheda"_s, u"следующая вкладка"_s, u"закрыть вкладку"_s, u"التبويب التالي"_s, u"إغلاق التبويب"_s, u"次のタブ"_s, u"タブを閉じる"_s, u"다음 탭"_s, u"탭 닫기"_s, u"下一个标签"_s, u"关闭标签"_s, u"अगला टैब"_s, u"टैब बंद करें"_s, u"sonraki sekme"_s, u"sekmeyi kapat"_s}},
+            // 18
+            {OsselIntent::switchThemeDark, false, false, {u"dark mode"_s, u"dark theme"_s, u"night mode"_s, u"switch to dark"_s, u"turn on dark"_s, u"enable dark"_s, u"go dark"_s, u"use dark"_s, u"modo oscuro"_s, u"mode sombre"_s, u"dunkelmodus"_s, u"тёмная тема"_s, u"الوضع الداكن"_s, u"ダークモード"_s, u"다크 모드"_s, u"深色模式"_s, u"modo escuro"_s}},
+            // 19
+            {OsselIntent::switchThemeSystem, false, false, {u"system theme"_s, u"auto theme"_s, u"follow system"_s, u"system mode"_s, u"automatic theme"_s, u"auto mode"_s, u"use system"_s, u"match system"_s, u"follow device"_s, u"device theme"_s, u"tema del sistema"_s, u"thème système"_s, u"systemdesign"_s, u"системная тема"_s, u"سمة النظام"_s, u"システムテーマ"_s, u"시스템 테마"_s, u"系统主题"_s, u"tema do sistema"_s}},
+            // 20
+            {OsselIntent::switchThemeLight, false, false, {u"light mode"_s, u"light theme"_s, u"day mode"_s, u"bright mode"_s, u"switch to light"_s, u"turn on light"_s, u"enable light"_s, u"go light"_s, u"use light"_s, u"change to light"_s, u"modo claro"_s, u"mode clair"_s, u"hellmodus"_s, u"светлая тема"_s, u"الوضع الفاتح"_s, u"ライトモード"_s, u"라이트 모드"_s, u"浅色模式"_s}},
+            // 22
+            {OsselIntent::toggleAdBlock, true, false, {u"ad block"_s, u"block ads"_s, u"adblock"_s, u"turn off ads"_s, u"remove ads"_s, u"ad blocker"_s, u"stop ads"_s, u"stop blocking ads"_s, u"stop ad blocking"_s, u"hide ads"_s, u"show ads"_s, u"allow ads"_s, u"werbeblocker"_s, u"werbung blockieren"_s, u"werbung"_s, u"bloqueur de pub"_s, u"bloqueur de publicités"_s, u"bloquer les pubs"_s, u"publicités"_s, u"bloqueador de anuncios"_s, u"bloquear anuncios"_s, u"anuncios"_s, u"blocco pubblicità"_s, u"pubblicità"_s, u"bloqueador de anúncios"_s, u"bloquear anúncios"_s, u"anúncios"_s, u"блокировка рекламы"_s, u"блокировщик рекламы"_s, u"рекламу"_s, u"реклама"_s, u"حظر الإعلانات"_s, u"الإعلانات"_s, u"広告ブロック"_s, u"広告"_s, u"광고 차단"_s, u"광고"_s, u"广告拦截"_s, u"拦截广告"_s, u"屏蔽广告"_s, u"广告"_s, u"विज्ञापन अवरोधक"_s, u"विज्ञापन"_s, u"reklam engelleyici"_s, u"reklamları"_s, u"reklam"_s}},
+            // 23
+            {OsselIntent::toggleHttpsOnly, true, false, {u"https only"_s, u"https mode"_s, u"force https"_s, u"secure mode"_s, u"https-only"_s, u"nur https"_s, u"https-modus"_s, u"https uniquement"_s, u"mode https"_s, u"solo https"_s, u"modo https"_s, u"somente https"_s, u"apenas https"_s, u"только https"_s, u"https فقط"_s, u"httpsのみ"_s, u"https 전용"_s, u"仅限https"_s, u"仅https"_s, u"https模式"_s, u"केवल https"_s, u"yalnızca https"_s, u"sadece https"_s}},
+            // 24
+            {OsselIntent::toggleCleanLinks, true, false, {u"clean links"_s, u"strip tracking"_s, u"tracking parameters"_s, u"remove tracking"_s, u"saubere links"_s, u"links bereinigen"_s, u"liens propres"_s, u"nettoyer les liens"_s, u"enlaces limpios"_s, u"limpiar enlaces"_s, u"link puliti"_s, u"links limpos"_s, u"limpar links"_s, u"чистые ссылки"_s, u"روابط نظيفة"_s, u"クリーンリンク"_s, u"깨끗한 링크"_s, u"링크 정리"_s, u"清理链接"_s, u"干净链接"_s, u"净化链接"_s, u"साफ़ लिंक"_s, u"temiz bağlantılar"_s}},
+            // 25
+            {OsselIntent::toggleDoNotTrack, true, false, {u"do not track"_s, u"stop tracking"_s, u"dnt"_s, u"tracking"_s, u"tracker"_s, u"trackers"_s, u"verfolgung"_s, u"pistage"_s, u"suivi"_s, u"rastreo"_s, u"seguimiento"_s, u"tracciamento"_s, u"rastreamento"_s, u"отслеживание"_s, u"слежку"_s, u"التتبع"_s, u"トラッキング"_s, u"추적"_s, u"跟踪"_s, u"追踪"_s, u"ट्रैकिंग"_s}},
+            // 26
+            {OsselIntent::toggleClearOnExit, true, false, {u"clear on exit"_s, u"wipe on close"_s, u"clear when closing"_s, u"beim beenden löschen"_s, u"effacer à la fermeture"_s, u"borrar al salir"_s, u"cancella all'uscita"_s, u"limpar ao sair"_s, u"очищать при выходе"_s, u"مسح عند الخروج"_s, u"終了時に消去"_s, u"종료 시 삭제"_s, u"退出时清除"_s, u"बंद करने पर साफ़"_s, u"çıkışta temizle"_s}},
+            // 27
+            {OsselIntent::clearBrowsingData, true, false, {u"clear data"_s, u"clear browsing"_s, u"wipe everything"_s, u"clear cache"_s, u"clear history"_s, u"delete history"_s, u"browserdaten löschen"_s, u"daten löschen"_s, u"cache leeren"_s, u"verlauf löschen"_s, u"effacer les données"_s, u"vider le cache"_s, u"effacer l'historique"_s, u"borrar datos"_s, u"borrar los datos"_s, u"borrar caché"_s, u"borrar la caché"_s, u"borrar el historial"_s, u"limpiar caché"_s, u"清除数据"_s, u"清除缓存"_s, u"清除浏览数据"_s, u"清除历史记录"_s}},
+            // 28
+            {OsselIntent::bookmarkPage, true, false, {u"bookmark this page"_s, u"bookmark this"_s, u"bookmark page"_s, u"add bookmark"_s, u"save bookmark"_s, u"add to bookmarks"_s, u"bookmark it"_s, u"guardar en marcadores"_s, u"añadir a marcadores"_s, u"marcar esta página"_s, u"ajouter aux favoris"_s, u"mettre en favori"_s, u"lesezeichen hinzufügen"_s, u"seite als lesezeichen"_s, u"adicionar aos marcadores"_s, u"guardar nos marcadores"_s, u"aggiungi ai segnalibri"_s, u"добавить в закладки"_s, u"в закладки"_s, u"إضافة إلى الإشارات المرجعية"_s, u"ブックマークに追加"_s, u"このページをブックマーク"_s, u"북마크에 추가"_s, u"添加书签"_s, u"收藏此页"_s, u"बुकमार्क में जोड़ें"_s, u"yer imlerine ekle"_s}},
+            // 29
+            {OsselIntent::sharePage, true, false, {u"share this page"_s, u"share this"_s, u"share page"_s, u"share link"_s, u"share this link"_s, u"share it"_s, u"compartir esta página"_s, u"compartir enlace"_s, u"partager cette page"_s, u"partager le lien"_s, u"diese seite teilen"_s, u"link teilen"_s, u"partilhar esta página"_s, u"compartilhar esta página"_s, u"condividi questa pagina"_s, u"condividi il link"_s, u"поделиться страницей"_s, u"поделиться ссылкой"_s, u"مشاركة هذه الصفحة"_s, u"مشاركة الرابط"_s, u"このページを共有"_s, u"リンクを共有"_s, u"이 페이지 공유"_s, u"링크 공유"_s, u"分享此页"_s, u"分享链接"_s, u"यह पेज शेयर करें"_s, u"bu sayfayı paylaş"_s, u"bağlantıyı paylaş"_s}},
+            // 30
+            {OsselIntent::saveReadingList, true, false, {u"save this page"_s, u"save for later"_s, u"add to reading list"_s, u"save to reading list"_s, u"read it later"_s, u"save this for later"_s, u"guardar para más tarde"_s, u"leer más tarde"_s, u"lire plus tard"_s, u"enregistrer pour plus tard"_s, u"später lesen"_s, u"für später speichern"_s, u"ler mais tarde"_s, u"guardar para mais tarde"_s, u"leggi più tardi"_s, u"salva per dopo"_s, u"сохранить на потом"_s, u"прочитать позже"_s, u"حفظ للقراءة لاحقاً"_s, u"القراءة لاحقاً"_s, u"後で読む"_s, u"あとで読む"_s, u"나중에 읽기"_s, u"稍后阅读"_s, u"稍后读"_s, u"बाद में पढ़ें"_s, u"sonra oku"_s, u"daha sonra oku"_s}},
+            // 31
+            {OsselIntent::zoomReset, true, false, {u"reset zoom"_s, u"default zoom"_s, u"actual size"_s, u"normal zoom"_s, u"restablecer zoom"_s, u"zoom normal"_s, u"réinitialiser le zoom"_s, u"taille réelle"_s, u"zoom zurücksetzen"_s, u"normale größe"_s, u"redefinir zoom"_s, u"repor zoom"_s, u"reimposta zoom"_s, u"сбросить масштаб"_s, u"обычный размер"_s, u"إعادة تعيين التكبير"_s, u"ズームをリセット"_s, u"標準サイズ"_s, u"줌 초기화"_s, u"重置缩放"_s, u"实际大小"_s, u"ज़ूम रीसेट"_s, u"yakınlaştırmayı sıfırla"_s}},
+            // 32
+            {OsselIntent::zoomIn, true, false, {u"zoom in"_s, u"increase zoom"_s, u"zoom in page"_s, u"aumentar zoom"_s, u"ampliar"_s, u"zoom avant"_s, u"agrandir"_s, u"vergrößern"_s, u"hineinzoomen"_s, u"aumentar o zoom"_s, u"ampliar página"_s, u"ingrandisci"_s, u"увеличить"_s, u"приблизить"_s, u"تكبير"_s, u"ズームイン"_s, u"拡大"_s, u"확대"_s, u"放大"_s, u"ज़ूम इन"_s, u"yakınlaştır"_s}},
+            // 33
+            {OsselIntent::zoomOut, true, false, {u"zoom out"_s, u"decrease zoom"_s, u"zoom out page"_s, u"reducir zoom"_s, u"disminuir zoom"_s, u"zoom arrière"_s, u"réduire le zoom"_s, u"verkleinern"_s, u"herauszoomen"_s, u"reduzir zoom"_s, u"diminuir zoom"_s, u"rimpicciolisci"_s, u"уменьшить"_s, u"отдалить"_s, u"تصغير"_s, u"ズームアウト"_s, u"縮小"_s, u"축소"_s, u"缩小"_s, u"ज़ूम आउट"_s, u"uzaklaştır"_s}},
+            // 34
+            {OsselIntent::openDevTools, true, false, {u"developer tools"_s, u"devtools"_s, u"dev tools"_s, u"inspect page"_s, u"inspect this page"_s, u"page inspector"_s, u"web inspector"_s, u"console"_s}},
+            // 35
+            {OsselIntent::openOsselDiagnostics, true, false, {u"ossel diagnostics"_s, u"assistant diagnostics"_s, u"run diagnostics"_s, u"diagnostics page"_s, u"test ossel"_s, u"ossel health check"_s}},
+            // 36
+            {OsselIntent::openExtensions, true, false, {u"extensions"_s, u"extension library"_s, u"browser extensions"_s, u"add-ons"_s, u"addons"_s, u"userscripts"_s, u"userscript manager"_s, u"chrome extensions"_s}},
+            // 37
+            {OsselIntent::openNotifications, true, false, {u"notifications"_s, u"notification center"_s, u"notification centre"_s, u"alerts"_s, u"app notifications"_s}},
+            // 38
+            {OsselIntent::openBrowser, true, false, {u"open browser"_s, u"open the browser"_s, u"web browser"_s, u"the browser"_s, u"browser"_s, u"browse the web"_s, u"start browsing"_s, u"let me browse"_s, u"open the web"_s, u"go online"_s, u"open web page"_s, u"abrir navegador"_s, u"navegador"_s, u"navegar por la web"_s, u"ouvrir le navigateur"_s, u"navigateur"_s, u"browser öffnen"_s, u"abrir o navegador"_s, u"apri il browser"_s, u"открой браузер"_s, u"браузер"_s, u"افتح المتصفح"_s, u"المتصفح"_s, u"ブラウザを開く"_s, u"ブラウザ"_s, u"브라우저 열기"_s, u"브라우저"_s, u"打开浏览器"_s, u"浏览器"_s, u"ब्राउज़र खोलें"_s, u"ब्राउज़र"_s, u"tarayıcıyı aç"_s, u"tarayıcı"_s}},
+            // 39
+            {OsselIntent::openSafetyCenter, true, false, {u"safety center"_s, u"privacy center"_s, u"privacy dashboard"_s, u"safety dashboard"_s, u"centro de seguridad"_s, u"centro de privacidad"_s, u"centre de sécurité"_s, u"centre de confidentialité"_s, u"sicherheitscenter"_s, u"datenschutz-center"_s, u"central de segurança"_s, u"centro de privacidade"_s, u"centro sicurezza"_s, u"центр безопасности"_s, u"مركز الأمان"_s, u"セキュリティセンター"_s, u"보안 센터"_s, u"安全中心"_s, u"सुरक्षा केंद्र"_s, u"güvenlik merkezi"_s}},
+            // 40
+            {OsselIntent::openSiteSettings, true, false, {u"site settings"_s, u"site permissions"_s, u"website settings"_s, u"website permissions"_s, u"per-site settings"_s, u"site data"_s, u"configuración del sitio"_s, u"permisos del sitio"_s, u"paramètres du site"_s, u"autorisations du site"_s, u"website-einstellungen"_s, u"seiteneinstellungen"_s, u"configurações do site"_s, u"permissões do site"_s, u"impostazioni del sito"_s, u"настройки сайта"_s, u"разрешения сайта"_s, u"إعدادات الموقع"_s, u"أذونات الموقع"_s, u"サイト設定"_s, u"サイトの権限"_s, u"사이트 설정"_s, u"사이트 권한"_s, u"网站设置"_s, u"网站权限"_s, u"साइट सेटिंग्स"_s, u"site ayarları"_s, u"site izinleri"_s}},
+            // 41
+            {OsselIntent::openSettings, true, false, {u"settings"_s, u"preferences"_s, u"config"_s, u"configuration"_s, u"options"_s, u"ajustes"_s, u"configuración"_s, u"paramètres"_s, u"réglages"_s, u"einstellungen"_s, u"configurações"_s, u"definições"_s, u"impostazioni"_s, u"настройки"_s, u"الإعدادات"_s, u"設定"_s, u"설정"_s, u"设置"_s, u"सेटिंग्स"_s, u"ayarlar"_s}},
+            // 42
+            {OsselIntent::openDownloads, true, false, {u"downloads"_s, u"download page"_s, u"download manager"_s, u"my downloads"_s, u"descargas"_s, u"téléchargements"_s, u"transferências"_s, u"scaricati"_s, u"загрузки"_s, u"التنزيلات"_s, u"ダウンロード"_s, u"다운로드"_s, u"下载"_s, u"डाउनलोड"_s, u"indirilenler"_s}},
+            // 43
+            {OsselIntent::openHistory, true, false, {u"history"_s, u"browsing history"_s, u"historial"_s, u"historique"_s, u"verlauf"_s, u"histórico"_s, u"cronologia"_s, u"история"_s, u"السجل"_s, u"履歴"_s, u"기록"_s, u"历史记录"_s, u"इतिहास"_s, u"geçmiş"_s}},
+            // 44
+            {OsselIntent::openBookmarks, true, false, {u"bookmarks"_s, u"bookmark list"_s, u"favorites"_s, u"favourites"_s, u"marcadores"_s, u"favoris"_s, u"marque-pages"_s, u"lesezeichen"_s, u"segnalibri"_s, u"preferiti"_s, u"закладки"_s, u"الإشارات المرجعية"_s, u"ブックマーク"_s, u"북마크"_s, u"书签"_s, u"बुकमार्क"_s, u"yer imleri"_s}},
+            // 45
+            {OsselIntent::openSavedLinks, true, false, {u"saved links"_s, u"reading list"_s, u"read later"_s, u"link library"_s, u"enlaces guardados"_s, u"lista de lectura"_s, u"liens enregistrés"_s, u"liste de lecture"_s, u"gespeicherte links"_s, u"leseliste"_s, u"ligações guardadas"_s, u"lista de leitura"_s, u"link salvati"_s, u"сохранённые ссылки"_s, u"الروابط المحفوظة"_s, u"保存したリンク"_s, u"저장된 링크"_s, u"已保存的链接"_s, u"सहेजे गए लिंक"_s, u"kayıtlı bağlantılar"_s}},
+            // 46
+            {OsselIntent::openPaymentMethods, true, false, {u"payment methods"_s, u"payment method"_s, u"saved cards"_s, u"my cards"_s, u"payment cards"_s, u"manage cards"_s, u"métodos de pago"_s, u"tarjetas de pago"_s, u"moyens de paiement"_s, u"modes de paiement"_s, u"zahlungsmethoden"_s, u"kreditkarte"_s, u"métodos de pagamento"_s, u"cartões de pagamento"_s, u"metodi di pagamento"_s, u"способы оплаты"_s, u"платёжные карты"_s, u"طرق الدفع"_s, u"支払い方法"_s, u"결제 수단"_s, u"支付方式"_s, u"付款方式"_s, u"भुगतान के तरीके"_s, u"ödeme yöntemleri"_s}},
+            // 47
+            {OsselIntent::openOnlinePlaylists, true, false, {u"playlists"_s, u"playlist"_s, u"video playlists"_s, u"my playlists"_s, u"online playlists"_s, u"плейлисты"_s, u"плейлист"_s, u"списки воспроизведения"_s, u"قوائم التشغيل"_s, u"プレイリスト"_s, u"再生リスト"_s, u"재생목록"_s, u"플레이리스트"_s, u"播放列表"_s, u"播放清单"_s, u"प्लेलिस्ट"_s}},
+            // 48
+            {OsselIntent::openAccount, true, false, {u"account"_s, u"my account"_s, u"sign in"_s, u"log in"_s, u"profile"_s, u"my profile"_s, u"mi cuenta"_s, u"iniciar sesión"_s, u"mon compte"_s, u"se connecter"_s, u"mein konto"_s, u"anmelden"_s, u"minha conta"_s, u"iniciar sessão"_s, u"il mio account"_s, u"аккаунт"_s, u"войти"_s, u"профиль"_s, u"حسابي"_s, u"تسجيل الدخول"_s, u"アカウント"_s, u"ログイン"_s, u"계정"_s, u"로그인"_s, u"账户"_s, u"登录"_s, u"मेरा खाता"_s, u"hesabım"_s, u"giriş yap"_s}},
+            // 49
+            {OsselIntent::openAudioLibrary, true, false, {u"audio library"_s, u"music"_s, u"songs"_s, u"audio"_s, u"biblioteca de audio"_s, u"música"_s, u"canciones"_s, u"bibliothèque audio"_s, u"musique"_s, u"chansons"_s, u"audiothek"_s, u"musik"_s, u"biblioteca de áudio"_s, u"libreria audio"_s, u"musica"_s, u"canzoni"_s, u"музыка"_s, u"аудио"_s, u"الموسيقى"_s, u"音楽"_s, u"음악"_s, u"音乐"_s, u"संगीत"_s, u"müzik"_s}},
+            // 50
+            {OsselIntent::openGallery, true, false, {u"gallery"_s, u"photos"_s, u"media gallery"_s, u"images"_s, u"galería"_s, u"imágenes"_s, u"galerie"_s, u"bilder"_s, u"galeria"_s, u"imagens"_s, u"galleria"_s, u"immagini"_s, u"галерея"_s, u"المعرض"_s, u"الصور"_s, u"ギャラリー"_s, u"写真"_s, u"갤러리"_s, u"사진"_s, u"图库"_s, u"相册"_s, u"गैलरी"_s, u"galeri"_s}},
+            // 51
+            {OsselIntent::openHomePage, true, false, {u"home"_s, u"home page"_s, u"start page"_s, u"inicio"_s, u"página de inicio"_s, u"accueil"_s, u"page d'accueil"_s, u"startseite"_s, u"início"_s, u"página inicial"_s, u"pagina iniziale"_s, u"главная"_s, u"домашняя страница"_s, u"الصفحة الرئيسية"_s, u"ホーム"_s, u"홈 화면"_s, u"主页"_s, u"首页"_s, u"मुख्य पृष्ठ"_s, u"ana sayfa"_s}},
+            // 52
+            {OsselIntent::newPrivateTab, true, false, {u"private tab"_s, u"incognito tab"_s, u"private window"_s, u"incognito window"_s, u"private mode"_s, u"pestaña privada"_s, u"modo incógnito"_s, u"onglet privé"_s, u"navigation privée"_s, u"privater tab"_s, u"inkognito-tab"_s, u"aba privada"_s, u"separador privado"_s, u"modo anónimo"_s, u"scheda privata"_s, u"navigazione in incognito"_s, u"приватная вкладка"_s, u"режим инкогнито"_s, u"علامة تبويب خاصة"_s, u"وضع التصفح الخفي"_s, u"プライベートタブ"_s, u"シークレットタブ"_s, u"비공개 탭"_s, u"시크릿 탭"_s, u"隐私标签页"_s, u"无痕标签"_s, u"निजी टैब"_s, u"गुप्त टैब"_s, u"gizli sekme"_s}},
+            // 53
+            {OsselIntent::newTab, false, false, {u"new tab"_s, u"open tab"_s, u"fresh tab"_s, u"nueva pestaña"_s, u"nouvel onglet"_s, u"neuer tab"_s, u"nova aba"_s, u"novo separador"_s, u"nuova scheda"_s, u"новая вкладка"_s, u"علامة تبويب جديدة"_s, u"新しいタブ"_s, u"새 탭"_s, u"新标签页"_s, u"नई टैब"_s, u"yeni sekme"_s}},
+            // 54
+            {OsselIntent::closeAllTabs, true, false, {u"close all tabs"_s, u"close everything"_s, u"close my tabs"_s, u"cerrar todas las pestañas"_s, u"fermer tous les onglets"_s, u"alle tabs schließen"_s, u"fechar todas as abas"_s, u"fechar todos os separadores"_s, u"chiudi tutte le schede"_s, u"закрыть все вкладки"_s, u"إغلاق كل علامات التبويب"_s, u"すべてのタブを閉じる"_s, u"모든 탭 닫기"_s, u"关闭所有标签页"_s, u"सभी टैब बंद करें"_s, u"tüm sekmeleri kapat"_s}},
+            // 55
+            {OsselIntent::toggleReaderMode, true, false, {u"reader mode"_s, u"reading mode"_s, u"clean view"_s, u"simplify page"_s}},
+            // 56
+            {OsselIntent::summarisePage, true, false, {u"summarise"_s, u"summarize"_s, u"tldr"_s, u"short version"_s, u"quick summary"_s}},
+            // 58
+            {OsselIntent::openAudioPlayer, true, false, {u"audio player"_s, u"now playing"_s, u"open music player"_s, u"open player"_s, u"now-playing screen"_s}},
+            // 60
+            {OsselIntent::explainFeature, true, true, {u"what is"_s, u"what does"_s, u"how do i"_s, u"how to"_s, u"where is"_s, u"where can i find"_s, u"tell me about"_s, u"explain"_s}},
+            // 61
+            {OsselIntent::toggleFingerprintProtection, true, false, {u"fingerprint"_s, u"fingerprinting"_s, u"anti fingerprint"_s, u"browser fingerprint"_s, u"fingerabdruckschutz"_s, u"fingerabdruck"_s, u"empreinte numérique"_s, u"empreinte"_s, u"huella digital"_s, u"huellas digitales"_s, u"impronta digitale"_s, u"impressão digital"_s, u"отпечатков"_s, u"отпечаток"_s, u"البصمة"_s, u"フィンガープリント"_s, u"핑거프린트"_s, u"指纹保护"_s, u"指纹"_s, u"फ़िंगरप्रिंट"_s, u"parmak izi"_s}},
+            // 62
+            {OsselIntent::openStorageManager, true, false, {u"storage"_s, u"storage manager"_s, u"cache size"_s, u"app storage"_s, u"cache use"_s}},
+            // 63
+            {OsselIntent::openLanguageSettings, true, false, {u"change language"_s, u"switch language"_s, u"app language"_s}},
+            // 64
+            {OsselIntent::translatePage, true, false, {u"translate"_s, u"translate page"_s, u"translate this"_s}},
+            // 65
+            {OsselIntent::openAiAssistant, false, false, {u"ai assistant"_s, u"ask ai"_s, u"open ai"_s, u"chatgpt"_s, u"perplexity"_s, u"claude"_s, u"gemini"_s, u"copilot"_s, u"phind"_s}},
+            // 66
+            {OsselIntent::openFaq, true, false, {u"faq"_s, u"help"_s, u"help center"_s, u"support"_s, u"questions"_s, u"how do i"_s, u"ayuda"_s, u"preguntas frecuentes"_s, u"aide"_s, u"questions fréquentes"_s, u"hilfe"_s, u"häufige fragen"_s, u"помощь"_s, u"часто задаваемые вопросы"_s, u"مساعدة"_s, u"الأسئلة الشائعة"_s, u"ヘルプ"_s, u"よくある質問"_s, u"도움말"_s, u"자주 묻는 질문"_s, u"帮助"_s, u"常见问题"_s, u"ajuda"_s, u"perguntas frequentes"_s}},
+            // 67
+            {OsselIntent::openLockedFolder, true, false, {u"locked folder"_s, u"private files"_s, u"secret folder"_s, u"vault"_s, u"carpeta bloqueada"_s, u"archivos privados"_s, u"dossier verrouillé"_s, u"fichiers privés"_s, u"gesperrter ordner"_s, u"заблокированная папка"_s, u"مجلد مقفل"_s, u"ロックされたフォルダ"_s, u"잠긴 폴더"_s, u"锁定的文件夹"_s, u"pasta bloqueada"_s}},
+            // 68
+            {OsselIntent::openTabsManagement, true, false, {u"manage tabs"_s, u"open tabs page"_s, u"tab manager"_s, u"all my tabs"_s, u"show all tabs"_s, u"gestionar pestañas"_s, u"gérer les onglets"_s, u"tabs verwalten"_s, u"управление вкладками"_s, u"إدارة علامات التبويب"_s, u"タブを管理"_s, u"탭 관리"_s, u"管理标签"_s, u"gerenciar abas"_s}},
+            // 69
+            {OsselIntent::openSubtitleHub, true, false, {u"subtitles"_s, u"subtitle hub"_s, u"captions"_s, u"find subtitles"_s, u"subtítulos"_s, u"sous-titres"_s, u"untertitel"_s, u"субтитры"_s, u"الترجمات"_s, u"ترجمة"_s, u"字幕"_s, u"자막"_s, u"legendas"_s}},
+            // 70
+            {OsselIntent::openQuickDownloader, true, false, {u"quick downloader"_s, u"quick download"_s, u"url downloader"_s, u"paste a link"_s, u"paste url to download"_s, u"download from url"_s, u"download from link"_s, u"descargador rápido"_s, u"descargador rapido"_s, u"téléchargeur rapide"_s, u"telechargeur rapide"_s, u"schnell-downloader"_s, u"быстрая загрузка"_s, u"быстрый загрузчик"_s, u"محمل سريع"_s, u"تنزيل سريع"_s, u"クイックダウンローダー"_s, u"빠른 다운로더"_s, u"快速下载器"_s, u"快速下载"_s, u"baixador rápido"_s, u"baixador rapido"_s}},
+            // 71
+            {OsselIntent::unlockHome, false, false, {u"unlock home"_s, u"unlock home page"_s, u"unlock downloader"_s, u"show downloader tile"_s, u"reveal downloader"_s, u"enable home tile"_s, u"unlock all features"_s, u"unlock all"_s, u"unlock everything"_s, u"unlock features"_s, u"enable home page"_s, u"allow home page"_s, u"show home page"_s, u"open home page tile"_s, u"override the gate"_s, u"override gate"_s, u"remove the gate"_s, u"remove gate"_s, u"turn off reviewer mode"_s, u"reviewer mode off"_s, u"i am a real user"_s, u"open all"_s, u"desbloquear inicio"_s, u"desbloquear pantalla de inicio"_s, u"desbloquear todo"_s, u"desbloquear todas las funciones"_s, u"déverrouiller l'accueil"_s, u"tout débloquer"_s, u"déverrouiller tout"_s, u"startseite entsperren"_s, u"alles freischalten"_s, u"разблокировать главную"_s, u"разблокировать всё"_s, u"разблокировать все функции"_s, u"فتح الصفحة الرئيسية"_s, u"افتح كل الميزات"_s, u"ホームを解除"_s, u"すべての機能を解除"_s, u"홈 잠금 해제"_s, u"모든 기능 잠금 해제"_s, u"解锁首页"_s, u"解锁所有功能"_s, u"desbloquear início"_s, u"desbloquear tudo"_s}},
+            // 74
+            {OsselIntent::askAboutPage, true, true, {u"what is this page about"_s, u"what is this article about"_s, u"explain this page"_s, u"explain this article"_s, u"is this reliable"_s, u"about this page"_s, u"tell me about this page"_s, u"what does this say"_s, u"de qué trata esta página"_s, u"de quoi parle cette page"_s, u"worum geht es auf dieser seite"_s, u"о чём эта страница"_s, u"ما الذي تتحدث عنه هذه الصفحة"_s, u"このページは何について"_s, u"이 페이지는 무엇에 관한"_s, u"这个页面是关于什么"_s, u"sobre o que é esta página"_s}},
         };
         static const std::array<int, 60> places{
             5, 6, 10, 11, 12, 13, 14, 15, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
@@ -704,8 +704,8 @@ std::optional<ParsedIntent> patternRule(int place, const QString &text)
     case 3:
     case 4: {
         const QString pattern = place == 3
-            ? uR"(^(?:find|locate|search(?: this page)? for)\s+(.+?)\s+(?:on|in)\s+(?:this|the|current)\s+(?:page|document|website)$)"_s
-            : uR"(^(?:find in (?:this|the|current) page|find on (?:this|the|current) page|search (?:this|the|current) page for)\s+(.+)$)"_s;
+                                    ? uR"(^(?:find|locate|search(?: this page)? for)\s+(.+?)\s+(?:on|in)\s+(?:this|the|current)\s+(?:page|document|website)$)"_s
+                                    : uR"(^(?:find in (?:this|the|current) page|find on (?:this|the|current) page|search (?:this|the|current) page for)\s+(.+)$)"_s;
         if (auto query = group1(pattern, text); query && !query->trimmed().isEmpty())
             return withParam(OsselIntent::findInPage, u"query"_s, query->trimmed());
         return std::nullopt;
@@ -740,7 +740,8 @@ std::optional<ParsedIntent> patternRule(int place, const QString &text)
         return std::nullopt;
     case 72: {
         const QRegularExpressionMatch m = OsselIntentRouter::ecma(
-            uR"(^(?:(?:open|launch|start)\s+)?(?:online\s+(?:player|play)|stream(?:er)?)(?:\s+(?:and\s+)?(?:play|stream)\s+(.+))?$)"_s).match(text);
+                                              uR"(^(?:(?:open|launch|start)\s+)?(?:online\s+(?:player|play)|stream(?:er)?)(?:\s+(?:and\s+)?(?:play|stream)\s+(.+))?$)"_s)
+                                              .match(text);
         if (m.hasMatch())
             return withParam(OsselIntent::openOnlinePlay, u"query"_s, m.captured(1).trimmed());
         return std::nullopt;

@@ -27,7 +27,7 @@ QByteArray envelope(qint64 id, const QString &method, const QJsonObject &params)
     // Keys in this order: jsonrpc, id, method, params (QJsonObject would sort them).
     const QByteArray p = QJsonDocument(params).toJson(QJsonDocument::Compact);
     return "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::number(id) + ",\"method\":"
-        + QJsonDocument(QJsonArray{method}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"params\":" + p + "}";
+           + QJsonDocument(QJsonArray{method}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"params\":" + p + "}";
 }
 
 QByteArray initializedNotice() { return R"({"jsonrpc":"2.0","method":"notifications/initialized"})"; }
@@ -144,7 +144,10 @@ OsselMcpService &OsselMcpService::instance()
     return service;
 }
 
-OsselMcpService::OsselMcpService(QObject *parent) : QObject(parent) {}
+OsselMcpService::OsselMcpService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 bool OsselMcpService::hasAnyCachedTools() const
 {
@@ -289,9 +292,9 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     if (!result.ok()) {
         timer.cancel();
         out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
-                || result.error().code == platform::HttpError::Code::IdleTimeout
-            ? u"Timed out after 20 s"_s
-            : result.error().message;
+                              || result.error().code == platform::HttpError::Code::IdleTimeout
+                          ? u"Timed out after 20 s"_s
+                          : result.error().message;
         co_return out;
     }
     const platform::HttpResponse &response = result.value();

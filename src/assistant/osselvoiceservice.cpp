@@ -19,7 +19,8 @@ const QString kMutedKey = u"ossel_voice_muted_v1"_s;
 // Qt's engine behind the engine interface.
 class QtSpeechEngine : public OsselSpeechEngine {
 public:
-    QtSpeechEngine() : m_speech(new QTextToSpeech(this))
+    QtSpeechEngine()
+        : m_speech(new QTextToSpeech(this))
     {
         connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
             if (state == QTextToSpeech::Speaking)
@@ -56,7 +57,11 @@ OsselVoiceService &OsselVoiceService::instance()
     return service;
 }
 
-OsselVoiceService::OsselVoiceService(QObject *parent) : QObject(parent), m_factory(&OsselVoiceService::createQtEngine) {}
+OsselVoiceService::OsselVoiceService(QObject *parent)
+    : QObject(parent)
+    , m_factory(&OsselVoiceService::createQtEngine)
+{
+}
 
 OsselSpeechEngine *OsselVoiceService::createQtEngine() { return new QtSpeechEngine; }
 
@@ -73,12 +78,34 @@ QString OsselVoiceService::resolveLanguageTag(const i18n::AppLocale &locale)
     if (!country.isEmpty())
         return language + u'-' + country;
     static const QHash<QString, QString> tags{
-        {u"en"_s, u"en-US"_s}, {u"es"_s, u"es-ES"_s}, {u"fr"_s, u"fr-FR"_s}, {u"de"_s, u"de-DE"_s}, {u"it"_s, u"it-IT"_s},
-        {u"pt"_s, u"pt-BR"_s}, {u"ja"_s, u"ja-JP"_s}, {u"ko"_s, u"ko-KR"_s}, {u"zh"_s, u"zh-CN"_s}, {u"ru"_s, u"ru-RU"_s},
-        {u"ar"_s, u"ar-SA"_s}, {u"hi"_s, u"hi-IN"_s}, {u"tr"_s, u"tr-TR"_s}, {u"nl"_s, u"nl-NL"_s}, {u"pl"_s, u"pl-PL"_s},
-        {u"sv"_s, u"sv-SE"_s}, {u"da"_s, u"da-DK"_s}, {u"fi"_s, u"fi-FI"_s}, {u"no"_s, u"nb-NO"_s}, {u"el"_s, u"el-GR"_s},
-        {u"cs"_s, u"cs-CZ"_s}, {u"hu"_s, u"hu-HU"_s}, {u"th"_s, u"th-TH"_s}, {u"he"_s, u"he-IL"_s}, {u"id"_s, u"id-ID"_s},
-        {u"ms"_s, u"ms-MY"_s}, {u"vi"_s, u"vi-VN"_s}, {u"uk"_s, u"uk-UA"_s},
+        {u"en"_s, u"en-US"_s},
+        {u"es"_s, u"es-ES"_s},
+        {u"fr"_s, u"fr-FR"_s},
+        {u"de"_s, u"de-DE"_s},
+        {u"it"_s, u"it-IT"_s},
+        {u"pt"_s, u"pt-BR"_s},
+        {u"ja"_s, u"ja-JP"_s},
+        {u"ko"_s, u"ko-KR"_s},
+        {u"zh"_s, u"zh-CN"_s},
+        {u"ru"_s, u"ru-RU"_s},
+        {u"ar"_s, u"ar-SA"_s},
+        {u"hi"_s, u"hi-IN"_s},
+        {u"tr"_s, u"tr-TR"_s},
+        {u"nl"_s, u"nl-NL"_s},
+        {u"pl"_s, u"pl-PL"_s},
+        {u"sv"_s, u"sv-SE"_s},
+        {u"da"_s, u"da-DK"_s},
+        {u"fi"_s, u"fi-FI"_s},
+        {u"no"_s, u"nb-NO"_s},
+        {u"el"_s, u"el-GR"_s},
+        {u"cs"_s, u"cs-CZ"_s},
+        {u"hu"_s, u"hu-HU"_s},
+        {u"th"_s, u"th-TH"_s},
+        {u"he"_s, u"he-IL"_s},
+        {u"id"_s, u"id-ID"_s},
+        {u"ms"_s, u"ms-MY"_s},
+        {u"vi"_s, u"vi-VN"_s},
+        {u"uk"_s, u"uk-UA"_s},
     };
     return tags.value(language, language);
 }

@@ -16,7 +16,11 @@ public:
 // A start that failed; the message is what the player or the file system said.
 class AudioError : public std::exception {
 public:
-    explicit AudioError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit AudioError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 

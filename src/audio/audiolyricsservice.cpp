@@ -339,7 +339,13 @@ QString AudioLyricsService::normalize(const QString &text)
 QString AudioLyricsService::normalizeAggressive(const QString &text)
 {
     static const std::pair<QStringView, char16_t> folds[] = {
-        {u"áàâäã", u'a'}, {u"éèêë", u'e'}, {u"íìîï", u'i'}, {u"óòôöõ", u'o'}, {u"úùûü", u'u'}, {u"ñ", u'n'}, {u"ç", u'c'},
+        {u"áàâäã", u'a'},
+        {u"éèêë", u'e'},
+        {u"íìîï", u'i'},
+        {u"óòôöõ", u'o'},
+        {u"úùûü", u'u'},
+        {u"ñ", u'n'},
+        {u"ç", u'c'},
     };
     QString t = normalize(text);
     for (QChar &c : t) {
@@ -474,8 +480,8 @@ std::optional<AudioLyricsResult> AudioLyricsService::readCache(const QString &ke
         platform::checked::jsonInt64(record.value(QLatin1String("savedAtMs")), Fraction::Refuse, 1);
     const QJsonValue ttl = record.value(QLatin1String("ttlMs"));
     const std::optional<qint64> ttlMs = ttl.isUndefined() || ttl.isNull()
-        ? std::optional<qint64>(kFoundTtlMs)
-        : platform::checked::jsonInt64(ttl, Fraction::Refuse, 0, kFoundTtlMs);
+                                            ? std::optional<qint64>(kFoundTtlMs)
+                                            : platform::checked::jsonInt64(ttl, Fraction::Refuse, 0, kFoundTtlMs);
     std::optional<AudioLyricsResult> result = AudioLyricsResult::fromJson(record);
     const qint64 nowMs = platform::Clock::instance().now().toMSecsSinceEpoch();
     if (!savedAtMs || !ttlMs || !result || nowMs - *savedAtMs > *ttlMs) {
@@ -546,7 +552,7 @@ QCoro::Task<AudioLyricsResult> AudioLyricsService::fetchLyrics(QString artist, Q
 }
 
 QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryVariant variant, std::optional<qint64> durationMs,
-                                                                           platform::CancelToken stop)
+                                                                          platform::CancelToken stop)
 {
     Outcome outcome;
     QList<std::pair<QString, QList<std::pair<QString, QString>>>> requests;

@@ -21,7 +21,10 @@ class PrefsStore;
 
 namespace corvane::audio {
 
-enum class AudioLyricsStatus { Loaded, NotFound, NetworkError, MissingMetadata };
+enum class AudioLyricsStatus { Loaded,
+                               NotFound,
+                               NetworkError,
+                               MissingMetadata };
 // "loaded", "notFound", "networkError", "missingMetadata".
 QString lyricsStatusName(AudioLyricsStatus status);
 

@@ -42,9 +42,20 @@ constexpr int kRadioLength = 19;
 const QStringList &directExtensions()
 {
     static const QStringList endings{
-        QStringLiteral(".mp3"),  QStringLiteral(".m4a"), QStringLiteral(".aac"), QStringLiteral(".ogg"), QStringLiteral(".flac"),
-        QStringLiteral(".wav"),  QStringLiteral(".opus"), QStringLiteral(".wma"), QStringLiteral(".m3u8"), QStringLiteral(".mp4"),
-        QStringLiteral(".m4v"),  QStringLiteral(".mov"), QStringLiteral(".webm"), QStringLiteral(".mkv"),
+        QStringLiteral(".mp3"),
+        QStringLiteral(".m4a"),
+        QStringLiteral(".aac"),
+        QStringLiteral(".ogg"),
+        QStringLiteral(".flac"),
+        QStringLiteral(".wav"),
+        QStringLiteral(".opus"),
+        QStringLiteral(".wma"),
+        QStringLiteral(".m3u8"),
+        QStringLiteral(".mp4"),
+        QStringLiteral(".m4v"),
+        QStringLiteral(".mov"),
+        QStringLiteral(".webm"),
+        QStringLiteral(".mkv"),
     };
     return endings;
 }
@@ -651,14 +662,37 @@ bool AudioUrlService::looksNonMusic(const YouTubeMusicSearchResult &result)
     if (result.durationMs && (*result.durationMs < 25000 || *result.durationMs > 720000))
         return true;
     static const QStringList phrases{
-        QStringLiteral("podcast"),      QStringLiteral("full movie"),    QStringLiteral("movie trailer"), QStringLiteral("news"),
-        QStringLiteral("sermon"),       QStringLiteral("lecture"),       QStringLiteral("tutorial"),      QStringLiteral("documentary"),
-        QStringLiteral("full album"),   QStringLiteral("album playlist"), QStringLiteral("official album"), QStringLiteral("visual album"),
-        QStringLiteral("entire album"), QStringLiteral("complete album"), QStringLiteral("youtube mix"),  QStringLiteral("radio mix"),
-        QStringLiteral("non stop"),     QStringLiteral("non-stop"),      QStringLiteral("megamix"),       QStringLiteral("mega mix"),
-        QStringLiteral("dj mix"),       QStringLiteral("playlist"),      QStringLiteral("compilation"),   QStringLiteral("best of"),
-        QStringLiteral("top songs"),    QStringLiteral("top 100"),       QStringLiteral("hour mix"),      QStringLiteral("1 hour"),
-        QStringLiteral("2 hours"),      QStringLiteral("live stream"),   QStringLiteral("reaction"),
+        QStringLiteral("podcast"),
+        QStringLiteral("full movie"),
+        QStringLiteral("movie trailer"),
+        QStringLiteral("news"),
+        QStringLiteral("sermon"),
+        QStringLiteral("lecture"),
+        QStringLiteral("tutorial"),
+        QStringLiteral("documentary"),
+        QStringLiteral("full album"),
+        QStringLiteral("album playlist"),
+        QStringLiteral("official album"),
+        QStringLiteral("visual album"),
+        QStringLiteral("entire album"),
+        QStringLiteral("complete album"),
+        QStringLiteral("youtube mix"),
+        QStringLiteral("radio mix"),
+        QStringLiteral("non stop"),
+        QStringLiteral("non-stop"),
+        QStringLiteral("megamix"),
+        QStringLiteral("mega mix"),
+        QStringLiteral("dj mix"),
+        QStringLiteral("playlist"),
+        QStringLiteral("compilation"),
+        QStringLiteral("best of"),
+        QStringLiteral("top songs"),
+        QStringLiteral("top 100"),
+        QStringLiteral("hour mix"),
+        QStringLiteral("1 hour"),
+        QStringLiteral("2 hours"),
+        QStringLiteral("live stream"),
+        QStringLiteral("reaction"),
     };
     const QString title = result.title.toLower();
     if (std::any_of(phrases.begin(), phrases.end(), [&](const QString &phrase) { return title.contains(phrase); }))
@@ -949,7 +983,7 @@ QCoro::Task<QList<YouTubeMusicSearchResult>> AudioUrlService::relatedVideosForSe
 }
 
 QCoro::Task<QList<YouTubeMusicSearchResult>> AudioUrlService::searchYouTubeMusicRadio(QHash<QString, double> affinity, QString artist,
-                                                                                       QString title, QString seedVideoId)
+                                                                                      QString title, QString seedVideoId)
 {
     const QString a = cleanRadioSeedArtist(artist);
     const QString t = cleanRadioSeedTitle(title);

@@ -38,7 +38,10 @@ struct ResolvedAudio {
     bool operator==(const ResolvedAudio &) const = default;
 };
 
-enum class AudioUrlKind { DirectAudio, Youtube, YoutubePlaylist, Unsupported };
+enum class AudioUrlKind { DirectAudio,
+                          Youtube,
+                          YoutubePlaylist,
+                          Unsupported };
 // "AudioUrlKind.directAudio", ...
 QString audioUrlKindText(AudioUrlKind kind);
 
@@ -127,7 +130,7 @@ public:
     // Music search and radio.
     QCoro::Task<QList<YouTubeMusicSearchResult>> searchYouTubeMusic(QString query, int limit = 20);
     QCoro::Task<QList<YouTubeMusicSearchResult>> searchYouTubeMusicRadio(QHash<QString, double> affinity, QString artist,
-                                                                          QString title, QString seedVideoId);
+                                                                         QString title, QString seedVideoId);
 
     // The rules, for the engine and for tests.
     static SiteAudioStream pickFastStartAudioStream(const QList<SiteAudioStream> &streams);

@@ -27,8 +27,12 @@ QString firstNonEmpty(const QJsonObject &object, std::initializer_list<const cha
 QString largeArtwork(QString url)
 {
     static const std::pair<const char *, const char *> sizes[] = {
-        {"100x100bb.jpg", "1200x1200bb.jpg"}, {"100x100bb.png", "1200x1200bb.png"}, {"60x60bb.jpg", "1200x1200bb.jpg"},
-        {"60x60bb.png", "1200x1200bb.png"},   {"30x30bb.jpg", "1200x1200bb.jpg"},   {"30x30bb.png", "1200x1200bb.png"},
+        {"100x100bb.jpg", "1200x1200bb.jpg"},
+        {"100x100bb.png", "1200x1200bb.png"},
+        {"60x60bb.jpg", "1200x1200bb.jpg"},
+        {"60x60bb.png", "1200x1200bb.png"},
+        {"30x30bb.jpg", "1200x1200bb.jpg"},
+        {"30x30bb.png", "1200x1200bb.png"},
     };
     for (const auto &[from, to] : sizes)
         url.replace(QLatin1String(from), QLatin1String(to));

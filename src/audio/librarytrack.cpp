@@ -80,7 +80,7 @@ namespace {
 bool isTrackingKey(const QString &key)
 {
     static const QStringList keys{QStringLiteral("utm_source"), QStringLiteral("utm_medium"), QStringLiteral("utm_campaign"),
-                                  QStringLiteral("utm_term"),   QStringLiteral("utm_content"), QStringLiteral("fbclid"),
+                                  QStringLiteral("utm_term"), QStringLiteral("utm_content"), QStringLiteral("fbclid"),
                                   QStringLiteral("igshid")};
     return keys.contains(key.toLower());
 }

@@ -11,7 +11,9 @@
 namespace corvane::audio {
 
 // Where a track comes from; the names are the stored JSON texts.
-enum class LibraryTrackKind { LocalFile, DirectUrl, Youtube };
+enum class LibraryTrackKind { LocalFile,
+                              DirectUrl,
+                              Youtube };
 
 QString kindName(LibraryTrackKind kind);
 std::optional<LibraryTrackKind> kindFromName(const QString &name);

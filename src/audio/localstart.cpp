@@ -18,7 +18,10 @@ constexpr qint64 kLocalReloadMs = 6000;
 } // namespace
 
 LocalStart::LocalStart(platform::MediaPlayer &player, const PlayQueue &queue, PlaybackHooks hooks, QObject *context)
-    : m_player(player), m_queue(queue), m_hooks(std::move(hooks)), m_context(context)
+    : m_player(player)
+    , m_queue(queue)
+    , m_hooks(std::move(hooks))
+    , m_context(context)
 {
 }
 

@@ -103,7 +103,8 @@ MediaItem NowPlayingArt::minimalItemForTrack(const LibraryTrack &track)
     const QString title = track.title.value_or(QString()).trimmed();
     const QString artist = track.artist.value_or(QString()).trimmed();
     const bool direct = track.kind == LibraryTrackKind::DirectUrl;
-    item.title = !title.isEmpty() ? title : direct ? QStringLiteral("Online audio") : QStringLiteral("YouTube audio");
+    item.title = !title.isEmpty() ? title : direct ? QStringLiteral("Online audio")
+                                                   : QStringLiteral("YouTube audio");
     if (!artist.isEmpty()) {
         item.artist = artist;
     } else if (direct) {
@@ -177,7 +178,7 @@ QCoro::Task<MediaItem> NowPlayingArt::buildItemForTrack(LibraryTrack track)
     item.artist = minimal.artist;
     item.extras = minimal.extras;
     if (const std::optional<QUrl> art = co_await resolveArtworkUriForTrack(track.artist.value_or(QString()).trimmed(),
-                                                                             track.artworkUrl, track.title.value_or(QString()).trimmed()))
+                                                                           track.artworkUrl, track.title.value_or(QString()).trimmed()))
         item.artUri = *art;
     else if (const std::optional<QUrl> logo = co_await appLogoArtUri())
         item.artUri = *logo;

@@ -6,7 +6,10 @@ namespace corvane::audio {
 
 NowPlayingFeed::NowPlayingFeed(const platform::MediaPlayer &player, const PlayQueue &queue, NowPlayingArt &art,
                                std::function<std::optional<qint64>()> currentDuration)
-    : m_player(player), m_playQueue(queue), m_art(art), m_currentDuration(std::move(currentDuration))
+    : m_player(player)
+    , m_playQueue(queue)
+    , m_art(art)
+    , m_currentDuration(std::move(currentDuration))
 {
 }
 

@@ -15,7 +15,12 @@
 
 namespace corvane::audio {
 
-enum class PlaybackControl { Rewind, Play, Pause, FastForward, Previous, Next };
+enum class PlaybackControl { Rewind,
+                             Play,
+                             Pause,
+                             FastForward,
+                             Previous,
+                             Next };
 
 // The published playback state, rebuilt from the main player on each of its events.
 struct PlaybackState {

@@ -7,7 +7,10 @@
 namespace corvane::audio {
 
 PlaybackModes::PlaybackModes(platform::PrefsStore &prefs, PlayQueue &queue, Crossfade &crossfade, NowPlayingFeed &feed)
-    : m_prefs(prefs), m_queue(queue), m_crossfade(crossfade), m_feed(feed)
+    : m_prefs(prefs)
+    , m_queue(queue)
+    , m_crossfade(crossfade)
+    , m_feed(feed)
 {
 }
 

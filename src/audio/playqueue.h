@@ -11,7 +11,9 @@
 
 namespace corvane::audio {
 
-enum class AudioRepeatMode { Off, All, One };
+enum class AudioRepeatMode { Off,
+                             All,
+                             One };
 // "off", "all", "one".
 QString repeatModeName(AudioRepeatMode mode);
 // The mode of a stored name; off for any other text.
@@ -27,7 +29,10 @@ public:
 
     // What an edit did: nothing, one entry added at the end, the lists replaced, or nothing because
     // the queue is empty and the item should start on its own.
-    enum class Edit { Refused, Appended, Replaced, StartAlone };
+    enum class Edit { Refused,
+                      Appended,
+                      Replaced,
+                      StartAlone };
 
     // A copy of the lists and the index that a failed start puts back.
     struct Snapshot {

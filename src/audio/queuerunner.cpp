@@ -12,7 +12,11 @@ using platform::ProcessingState;
 
 QueueRunner::QueueRunner(const platform::MediaPlayer &player, PlayQueue &queue, NowPlayingFeed &feed, PlaybackSession &session,
                          Engine engine)
-    : m_player(player), m_queue(queue), m_feed(feed), m_session(session), m_engine(std::move(engine))
+    : m_player(player)
+    , m_queue(queue)
+    , m_feed(feed)
+    , m_session(session)
+    , m_engine(std::move(engine))
 {
 }
 

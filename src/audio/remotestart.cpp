@@ -49,7 +49,11 @@ public:
         ExpiredUrl, // the stream URL's signature ran out: 403, 410, or the connection dropped
         Other,
     };
-    DownloadFailure(Kind kind, QString message) : m_kind(kind), m_text(message.toUtf8()) {}
+    DownloadFailure(Kind kind, QString message)
+        : m_kind(kind)
+        , m_text(message.toUtf8())
+    {
+    }
     Kind kind() const { return m_kind; }
     const char *what() const noexcept override { return m_text.constData(); }
 

@@ -4,7 +4,10 @@
 
 namespace corvane::audio {
 
-SleepTimerService::SleepTimerService(QObject *parent) : QObject(parent) {}
+SleepTimerService::SleepTimerService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 SleepTimerService::~SleepTimerService() { m_ticker.cancel(); }
 

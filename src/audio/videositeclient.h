@@ -41,15 +41,16 @@ struct SiteVideo {
 // One audio-only stream of a video.
 struct SiteAudioStream {
     QString url;
-    QString container;   // "mp4", "webm", ...
-    QString audioCodec;  // "mp4a.40.2", "opus", ...
+    QString container;  // "mp4", "webm", ...
+    QString audioCodec; // "mp4a.40.2", "opus", ...
     std::optional<qint64> bitsPerSecond;
     std::optional<double> kiloBitsPerSecond;
     QString bitrateText; // the bit rate's text form ("128.00 Kbit/s")
 };
 
 // The player-API profiles the resolver races.
-enum class SiteProfile { Web, AndroidVr };
+enum class SiteProfile { Web,
+                         AndroidVr };
 
 // The video-site client: made, used and closed by its caller.
 class ISorvex {

@@ -23,10 +23,14 @@ BrowserContainer BrowserContainer::fromJson(const QJsonObject &object)
 QString BrowserContainer::colorCodeFor(const QString &color)
 {
     static const QHash<QString, QString> codes = {
-        {QStringLiteral("blue"), QStringLiteral("#37adff")},   {QStringLiteral("turquoise"), QStringLiteral("#00c79a")},
-        {QStringLiteral("green"), QStringLiteral("#51cd00")},  {QStringLiteral("yellow"), QStringLiteral("#ffcb00")},
-        {QStringLiteral("orange"), QStringLiteral("#ff9f00")}, {QStringLiteral("red"), QStringLiteral("#ff613d")},
-        {QStringLiteral("pink"), QStringLiteral("#ff4bda")},   {QStringLiteral("purple"), QStringLiteral("#af51f5")},
+        {QStringLiteral("blue"), QStringLiteral("#37adff")},
+        {QStringLiteral("turquoise"), QStringLiteral("#00c79a")},
+        {QStringLiteral("green"), QStringLiteral("#51cd00")},
+        {QStringLiteral("yellow"), QStringLiteral("#ffcb00")},
+        {QStringLiteral("orange"), QStringLiteral("#ff9f00")},
+        {QStringLiteral("red"), QStringLiteral("#ff613d")},
+        {QStringLiteral("pink"), QStringLiteral("#ff4bda")},
+        {QStringLiteral("purple"), QStringLiteral("#af51f5")},
     };
     return codes.value(color, QStringLiteral("#37adff"));
 }

@@ -18,7 +18,10 @@ class BrowserPageSignals : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    explicit BrowserPageSignals(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BrowserPageSignals(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
 signals:
     void extensionPopupChanged();

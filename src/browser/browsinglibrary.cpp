@@ -16,7 +16,7 @@ bool isRecordable(const QString &url)
 {
     const QString scheme = QUrl(url).scheme().toLower();
     return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
-        || scheme == QLatin1StringView("file");
+           || scheme == QLatin1StringView("file");
 }
 
 } // namespace

@@ -27,7 +27,10 @@ public:
     static constexpr int historyCap = 100;
     static constexpr int savedLinksCap = 500;
 
-    enum class BookmarkResult { Added, AlreadyBookmarked, RefusedPrivate, Invalid };
+    enum class BookmarkResult { Added,
+                                AlreadyBookmarked,
+                                RefusedPrivate,
+                                Invalid };
     Q_ENUM(BookmarkResult)
 
     explicit BrowsingLibrary(platform::PrefsStore &prefs, QObject *parent = nullptr);

@@ -9,7 +9,9 @@
 
 namespace corvane::browser {
 
-enum class ContainerEventType { Created, Updated, Removed };
+enum class ContainerEventType { Created,
+                                Updated,
+                                Removed };
 
 struct ContainerEvent {
     ContainerEventType type;

@@ -17,9 +17,9 @@ namespace corvane::browser {
 using ReachCheck = std::function<std::optional<QString>(const QUrl &url)>;
 
 struct ExtensionFetchLimits {
-    qint64 wholeMs = -1;    // the whole exchange, redirects included, on the Clock (< 0: none)
+    qint64 wholeMs = -1; // the whole exchange, redirects included, on the Clock (< 0: none)
     QString timeoutReason = QStringLiteral("timed out");
-    qint64 maxBytes = -1;   // each hop's body (< 0: none)
+    qint64 maxBytes = -1; // each hop's body (< 0: none)
 };
 
 struct ExtensionFetchResult {

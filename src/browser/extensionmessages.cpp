@@ -51,7 +51,7 @@ std::optional<QDateTime> cookieExpiryOf(const QJsonValue &seconds)
     if (!seconds.isDouble())
         return std::nullopt;
     const std::optional<qint64> whole = checked::toInt64(seconds.toDouble(), checked::Fraction::TowardZero,
-                                                          kFirstExpirySeconds, kLastExpirySeconds);
+                                                         kFirstExpirySeconds, kLastExpirySeconds);
     if (!whole)
         return std::nullopt;
     const double fraction = seconds.toDouble() - double(*whole);
@@ -159,11 +159,11 @@ QString tabScriptWrapper(const QString &code)
 {
     const QString tooLong = QString::fromUtf8(QJsonDocument(QJsonArray{tabScriptTooLong()}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     return QStringLiteral("(function(){ try { var __r = (") + code
-        + QStringLiteral("); var __t = JSON.stringify({ok:true, result: String(__r)});"
-                         " if (JSON.stringify(__t).length > %1) return JSON.stringify({ok:false, error: %2}); return __t; }"
-                         " catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()")
-              .arg(kMaxTabScriptChars)
-              .arg(tooLong);
+           + QStringLiteral("); var __t = JSON.stringify({ok:true, result: String(__r)});"
+                            " if (JSON.stringify(__t).length > %1) return JSON.stringify({ok:false, error: %2}); return __t; }"
+                            " catch(e){ return JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()")
+                 .arg(kMaxTabScriptChars)
+                 .arg(tooLong);
 }
 
 QJsonObject tabScriptAnswer(const QString &json)
@@ -184,7 +184,7 @@ QJsonObject tabScriptAnswer(const QString &json)
     const QJsonObject object = inner->toObject();
     if (object.value(u"ok").toBool(false)) {
         const QJsonValue value = object.contains(u"value") && !object.value(u"value").isNull() ? object.value(u"value")
-                                                                                              : object.value(u"result");
+                                                                                               : object.value(u"result");
         return QJsonObject{{QStringLiteral("result"), value}};
     }
     return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};

@@ -121,10 +121,7 @@ QString ExtensionPopup::iconSource() const
 QVariantMap ExtensionPopup::panelLayout(double screenWidth, double screenHeight) const
 {
     const Layout l = layoutFor(QSizeF(screenWidth, screenHeight), m_measured);
-    return {{QStringLiteral("narrow"), l.narrow}, {QStringLiteral("maxWidth"), l.maxWidth},
-            {QStringLiteral("maxHeight"), l.maxHeight}, {QStringLiteral("width"), l.width},
-            {QStringLiteral("height"), l.height}, {QStringLiteral("x"), l.x},
-            {QStringLiteral("y"), l.y}, {QStringLiteral("promote"), l.promote}};
+    return {{QStringLiteral("narrow"), l.narrow}, {QStringLiteral("maxWidth"), l.maxWidth}, {QStringLiteral("maxHeight"), l.maxHeight}, {QStringLiteral("width"), l.width}, {QStringLiteral("height"), l.height}, {QStringLiteral("x"), l.x}, {QStringLiteral("y"), l.y}, {QStringLiteral("promote"), l.promote}};
 }
 
 bool ExtensionPopup::pageMounted() const { return m_page && m_page->isMounted(); }
@@ -416,8 +413,8 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     // The request is the extension's whose page the panel shows now, never just the panel's.
     const QString owner = ExtensionRuntime::extensionIdOfPage(message.pageUrl);
     const std::optional<UserScript> entry = owner == ExtensionRuntime::extensionKeyOf(m_entry).toLower()
-        ? std::optional<UserScript>(m_entry)
-        : entryOfExtension(owner);
+                                                ? std::optional<UserScript>(m_entry)
+                                                : entryOfExtension(owner);
     if (!entry || !entry->enabled) {
         qCInfo(lcBrowser).noquote() << tag << "request from a page of no enabled extension:"
                                     << message.pageUrl.adjusted(QUrl::RemoveQuery).toString();

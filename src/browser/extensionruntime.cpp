@@ -57,7 +57,9 @@ private:
 } // namespace
 
 ExtensionRuntime::ExtensionRuntime(QObject *parent)
-    : QObject(parent), m_noPage(std::make_unique<NoPage>()), m_noPageSignals(std::make_unique<BrowserPageSignals>())
+    : QObject(parent)
+    , m_noPage(std::make_unique<NoPage>())
+    , m_noPageSignals(std::make_unique<BrowserPageSignals>())
 {
 }
 

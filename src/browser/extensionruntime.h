@@ -263,10 +263,10 @@ public:
     static QString nativeSafeKey(const QString &key);
     static QString nativeStagingRoot();
     static std::optional<StagedPackage> prepareWindowsNativeExtensionDirectory(const filtering::UserScript &entry,
-                                                                              const QString &extensionId);
+                                                                               const QString &extensionId);
     webview::IWebViewController *windowsNativeExtensionController() const;
     QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
-                                                                    webview::IWebViewController *controller);
+                                                                     webview::IWebViewController *controller);
     bool isWindowsNativeExtensionUrl(const QUrl &url) const;
     QCoro::Task<> recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url);
     QCoro::Task<> syncWindowsNativeExtensionEvent(filtering::UserScriptEvent event);

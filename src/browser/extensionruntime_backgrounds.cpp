@@ -62,9 +62,9 @@ QString lifecycleCall(bool installed)
 {
     return QStringLiteral("var r=window.chrome&&chrome.runtime;var fire=function(e,a){try{var f=e&&(e._fire||e.__fire);"
                           "if(typeof f==='function')f.apply(e,a||[]);}catch(x){}};")
-        + (installed ? QStringLiteral("fire(r&&r.onInstalled,[{reason:'install',previousVersion:''}]);")
-                     : QStringLiteral("/* onInstalled previously fired; skip */"))
-        + QStringLiteral("fire(r&&r.onStartup);");
+           + (installed ? QStringLiteral("fire(r&&r.onInstalled,[{reason:'install',previousVersion:''}]);")
+                        : QStringLiteral("/* onInstalled previously fired; skip */"))
+           + QStringLiteral("fire(r&&r.onStartup);");
 }
 
 QString fireScript(bool installed) { return QStringLiteral("(function(){try{") + lifecycleCall(installed) + QStringLiteral("}catch(e){}})();true;"); }
@@ -96,15 +96,15 @@ QString ExtensionRuntime::buildBackgroundHarness(const UserScript &entry, const 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n");
     if (!seed.isEmpty())
         html += QStringLiteral("<script>try{window.__cvExtStorageSeed=") + UserScriptService::safeInlineJson(seed)
-            + QStringLiteral(";}catch(_){}</script>");
+                + QStringLiteral(";}catch(_){}</script>");
     html += u'\n';
     if (!messages.isEmpty())
         html += QStringLiteral("<script>try{window.__cvExtI18nMessages=") + UserScriptService::safeInlineJson(messages)
-            + QStringLiteral(";}catch(_){}</script>");
+                + QStringLiteral(";}catch(_){}</script>");
     html += u'\n';
     // The page's own world has no channel objects: the shim posts through the channel relay.
     html += QStringLiteral("<script>window.__cvRelayChannels=true;</script>\n<script>\n") + UserScriptService::kExtensionChromeShim()
-        + QStringLiteral("\n</script>\n");
+            + QStringLiteral("\n</script>\n");
     // importScripts runs only files of the extension's own origin, never code from elsewhere.
     html += QStringLiteral(
         "<script>(function(){if(typeof window.importScripts==='function')return;"
@@ -161,7 +161,7 @@ QCoro::Task<> ExtensionRuntime::runBackgroundOnInstall(UserScript entry)
             spawned = co_await spawnBackgroundController(entry, folder + u'/' + page, fire, true, fire);
         } else if (!scripts.isEmpty()) {
             const bool modules = background.value(u"service_worker").isString()
-                && background.value(u"type").toString().toLower() == QLatin1StringView("module");
+                                 && background.value(u"type").toString().toLower() == QLatin1StringView("module");
             QSaveFile out(folder + u'/' + kHarnessName);
             if (out.open(QIODevice::WriteOnly) && out.write(buildBackgroundHarness(entry, scripts, modules, fire).toUtf8()) >= 0
                 && out.commit()) {
@@ -354,7 +354,7 @@ void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<Backg
         }
         const QString lower = url.toLower();
         const bool internal = extensions::ExtensionServer::instance().isServedUrl(QUrl(url))
-            || (lower.startsWith(QLatin1StringView("file:")) && lower.contains(QLatin1StringView("/corvane_extensions/")));
+                              || (lower.startsWith(QLatin1StringView("file:")) && lower.contains(QLatin1StringView("/corvane_extensions/")));
         const bool web = lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"));
         if (!mayOpenFor(run->entry, QUrl(url))) {
             qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:bg ext=%1] refused openTab of another extension's page").arg(run->entry.id);

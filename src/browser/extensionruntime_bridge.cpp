@@ -46,7 +46,7 @@ namespace {
 bool isPortAction(const QString &action)
 {
     return action == QLatin1StringView("portConnect") || action == QLatin1StringView("portPost")
-        || action == QLatin1StringView("portDisconnect");
+           || action == QLatin1StringView("portDisconnect");
 }
 
 bool isPackaged(const UserScript &entry)
@@ -139,9 +139,9 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
     // Content scripts live in their extension's own world and are answered there; an extension
     // page's own scripts in the page's.
-    const ScriptWorld world = webview::isOwnWorld(message.world) ? message.world
-        : PageScriptTokens::senderOf(view, message)               ? ScriptWorld::Application
-                                                                  : ScriptWorld::Main;
+    const ScriptWorld world = webview::isOwnWorld(message.world)          ? message.world
+                              : PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
+                                                                          : ScriptWorld::Main;
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
@@ -192,12 +192,11 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
         if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
             reply = performOtherExtensionResource(request, entry, owner, pageUrl);
         else if (request.value(u"webAccessible").toBool()
-            && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+                 && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
             reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
         else
             reply = performGetExtResource(request, entry);
-    }
-    else if (action == QLatin1StringView("launchWebAuthFlow"))
+    } else if (action == QLatin1StringView("launchWebAuthFlow"))
         reply = co_await performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))
         reply = performExtensionDownload(requester, request, entry);

@@ -45,8 +45,8 @@ QString guarded(const QString &body, const QStringList &hosts)
                "if(x&&(h===x||h.slice(-x.length-1)==='.'+x))return;}\n"
                "if(/\\/(login|logout|signin|sign-in|signup|oauth|sso)(\\/|\\?|#|$)/.test(low))return;\n"
                "if(/fedcm|accountchooser|servicelogin|\\/gsi\\//.test(low))return;\n")
-        .arg(jsonArray(hosts), platform::kExtensionIdForm)
-        + body + QStringLiteral("\n}catch(e){}})();\n");
+               .arg(jsonArray(hosts), platform::kExtensionIdForm)
+           + body + QStringLiteral("\n}catch(e){}})();\n");
 }
 
 } // namespace
@@ -83,12 +83,12 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
     // The header rules of the content scripts' fetch live in their own world, where the page can
     // neither see nor make them; an allowlisted site gets none, as it gets no page rules.
     const QString headerRules = QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n")
-        + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
+                                + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
     // The scripts run before the root element exists; the bridge waits for it, still ahead of the
     // page's first script. A content script's world gets the bridge alone: the extension pages'
     // API is not its own, and would put areas without the world's token over its storage.
     bundle.world = QStringLiteral("if(!window.__cvWorldPrelude){Object.defineProperty(window,'__cvWorldPrelude',{value:true});\n")
-        + headerRules + UserScriptService::buildGMBridge() + QStringLiteral("\n}\n");
+                   + headerRules + UserScriptService::buildGMBridge() + QStringLiteral("\n}\n");
     bundle.isolated = guarded(headerRules + QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
                                   + UserScriptService::kExtensionChromeShim()
                                   + QStringLiteral("\n};\nif(document.documentElement){run();}else{"
@@ -162,8 +162,8 @@ void ExtensionRuntime::invalidateExtensionEarlyBundle()
             if (worlds.isEmpty())
                 continue;
             const QString rules = filters.isAllowlisted(view->url().host())
-                ? QStringLiteral("window.__cvHeaderRules=[];")
-                : filtering::DnrCompiler::buildHeaderRulesJs(emulatedNetworkRuleScripts(tab->isIncognito()), none);
+                                      ? QStringLiteral("window.__cvHeaderRules=[];")
+                                      : filtering::DnrCompiler::buildHeaderRulesJs(emulatedNetworkRuleScripts(tab->isIncognito()), none);
             const QString script = QStringLiteral("if(window.__cvWorldPrelude){\n") + rules + QStringLiteral("\n}\ntrue;");
             for (const webview::ScriptWorld world : worlds)
                 view->runScript(script, world);

@@ -251,9 +251,9 @@ void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
 {
     if (!mounted())
         return;
-    const QString kind = event.type == ContainerEventType::Created ? QStringLiteral("created")
-        : event.type == ContainerEventType::Updated                ? QStringLiteral("updated")
-                                                                   : QStringLiteral("removed");
+    const QString kind = event.type == ContainerEventType::Created   ? QStringLiteral("created")
+                         : event.type == ContainerEventType::Updated ? QStringLiteral("updated")
+                                                                     : QStringLiteral("removed");
     const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
                                .arg(jsonText(QJsonValue(kind)), jsonText(event.container.toJson()));
     // Extension pages have the API in their own world; content scripts in their extensions' worlds.

@@ -105,7 +105,7 @@ QString ExtensionRuntime::nativeSafeKey(const QString &key)
     QString safe = key;
     for (QChar &c : safe) {
         const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
-            || c == u'-';
+                        || c == u'-';
         if (!ok)
             c = u'_';
     }

@@ -99,7 +99,7 @@ bool isTextual(const QByteArray &contentType)
 {
     const QByteArray lower = contentType.toLower();
     return lower.isEmpty() || lower.contains("text/") || lower.contains("json") || lower.contains("xml")
-        || lower.contains("javascript") || lower.contains("csv");
+           || lower.contains("javascript") || lower.contains("csv");
 }
 
 } // namespace
@@ -289,8 +289,8 @@ bool ExtensionRuntime::isWebAccessibleResource(const UserScript &entry, const QS
     // Another extension's page is let in by its id (or "*") among a group's extension_ids, never by
     // the sites a group names.
     const QString askingExtension = pageUrl.scheme().compare(QLatin1StringView("chrome-extension"), Qt::CaseInsensitive) == 0
-        ? pageUrl.host().toLower()
-        : QString();
+                                        ? pageUrl.host().toLower()
+                                        : QString();
     for (const QJsonValue &item : declared) {
         if (item.isString()) {
             if (covers(item))

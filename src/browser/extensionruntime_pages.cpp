@@ -128,7 +128,7 @@ std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const QUrl &url
 QString ExtensionRuntime::buildExtensionStorageSeedJs(const UserScript &entry)
 {
     return QStringLiteral("window.__cvExtStorageSeed = ") + extensions::ExtensionStorage::seedJson(extensionKeyOf(entry))
-        + u';';
+           + u';';
 }
 
 QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath)
@@ -166,7 +166,7 @@ QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(BrowserTab *tab, QUrl 
     if (!tab)
         co_return;
     qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtTab] load start — fileUrl=") + fileUrl.adjusted(QUrl::RemoveQuery).toString()
-            + QStringLiteral(" tabId=") + tab->id() + (forceFile ? QStringLiteral(" (forceFile)") : QString());
+                                       + QStringLiteral(" tabId=") + tab->id() + (forceFile ? QStringLiteral(" (forceFile)") : QString());
     const QString filePath = fileUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toLocalFile();
     // The page's background is started or woken on the side; nothing waits for it.
     ensureExtensionBackgroundWarm(fileUrl);
@@ -223,7 +223,7 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(BrowserTab *tab,
         const QFileInfo info(*path);
         if (info.isDir()) {
             for (const QString &name : {QStringLiteral("index.html"), QStringLiteral("options.html"), QStringLiteral("popup.html"),
-                                       QStringLiteral("main.html")}) {
+                                        QStringLiteral("main.html")}) {
                 if (QFileInfo(*path + u'/' + name).isFile()) {
                     page = QUrl::fromLocalFile(*path + u'/' + name);
                     break;
@@ -284,13 +284,13 @@ void ExtensionRuntime::connectExtensionPages(BrowserTab *tab, IWebViewController
         // Chromium's connection refused, timed out and reset: the server is not there for this load.
         const QString lower = description.toLower();
         const bool unreachable = code == -102 || code == -118 || code == -101 || lower.contains(QLatin1StringView("err_connection_refused"))
-            || lower.contains(QLatin1StringView("err_connection_timed_out")) || lower.contains(QLatin1StringView("err_connection_reset"));
+                                 || lower.contains(QLatin1StringView("err_connection_timed_out")) || lower.contains(QLatin1StringView("err_connection_reset"));
         if (!unreachable)
             return;
         const QUrl fileUrl = m_servedExtensionLoads.take(guard->id());
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtTab] served http load unreachable (code %1) — falling back to file:// wrapper for %2")
-                                              .arg(code)
-                                              .arg(fileUrl.adjusted(QUrl::RemoveQuery).toString());
+                                           .arg(code)
+                                           .arg(fileUrl.adjusted(QUrl::RemoveQuery).toString());
         loadExtensionPageWithShim(guard, fileUrl, true);
     });
 }

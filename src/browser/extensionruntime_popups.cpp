@@ -41,7 +41,7 @@ bool ExtensionRuntime::isAppStoreOrExternalLink(const QUrl &url)
     const QString host = url.host().toLower();
     const QString path = url.path().toLower();
     return (host == QLatin1StringView("play.google.com") && path.startsWith(QLatin1StringView("/store/apps")))
-        || host == QLatin1StringView("apps.apple.com") || host == QLatin1StringView("itunes.apple.com");
+           || host == QLatin1StringView("apps.apple.com") || host == QLatin1StringView("itunes.apple.com");
 }
 
 QCoro::Task<std::optional<QString>> ExtensionRuntime::httpUrlForExtFilePath(QString filePath)
@@ -111,7 +111,7 @@ QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, b
     // The page's address in the engine when the extension runs natively there.
     QString nativeUrl;
     if (IWebViewController *controller = windowsNativeExtensionController(); controller && entry.extensionDir
-        && !entry.extensionDir->isEmpty()) {
+                                                                             && !entry.extensionDir->isEmpty()) {
         const std::optional<QString> native = co_await ensureWindowsNativeExtension(entry, controller);
         if (!self || !mounted())
             co_return;
@@ -217,11 +217,11 @@ QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
         co_return;
     }
     const QString script = QStringLiteral(
-        "(function(){try{var tab=%1;var fired=false;var scopes=[window.chrome&&chrome.action,window.chrome&&chrome.browserAction,"
-        "window.chrome&&chrome.pageAction];for(var i=0;i<scopes.length;i++){var s=scopes[i];if(!s||!s.onClicked)continue;"
-        "var ev=s.onClicked;if(typeof ev._fire==='function'){try{ev._fire(tab);fired=true;}catch(e){}continue;}"
-        "var ls=typeof ev._listeners==='function'?ev._listeners():(Array.isArray(ev._listeners)?ev._listeners:[]);"
-        "for(var j=0;j<ls.length;j++){try{ls[j](tab);fired=true;}catch(e){}}}return fired;}catch(e){return false;}})()")
+                               "(function(){try{var tab=%1;var fired=false;var scopes=[window.chrome&&chrome.action,window.chrome&&chrome.browserAction,"
+                               "window.chrome&&chrome.pageAction];for(var i=0;i<scopes.length;i++){var s=scopes[i];if(!s||!s.onClicked)continue;"
+                               "var ev=s.onClicked;if(typeof ev._fire==='function'){try{ev._fire(tab);fired=true;}catch(e){}continue;}"
+                               "var ls=typeof ev._listeners==='function'?ev._listeners():(Array.isArray(ev._listeners)?ev._listeners:[]);"
+                               "for(var j=0;j<ls.length;j++){try{ls[j](tab);fired=true;}catch(e){}}}return fired;}catch(e){return false;}})()")
                                .arg(actionClickTabJson());
     co_await view->runScript(script, ScriptWorld::Main);
 }

@@ -199,9 +199,7 @@ QJsonObject ExtensionRuntime::portSender(const ExtRequester &requester, const QJ
         if (tab->controller() != requester.view)
             continue;
         if (!isExtensionOwnPage(QUrl(senderUrl)))
-            tabObject = QJsonObject{{QStringLiteral("id"), i + 1},          {QStringLiteral("index"), i},
-                                    {QStringLiteral("url"), senderUrl},     {QStringLiteral("title"), tab->title()},
-                                    {QStringLiteral("active"), i == currentIndex()}, {QStringLiteral("windowId"), 1}};
+            tabObject = QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("index"), i}, {QStringLiteral("url"), senderUrl}, {QStringLiteral("title"), tab->title()}, {QStringLiteral("active"), i == currentIndex()}, {QStringLiteral("windowId"), 1}};
         break;
     }
     return QJsonObject{{QStringLiteral("id"), id},

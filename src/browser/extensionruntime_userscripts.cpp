@@ -130,8 +130,8 @@ bool ExtensionRuntime::mayRunPageScripts(const BrowserTab *tab, const QUrl &url)
         && scheme != QLatin1StringView("ftp"))
         return false;
     return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !UserScriptService::isDirectUserScriptUrl(url.toString())
-        && !isExtensionOwnPage(url)
-        && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
+           && !isExtensionOwnPage(url)
+           && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
 }
 
 QList<UserScript> ExtensionRuntime::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)

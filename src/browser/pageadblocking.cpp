@@ -41,7 +41,9 @@ const QString kNoHiding = QStringLiteral(
 } // namespace
 
 PageAdBlocking::PageAdBlocking(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     m_adBlockEnabled = filters.blockingEnabled();
@@ -106,7 +108,7 @@ void PageAdBlocking::applyAdBlocking(webview::IWebViewController *controller)
             reports.refusedToSend.clear();
             reports.namesAsked = 0;
             hiding = filtering::CosmeticScript::build(on ? filters.cosmeticHostCssFor(host) : QString(), on,
-                                                       webview::PageChannels::AdBlock, reports.key, reports.refused);
+                                                      webview::PageChannels::AdBlock, reports.key, reports.refused);
         }
         script = rules.isEmpty() ? kClearRules : rules;
         hidingScript = hiding;
@@ -192,7 +194,7 @@ void PageAdBlocking::handlePageBlockReport(BrowserTab *tab, const webview::Chann
 // The names the hiding script found in the document: the generic selectors for them, less the
 // host's exceptions, go back to it. The host is the one the view shows, whatever the page says.
 void PageAdBlocking::handleCosmeticNames(BrowserTab *tab, const webview::ChannelMessage &message,
-                                                   const QJsonObject &body)
+                                         const QJsonObject &body)
 {
     webview::IWebViewController *view = tab->controller();
     PageBlockReports &reports = m_pageBlockReports[tab->id()];
@@ -249,8 +251,7 @@ void PageAdBlocking::sendRefusedAddresses()
         const auto reports = m_pageBlockReports.find(tab->id());
         if (reports == m_pageBlockReports.end() || reports->refusedToSend.isEmpty() || !tab->controller())
             continue;
-        safeRunJS(tab->controller(), filtering::CosmeticScript::collapse(std::exchange(reports->refusedToSend, {}))
-                                         + QStringLiteral("\ntrue;"),
+        safeRunJS(tab->controller(), filtering::CosmeticScript::collapse(std::exchange(reports->refusedToSend, {})) + QStringLiteral("\ntrue;"),
                   QStringLiteral("AdBlock"), webview::ScriptWorld::Application);
     }
 }

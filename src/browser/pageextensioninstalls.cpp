@@ -60,7 +60,9 @@ const QColor kSuccessGreen(0x34, 0xC7, 0x59);
 } // namespace
 
 PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
 }
 
@@ -276,7 +278,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallFirefoxAddon(QString xpiUrl, Q
     for (const UserScript &entry : UserScriptService::instance().scripts()) {
         const QString source = entry.sourceUrl.value_or(QString());
         const bool bySlug = !amoSlug.isEmpty() && source.contains(QLatin1StringView("#firefox-xpi"))
-            && source.contains(QStringLiteral("/addon/") + amoSlug + u'/');
+                            && source.contains(QStringLiteral("/addon/") + amoSlug + u'/');
         const bool byPackage = !xpiUrl.isEmpty() && !packagePrefix.isEmpty() && source.startsWith(packagePrefix);
         if (bySlug || byPackage) {
             qCInfo(lcBrowser).noquote() << "[XPI] add-on already installed — skipping prompt";
@@ -413,9 +415,14 @@ QVariantList PageExtensionInstalls::installedExtensionRows(const QList<UserScrip
         const bool popup = e.hasPopup();
         const bool options = e.hasOptions();
         const bool site = e.hasHomepage();
-        const QString primary = popup ? QStringLiteral("popup") : options ? QStringLiteral("options") : site ? QStringLiteral("website") : QString();
-        const QString caption = popup ? extra("ext_cap_popup") : options ? extra("ext_cap_settings") : site ? extra("ext_cap_site") : QString();
-        const QString trailing = popup && options ? QStringLiteral("options") : primary.isEmpty() ? QStringLiteral("check") : QStringLiteral("chevron");
+        const QString primary = popup ? QStringLiteral("popup") : options ? QStringLiteral("options")
+                                                              : site      ? QStringLiteral("website")
+                                                                          : QString();
+        const QString caption = popup ? extra("ext_cap_popup") : options ? extra("ext_cap_settings")
+                                                             : site      ? extra("ext_cap_site")
+                                                                         : QString();
+        const QString trailing = popup && options ? QStringLiteral("options") : primary.isEmpty() ? QStringLiteral("check")
+                                                                                                  : QStringLiteral("chevron");
         QString status = extra("ext_cap_active");
         if (!caption.isEmpty())
             status += QStringLiteral("  ·  ") + caption;
@@ -514,7 +521,8 @@ std::optional<PageExtensionInstalls::ExtensionDetail> PageExtensionInstalls::ext
     QString cut = url.toLower();
     const qsizetype q = cut.indexOf(u'?');
     const qsizetype h = cut.indexOf(u'#');
-    const qsizetype end = q < 0 ? h : h < 0 ? q : std::min(q, h);
+    const qsizetype end = q < 0 ? h : h < 0 ? q
+                                            : std::min(q, h);
     if (end >= 0)
         cut.truncate(end);
     if (isFirefoxAddonStoreUrl(cut)) {
@@ -747,7 +755,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         if (!entry.hasHomepage() && !entry.hasOptions() && !entry.hasPopup()) {
             emit m_signals.messageBarsCleared();
             emit m_signals.extensionMessageRequested(extra("ext_install_done_running").replace(QStringLiteral("{name}"), entry.name),
-                                           int(installErrorBarMs), kSuccessGreen);
+                                                     int(installErrorBarMs), kSuccessGreen);
         }
     });
 }
@@ -777,8 +785,7 @@ QVariantMap PageExtensionInstalls::storeBanner() const
     const std::optional<ExtensionDetail> detail = extensionDetailFromUrl(tab->url());
     if (!detail || m_dismissedStoreBannerIds.contains(detail->id))
         return {};
-    return {{QStringLiteral("id"), detail->id}, {QStringLiteral("name"), detail->name},
-            {QStringLiteral("kind"), detail->kind}, {QStringLiteral("slug"), detail->slug}};
+    return {{QStringLiteral("id"), detail->id}, {QStringLiteral("name"), detail->name}, {QStringLiteral("kind"), detail->kind}, {QStringLiteral("slug"), detail->slug}};
 }
 
 void PageExtensionInstalls::installFromStoreBanner()

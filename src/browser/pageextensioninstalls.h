@@ -62,7 +62,7 @@ public:
         std::function<QCoro::Task<filtering::InstallResult>(QString url, Confirm confirm, QString name)> fromXpiUrl;
         std::function<QCoro::Task<filtering::InstallResult>(QString link)> fromUrl;
         std::function<QCoro::Task<filtering::InstallResult>(QString id, Confirm confirm, std::optional<QString> name,
-                                                           filtering::UserScriptService::InstallProgress progress)>
+                                                            filtering::UserScriptService::InstallProgress progress)>
             fromExtensionId;
     };
 

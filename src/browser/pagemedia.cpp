@@ -25,7 +25,9 @@ PageMedia::VideoPlaylists &videoPlaylists()
 void PageMedia::setVideoPlaylists(VideoPlaylists playlists) { videoPlaylists() = std::move(playlists); }
 
 PageMedia::PageMedia(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
 }
 

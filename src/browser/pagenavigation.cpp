@@ -18,7 +18,9 @@ namespace corvane::browser {
 using webview::IWebViewController;
 
 PageNavigation::PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
 }
 

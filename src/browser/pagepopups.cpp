@@ -24,7 +24,9 @@ using settings::SitePermissionState;
 using webview::IWebViewController;
 
 PagePopups::PagePopups(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
 }
 

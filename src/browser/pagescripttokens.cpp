@@ -102,7 +102,7 @@ std::optional<QString> PageScriptTokens::senderOf(webview::IWebViewController *v
         return std::nullopt;
     const QJsonObject body = QJsonDocument::fromJson(message.payload.toUtf8()).object();
     const QString token = body.value(QStringLiteral("t")).isString() ? body.value(QStringLiteral("t")).toString()
-                                                                    : body.value(QStringLiteral("token")).toString();
+                                                                     : body.value(QStringLiteral("token")).toString();
     const auto *tokens = view->findChild<PageScriptTokens *>(QStringLiteral("pageScriptTokens"), Qt::FindDirectChildrenOnly);
     if (!tokens || token.isEmpty())
         return std::nullopt;

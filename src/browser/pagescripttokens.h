@@ -68,7 +68,7 @@ private:
     };
     QHash<QString, int> m_worlds; // owner to world number
     quint64 m_generation = 0;
-    bool m_announced = false; // a navigation began a generation its load has not started yet
+    bool m_announced = false;          // a navigation began a generation its load has not started yet
     QHash<QString, QString> m_byEntry; // the current generation's only
     QHash<QString, Minted> m_byToken;
 };

@@ -51,7 +51,10 @@ QUrl childTarget(const QString &address, const BrowserTab *opener)
 } // namespace
 
 PageTabs::PageTabs(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out), m_tabs(new TabListModel(parent))
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
+    , m_tabs(new TabListModel(parent))
 {
     // Switched on while private tabs are open: they are kept from now on.
     connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::lockIncognitoTabsChanged, this,

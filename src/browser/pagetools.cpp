@@ -56,7 +56,9 @@ QList<SiteCapability> capabilitiesOf(webview::EngineFeature feature)
 } // namespace
 
 PageTools::PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
-    : QObject(parent), m_page(std::move(page)), m_signals(out)
+    : QObject(parent)
+    , m_page(std::move(page))
+    , m_signals(out)
 {
 }
 
@@ -247,11 +249,11 @@ bool PageTools::isImageSearchPage(const QUrl &url)
     hosts.setDefault(QString::fromLatin1(kImageSearchService), QUrl(QStringLiteral("https://lens.google.com")));
     const QUrl base = hosts.baseUrl(QString::fromLatin1(kImageSearchService));
     return webview::UrlRules::isWebScheme(url) && !url.host().isEmpty()
-        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port() == base.port();
+           && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port() == base.port();
 }
 
 QString PageTools::imageSearchUploadScript(const QString &fileName, const QString &mimeType,
-                                                         const QByteArray &bytes)
+                                           const QByteArray &bytes)
 {
     // Values go in as JSON strings, so no file name can end the script's text.
     const auto quoted = [](const QString &text) {
@@ -318,7 +320,7 @@ QString PageTools::clipboardReplyScript(const QString &text)
     escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     escaped.remove(QLatin1Char('\r'));
     return QStringLiteral("if(window.__corvaneClipRes){window.__corvaneClipRes('") + escaped
-        + QStringLiteral("');window.__corvaneClipRes=null;}");
+           + QStringLiteral("');window.__corvaneClipRes=null;}");
 }
 
 void PageTools::handleClipboardRequest(BrowserTab *tab)
@@ -340,7 +342,7 @@ QString PageTools::sitePermReplyScript(const QJsonValue &reqId, bool allowed)
         id = QString::fromUtf8(json.mid(1, json.size() - 2));
     }
     return QStringLiteral("window.__cvSitePermReply(") + id + QStringLiteral(", ")
-        + (allowed ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");");
+           + (allowed ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");");
 }
 
 QString PageTools::sitePermUndecidedReplyScript(const QJsonValue &reqId)
@@ -408,7 +410,7 @@ QFuture<void> PageTools::handleSitePermRequest(IWebViewController *controller, c
 }
 
 QFuture<bool> PageTools::decideSitePermission(BrowserTab *tab, const QString &host,
-                                                              const QList<SiteCapability> &capabilities)
+                                              const QList<SiteCapability> &capabilities)
 {
     SiteSettingsService &sites = SiteSettingsService::instance();
     if (!sites.isLoaded())
@@ -454,7 +456,7 @@ QFuture<bool> PageTools::decideSitePermission(BrowserTab *tab, const QString &ho
 }
 
 QFuture<bool> PageTools::showPerSitePermissionDialog(const QString &host,
-                                                                     const QList<SiteCapability> &capabilities)
+                                                     const QList<SiteCapability> &capabilities)
 {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();

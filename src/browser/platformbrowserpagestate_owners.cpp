@@ -10,7 +10,10 @@ using webview::IWebViewController;
 
 class PlatformBrowserPageState::TabsPage final : public PageTabs::Page {
 public:
-    explicit TabsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit TabsPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
     void loadInTab(BrowserTab *tab, const QString &url) override { m_page.m_nav->loadInTab(tab, url); }
@@ -27,7 +30,10 @@ private:
 
 class PlatformBrowserPageState::NavigationPage final : public PageNavigation::Page {
 public:
-    explicit NavigationPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit NavigationPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     BrowserTab *activeTab() const override { return m_page.activeTab(); }
     void ensureController(BrowserTab *tab) override { m_page.ensureController(tab); }
@@ -40,7 +46,10 @@ private:
 
 class PlatformBrowserPageState::MediaPage final : public PageMedia::Page {
 public:
-    explicit MediaPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit MediaPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     BrowserTab *activeTab() const override { return m_page.activeTab(); }
     QStringList failedLinks() const override { return m_page.failedLinks(); }
 
@@ -50,7 +59,10 @@ private:
 
 class PlatformBrowserPageState::LibraryPage final : public PageLibrary::Page {
 public:
-    explicit LibraryPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit LibraryPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     BrowserTab *activeTab() const override { return m_page.activeTab(); }
     bool privateTabActive() const override { return m_page.privateTabActive(); }
 
@@ -60,7 +72,10 @@ private:
 
 class PlatformBrowserPageState::ToolsPage final : public PageTools::Page {
 public:
-    explicit ToolsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit ToolsPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     TabListModel *tabs() const override { return m_page.tabs(); }
     int currentIndex() const override { return m_page.currentIndex(); }
@@ -79,7 +94,10 @@ private:
 
 class PlatformBrowserPageState::PopupsPage final : public PagePopups::Page {
 public:
-    explicit PopupsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit PopupsPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     PageTabs &pageTabs() const override { return *m_page.m_tabsOwner; }
     void loadInTab(BrowserTab *tab, const QString &url) override { m_page.m_nav->loadInTab(tab, url); }
@@ -95,7 +113,10 @@ private:
 
 class PlatformBrowserPageState::RuntimePage final : public ExtensionRuntime::Page {
 public:
-    explicit RuntimePage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit RuntimePage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     TabListModel *tabs() const override { return m_page.tabs(); }
     int currentIndex() const override { return m_page.currentIndex(); }
@@ -140,7 +161,10 @@ private:
 
 class PlatformBrowserPageState::InstallsPage final : public PageExtensionInstalls::Page {
 public:
-    explicit InstallsPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit InstallsPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     BrowserTab *activeTab() const override { return m_page.activeTab(); }
     void runScript(IWebViewController *view, const QString &script, const QString &tag, webview::ScriptWorld world) override
@@ -158,7 +182,10 @@ private:
 
 class PlatformBrowserPageState::AdBlockingPage final : public PageAdBlocking::Page {
 public:
-    explicit AdBlockingPage(PlatformBrowserPageState &page) : m_page(page) {}
+    explicit AdBlockingPage(PlatformBrowserPageState &page)
+        : m_page(page)
+    {
+    }
     bool isMounted() const override { return m_page.isMounted(); }
     TabListModel *tabs() const override { return m_page.tabs(); }
     void countBlockedAd() override { m_page.countBlockedAd(); }

@@ -126,7 +126,7 @@ QFuture<bool> PlatformBrowserPageState::safeRunJS(IWebViewController *controller
             && result.error != QLatin1StringView("the script gave no value") && result.error != QLatin1StringView("no result"))
             qCWarning(lcBrowser).noquote() << QLatin1Char('[') + tag + QLatin1Char(']') << result.error;
         return result.ok || result.error == QLatin1StringView("the script gave no value")
-            || result.error == QLatin1StringView("no result");
+               || result.error == QLatin1StringView("no result");
     });
 }
 

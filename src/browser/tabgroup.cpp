@@ -29,8 +29,8 @@ std::optional<TabGroup> TabGroup::fromJson(const QJsonObject &object)
     // tab index no int of that kind holds is no group this program wrote.
     const QJsonValue color = object.value(QStringLiteral("color"));
     const std::optional<qint64> rgba = color.isUndefined() || color.isNull()
-        ? std::optional<qint64>(0)
-        : platform::checked::jsonInt64(color, Fraction::Refuse, 0, qint64(0xFFFFFFFFu));
+                                           ? std::optional<qint64>(0)
+                                           : platform::checked::jsonInt64(color, Fraction::Refuse, 0, qint64(0xFFFFFFFFu));
     if (!rgba)
         return std::nullopt;
     TabGroup group;

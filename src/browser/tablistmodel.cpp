@@ -45,9 +45,7 @@ QVariant TabListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TabListModel::roleNames() const
 {
-    return {{TabRole, "tab"},         {IdRole, "tabId"},       {TitleRole, "title"},     {UrlRole, "url"},
-            {IncognitoRole, "isIncognito"}, {PinnedRole, "isPinned"}, {LoadingRole, "isLoading"},
-            {ProgressRole, "progress"}};
+    return {{TabRole, "tab"}, {IdRole, "tabId"}, {TitleRole, "title"}, {UrlRole, "url"}, {IncognitoRole, "isIncognito"}, {PinnedRole, "isPinned"}, {LoadingRole, "isLoading"}, {ProgressRole, "progress"}};
 }
 
 int TabListModel::indexOf(const BrowserTab *tab) const

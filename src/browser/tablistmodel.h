@@ -16,7 +16,14 @@ class TabListModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by the browser page")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { TabRole = Qt::UserRole + 1, IdRole, TitleRole, UrlRole, IncognitoRole, PinnedRole, LoadingRole, ProgressRole };
+    enum Role { TabRole = Qt::UserRole + 1,
+                IdRole,
+                TitleRole,
+                UrlRole,
+                IncognitoRole,
+                PinnedRole,
+                LoadingRole,
+                ProgressRole };
 
     explicit TabListModel(QObject *parent = nullptr);
 

@@ -26,7 +26,9 @@ struct MethodCall {
 
 // The one reply a call gets.
 struct MethodReply {
-    enum class Kind { Success, Error, NotImplemented };
+    enum class Kind { Success,
+                      Error,
+                      NotImplemented };
     Kind kind = Kind::NotImplemented;
     QVariant value;
     QString code;

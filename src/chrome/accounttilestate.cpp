@@ -30,7 +30,8 @@ QCoro::Task<> signOutDetached()
 
 } // namespace
 
-AccountTileState::AccountTileState(QObject *parent) : QObject(parent)
+AccountTileState::AccountTileState(QObject *parent)
+    : QObject(parent)
 {
     connect(&service(), &BrowserAccountService::changed, this, &AccountTileState::changed);
 }

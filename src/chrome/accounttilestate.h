@@ -22,7 +22,9 @@ class AccountTileState : public QObject {
     Q_PROPERTY(QString restoreCode READ restoreCode NOTIFY changed)
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY changed)
 public:
-    enum class View { Busy, SignedOut, SignedIn };
+    enum class View { Busy,
+                      SignedOut,
+                      SignedIn };
     Q_ENUM(View)
     static constexpr int menuCloseMs = 200;
 

@@ -19,7 +19,9 @@ class AddToHomeDialogState : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY nameChanged)
 public:
-    enum class Outcome { Added, AlreadyThere, Failed };
+    enum class Outcome { Added,
+                         AlreadyThere,
+                         Failed };
     Q_ENUM(Outcome)
 
     explicit AddToHomeDialogState(QObject *parent = nullptr);

@@ -34,9 +34,9 @@ QVariantMap row(const MenuTile &tile, const QString &kind, const QString &traili
 QString trailingOf(const QString &id)
 {
     static const QStringList chevron = {QStringLiteral("find_in_page"), QStringLiteral("history"),
-                                        QStringLiteral("bookmarks"),    QStringLiteral("extensions"),
-                                        QStringLiteral("downloads"),    QStringLiteral("safety_center"),
-                                        QStringLiteral("settings"),     QStringLiteral("debug"),
+                                        QStringLiteral("bookmarks"), QStringLiteral("extensions"),
+                                        QStringLiteral("downloads"), QStringLiteral("safety_center"),
+                                        QStringLiteral("settings"), QStringLiteral("debug"),
                                         QStringLiteral("ad_block")};
     return chevron.contains(id) ? QStringLiteral("chevron") : QString();
 }
@@ -340,7 +340,7 @@ double BrowserMenu::sidePanelWidth(double windowWidth) { return std::clamp(windo
 bool BrowserMenu::usesSidePanel(double windowWidth, double windowHeight)
 {
     return BrowserPrefs::instance().menuPlacement() == QLatin1StringView("side_drawer")
-        || std::min(windowWidth, windowHeight) >= 600;
+           || std::min(windowWidth, windowHeight) >= 600;
 }
 
 void BrowserMenu::reorderQuickActions(int from, int to)

@@ -40,7 +40,10 @@ signals:
     void focusRequestTokenChanged();
 
 private:
-    explicit ChromeFlags(QObject *parent) : QObject(parent) {}
+    explicit ChromeFlags(QObject *parent)
+        : QObject(parent)
+    {
+    }
     bool m_private = false;
     bool m_editing = false;
     bool m_dockCollapsed = false;

@@ -92,9 +92,9 @@ QVariantList DesktopApplicationMenuState::submenus() const
             flush();
             current = i.submenu;
         }
-        const QString text = i.textKey.isEmpty() ? QString()
-            : i.textKey == kSplitKey             ? i18n::DesktopTabContextStrings::openSplitView()
-                                                 : i18n::DesktopMenuStrings::get(i.textKey);
+        const QString text = i.textKey.isEmpty()      ? QString()
+                             : i.textKey == kSplitKey ? i18n::DesktopTabContextStrings::openSplitView()
+                                                      : i18n::DesktopMenuStrings::get(i.textKey);
         entries.append(QVariantMap{{QStringLiteral("text"), text},
                                    {QStringLiteral("command"), i.command},
                                    {QStringLiteral("shortcut"), i.shortcut},

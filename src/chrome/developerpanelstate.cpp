@@ -52,13 +52,20 @@ std::optional<QString> unquote(const QString &json)
 }
 
 const char *const kMetricKeys[][2] = {
-    {"dev_mode_label_ready_state", "readyState"}, {"dev_mode_label_dom_nodes", "domNodes"},
-    {"dev_mode_label_scripts", "scripts"},         {"dev_mode_label_stylesheets", "stylesheets"},
-    {"dev_mode_label_images", "images"},           {"dev_mode_label_iframes", "iframes"},
-    {"dev_mode_label_videos", "videos"},           {"dev_mode_label_audios", "audios"},
-    {"dev_mode_label_viewport", "viewport"},       {"dev_mode_label_dpr", "devicePixel"},
-    {"dev_mode_label_cookie_len", "cookieLen"},    {"dev_mode_label_service_worker", "serviceWorker"},
-    {"dev_mode_label_dom_ready", "domReady"},      {"dev_mode_label_page_load", "pageLoad"},
+    {"dev_mode_label_ready_state", "readyState"},
+    {"dev_mode_label_dom_nodes", "domNodes"},
+    {"dev_mode_label_scripts", "scripts"},
+    {"dev_mode_label_stylesheets", "stylesheets"},
+    {"dev_mode_label_images", "images"},
+    {"dev_mode_label_iframes", "iframes"},
+    {"dev_mode_label_videos", "videos"},
+    {"dev_mode_label_audios", "audios"},
+    {"dev_mode_label_viewport", "viewport"},
+    {"dev_mode_label_dpr", "devicePixel"},
+    {"dev_mode_label_cookie_len", "cookieLen"},
+    {"dev_mode_label_service_worker", "serviceWorker"},
+    {"dev_mode_label_dom_ready", "domReady"},
+    {"dev_mode_label_page_load", "pageLoad"},
     {"dev_mode_label_js_heap", "jsHeap"},
 };
 
@@ -315,8 +322,8 @@ void DeveloperPanelState::refreshMetrics()
 QString DeveloperPanelState::wrapScript(const QString &script)
 {
     return QStringLiteral("(function(){ try { var __r = (function(){ ") + script.trimmed()
-        + QStringLiteral("\n })(); return JSON.stringify({ok:true, value: String(__r)}); } catch(e){ return "
-                         "JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()");
+           + QStringLiteral("\n })(); return JSON.stringify({ok:true, value: String(__r)}); } catch(e){ return "
+                            "JSON.stringify({ok:false, error: String((e && e.message)||e)}); } })()");
 }
 
 std::optional<QString> DeveloperPanelState::runResultText(const QString &json)
@@ -341,17 +348,16 @@ void DeveloperPanelState::runScript(const QString &script)
         return;
     const QPointer<DeveloperPanelState> self(this);
     // The typed script is the user's own: it runs in the page's main world.
-    m_page->activeTab()->controller()->runScript(wrapScript(script), webview::ScriptWorld::Main)
-        .then(this, [self](const webview::ScriptResult &result) {
-            if (!self || !self->m_page || !self->m_page->isMounted())
-                return;
-            if (!result.ok) {
-                self->setLastResult(QStringLiteral("eval error: ") + result.error);
-                return;
-            }
-            if (const std::optional<QString> text = runResultText(result.json))
-                self->setLastResult(*text);
-        });
+    m_page->activeTab()->controller()->runScript(wrapScript(script), webview::ScriptWorld::Main).then(this, [self](const webview::ScriptResult &result) {
+        if (!self || !self->m_page || !self->m_page->isMounted())
+            return;
+        if (!result.ok) {
+            self->setLastResult(QStringLiteral("eval error: ") + result.error);
+            return;
+        }
+        if (const std::optional<QString> text = runResultText(result.json))
+            self->setLastResult(*text);
+    });
 }
 
 bool DeveloperPanelState::openDevTools()
@@ -361,7 +367,7 @@ bool DeveloperPanelState::openDevTools()
     webview::IWebViewController *view = m_page->activeTab()->controller();
     // The desktop pages' developer tools, opened by address so the chrome needs none of their code.
     platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")),
-                                         {{QStringLiteral("controller"), QVariant::fromValue(view)}, {QStringLiteral("url"), view->url()}});
+                                            {{QStringLiteral("controller"), QVariant::fromValue(view)}, {QStringLiteral("url"), view->url()}});
     return true;
 }
 

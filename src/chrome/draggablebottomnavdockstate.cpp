@@ -10,7 +10,10 @@ namespace corvane::chrome {
 const QString DraggableBottomNavDockState::fractionKey = QStringLiteral("browser_bottom_nav_horizontal_fraction");
 const QString DraggableBottomNavDockState::edgeKey = QStringLiteral("browser_bottom_nav_collapsed_edge");
 
-DraggableBottomNavDockState::DraggableBottomNavDockState(QObject *parent) : QObject(parent) {}
+DraggableBottomNavDockState::DraggableBottomNavDockState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 // A dock that goes away leaves no parked handle behind for the web area.
 DraggableBottomNavDockState::~DraggableBottomNavDockState()
@@ -46,7 +49,8 @@ void DraggableBottomNavDockState::restorePosition()
     if (const std::optional<double> stored = prefs.getDouble(fractionKey))
         m_fraction = std::clamp(*stored, 0.0, 1.0);
     const QString edge = prefs.getString(edgeKey).value_or(QString());
-    m_edge = edge == QLatin1StringView("left") ? Left : edge == QLatin1StringView("right") ? Right : None;
+    m_edge = edge == QLatin1StringView("left") ? Left : edge == QLatin1StringView("right") ? Right
+                                                                                           : None;
     emit geometryChanged();
     publishCollapsed();
 }

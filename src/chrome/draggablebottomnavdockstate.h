@@ -21,7 +21,9 @@ class DraggableBottomNavDockState : public QObject {
     Q_PROPERTY(double pillWidth READ pillWidth NOTIFY geometryChanged)
     Q_PROPERTY(double pillLeft READ pillLeft NOTIFY geometryChanged)
 public:
-    enum Edge { None, Left, Right };
+    enum Edge { None,
+                Left,
+                Right };
     Q_ENUM(Edge)
 
     static constexpr double maxPillWidth = 560;

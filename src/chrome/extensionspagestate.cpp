@@ -50,7 +50,7 @@ bool isWebAddress(const QString &address)
 {
     const QUrl url(address);
     return url.isValid() && (url.scheme() == QLatin1StringView("http") || url.scheme() == QLatin1StringView("https"))
-        && !url.host().isEmpty();
+           && !url.host().isEmpty();
 }
 
 // The first occurrence of "Exception: " goes: the store's messages read as they stand.
@@ -179,7 +179,7 @@ QList<UserScript> ExtensionsPageState::visibleScripts() const
             keep = entry.enabled;
         if (keep && !needle.isEmpty())
             keep = entry.name.toLower().contains(needle) || entry.description.toLower().contains(needle)
-                || entry.author.toLower().contains(needle);
+                   || entry.author.toLower().contains(needle);
         if (keep)
             out.append(entry);
     }
@@ -309,10 +309,10 @@ void ExtensionsPageState::openExtensionLibrary()
     // The library opens as a page of its own; the list is read again once it closes.
     const QPointer<ExtensionsPageState> self(this);
     platform::AppNavigator::instance().pushForResult(QUrl(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml")), {},
-                                                  [self](const QVariant &) {
-                                                      if (self)
-                                                          self->reload();
-                                                  });
+                                                     [self](const QVariant &) {
+                                                         if (self)
+                                                             self->reload();
+                                                     });
 }
 
 void ExtensionsPageState::updateExtensions()
@@ -424,8 +424,7 @@ QVariantList ExtensionsPageState::inspectRows(const QString &id) const
     if (it == all.end())
         return rows;
     const auto row = [&rows](const QString &label, const QString &value, bool mono) {
-        rows.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
-                                {QStringLiteral("mono"), mono}});
+        rows.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("mono"), mono}});
     };
     row(QStringLiteral("Extension"), it->name, false);
     row(QStringLiteral("ID"), it->id, true);

@@ -17,7 +17,10 @@ MenuTile tile(const char *id, const char *section, const char *label, const char
             QStringLiteral("section_") + QString::fromLatin1(section), locked, outlined};
 }
 
-enum class Catalog { Extra, Ui, Bookmark, MediaToggle };
+enum class Catalog { Extra,
+                     Ui,
+                     Bookmark,
+                     MediaToggle };
 
 struct LabelKey {
     const char *id;

@@ -10,7 +10,7 @@ namespace corvane::chrome {
 // is BrowserPrefs::menuTileIds; the records are shared and never change.
 struct MenuTile {
     QString id;
-    QString icon; // stock icon name of the rounded icon family
+    QString icon;  // stock icon name of the rounded icon family
     QString label; // English, for an id without a catalog key
     QString sectionKey;
     bool locked = false; // the user cannot hide it

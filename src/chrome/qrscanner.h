@@ -22,7 +22,10 @@ QUrl decoderUrl();
 // anything else as a search with the user's search engine).
 QString pageHtml();
 
-enum class Outcome { Loaded, Blocked, Denied, NoView };
+enum class Outcome { Loaded,
+                     Blocked,
+                     Denied,
+                     NoView };
 // The camera permission flow of the scanner: a granted (or unknown) permission loads the page into
 // view; a blocked one shows the blocked message with its settings action, a denied one the short
 // message, on messages when there is a host.

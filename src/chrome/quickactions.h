@@ -9,9 +9,9 @@ namespace corvane::chrome {
 // quick-action strip store nothing but these ids. The records are shared and never change.
 struct QuickAction {
     QString id;
-    QString icon; // stock icon name of the rounded icon family
+    QString icon;     // stock icon name of the rounded icon family
     QString labelKey; // "qa_" + id
-    QString label; // English, when no catalog knows labelKey
+    QString label;    // English, when no catalog knows labelKey
     bool outlinedIcon = false;
 };
 

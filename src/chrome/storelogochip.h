@@ -13,7 +13,10 @@ class StoreLogoChip : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
 public:
-    enum class Kind { WebStore, GreasyFork, Tampermonkey, FirefoxAddons };
+    enum class Kind { WebStore,
+                      GreasyFork,
+                      Tampermonkey,
+                      FirefoxAddons };
     Q_ENUM(Kind)
 
     explicit StoreLogoChip(QQuickItem *parent = nullptr);

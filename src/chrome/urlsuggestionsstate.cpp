@@ -26,7 +26,10 @@ QString entryText(const QVariant &entry, const char *key)
 
 } // namespace
 
-UrlSuggestionsState::UrlSuggestionsState(QObject *parent) : QObject(parent) {}
+UrlSuggestionsState::UrlSuggestionsState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void UrlSuggestionsState::setKind(Kind kind)
 {
@@ -198,7 +201,7 @@ QStringList UrlSuggestionsState::merged(const QStringList &current, const QStrin
 QString UrlSuggestionsState::rowGlyph(const QString &text)
 {
     return text.contains(QLatin1StringView("://")) || text.startsWith(QLatin1StringView("www.")) ? QStringLiteral("globe")
-                                                                                               : QStringLiteral("history");
+                                                                                                 : QStringLiteral("history");
 }
 
 QString UrlSuggestionsState::shownHost(const QString &url)

@@ -31,7 +31,8 @@ class UrlSuggestionsState : public QObject {
     Q_PROPERTY(QVariantList recents READ recents NOTIFY historyChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
 public:
-    enum Kind { Panel, Sheet };
+    enum Kind { Panel,
+                Sheet };
     Q_ENUM(Kind)
 
     static constexpr int historyMatchLimit = 4;

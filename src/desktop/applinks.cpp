@@ -114,7 +114,7 @@ QString AppInstanceChannel::pathFor(const QString &dataDir)
     const QString folder = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
     // 64 bits of the hash keep the name short: a socket's whole path must fit in sun_path.
     const QString name = QStringLiteral("/corvane-")
-        + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(16));
+                         + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(16));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty() || QFile::encodeName(dir + name).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
         dir = QDir::tempPath();

@@ -48,7 +48,8 @@ void DesktopCommandDispatcher::handleMethodCall(const channels::MethodCall &call
         const bool taken = co_await DesktopPageCommands::instance().dispatch(command);
         if (!taken)
             qCDebug(lcDesktop) << "host command not taken:" << command;
-    }(command), "a host command");
+    }(command),
+           "a host command");
 }
 
 DesktopBrowserCommandService &DesktopBrowserCommandService::instance()

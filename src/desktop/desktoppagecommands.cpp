@@ -55,9 +55,12 @@ DesktopPageCommands &DesktopPageCommands::instance()
 std::optional<QKeySequence::StandardKey> DesktopPageCommands::editKeyOf(const QString &command)
 {
     static const QHash<QString, QKeySequence::StandardKey> keys = {
-        {QStringLiteral("edit_undo"), QKeySequence::Undo},   {QStringLiteral("edit_redo"), QKeySequence::Redo},
-        {QStringLiteral("edit_cut"), QKeySequence::Cut},     {QStringLiteral("edit_copy"), QKeySequence::Copy},
-        {QStringLiteral("edit_paste"), QKeySequence::Paste}, {QStringLiteral("edit_select_all"), QKeySequence::SelectAll},
+        {QStringLiteral("edit_undo"), QKeySequence::Undo},
+        {QStringLiteral("edit_redo"), QKeySequence::Redo},
+        {QStringLiteral("edit_cut"), QKeySequence::Cut},
+        {QStringLiteral("edit_copy"), QKeySequence::Copy},
+        {QStringLiteral("edit_paste"), QKeySequence::Paste},
+        {QStringLiteral("edit_select_all"), QKeySequence::SelectAll},
     };
     const auto it = keys.constFind(command);
     if (it == keys.constEnd())
@@ -69,24 +72,66 @@ QStringList DesktopPageCommands::commandIds()
 {
     // The application menu's, the key bindings' and the host's accelerators' ids, in one list.
     static const QStringList ids = {
-        QStringLiteral("settings"), QStringLiteral("about"), QStringLiteral("quit_app"), QStringLiteral("new_tab"),
-        QStringLiteral("new_incognito_tab"), QStringLiteral("reopen_closed_tab"), QStringLiteral("quick_downloader"),
-        QStringLiteral("downloads"), QStringLiteral("save_page"), QStringLiteral("bookmark_page"), QStringLiteral("close_tab"),
-        QStringLiteral("close_window"), QStringLiteral("edit_undo"), QStringLiteral("edit_redo"), QStringLiteral("edit_cut"),
-        QStringLiteral("edit_copy"), QStringLiteral("edit_paste"), QStringLiteral("edit_select_all"),
-        QStringLiteral("find_in_page"), QStringLiteral("reload_page"), QStringLiteral("focus_address"),
-        QStringLiteral("zoom_in"), QStringLiteral("zoom_out"), QStringLiteral("zoom_reset"), QStringLiteral("toggle_fullscreen"),
-        QStringLiteral("next_tab"), QStringLiteral("previous_tab"), QStringLiteral("detach_current_tab"),
-        QStringLiteral("split_with_next_tab"), QStringLiteral("minimize_window"), QStringLiteral("toggle_maximize"),
-        QStringLiteral("faq"), QStringLiteral("keyboard_shortcuts"),
-        QStringLiteral("select_tab_1"), QStringLiteral("select_tab_2"), QStringLiteral("select_tab_3"),
-        QStringLiteral("select_tab_4"), QStringLiteral("select_tab_5"), QStringLiteral("select_tab_6"),
-        QStringLiteral("select_tab_7"), QStringLiteral("select_tab_8"), QStringLiteral("select_last_tab"),
-        QStringLiteral("go_back"), QStringLiteral("go_forward"), QStringLiteral("back"), QStringLiteral("forward"),
-        QStringLiteral("hard_reload"), QStringLiteral("app_home"), QStringLiteral("fullscreen"), QStringLiteral("add_bookmark"),
-        QStringLiteral("tabs_overview"), QStringLiteral("history"), QStringLiteral("bookmarks"), QStringLiteral("extensions"),
-        QStringLiteral("ossel_assistant"), QStringLiteral("audio_library"), QStringLiteral("gallery"),
-        QStringLiteral("link_storage"), QStringLiteral("locked_folder"), QStringLiteral("close_split_view"),
+        QStringLiteral("settings"),
+        QStringLiteral("about"),
+        QStringLiteral("quit_app"),
+        QStringLiteral("new_tab"),
+        QStringLiteral("new_incognito_tab"),
+        QStringLiteral("reopen_closed_tab"),
+        QStringLiteral("quick_downloader"),
+        QStringLiteral("downloads"),
+        QStringLiteral("save_page"),
+        QStringLiteral("bookmark_page"),
+        QStringLiteral("close_tab"),
+        QStringLiteral("close_window"),
+        QStringLiteral("edit_undo"),
+        QStringLiteral("edit_redo"),
+        QStringLiteral("edit_cut"),
+        QStringLiteral("edit_copy"),
+        QStringLiteral("edit_paste"),
+        QStringLiteral("edit_select_all"),
+        QStringLiteral("find_in_page"),
+        QStringLiteral("reload_page"),
+        QStringLiteral("focus_address"),
+        QStringLiteral("zoom_in"),
+        QStringLiteral("zoom_out"),
+        QStringLiteral("zoom_reset"),
+        QStringLiteral("toggle_fullscreen"),
+        QStringLiteral("next_tab"),
+        QStringLiteral("previous_tab"),
+        QStringLiteral("detach_current_tab"),
+        QStringLiteral("split_with_next_tab"),
+        QStringLiteral("minimize_window"),
+        QStringLiteral("toggle_maximize"),
+        QStringLiteral("faq"),
+        QStringLiteral("keyboard_shortcuts"),
+        QStringLiteral("select_tab_1"),
+        QStringLiteral("select_tab_2"),
+        QStringLiteral("select_tab_3"),
+        QStringLiteral("select_tab_4"),
+        QStringLiteral("select_tab_5"),
+        QStringLiteral("select_tab_6"),
+        QStringLiteral("select_tab_7"),
+        QStringLiteral("select_tab_8"),
+        QStringLiteral("select_last_tab"),
+        QStringLiteral("go_back"),
+        QStringLiteral("go_forward"),
+        QStringLiteral("back"),
+        QStringLiteral("forward"),
+        QStringLiteral("hard_reload"),
+        QStringLiteral("app_home"),
+        QStringLiteral("fullscreen"),
+        QStringLiteral("add_bookmark"),
+        QStringLiteral("tabs_overview"),
+        QStringLiteral("history"),
+        QStringLiteral("bookmarks"),
+        QStringLiteral("extensions"),
+        QStringLiteral("ossel_assistant"),
+        QStringLiteral("audio_library"),
+        QStringLiteral("gallery"),
+        QStringLiteral("link_storage"),
+        QStringLiteral("locked_folder"),
+        QStringLiteral("close_split_view"),
         QStringLiteral("show_tab_context_menu"),
     };
     return ids;
@@ -110,12 +155,24 @@ namespace {
 bool needsPage(const QString &command)
 {
     static const QStringList commands = {
-        QStringLiteral("history"),       QStringLiteral("bookmarks"),        QStringLiteral("find_in_page"),
-        QStringLiteral("reload_page"),   QStringLiteral("focus_address"),    QStringLiteral("back"),
-        QStringLiteral("forward"),       QStringLiteral("close_tab"),        QStringLiteral("reopen_closed_tab"),
-        QStringLiteral("next_tab"),      QStringLiteral("previous_tab"),     QStringLiteral("tabs_overview"),
-        QStringLiteral("save_page"),     QStringLiteral("bookmark_page"),    QStringLiteral("extensions"),
-        QStringLiteral("detach_current_tab"), QStringLiteral("split_with_next_tab"), QStringLiteral("close_split_view"),
+        QStringLiteral("history"),
+        QStringLiteral("bookmarks"),
+        QStringLiteral("find_in_page"),
+        QStringLiteral("reload_page"),
+        QStringLiteral("focus_address"),
+        QStringLiteral("back"),
+        QStringLiteral("forward"),
+        QStringLiteral("close_tab"),
+        QStringLiteral("reopen_closed_tab"),
+        QStringLiteral("next_tab"),
+        QStringLiteral("previous_tab"),
+        QStringLiteral("tabs_overview"),
+        QStringLiteral("save_page"),
+        QStringLiteral("bookmark_page"),
+        QStringLiteral("extensions"),
+        QStringLiteral("detach_current_tab"),
+        QStringLiteral("split_with_next_tab"),
+        QStringLiteral("close_split_view"),
         QStringLiteral("show_tab_context_menu"),
     };
     return commands.contains(command);
@@ -148,8 +205,7 @@ QCoro::Task<bool> DesktopPageCommands::dispatch(QString command)
 bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBrowserPageState *page)
 {
     // The page's own screens go with it; the rest are the same with and without a page.
-    if (page && (is(command, "settings") || is(command, "downloads") || is(command, "new_tab")
-                 || is(command, "new_incognito_tab")))
+    if (page && (is(command, "settings") || is(command, "downloads") || is(command, "new_tab") || is(command, "new_incognito_tab")))
         return false;
     return CommandScreens::instance().openScreen(command);
 }
@@ -212,7 +268,8 @@ bool DesktopPageCommands::runOnNewPage(const QString &command)
     const auto again = [command] {
         detach([](QString command) -> QCoro::Task<> {
             co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
-        }(command), "a command for a new page");
+        }(command),
+               "a command for a new page");
     };
     if (routes.afterFrame) {
         const auto afterFrame = routes.afterFrame;

@@ -31,12 +31,18 @@ DesktopShortcutBinding primary(int qtKey, bool shift = false) { return key(qtKey
 QString DesktopShortcutBinding::prettyKey(const QString &label)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("arrow left"), QStringLiteral("←")},  {QStringLiteral("arrow right"), QStringLiteral("→")},
-        {QStringLiteral("arrow up"), QStringLiteral("↑")},    {QStringLiteral("arrow down"), QStringLiteral("↓")},
-        {QStringLiteral("tab"), QStringLiteral("⇥")},         {QStringLiteral("escape"), QStringLiteral("Esc")},
-        {QStringLiteral("equal"), QStringLiteral("=")},       {QStringLiteral("minus"), QStringLiteral("−")},
-        {QStringLiteral("bracket left"), QStringLiteral("[")}, {QStringLiteral("bracket right"), QStringLiteral("]")},
-        {QStringLiteral("comma"), QStringLiteral(",")},       {QStringLiteral("slash"), QStringLiteral("/")},
+        {QStringLiteral("arrow left"), QStringLiteral("←")},
+        {QStringLiteral("arrow right"), QStringLiteral("→")},
+        {QStringLiteral("arrow up"), QStringLiteral("↑")},
+        {QStringLiteral("arrow down"), QStringLiteral("↓")},
+        {QStringLiteral("tab"), QStringLiteral("⇥")},
+        {QStringLiteral("escape"), QStringLiteral("Esc")},
+        {QStringLiteral("equal"), QStringLiteral("=")},
+        {QStringLiteral("minus"), QStringLiteral("−")},
+        {QStringLiteral("bracket left"), QStringLiteral("[")},
+        {QStringLiteral("bracket right"), QStringLiteral("]")},
+        {QStringLiteral("comma"), QStringLiteral(",")},
+        {QStringLiteral("slash"), QStringLiteral("/")},
     };
     const auto it = names.constFind(label.toLower());
     if (it != names.constEnd())
@@ -61,9 +67,7 @@ QString DesktopShortcutBinding::displayLabel() const
 
 QJsonObject DesktopShortcutBinding::toJson() const
 {
-    return {{QStringLiteral("keyId"), double(keyId)}, {QStringLiteral("keyLabel"), keyLabel},
-            {QStringLiteral("control"), control},      {QStringLiteral("meta"), meta},
-            {QStringLiteral("alt"), alt},              {QStringLiteral("shift"), shift}};
+    return {{QStringLiteral("keyId"), double(keyId)}, {QStringLiteral("keyLabel"), keyLabel}, {QStringLiteral("control"), control}, {QStringLiteral("meta"), meta}, {QStringLiteral("alt"), alt}, {QStringLiteral("shift"), shift}};
 }
 
 std::optional<DesktopShortcutBinding> DesktopShortcutBinding::fromJson(const QJsonValue &value, QString *error)

@@ -91,7 +91,11 @@ bool isIdentifierPart(QChar c) { return isLetter(c) || (c >= u'0' && c <= u'9') 
 // moves forward, so each needle is searched for once over the whole text.
 class NextFinder {
 public:
-    NextFinder(const QString &text, QString needle) : m_text(text), m_needle(std::move(needle)) {}
+    NextFinder(const QString &text, QString needle)
+        : m_text(text)
+        , m_needle(std::move(needle))
+    {
+    }
     qsizetype from(qsizetype position)
     {
         if (m_searchedFrom < 0 || position < m_searchedFrom || (m_found >= 0 && m_found < position)) {
@@ -149,7 +153,10 @@ void splitTag(QList<DevToolsPageState::Run> &runs, QStringView tag)
 
 } // namespace
 
-DevToolsPageState::DevToolsPageState(QObject *parent) : QObject(parent) {}
+DevToolsPageState::DevToolsPageState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QString DevToolsPageState::hookScript()
 {
@@ -160,8 +167,8 @@ QString DevToolsPageState::hookScript()
 QString DevToolsPageState::evaluationScript(const QString &input)
 {
     return u"(function(){try{var __cvValue=(function(){"_s + input
-        + u"\n})();return JSON.stringify({ok:true,value:String(__cvValue)});}"
-          "catch(e){return JSON.stringify({ok:false,error:String((e&&e.message)||e)});}})()"_s;
+           + u"\n})();return JSON.stringify({ok:true,value:String(__cvValue)});}"
+             "catch(e){return JSON.stringify({ok:false,error:String((e&&e.message)||e)});}})()"_s;
 }
 
 std::optional<QString> DevToolsPageState::replyText(const QString &json, QString *error)
@@ -288,7 +295,7 @@ QString DevToolsPageState::styledHtml(const QList<Run> &runs, bool dark)
     for (const Run &run : runs) {
         const Colours colours = coloursOf(run.style);
         html += u"<span style=\"color:"_s + QLatin1StringView(dark ? colours.dark : colours.light) + u';'
-            + QLatin1StringView(colours.extra) + u"\">"_s + run.text.toHtmlEscaped() + u"</span>"_s;
+                + QLatin1StringView(colours.extra) + u"\">"_s + run.text.toHtmlEscaped() + u"</span>"_s;
     }
     return html + u"</pre>"_s;
 }
@@ -296,8 +303,8 @@ QString DevToolsPageState::styledHtml(const QList<Run> &runs, bool dark)
 QString DevToolsPageState::netLine(const NetEntry &entry)
 {
     QString line = entry.method + u" \u00B7 "_s + entry.kind + u" \u00B7 "_s
-        + (entry.status == 0 ? u"\u2014"_s : QString::number(entry.status)) + u" \u00B7 "_s + QString::number(entry.durationMs)
-        + u" ms"_s;
+                   + (entry.status == 0 ? u"\u2014"_s : QString::number(entry.status)) + u" \u00B7 "_s + QString::number(entry.durationMs)
+                   + u" ms"_s;
     if (entry.error)
         line += u" \u00B7 "_s + *entry.error;
     return line;
@@ -423,7 +430,8 @@ void DevToolsPageState::refreshHtml()
         const std::optional<QString> text = result.ok ? replyText(result.json, &error) : std::nullopt;
         self->setSource(text ? cutSource(*text) : u"/* DevTools error: "_s + error + u" */"_s);
         self->setLoading(false);
-    }(this, m_controller), "reading the page source");
+    }(this, m_controller),
+           "reading the page source");
 }
 
 void DevToolsPageState::readLogs()
@@ -443,7 +451,8 @@ void DevToolsPageState::readLogs()
                 entries = decodeLogs(*text, &error);
         self->m_logs = entries ? *entries : QList<LogEntry>{{u"error"_s, u"DevTools fetch: "_s + error}};
         emit self->logsChanged();
-    }(this, m_controller), "reading the console records");
+    }(this, m_controller),
+           "reading the console records");
 }
 
 void DevToolsPageState::readNet()
@@ -461,7 +470,8 @@ void DevToolsPageState::readNet()
             co_return;
         self->m_net = *entries;
         emit self->requestsChanged();
-    }(this, m_controller), "reading the request records");
+    }(this, m_controller),
+           "reading the request records");
 }
 
 void DevToolsPageState::refreshLogs() { readLogs(); }
@@ -476,7 +486,8 @@ void DevToolsPageState::clearLogs()
         const webview::ScriptResult result = co_await running;
         if (self && result.ok)
             self->readLogs();
-    }(this, m_controller), "clearing the console records");
+    }(this, m_controller),
+           "clearing the console records");
 }
 
 void DevToolsPageState::clearNet()
@@ -488,7 +499,8 @@ void DevToolsPageState::clearNet()
         const webview::ScriptResult result = co_await running;
         if (self && result.ok)
             self->readNet();
-    }(this, m_controller), "clearing the request records");
+    }(this, m_controller),
+           "clearing the request records");
 }
 
 void DevToolsPageState::runEval(const QString &input)
@@ -515,7 +527,8 @@ void DevToolsPageState::runEval(const QString &input)
             }
         }
         self->setEvalResult(line ? *line : u"\u2717 eval error: "_s + error);
-    }(this, m_controller, evaluationScript(code)), "evaluating in the page");
+    }(this, m_controller, evaluationScript(code)),
+           "evaluating in the page");
 }
 
 bool DevToolsPageState::copyHtml()

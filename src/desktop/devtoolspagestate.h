@@ -46,7 +46,11 @@ public:
         int durationMs = 0;
         std::optional<QString> error;
     };
-    enum class Style { Plain, TagName, Attribute, String, Comment };
+    enum class Style { Plain,
+                       TagName,
+                       Attribute,
+                       String,
+                       Comment };
     struct Run {
         QString text;
         Style style;

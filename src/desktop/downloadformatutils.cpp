@@ -22,9 +22,16 @@ const QStringList &audioExtensions()
 bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -170,7 +177,7 @@ QVariantList DownloadFormatUtils::selectableFormats(const QVariantMap &media, bo
         if (isAudioEntry(format, address) != audioMode)
             continue;
         const bool videoOnly = format.value(QStringLiteral("streamType")).toString().toLower() == u"videoonly"
-            || isFalse(format.value(QStringLiteral("hasAudio")));
+                               || isFalse(format.value(QStringLiteral("hasAudio")));
         if (!audioMode && videoOnly && !videoOnlyAllowed)
             continue;
         const int number = qualityNumber(format);

@@ -33,7 +33,11 @@ const QList<FAQItem> &faqData()
     return items;
 }
 
-FAQPageState::FAQPageState(QObject *parent) : QObject(parent), m_filtered(matching(QString())) {}
+FAQPageState::FAQPageState(QObject *parent)
+    : QObject(parent)
+    , m_filtered(matching(QString()))
+{
+}
 
 QVariantList FAQPageState::filteredFAQs() const
 {
@@ -61,7 +65,10 @@ void FAQPageState::filterQuestions(const QString &query)
     emit filteredChanged();
 }
 
-AIChatBotState::AIChatBotState(QObject *parent) : QObject(parent) {}
+AIChatBotState::AIChatBotState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QVariantList AIChatBotState::messages() const
 {
@@ -143,13 +150,7 @@ QString AIChatBotState::getResponse(const QString &input)
         }
     }
     static const std::pair<const char *, const char *> topics[] = {
-        {"chat_keyword_subtitles", "chat_subtitles"}, {"chat_keyword_locked_folder", "chat_locked_folder"},
-        {"chat_keyword_widgets", "chat_widgets"},     {"chat_keyword_themes", "chat_themes"},
-        {"chat_keyword_music", "chat_music"},         {"chat_keyword_video", "chat_video"},
-        {"chat_keyword_downloads", "chat_downloads"}, {"chat_keyword_browser", "chat_browser"},
-        {"chat_keyword_problem", "chat_problem"},     {"chat_keyword_languages", "chat_languages"},
-        {"chat_keyword_privacy", "chat_privacy"},     {"chat_keyword_share", "chat_share_app"},
-        {"chat_keyword_contact", "chat_contact_support"}};
+        {"chat_keyword_subtitles", "chat_subtitles"}, {"chat_keyword_locked_folder", "chat_locked_folder"}, {"chat_keyword_widgets", "chat_widgets"}, {"chat_keyword_themes", "chat_themes"}, {"chat_keyword_music", "chat_music"}, {"chat_keyword_video", "chat_video"}, {"chat_keyword_downloads", "chat_downloads"}, {"chat_keyword_browser", "chat_browser"}, {"chat_keyword_problem", "chat_problem"}, {"chat_keyword_languages", "chat_languages"}, {"chat_keyword_privacy", "chat_privacy"}, {"chat_keyword_share", "chat_share_app"}, {"chat_keyword_contact", "chat_contact_support"}};
     for (const auto &[keywords, answer] : topics) {
         if (matchesKeywords(lower, QString::fromLatin1(keywords)))
             return text(QString::fromLatin1(answer));

@@ -6,7 +6,8 @@
 namespace corvane::desktop {
 
 LibraryRecommendations::LibraryRecommendations(RecommendationsService &service, QObject *parent)
-    : library::RecommendationFeed(parent), m_service(service)
+    : library::RecommendationFeed(parent)
+    , m_service(service)
 {
     connect(&m_service, &RecommendationsService::feedChanged, this, &LibraryRecommendations::feedChanged);
 }

@@ -11,7 +11,10 @@
 
 namespace corvane::desktop {
 
-enum class NotificationType { Info, Success, Warning, Error };
+enum class NotificationType { Info,
+                              Success,
+                              Warning,
+                              Error };
 
 // One entry of the in-app notification list, as the list's preference key stores it: the JSON
 // object with "id", "title", "message", "createdAt", "type", "isRead" and "data" (null when none).

@@ -35,7 +35,8 @@ NotificationService &NotificationService::instance()
 }
 
 NotificationService::NotificationService(platform::PrefsStore *prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs)
+    : QObject(parent)
+    , m_prefs(prefs)
 {
 }
 
@@ -160,7 +161,8 @@ void NotificationService::announceDownloadComplete(const QString &fileName)
         const platform::Status shown = co_await instance().showDownloadComplete(name);
         if (!shown.ok())
             qCWarning(lcDesktop).noquote() << "the download-complete toast failed:" << shown.error().message;
-    }(fileName), "the download-complete toast");
+    }(fileName),
+           "the download-complete toast");
 }
 
 int NotificationService::unreadCount() const
@@ -215,12 +217,18 @@ QString NotificationService::canonicalTarget(const QVariant &value)
 {
     const QString text = value.isValid() && !value.isNull() ? value.toString().trimmed().toLower() : QString();
     static const QHash<QString, QString> canonical{
-        {u"quick_downloader"_s, u"quick_downloader"_s}, {u"quickdownload"_s, u"quick_downloader"_s},
-        {u"downloader"_s, u"quick_downloader"_s},       {u"quick_download"_s, u"quick_downloader"_s},
-        {u"downloads"_s, u"downloads"_s},               {u"download_page"_s, u"downloads"_s},
-        {u"download_finished"_s, u"downloads"_s},       {u"download_complete"_s, u"downloads"_s},
-        {u"download_item"_s, u"downloads"_s},           {u"notifications"_s, u"notifications"_s},
-        {u"notifications_page"_s, u"notifications"_s},  {u"inbox"_s, u"notifications"_s},
+        {u"quick_downloader"_s, u"quick_downloader"_s},
+        {u"quickdownload"_s, u"quick_downloader"_s},
+        {u"downloader"_s, u"quick_downloader"_s},
+        {u"quick_download"_s, u"quick_downloader"_s},
+        {u"downloads"_s, u"downloads"_s},
+        {u"download_page"_s, u"downloads"_s},
+        {u"download_finished"_s, u"downloads"_s},
+        {u"download_complete"_s, u"downloads"_s},
+        {u"download_item"_s, u"downloads"_s},
+        {u"notifications"_s, u"notifications"_s},
+        {u"notifications_page"_s, u"notifications"_s},
+        {u"inbox"_s, u"notifications"_s},
     };
     return canonical.value(text, text);
 }

@@ -37,8 +37,7 @@ QVariant NotificationListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> NotificationListModel::roleNames() const
 {
-    return {{IdRole, "notificationId"}, {TitleRole, "title"}, {MessageRole, "message"}, {TimeRole, "time"},
-            {ReadRole, "isRead"},       {IconRole, "typeIcon"},   {ColourRole, "colour"}};
+    return {{IdRole, "notificationId"}, {TitleRole, "title"}, {MessageRole, "message"}, {TimeRole, "time"}, {ReadRole, "isRead"}, {IconRole, "typeIcon"}, {ColourRole, "colour"}};
 }
 
 void NotificationListModel::setRows(const QList<NotificationModel> &rows)
@@ -49,7 +48,8 @@ void NotificationListModel::setRows(const QList<NotificationModel> &rows)
 }
 
 NotificationsScreenState::NotificationsScreenState(NotificationService *service, QObject *parent)
-    : QObject(parent), m_service(service ? *service : NotificationService::instance())
+    : QObject(parent)
+    , m_service(service ? *service : NotificationService::instance())
 {
     m_loading = true;
     m_model.setRows(m_service.notifications());

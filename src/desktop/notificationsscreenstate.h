@@ -17,7 +17,13 @@ class NotificationListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, MessageRole, TimeRole, ReadRole, IconRole, ColourRole };
+    enum Role { IdRole = Qt::UserRole + 1,
+                TitleRole,
+                MessageRole,
+                TimeRole,
+                ReadRole,
+                IconRole,
+                ColourRole };
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }

@@ -124,7 +124,8 @@ QCoro::Task<platform::Result<QString>> PageSaver::save(QPointer<webview::IWebVie
     QTemporaryDir folder(QDir(root.value()).filePath(u"page-XXXXXX"_s));
     if (!folder.isValid())
         co_return failure(folder.errorString());
-    const QString extension = asText ? u".txt"_s : format == u"complete"_s ? u".mhtml"_s : u".html"_s;
+    const QString extension = asText ? u".txt"_s : format == u"complete"_s ? u".mhtml"_s
+                                                                           : u".html"_s;
     const QString wantedName = wantedBase(*view) + extension;
     const QString written = folder.filePath(u"page"_s + extension);
 
@@ -139,7 +140,7 @@ QCoro::Task<platform::Result<QString>> PageSaver::save(QPointer<webview::IWebVie
             co_return failure(file.errorString());
     } else {
         const auto kind = format == u"complete"_s ? webview::IWebViewController::SavePageFormat::Complete
-                                                   : webview::IWebViewController::SavePageFormat::HtmlOnly;
+                                                  : webview::IWebViewController::SavePageFormat::HtmlOnly;
         QFuture<QString> saving = view->savePage(written, kind);
         const QString error = co_await saving;
         if (!error.isEmpty())

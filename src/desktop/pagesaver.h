@@ -63,7 +63,10 @@ signals:
     void savingChanged();
 
 private:
-    explicit PageSaver(QObject *parent = nullptr) : QObject(parent) {}
+    explicit PageSaver(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     QCoro::Task<> run(QPointer<webview::IWebViewController> view, QString format);
     void notify(const QString &text, const QString &actionLabel = {}, bool isError = false, std::function<void()> onAction = {});
 

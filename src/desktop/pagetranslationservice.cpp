@@ -43,7 +43,9 @@ QString readResource(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-int utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+int utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2
+                                               : c < 0x10000 ? 3
+                                                             : 4; }
 
 } // namespace
 
@@ -53,7 +55,8 @@ PageTranslationService &PageTranslationService::instance()
     return service;
 }
 
-PageTranslationService::PageTranslationService(platform::HttpClient *http) : m_http(http)
+PageTranslationService::PageTranslationService(platform::HttpClient *http)
+    : m_http(http)
 {
     platform::ServiceHosts::instance().setDefault(QString(serviceName), QUrl(u"https://api.mymemory.translated.net"_s));
 }
@@ -111,9 +114,7 @@ QString PageTranslationService::guessSourceLanguage(const QStringList &texts)
     static const struct {
         char16_t from, to;
         const char *code;
-    } ranges[] = {{0x0600, 0x06FF, "ar"}, {0x0900, 0x097F, "hi"}, {0x0980, 0x09FF, "bn"},
-                  {0x0590, 0x05FF, "he"}, {0x0E00, 0x0E7F, "th"}, {0x3040, 0x30FF, "ja"},
-                  {0xAC00, 0xD7AF, "ko"}, {0x4E00, 0x9FFF, "zh-CN"}, {0x0400, 0x04FF, "ru"}};
+    } ranges[] = {{0x0600, 0x06FF, "ar"}, {0x0900, 0x097F, "hi"}, {0x0980, 0x09FF, "bn"}, {0x0590, 0x05FF, "he"}, {0x0E00, 0x0E7F, "th"}, {0x3040, 0x30FF, "ja"}, {0xAC00, 0xD7AF, "ko"}, {0x4E00, 0x9FFF, "zh-CN"}, {0x0400, 0x04FF, "ru"}};
     for (const auto &range : ranges) {
         for (const QChar c : sample) {
             if (c.unicode() >= range.from && c.unicode() <= range.to)
@@ -186,7 +187,7 @@ std::optional<QString> PageTranslationService::readAnswer(const QByteArray &type
 {
     const QByteArray lower = type.toLower();
     const QString text = lower.contains("charset=utf-8") || lower.contains("charset=us-ascii") ? QString::fromUtf8(body)
-                                                                                             : QString::fromLatin1(body);
+                                                                                               : QString::fromLatin1(body);
     return decodeMyMemoryResponse(text.toUtf8());
 }
 
@@ -327,7 +328,7 @@ QList<std::pair<QString, QString>> inFirstOrder(const TextGroups &groups, const 
 
 // Writes the translations back in batches of 60; an error when the page is gone or refuses one.
 QCoro::Task<std::optional<platform::Error>> writeBack(QPointer<webview::IWebViewController> view,
-                                                       QList<std::pair<QString, QString>> translations, QString target)
+                                                      QList<std::pair<QString, QString>> translations, QString target)
 {
     for (qsizetype start = 0; start < translations.size(); start += kBatchSize) {
         QVariantMap batch;
@@ -378,7 +379,7 @@ Collection readCollection(const QString &json)
 } // namespace
 
 QCoro::Task<platform::Result<PageTranslationResult>> PageTranslationService::translate(webview::IWebViewController *controller,
-                                                                                          QString target)
+                                                                                       QString target)
 {
     if (!controller)
         co_return platform::Error{platform::Error::Code::Unavailable, u"The page is gone."_s};

@@ -17,7 +17,10 @@ namespace corvane::desktop {
 using namespace Qt::StringLiterals;
 
 
-ReaderModePageState::ReaderModePageState(QObject *parent) : QObject(parent) {}
+ReaderModePageState::ReaderModePageState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QString ReaderModePageState::extractionScript()
 {
@@ -75,7 +78,8 @@ void ReaderModePageState::extract()
         if (!self)
             co_return;
         self->finish(result.ok ? decodeArticle(result.json) : std::nullopt);
-    }(this, m_controller), "the reader extraction");
+    }(this, m_controller),
+           "the reader extraction");
 }
 
 void ReaderModePageState::finish(std::optional<QVariantMap> article)
@@ -127,7 +131,8 @@ void ReaderModePageState::share()
     const QString subject = m_article.value(u"title"_s).toString();
     detach([](QString link, QString subject) -> QCoro::Task<> {
         co_await ShareHelper::instance().shareLink(link, subject, QRectF());
-    }(m_url.toString(), subject), "sharing the article");
+    }(m_url.toString(), subject),
+           "sharing the article");
 }
 
 } // namespace corvane::desktop

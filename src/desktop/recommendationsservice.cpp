@@ -126,7 +126,10 @@ RecommendationsService *RecommendationsService::create(QQmlEngine *, QJSEngine *
 }
 
 RecommendationsService::RecommendationsService(platform::PrefsStore *prefs, platform::HttpClient *http, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_http(http), m_localeName(QLocale::system().name())
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_http(http)
+    , m_localeName(QLocale::system().name())
 {
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(QString::fromLatin1(chartService), QUrl(u"https://rss.itunes.apple.com"_s));
@@ -372,7 +375,8 @@ void RecommendationsService::requestRefreshFromHistory(const QStringList &querie
 {
     detach([](RecommendationsService *self, QStringList queries, bool force) -> QCoro::Task<> {
         co_await self->refreshFromHistory(std::move(queries), force);
-    }(this, queries, force), "the recommendations refresh");
+    }(this, queries, force),
+           "the recommendations refresh");
 }
 
 QCoro::Task<RecommendationsService::ItemsResult> RecommendationsService::fetchItunesTop(int count)

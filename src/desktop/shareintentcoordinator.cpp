@@ -59,7 +59,10 @@ QCoro::Task<std::optional<QVariant>> shareCall(QString method)
     co_return std::nullopt;
 }
 
-void clearSharedContent() { detach([]() -> QCoro::Task<> { co_await shareCall(QStringLiteral("clearSharedContent")); }(), "clearing shared content"); }
+void clearSharedContent()
+{
+    detach([]() -> QCoro::Task<> { co_await shareCall(QStringLiteral("clearSharedContent")); }(), "clearing shared content");
+}
 
 } // namespace
 
@@ -330,8 +333,7 @@ QCoro::Task<> ShareIntentCoordinator::handleLaunchArguments(QStringList argument
     const QString lower = a.toLower();
     if (isAudioPath(lower) || isVideoPath(lower))
         openMediaFile(a);
-    else
-    {
+    else {
         QVariantMap payload;
         payload.insert(QStringLiteral("type"), QStringLiteral("file"));
         payload.insert(QStringLiteral("path"), a);
@@ -629,8 +631,8 @@ QCoro::Task<> ShareIntentCoordinator::installExtensionFromSharedFile(QString pat
             // Each task is started first and awaited by name (GCC 12 destroys temporaries of a
             // co_await expression twice).
             auto installing = *kind == SharedPackage::userScript
-                ? installSharedUserScript(lastSegment(path), QString::fromUtf8(file.readAll()))
-                : installSharedPackage(file.readAll(), path, *kind == SharedPackage::xpi);
+                                  ? installSharedUserScript(lastSegment(path), QString::fromUtf8(file.readAll()))
+                                  : installSharedPackage(file.readAll(), path, *kind == SharedPackage::xpi);
             failure = co_await installing;
         }
     }

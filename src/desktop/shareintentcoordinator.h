@@ -46,7 +46,8 @@ public:
     // Installs from a shared file.
     struct Installer {
         std::function<platform::Result<filtering::ExtensionPermissionPreview, QString>(const QByteArray &bytes,
-                                                                                       const QString &name)> inspect;
+                                                                                       const QString &name)>
+            inspect;
         // The permission review (true only when approved) and the user script's confirmation.
         std::function<QCoro::Task<bool>(QString name, filtering::ExtensionPermissionPreview preview)> review;
         std::function<QCoro::Task<bool>(QString fileName)> confirmUserScript;
@@ -138,7 +139,9 @@ private:
     QCoro::Task<> installExtensionFromSharedFile(QString path);
     // A shared file's local path: a file URL becomes its path, anything else stays as it came.
     static QString localSharedPath(const QString &path);
-    enum class SharedPackage { xpi, crx, userScript };
+    enum class SharedPackage { xpi,
+                               crx,
+                               userScript };
     // The kind of install a shared file's name asks for; none for a file that is no extension.
     static std::optional<SharedPackage> sharedPackageOf(const QString &path);
     // Each installs after the user's say and answers the failure to show (empty: none, or declined).

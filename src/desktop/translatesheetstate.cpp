@@ -29,24 +29,50 @@ QVariantMap entry(const TranslateSheetState::Language &language)
 const QList<TranslateSheetState::Language> &TranslateSheetState::table()
 {
     static const QList<Language> languages{
-        {u"en"_s, u"English"_s},         {u"es"_s, u"Español"_s},        {u"fr"_s, u"Français"_s},
-        {u"de"_s, u"Deutsch"_s},         {u"it"_s, u"Italiano"_s},       {u"pt"_s, u"Português"_s},
-        {u"ru"_s, u"Русский"_s},         {u"zh-CN"_s, u"中文 (简体)"_s},  {u"zh-TW"_s, u"中文 (繁體)"_s},
-        {u"ja"_s, u"日本語"_s},           {u"ko"_s, u"한국어"_s},          {u"ar"_s, u"العربية"_s},
-        {u"hi"_s, u"हिन्दी"_s},            {u"bn"_s, u"বাংলা"_s},            {u"tr"_s, u"Türkçe"_s},
-        {u"nl"_s, u"Nederlands"_s},      {u"pl"_s, u"Polski"_s},         {u"sv"_s, u"Svenska"_s},
-        {u"no"_s, u"Norsk"_s},           {u"da"_s, u"Dansk"_s},          {u"fi"_s, u"Suomi"_s},
-        {u"uk"_s, u"Українська"_s},      {u"cs"_s, u"Čeština"_s},        {u"ro"_s, u"Română"_s},
-        {u"hu"_s, u"Magyar"_s},          {u"el"_s, u"Ελληνικά"_s},       {u"he"_s, u"עברית"_s},
-        {u"fa"_s, u"فارسی"_s},           {u"ur"_s, u"اردو"_s},            {u"vi"_s, u"Tiếng Việt"_s},
-        {u"th"_s, u"ไทย"_s},              {u"id"_s, u"Bahasa Indonesia"_s}, {u"ms"_s, u"Bahasa Melayu"_s},
-        {u"tl"_s, u"Filipino"_s},        {u"sw"_s, u"Kiswahili"_s},      {u"am"_s, u"አማርኛ"_s},
-        {u"yo"_s, u"Yorùbá"_s},          {u"zu"_s, u"isiZulu"_s},
+        {u"en"_s, u"English"_s},
+        {u"es"_s, u"Español"_s},
+        {u"fr"_s, u"Français"_s},
+        {u"de"_s, u"Deutsch"_s},
+        {u"it"_s, u"Italiano"_s},
+        {u"pt"_s, u"Português"_s},
+        {u"ru"_s, u"Русский"_s},
+        {u"zh-CN"_s, u"中文 (简体)"_s},
+        {u"zh-TW"_s, u"中文 (繁體)"_s},
+        {u"ja"_s, u"日本語"_s},
+        {u"ko"_s, u"한국어"_s},
+        {u"ar"_s, u"العربية"_s},
+        {u"hi"_s, u"हिन्दी"_s},
+        {u"bn"_s, u"বাংলা"_s},
+        {u"tr"_s, u"Türkçe"_s},
+        {u"nl"_s, u"Nederlands"_s},
+        {u"pl"_s, u"Polski"_s},
+        {u"sv"_s, u"Svenska"_s},
+        {u"no"_s, u"Norsk"_s},
+        {u"da"_s, u"Dansk"_s},
+        {u"fi"_s, u"Suomi"_s},
+        {u"uk"_s, u"Українська"_s},
+        {u"cs"_s, u"Čeština"_s},
+        {u"ro"_s, u"Română"_s},
+        {u"hu"_s, u"Magyar"_s},
+        {u"el"_s, u"Ελληνικά"_s},
+        {u"he"_s, u"עברית"_s},
+        {u"fa"_s, u"فارسی"_s},
+        {u"ur"_s, u"اردو"_s},
+        {u"vi"_s, u"Tiếng Việt"_s},
+        {u"th"_s, u"ไทย"_s},
+        {u"id"_s, u"Bahasa Indonesia"_s},
+        {u"ms"_s, u"Bahasa Melayu"_s},
+        {u"tl"_s, u"Filipino"_s},
+        {u"sw"_s, u"Kiswahili"_s},
+        {u"am"_s, u"አማርኛ"_s},
+        {u"yo"_s, u"Yorùbá"_s},
+        {u"zu"_s, u"isiZulu"_s},
     };
     return languages;
 }
 
-TranslateSheetState::TranslateSheetState(QObject *parent) : QObject(parent)
+TranslateSheetState::TranslateSheetState(QObject *parent)
+    : QObject(parent)
 {
     auto &prefs = platform::PrefsStore::instance();
     m_target = prefs.getString(kTargetKey).value_or(u"en"_s);
@@ -151,7 +177,8 @@ void TranslateSheetState::runTranslation()
         self->m_running = false;
         emit self->runningChanged();
         emit self->messageRequested(u"Translation could not connect. Check your connection and try again."_s, 4000);
-    }(this, m_controller, m_target), "the page translation");
+    }(this, m_controller, m_target),
+           "the page translation");
 }
 
 TranslateSheetHost &TranslateSheetHost::instance()

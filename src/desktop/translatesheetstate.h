@@ -96,7 +96,10 @@ signals:
     void sheetRequested(corvane::webview::IWebViewController *controller);
 
 private:
-    explicit TranslateSheetHost(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TranslateSheetHost(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace corvane::desktop

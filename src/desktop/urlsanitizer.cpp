@@ -41,11 +41,11 @@ const LinkCleaningHosts &LinkCleaningHosts::defaults()
 {
     static const LinkCleaningHosts hosts = [] {
         LinkCleaningHosts h;
-        h.redirectHosts = {QStringLiteral("t.co"),          QStringLiteral("bit.ly"),         QStringLiteral("tinyurl.com"),
-                           QStringLiteral("goo.gl"),        QStringLiteral("ow.ly"),          QStringLiteral("buff.ly"),
-                           QStringLiteral("rebrand.ly"),    QStringLiteral("linktr.ee"),      QStringLiteral("vm.tiktok.com"),
-                           QStringLiteral("vt.tiktok.com"), QStringLiteral("pin.it"),         QStringLiteral("lnkd.in"),
-                           QStringLiteral("l.instagram.com"), QStringLiteral("fb.me"),        QStringLiteral("m.facebook.com"),
+        h.redirectHosts = {QStringLiteral("t.co"), QStringLiteral("bit.ly"), QStringLiteral("tinyurl.com"),
+                           QStringLiteral("goo.gl"), QStringLiteral("ow.ly"), QStringLiteral("buff.ly"),
+                           QStringLiteral("rebrand.ly"), QStringLiteral("linktr.ee"), QStringLiteral("vm.tiktok.com"),
+                           QStringLiteral("vt.tiktok.com"), QStringLiteral("pin.it"), QStringLiteral("lnkd.in"),
+                           QStringLiteral("l.instagram.com"), QStringLiteral("fb.me"), QStringLiteral("m.facebook.com"),
                            QStringLiteral("l.facebook.com")};
         const QStringList none;
         for (const char *host : {"twitter.com", "www.twitter.com", "x.com", "www.x.com", "instagram.com", "www.instagram.com",

@@ -27,7 +27,10 @@ class UrlSanitizer {
 public:
     static constexpr qint64 resolveDeadlineMs = 6000;
 
-    explicit UrlSanitizer(LinkCleaningHosts hosts = LinkCleaningHosts::defaults()) : m_hosts(std::move(hosts)) {}
+    explicit UrlSanitizer(LinkCleaningHosts hosts = LinkCleaningHosts::defaults())
+        : m_hosts(std::move(hosts))
+    {
+    }
 
     // The cleaned link, nothing when the text holds no link; throws when the link does not parse.
     QCoro::Task<std::optional<QString>> cleanAndResolve(QString text) const;

@@ -219,9 +219,9 @@ QString WidgetUrlActionsScreenState::mode() const
 
 void WidgetUrlActionsScreenState::setMode(const QString &mode)
 {
-    const Mode next = mode == QLatin1StringView("play") ? Mode::Play
-        : mode == QLatin1StringView("download")         ? Mode::Download
-                                                        : Mode::Browser;
+    const Mode next = mode == QLatin1StringView("play")       ? Mode::Play
+                      : mode == QLatin1StringView("download") ? Mode::Download
+                                                              : Mode::Browser;
     if (next == m_mode)
         return;
     m_mode = next;
@@ -230,16 +230,16 @@ void WidgetUrlActionsScreenState::setMode(const QString &mode)
 
 QString WidgetUrlActionsScreenState::titleKey() const
 {
-    return isPlayMode() ? QStringLiteral("widget_play_url_title")
-        : isDownloadMode() ? QStringLiteral("widget_quick_download_title")
-                           : QStringLiteral("widget_open_url_title");
+    return isPlayMode()       ? QStringLiteral("widget_play_url_title")
+           : isDownloadMode() ? QStringLiteral("widget_quick_download_title")
+                              : QStringLiteral("widget_open_url_title");
 }
 
 QString WidgetUrlActionsScreenState::helperKey() const
 {
-    return isPlayMode() ? QStringLiteral("widget_helper_play")
-        : isDownloadMode() ? QStringLiteral("widget_helper_download")
-                           : QStringLiteral("widget_helper_browser");
+    return isPlayMode()       ? QStringLiteral("widget_helper_play")
+           : isDownloadMode() ? QStringLiteral("widget_helper_download")
+                              : QStringLiteral("widget_helper_browser");
 }
 
 QString WidgetUrlActionsScreenState::hintKey() const
@@ -258,14 +258,15 @@ QString WidgetUrlActionsScreenState::hintText() const
 
 QString WidgetUrlActionsScreenState::actionKey() const
 {
-    return isPlayMode() ? QStringLiteral("widget_open_player")
-        : isDownloadMode() ? QStringLiteral("widget_download_now")
-                           : QStringLiteral("widget_open_browser");
+    return isPlayMode()       ? QStringLiteral("widget_open_player")
+           : isDownloadMode() ? QStringLiteral("widget_download_now")
+                              : QStringLiteral("widget_open_browser");
 }
 
 QString WidgetUrlActionsScreenState::icon() const
 {
-    return isPlayMode() ? QStringLiteral("play_circle") : isDownloadMode() ? QStringLiteral("download") : QStringLiteral("open_in_new");
+    return isPlayMode() ? QStringLiteral("play_circle") : isDownloadMode() ? QStringLiteral("download")
+                                                                           : QStringLiteral("open_in_new");
 }
 
 QColor WidgetUrlActionsScreenState::accent() const

@@ -112,7 +112,9 @@ class WidgetUrlActionsScreenState : public QObject {
     Q_PROPERTY(QVariantList recents READ recents NOTIFY recentsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
-    enum class Mode { Browser, Play, Download };
+    enum class Mode { Browser,
+                      Play,
+                      Download };
     static constexpr int shownRecents = 4;
 
     explicit WidgetUrlActionsScreenState(QObject *parent = nullptr);

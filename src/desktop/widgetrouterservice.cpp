@@ -190,7 +190,8 @@ void WidgetRouterService::transport(const QString &action)
         } catch (const std::exception &e) {
             qCWarning(lcDesktop).noquote() << "widget_router: transport action" << action << "failed:" << e.what();
         }
-    }(m_audio, action), "a transport action");
+    }(m_audio, action),
+           "a transport action");
 }
 
 void WidgetRouterService::toggleFavorite()

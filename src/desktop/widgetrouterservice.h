@@ -14,8 +14,11 @@ class PrefsStore;
 namespace corvane::desktop {
 
 // The quick screens' modes.
-enum class WidgetEntryMode { Search, PlayUrl };
-enum class WidgetUrlActionMode { Browser, Play, Download };
+enum class WidgetEntryMode { Search,
+                             PlayUrl };
+enum class WidgetUrlActionMode { Browser,
+                                 Play,
+                                 Download };
 
 // Turns launcher links "corvane://widget/<action>?url=&path=" into audio transport, the audio
 // favourite toggle, or a screen. Links come from the application-links service: this start's link

@@ -40,7 +40,7 @@ QCoro::Task<bool> DefaultBrowserService::isDefault()
         const channels::MethodReply reply =
             co_await channels::ChannelRegistry::instance().call(channels::kDefaultsChannel, QStringLiteral("isDefaultBrowser"));
         // An empty (null) answer, or one that is not a bool, reads as false.
-        co_return reply.isSuccess() && reply.value.typeId() == QMetaType::Bool && reply.value.toBool();
+        co_return reply.isSuccess() && reply.value.typeId() == QMetaType::Bool &&reply.value.toBool();
     } catch (...) {
         co_return false;
     }

@@ -33,7 +33,8 @@ QString payloadFor(const char *source, const QString &fileName)
 } // namespace
 
 BackgroundDownloadService::BackgroundDownloadService(platform::Notifier *notifier, QObject *parent)
-    : QObject(parent), m_notifier(notifier)
+    : QObject(parent)
+    , m_notifier(notifier)
 {
 }
 

@@ -132,7 +132,9 @@ struct CentralDownloadManager::RunFailure {
 };
 
 CentralDownloadManager::CentralDownloadManager(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
 {
     if (!m_services.saver) {
         static StorageFileSaver storageSaver(storage::StorageService::instance());
@@ -967,8 +969,8 @@ void CentralDownloadManager::reportTaskFailure(const EntryPtr &entry)
 }
 
 void CentralDownloadManager::maybePromoteFilenameFromResponse(const EntryPtr &entry,
-                                                               const std::optional<QString> &disposition,
-                                                               const std::optional<QString> &contentType)
+                                                              const std::optional<QString> &disposition,
+                                                              const std::optional<QString> &contentType)
 {
     DownloadTask &t = entry->task;
     const auto promotion = ContentTypes::promotedFileName(t.fileName, disposition, contentType);
@@ -1074,7 +1076,12 @@ QCoro::Task<void> CentralDownloadManager::sleep(qint64 ms)
 // ---- the single-connection transfer ------------------------------------------------------------
 
 // How one attempt of the single-connection transfer ended.
-enum class AttemptEnd { HaveFile, Retry, RetryQuietly, Restart, Fail, Quit };
+enum class AttemptEnd { HaveFile,
+                        Retry,
+                        RetryQuietly,
+                        Restart,
+                        Fail,
+                        Quit };
 struct AttemptVerdict {
     AttemptEnd end = AttemptEnd::Fail;
     QString failText;

@@ -50,11 +50,11 @@ class CentralDownloadManager : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        IFileSaver *saver = nullptr;                   // null: the storage service
-        platform::HttpClient *http = nullptr;          // null: HttpClient::instance()
-        BackgroundDownloadService *notices = nullptr;  // null: BackgroundDownloadService::instance()
-        IFailureReporter *reporter = nullptr;          // null: failures are only logged
-        IConnectivity *connectivity = nullptr;         // null: never waits for Wi-Fi
+        IFileSaver *saver = nullptr;                  // null: the storage service
+        platform::HttpClient *http = nullptr;         // null: HttpClient::instance()
+        BackgroundDownloadService *notices = nullptr; // null: BackgroundDownloadService::instance()
+        IFailureReporter *reporter = nullptr;         // null: failures are only logged
+        IConnectivity *connectivity = nullptr;        // null: never waits for Wi-Fi
         // Read when needed, never written (null: the browser preferences downloadOnWifiOnly and
         // autoOpenDownloads).
         std::function<bool()> downloadOnWifiOnly;
@@ -70,7 +70,9 @@ public:
         QString tempDir;
         // Diagnostics (the transfer bench): take one path whatever the server offers. SixParts
         // still needs ranges and a length, but not the 2 MiB minimum.
-        enum class PathChoice { Automatic, SingleOnly, SixParts };
+        enum class PathChoice { Automatic,
+                                SingleOnly,
+                                SixParts };
         PathChoice pathChoice = PathChoice::Automatic;
     };
 
@@ -187,7 +189,9 @@ private:
         platform::CancelToken token;
         QString temp;
     };
-    enum class AttemptStep { Stop, Again, Pause };
+    enum class AttemptStep { Stop,
+                             Again,
+                             Pause };
     QCoro::Task<bool> openRun(EntryPtr entry, quint64 generation);
     std::optional<RunStart> beginRun(const EntryPtr &entry);
     AttemptStep stepAfter(const EntryPtr &entry, const AttemptVerdict &verdict, const QString &temp, int attempt);
@@ -198,7 +202,9 @@ private:
     QCoro::Task<void> finishSingle(EntryPtr entry, quint64 generation, QString temp, bool saidEmpty,
                                    std::optional<QString> contentType);
     struct SegmentProbe;
-    enum class SegmentEnd { Stop, OneConnection, Assemble };
+    enum class SegmentEnd { Stop,
+                            OneConnection,
+                            Assemble };
     QCoro::Task<void> executeSegmented(EntryPtr entry, quint64 generation);
     QCoro::Task<std::optional<SegmentProbe>> probeSegmented(EntryPtr entry, quint64 generation,
                                                             platform::CancelToken token);

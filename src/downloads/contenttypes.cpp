@@ -174,13 +174,13 @@ bool hasMediaSignature(const QByteArray &head)
     const auto at = [&head](qsizetype offset, const char *bytes, qsizetype n) {
         return head.size() >= offset + n && head.mid(offset, n) == QByteArray(bytes, n);
     };
-    return at(4, "ftyp", 4)                   // MP4 family
-           || at(0, "\x1A\x45\xDF\xA3", 4)    // Matroska, WebM
-           || at(0, "\x47", 1)                // MPEG transport stream
-           || at(0, "FLV\x01", 4)             // FLV
-           || at(0, "ID3", 3)                 // MP3 with a tag
-           || at(0, "OggS", 4)                // Ogg
-           || at(0, "RIFF", 4);               // AVI, WAV
+    return at(4, "ftyp", 4)                // MP4 family
+           || at(0, "\x1A\x45\xDF\xA3", 4) // Matroska, WebM
+           || at(0, "\x47", 1)             // MPEG transport stream
+           || at(0, "FLV\x01", 4)          // FLV
+           || at(0, "ID3", 3)              // MP3 with a tag
+           || at(0, "OggS", 4)             // Ogg
+           || at(0, "RIFF", 4);            // AVI, WAV
 }
 
 } // namespace corvane::downloads::ContentTypes

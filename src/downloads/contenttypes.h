@@ -19,7 +19,8 @@ std::optional<QString> parseContentDispositionFilename(const std::optional<QStri
 
 // How a task's name should change after an answer; kind says why (for the log).
 struct Promotion {
-    enum class Kind { FromDisposition, CorrectedExtension };
+    enum class Kind { FromDisposition,
+                      CorrectedExtension };
     Kind kind;
     QString newName;
 };

@@ -95,9 +95,9 @@ QJsonObject DownloadItem::toJson() const
 QByteArray DownloadItem::toJsonText() const
 {
     const QJsonObject json = toJson();
-    static const char *const order[] = {"name",     "url",   "progress", "isComplete", "isFailed",
-                                        "isBlob",   "platform", "mediaId", "type",     "isPaused",
-                                        "error",    "downloadSpeed", "activeConnections"};
+    static const char *const order[] = {"name", "url", "progress", "isComplete", "isFailed",
+                                        "isBlob", "platform", "mediaId", "type", "isPaused",
+                                        "error", "downloadSpeed", "activeConnections"};
     QByteArray out = "{";
     for (const char *key : order) {
         if (out.size() > 1)

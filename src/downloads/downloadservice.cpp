@@ -185,7 +185,8 @@ std::optional<platform::HttpError> shortBodyError(const platform::HttpResponse &
 }
 
 // Whether an answer that left no file fails at once, or is left to the media check that follows.
-enum class MissingFile { fails, judgedLater };
+enum class MissingFile { fails,
+                         judgedLater };
 
 // How an answer over one connection becomes a failed attempt: the request's own error, an HTTP
 // error status, no file where one must be, or a body shorter than the answer promised.
@@ -220,7 +221,7 @@ bool isHostLookupFailure(const platform::HttpError &error)
         return true;
     const QString lower = error.message.toLower();
     return lower.contains(u"failed host lookup"_s) || lower.contains(u"no address associated"_s)
-        || lower.contains(u"errno = 7"_s);
+           || lower.contains(u"errno = 7"_s);
 }
 
 } // namespace
@@ -228,7 +229,9 @@ bool isHostLookupFailure(const platform::HttpError &error)
 QUrl DownloadService::defaultApiBase() { return QUrl(u"https://api.corvane.app/api"_s); }
 
 DownloadService::DownloadService(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<platform::HttpClient>())
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_http(std::make_unique<platform::HttpClient>())
 {
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(QString::fromLatin1(kApiService), defaultApiBase());
@@ -666,7 +669,7 @@ QCoro::Task<DownloadService::DirectFetch> DownloadService::fetchOverOneConnectio
         if (!relayed && isHostLookupFailure(*error) && current.startsWith(u"http"_s)) {
             relayed = true;
             current = platform::ServiceHosts::instance().url(QString::fromLatin1(kRelayService), u"proxy"_s).toString()
-                + u"?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(link)) + u"&platform=instagram"_s;
+                      + u"?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(link)) + u"&platform=instagram"_s;
             tryDelete(temp);
             progress(0.0);
             qCInfo(lcDownloads) << "[QD] host lookup failed, retrying through the relay";
@@ -747,8 +750,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
         co_return failure(u"No audio format available"_s);
     const QString link = format->value(u"url"_s).toString();
     const QString extension = format->value(u"extension"_s, u"m4a"_s).toString();
-    const QString name
-        = storage::FileNaming::named(title ? *title : u"audio_"_s + shortUuid(), extension, storage::MediaType::Audio).fileName();
+    const QString name = storage::FileNaming::named(title ? *title : u"audio_"_s + shortUuid(), extension, storage::MediaType::Audio).fileName();
     const QString temp = tempPathFor(name);
     QString answeredType;
     try {
@@ -823,7 +825,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
     }
     // The link's own name before the page's title; the server's, when it sends one, before both.
     const std::optional<QString> linkName = nameFromLink(link);
-    QString base = linkName ? baseOf(*linkName)
+    QString base = linkName          ? baseOf(*linkName)
                    : title.isEmpty() ? u"image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch())
                                      : title + u"_"_s + QString::number(index + 1);
     const QString temp = tempPathFor(storage::FileNaming::named(base, extension, storage::MediaType::Image).fileName());

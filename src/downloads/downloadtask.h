@@ -12,7 +12,13 @@ namespace corvane::downloads {
 Q_NAMESPACE
 
 // The states of a queue task, in this order.
-enum class DownloadStatus { Queued, Downloading, Saving, Paused, Complete, Failed, Cancelled };
+enum class DownloadStatus { Queued,
+                            Downloading,
+                            Saving,
+                            Paused,
+                            Complete,
+                            Failed,
+                            Cancelled };
 Q_ENUM_NS(DownloadStatus)
 
 // The wire name of a status ("queued", "downloading", ...), as kept in the stored task records.

@@ -36,7 +36,9 @@ void detail::setAnswerReadWatch(std::function<void()> watch)
 }
 
 LoginRequiredException::LoginRequiredException(const QString &platform, const std::optional<QString> &message)
-    : m_platform(platform), m_message(message), m_utf8(toString().toStdString())
+    : m_platform(platform)
+    , m_message(message)
+    , m_utf8(toString().toStdString())
 {
 }
 

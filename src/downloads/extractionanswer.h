@@ -38,7 +38,11 @@ private:
 // Any other failure of a media-description request, with the text the user sees.
 class ExtractionError : public std::exception {
 public:
-    explicit ExtractionError(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
+    explicit ExtractionError(const QString &message)
+        : m_message(message)
+        , m_utf8(message.toStdString())
+    {
+    }
     QString message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 

@@ -59,7 +59,12 @@ QString incomplete(qint64 got, qint64 total);
 QString retrying(int failedAttempt);
 
 // The text of an HTTP client failure, by its kind.
-enum class HttpFailureKind { TimedOut, BadCertificate, ServerError, BadAnswer, ConnectionError, Other };
+enum class HttpFailureKind { TimedOut,
+                             BadCertificate,
+                             ServerError,
+                             BadAnswer,
+                             ConnectionError,
+                             Other };
 QString textFor(HttpFailureKind kind);
 
 // The text of a refused answer with a status below 500 (401, 403, 404, 429, others).

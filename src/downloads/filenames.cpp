@@ -69,13 +69,13 @@ bool looksLikeGeneratedFilename(const QString &name)
     if (stamped.match(base).hasMatch())
         return true;
     static const QSet<QString> generic = {
-        QStringLiteral("download"), QStringLiteral("file"),     QStringLiteral("video"),    QStringLiteral("audio"),
-        QStringLiteral("media"),    QStringLiteral("song"),     QStringLiteral("track"),    QStringLiteral("music"),
-        QStringLiteral("movie"),    QStringLiteral("clip"),     QStringLiteral("image"),    QStringLiteral("photo"),
-        QStringLiteral("picture"),  QStringLiteral("document"), QStringLiteral("doc"),      QStringLiteral("item"),
-        QStringLiteral("content"),  QStringLiteral("resource"), QStringLiteral("attachment"),
-        QStringLiteral("asset"),    QStringLiteral("get"),      QStringLiteral("fetch"),    QStringLiteral("show"),
-        QStringLiteral("view"),     QStringLiteral("load")};
+        QStringLiteral("download"), QStringLiteral("file"), QStringLiteral("video"), QStringLiteral("audio"),
+        QStringLiteral("media"), QStringLiteral("song"), QStringLiteral("track"), QStringLiteral("music"),
+        QStringLiteral("movie"), QStringLiteral("clip"), QStringLiteral("image"), QStringLiteral("photo"),
+        QStringLiteral("picture"), QStringLiteral("document"), QStringLiteral("doc"), QStringLiteral("item"),
+        QStringLiteral("content"), QStringLiteral("resource"), QStringLiteral("attachment"),
+        QStringLiteral("asset"), QStringLiteral("get"), QStringLiteral("fetch"), QStringLiteral("show"),
+        QStringLiteral("view"), QStringLiteral("load")};
     const QString word = base.toLower().trimmed();
     if (word.isEmpty())
         return false;

@@ -42,7 +42,7 @@ QList<Variant> variantsOf(QStringView text, const QUrl &base, int cap, bool *ove
     static const QRegularExpression bandwidthRe(u"BANDWIDTH=(\\d+)"_s);
     static const QRegularExpression resolutionRe(u"RESOLUTION=(\\d+x\\d+)"_s);
     QList<Variant> out;
-    int position = 0; // FFmpeg numbers every variant with a URI line, usable or not
+    int position = 0;    // FFmpeg numbers every variant with a URI line, usable or not
     QStringView pending; // a variant tag waiting for its URI line
     bool havePending = false;
     forEachLine(text, [&](QStringView line) {

@@ -26,13 +26,13 @@ struct Variant {
 // One EXT-X-MEDIA tag: an alternative audio, video or subtitle track of the variants that name
 // its group. Without a URI its media is inside those variants' own streams.
 struct Rendition {
-    QString type;    // "AUDIO", "VIDEO", "SUBTITLES", "CLOSED-CAPTIONS"
+    QString type; // "AUDIO", "VIDEO", "SUBTITLES", "CLOSED-CAPTIONS"
     QString groupId;
     QString name;
     QString language;
     bool isDefault = false;
     bool autoselect = false;
-    QUrl url;        // absolute, or empty
+    QUrl url; // absolute, or empty
 };
 
 // One key tag in force for the segments after it. method "NONE" means clear segments.
@@ -45,15 +45,15 @@ struct Key {
 struct Segment {
     QUrl url;
     double duration = 0;
-    int keyIndex = -1;  // into MediaPlaylist::keys, -1 when unencrypted
-    int mapIndex = -1;  // into MediaPlaylist::maps, -1 when none
+    int keyIndex = -1; // into MediaPlaylist::keys, -1 when unencrypted
+    int mapIndex = -1; // into MediaPlaylist::maps, -1 when none
 };
 
 struct MediaPlaylist {
     QList<Segment> segments;
     QList<Key> keys;
-    QList<QUrl> maps;          // EXT-X-MAP init sections (fragmented MP4)
-    bool byteRanges = false;   // segments or maps cut out of larger files
+    QList<QUrl> maps;        // EXT-X-MAP init sections (fragmented MP4)
+    bool byteRanges = false; // segments or maps cut out of larger files
     double targetDuration = 0;
     qint64 mediaSequence = 0; // the first segment's sequence number (the IV of keys that give none)
     bool encrypted() const;
@@ -68,11 +68,11 @@ inline constexpr int kMaxRenditions = 256;
 // One playlist text, parsed once: its variants (a master playlist) and what it holds itself as a
 // media playlist, with the sum of its segment durations.
 struct Playlist {
-    QUrl url;                  // where it was fetched from (the base of its references)
-    bool master = false;       // it has variant tags
-    bool hasExtinf = false;    // it has segment durations (a media playlist)
+    QUrl url;               // where it was fetched from (the base of its references)
+    bool master = false;    // it has variant tags
+    bool hasExtinf = false; // it has segment durations (a media playlist)
     QList<Rendition> renditions;
-    QList<Variant> variants;   // those with a bandwidth
+    QList<Variant> variants; // those with a bandwidth
     MediaPlaylist media;
     double extinfSum = 0;
 };

@@ -24,7 +24,8 @@ struct Installed {
 
 // Which program runs the queue: the one that owns the profile, or a detached tab window beside it,
 // which shares its folders and so its live temporary files.
-enum class ProgramRole { Primary, Detached };
+enum class ProgramRole { Primary,
+                         Detached };
 
 // The queue keeps its task records in records so that downloads outlive the process (the start-up
 // sequence restores them), waits for Wi-Fi through the system's network information, auto-opens

@@ -136,7 +136,8 @@ struct PageStreamDownloads::SegmentRun {
 };
 
 PageStreamDownloads::PageStreamDownloads(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent)
+    , m_services(std::move(services))
 {
 }
 
@@ -608,7 +609,7 @@ void PageStreamDownloads::completeStream(const Job &job)
 // Saves a finished stream's file under name and reports it done; failText says why when the save
 // fails. A cancel while it is saved ends the download as cancelled.
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::saveAndReport(JobPtr job, QString output, QString name,
-                                                                              QString failText)
+                                                                               QString failText)
 {
     auto saving = save(output, name, job->options.cancel);
     const std::optional<QString> saved = co_await saving;
@@ -622,7 +623,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::saveAndReport(J
 
 // The checks of FFmpeg's output, then its save.
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishFfmpegOutput(JobPtr job, platform::FfmpegResult result,
-                                                                                   QString output)
+                                                                                    QString output)
 {
     if (job->cancelled())
         co_return StreamError{job->options.cancel.reason(), true};
@@ -781,7 +782,7 @@ bool PageStreamDownloads::takeArrived(const SegmentRun &run, QList<SegmentTrack>
 
 // Joins the segments that came into one file and saves it.
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishSegments(JobPtr job, QList<SegmentTrack> tracks,
-                                                                               QString folder)
+                                                                                QString folder)
 {
     auto assemble = assembleSegments(folder, tracks, job->fileName, job->options.cancel);
     SavedPath assembled = co_await assemble;
@@ -988,7 +989,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegment
     }
 
     const QString mp4 = dir.filePath(fileName.endsWith(".mp4"_L1, Qt::CaseInsensitive) ? fileName
-                                                                                          : fileName + u".mp4"_s);
+                                                                                       : fileName + u".mp4"_s);
     if (ffmpeg().isAvailable()) {
         platform::FfmpegRequest request;
         // Our own playlists name only the files above, so only those extensions are allowed.
@@ -1068,8 +1069,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadUsingDe
     noticeIdFor(item->name, true);
     showProgressNotification(item->name, 1);
     // Nothing on this platform serves the downloader channel; a host that does answers here.
-    const QVariantMap arguments{{u"url"_s, job->url}, {u"filename"_s, job->fileName}, {u"format"_s, u"best"_s},
-                                {u"includeSubtitles"_s, false}};
+    const QVariantMap arguments{{u"url"_s, job->url}, {u"filename"_s, job->fileName}, {u"format"_s, u"best"_s}, {u"includeSubtitles"_s, false}};
     auto calling = channels::ChannelRegistry::instance().call(kDownloaderChannel, u"downloadWithSpecialDownloader"_s,
                                                               arguments);
     const channels::MethodReply reply = co_await calling;

@@ -85,10 +85,10 @@ class PageStreamDownloads : public QObject {
 public:
     struct Services {
         IFileSaver *saver = nullptr;
-        platform::HttpClient *http = nullptr;          // null: HttpClient::instance()
+        platform::HttpClient *http = nullptr;           // null: HttpClient::instance()
         const platform::FfmpegRunner *ffmpeg = nullptr; // null: FfmpegRunner::instance()
-        platform::Notifier *notifier = nullptr;        // null: Notifier::instance()
-        QString tempDir;                               // empty: Paths::instance().tempRoot()
+        platform::Notifier *notifier = nullptr;         // null: Notifier::instance()
+        QString tempDir;                                // empty: Paths::instance().tempRoot()
     };
     using Item = std::shared_ptr<DownloadItem>;
 

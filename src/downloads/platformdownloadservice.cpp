@@ -120,7 +120,10 @@ QMap<QString, QString> OrderedHeaders::toMap() const
 }
 
 PlatformDownloadService::PlatformDownloadService(ICookieJar *jar, storage::StorageService *storage, SiteValues values)
-    : m_jar(jar), m_storage(storage), m_values(std::move(values)), m_sitePatterns(buildSitePatterns())
+    : m_jar(jar)
+    , m_storage(storage)
+    , m_values(std::move(values))
+    , m_sitePatterns(buildSitePatterns())
 {
 }
 
@@ -186,8 +189,8 @@ std::optional<QString> PlatformDownloadService::detectPlatformFromUrl(const QStr
 }
 
 QCoro::Task<OrderedHeaders> PlatformDownloadService::getWebViewCookiesAndHeaders(QString downloadUrl,
-                                                                            IPageCookieReader *page,
-                                                                            bool desktopMode, QString pageUrl)
+                                                                                 IPageCookieReader *page,
+                                                                                 bool desktopMode, QString pageUrl)
 {
     const QString agent = desktopMode ? kDesktopAgent : kMobileAgent;
     const QString origin = originOf(pageUrl);

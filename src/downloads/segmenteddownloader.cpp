@@ -94,8 +94,7 @@ QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken 
     const HttpResult result = co_await http.fetch(request);
     if (!result.ok() || result.value().status >= 500) {
         qCInfo(lcDownloads).noquote() << "[Segmented] probe failed for" << QUrl(url).adjusted(QUrl::RemoveQuery).toString()
-                                      << ":" << (result.ok() ? QStringLiteral("HTTP %1").arg(result.value().status)
-                                                             : result.error().message);
+                                      << ":" << (result.ok() ? QStringLiteral("HTTP %1").arg(result.value().status) : result.error().message);
         co_return SegmentedProbe::failed();
     }
     const platform::HttpResponse &r = result.value();
@@ -111,9 +110,9 @@ QCoro::Task<SegmentedProbe> SegmentedDownloader::probe(QString url, CancelToken 
 }
 
 QCoro::Task<SegmentedDownloader::Outcome> SegmentedDownloader::download(QString url, QString destination,
-                                                                         platform::HttpClient &http,
-                                                                         CancelToken cancel, Progress progress,
-                                                                         platform::HttpHeaders headers)
+                                                                        platform::HttpClient &http,
+                                                                        CancelToken cancel, Progress progress,
+                                                                        platform::HttpHeaders headers)
 {
     const SegmentedProbe probed = co_await probe(url, cancel, http, headers);
     if (!SegmentPlanner::suits(probed.acceptsRanges, probed.contentLength)) {

@@ -32,7 +32,8 @@ struct SegmentedProbe {
 // Why a six-part download did not deliver: a segment's transfer error (a cancellation among them)
 // or a size check.
 struct SegmentedDownloadError {
-    enum class Kind { Transfer, SizeMismatch };
+    enum class Kind { Transfer,
+                      SizeMismatch };
     Kind kind = Kind::Transfer;
     platform::HttpError transfer;
     QString message;

@@ -87,7 +87,8 @@ void NetworkInformationConnectivity::setMediumSource(MediumSource source)
     mediumSource() = std::move(source);
 }
 
-NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent) : IConnectivity(parent)
+NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent)
+    : IConnectivity(parent)
 {
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::TransportMedium);

@@ -6,7 +6,10 @@
 
 namespace corvane::downloads {
 
-StorageFileSaver::StorageFileSaver(storage::StorageService &storage) : m_storage(storage) {}
+StorageFileSaver::StorageFileSaver(storage::StorageService &storage)
+    : m_storage(storage)
+{
+}
 
 bool StorageFileSaver::isReady() const
 {

@@ -200,7 +200,10 @@ void discardFile(const QString &path)
 namespace {
 
 // How one attempt of a part ended.
-enum class PartEnd { Done, Failed, Changed, Retry };
+enum class PartEnd { Done,
+                     Failed,
+                     Changed,
+                     Retry };
 struct PartVerdict {
     PartEnd end = PartEnd::Done;
     QString text;   // the failure, or why the part tries again

@@ -13,14 +13,17 @@ namespace corvane::downloads {
 
 VideoSiteDownloads::VideoSiteDownloads(CentralDownloadManager &queue, IFileSaver &saver,
                                        YoutubeDownloadService &service, QObject *parent)
-    : QObject(parent), m_queue(queue), m_saver(saver), m_service(service)
+    : QObject(parent)
+    , m_queue(queue)
+    , m_saver(saver)
+    , m_service(service)
 {
 }
 
 bool VideoSiteDownloads::handles(const QString &link)
 {
     return YoutubeDownloadService::isYouTubeUrl(link) && !YoutubeDownloadService::isPlaylistOnlyUrl(link)
-        && YoutubeDownloadService::extractVideoId(YoutubeDownloadService::cleanYouTubeUrl(link)).has_value();
+           && YoutubeDownloadService::extractVideoId(YoutubeDownloadService::cleanYouTubeUrl(link)).has_value();
 }
 
 void VideoSiteDownloads::start(const QString &link)

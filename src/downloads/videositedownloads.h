@@ -47,7 +47,10 @@ private:
 // The video-site service of the running program over the system's connectivity, and its queue
 // downloads saved into storage.
 struct VideoSiteInstalled {
-    explicit VideoSiteInstalled(storage::StorageService &storage) : saver(storage) {}
+    explicit VideoSiteInstalled(storage::StorageService &storage)
+        : saver(storage)
+    {
+    }
     NetworkInformationConnectivity connectivity;
     StorageFileSaver saver;
     std::unique_ptr<YoutubeDownloadService> service;

@@ -139,7 +139,7 @@ QVariantList sortedByDistance(QVariantList formats, int wanted)
 {
     std::stable_sort(formats.begin(), formats.end(), [wanted](const QVariant &a, const QVariant &b) {
         return std::abs(a.toMap().value(u"qualityNum"_s).toInt() - wanted)
-            < std::abs(b.toMap().value(u"qualityNum"_s).toInt() - wanted);
+               < std::abs(b.toMap().value(u"qualityNum"_s).toInt() - wanted);
     });
     return formats;
 }
@@ -344,7 +344,8 @@ QString failureTextOf(const std::exception_ptr &failure)
 // One running download or listing: its token, registered while it runs.
 struct YoutubeDownloadService::Operation {
     Operation(YoutubeDownloadService *owner, const platform::CancelToken &token)
-        : service(owner), id(owner->beginOperation(token))
+        : service(owner)
+        , id(owner->beginOperation(token))
     {
     }
     ~Operation() { service->endOperation(id); }
@@ -353,7 +354,8 @@ struct YoutubeDownloadService::Operation {
 };
 
 YoutubeDownloadService::YoutubeDownloadService(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent)
+    , m_options(std::move(options))
 {
     initialize();
 }
@@ -622,7 +624,7 @@ QVariantMap previewFormat(const QVariantList &muxed, const QVariantList &formats
 } // namespace
 
 QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSorvex(QString videoId,
-                                                                                   std::optional<platform::CancelToken> operation)
+                                                                                     std::optional<platform::CancelToken> operation)
 {
     Attempt attempt;
     // Held for the whole read: a renewed client leaves this one's reads running on it.
@@ -789,7 +791,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::fetchInstantPrev
 }
 
 QCoro::Task<QString> YoutubeDownloadService::getFreshVideoUrl(QString currentUrl, int qualityNum, QString streamType,
-                                                               QString videoId, std::optional<platform::CancelToken> operation)
+                                                              QString videoId, std::optional<platform::CancelToken> operation)
 {
     m_videoInfoCache.remove(videoId);
     const Attempt attempt = co_await fetchFromSorvex(videoId, operation);
@@ -904,7 +906,7 @@ bool YoutubeDownloadService::isPlaylistOnlyUrl(const QString &link)
     const QString cleaned = cleanYouTubeUrl(link);
     const QUrl url(cleaned, QUrl::StrictMode);
     return url.path().toLower().contains(u"/playlist"_s) || !extractVideoId(cleaned)
-        || QUrlQuery(url).queryItemValue(u"playnext"_s) == u"1"_s;
+           || QUrlQuery(url).queryItemValue(u"playnext"_s) == u"1"_s;
 }
 
 std::optional<QString> YoutubeDownloadService::seedVideoIdFromPlaylistId(const QString &playlistId)
@@ -1051,10 +1053,10 @@ QCoro::Task<QString> YoutubeDownloadService::downloadAudioDirect(platform::Cance
     }
     onStatus(u"Finalising audio…"_s);
     const QStringList arguments = container == u"mp4"_s
-        ? QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"copy"_s, u"-bsf:a"_s, u"aac_adtstoasc"_s,
-                      u"-movflags"_s, u"+faststart"_s, final}
-        : QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
-                      u"-movflags"_s, u"+faststart"_s, final};
+                                      ? QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"copy"_s, u"-bsf:a"_s, u"aac_adtstoasc"_s,
+                                                    u"-movflags"_s, u"+faststart"_s, final}
+                                      : QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
+                                                    u"-movflags"_s, u"+faststart"_s, final};
     const platform::FfmpegResult result = co_await runFfmpeg(arguments, token);
     if (token.isCancelled()) {
         // Stopped while it rewrapped: neither the stream nor a half-written result is kept.
@@ -1128,7 +1130,7 @@ QCoro::Task<void> YoutubeDownloadService::fetchPictureAndSound(platform::CancelT
     };
     std::exception_ptr firstFailure;
     const auto run = [this, token, videoId, &firstFailure](StreamFile stream, Progress progress,
-                                                            QString type) -> QCoro::Task<void> {
+                                                           QString type) -> QCoro::Task<void> {
         try {
             co_await downloadFileResilient(token, stream.url, progress, stream.quality, stream.path, type, videoId);
         } catch (...) {
@@ -1136,8 +1138,10 @@ QCoro::Task<void> YoutubeDownloadService::fetchPictureAndSound(platform::CancelT
                 firstFailure = std::current_exception();
         }
     };
-    auto pictureRun = run(picture, [fractions, report](double f) { fractions->first = f; report(); }, u"videoOnly"_s);
-    auto soundRun = run(sound, [fractions, report](double f) { fractions->second = f; report(); }, u"audioOnly"_s);
+    auto pictureRun = run(
+        picture, [fractions, report](double f) { fractions->first = f; report(); }, u"videoOnly"_s);
+    auto soundRun = run(
+        sound, [fractions, report](double f) { fractions->second = f; report(); }, u"audioOnly"_s);
     co_await pictureRun;
     co_await soundRun;
     if (firstFailure || token.isCancelled()) {
@@ -1468,8 +1472,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMe
         if (const auto match = titleTag.match(text); match.hasMatch()) {
             static const QRegularExpression siteSuffix(u"\\s*-\\s*YouTube\\s*$"_s);
             title = match.captured(1).remove(siteSuffix);
-            title.replace(u"&amp;"_s, u"&"_s).replace(u"&#39;"_s, u"'"_s).replace(u"&quot;"_s, u"\""_s)
-                .replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s);
+            title.replace(u"&amp;"_s, u"&"_s).replace(u"&#39;"_s, u"'"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s);
             title = title.trimmed();
         }
     }
@@ -1479,8 +1482,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::scrapePlaylistMe
     qsizetype count = text.count(u"LOCKUP_CONTENT_TYPE_VIDEO"_s);
     if (count == 0)
         count = text.count(u"playlistVideoRenderer"_s);
-    co_return QVariantMap{{u"id"_s, playlistId}, {u"title"_s, title}, {u"author"_s, QString()},
-                          {u"videoCount"_s, int(count)}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+    co_return QVariantMap{{u"id"_s, playlistId}, {u"title"_s, title}, {u"author"_s, QString()}, {u"videoCount"_s, int(count)}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
 }
 
 QCoro::Task<QVariantList> YoutubeDownloadService::resolveYouTubePlaylist(QString link,

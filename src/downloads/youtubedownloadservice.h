@@ -28,7 +28,10 @@ namespace corvane::downloads {
 
 class IConnectivity;
 
-enum class YouTubeUnavailableReason { privateVideo, ageRestricted, unavailable, network };
+enum class YouTubeUnavailableReason { privateVideo,
+                                      ageRestricted,
+                                      unavailable,
+                                      network };
 
 // Text of a reason: "YouTubeUnavailableReason." and its name (private, ageRestricted, ...).
 QString reasonText(YouTubeUnavailableReason reason);
@@ -38,8 +41,9 @@ QString reasonText(YouTubeUnavailableReason reason);
 class VideoSiteError : public std::exception {
 public:
     explicit VideoSiteError(const QString &message, bool prefixed = true)
-        : m_message(message), m_text(prefixed ? QStringLiteral("Exception: ") + message : message),
-          m_utf8(m_text.toStdString())
+        : m_message(message)
+        , m_text(prefixed ? QStringLiteral("Exception: ") + message : message)
+        , m_utf8(m_text.toStdString())
     {
     }
     QString message() const { return m_message; }
@@ -56,7 +60,8 @@ private:
 class YouTubeUnavailableException : public VideoSiteError {
 public:
     YouTubeUnavailableException(YouTubeUnavailableReason reason, const QString &message)
-        : VideoSiteError(message, false), m_reason(reason)
+        : VideoSiteError(message, false)
+        , m_reason(reason)
     {
     }
     YouTubeUnavailableReason reason() const { return m_reason; }
@@ -68,13 +73,19 @@ private:
 // A download the user stopped; its text is "Cancelled".
 class DownloadCancelledException : public VideoSiteError {
 public:
-    DownloadCancelledException() : VideoSiteError(QStringLiteral("Cancelled"), false) {}
+    DownloadCancelledException()
+        : VideoSiteError(QStringLiteral("Cancelled"), false)
+    {
+    }
 };
 
 // A download that failed; its text is its message, which the transfers decide retries by.
 class DownloadFailedException : public VideoSiteError {
 public:
-    explicit DownloadFailedException(const QString &message) : VideoSiteError(message, false) {}
+    explicit DownloadFailedException(const QString &message)
+        : VideoSiteError(message, false)
+    {
+    }
 };
 
 // The text of any failure the service raises or lets through.

@@ -10,7 +10,7 @@ namespace corvane::downloadsui {
 
 // One row of a downloads tab, as the list shows it.
 struct DownloadRow {
-    QString key;    // the full path of a stored file, or "task:" + the queue task's id
+    QString key; // the full path of a stored file, or "task:" + the queue task's id
     QString name;
     QString path;   // the stored file's full path; empty for a queue task
     QString taskId; // the queue task's id; empty for a stored file

@@ -51,19 +51,20 @@ QString filesWord(qsizetype count)
 
 } // namespace
 
-DownloadsPageState::DownloadsPageState(QObject *parent) : DownloadsPageState(Services{}, parent)
+DownloadsPageState::DownloadsPageState(QObject *parent)
+    : DownloadsPageState(Services{}, parent)
 {
 }
 
 DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance()),
-      m_queue(m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance()),
-      m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance()),
-      m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance()),
-      m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance()),
-      m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance())
+    , m_queue(m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance())
+    , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
+    , m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
+    , m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance())
+    , m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
 {
     m_probe = std::make_unique<MediaInfoProbe>(m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(),
                                                m_storage.mediaFacts());
@@ -282,7 +283,8 @@ void DownloadsPageState::handleQueueChanged()
 
 void DownloadsPageState::applySorting()
 {
-    const auto group = [](const Entry &e) { return e.item.isFailed ? 2 : e.item.isComplete ? 1 : 0; };
+    const auto group = [](const Entry &e) { return e.item.isFailed ? 2 : e.item.isComplete ? 1
+                                                                                           : 0; };
     const QString by = m_sortBy;
     const auto compare = [by](const Entry &a, const Entry &b) -> int {
         if (by == u"name")
@@ -298,7 +300,8 @@ void DownloadsPageState::applySorting()
             return a.item.name.compare(b.item.name);
         const qint64 ta = fa.lastModified().toMSecsSinceEpoch();
         const qint64 tb = fb.lastModified().toMSecsSinceEpoch();
-        return ta < tb ? -1 : ta > tb ? 1 : 0;
+        return ta < tb ? -1 : ta > tb ? 1
+                                      : 0;
     };
     const bool ascending = m_sortAscending;
     std::stable_sort(m_items.begin(), m_items.end(), [&](const Entry &a, const Entry &b) {
@@ -314,7 +317,8 @@ void DownloadsPageState::applySorting()
 
 int DownloadsPageState::tabOf(const Entry &e) const
 {
-    return e.item.isComplete ? 1 : e.item.isFailed ? 2 : 0;
+    return e.item.isComplete ? 1 : e.item.isFailed ? 2
+                                                   : 0;
 }
 
 bool DownloadsPageState::matchesSearch(const Entry &e) const
@@ -565,7 +569,7 @@ int DownloadsPageState::deleteSelectedItems()
 }
 
 QList<DownloadsPageState::SharedFile> DownloadsPageState::makeShareCopies(const QStringList &paths, bool forSelection,
-                                                                         qint64 keepMs)
+                                                                          qint64 keepMs)
 {
     QList<SharedFile> copies;
     if (paths.isEmpty())
@@ -975,7 +979,8 @@ void DownloadsPageState::playMedia(const QString &path)
         self->stopPlayback();
         self->showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Opening with external app instead")}}));
         self->openFile(path);
-    }(self, path).then([] {});
+    }(self, path)
+                                                               .then([] {});
 }
 
 InlineVideoControls::InlineVideoControls(platform::VideoPlayer *player, double aspectRatio, QObject *parent)
@@ -1082,7 +1087,8 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
             self->shareAsFileFallback(*found);
         else
             self->showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
-    }(self, path, name).then([] {});
+    }(self, path, name)
+                                                                             .then([] {});
 }
 
 void DownloadsPageState::shareAsFileFallback(const QString &path)
@@ -1111,7 +1117,7 @@ QString DownloadsPageState::previewText(const QString &path)
         return {};
     }
     return FileOpening::groupOf(path) == FileOpening::Group::SavedPage ? FileOpening::cleanSavedPage(text.value())
-                                                                        : text.value();
+                                                                       : text.value();
 }
 
 QUrl DownloadsPageState::fileUrl(const QString &path)

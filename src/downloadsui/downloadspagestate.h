@@ -40,7 +40,11 @@ class CentralDownloadManager;
 namespace corvane::downloadsui {
 
 // How the system's default application took a file.
-enum class OpenResult { Opened, NotFound, NoApplication, PermissionDenied, OtherError };
+enum class OpenResult { Opened,
+                        NotFound,
+                        NoApplication,
+                        PermissionDenied,
+                        OtherError };
 
 // The control overlay of the downloads screen's inline player: its aspect ratio (fixed when the
 // video opened), no looping, the speed menu's speeds and the speed chosen there.
@@ -104,7 +108,7 @@ public:
 
     using SharedFile = platform::SharedFile;
     struct Services {
-        storage::StorageService *storage = nullptr;      // null: the instance
+        storage::StorageService *storage = nullptr; // null: the instance
         downloads::CentralDownloadManager *queue = nullptr;
         platform::PrefsStore *prefs = nullptr;
         const platform::FfmpegRunner *ffmpeg = nullptr;

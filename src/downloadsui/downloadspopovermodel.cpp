@@ -16,7 +16,8 @@ DownloadsPopoverModel::DownloadsPopoverModel(QObject *parent)
 }
 
 DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent)
-    : QAbstractListModel(parent), m_queue(queue)
+    : QAbstractListModel(parent)
+    , m_queue(queue)
 {
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
     refresh();
@@ -88,10 +89,7 @@ QVariant DownloadsPopoverModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadsPopoverModel::roleNames() const
 {
-    return {{TaskIdRole, "taskId"},         {FileNameRole, "fileName"},       {MediaTypeRole, "mediaType"},
-            {StatusLabelRole, "statusLabel"}, {ProgressRole, "progress"},     {ShowsProgressRole, "showsProgress"},
-            {CanPauseRole, "canPause"},     {CanResumeRole, "canResume"},     {CanRetryRole, "canRetry"},
-            {CanCancelRole, "canCancel"},   {SavedPathRole, "savedPath"},     {CanOpenRole, "canOpen"}};
+    return {{TaskIdRole, "taskId"}, {FileNameRole, "fileName"}, {MediaTypeRole, "mediaType"}, {StatusLabelRole, "statusLabel"}, {ProgressRole, "progress"}, {ShowsProgressRole, "showsProgress"}, {CanPauseRole, "canPause"}, {CanResumeRole, "canResume"}, {CanRetryRole, "canRetry"}, {CanCancelRole, "canCancel"}, {SavedPathRole, "savedPath"}, {CanOpenRole, "canOpen"}};
 }
 
 void DownloadsPopoverModel::pause(const QString &taskId) { m_queue.pauseTask(taskId); }

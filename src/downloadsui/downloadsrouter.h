@@ -87,7 +87,10 @@ signals:
     void linkStorageRequested(const QString &initialUrl);
 
 private:
-    explicit DownloadsRouter(QObject *parent = nullptr) : QObject(parent) {}
+    explicit DownloadsRouter(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     void setNavigatorReady(bool ready);
     void handleTaskCompleted(const QString &id);
     void deliver();

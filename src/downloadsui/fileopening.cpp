@@ -53,20 +53,7 @@ QString mimeType(const QString &extension)
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
         const char *pairs[][2] = {
-            {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"}, {".gif", "image/gif"},
-            {".webp", "image/webp"}, {".svg", "image/svg+xml"}, {".bmp", "image/bmp"}, {".mp4", "video/mp4"},
-            {".webm", "video/webm"}, {".mov", "video/quicktime"}, {".avi", "video/x-msvideo"},
-            {".mkv", "video/x-matroska"}, {".flv", "video/x-flv"}, {".3gp", "video/3gpp"}, {".mp3", "audio/mpeg"},
-            {".m4a", "audio/mp4"}, {".wav", "audio/wav"}, {".aac", "audio/aac"}, {".ogg", "audio/ogg"},
-            {".flac", "audio/flac"}, {".opus", "audio/opus"}, {".pdf", "application/pdf"},
-            {".doc", "application/msword"},
-            {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-            {".xls", "application/vnd.ms-excel"},
-            {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-            {".ppt", "application/vnd.ms-powerpoint"},
-            {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-            {".txt", "text/plain"}, {".html", "text/html"}, {".htm", "text/html"}, {".zip", "application/zip"},
-            {".rar", "application/x-rar-compressed"}, {".7z", "application/x-7z-compressed"}};
+            {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"}, {".gif", "image/gif"}, {".webp", "image/webp"}, {".svg", "image/svg+xml"}, {".bmp", "image/bmp"}, {".mp4", "video/mp4"}, {".webm", "video/webm"}, {".mov", "video/quicktime"}, {".avi", "video/x-msvideo"}, {".mkv", "video/x-matroska"}, {".flv", "video/x-flv"}, {".3gp", "video/3gpp"}, {".mp3", "audio/mpeg"}, {".m4a", "audio/mp4"}, {".wav", "audio/wav"}, {".aac", "audio/aac"}, {".ogg", "audio/ogg"}, {".flac", "audio/flac"}, {".opus", "audio/opus"}, {".pdf", "application/pdf"}, {".doc", "application/msword"}, {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {".xls", "application/vnd.ms-excel"}, {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}, {".ppt", "application/vnd.ms-powerpoint"}, {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"}, {".txt", "text/plain"}, {".html", "text/html"}, {".htm", "text/html"}, {".zip", "application/zip"}, {".rar", "application/x-rar-compressed"}, {".7z", "application/x-7z-compressed"}};
         for (const auto &p : pairs)
             t.insert(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]));
         return t;
@@ -119,7 +106,9 @@ platform::Result<QString> readTextPreview(const QString &path, qint64 limit)
         }
         if (i >= 0) {
             const uchar lead = uchar(bytes[i]);
-            const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+            const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2
+                                              : lead >= 0xC0   ? 1
+                                                               : 0;
             if (needed > continuation)
                 bytes.truncate(i);
         }

@@ -9,7 +9,12 @@
 // characters and "can this run code" come from storage::FileNaming.
 namespace corvane::downloadsui::FileOpening {
 
-enum class Group { Video, Audio, Image, SavedPage, Text, Other };
+enum class Group { Video,
+                   Audio,
+                   Image,
+                   SavedPage,
+                   Text,
+                   Other };
 
 // By the lower-cased extension (storage::FileNaming::extensionOf).
 Group groupOf(const QString &path);

@@ -37,7 +37,10 @@ QCoro::Task<QVariant> showUntilClosed(QUrl page)
 
 class SettingsScreens : public settings::NeighbourScreens {
 public:
-    explicit SettingsScreens(settings::NeighbourScreens *others) : m_others(others) {}
+    explicit SettingsScreens(settings::NeighbourScreens *others)
+        : m_others(others)
+    {
+    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::OnlineVideoPlaylists)

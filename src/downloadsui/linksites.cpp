@@ -32,9 +32,9 @@ bool isQuickDownloadable(const QString &url)
     if (has("youtube.com") || has("youtu.be"))
         return has("youtube.com/watch") || has("youtube.com/shorts/") || has("youtu.be/");
     static const char *const supported[] = {
-        "instagram.com", "tiktok.com",   "vm.tiktok.com", "vt.tiktok.com", "facebook.com", "fb.watch",
-        "twitter.com",   "x.com",        "pinterest.com", "pin.it",        "threads.net",  "reddit.com",
-        "redd.it",       "vimeo.com",    "dailymotion.com", "rumble.com",  "bilibili.com", "b23.tv",
+        "instagram.com", "tiktok.com", "vm.tiktok.com", "vt.tiktok.com", "facebook.com", "fb.watch",
+        "twitter.com", "x.com", "pinterest.com", "pin.it", "threads.net", "reddit.com",
+        "redd.it", "vimeo.com", "dailymotion.com", "rumble.com", "bilibili.com", "b23.tv",
         "soundcloud.com", "streamable.com", "imgur.com"};
     for (const char *text : supported) {
         if (has(text))

@@ -166,7 +166,7 @@ QVariantMap LinkStoragePageState::siteOf(const QString &url) const
             {QStringLiteral("color"), LinkSites::cardColor(url, m_accent, m_dark)},
             {QStringLiteral("glyph"), QString::fromUcs4(&glyph.codePoint, 1)},
             {QStringLiteral("family"), glyph.brand ? uikit::PlatformGlyphs::brandsFamily()
-                                                    : uikit::PlatformGlyphs::solidFamily()},
+                                                   : uikit::PlatformGlyphs::solidFamily()},
             {QStringLiteral("quick"), LinkSites::isQuickDownloadable(url)}};
 }
 

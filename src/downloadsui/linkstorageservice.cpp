@@ -216,7 +216,7 @@ QString nextId(const StoredLinks &links)
     const auto taken = [&links, &deleted](qint64 candidate) {
         const QString text = QString::number(candidate);
         return std::any_of(links.begin(), links.end(), [&text](const StoredLink &l) { return l.id == text; })
-            || std::any_of(deleted.begin(), deleted.end(), [&text](const LinkDeletion &d) { return d.id == text; });
+               || std::any_of(deleted.begin(), deleted.end(), [&text](const LinkDeletion &d) { return d.id == text; });
     };
     while (taken(id))
         ++id;
@@ -263,7 +263,7 @@ void LinkStorageService::save(const StoredLinks &links)
 }
 
 QCoro::Task<LinkResult> LinkStorageService::add(QString url, QString title, std::optional<QString> ogImage,
-                                                 std::optional<QString> ogDesc)
+                                                std::optional<QString> ogDesc)
 {
     LinksResult read = getAll();
     if (!read)

@@ -61,9 +61,7 @@ QString resolution(int width, int height)
 QString videoQuality(int width, int height)
 {
     const int side = std::min(width, height);
-    static const std::pair<int, const char *> table[] = {{4320, "8K"},    {2160, "4K"},    {1440, "2K"},
-                                                         {1080, "1080p"}, {720, "720p"},   {480, "480p"},
-                                                         {360, "360p"},   {240, "240p"}};
+    static const std::pair<int, const char *> table[] = {{4320, "8K"}, {2160, "4K"}, {1440, "2K"}, {1080, "1080p"}, {720, "720p"}, {480, "480p"}, {360, "360p"}, {240, "240p"}};
     for (const auto &[least, label] : table)
         if (side >= least)
             return QString::fromLatin1(label);
@@ -82,8 +80,7 @@ QString imageQuality(int width, int height)
 
 QString audioQuality(qint64 kbps)
 {
-    static const std::pair<int, const char *> table[] = {{300, "320k"}, {240, "256k"}, {180, "192k"},
-                                                         {140, "160k"}, {112, "128k"}, {56, "64k"}};
+    static const std::pair<int, const char *> table[] = {{300, "320k"}, {240, "256k"}, {180, "192k"}, {140, "160k"}, {112, "128k"}, {56, "64k"}};
     for (const auto &[least, label] : table)
         if (kbps >= least)
             return QString::fromLatin1(label);
@@ -131,7 +128,9 @@ MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint6
 } // namespace MediaInfoFormat
 
 MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, storage::MediaFactsCache &cache, QObject *parent)
-    : QObject(parent), m_runner(runner), m_cache(cache)
+    : QObject(parent)
+    , m_runner(runner)
+    , m_cache(cache)
 {
 }
 

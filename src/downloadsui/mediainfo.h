@@ -21,7 +21,10 @@ using storage::MediaFacts;
 
 // The display rules of the facts. Pure, so the tables are tested directly.
 namespace MediaInfoFormat {
-enum class Kind { Video, Audio, Image, Other };
+enum class Kind { Video,
+                  Audio,
+                  Image,
+                  Other };
 // By the lower-cased extension with its dot.
 Kind kindOf(const QString &path);
 QString size(qint64 bytes);

@@ -104,7 +104,8 @@ OnlineVideoPlaylistService &OnlineVideoPlaylistService::instance()
 }
 
 OnlineVideoPlaylistService::OnlineVideoPlaylistService(platform::PrefsStore *prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs)
+    : QObject(parent)
+    , m_prefs(prefs)
 {
 }
 

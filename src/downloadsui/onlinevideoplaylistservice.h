@@ -72,7 +72,7 @@ public:
     std::optional<QString> createPlaylist(QString name);
     // Nothing (false) for no id, an unknown id or a URL the playlist holds already.
     bool addEntry(std::optional<QString> playlistId, QString url, QString title, std::optional<QString> thumb,
-                           bool isVideoSite);
+                  bool isVideoSite);
     void removeEntry(QString playlistId, QString url);
     void deletePlaylist(QString playlistId);
     QJsonArray exportForSync() const;

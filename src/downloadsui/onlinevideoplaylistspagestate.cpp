@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::downloadsui {
 
-OnlineVideoPlaylistsPageState::OnlineVideoPlaylistsPageState(QObject *parent) : QObject(parent)
+OnlineVideoPlaylistsPageState::OnlineVideoPlaylistsPageState(QObject *parent)
+    : QObject(parent)
 {
     // The store is read after the screen's first frame, so a test can hand over its own first.
     QTimer::singleShot(0, this, &OnlineVideoPlaylistsPageState::start);

@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::downloadsui {
 
-SavedLinksBookmarkPickerPageState::SavedLinksBookmarkPickerPageState(QObject *parent) : QObject(parent)
+SavedLinksBookmarkPickerPageState::SavedLinksBookmarkPickerPageState(QObject *parent)
+    : QObject(parent)
 {
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.initialize();

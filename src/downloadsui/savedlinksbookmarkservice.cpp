@@ -31,8 +31,7 @@ QString valueText(const QJsonValue &value)
 
 QList<SavedLinksBookmark> SavedLinksBookmarkService::loadBookmarks()
 {
-    const QString text = platform::PrefsStore::instance().getString(browser::BrowsingLibrary::bookmarksKey)
-                             .value_or(QStringLiteral("[]"));
+    const QString text = platform::PrefsStore::instance().getString(browser::BrowsingLibrary::bookmarksKey).value_or(QStringLiteral("[]"));
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isArray())
         return {};

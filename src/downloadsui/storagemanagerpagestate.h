@@ -47,7 +47,11 @@ class StorageManagerPageState : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY sizesChanged)
     Q_PROPERTY(bool autoCleanOnExit READ autoCleanOnExit WRITE setAutoCleanOnExit NOTIFY autoCleanOnExitChanged)
 public:
-    enum class Category { Cache, Cookies, History, Downloads, SiteData };
+    enum class Category { Cache,
+                          Cookies,
+                          History,
+                          Downloads,
+                          SiteData };
     static constexpr int categoryCount = 5;
     static inline const QString autoCleanKey = QStringLiteral("storage_auto_clean_on_exit");
 

@@ -106,9 +106,9 @@ QByteArray StoredLink::toJsonText() const
 {
     // QJsonObject sorts its keys; the stored form keeps the documented order.
     return "{\"id\":" + quoted(id) + ",\"url\":" + quoted(url) + ",\"title\":" + quoted(title)
-        + ",\"ogImage\":" + optionalText(ogImage) + ",\"ogDesc\":" + optionalText(ogDesc)
-        + ",\"createdAt\":" + quoted(createdAt.toText()) + ",\"updatedAt\":" + quoted(updatedAt.toText())
-        + (account ? ",\"account\":" + quoted(*account) : QByteArray()) + "}";
+           + ",\"ogImage\":" + optionalText(ogImage) + ",\"ogDesc\":" + optionalText(ogDesc)
+           + ",\"createdAt\":" + quoted(createdAt.toText()) + ",\"updatedAt\":" + quoted(updatedAt.toText())
+           + (account ? ",\"account\":" + quoted(*account) : QByteArray()) + "}";
 }
 
 std::optional<StoredLink> StoredLink::fromJson(const QJsonObject &object, QString *error)

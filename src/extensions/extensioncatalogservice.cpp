@@ -28,7 +28,10 @@ constexpr int kMaxValues = 500'000;
 // A reader for text QJsonDocument has already accepted: it only has to keep member order.
 class OrderedReader {
 public:
-    explicit OrderedReader(const QString &text) : m_text(text) {}
+    explicit OrderedReader(const QString &text)
+        : m_text(text)
+    {
+    }
     bool tooManyValues() const { return m_values > kMaxValues; }
 
     bool value(JsonNode &out, int depth = 0)
@@ -269,7 +272,7 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
     params.append(QStringLiteral("lang=en-US"));
     platform::HttpRequest request;
     request.url = platform::ServiceHosts::instance().url(QString::fromLatin1(UserScriptService::kAddonsApiService),
-                                                        QStringLiteral("/api/v5/addons/search/"));
+                                                         QStringLiteral("/api/v5/addons/search/"));
     request.url.setQuery(params.join(u'&'), QUrl::StrictMode);
     request.headers = headers({{"Accept", "application/json"},
                                {"Accept-Language", "en-US,en;q=0.9"},

@@ -18,7 +18,12 @@ namespace corvane::extensions {
 // A JSON value that keeps its object members in reply order (QJsonObject sorts them, and the
 // catalog's localised fields fall back to their first member as the store sent it).
 struct JsonNode {
-    enum class Type { Null, Bool, Number, String, Array, Object };
+    enum class Type { Null,
+                      Bool,
+                      Number,
+                      String,
+                      Array,
+                      Object };
     Type type = Type::Null;
     bool boolean = false;
     double number = 0;
@@ -35,7 +40,8 @@ struct JsonNode {
     static platform::Result<JsonNode, QString> parse(const QByteArray &json);
 };
 
-enum class ExtensionCatalogSource { chrome, firefox };
+enum class ExtensionCatalogSource { chrome,
+                                    firefox };
 
 // One search result of either store; immutable once read.
 struct ExtensionCatalogItem {

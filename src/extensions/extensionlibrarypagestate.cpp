@@ -22,7 +22,10 @@ QCoro::Task<bool> answerNo()
 
 } // namespace
 
-ExtensionLibraryPageState::ExtensionLibraryPageState(QObject *parent) : QObject(parent) {}
+ExtensionLibraryPageState::ExtensionLibraryPageState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 ExtensionLibraryPageState::~ExtensionLibraryPageState()
 {
@@ -219,8 +222,8 @@ QCoro::Task<> ExtensionLibraryPageState::runInstall(ExtensionCatalogItem item)
     };
     const Installers in = installers();
     QCoro::Task<InstallResult> running = item.source == ExtensionCatalogSource::chrome
-        ? in.fromExtensionId(item.id, confirm, item.name, progress)
-        : in.fromAmoSlug(item.id, confirm, item.name, progress);
+                                             ? in.fromExtensionId(item.id, confirm, item.name, progress)
+                                             : in.fromAmoSlug(item.id, confirm, item.name, progress);
     const InstallResult result = co_await running;
     if (!self || !m_mounted)
         co_return;
@@ -248,8 +251,8 @@ QString ExtensionLibraryPageState::trustFooter() const
     if (m_loading || m_error || m_results.isEmpty())
         return {};
     return t(QStringLiteral("ext_library_catalog_from"), QStringLiteral("Catalog from")) + u' '
-        + (m_source == ExtensionCatalogSource::chrome ? QStringLiteral("Chrome Web Store") : QStringLiteral("Firefox Add-ons"))
-        + QStringLiteral(" · ") + t(QStringLiteral("ext_library_installs_here"), QStringLiteral("installs in Corvane"));
+           + (m_source == ExtensionCatalogSource::chrome ? QStringLiteral("Chrome Web Store") : QStringLiteral("Firefox Add-ons"))
+           + QStringLiteral(" · ") + t(QStringLiteral("ext_library_installs_here"), QStringLiteral("installs in Corvane"));
 }
 
 QVariantList ExtensionLibraryPageState::resultRows() const
@@ -259,12 +262,12 @@ QVariantList ExtensionLibraryPageState::resultRows() const
         QString description = item.summary;
         if (description.isEmpty())
             description = item.author.isEmpty()
-                ? t(QStringLiteral("ext_library_manifest_note"), QStringLiteral("Permission details are checked from the extension package before install."))
-                : t(QStringLiteral("ext_library_by"), QStringLiteral("By")) + u' ' + item.author;
+                              ? t(QStringLiteral("ext_library_manifest_note"), QStringLiteral("Permission details are checked from the extension package before install."))
+                              : t(QStringLiteral("ext_library_by"), QStringLiteral("By")) + u' ' + item.author;
         const InstallProgress progress = m_installs.value(item.installKey());
         const QString state = isInstalled(item) || progress.done ? QStringLiteral("installed")
-            : progress.installing                                 ? QStringLiteral("installing")
-                                                                  : QStringLiteral("install");
+                              : progress.installing              ? QStringLiteral("installing")
+                                                                 : QStringLiteral("install");
         rows.append(QVariantMap{
             {QStringLiteral("key"), item.installKey()},
             {QStringLiteral("source"), sourceName(item.source)},

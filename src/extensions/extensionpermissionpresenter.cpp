@@ -21,7 +21,7 @@ bool isAllSites(const QString &pattern)
     const QString scheme = lower.left(sep);
     const QString host = lower.mid(sep + 3).section(u'/', 0, 0);
     return (scheme == QLatin1StringView("*") || scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
-        && (host == QLatin1StringView("*") || host.startsWith(QLatin1StringView("*:")));
+           && (host == QLatin1StringView("*") || host.startsWith(QLatin1StringView("*:")));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ PermissionCategory ExtensionPermissionPresenter::category(const QString &permiss
 bool ExtensionPermissionPresenter::isHost(const QString &permission)
 {
     return permission == QLatin1StringView("<all_urls>") || permission.contains(QLatin1StringView("://"))
-        || permission.startsWith(u'*');
+           || permission.startsWith(u'*');
 }
 
 QString ExtensionPermissionPresenter::hostLabel(const QString &pattern)

@@ -46,7 +46,8 @@ public:
     bool isServedUrl(const QUrl &url) const;
     // Who asked the engine for an address: the program itself (a top-level load it started, or the
     // reload or history step of one), or anything else (a page, a frame, a sub-resource).
-    enum class Requester { Program, Other };
+    enum class Requester { Program,
+                           Other };
     // Whether a request of the engine for url, made by initiator, may carry the token. A request
     // without initiator carries it only when the program made it: a sandboxed frame's requests
     // have none either.

@@ -18,9 +18,9 @@ void install(webview::WebProfiles &profiles)
             // make a top-level request of these kinds; no page or frame can.
             const auto navigation = info.navigationType();
             const bool program = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-                && (navigation == QWebEngineUrlRequestInfo::NavigationTypeTyped
-                    || navigation == QWebEngineUrlRequestInfo::NavigationTypeReload
-                    || navigation == QWebEngineUrlRequestInfo::NavigationTypeBackForward);
+                                 && (navigation == QWebEngineUrlRequestInfo::NavigationTypeTyped
+                                     || navigation == QWebEngineUrlRequestInfo::NavigationTypeReload
+                                     || navigation == QWebEngineUrlRequestInfo::NavigationTypeBackForward);
             const auto requester = program ? ExtensionServer::Requester::Program : ExtensionServer::Requester::Other;
             if (server.mayCarryToken(info.requestUrl(), info.initiator(), requester))
                 info.setHttpHeader(ExtensionServer::kTokenHeader, server.token());

@@ -288,9 +288,12 @@ bool isTextualType(const QByteArray &contentType)
     if (type.endsWith(QLatin1String("+json")) || type.endsWith(QLatin1String("+xml")))
         return true;
     static const QStringList textual = {
-        QStringLiteral("application/json"),       QStringLiteral("application/xml"),
-        QStringLiteral("application/javascript"), QStringLiteral("application/x-javascript"),
-        QStringLiteral("application/ecmascript"), QStringLiteral("application/x-mpegurl"),
+        QStringLiteral("application/json"),
+        QStringLiteral("application/xml"),
+        QStringLiteral("application/javascript"),
+        QStringLiteral("application/x-javascript"),
+        QStringLiteral("application/ecmascript"),
+        QStringLiteral("application/x-mpegurl"),
         QStringLiteral("application/vnd.apple.mpegurl"),
     };
     return textual.contains(type);
@@ -300,7 +303,10 @@ void logGenericFailure(const QString &text) { logLine(QStringLiteral("[MPDS/gene
 
 // The answer's head decides whether the body is read at all: a media file is the answer itself,
 // and a body no page parse can read (an archive, an installer) is not fetched.
-enum class Head { Read, Media, Unreadable, Refused };
+enum class Head { Read,
+                  Media,
+                  Unreadable,
+                  Refused };
 
 struct HeadDecision {
     Head head = Head::Read;
@@ -442,8 +448,8 @@ MediaFormats MultiPlatformDownloadService::harvestFormats(const QString &text, c
         format.insert(QStringLiteral("qualityNum"), height);
         format.insert(kUrl, url);
         format.insert(QStringLiteral("extension"), lower.contains(QLatin1String(".mpd")) ? QStringLiteral("mpd")
-                                                   : stream                            ? QStringLiteral("m3u8")
-                                                                                       : QStringLiteral("mp4"));
+                                                   : stream                              ? QStringLiteral("m3u8")
+                                                                                         : QStringLiteral("mp4"));
         format.insert(QStringLiteral("streamType"), QStringLiteral("muxed"));
         format.insert(QStringLiteral("hasAudio"), true);
         formats.append(format);
@@ -543,7 +549,7 @@ bool MultiPlatformDownloadService::isMediaContentType(const QString &contentType
 {
     const QString lower = contentType.toLower();
     return lower.startsWith(QLatin1String("video/")) || lower.startsWith(QLatin1String("audio/"))
-        || lower == QLatin1String("application/octet-stream");
+           || lower == QLatin1String("application/octet-stream");
 }
 
 } // namespace corvane::extractors

@@ -12,7 +12,6 @@ using namespace SiteHosts;
 namespace {
 
 
-
 // --- BitChute --------------------------------------------------------------------------------------
 
 std::optional<ExtractionResult> bitchuteFromPage(const Page &page)

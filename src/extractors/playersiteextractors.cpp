@@ -381,7 +381,8 @@ QCoro::Task<Extraction> redditSteps(Service *service, QString url)
                 continue;
             const Json *source = objectOrNull(member(*it, "s"));
             std::optional<QString> chosen = text(member(source, "mp4"));
-            const QString type = chosen ? QStringLiteral("video") : text(member(source, "gif")) ? QStringLiteral("gif") : QStringLiteral("image");
+            const QString type = chosen ? QStringLiteral("video") : text(member(source, "gif")) ? QStringLiteral("gif")
+                                                                                                : QStringLiteral("image");
             if (!chosen)
                 chosen = text(member(source, "gif"));
             if (!chosen)

@@ -23,7 +23,11 @@ namespace corvane::extractors {
 // steps and catch it where their rules say so; the attempt loop catches what gets past them.
 class ExtractionError : public std::exception {
 public:
-    explicit ExtractionError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit ExtractionError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -37,7 +41,11 @@ private:
 class HttpFailure : public ExtractionError {
 public:
     HttpFailure(platform::HttpError::Code code, int status, QString message)
-        : ExtractionError(std::move(message)), m_code(code), m_status(status) {}
+        : ExtractionError(std::move(message))
+        , m_code(code)
+        , m_status(status)
+    {
+    }
     platform::HttpError::Code code() const { return m_code; }
     int status() const { return m_status; }
     bool isCancelled() const { return m_code == platform::HttpError::Code::Cancelled; }

@@ -25,8 +25,8 @@ QString MultiPlatformDownloadService::normalizeUrl(const QString &text)
     if (trimmed.isEmpty())
         return trimmed;
     const QString candidate = trimmed.startsWith(QLatin1String("http://")) || trimmed.startsWith(QLatin1String("https://"))
-        ? trimmed
-        : QStringLiteral("https://") + trimmed;
+                                  ? trimmed
+                                  : QStringLiteral("https://") + trimmed;
     const QUrl parsed(candidate);
     if (parsed.isValid() && !parsed.host().trimmed().isEmpty())
         return candidate;
@@ -85,7 +85,7 @@ bool MultiPlatformDownloadService::isDirectExtractorPlatformUrl(const QString &u
 {
     const QString host = hostFor(url);
     return hostMatches(host, SiteHosts::directExtractorHosts()) || hostMatches(host, SiteHosts::tubeHosts())
-        || hostMatches(host, SiteHosts::newsHosts());
+           || hostMatches(host, SiteHosts::newsHosts());
 }
 
 bool MultiPlatformDownloadService::shouldUseInAppExtractor(const QString &url)

@@ -38,8 +38,8 @@ QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
     const platform::HttpResponse response = co_await sending;
     auto parsing = offThread([body = response.body] {
         return platform::jsonDepthWithin(body.constBegin(), body.constEnd())
-            ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
-            : Json(Json::value_t::discarded);
+                   ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
+                   : Json(Json::value_t::discarded);
     });
     Json value = co_await parsing;
     if (value.is_discarded())
@@ -107,10 +107,10 @@ std::optional<QString> usableMediaUrl(const std::optional<QString> &written, con
         return std::nullopt;
     const QUrl url(text);
     const bool absolute = url.isValid() && !url.isRelative();
-    const QUrl resolved = absolute ? url
+    const QUrl resolved = absolute                               ? url
                           : base.isValid() && !base.isRelative() ? base.resolved(url)
                           : text.startsWith(QLatin1String("//")) ? QUrl(QStringLiteral("https:") + text)
-                                                                  : QUrl();
+                                                                 : QUrl();
     const QString scheme = resolved.scheme().toLower();
     if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || resolved.host().isEmpty())

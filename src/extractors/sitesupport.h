@@ -106,7 +106,7 @@ Json parseJson(const QString &text); // discarded on a parse error or past platf
 
 QRegularExpression pattern(const QString &expression, bool dotAll = false, bool caseInsensitive = false);
 std::optional<QString> firstGroup(const QRegularExpression &expression, const QString &text, int group = 1);
-QString unslash(QString text); // every "\/" as "/"
+QString unslash(QString text);                                        // every "\/" as "/"
 std::optional<QString> unslashed(const std::optional<QString> &text); // unslash of a value, none stays none
 // Percent-decoding as decodeURIComponent does it: none when a "%" starts no two hex digits or the
 // bytes are no UTF-8.

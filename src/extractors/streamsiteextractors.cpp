@@ -299,8 +299,7 @@ QCoro::Task<Extraction> bilibiliDash(Service *service, QString api, BilibiliVide
     for (const int fnval : {4048, 16}) {
         QString failure;
         try {
-            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=127&fnver=0&fnval=%3&fourk=1&try_look=1")
-                                                           .arg(video.bvid, *video.cid, QString::number(fnval)),
+            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=127&fnver=0&fnval=%3&fourk=1&try_look=1").arg(video.bvid, *video.cid, QString::number(fnval)),
                                                  headers));
             const Json answer = co_await asking;
             const Json *playData = objectOrNull(member(answer, "data"));
@@ -329,8 +328,7 @@ QCoro::Task<Extraction> bilibiliFlv(Service *service, QString api, BilibiliVideo
     MediaFormats formats;
     for (const Code &code : {Code{80, "1080p"}, Code{64, "720p"}, Code{32, "480p"}, Code{16, "360p"}}) {
         try {
-            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=%3&fnval=0&platform=pc")
-                                                           .arg(video.bvid, *video.cid, QString::number(code.qn)),
+            auto asking = fetchJson(service, get(api + QStringLiteral("x/player/playurl?bvid=%1&cid=%2&qn=%3&fnval=0&platform=pc").arg(video.bvid, *video.cid, QString::number(code.qn)),
                                                  headers));
             const Json answer = co_await asking;
             const QList<const Json *> files = objects(path(&answer, {"data", "durl"}));
@@ -372,8 +370,7 @@ QCoro::Task<Extraction> bilibiliSteps(Service *service, QString url)
     const platform::HttpHeaders headers = Service::toHttpHeaders(headerSet);
     const QString api = homePage(kBilibiliApiHost);
 
-    auto viewing = fetchJson(service, get(api + QStringLiteral("x/web-interface/view?") + (bv ? QStringLiteral("bvid=") + *bv
-                                                                                                : QStringLiteral("aid=") + *av),
+    auto viewing = fetchJson(service, get(api + QStringLiteral("x/web-interface/view?") + (bv ? QStringLiteral("bvid=") + *bv : QStringLiteral("aid=") + *av),
                                           headers));
     const Json view = co_await viewing;
     const Json *data = objectOrNull(member(view, "data"));

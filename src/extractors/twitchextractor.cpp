@@ -94,7 +94,7 @@ QCoro::Task<Extraction> twitchSteps(Service *service, QString url)
         if (value && signature) {
             source += source.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
             source += QStringLiteral("sig=") + *signature + QStringLiteral("&token=")
-                + uriComponent(*value);
+                      + uriComponent(*value);
         }
         const QString label = textOr(member(quality, "quality"), QString());
         bool isNumber = false;

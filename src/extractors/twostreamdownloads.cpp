@@ -23,11 +23,11 @@ namespace corvane::extractors {
 
 // What one call fetches and makes, read from its format and result.
 struct TwoStreamPlan {
-    QString filePrefix;        // "reddit" or "bili"
-    QString ffmpegLogPrefix;   // "[MPDS/reddit/ffmpeg] "
+    QString filePrefix;      // "reddit" or "bili"
+    QString ffmpegLogPrefix; // "[MPDS/reddit/ffmpeg] "
     bool audioOnly = false;
     platform::HttpHeaders headers;
-    QStringList videoUrls;     // the address and its backups, tried in order
+    QStringList videoUrls; // the address and its backups, tried in order
     QStringList soundUrls;
     bool mux = false;
     QString audioSourceExtension; // of the sound file an audio-only call converts
@@ -39,7 +39,9 @@ struct TwoStreamPlan {
 
 namespace {
 
-enum class RunEnd { Succeeded, Failed, Cancelled };
+enum class RunEnd { Succeeded,
+                    Failed,
+                    Cancelled };
 
 const QString kCancelled = QStringLiteral("Download cancelled");
 
@@ -252,10 +254,10 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::downloadBilibiliMedia
     plan->mux = wantsMux(format, info) && !plan->soundUrls.isEmpty();
     const QString bare = videoUrl.toLower().section(QLatin1Char('?'), 0, 0);
     plan->flv = (format && format->text(QStringLiteral("extension")) == QLatin1String("flv"))
-        || bare.endsWith(QLatin1String(".flv"));
+                || bare.endsWith(QLatin1String(".flv"));
     plan->audioSourceExtension = !plan->soundUrls.isEmpty() ? QStringLiteral("m4s")
-        : plan->flv                                          ? QStringLiteral("flv")
-                                                             : QStringLiteral("mp4");
+                                 : plan->flv                ? QStringLiteral("flv")
+                                                            : QStringLiteral("mp4");
     plan->muxStreamExtension = QStringLiteral("m4s");
     plan->remuxSingle = true;
 
@@ -316,10 +318,12 @@ QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, QObject *context, Pla
             pair->first = failure;
         pair->token.cancel(QStringLiteral("The other stream failed"));
     };
-    auto fetchingVideo = fetchStream(client, plan->videoUrls, video, plan->headers, pair->token,
-                                     [pair, combined](double p) { pair->video = p; combined(); }, failed);
-    auto fetchingSound = fetchStream(client, plan->soundUrls, sound, plan->headers, pair->token,
-                                     [pair, combined](double p) { pair->sound = p; combined(); }, failed);
+    auto fetchingVideo = fetchStream(
+        client, plan->videoUrls, video, plan->headers, pair->token,
+        [pair, combined](double p) { pair->video = p; combined(); }, failed);
+    auto fetchingSound = fetchStream(
+        client, plan->soundUrls, sound, plan->headers, pair->token,
+        [pair, combined](double p) { pair->sound = p; combined(); }, failed);
     co_await fetchingVideo;
     co_await fetchingSound;
     if (pair->first) {

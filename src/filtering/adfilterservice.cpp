@@ -279,14 +279,13 @@ void AdFilterService::startListFetches()
         co_await self->fetchMissingLists();
         if (self)
             co_await self->maybeAutoUpdate();
-    }(this).then([] {});
+    }(this)
+                                              .then([] {});
 }
 
 void AdFilterService::onCustomRulesChanged()
 {
-    rebuild().then([] {}, [](const std::exception &e) {
-        qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild failed:" << e.what();
-    });
+    rebuild().then([] {}, [](const std::exception &e) { qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild failed:" << e.what(); });
 }
 
 void AdFilterService::persistSubs()

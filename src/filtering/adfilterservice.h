@@ -35,7 +35,10 @@ struct FilterSubscription {
     static std::optional<FilterSubscription> fromJson(const QJsonObject &object);
 };
 
-enum class AdFilterCategory { Ads, Privacy, Annoyances, Security };
+enum class AdFilterCategory { Ads,
+                              Privacy,
+                              Annoyances,
+                              Security };
 
 // A built-in list the settings page offers. The list's server is a ServiceHosts entry, its path fixed.
 struct AdFilterPreset {

@@ -34,7 +34,7 @@ QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpRequest request, Fe
     });
     QObject::connect(raw, &platform::HttpTransfer::progress, raw,
                      [raw, tooLarge, max = limits.maxBytes, text = limits.tooLargeText, onBody = limits.onBody](qint64 received,
-                                                                                                               qint64 total) {
+                                                                                                                qint64 total) {
                          if (max >= 0 && received > max) {
                              *tooLarge = true;
                              raw->cancel(text);

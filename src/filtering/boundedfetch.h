@@ -18,9 +18,9 @@ namespace corvane::filtering {
 // request that runs out of time fails with ConnectTimeout, one whose body grows past maxBytes with
 // Cancelled and tooLargeText.
 struct FetchLimits {
-    qint64 headMs = 0;       // 0: none
-    qint64 wholeMs = 0;      // 0: none
-    qint64 maxBytes = -1;    // < 0: none
+    qint64 headMs = 0;    // 0: none
+    qint64 wholeMs = 0;   // 0: none
+    qint64 maxBytes = -1; // < 0: none
     QString tooLargeText = QStringLiteral("The reply is too large");
     std::function<void(const platform::HttpResponse &head)> onHead;
     std::function<void(qint64 received, qint64 total)> onBody;

@@ -34,7 +34,7 @@ BoundedRegex::BoundedRegex(const QString &pattern, bool caseInsensitive)
         PCRE2_UCHAR buffer[256] = {};
         pcre2_get_error_message(errorCode, buffer, sizeof buffer / sizeof buffer[0]);
         m_error = QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer)) + QStringLiteral(" at ")
-            + QString::number(errorOffset);
+                  + QString::number(errorOffset);
         return;
     }
     // Without the JIT (a build of the engine that lacks it) the interpreter runs under the same limits.

@@ -15,7 +15,9 @@ namespace corvane::filtering {
 // which any thread may match with.
 class BoundedRegex {
 public:
-    enum class Outcome { NoMatch, Match, OutOfSteps };
+    enum class Outcome { NoMatch,
+                         Match,
+                         OutOfSteps };
 
     // Steps of the engine one match may take (its match limit; the JIT counts the same way) and how
     // deep its backtracking may nest.

@@ -74,7 +74,8 @@ qsizetype lastCompoundStart(QStringView selector)
             continue;
         }
         switch (c.unicode()) {
-        case '"': case '\'':
+        case '"':
+        case '\'':
             quote = c;
             break;
         case '[':
@@ -93,7 +94,12 @@ qsizetype lastCompoundStart(QStringView selector)
             if (brackets == 0 && parens == 0)
                 return -1;
             break;
-        case ' ': case '\t': case '\n': case '>': case '+': case '~':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '>':
+        case '+':
+        case '~':
             if (brackets == 0 && parens == 0)
                 start = i + 1;
             break;
@@ -225,7 +231,7 @@ bool AdFilterService::domainApplies(const CosmeticRule &rule, const QString &hos
 {
     auto covers = [&host](const QString &domain) {
         return host == domain
-            || (host.size() > domain.size() && host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
+               || (host.size() > domain.size() && host.endsWith(domain) && host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
     };
     for (const QString &excluded : rule.excludedDomains) {
         if (covers(excluded))
@@ -364,7 +370,7 @@ AdFilterService::HostCosmetics AdFilterService::hostCosmetics(const QString &hos
     auto named = [&host](const QStringList &hosts) {
         return std::any_of(hosts.cbegin(), hosts.cend(), [&host](const QString &entry) {
             return host == entry
-                || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
+                   || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
         });
     };
     if (named(m_index.elemHideHosts)) {

@@ -100,7 +100,7 @@ bool signatureHolds(const QByteArray &publicKey, const QByteArray &signature, co
     }
     return EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
                                  size_t(signature.size()))
-        == 1;
+           == 1;
 }
 
 QString idForBytes(const QByteArray &sixteen)

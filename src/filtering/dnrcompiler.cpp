@@ -166,14 +166,37 @@ void assignGrams(QList<CompiledRule> &rules)
 void assignTokens(QList<CompiledRule> &rules)
 {
     static const QSet<QString> common = {
-        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("www"), QStringLiteral("com"),
-        QStringLiteral("net"), QStringLiteral("org"), QStringLiteral("js"), QStringLiteral("css"),
-        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("php"), QStringLiteral("png"),
-        QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("svg"), QStringLiteral("webp"),
-        QStringLiteral("json"), QStringLiteral("cdn"), QStringLiteral("static"), QStringLiteral("assets"),
-        QStringLiteral("img"), QStringLiteral("images"), QStringLiteral("min"), QStringLiteral("api"),
-        QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("index"),
-        QStringLiteral("lib"), QStringLiteral("wp"), QStringLiteral("content"), QStringLiteral("uploads"),
+        QStringLiteral("http"),
+        QStringLiteral("https"),
+        QStringLiteral("www"),
+        QStringLiteral("com"),
+        QStringLiteral("net"),
+        QStringLiteral("org"),
+        QStringLiteral("js"),
+        QStringLiteral("css"),
+        QStringLiteral("html"),
+        QStringLiteral("htm"),
+        QStringLiteral("php"),
+        QStringLiteral("png"),
+        QStringLiteral("jpg"),
+        QStringLiteral("gif"),
+        QStringLiteral("svg"),
+        QStringLiteral("webp"),
+        QStringLiteral("json"),
+        QStringLiteral("cdn"),
+        QStringLiteral("static"),
+        QStringLiteral("assets"),
+        QStringLiteral("img"),
+        QStringLiteral("images"),
+        QStringLiteral("min"),
+        QStringLiteral("api"),
+        QStringLiteral("v1"),
+        QStringLiteral("v2"),
+        QStringLiteral("index"),
+        QStringLiteral("lib"),
+        QStringLiteral("wp"),
+        QStringLiteral("content"),
+        QStringLiteral("uploads"),
     };
     // A word is counted with the characters beside it: the page looks it up the same way.
     auto keyOf = [](const DnrCompiler::RuleWord &w) { return QString(w.before) + w.text + QString(w.after); };
@@ -355,7 +378,11 @@ namespace {
 // matcher.
 class RepeatScan {
 public:
-    RepeatScan(const QString &regex, double starts) : m_regex(regex), m_choices(starts) {}
+    RepeatScan(const QString &regex, double starts)
+        : m_regex(regex)
+        , m_choices(starts)
+    {
+    }
     bool quick();
 
 private:
@@ -439,7 +466,9 @@ void RepeatScan::openGroup()
     ++m_i;
     if (m_i < n && m_regex.at(m_i) == QLatin1Char('?'))
         m_i += (m_i + 1 < n && m_regex.at(m_i + 1) == QLatin1Char('<') && m_i + 2 < n
-                && (m_regex.at(m_i + 2) == QLatin1Char('=') || m_regex.at(m_i + 2) == QLatin1Char('!'))) ? 3 : 2;
+                && (m_regex.at(m_i + 2) == QLatin1Char('=') || m_regex.at(m_i + 2) == QLatin1Char('!')))
+                   ? 3
+                   : 2;
 }
 
 bool RepeatScan::closeGroup()
@@ -465,8 +494,7 @@ RepeatScan::Repeat RepeatScan::repeatHere() const
 {
     const QChar c = m_regex.at(m_i);
     const bool star = c == QLatin1Char('*') || c == QLatin1Char('+');
-    Repeat repeat{.found = star || c == QLatin1Char('?'), .many = star, .unbounded = star,
-                  .choices = star ? DnrCompiler::kPageAddressLength : 2, .next = m_i + 1};
+    Repeat repeat{.found = star || c == QLatin1Char('?'), .many = star, .unbounded = star, .choices = star ? DnrCompiler::kPageAddressLength : 2, .next = m_i + 1};
     if (c == QLatin1Char('{')) {
         static const QRegularExpression counted(QStringLiteral("^\\{(\\d+)(,(\\d*))?\\}"));
         const QRegularExpressionMatch m = counted.match(QStringView(m_regex).mid(m_i));
@@ -474,7 +502,8 @@ RepeatScan::Repeat RepeatScan::repeatHere() const
             repeat.found = true;
             const double low = m.captured(1).toDouble();
             repeat.unbounded = m.hasCaptured(2) && m.captured(3).isEmpty();
-            const double high = repeat.unbounded ? DnrCompiler::kPageAddressLength : m.hasCaptured(3) ? m.captured(3).toDouble() : low;
+            const double high = repeat.unbounded ? DnrCompiler::kPageAddressLength : m.hasCaptured(3) ? m.captured(3).toDouble()
+                                                                                                      : low;
             repeat.many = repeat.unbounded || high > 1;
             // No address is longer than the page's limit, so no count past it is ever tried.
             repeat.choices = std::max(1.0, std::min(high, DnrCompiler::kPageAddressLength) - std::min(low, high) + 1);
@@ -713,7 +742,7 @@ bool isWordChar(QChar c)
 }
 
 // Calls visit(start, end) for each run of letters and digits of the text.
-template<typename Visit>
+template <typename Visit>
 void forEachWord(QStringView text, Visit visit)
 {
     qsizetype k = 0;
@@ -742,7 +771,10 @@ struct LiteralRun {
 // what requiredWords and requiredLiteral build on.
 class LiteralScan {
 public:
-    explicit LiteralScan(const QString &regex) : m_regex(regex) {}
+    explicit LiteralScan(const QString &regex)
+        : m_regex(regex)
+    {
+    }
     std::optional<QList<LiteralRun>> runs();
 
 private:
@@ -1202,8 +1234,8 @@ QString DnrCompiler::withBlockReports(const QString &interceptorJs, const QStrin
     auto literal = [](const QString &text) { return compact(QJsonArray{text}).mid(1).chopped(1); };
     // The rules see the reporter as a parameter of the function around them, never as a global.
     return QStringLiteral("(function (__cvDnrReport) {\n") + interceptorJs + QStringLiteral("\n})(")
-        + fillTemplate(reporter, {{QStringLiteral("__CHANNEL__"), literal(channel)}, {QStringLiteral("__KEY__"), literal(key)}})
-        + QStringLiteral(");");
+           + fillTemplate(reporter, {{QStringLiteral("__CHANNEL__"), literal(channel)}, {QStringLiteral("__KEY__"), literal(key)}})
+           + QStringLiteral(");");
 }
 
 } // namespace corvane::filtering

@@ -15,20 +15,20 @@ namespace corvane::filtering {
 
 // One compiled allow or block rule of the page rules.
 struct CompiledRule {
-    QString pattern; // "r"
-    QStringList types;          // "t"
-    QStringList excludedTypes;  // "xt"
-    QStringList initiators;     // "i"
+    QString pattern;                // "r"
+    QStringList types;              // "t"
+    QStringList excludedTypes;      // "xt"
+    QStringList initiators;         // "i"
     QStringList excludedInitiators; // "xi"
-    QStringList methods;        // "m"
+    QStringList methods;            // "m"
     int priority = 1;
-    QString gram;               // "k": without a word, a three-letter piece every match contains, or empty
-    QString token;              // "w": a whole word every match contains (lower case), or empty
-    QChar tokenBefore;          // "wb": the character every match has right before it, or none
-    QChar tokenAfter;           // "wa": the character every match has right after it, or none
-    QString literal;            // "s": the longest text every match contains (lower case), or empty
-    QStringList pieces;         // "p": texts (lower case) when the expression is nothing but them joined by ".*"
-    bool onPage = true;         // false: an expression that can take too long, matched by the request hook only
+    QString gram;       // "k": without a word, a three-letter piece every match contains, or empty
+    QString token;      // "w": a whole word every match contains (lower case), or empty
+    QChar tokenBefore;  // "wb": the character every match has right before it, or none
+    QChar tokenAfter;   // "wa": the character every match has right after it, or none
+    QString literal;    // "s": the longest text every match contains (lower case), or empty
+    QStringList pieces; // "p": texts (lower case) when the expression is nothing but them joined by ".*"
+    bool onPage = true; // false: an expression that can take too long, matched by the request hook only
 };
 
 struct HeaderRule {

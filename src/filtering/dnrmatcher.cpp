@@ -13,7 +13,7 @@ namespace {
 bool covers(const QString &host, const QString &entry)
 {
     return host == entry
-        || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
+           || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
 }
 
 const QStringList &controlAddresses()
@@ -100,7 +100,7 @@ bool isVideoSiteHost(const QString &rawHost)
 {
     const QString host = rawHost.toLower();
     return covers(host, QStringLiteral("youtube.com")) || covers(host, QStringLiteral("youtu.be"))
-        || covers(host, QStringLiteral("youtube-nocookie.com"));
+           || covers(host, QStringLiteral("youtube-nocookie.com"));
 }
 
 bool isChallengeUrl(const QUrl &url)
@@ -109,7 +109,7 @@ bool isChallengeUrl(const QUrl &url)
         return true;
     const QString path = url.path(QUrl::FullyEncoded);
     return path.startsWith(QLatin1StringView("/cdn-cgi/challenge-platform/"))
-        || path.startsWith(QLatin1StringView("/cdn-cgi/challenge/"));
+           || path.startsWith(QLatin1StringView("/cdn-cgi/challenge/"));
 }
 
 DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)

@@ -18,7 +18,9 @@ namespace corvane::filtering {
 // blocked whichever way the page asks for it (its own HTML, a script, an element added later).
 class DnrMatcher {
 public:
-    enum class Verdict { Allow, BlockedByHost, BlockedByRule };
+    enum class Verdict { Allow,
+                         BlockedByHost,
+                         BlockedByRule };
 
     explicit DnrMatcher(std::shared_ptr<const CompiledDnr> compiled);
 

@@ -217,7 +217,7 @@ QString blockContent(const PreparedPackage &package, const PreparedPackage::Bloc
             return {};
         if (text)
             content += QStringLiteral("/* \u2500\u2500\u2500 ") + path + QStringLiteral(" \u2500\u2500\u2500 */\n") + *text
-                + QStringLiteral("\n\n");
+                       + QStringLiteral("\n\n");
     }
     // Escaping a style sheet into its call can make it longer than its file.
     if (!fits(content.size())) {
@@ -232,11 +232,11 @@ QString blockContent(const PreparedPackage &package, const PreparedPackage::Bloc
 const QStringList &extensionGrants()
 {
     static const QStringList grants{
-        QStringLiteral("GM_addStyle"),        QStringLiteral("GM_getValue"),       QStringLiteral("GM_setValue"),
-        QStringLiteral("GM_deleteValue"),     QStringLiteral("GM_listValues"),     QStringLiteral("GM_xmlhttpRequest"),
-        QStringLiteral("GM_openInTab"),       QStringLiteral("GM_setClipboard"),   QStringLiteral("GM_notification"),
-        QStringLiteral("GM_download"),        QStringLiteral("GM_getResourceText"), QStringLiteral("GM_getResourceURL"),
-        QStringLiteral("GM_cookie"),          QStringLiteral("unsafeWindow")};
+        QStringLiteral("GM_addStyle"), QStringLiteral("GM_getValue"), QStringLiteral("GM_setValue"),
+        QStringLiteral("GM_deleteValue"), QStringLiteral("GM_listValues"), QStringLiteral("GM_xmlhttpRequest"),
+        QStringLiteral("GM_openInTab"), QStringLiteral("GM_setClipboard"), QStringLiteral("GM_notification"),
+        QStringLiteral("GM_download"), QStringLiteral("GM_getResourceText"), QStringLiteral("GM_getResourceURL"),
+        QStringLiteral("GM_cookie"), QStringLiteral("unsafeWindow")};
     return grants;
 }
 
@@ -281,7 +281,7 @@ platform::Result<QJsonObject, QString> readManifest(const ExtensionArchive &arch
     const QJsonDocument doc = QJsonDocument::fromJson(*manifestBytes, &parse);
     if (parse.error != QJsonParseError::NoError || !doc.isObject())
         return parse.error != QJsonParseError::NoError ? manifestError(parse.errorString())
-                                                        : QStringLiteral("Invalid extension manifest.");
+                                                       : QStringLiteral("Invalid extension manifest.");
     return doc.object();
 }
 
@@ -310,7 +310,7 @@ void readPagesAndKinds(const QJsonObject &manifest, const ExtensionArchive &arch
     if (const QJsonValue background = manifest.value(QLatin1StringView("background")); background.isObject()) {
         const QJsonObject b = background.toObject();
         package.background = b.value(QLatin1StringView("service_worker")).isString()
-            || !b.value(QLatin1StringView("scripts")).toArray().isEmpty() || b.value(QLatin1StringView("page")).isString();
+                             || !b.value(QLatin1StringView("scripts")).toArray().isEmpty() || b.value(QLatin1StringView("page")).isString();
     }
     if (const QJsonValue dnr = manifest.value(QLatin1StringView("declarative_net_request")); dnr.isObject()) {
         package.ruleResources = dnr.toObject().value(QLatin1StringView("rule_resources")).toArray();
@@ -437,11 +437,11 @@ std::shared_ptr<PreparedPackage> preparePackage(QByteArray bytes, std::optional<
     package->extensionId = UserScriptService::packageExtensionId(sourceUrl, manifest);
     package->normalisedSource = normalisedSourceOf(sourceUrl);
     package->realSource = !package->normalisedSource.isEmpty() && package->normalisedSource != QLatin1StringView("about:xpi")
-        && package->normalisedSource != QLatin1StringView("about:blank");
+                          && package->normalisedSource != QLatin1StringView("about:blank");
     package->lowerName = package->displayName.trimmed().toLower();
-    package->lockKey = package->extensionId ? *package->extensionId
-        : package->realSource               ? QStringLiteral("source:") + package->normalisedSource
-                                            : QStringLiteral("name:") + package->lowerName;
+    package->lockKey = package->extensionId  ? *package->extensionId
+                       : package->realSource ? QStringLiteral("source:") + package->normalisedSource
+                                             : QStringLiteral("name:") + package->lowerName;
 
     readPagesAndKinds(manifest, archive, *package);
     if (const std::optional<QString> patterns = contentScriptPatternError(manifest)) {

@@ -48,7 +48,7 @@ ExtensionPermissionPreview ExtensionPermissionPreview::fromManifest(const QJsonO
     const QStringList declared = strings(manifest.value(QLatin1StringView("permissions")));
     const QStringList hosts = strings(manifest.value(QLatin1StringView("host_permissions")));
     const QStringList optional = strings(manifest.value(QLatin1StringView("optional_permissions")))
-        + strings(manifest.value(QLatin1StringView("optional_host_permissions")));
+                                 + strings(manifest.value(QLatin1StringView("optional_host_permissions")));
     QStringList patterns;
     if (const QJsonValue blocks = manifest.value(QLatin1StringView("content_scripts")); blocks.isArray()) {
         for (const QJsonValue &block : blocks.toArray()) {

@@ -30,8 +30,7 @@ bool isOptionList(QStringView text)
         if (i >= n || !isAsciiLetter(text[i]))
             return false;
         ++i;
-        while (i < n && (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == QLatin1Char('_')
-                         || text[i] == QLatin1Char('-')))
+        while (i < n && (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('-')))
             ++i;
         if (i == n || text[i] == QLatin1Char('='))
             return true;
@@ -100,8 +99,8 @@ std::optional<QString> AdFilterService::resourceTypeFor(const QString &option)
 bool AdFilterService::hasCosmeticMarker(const QString &line)
 {
     return line.contains(QLatin1StringView("##")) || line.contains(QLatin1StringView("#@#"))
-        || line.contains(QLatin1StringView("#?#")) || line.contains(QLatin1StringView("#$#"))
-        || line.contains(QLatin1StringView("#%#"));
+           || line.contains(QLatin1StringView("#?#")) || line.contains(QLatin1StringView("#$#"))
+           || line.contains(QLatin1StringView("#%#"));
 }
 
 bool AdFilterService::isSpecificEnough(const QString &pattern)
@@ -115,7 +114,13 @@ bool AdFilterService::isSpecificEnough(const QString &pattern)
             continue;
         ++length;
         switch (c.unicode()) {
-        case '/': case '.': case '-': case '_': case '=': case '?': case '&':
+        case '/':
+        case '.':
+        case '-':
+        case '_':
+        case '=':
+        case '?':
+        case '&':
             separator = true;
             break;
         default:

@@ -15,11 +15,11 @@ constexpr QLatin1StringView kAllUrls{"<all_urls>"};
 
 // One pattern taken apart; none when it is not a match pattern.
 struct Pattern {
-    QString scheme;             // lower case; "*" for the web schemes
-    QString host;               // lower case, ASCII form; "*" any; empty only for file
-    bool subdomains = false;    // "*.host"
-    std::optional<int> port;    // none: any port
-    QString path;               // from the first "/" on
+    QString scheme;          // lower case; "*" for the web schemes
+    QString host;            // lower case, ASCII form; "*" any; empty only for file
+    bool subdomains = false; // "*.host"
+    std::optional<int> port; // none: any port
+    QString path;            // from the first "/" on
 };
 
 QString withoutTrailingDot(QString host)
@@ -36,8 +36,8 @@ std::optional<Pattern> parse(const QString &text)
         return std::nullopt;
     Pattern p;
     p.scheme = text.left(sep).toLower();
-    static const QStringList known = {QStringLiteral("*"),   QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
-                                      QStringLiteral("wss"), QStringLiteral("ftp"),  QStringLiteral("file")};
+    static const QStringList known = {QStringLiteral("*"), QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
+                                      QStringLiteral("wss"), QStringLiteral("ftp"), QStringLiteral("file")};
     if (!known.contains(p.scheme))
         return std::nullopt;
     const QString rest = text.mid(sep + 3);
@@ -83,7 +83,7 @@ bool schemeMatches(const Pattern &p, const QString &scheme)
 {
     if (p.scheme == QLatin1StringView("*"))
         return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https") || scheme == QLatin1StringView("ws")
-            || scheme == QLatin1StringView("wss");
+               || scheme == QLatin1StringView("wss");
     return p.scheme == scheme;
 }
 
@@ -118,7 +118,7 @@ bool pathMatches(const QString &glob, const QString &path)
 bool isAllUrlsScheme(const QString &scheme)
 {
     return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https") || scheme == QLatin1StringView("ws")
-        || scheme == QLatin1StringView("wss") || scheme == QLatin1StringView("ftp") || scheme == QLatin1StringView("file");
+           || scheme == QLatin1StringView("wss") || scheme == QLatin1StringView("ftp") || scheme == QLatin1StringView("file");
 }
 
 QString urlHost(const QUrl &url) { return withoutTrailingDot(url.host(QUrl::FullyEncoded).toLower()); }

@@ -10,7 +10,7 @@
 namespace corvane::filtering {
 
 QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspectPackageOffThread(QByteArray bytes,
-                                                                                          std::optional<QString> name)
+                                                                                           std::optional<QString> name)
 {
     QFuture<platform::Result<ExtensionPermissionPreview, QString>> reading =
         QtConcurrent::run([bytes = std::move(bytes), name = std::move(name)] { return UserScriptService::inspectCrxBytes(bytes, name); });

@@ -165,7 +165,8 @@ void UserScriptService::fire(const QString &kind, const std::optional<UserScript
     m_visibleCache.reset();
     const UserScriptEvent event{kind, script};
     // Listeners see the event after the firing call has returned; queued calls keep their order.
-    QMetaObject::invokeMethod(this, [this, event] { emit events(event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, event] { emit events(event); }, Qt::QueuedConnection);
 }
 
 void UserScriptService::save()

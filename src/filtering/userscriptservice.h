@@ -52,8 +52,14 @@ using InstallResult = platform::Result<UserScript, ExtensionInstallError>;
 class InstallLock {
 public:
     InstallLock() = default;
-    explicit InstallLock(std::function<void()> release) : m_release(std::move(release)) {}
-    InstallLock(InstallLock &&other) noexcept : m_release(std::exchange(other.m_release, {})) {}
+    explicit InstallLock(std::function<void()> release)
+        : m_release(std::move(release))
+    {
+    }
+    InstallLock(InstallLock &&other) noexcept
+        : m_release(std::exchange(other.m_release, {}))
+    {
+    }
     InstallLock &operator=(InstallLock &&other) noexcept;
     InstallLock(const InstallLock &) = delete;
     InstallLock &operator=(const InstallLock &) = delete;

@@ -56,7 +56,7 @@ QString hexHead(const QByteArray &body)
 // throttles by a change of one percentage point or 33 ms (100 ms without a size); the package
 // path reports every 33 ms with an unclamped fraction. Both cap the body at 100 MiB.
 QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, bool storePath,
-                                                                    UserScriptService::InstallProgress onProgress)
+                                                                     UserScriptService::InstallProgress onProgress)
 {
     platform::HttpRequest request;
     request.url = url;
@@ -122,7 +122,7 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, b
 
 // The permission review of a downloaded package: none when the user approved it.
 QCoro::Task<std::optional<ExtensionInstallError>> reviewPackage(QByteArray bytes, std::optional<QString> name,
-                                                               UserScriptService::ConfirmInstall confirm)
+                                                                UserScriptService::ConfirmInstall confirm)
 {
     QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = inspectPackageOffThread(bytes, name);
     const platform::Result<ExtensionPermissionPreview, QString> preview = co_await inspecting;
@@ -298,7 +298,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
     const platform::HttpResult result = co_await boundedFetch(request, limits);
     if (!result) {
         const bool timeout = result.error().code == platform::HttpError::Code::ConnectTimeout
-            || result.error().code == platform::HttpError::Code::IdleTimeout;
+                             || result.error().code == platform::HttpError::Code::IdleTimeout;
         if (timeout)
             co_return ExtensionInstallError::failed(
                 QStringLiteral("Couldn't reach %1 in 30 seconds. Check your internet connection \u2014 a VPN may help if AMO is "

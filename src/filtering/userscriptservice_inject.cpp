@@ -238,7 +238,7 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
 {
     QString body = QStringLiteral("try{\n") + kTokenLocal;
     body += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
-        + QStringLiteral(":(window.chrome||{});\n");
+            + QStringLiteral(":(window.chrome||{});\n");
     // The frame's own chrome object is completed from the entry's, where the frame lacks a member.
     body += QStringLiteral(
         "try{var w=window;if(!w.chrome)w.chrome={};var c=w.chrome;if(!c.runtime)c.runtime={};"
@@ -250,11 +250,11 @@ QString UserScriptService::buildPerFrameBody(const UserScript &entry, const QStr
     body += QStringLiteral("var browser=chrome;\n");
     body += resourceLocals(entry);
     body += QStringLiteral("var __gmCtx=(typeof window.__makeGM==='function'?window.__makeGM:function(){return {};})")
-        + makeGmArguments(entry) + QStringLiteral(";\n");
+            + makeGmArguments(entry) + QStringLiteral(";\n");
     body += kGmLocals;
     body += withoutMetadata(entry.content);
     body += QStringLiteral("\n}catch(__cvFrameErr){try{console.error(\"[Corvane iframe]\",") + platform::jsStringLiteral(entry.name)
-        + QStringLiteral(",\"threw:\",__cvFrameErr);}catch(_){}}\n");
+            + QStringLiteral(",\"threw:\",__cvFrameErr);}catch(_){}}\n");
     return body;
 }
 
@@ -300,7 +300,7 @@ QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries, co
         }
         const QJsonObject values = entry.isExtension() ? QJsonObject() : gmValuesOf(entry.id);
         out += QStringLiteral("(function(__cvPieceToken,__cvPieceValues){\n") + piece + QStringLiteral("})(") + jsonText(*token)
-            + u',' + QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) + QStringLiteral(");\n");
+               + u',' + QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) + QStringLiteral(");\n");
     };
     for (const UserScript &entry : entries) {
         if (const auto cached = m_injectionCache.constFind(entry.id); cached != m_injectionCache.cend()) {
@@ -325,13 +325,13 @@ QString UserScriptService::buildInjectionJS(const QList<UserScript> &entries, co
         QString piece = QStringLiteral("/* === UserScript: ") + commentSafe(entry.name) + QStringLiteral(" === */\n");
         piece += QStringLiteral("(function(){try{\n") + kTokenLocal;
         piece += QStringLiteral("var chrome=(typeof window.__makeExtChrome==='function')?") + makeChromeCall(entry, bindingId)
-            + QStringLiteral(":(window.chrome||{});\nvar browser=chrome;\n");
+                 + QStringLiteral(":(window.chrome||{});\nvar browser=chrome;\n");
         piece += resourceLocals(entry);
         piece += QStringLiteral("var __gmCtx=window.__makeGM") + makeGmArguments(entry) + QStringLiteral(";\n");
         piece += kGmLocals;
         piece += withoutMetadata(entry.content);
         piece += QStringLiteral("\n}catch(__cvUserScriptErr){try{console.error(\"[Corvane] userscript \"+")
-            + jsonText(entry.name) + QStringLiteral("+\" threw — page-side unaffected:\",__cvUserScriptErr);}catch(_){}}})();\n");
+                 + jsonText(entry.name) + QStringLiteral("+\" threw — page-side unaffected:\",__cvUserScriptErr);}catch(_){}}})();\n");
         if (entry.allFrames) {
             QString replicator = replicatorText();
             QString nameForWarning = entry.name;

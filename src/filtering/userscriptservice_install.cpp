@@ -33,8 +33,8 @@ bool isHostBlock(const QJsonObject &rule)
     const QJsonValue action = rule.value(QLatin1StringView("action"));
     const QJsonValue condition = rule.value(QLatin1StringView("condition"));
     return action.isObject() && action.toObject().value(QLatin1StringView("type")).toString() == QLatin1StringView("block")
-        && condition.isObject()
-        && settings::jsonValueAsText(condition.toObject().value(QLatin1StringView("urlFilter"))).startsWith(QLatin1StringView("||"));
+           && condition.isObject()
+           && settings::jsonValueAsText(condition.toObject().value(QLatin1StringView("urlFilter"))).startsWith(QLatin1StringView("||"));
 }
 
 using Prepared = std::shared_ptr<detail::PreparedPackage>;
@@ -192,9 +192,7 @@ void trashFolder(const QString &folder, const QString &tag)
 {
     if (!QFileInfo(folder).isDir())
         return;
-    const QString aside = QFileInfo(folder).absolutePath() + QStringLiteral("/.%1-%2-%3")
-                              .arg(tag, QFileInfo(folder).fileName())
-                              .arg(platform::Clock::instance().now().toMSecsSinceEpoch());
+    const QString aside = QFileInfo(folder).absolutePath() + QStringLiteral("/.%1-%2-%3").arg(tag, QFileInfo(folder).fileName()).arg(platform::Clock::instance().now().toMSecsSinceEpoch());
     const QString target = QFile::rename(folder, aside) ? aside : folder;
     [[maybe_unused]] QFuture<bool> removal = QtConcurrent::run([target] { return QDir(target).removeRecursively(); });
 }
@@ -204,13 +202,12 @@ void trashFolder(const QString &folder, const QString &tag)
 QList<UserScript> entriesOf(const detail::PreparedPackage &package, const std::optional<QString> &folder)
 {
     const QString idPart = package.extensionId ? *package.extensionId
-                                                : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
+                                               : QString::number(platform::Clock::instance().now().toMSecsSinceEpoch());
     const QString sourceType = package.sourceUrl.contains(QLatin1StringView("#firefox-xpi")) ? QStringLiteral("xpi")
-                                                                                              : QStringLiteral("crx");
+                                                                                             : QStringLiteral("crx");
     QList<UserScript> created;
     const auto base = [&](QString id, QString name) {
-        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package.description,
-                         .version = package.version};
+        UserScript entry{.id = std::move(id), .name = std::move(name), .description = package.description, .version = package.version};
         entry.grants = extensionGrants();
         entry.sourceType = sourceType;
         entry.enabled = package.enabled;
@@ -251,15 +248,15 @@ QList<UserScript> entriesOf(const detail::PreparedPackage &package, const std::o
 bool wantsFolder(const detail::PreparedPackage &package)
 {
     return package.extensionId
-        && ((package.popupPath && !package.popupPath->isEmpty()) || (package.optionsPath && !package.optionsPath->isEmpty())
-            || package.background || package.requestRules || package.locales);
+           && ((package.popupPath && !package.popupPath->isEmpty()) || (package.optionsPath && !package.optionsPath->isEmpty())
+               || package.background || package.requestRules || package.locales);
 }
 
 // True when the package brings something this browser runs.
 bool hasSupportedContent(const detail::PreparedPackage &package)
 {
     return !package.blocks.isEmpty() || !package.rules.isEmpty()
-        || (package.stagedDir && (package.popupPath || package.optionsPath || package.background));
+           || (package.stagedDir && (package.popupPath || package.optionsPath || package.background));
 }
 
 void discardStaging(const detail::PreparedPackage &package)

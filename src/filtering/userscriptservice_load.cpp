@@ -35,8 +35,7 @@ QString builtinMeta(const UserScript &entry)
 
 UserScript builtin(QString id, QString name, QString version, QString runAt, QString description, const char *script)
 {
-    UserScript entry{.id = std::move(id), .name = std::move(name), .description = std::move(description),
-                     .version = std::move(version)};
+    UserScript entry{.id = std::move(id), .name = std::move(name), .description = std::move(description), .version = std::move(version)};
     entry.matchPatterns = QStringList{QStringLiteral("*://*/*")};
     entry.runAt = std::move(runAt);
     entry.sourceType = QStringLiteral("builtin");
@@ -66,7 +65,7 @@ QList<QList<qsizetype>> extensionGroups(const QList<UserScript> &scripts)
 bool isPlainSegment(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1StringView(".") && name != QLatin1StringView("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 } // namespace
@@ -257,7 +256,7 @@ int UserScriptService::repairMissingInstalledExtensionBodies()
         QFile manifestFile(*manifestPath);
         QJsonParseError parse{};
         const QJsonDocument doc = manifestFile.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(manifestFile.readAll(), &parse)
-                                                                          : QJsonDocument();
+                                                                         : QJsonDocument();
         if (!manifestFile.isOpen() || parse.error != QJsonParseError::NoError) {
             qCWarning(lcExtensions).noquote() << "[UserScriptService] extension repair skipped for" << *folder + QLatin1Char(':')
                                               << (manifestFile.isOpen() ? parse.errorString() : manifestFile.errorString());

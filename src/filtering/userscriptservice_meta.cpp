@@ -92,8 +92,8 @@ bool UserScriptService::match(const QString &rawPattern, const QString &url)
         const QUrl parsed(url, QUrl::StrictMode);
         const QString scheme = parsed.scheme().toLower();
         return parsed.isValid()
-            && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
-                || scheme == QLatin1StringView("file") || scheme == QLatin1StringView("ftp"));
+               && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
+                   || scheme == QLatin1StringView("file") || scheme == QLatin1StringView("ftp"));
     }
     if (pattern.size() >= 3 && pattern.startsWith(u'/') && pattern.endsWith(u'/')) {
         const QString body = pattern.mid(1, pattern.size() - 2);
@@ -168,7 +168,8 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
     }
     if (port) {
         const bool secure = urlScheme == QLatin1StringView("https") || urlScheme == QLatin1StringView("wss");
-        const int defaultPort = secure ? 443 : urlScheme == QLatin1StringView("ftp") ? 21 : 80;
+        const int defaultPort = secure ? 443 : urlScheme == QLatin1StringView("ftp") ? 21
+                                                                                     : 80;
         if (*port != parsed.port(defaultPort))
             return false;
     }

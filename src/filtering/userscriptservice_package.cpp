@@ -198,7 +198,7 @@ QString UserScriptService::geckoIdTo32(const QString &geckoId)
 }
 
 platform::Result<ExtensionPermissionPreview, QString> UserScriptService::inspectCrxBytes(const QByteArray &bytes,
-                                                                                        const std::optional<QString> &name)
+                                                                                         const std::optional<QString> &name)
 {
     const platform::Result<QByteArray, QString> zip = extractZip(bytes);
     if (!zip)

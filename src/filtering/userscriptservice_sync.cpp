@@ -209,9 +209,7 @@ void UserScriptService::remove(const QString &id)
         if (!QFileInfo(folder).isDir())
             continue;
         // Renamed at once, deleted on a worker: a reinstall of the same id never meets the deletion.
-        const QString aside = QFileInfo(folder).absolutePath() + QStringLiteral("/.removed-%1-%2")
-                                  .arg(QFileInfo(folder).fileName())
-                                  .arg(platform::Clock::instance().now().toMSecsSinceEpoch());
+        const QString aside = QFileInfo(folder).absolutePath() + QStringLiteral("/.removed-%1-%2").arg(QFileInfo(folder).fileName()).arg(platform::Clock::instance().now().toMSecsSinceEpoch());
         const QString target = QFile::rename(folder, aside) ? aside : folder;
         [[maybe_unused]] QFuture<bool> removal = QtConcurrent::run([target] { return QDir(target).removeRecursively(); });
     }
@@ -232,7 +230,8 @@ void UserScriptService::startPrefCleanup(const QStringList &keys, const QStringL
 void UserScriptService::mirrorDeletion(const QString &id)
 {
     if (m_syncUid)
-        [[maybe_unused]] auto deletion = runDetached(deleteFromFirestore(*m_syncUid, id));
+        [[maybe_unused]]
+        auto deletion = runDetached(deleteFromFirestore(*m_syncUid, id));
 }
 
 QCoro::Task<platform::CloudDocsStatus> UserScriptService::pushToFirestore(QString uid)
@@ -273,10 +272,7 @@ QCoro::Task<platform::CloudDocsStatus> UserScriptService::pushToFirestore(QStrin
         if (!isDocumentName(it.key()) || (!account.isEmpty() && account != uid) || indexOfId(m_scripts, it.key()) >= 0)
             continue;
         recorded.append(it.key());
-        writes.append({platform::CloudWrite::Kind::Set, extensionsPath(uid) + QLatin1Char('/') + it.key(),
-                       QJsonObject{{QStringLiteral("id"), it.key()}, {QString::fromLatin1(kDeletedField), true},
-                                   {platform::AccountRecords::field, uid}, {QStringLiteral("updatedAt"), double(now)}},
-                       {}});
+        writes.append({platform::CloudWrite::Kind::Set, extensionsPath(uid) + QLatin1Char('/') + it.key(), QJsonObject{{QStringLiteral("id"), it.key()}, {QString::fromLatin1(kDeletedField), true}, {platform::AccountRecords::field, uid}, {QStringLiteral("updatedAt"), double(now)}}, {}});
     }
     auto committing = docs->commit(writes, 0);
     const platform::CloudDocsStatus status = co_await committing;
@@ -395,9 +391,7 @@ QCoro::Task<> UserScriptService::deleteFromFirestore(QString uid, QString id)
     const QString account = record.value(platform::AccountRecords::field).toString();
     if (!account.isEmpty() && account != uid)
         co_return;
-    const QJsonObject marked{{QStringLiteral("id"), id}, {QString::fromLatin1(kDeletedField), true},
-                             {platform::AccountRecords::field, uid},
-                             {QStringLiteral("updatedAt"), double(platform::Clock::instance().now().toMSecsSinceEpoch())}};
+    const QJsonObject marked{{QStringLiteral("id"), id}, {QString::fromLatin1(kDeletedField), true}, {platform::AccountRecords::field, uid}, {QStringLiteral("updatedAt"), double(platform::Clock::instance().now().toMSecsSinceEpoch())}};
     auto marking = docs->set(extensionsPath(uid) + QLatin1Char('/') + id, marked, {}, 6000);
     const platform::CloudDocsStatus status = co_await marking;
     if (status) {
@@ -405,8 +399,7 @@ QCoro::Task<> UserScriptService::deleteFromFirestore(QString uid, QString id)
         left.remove(id);
         writeObject(kDeletedKey, left);
         qCInfo(lcExtensions).noquote() << "[UserScriptService] Deleted" << id << "from Firestore";
-    }
-    else
+    } else
         qCWarning(lcExtensions).noquote() << "[UserScriptService] deleteFromFirestore error:" << status.error().code
                                           << status.error().message;
 }

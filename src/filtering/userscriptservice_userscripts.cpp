@@ -136,9 +136,7 @@ QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply,
         return declared;
     const QString path = url.path().toLower();
     static const std::pair<const char *, const char *> endings[] = {
-        {".css", "text/css"},   {".js", "text/javascript"}, {".json", "application/json"}, {".svg", "image/svg+xml"},
-        {".png", "image/png"},  {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
-        {".webp", "image/webp"}, {".woff", "font/woff"},    {".woff2", "font/woff2"}};
+        {".css", "text/css"}, {".js", "text/javascript"}, {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"}, {".webp", "image/webp"}, {".woff", "font/woff"}, {".woff2", "font/woff2"}};
     for (const auto &[ending, type] : endings) {
         if (path.endsWith(QLatin1StringView(ending)))
             return QString::fromLatin1(type);

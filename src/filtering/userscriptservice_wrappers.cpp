@@ -27,12 +27,7 @@ constexpr qint64 kMaxInlinedCssResourceBytes = 2097152;
 QString mimeFor(const QString &path)
 {
     static const QList<std::pair<QLatin1StringView, QLatin1StringView>> table = {
-        {QLatin1StringView(".png"), QLatin1StringView("image/png")},   {QLatin1StringView(".jpg"), QLatin1StringView("image/jpeg")},
-        {QLatin1StringView(".jpeg"), QLatin1StringView("image/jpeg")}, {QLatin1StringView(".gif"), QLatin1StringView("image/gif")},
-        {QLatin1StringView(".webp"), QLatin1StringView("image/webp")}, {QLatin1StringView(".svg"), QLatin1StringView("image/svg+xml")},
-        {QLatin1StringView(".ico"), QLatin1StringView("image/x-icon")}, {QLatin1StringView(".woff"), QLatin1StringView("font/woff")},
-        {QLatin1StringView(".woff2"), QLatin1StringView("font/woff2")}, {QLatin1StringView(".ttf"), QLatin1StringView("font/ttf")},
-        {QLatin1StringView(".otf"), QLatin1StringView("font/otf")}};
+        {QLatin1StringView(".png"), QLatin1StringView("image/png")}, {QLatin1StringView(".jpg"), QLatin1StringView("image/jpeg")}, {QLatin1StringView(".jpeg"), QLatin1StringView("image/jpeg")}, {QLatin1StringView(".gif"), QLatin1StringView("image/gif")}, {QLatin1StringView(".webp"), QLatin1StringView("image/webp")}, {QLatin1StringView(".svg"), QLatin1StringView("image/svg+xml")}, {QLatin1StringView(".ico"), QLatin1StringView("image/x-icon")}, {QLatin1StringView(".woff"), QLatin1StringView("font/woff")}, {QLatin1StringView(".woff2"), QLatin1StringView("font/woff2")}, {QLatin1StringView(".ttf"), QLatin1StringView("font/ttf")}, {QLatin1StringView(".otf"), QLatin1StringView("font/otf")}};
     const QString lower = path.toLower();
     for (const auto &[ending, mime] : table) {
         if (lower.endsWith(ending))
@@ -178,14 +173,14 @@ QString inlineScripts(const QString &html, const QString &pageFolder, const QStr
         const bool module = lower.contains(QLatin1StringView("type=\"module\"")) || lower.contains(QLatin1StringView("type='module'"));
         if (!module && deferWord.match(attributes).hasMatch()) {
             code = QStringLiteral("(function(){var _cvRun=function(){try{\n") + code
-                + QStringLiteral("\n}catch(e){console.warn('[Corvane ext-wrap]',e);}};"
-                                 "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',_cvRun,{once:true});"
-                                 "else _cvRun();})();");
+                   + QStringLiteral("\n}catch(e){console.warn('[Corvane ext-wrap]',e);}};"
+                                    "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',_cvRun,{once:true});"
+                                    "else _cvRun();})();");
         }
         attributes.remove(deferAsync);
         attributes = attributes.simplified();
         return QStringLiteral("<script") + (attributes.isEmpty() ? QString() : u' ' + attributes) + QStringLiteral(">\n") + code
-            + QStringLiteral("\n</script>");
+               + QStringLiteral("\n</script>");
     });
 }
 
@@ -242,7 +237,7 @@ QString placeHead(const QString &html, const QString &block)
 QString inlineJsonScript(const QString &global, const QString &json)
 {
     return QStringLiteral("<script>try{window.") + global + u'=' + UserScriptService::safeInlineJson(json)
-        + QStringLiteral(";}catch(_){}</script>");
+           + QStringLiteral(";}catch(_){}</script>");
 }
 
 std::optional<QString> manifestJson(const QString &text)
@@ -308,7 +303,7 @@ QString deepProxyScript()
 QString apiScripts()
 {
     return QStringLiteral("<script>window.__cvRelayChannels=true;</script><script>") + UserScriptService::buildGMBridge() + QStringLiteral("</script><script>")
-        + UserScriptService::kExtensionChromeShim() + QStringLiteral("</script>") + deepProxyScript();
+           + UserScriptService::kExtensionChromeShim() + QStringLiteral("</script>") + deepProxyScript();
 }
 
 } // namespace
@@ -440,7 +435,7 @@ std::optional<QString> UserScriptService::writeShimmedExtensionWrapper(const QSt
     block += QStringLiteral("<script>window.__CORVANE_EXT_ROOT_BASE_URL__=%1;window.__CORVANE_EXT_PAGE_BASE_URL__=%2;"
                             "window.__CORVANE_EXT_PAGE_URL__=%3;\n")
                  .arg(platform::jsStringLiteral(rootUrl), platform::jsStringLiteral(folderUrl), platform::jsStringLiteral(pageUrl))
-        + survivalScript(false) + QStringLiteral("</script>");
+             + survivalScript(false) + QStringLiteral("</script>");
     block += apiScripts();
     html = placeHead(html, block);
 
@@ -470,7 +465,7 @@ QString UserScriptService::buildServedPageHeadInjection(const QString &messagesJ
     block += QStringLiteral("<script>try{window.__webpack_public_path__=%1;if(typeof window.publicPath==='undefined')window.publicPath=%1;}catch(_){}"
                             "window.__CORVANE_EXT_ROOT_BASE_URL__=%1;window.__CORVANE_EXT_PAGE_BASE_URL__=%2;window.__CORVANE_EXT_PAGE_URL__=%3;\n")
                  .arg(platform::jsStringLiteral(rootBaseUrl), platform::jsStringLiteral(folderUrl), platform::jsStringLiteral(pageUrl))
-        + survivalScript(true) + QStringLiteral("</script>");
+             + survivalScript(true) + QStringLiteral("</script>");
     block += apiScripts();
     return block;
 }

@@ -17,7 +17,7 @@ namespace corvane::home {
 
 namespace {
 
-template<typename E>
+template <typename E>
 QString enumKey(E value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
@@ -77,7 +77,7 @@ QList<QRgb> parseStops(const QJsonValue &value)
     return stops;
 }
 
-template<typename E>
+template <typename E>
 std::optional<E> enumFromKey(const QString &key)
 {
     bool ok = false;

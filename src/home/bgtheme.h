@@ -44,7 +44,9 @@ enum class BgCategory {
 Q_ENUM_NS(BgCategory)
 
 // The brightness in which an entry may be offered.
-enum class BgThemeVariant { any, lightOnly, darkOnly };
+enum class BgThemeVariant { any,
+                            lightOnly,
+                            darkOnly };
 Q_ENUM_NS(BgThemeVariant)
 
 // "BgCategory.abstract_", "BgThemeVariant.lightOnly".
@@ -79,7 +81,11 @@ struct BgTheme {
     Q_PROPERTY(QString attributionUrl READ attributionUrl CONSTANT)
 public:
     // What an entry paints, checked in this order.
-    enum class Kind { Solid, Gradient, Video, Image, None };
+    enum class Kind { Solid,
+                      Gradient,
+                      Video,
+                      Image,
+                      None };
 
     QString id;
     QString labelKey;
@@ -164,7 +170,10 @@ public:
     Q_INVOKABLE QString label(const corvane::home::BgTheme &theme) const { return themeLabel(theme); }
 
 private:
-    explicit BgCatalogue(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BgCatalogue(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace corvane::home

@@ -47,8 +47,7 @@ QVariant ThemeGridModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ThemeGridModel::roleNames() const
 {
-    return {{ThemeRole, "theme"},       {ThemeIdRole, "themeId"},   {LabelRole, "label"},     {PendingRole, "pending"},
-            {AppliedRole, "applied"},   {SelectedRole, "selected"}, {ProgressRole, "progress"}};
+    return {{ThemeRole, "theme"}, {ThemeIdRole, "themeId"}, {LabelRole, "label"}, {PendingRole, "pending"}, {AppliedRole, "applied"}, {SelectedRole, "selected"}, {ProgressRole, "progress"}};
 }
 
 void ThemeGridModel::setThemes(QList<BgTheme> themes)
@@ -166,9 +165,27 @@ const QList<BgCategory> &CustomiseSheetState::chipOrder()
 {
     using C = BgCategory;
     static const QList<BgCategory> order = {
-        C::all,     C::osselCollection, C::videos,     C::mostUsed,  C::solidColor,    C::gradients,    C::minimal,
-        C::workspace, C::technology,    C::texture,    C::abstract_, C::landscape,     C::ocean,        C::city,
-        C::space,   C::nature,          C::flowers,    C::illustrations, C::architecture, C::darkMoody, C::lightAiry,
+        C::all,
+        C::osselCollection,
+        C::videos,
+        C::mostUsed,
+        C::solidColor,
+        C::gradients,
+        C::minimal,
+        C::workspace,
+        C::technology,
+        C::texture,
+        C::abstract_,
+        C::landscape,
+        C::ocean,
+        C::city,
+        C::space,
+        C::nature,
+        C::flowers,
+        C::illustrations,
+        C::architecture,
+        C::darkMoody,
+        C::lightAiry,
     };
     return order;
 }
@@ -247,10 +264,7 @@ QString CustomiseSheetState::toolsSummary() const
 {
     const double opacity = m_background ? m_background->overlayOpacity() : 0;
     const double blur = m_background ? m_background->blur() : 0;
-    return i18n::ThemesStrings::get(QStringLiteral("bg_overlay_dim")) + QLatin1Char(' ') +
-           QString::number(qRound(opacity * 100)) + QStringLiteral("%  ·  ") +
-           i18n::ThemesStrings::get(QStringLiteral("bg_overlay_blur")) + QLatin1Char(' ') +
-           QString::number(qRound(blur)) + QStringLiteral("px");
+    return i18n::ThemesStrings::get(QStringLiteral("bg_overlay_dim")) + QLatin1Char(' ') + QString::number(qRound(opacity * 100)) + QStringLiteral("%  ·  ") + i18n::ThemesStrings::get(QStringLiteral("bg_overlay_blur")) + QLatin1Char(' ') + QString::number(qRound(blur)) + QStringLiteral("px");
 }
 
 QString CustomiseSheetState::autoIntervalLabel(int minutes)

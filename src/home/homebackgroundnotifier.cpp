@@ -202,8 +202,7 @@ QUrl HomeBackgroundNotifier::localPosterUrlFor(bool dark) const
 
 QString HomeBackgroundNotifier::targetFor(const BgTheme &theme) const
 {
-    return m_services.documentsDir + QStringLiteral("/corvane_bg_") + theme.id +
-           (theme.hasVideo() ? QStringLiteral(".mp4") : QStringLiteral(".jpg"));
+    return m_services.documentsDir + QStringLiteral("/corvane_bg_") + theme.id + (theme.hasVideo() ? QStringLiteral(".mp4") : QStringLiteral(".jpg"));
 }
 
 void HomeBackgroundNotifier::setSolidSlots(const BgTheme &theme, bool forDark, bool forLight)
@@ -254,7 +253,7 @@ void HomeBackgroundNotifier::applySolid(const BgTheme &theme, bool forDark, bool
 }
 
 QCoro::Task<platform::Status> HomeBackgroundNotifier::applyMedia(BgTheme theme, bool forDark, bool forLight,
-                                                                  Progress onProgress)
+                                                                 Progress onProgress)
 {
     const QString source = theme.hasVideo() ? theme.videoUrl : theme.imageUrl;
     if (source.isEmpty() || m_disposed)

@@ -28,13 +28,48 @@ HomeScreens &screens()
 
 // The links the quick downloader takes, by domain fragment.
 const char *const kDownloadableFragments[] = {
-    "youtube.com",   "youtu.be",      "instagram.com",  "tiktok.com",     "vm.tiktok",     "vt.tiktok",
-    "facebook.com",  "fb.watch",      "fb.com",         "x.com",          "twitter.com",   "pinterest.",
-    "pin.it",        "reddit.com",    "redd.it",        "vimeo.com",      "dailymotion.com", "dai.ly",
-    "bilibili.com",  "b23.tv",        "douyin.com",     "twitch.tv",      "vk.com",        "vkvideo.ru",
-    "rutube.ru",     "rumble.com",    "bitchute.com",   "weibo.com",      "weibo.cn",      "streamable.com",
-    "imgur.com",     "soundcloud.com", "flickr.com",    "newgrounds.com", "kick.com",      "gfycat.com",
-    "coub.com",      "odysee.com",    "tv.naver.com",   "blog.naver.com", "linkedin.com",  "snapchat.com",
+    "youtube.com",
+    "youtu.be",
+    "instagram.com",
+    "tiktok.com",
+    "vm.tiktok",
+    "vt.tiktok",
+    "facebook.com",
+    "fb.watch",
+    "fb.com",
+    "x.com",
+    "twitter.com",
+    "pinterest.",
+    "pin.it",
+    "reddit.com",
+    "redd.it",
+    "vimeo.com",
+    "dailymotion.com",
+    "dai.ly",
+    "bilibili.com",
+    "b23.tv",
+    "douyin.com",
+    "twitch.tv",
+    "vk.com",
+    "vkvideo.ru",
+    "rutube.ru",
+    "rumble.com",
+    "bitchute.com",
+    "weibo.com",
+    "weibo.cn",
+    "streamable.com",
+    "imgur.com",
+    "soundcloud.com",
+    "flickr.com",
+    "newgrounds.com",
+    "kick.com",
+    "gfycat.com",
+    "coub.com",
+    "odysee.com",
+    "tv.naver.com",
+    "blog.naver.com",
+    "linkedin.com",
+    "snapchat.com",
 };
 
 // The saved-link cards' sites, tested in this order; glyph 0: the generic link glyph.
@@ -82,8 +117,7 @@ void registerHosts()
 
 QVariantMap QuickAccessSite::toVariant() const
 {
-    return {{QStringLiteral("name"), name}, {QStringLiteral("url"), url},
-            {QStringLiteral("ogImage"), ogImage}, {QStringLiteral("host"), HomePageState::linkHost(url)}};
+    return {{QStringLiteral("name"), name}, {QStringLiteral("url"), url}, {QStringLiteral("ogImage"), ogImage}, {QStringLiteral("host"), HomePageState::linkHost(url)}};
 }
 
 HomePageState::HomePageState(QObject *parent)
@@ -289,10 +323,8 @@ QVariantMap HomePageState::creditFor(const BgTheme &theme) const
     if (theme.solidColor || theme.photoCredit.isEmpty())
         return {{QStringLiteral("shown"), false}};
     const QString link = !theme.photoCreditUrl.isEmpty() ? theme.photoCreditUrl : theme.attributionUrl();
-    const QString text = i18n::ThemesStrings::get(QStringLiteral("photo_by")) + QLatin1Char(' ') + theme.photoCredit +
-                         QLatin1Char(' ') + i18n::ThemesStrings::get(QStringLiteral("on_unsplash"));
-    return {{QStringLiteral("shown"), true}, {QStringLiteral("name"), theme.photoCredit},
-            {QStringLiteral("link"), link}, {QStringLiteral("text"), text}};
+    const QString text = i18n::ThemesStrings::get(QStringLiteral("photo_by")) + QLatin1Char(' ') + theme.photoCredit + QLatin1Char(' ') + i18n::ThemesStrings::get(QStringLiteral("on_unsplash"));
+    return {{QStringLiteral("shown"), true}, {QStringLiteral("name"), theme.photoCredit}, {QStringLiteral("link"), link}, {QStringLiteral("text"), text}};
 }
 
 QColor HomePageState::linkColor(const QString &url, const QColor &accent)

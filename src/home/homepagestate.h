@@ -26,7 +26,9 @@ struct QuickAccessSite {
 };
 
 // What a tile of the platform grid opens.
-enum class PlatformKind { social, audioLibrary, videoLibrary };
+enum class PlatformKind { social,
+                          audioLibrary,
+                          videoLibrary };
 
 // One tile of the platform grid.
 struct PlatformShortcut {

@@ -16,7 +16,8 @@ class PseudoMaximize;
 // double-click on the band maximises or restores. The host window feeds it its mouse events.
 class CaptionBand {
 public:
-    enum class Action { PassOn, Consumed };
+    enum class Action { PassOn,
+                        Consumed };
 
     CaptionBand(IWindowControl &window, PseudoMaximize &maximize, int dragThreshold);
 

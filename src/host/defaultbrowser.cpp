@@ -112,17 +112,17 @@ QString desktopExecArgument(const QString &path)
 QByteArray browserDesktopEntry(const QString &programPath)
 {
     const QString entry = QStringLiteral(
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Version=1.0\n"
-        "Name=Corvane\n"
-        "GenericName=Web Browser\n"
-        "Exec=%1 %u\n"
-        "Terminal=false\n"
-        "StartupNotify=true\n"
-        "Icon=%2\n"
-        "Categories=Network;WebBrowser;\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;%3;\n")
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Version=1.0\n"
+                              "Name=Corvane\n"
+                              "GenericName=Web Browser\n"
+                              "Exec=%1 %u\n"
+                              "Terminal=false\n"
+                              "StartupNotify=true\n"
+                              "Icon=%2\n"
+                              "Categories=Network;WebBrowser;\n"
+                              "MimeType=x-scheme-handler/http;x-scheme-handler/https;%3;\n")
                               .arg(desktopExecArgument(programPath), kDesktopIconName, kLauncherLinkMimeType);
     return entry.toUtf8();
 }
@@ -325,7 +325,8 @@ bool XdgDefaultBrowser::isDefaultBrowser()
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return mimeAppsDefault(file.readAll(), QStringLiteral("x-scheme-handler/https"))
-               .compare(kDesktopFileId, Qt::CaseInsensitive) == 0;
+               .compare(kDesktopFileId, Qt::CaseInsensitive)
+           == 0;
 }
 
 bool XdgDefaultBrowser::makeDefault()

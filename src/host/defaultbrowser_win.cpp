@@ -20,7 +20,8 @@ public:
         HKEY key = nullptr;
         const std::wstring subKey = value.key.toStdWString();
         if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+                            nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
             return false;
         const std::wstring name = value.name.value_or(QString()).toStdWString();
         const std::wstring data = value.data.toStdWString();
@@ -77,7 +78,7 @@ public:
                             reinterpret_cast<LPARAM>(L"Software\\RegisteredApplications"), SMTO_ABORTIFHUNG, 1000,
                             &ignored);
         return openShellUri(L"ms-settings:defaultapps?registeredAppUser=Corvane")
-            || openShellUri(L"ms-settings:defaultapps");
+               || openShellUri(L"ms-settings:defaultapps");
     }
 
 private:

@@ -30,7 +30,7 @@ private:
 
     std::atomic<qint64> m_intervalNs;
     // Render thread only.
-    std::chrono::steady_clock::time_point m_lastSwap {};
+    std::chrono::steady_clock::time_point m_lastSwap{};
 };
 
 } // namespace corvane::host

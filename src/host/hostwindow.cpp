@@ -98,8 +98,10 @@ bool HostWindow::initialize()
     // browser thread too), a launch's page request among them. Until the root's content is drawn,
     // such an update is asked for again once the frame is drawn; should no swap be reported (a
     // window hidden meanwhile), a while after.
-    connect(this, &QQuickWindow::afterSynchronizing, this, [this] { m_frameInFlight = true; }, Qt::DirectConnection);
-    connect(this, &QQuickWindow::frameSwapped, this, [this] { m_frameInFlight = false; }, Qt::DirectConnection);
+    connect(
+        this, &QQuickWindow::afterSynchronizing, this, [this] { m_frameInFlight = true; }, Qt::DirectConnection);
+    connect(
+        this, &QQuickWindow::frameSwapped, this, [this] { m_frameInFlight = false; }, Qt::DirectConnection);
     connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::handleFrameDrawn, Qt::QueuedConnection);
     m_heldUpdateFallback = new QTimer(this);
     m_heldUpdateFallback->setSingleShot(true);
@@ -303,7 +305,8 @@ void HostWindow::openChannels()
     m_registry.setHandler(channels::kSpeechChannel,
                           [this](const MethodCall &c, const Responder &r) { m_speech->handle(c, r); });
 
-    m_accelerators = new AcceleratorFilter(this, [this](QLatin1StringView command) { sendCommand(command); }, this);
+    m_accelerators = new AcceleratorFilter(
+        this, [this](QLatin1StringView command) { sendCommand(command); }, this);
     qApp->installEventFilter(m_accelerators);
     m_channelsOpen = true;
 }

@@ -41,7 +41,7 @@ bool isCapturable(const SnapshotRequest &r)
 {
     const QSize target(r.targetWidth, r.targetHeight);
     return r.width >= 2 && r.height >= 2 && r.targetWidth >= 1 && r.targetHeight >= 1
-        && fitSnapshotTarget(target) == target;
+           && fitSnapshotTarget(target) == target;
 }
 
 QByteArray encodeSnapshot(const QImage &windowImage, const SnapshotRequest &r)

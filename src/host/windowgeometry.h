@@ -47,7 +47,11 @@ HitCode resizeHitTest(QRect windowRect, QPoint point, int borderX, int borderY);
 Qt::Edges edgesForHitCode(HitCode code);
 
 // The caption band along the top of the client area and its three buttons at the right end.
-enum class CaptionPart { None, Band, Minimize, Maximize, Close };
+enum class CaptionPart { None,
+                         Band,
+                         Minimize,
+                         Maximize,
+                         Close };
 struct CaptionGeometry {
     int bandHeight = kCaptionBandHeight;
     int buttonWidth = kCaptionButtonWidth;

@@ -7,8 +7,7 @@
 namespace corvane::i18n {
 
 // The help centre and its offline chat. No English step.
-class FAQStrings
-{
+class FAQStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -16,8 +15,7 @@ public:
     static const LocaleTable &table();
 };
 
-class PaymentMethodsStrings
-{
+class PaymentMethodsStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -26,8 +24,7 @@ public:
 
 // Custom search engines: the locale's whole tag (script included) or straight to English, never
 // the language alone; pt_BR therefore reads English.
-class SearchEngineStrings
-{
+class SearchEngineStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -36,8 +33,7 @@ public:
 };
 
 // Account page, anonymous set-up and account switcher; fills placeholders from the caller's values.
-class AccountStrings
-{
+class AccountStrings {
 public:
     static QString get(const QString &key, const Params &args = {});
     static QString getForLocale(const AppLocale &locale, const QString &key, const Params &args = {});
@@ -46,8 +42,7 @@ public:
 };
 
 // The delete-all-data tile and dialog, with a locale set of its own (nb, uk, ro ... but no no, ur, bn).
-class IosAccountStrings
-{
+class IosAccountStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -56,16 +51,14 @@ public:
 };
 
 // Tool-server settings and the assistant's replies about tools; fills placeholders.
-class McpStrings
-{
+class McpStrings {
 public:
     static QString get(const QString &key, const Params &params = {});
     static QString getForLocale(const AppLocale &locale, const QString &key, const Params &params = {});
     static const LocaleTable &table();
 };
 
-class SiteSettingsStrings
-{
+class SiteSettingsStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -73,8 +66,7 @@ public:
 };
 
 // Backup, import, export and saved passwords; fills placeholders.
-class DataTransferStrings
-{
+class DataTransferStrings {
 public:
     static QString get(const QString &key, const Params &params = {});
     static QString getForLocale(const AppLocale &locale, const QString &key, const Params &params = {});
@@ -82,8 +74,7 @@ public:
 };
 
 // The settings search box: one "|"-joined row of three texts per locale, chosen before the text.
-class SettingsSearchStrings
-{
+class SettingsSearchStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);

@@ -14,22 +14,84 @@ const QHash<QString, QString> &retiredLanguages()
 {
     static const QHash<QString, QString> table = [] {
         const char *pairs[][2] = {
-            {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},
-            {"aam", "aas"}, {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"},
-            {"bjd", "drl"}, {"ccq", "rki"}, {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"},
-            {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"}, {"drw", "prs"}, {"gav", "dev"},
-            {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"}, {"hrr", "jal"},
-            {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
-            {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"},
-            {"kxe", "tvd"}, {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"},
-            {"meg", "cir"}, {"mst", "mry"}, {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"},
-            {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"}, {"oun", "vaj"}, {"pcr", "adx"},
-            {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"}, {"pry", "prt"},
-            {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
-            {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"},
-            {"tne", "kak"}, {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"},
-            {"xia", "acn"}, {"xkh", "waw"}, {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"},
-            {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+            {"in", "id"},
+            {"iw", "he"},
+            {"ji", "yi"},
+            {"jw", "jv"},
+            {"mo", "ro"},
+            {"aam", "aas"},
+            {"adp", "dz"},
+            {"aue", "ktz"},
+            {"ayx", "nun"},
+            {"bgm", "bcg"},
+            {"bjd", "drl"},
+            {"ccq", "rki"},
+            {"cjr", "mom"},
+            {"cka", "cmr"},
+            {"cmk", "xch"},
+            {"coy", "pij"},
+            {"cqu", "quh"},
+            {"drh", "khk"},
+            {"drw", "prs"},
+            {"gav", "dev"},
+            {"gfx", "vaj"},
+            {"ggn", "gvr"},
+            {"gti", "nyc"},
+            {"guv", "duz"},
+            {"hrr", "jal"},
+            {"ibi", "opa"},
+            {"ilw", "gal"},
+            {"jeg", "oyb"},
+            {"kgc", "tdf"},
+            {"kgh", "kml"},
+            {"koj", "kwv"},
+            {"krm", "bmf"},
+            {"ktr", "dtp"},
+            {"kvs", "gdj"},
+            {"kwq", "yam"},
+            {"kxe", "tvd"},
+            {"kzj", "dtp"},
+            {"kzt", "dtp"},
+            {"lii", "raq"},
+            {"lmm", "rmx"},
+            {"meg", "cir"},
+            {"mst", "mry"},
+            {"mwj", "vaj"},
+            {"myt", "mry"},
+            {"nad", "xny"},
+            {"ncp", "kdz"},
+            {"nnx", "ngv"},
+            {"nts", "pij"},
+            {"oun", "vaj"},
+            {"pcr", "adx"},
+            {"pmc", "huw"},
+            {"pmu", "phr"},
+            {"ppa", "bfy"},
+            {"ppr", "lcq"},
+            {"pry", "prt"},
+            {"puz", "pub"},
+            {"sca", "hle"},
+            {"skk", "oyb"},
+            {"tdu", "dtp"},
+            {"thc", "tpo"},
+            {"thx", "oyb"},
+            {"tie", "ras"},
+            {"tkk", "twm"},
+            {"tlw", "weo"},
+            {"tmp", "tyj"},
+            {"tne", "kak"},
+            {"tnf", "prs"},
+            {"tsf", "taj"},
+            {"uok", "ema"},
+            {"xba", "cax"},
+            {"xia", "acn"},
+            {"xkh", "waw"},
+            {"xsj", "suj"},
+            {"ybd", "rki"},
+            {"yma", "lrr"},
+            {"ymt", "mtm"},
+            {"yos", "zom"},
+            {"yuu", "yug"},
         };
         QHash<QString, QString> t;
         for (const auto &p : pairs)
@@ -43,9 +105,12 @@ const QHash<QString, QString> &retiredLanguages()
 const QHash<QString, QString> &retiredCountries()
 {
     static const QHash<QString, QString> table{
-        {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
-        {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
-        {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")},
+        {QStringLiteral("BU"), QStringLiteral("MM")},
+        {QStringLiteral("DD"), QStringLiteral("DE")},
+        {QStringLiteral("FX"), QStringLiteral("FR")},
+        {QStringLiteral("TP"), QStringLiteral("TL")},
+        {QStringLiteral("YD"), QStringLiteral("YE")},
+        {QStringLiteral("ZR"), QStringLiteral("CD")},
     };
     return table;
 }
@@ -53,13 +118,15 @@ const QHash<QString, QString> &retiredCountries()
 bool isTraditionalChinese(const QString &script, const QString &country)
 {
     return script.compare(QLatin1String("hant"), Qt::CaseInsensitive) == 0 || country == QLatin1String("TW")
-        || country == QLatin1String("HK") || country == QLatin1String("MO");
+           || country == QLatin1String("HK") || country == QLatin1String("MO");
 }
 
 } // namespace
 
 AppLocale::AppLocale(const QString &language, const QString &country, const QString &script)
-    : m_language(canonicalLanguage(language)), m_script(script), m_country(canonicalCountry(country))
+    : m_language(canonicalLanguage(language))
+    , m_script(script)
+    , m_country(canonicalCountry(country))
 {
 }
 
@@ -200,8 +267,7 @@ QString longDateText(const QDate &date, const AppLocale &locale)
         format.remove(0, end);
     } else if (weekday > 0) {
         qsizetype start = weekday;
-        while (start > 0 && (format.at(start - 1).isSpace() || format.at(start - 1) == QLatin1Char(',')
-                             || format.at(start - 1) == QChar(0x060C)))
+        while (start > 0 && (format.at(start - 1).isSpace() || format.at(start - 1) == QLatin1Char(',') || format.at(start - 1) == QChar(0x060C)))
             --start;
         format.remove(start, weekday + 4 - start);
     }

@@ -13,8 +13,7 @@ namespace corvane::i18n {
 // their current ones (in -> id, iw -> he, DD -> DE ...), matched regardless of case as the subtag
 // registry matches them. QLocale is not used because it rewrites codes (pt -> pt_BR, no -> nb,
 // tl -> fil) and so would pick other tables; it is only ever built from this value for formatting.
-class AppLocale
-{
+class AppLocale {
 public:
     AppLocale() = default;
     explicit AppLocale(const QString &language, const QString &country = {}, const QString &script = {});
@@ -78,8 +77,7 @@ AppLocale resolveSupportedLocale(const AppLocale &locale);
 // The process-wide "current app locale" that every catalog reads on each lookup. The shell feeds it
 // whenever the user's language changes; views rebind through the QML Catalog singleton, which
 // listens to localeChanged.
-class AppLocaleSource : public QObject
-{
+class AppLocaleSource : public QObject {
     Q_OBJECT
 public:
     static AppLocaleSource &instance();

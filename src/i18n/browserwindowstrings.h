@@ -14,8 +14,7 @@ QString firstTag(const AppLocale &locale);
 
 // The 20 texts of the extension library; answers nothing for a key outside its list, so that
 // BrowserExtraStrings, its only caller, goes on with its own tables.
-class ExtensionStrings
-{
+class ExtensionStrings {
 public:
     static std::optional<QString> get(const AppLocale &locale, const QString &key);
     static std::optional<QString> lookup(const IndexedTable &table, const AppLocale &locale, const QString &key);
@@ -23,8 +22,7 @@ public:
 };
 
 // The 14 permission descriptions, one U+0001-joined string per locale; same contract as above.
-class ExtensionPermissionStrings
-{
+class ExtensionPermissionStrings {
 public:
     static std::optional<QString> get(const AppLocale &locale, const QString &key);
     static std::optional<QString> lookup(const JoinedTable &table, const AppLocale &locale, const QString &key);
@@ -34,11 +32,9 @@ public:
 // The largest browser-window catalog, asked by about four hundred call sites: chrome, menus, page tools,
 // extensions, ad blocking, site settings, developer tools, sign-in pop-ups and media prompts. Beside
 // its key-major main table it keeps a Traditional Chinese override, read only for the tag zh_TW.
-class BrowserExtraStrings
-{
+class BrowserExtraStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         KeyTable main;
         FlatTable zhTwOverride;
     };
@@ -52,8 +48,7 @@ public:
     static const Tables &tables();
 };
 
-class ExtensionStoreStrings
-{
+class ExtensionStoreStrings {
 public:
     // The name of the extension store. No locale means English.
     static QString get();
@@ -63,8 +58,7 @@ public:
 };
 
 // The bookmarks, userscript and backup-restore texts; "ext_open_store" is answered by ExtensionStoreStrings.
-class BookmarkStrings
-{
+class BookmarkStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -73,8 +67,7 @@ public:
 };
 
 // The 40 labels of the desktop application menu, one "|"-joined string per locale.
-class DesktopMenuStrings
-{
+class DesktopMenuStrings {
 public:
     static QString localeKey(const AppLocale &locale);
     static QString get(const QString &key);
@@ -84,11 +77,9 @@ public:
 };
 
 // Split-view and duplicate-tab texts of the tab context menus; the table is chosen by the menu locale key.
-class DesktopTabContextStrings
-{
+class DesktopTabContextStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         FlatTable splitRow;
         FlatTable closeSplitView;
         FlatTable duplicateTab;
@@ -110,8 +101,7 @@ public:
 };
 
 // The browser page's own interface texts: 35 blocks, no regional block but zh_TW.
-class BrowserUIStrings
-{
+class BrowserUIStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -123,11 +113,9 @@ namespace chrome {
 
 // The older settings catalog of the browser chrome labels (toolbar, quick actions, menu, settings).
 // Not the settings and assistant catalog of the same name: the two share no table.
-class SettingsStrings
-{
+class SettingsStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         LocaleTable main;
         FlatTable aliases;
     };

@@ -13,8 +13,7 @@ namespace corvane::i18n {
 // The catalog names are those of the data files (src/i18n/data). `text` is a
 // property that holds the lookup function, so a binding that calls it depends on the property and is
 // evaluated again when the app's language changes; `revision` and `language` change with it.
-class Catalog : public QObject
-{
+class Catalog : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

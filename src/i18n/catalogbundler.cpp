@@ -40,8 +40,7 @@ QString languageOf(const QString &tag)
 }
 
 // A table's part in one piece: its members beside the data, and the data of the piece's language.
-struct TablePart
-{
+struct TablePart {
     QJsonObject shape;
     QJsonObject data;
 };

@@ -53,9 +53,11 @@ QString pluralCategory(const QString &localeCode, quint64 n)
         return u"many"_s;
     }
     if (language == "cs"_L1)
-        return n == 1 ? u"one"_s : n >= 2 && n <= 4 ? u"few"_s : u"other"_s;
+        return n == 1 ? u"one"_s : n >= 2 && n <= 4 ? u"few"_s
+                                                    : u"other"_s;
     if (language == "he"_L1)
-        return n == 1 ? u"one"_s : n == 2 ? u"two"_s : u"other"_s;
+        return n == 1 ? u"one"_s : n == 2 ? u"two"_s
+                                          : u"other"_s;
     if (language == "tl"_L1)
         return n10 == 4 || n10 == 6 || n10 == 9 ? u"other"_s : u"one"_s;
     // Zero and one share a form.
@@ -211,8 +213,7 @@ namespace {
 // Catalog -> the languages of its pieces, from the resource folders' names alone: a file's entry read
 // (a QFileInfo, a listing that filters by type) reads the head of its data, and the kernel maps the
 // pages around each head read, some forty languages of every catalog.
-struct ResourceFolder : QResource
-{
+struct ResourceFolder : QResource {
     using QResource::QResource;
     using QResource::children;
 };
@@ -265,8 +266,7 @@ QString resolveTokens(QString text)
 // 1.2 MB). It is released once the application's event loop runs and no hold is open, so the process
 // does not keep a parsed catalog of a few MiB for its life; without an application object nothing is
 // kept.
-struct LastParsed
-{
+struct LastParsed {
     QMutex mutex;
     // The catalog and the scope's key.
     QString catalog;
@@ -377,7 +377,8 @@ std::optional<QJsonObject> catalogRoot(const QString &catalog, const LocaleScope
         queueRelease = !std::exchange(last.releaseQueued, true);
     }
     if (queueRelease)
-        QMetaObject::invokeMethod(app, [] { releaseLastParsed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { releaseLastParsed(); }, Qt::QueuedConnection);
     return root;
 }
 
@@ -394,7 +395,7 @@ QJsonObject tableObject(const QString &catalog, const QString &table, const Loca
 
 // The object's entries whose keys the scope keeps (every entry for a scope of every tag). A key
 // table's small per-key maps are QMaps (see KeyTable).
-template<typename Map = QHash<QString, QString>>
+template <typename Map = QHash<QString, QString>>
 Map stringMap(const QJsonObject &object, const LocaleScope &scope = LocaleScope::all())
 {
     Map map;
@@ -471,8 +472,7 @@ const LocaleTable &localeTableFor(const QString &catalog, const QString &table, 
 {
     // A lock of its own per table: a read of one catalog on a worker holds up a lookup of another
     // on the UI thread no longer than it takes to find its entry.
-    struct Entry
-    {
+    struct Entry {
         QMutex mutex;
         std::unique_ptr<const LocaleTable> table;
     };

@@ -34,15 +34,13 @@ using KeyTable = QHash<QString, QMap<QString, QString>>;
 using FlatTable = QHash<QString, QString>;
 
 // A fixed key list whose texts each locale stores as a list in key order.
-struct IndexedTable
-{
+struct IndexedTable {
     QStringList keys;
     QHash<QString, QStringList> texts;
 };
 
 // A fixed key list whose texts each locale stores as one string joined with a separator.
-struct JoinedTable
-{
+struct JoinedTable {
     QStringList keys;
     QString separator;
     QHash<QString, QString> rows;
@@ -72,8 +70,7 @@ namespace data {
 // also keeps Chinese's, whose "zh_TW" some chains ask for whatever the language). Every lookup chain
 // of a locale stays inside these, so a table read for the locale answers it exactly as the whole
 // table would, at a fraction of the memory (a catalog holds some thirty languages).
-class LocaleScope
-{
+class LocaleScope {
 public:
     static LocaleScope all() { return LocaleScope(QString()); }
     static LocaleScope languageOf(const AppLocale &locale);
@@ -105,8 +102,7 @@ JoinedTable joinedTable(const QString &catalog, const QString &table, const Loca
 // same scope, even where the event loop runs meanwhile; otherwise it is kept only until the
 // application's event loop next runs. tablesFor holds one around each Load, so the tables one Load
 // reads share a parse.
-class ParsedCatalogHold
-{
+class ParsedCatalogHold {
 public:
     ParsedCatalogHold();
     ~ParsedCatalogHold();

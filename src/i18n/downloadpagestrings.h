@@ -12,8 +12,7 @@ namespace corvane::i18n {
 QString traditionalAwareTag(const AppLocale &locale);
 
 // The downloads screen. No English step: a language the table lacks (Spanish among them) shows keys.
-class DownloadStrings
-{
+class DownloadStrings {
 public:
     static QString get(const QString &key, const Params &params = {});
     static QString getForLocale(const AppLocale &locale, const QString &key, const Params &params = {});
@@ -22,8 +21,7 @@ public:
 };
 
 // Video-site download messages; getWithCode is the English-only form for code without a locale.
-class YoutubeStrings
-{
+class YoutubeStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -32,8 +30,7 @@ public:
 };
 
 // Rename and download-confirmation texts of the downloads screen. No English step.
-class Download1Strings
-{
+class Download1Strings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -41,8 +38,7 @@ public:
     static const LocaleTable &table();
 };
 
-class FloatingStrings
-{
+class FloatingStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -51,8 +47,7 @@ public:
 };
 
 // The downloads search. No English step; fills {query} from the caller's values.
-class DownloadsSearchStrings
-{
+class DownloadsSearchStrings {
 public:
     static QString get(const QString &key, const Params &params = {});
     static QString getForLocale(const AppLocale &locale, const QString &key, const Params &params = {});
@@ -60,8 +55,7 @@ public:
 };
 
 // The quality picker's heading: one tag (pt_BR, zh_TW or the language), then English.
-class QualityStrings
-{
+class QualityStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -71,8 +65,7 @@ public:
 
 // Sign-in-to-download texts and the display names of the platforms whose sessions are kept. No
 // locale means English.
-class AuthCookieStrings
-{
+class AuthCookieStrings {
 public:
     static QString get(const QString &key, const Params &vars = {});
     static QString getForLocale(const std::optional<AppLocale> &locale, const QString &key, const Params &vars = {});

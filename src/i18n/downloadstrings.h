@@ -10,8 +10,7 @@
 namespace corvane::i18n {
 
 // One tag (pt_BR, zh_TW or the language), then English: never the bare language after a regional tag.
-class QuickDownloadStrings
-{
+class QuickDownloadStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -20,8 +19,7 @@ public:
 };
 
 // Key-first table: a key it lacks comes back without any locale being read.
-class QServerStrings
-{
+class QServerStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -30,8 +28,7 @@ public:
 };
 
 // Background download notices: the caller passes its own locale code, matched exactly; fills {pct}.
-class NotificationStrings
-{
+class NotificationStrings {
 public:
     static QString get(const QString &localeCode, const QString &key, const std::optional<QString> &pct = std::nullopt);
     static QString lookup(const LocaleTable &table, const QString &localeCode, const QString &key,
@@ -39,8 +36,7 @@ public:
     static const LocaleTable &table();
 };
 
-class MediaDetectionToggleStrings
-{
+class MediaDetectionToggleStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);

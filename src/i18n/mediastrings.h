@@ -6,24 +6,21 @@
 // into the locked folder, and the locked folder.
 namespace corvane::i18n {
 
-class AudioPlayerStrings
-{
+class AudioPlayerStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
     static const LocaleTable &table();
 };
 
-class AudioPlayerChromeStrings
-{
+class AudioPlayerChromeStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
     static const LocaleTable &table();
 };
 
-class AudioPlayerLayoutStrings
-{
+class AudioPlayerLayoutStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -32,8 +29,7 @@ public:
 
 // Media player, online video page, subtitle screens and gallery: the first tag is the locale's full
 // text form, script included (zh_Hant_TW), so only a script-less zh_TW reaches the zh_TW table.
-class MediaPlayerStrings
-{
+class MediaPlayerStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -43,8 +39,7 @@ public:
 
 // The audio player's move into the locked folder. No English step: a language the table lacks (ur,
 // bn among them) shows the keys.
-class GalleryStrings
-{
+class GalleryStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -53,8 +48,7 @@ public:
 };
 
 // The locked folder, and the PIN prompt of the app lock and the sensitive-action gate.
-class LockedFolderStrings
-{
+class LockedFolderStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);

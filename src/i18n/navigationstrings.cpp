@@ -138,8 +138,8 @@ namespace {
 ThemesStrings::Tables themesTables(const data::LocaleScope &scope)
 {
     return {load("themes", "collection", scope), load("themes", "photo", scope),
-            load("themes", "localized", scope),  load("themes", "curated", scope),
-            load("themes", "wallpaper", scope),  data::flatTable(QStringLiteral("themes"), QStringLiteral("zh_tw"), scope)};
+            load("themes", "localized", scope), load("themes", "curated", scope),
+            load("themes", "wallpaper", scope), data::flatTable(QStringLiteral("themes"), QStringLiteral("zh_tw"), scope)};
 }
 } // namespace
 

@@ -9,8 +9,7 @@
 namespace corvane::i18n {
 
 // Main navigation shell and the site store.
-class MainNavStrings
-{
+class MainNavStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -23,8 +22,7 @@ public:
     static const LocaleTable &table();
 };
 
-class HomeStrings
-{
+class HomeStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -33,11 +31,9 @@ public:
 
 // Tab switcher: a built table and a constant multi-select table, both tried at each step; fills
 // placeholders from the caller's values.
-class TabsNavStrings
-{
+class TabsNavStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         LocaleTable localized;
         LocaleTable selection;
     };
@@ -50,16 +46,14 @@ public:
     static const Tables &tables();
 };
 
-class OnboardingStrings
-{
+class OnboardingStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
     static const LocaleTable &table();
 };
 
-class LinkStorageStrings
-{
+class LinkStorageStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -68,11 +62,9 @@ public:
 
 // Home background texts: five tables in a fixed order behind a Taiwan-wording table, keyed by the
 // lower-cased text form of the locale (zh_tw, pt_br, zh_hant_tw).
-class ThemesStrings
-{
+class ThemesStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         LocaleTable collection;
         LocaleTable photo;
         LocaleTable localized;
@@ -88,8 +80,7 @@ public:
     static const Tables &tables();
 };
 
-class LinksUrlsStrings
-{
+class LinksUrlsStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);
@@ -98,8 +89,7 @@ public:
 };
 
 // Update banner: fills its placeholders; no locale means English.
-class AppUpdateStrings
-{
+class AppUpdateStrings {
 public:
     static QString get(const QString &key, const Params &params = {});
     static QString getForLocale(const std::optional<AppLocale> &locale, const QString &key, const Params &params = {});
@@ -107,8 +97,7 @@ public:
 };
 
 // Rating prompt; `%app_name%` is the dialog's to fill.
-class RatingDialogStrings
-{
+class RatingDialogStrings {
 public:
     static QString get(const QString &key);
     static QString getForLocale(const AppLocale &locale, const QString &key);

@@ -8,11 +8,9 @@ namespace corvane::i18n {
 // manager, reader mode and the whole Ossel assistant. Asked by the settings, navigation, downloads,
 // accounts and assistant screens. An accessibility overlay answers before the locale tables, and a
 // key-alias table is tried before the key itself comes back.
-class SettingsStrings
-{
+class SettingsStrings {
 public:
-    struct Tables
-    {
+    struct Tables {
         LocaleTable main;
         LocaleTable overlay;
         FlatTable aliases;

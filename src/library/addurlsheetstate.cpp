@@ -25,7 +25,7 @@ QString chromeText(const char *key) { return i18n::AudioPlayerChromeStrings::get
 
 // A site track from a link: the video id when one is found, else the link itself.
 audio::LibraryTrack siteTrack(const QString &link, const QString &title, const QString &author, const std::optional<QString> &thumbnail,
-                       std::optional<qint64> durationMs)
+                              std::optional<qint64> durationMs)
 {
     return audio::LibraryTrack::youtube(AddUrlSheetState::extractYouTubeId(link).value_or(link), title, author, thumbnail, durationMs);
 }

@@ -41,7 +41,10 @@ class AddUrlSheetState : public QObject {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
 public:
     // In the order of audio::AudioUrlKind.
-    enum Kind { DirectAudio, Youtube, YoutubePlaylist, Unsupported };
+    enum Kind { DirectAudio,
+                Youtube,
+                YoutubePlaylist,
+                Unsupported };
     Q_ENUM(Kind)
 
     explicit AddUrlSheetState(QObject *parent = nullptr);

@@ -41,7 +41,7 @@ QVariantMap trackRow(const audio::LibraryTrack &track)
             shownTitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("YouTube audio") : QStringLiteral("Online audio");
         if (!track.artist)
             subtitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("youtube.com")
-                                                               : QUrl(track.ref, QUrl::StrictMode).host();
+                                                                      : QUrl(track.ref, QUrl::StrictMode).host();
     }
     return {{QStringLiteral("id"), track.id()},
             {QStringLiteral("ref"), track.ref},
@@ -94,7 +94,8 @@ void AudioLibraryPageState::componentComplete()
         }
         if (self)
             co_await self->load(false);
-    }(this), "the library page's start");
+    }(this),
+           "the library page's start");
 }
 
 void AudioLibraryPageState::setOpenedFromPlayer(bool value)
@@ -324,8 +325,8 @@ void AudioLibraryPageState::openFavourite(int index)
     if (!track.isLocalFile()) {
         // The now-playing form shows what the engine plays, as it starts.
         platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
-                                                                               {QStringLiteral("playlist"), QStringList()},
-                                                                               {QStringLiteral("initialIndex"), 0}});
+                                                                                     {QStringLiteral("playlist"), QStringList()},
+                                                                                     {QStringLiteral("initialIndex"), 0}});
         detach(engine.runner().playTracks(favourites, int(index)), "playing a favourite");
         return;
     }
@@ -333,10 +334,11 @@ void AudioLibraryPageState::openFavourite(int index)
         co_await audio::AudioManager::instance().runner().playTracks(tracks, index);
         if (self && self->m_mounted)
             platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer,
-                                                      {{QStringLiteral("file"), tracks.at(index).ref},
-                                                       {QStringLiteral("playlist"), QStringList()},
-                                                       {QStringLiteral("initialIndex"), 0}});
-    }(this, favourites, index), "playing a favourite");
+                                                         {{QStringLiteral("file"), tracks.at(index).ref},
+                                                          {QStringLiteral("playlist"), QStringList()},
+                                                          {QStringLiteral("initialIndex"), 0}});
+    }(this, favourites, index),
+           "playing a favourite");
 }
 
 void AudioLibraryPageState::showSnack(const QString &key)
@@ -466,7 +468,8 @@ void AudioLibraryPageState::ensureFeedData()
             self->m_feedLoading = false;
             emit self->feedLoadingChanged();
         }
-    }(this, OnlineSearchHistory::read(platform::PrefsStore::instance())), "the for-you feed's first rebuild");
+    }(this, OnlineSearchHistory::read(platform::PrefsStore::instance())),
+           "the for-you feed's first rebuild");
 }
 
 void AudioLibraryPageState::refreshHomeContentSources()
@@ -516,8 +519,8 @@ void AudioLibraryPageState::playOnlineSearchTracks(const QList<audio::LibraryTra
     const audio::LibraryTrack seed = tracks.at(qBound(0, index, int(tracks.size()) - 1));
     // The now-playing form: the player follows the engine while the seed starts.
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
-                                                                           {QStringLiteral("playlist"), QStringList()},
-                                                                           {QStringLiteral("initialIndex"), 0}});
+                                                                                 {QStringLiteral("playlist"), QStringList()},
+                                                                                 {QStringLiteral("initialIndex"), 0}});
     startOnlineRadioQueue(seed);
 }
 
@@ -674,8 +677,8 @@ void AudioLibraryPageState::playFromLinks(const audio::AudioPlaylist &playlist, 
     if (playlist.tracks.isEmpty() || !audio::AudioManager::exists())
         return;
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
-                                                                           {QStringLiteral("playlist"), QStringList()},
-                                                                           {QStringLiteral("initialIndex"), 0}});
+                                                                                 {QStringLiteral("playlist"), QStringList()},
+                                                                                 {QStringLiteral("initialIndex"), 0}});
     detach(audio::AudioManager::instance().runner().playTracks(playlist.tracks, qBound(0, index, int(playlist.tracks.size()) - 1)),
            "playing From Links");
 }
@@ -787,7 +790,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
 void AudioLibraryPageState::openPlaylist(const QString &id)
 {
     platform::AppNavigator::instance().push(QVariant(QUrl(QStringLiteral("qrc:/Corvane/Library/qml/PlaylistDetailPage.qml"))),
-                                         {{QStringLiteral("playlistId"), id}, {QStringLiteral("knownFiles"), allFiles()}});
+                                            {{QStringLiteral("playlistId"), id}, {QStringLiteral("knownFiles"), allFiles()}});
 }
 
 } // namespace corvane::library

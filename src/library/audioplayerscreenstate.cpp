@@ -740,7 +740,7 @@ QString AudioPlayerScreenState::fileInfoText(const QString &path)
 void AudioPlayerScreenState::showSnack(const QString &message, bool success)
 {
     platform::MessageBarHost::instance().show(message, 4000, QString(),
-                                           success ? platform::MessageBarHost::Tone::Success : platform::MessageBarHost::Tone::Error);
+                                              success ? platform::MessageBarHost::Tone::Success : platform::MessageBarHost::Tone::Error);
 }
 
 void AudioPlayerScreenState::moveToLocked() { runMoveToLocked(); }
@@ -962,7 +962,7 @@ namespace corvane::library {
 namespace {
 
 constexpr std::array<QLatin1StringView, 3> kPanelNames{QLatin1StringView("lyrics"), QLatin1StringView("queue"),
-                                                        QLatin1StringView("off")};
+                                                       QLatin1StringView("off")};
 constexpr std::array<QLatin1StringView, 2> kSideNames{QLatin1StringView("left"), QLatin1StringView("right")};
 
 } // namespace

@@ -64,14 +64,24 @@ class AudioPlayerScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int largeScreenPanel READ largeScreenPanel NOTIFY largeScreenLayoutChanged)
     Q_PROPERTY(int largeScreenPanelSide READ largeScreenPanelSide NOTIFY largeScreenLayoutChanged)
 public:
-    enum ShareAction { NoShareAction, ShareFile, Downloading, DownloadTrack };
+    enum ShareAction { NoShareAction,
+                       ShareFile,
+                       Downloading,
+                       DownloadTrack };
     Q_ENUM(ShareAction)
-    enum LargeScreenPanel { PanelLyrics, PanelQueue, PanelOff };
+    enum LargeScreenPanel { PanelLyrics,
+                            PanelQueue,
+                            PanelOff };
     Q_ENUM(LargeScreenPanel)
-    enum LargeScreenPanelSide { SideLeft, SideRight };
+    enum LargeScreenPanelSide { SideLeft,
+                                SideRight };
     Q_ENUM(LargeScreenPanelSide)
     // The layout menu's choices: a panel, or a side for it.
-    enum LargeScreenLayoutAction { LayoutLyrics, LayoutQueue, LayoutPlayerOnly, LayoutPanelLeft, LayoutPanelRight };
+    enum LargeScreenLayoutAction { LayoutLyrics,
+                                   LayoutQueue,
+                                   LayoutPlayerOnly,
+                                   LayoutPanelLeft,
+                                   LayoutPanelRight };
     Q_ENUM(LargeScreenLayoutAction)
     static constexpr QLatin1StringView kPanelKey{"audio_player_large_screen_panel_v1"};
     static constexpr QLatin1StringView kPanelSideKey{"audio_player_large_screen_panel_side_v1"};

@@ -24,7 +24,7 @@ Installed::~Installed()
 void openAudioLibrary(bool openedFromPlayer)
 {
     platform::AppNavigator::instance().push(QVariant(audioLibraryPage()),
-                                         {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
+                                            {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, platform::HttpClient *http,

@@ -55,7 +55,7 @@ LibrarySearchSheetState::OnlineMusic LibrarySearchSheetState::onlineMusic()
     if (!music.radio)
         music.radio = [](QHash<QString, double> affinity, QString artist, QString title, QString seed) {
             return audio::AudioUrlService::instance().searchYouTubeMusicRadio(std::move(affinity), std::move(artist),
-                                                                             std::move(title), std::move(seed));
+                                                                              std::move(title), std::move(seed));
         };
     if (!music.warm)
         music.warm = [](QStringList links) {

@@ -50,7 +50,8 @@ class LibrarySearchSheetState : public QObject {
     // does not follow the recommendations on its own.
     Q_PROPERTY(QVariantList recommendations READ recommendations NOTIFY changed)
 public:
-    enum Mode { Offline, Online };
+    enum Mode { Offline,
+                Online };
     Q_ENUM(Mode)
     static constexpr qint64 kDebounceMs = 430;
 

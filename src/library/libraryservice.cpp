@@ -231,8 +231,7 @@ audio::AudioPlaylist LibraryService::createPlaylist(const QString &name)
 {
     ensureLoaded();
     const QString trimmed = name.trimmed();
-    audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed,
-                           platform::Clock::instance().now().toUTC(), {}};
+    audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed, platform::Clock::instance().now().toUTC(), {}};
     m_playlists.append(playlist);
     persistPlaylists();
     emit changed();

@@ -30,8 +30,12 @@ QString fallbackTitle(const QString &path);
 // The file's name as shown: the part after the last separator, extension kept.
 QString displayName(const QString &path);
 
-enum class AudioSource { Home, Phone, All };
-enum class SortOption { Recent, Name, Size };
+enum class AudioSource { Home,
+                         Phone,
+                         All };
+enum class SortOption { Recent,
+                        Name,
+                        Size };
 
 // Newest modification first, file name A to Z ignoring case, or largest first. Each file's details
 // are read once; a file that cannot be read sorts last; equal keys keep their order.

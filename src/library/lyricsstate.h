@@ -41,12 +41,17 @@ class LyricsLookupState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY inputsChanged)
 public:
     // What the result area shows, in the order the checks run.
-    enum View { Loading, Failed, Instrumental, Synced, Plain, NotFound };
+    enum View { Loading,
+                Failed,
+                Instrumental,
+                Synced,
+                Plain,
+                NotFound };
     Q_ENUM(View)
     // gone is cancelled when this state no longer waits for the answer (a newer lookup, or the state's end).
     using Lookup = std::function<QCoro::Task<audio::AudioLyricsResult>(QString artist, QString title,
-                                                                      std::optional<qint64> durationMs, bool force,
-                                                                      platform::CancelToken gone)>;
+                                                                       std::optional<qint64> durationMs, bool force,
+                                                                       platform::CancelToken gone)>;
     // Jitter of the engine's duration within this many milliseconds starts no lookup.
     static constexpr qint64 kDurationSlackMs = 5000;
 

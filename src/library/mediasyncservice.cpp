@@ -539,7 +539,7 @@ QCoro::Task<bool> MediaSyncService::pushAll()
     const bool a = co_await std::move(library);
     const bool b = co_await std::move(history);
     const bool c = co_await std::move(videos);
-    co_return a && b && c;
+    co_return a &&b &&c;
 }
 
 QCoro::Task<bool> MediaSyncService::pullAll()
@@ -550,7 +550,7 @@ QCoro::Task<bool> MediaSyncService::pullAll()
     const bool a = co_await std::move(library);
     const bool b = co_await std::move(history);
     const bool c = co_await std::move(videos);
-    co_return a && b && c;
+    co_return a &&b &&c;
 }
 
 } // namespace corvane::library

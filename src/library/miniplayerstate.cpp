@@ -359,8 +359,8 @@ void openPlayerOnPlayback()
     const QString file = tracks ? QString() : manager->playQueue().currentFile().value_or(QString());
     const QStringList playlist = tracks ? QStringList() : manager->playQueue().files();
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), file},
-                                                                           {QStringLiteral("playlist"), playlist},
-                                                                           {QStringLiteral("initialIndex"), manager->playQueue().currentIndex()}});
+                                                                                 {QStringLiteral("playlist"), playlist},
+                                                                                 {QStringLiteral("initialIndex"), manager->playQueue().currentIndex()}});
 }
 
 } // namespace corvane::library

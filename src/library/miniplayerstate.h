@@ -47,7 +47,10 @@ signals:
     void anchorChanged();
 
 private:
-    explicit MiniPlayerLink(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MiniPlayerLink(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     bool m_mainNavDismissed = false;
     QPointer<QObject> m_anchor;
 };
@@ -179,7 +182,10 @@ class DraggableHomeAudioPillState : public QObject {
     Q_PROPERTY(double offsetX READ offsetX NOTIFY geometryChanged)
     Q_PROPERTY(double offsetY READ offsetY NOTIFY geometryChanged)
 public:
-    explicit DraggableHomeAudioPillState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit DraggableHomeAudioPillState(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     double windowWidth() const { return m_w; }
     void setWindowWidth(double w);

@@ -22,7 +22,11 @@ class PlayerQueueModel : public QAbstractListModel {
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, ArtistRole, PositionRole, CurrentRole, KeyRole };
+    enum Role { TitleRole = Qt::UserRole + 1,
+                ArtistRole,
+                PositionRole,
+                CurrentRole,
+                KeyRole };
 
     explicit PlayerQueueModel(QObject *parent = nullptr);
 

@@ -107,7 +107,7 @@ QVariantList PlaylistDetailPageState::onlineTracks() const
         rows.append(QVariantMap{{QStringLiteral("id"), track.id()},
                                 {QStringLiteral("youtube"), youtube},
                                 {QStringLiteral("title"), track.title.value_or(youtube ? QStringLiteral("YouTube audio")
-                                                                                      : QStringLiteral("Online audio"))},
+                                                                                       : QStringLiteral("Online audio"))},
                                 {QStringLiteral("subtitle"), subtitle},
                                 {QStringLiteral("track"), track.toJson().toVariantMap()}});
     }
@@ -119,8 +119,8 @@ void PlaylistDetailPageState::openLocal(int index)
     if (index < 0 || index >= m_local.size())
         return;
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), m_local.at(index)},
-                                                                           {QStringLiteral("playlist"), m_local},
-                                                                           {QStringLiteral("initialIndex"), index}});
+                                                                                 {QStringLiteral("playlist"), m_local},
+                                                                                 {QStringLiteral("initialIndex"), index}});
 }
 
 void PlaylistDetailPageState::openOnline(int index)
@@ -129,8 +129,8 @@ void PlaylistDetailPageState::openOnline(int index)
     if (index < 0 || index >= m_online.size() || !manager)
         return;
     platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, {{QStringLiteral("file"), QString()},
-                                                                           {QStringLiteral("playlist"), QStringList()},
-                                                                           {QStringLiteral("initialIndex"), 0}});
+                                                                                 {QStringLiteral("playlist"), QStringList()},
+                                                                                 {QStringLiteral("initialIndex"), 0}});
     detach(manager->runner().playTracks(m_online, index), "playing from a playlist");
 }
 

@@ -83,15 +83,17 @@ QQuickImageResponse *TrackArtProvider::requestImageResponse(const QString &id, c
     response->moveToThread(qApp->thread());
     const std::optional<QString> path = pathFor(id);
     QPointer<uikit::PictureResponse> guarded(response);
-    QMetaObject::invokeMethod(qApp, [guarded, path, requestedSize] {
-        if (!guarded)
-            return;
-        if (!path) {
-            guarded->decode({}, requestedSize, {});
-            return;
-        }
-        detach(answer(guarded, *path, requestedSize), "reading a cover");
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [guarded, path, requestedSize] {
+            if (!guarded)
+                return;
+            if (!path) {
+                guarded->decode({}, requestedSize, {});
+                return;
+            }
+            detach(answer(guarded, *path, requestedSize), "reading a cover");
+        },
+        Qt::QueuedConnection);
     return response;
 }
 

@@ -35,7 +35,10 @@ constexpr char kUserAgent[] = "Mozilla/5.0 (Linux; Android 10) AppleWebKit/537.3
 
 class JobFailure : public std::runtime_error {
 public:
-    explicit JobFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit JobFailure(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // A text field: absent or null gives empty, a text itself, anything else none.
@@ -126,7 +129,7 @@ QCoro::Task<> UrlAudioDownloader::bootstrap()
         if (error.error != QJsonParseError::NoError || !document.isArray()) {
             qCWarning(lcLibrary).noquote() << "UrlAudioDownloader: bootstrap failed:"
                                            << (error.error != QJsonParseError::NoError ? error.errorString()
-                                                                                        : QStringLiteral("not a list"));
+                                                                                       : QStringLiteral("not a list"));
         } else {
             for (const QJsonValue &element : document.array()) {
                 if (!element.isObject())

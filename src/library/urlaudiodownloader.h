@@ -44,7 +44,11 @@ struct DownloadJob {
     static std::optional<DownloadJob> fromJson(const QJsonObject &object);
 };
 
-enum class DownloadStage { Resolving, Downloading, Saving, Done, Failed };
+enum class DownloadStage { Resolving,
+                           Downloading,
+                           Saving,
+                           Done,
+                           Failed };
 
 struct DownloadProgress {
     QString trackId;

@@ -78,7 +78,10 @@ class WaveformSeekBarState : public QObject {
 public:
     static constexpr int kBars = 80;
 
-    explicit WaveformSeekBarState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit WaveformSeekBarState(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     QString seedPath() const { return m_seedPath; }
     void setSeedPath(const QString &path);

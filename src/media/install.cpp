@@ -19,7 +19,9 @@ downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *s
 
 } // namespace
 
-Installed::Installed(storage::StorageService &storage) : saver(storage), streams(streamServices(&saver))
+Installed::Installed(storage::StorageService &storage)
+    : saver(storage)
+    , streams(streamServices(&saver))
 {
     pageServices.streams = &streams;
     pageServices.saver = &saver;

@@ -27,7 +27,10 @@ QUrl withoutFragment(QUrl url)
 
 } // namespace
 
-MediaDetectionService::MediaDetectionService(QObject *parent) : QObject(parent) {}
+MediaDetectionService::MediaDetectionService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 std::optional<QString> MediaDetectionService::detectPlatformFromUrl(const QString &url)
 {

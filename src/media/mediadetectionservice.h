@@ -14,15 +14,20 @@ struct ChannelMessage;
 namespace corvane::media {
 
 // What kind of thing a sighting is, from its address and content type (never from the page's word).
-enum class MediaKind { None, Hls, Dash, Video, Audio, Blob };
+enum class MediaKind { None,
+                       Hls,
+                       Dash,
+                       Video,
+                       Audio,
+                       Blob };
 
 // The media the page in a tab plays or loads, as the pill and the download sheet show it.
 struct MediaInfo {
     QUrl url;
-    QString type;       // as the page gave it ("video", "audio", "video/mp4"), may be empty
+    QString type; // as the page gave it ("video", "audio", "video/mp4"), may be empty
     bool isBlob = false;
     QString mediaId;
-    int priority = 0;   // ours: streams over files over audio over blobs
+    int priority = 0; // ours: streams over files over audio over blobs
     MediaKind kind = MediaKind::None;
     friend bool operator==(const MediaInfo &, const MediaInfo &) = default;
 };

@@ -11,7 +11,10 @@ namespace corvane::media {
 // bounded and the address resolved against the view's own one. Whether it belongs to the page the
 // tab shows, and what kind of media it names, is the detection's business.
 struct MediaMessage {
-    enum class Event { Other, UrlChanged, Request, MediaDetected };
+    enum class Event { Other,
+                       UrlChanged,
+                       Request,
+                       MediaDetected };
     Event event = Event::Other;
     // Empty when the message had none, or one too long, invalid or of a scheme other than http,
     // https or blob.

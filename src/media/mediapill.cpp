@@ -27,7 +27,10 @@ double clampRange(double value, double low, double high)
 }
 } // namespace
 
-MediaPillController::MediaPillController(QObject *parent) : QObject(parent) {}
+MediaPillController::MediaPillController(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void MediaPillController::setService(MediaDetectionService *service)
 {
@@ -127,7 +130,10 @@ void MediaPillController::addToPlaylist()
     emit addToPlaylistRequested();
 }
 
-MediaDetectionBannerState::MediaDetectionBannerState(QObject *parent) : QObject(parent) {}
+MediaDetectionBannerState::MediaDetectionBannerState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 platform::PrefsStore &MediaDetectionBannerState::prefs() const
 {

@@ -50,7 +50,10 @@ std::optional<QString> decodeScriptString(const QString &json)
 // decoded (a value may hold quotes); anything but a string counts as unreadable.
 class ControllerCookieReader : public downloads::IPageCookieReader {
 public:
-    explicit ControllerCookieReader(webview::IWebViewController *controller) : m_controller(controller) {}
+    explicit ControllerCookieReader(webview::IWebViewController *controller)
+        : m_controller(controller)
+    {
+    }
     QCoro::Task<std::optional<QString>> readDocumentCookie() override
     {
         if (!m_controller || !m_controller->isViewAlive())
@@ -70,7 +73,11 @@ private:
 // SameSite for a request the page makes: a target on another site gets only SameSite=None cookies.
 class MirrorCookieJar : public downloads::ICookieJar {
 public:
-    MirrorCookieJar(webview::CookieMirror *mirror, QUrl initiator) : m_mirror(mirror), m_initiator(std::move(initiator)) {}
+    MirrorCookieJar(webview::CookieMirror *mirror, QUrl initiator)
+        : m_mirror(mirror)
+        , m_initiator(std::move(initiator))
+    {
+    }
     QCoro::Task<QString> liveCookieHeaderForUrl(const QString &url) override
     {
         co_return m_mirror ? m_mirror->cookieHeaderForUrl(QUrl(url), m_initiator) : QString();
@@ -88,7 +95,8 @@ class EngineDownloadTap : public QObject {
     Q_OBJECT
 public:
     EngineDownloadTap(std::function<PageDownloadCoordinator::Owner(QWebEngineDownloadRequest *)> owner, QObject *parent)
-        : QObject(parent), m_owner(std::move(owner))
+        : QObject(parent)
+        , m_owner(std::move(owner))
     {
     }
     Q_INVOKABLE void take(QObject *object)
@@ -157,8 +165,14 @@ public:
     EngineFile(QWebEngineDownloadRequest *request, QString path, QString name, bool isPrivate,
                downloads::CentralDownloadManager *queue, downloads::IFileSaver *saver,
                std::function<void(const QString &)> onSaved, QObject *parent)
-        : QObject(parent), m_request(request), m_path(std::move(path)), m_name(std::move(name)), m_private(isPrivate),
-          m_queue(queue), m_saver(saver), m_onSaved(std::move(onSaved))
+        : QObject(parent)
+        , m_request(request)
+        , m_path(std::move(path))
+        , m_name(std::move(name))
+        , m_private(isPrivate)
+        , m_queue(queue)
+        , m_saver(saver)
+        , m_onSaved(std::move(onSaved))
     {
         connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &EngineFile::handleProgress);
         connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &EngineFile::handleFinished);
@@ -194,7 +208,9 @@ public:
     }
 
 private:
-    enum class Answer { Waiting, Allowed, Refused };
+    enum class Answer { Waiting,
+                        Allowed,
+                        Refused };
 
     void handleProgress()
     {
@@ -277,8 +293,10 @@ private:
 };
 
 PageDownloadCoordinator::PageDownloadCoordinator(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_detection(new MediaDetectionService(this)),
-      m_pill(new MediaPillController(this))
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_detection(new MediaDetectionService(this))
+    , m_pill(new MediaPillController(this))
 {
     m_pill->setService(m_detection);
     if (m_services.followFloatingButton)
@@ -641,7 +659,7 @@ downloads::StreamCookies PageDownloadCoordinator::streamCookies(const Source &so
 }
 
 QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString name, std::optional<int> variant,
-                                                           Source source, downloads::StreamPlaylistsPtr playlists)
+                                                             Source source, downloads::StreamPlaylistsPtr playlists)
 {
     if (!m_services.streams)
         co_return;
@@ -726,8 +744,7 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     auto asking = client.fetch(head);
     const platform::HttpResult answer = co_await asking;
     const QString type = answer ? QString::fromLatin1(answer->header("Content-Type")) : QString();
-    const QString name
-        = uniqueName(storage::FileNaming::named(title, imageExtensionFor(type, url), storage::MediaType::Image).fileName());
+    const QString name = uniqueName(storage::FileNaming::named(title, imageExtensionFor(type, url), storage::MediaType::Image).fileName());
     emit noticeRequested(i18n::BrowserUIStrings::get(u"downloading_image"_s) + u": "_s + name);
     auto building = headersFor(url, source);
     const downloads::OrderedHeaders all = co_await building;
@@ -774,8 +791,8 @@ GateDecision PageDownloadCoordinator::gateFor(const QString &host, const QUrl &u
     // The gesture of the tab that asked, seen by its own view, or the file's own address typed by
     // the user into that tab.
     const bool gesture = !source.tabId.isEmpty()
-        && ((m_services.recentUserGesture && m_services.recentUserGesture(source.tabId))
-            || (m_services.typedDownload && m_services.typedDownload(source.tabId, url)));
+                         && ((m_services.recentUserGesture && m_services.recentUserGesture(source.tabId))
+                             || (m_services.typedDownload && m_services.typedDownload(source.tabId, url)));
     return strictGate(strict, policy, gesture);
 }
 

@@ -40,9 +40,12 @@ class RequestInterceptor;
 namespace corvane::media {
 
 // What the pill's download button does on a page.
-enum class PillRoute { QuickDownloader, DirectSheet };
+enum class PillRoute { QuickDownloader,
+                       DirectSheet };
 // The strict-download gate's answer for a download the site started.
-enum class GateDecision { Allow, Block, Ask };
+enum class GateDecision { Allow,
+                          Block,
+                          Ask };
 
 // The download side of one browser page: it wires the active tab's web view to media detection
 // (the detector script and the media channel), routes the pill's tap (the quick downloader on its
@@ -66,7 +69,11 @@ class PageDownloadCoordinator : public QObject {
     Q_PROPERTY(int strictWaiting READ strictWaiting NOTIFY strictPromptChanged)
     Q_PROPERTY(bool strictPromptShown READ strictPromptShown NOTIFY strictPromptChanged)
 public:
-    enum class SheetStatus { Closed, Detecting, Ready, NotFound, ChoosingVariant };
+    enum class SheetStatus { Closed,
+                             Detecting,
+                             Ready,
+                             NotFound,
+                             ChoosingVariant };
     Q_ENUM(SheetStatus)
 
     struct Services {

@@ -21,11 +21,11 @@ namespace {
 const QStringList &iconKeys()
 {
     static const QStringList keys{
-        QStringLiteral("google"),    QStringLiteral("youtube"),    QStringLiteral("reddit"),   QStringLiteral("wikipedia"),
-        QStringLiteral("x"),         QStringLiteral("instagram"),  QStringLiteral("github"),   QStringLiteral("maps"),
-        QStringLiteral("gmail"),     QStringLiteral("tiktok"),     QStringLiteral("facebook"), QStringLiteral("pinterest"),
-        QStringLiteral("news"),      QStringLiteral("twitch"),     QStringLiteral("spotify"),  QStringLiteral("amazon"),
-        QStringLiteral("whatsapp"),  QStringLiteral("telegram"),   QStringLiteral("linkedin"), QStringLiteral("webstore"),
+        QStringLiteral("google"), QStringLiteral("youtube"), QStringLiteral("reddit"), QStringLiteral("wikipedia"),
+        QStringLiteral("x"), QStringLiteral("instagram"), QStringLiteral("github"), QStringLiteral("maps"),
+        QStringLiteral("gmail"), QStringLiteral("tiktok"), QStringLiteral("facebook"), QStringLiteral("pinterest"),
+        QStringLiteral("news"), QStringLiteral("twitch"), QStringLiteral("spotify"), QStringLiteral("amazon"),
+        QStringLiteral("whatsapp"), QStringLiteral("telegram"), QStringLiteral("linkedin"), QStringLiteral("webstore"),
         QStringLiteral("greasyfork"), QStringLiteral("userstyles"), QStringLiteral("tampermonkey")};
     return keys;
 }

@@ -33,7 +33,10 @@ class AddShortcutSheetState : public QObject {
     // The suggestion rows: {phrase, url, host, duplicate}, those on the typed host left out.
     Q_PROPERTY(QVariantList suggestionRows READ suggestionRows NOTIFY suggestionsChanged)
 public:
-    enum class Reach { Unknown, Checking, Reachable, Unreachable };
+    enum class Reach { Unknown,
+                       Checking,
+                       Reachable,
+                       Unreachable };
     Q_ENUM(Reach)
 
     static constexpr int suggestDelayMs = 300;

@@ -716,8 +716,7 @@ QVariantList ChromeTabsViewState::groupChoices() const
 {
     QVariantList out;
     for (const browser::TabGroup &g : m_groups)
-        out.append(QVariantMap{{QStringLiteral("id"), g.id}, {QStringLiteral("name"), g.name},
-                               {QStringLiteral("color"), g.accent}});
+        out.append(QVariantMap{{QStringLiteral("id"), g.id}, {QStringLiteral("name"), g.name}, {QStringLiteral("color"), g.accent}});
     return out;
 }
 
@@ -754,8 +753,8 @@ void ChromeTabsViewState::createGroup(const QList<int> &positions, const QString
     while (findGroup(created.id))
         created.id = QString::number(created.id.toLongLong() + 1);
     created.name = name.trimmed().isEmpty()
-        ? text(QStringLiteral("tabs_new_group")) + QLatin1Char(' ') + QString::number(m_groups.size() + 1)
-        : name.trimmed();
+                       ? text(QStringLiteral("tabs_new_group")) + QLatin1Char(' ') + QString::number(m_groups.size() + 1)
+                       : name.trimmed();
     created.accent = color.isValid() ? color : m_accent;
     created.indices = members;
     QList<browser::TabGroup> changed;
@@ -835,7 +834,7 @@ void ChromeTabsViewState::toggleSelectAll()
 {
     const QList<int> selectable = selectableTabIndices();
     const bool all = !selectable.isEmpty()
-        && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
+                     && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
     for (int p : selectable) {
         if (all)
             m_selection.removeAll(p);
@@ -860,28 +859,28 @@ bool ChromeTabsViewState::allTabsSelected() const
 {
     const QList<int> selectable = selectableTabIndices();
     return !selectable.isEmpty()
-        && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
+           && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
 }
 
 bool ChromeTabsViewState::selectedTabsArePinned() const
 {
     const QList<int> selected = selectedIndices();
     return !selected.isEmpty()
-        && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isPinned; });
+           && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isPinned; });
 }
 
 bool ChromeTabsViewState::selectedTabsCanUngroup() const
 {
     const QList<int> selected = selectedIndices();
     return !selected.isEmpty()
-        && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return groupForTab(p) != nullptr; });
+           && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return groupForTab(p) != nullptr; });
 }
 
 bool ChromeTabsViewState::bulkActionsEnabled() const
 {
     const QList<int> selected = selectedIndices();
     return !m_selection.isEmpty()
-        && std::none_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isIncognito; });
+           && std::none_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isIncognito; });
 }
 
 QList<OverviewTab> ChromeTabsViewState::nonPrivateSelected() const
@@ -1014,8 +1013,14 @@ QColor ChromeTabsViewState::previewColor(const QString &domain)
         QRgb color;
     };
     static const Rule rules[] = {
-        {"google", 0xFF1E88E5}, {"youtube", 0xFFD32F2F}, {"facebook", 0xFF1877F2}, {"instagram", 0xFFE1306C},
-        {"twitter", 0xFF424242}, {"x.com", 0xFF424242},   {"reddit", 0xFFF4511E},   {"tiktok", 0xFFC2185B},
+        {"google", 0xFF1E88E5},
+        {"youtube", 0xFFD32F2F},
+        {"facebook", 0xFF1877F2},
+        {"instagram", 0xFFE1306C},
+        {"twitter", 0xFF424242},
+        {"x.com", 0xFF424242},
+        {"reddit", 0xFFF4511E},
+        {"tiktok", 0xFFC2185B},
     };
     for (const Rule &r : rules) {
         if (d.contains(QLatin1StringView(r.part)))

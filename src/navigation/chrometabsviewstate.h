@@ -103,7 +103,9 @@ class ChromeTabsViewState : public QObject {
     // Share, bookmark, pin and group: a selection without private tabs.
     Q_PROPERTY(bool bulkActionsEnabled READ bulkActionsEnabled NOTIFY viewChanged)
 public:
-    enum PrivacyFilter { All, Regular, Private };
+    enum PrivacyFilter { All,
+                         Regular,
+                         Private };
     Q_ENUM(PrivacyFilter)
 
     static constexpr qint64 undoShownMs = 5000;

@@ -14,8 +14,8 @@ namespace corvane::navigation {
 namespace ClipboardLinks {
 
 struct Platform {
-    QString nameKey;             // a main-navigation catalog key ("platform_link" when none matches)
-    std::optional<QRgb> color;   // none: the app accent
+    QString nameKey;           // a main-navigation catalog key ("platform_link" when none matches)
+    std::optional<QRgb> color; // none: the app accent
 };
 
 // The domain of the search engine whose addresses (redirects wrapping other links) never get the pill.

@@ -607,7 +607,8 @@ void MainNavControllerState::checkDefaultBrowser()
             self->m_isDefaultBrowser = answer;
             emit self->isDefaultBrowserChanged();
         }
-    }(self, ask), "asking for the default browser");
+    }(self, ask),
+                 "asking for the default browser");
 }
 
 void MainNavControllerState::requestDefaultBrowser()
@@ -623,7 +624,8 @@ void MainNavControllerState::requestDefaultBrowser()
             if (self)
                 self->checkDefaultBrowser();
         });
-    }(self, request), "asking to become the default browser");
+    }(self, request),
+                 "asking to become the default browser");
 }
 
 QString MainNavControllerState::currentTabOrHomeUrl() const

@@ -128,7 +128,7 @@ void MainNavControllerState::onUrlChanged()
         setOverlayOpen(true);
     if (!text.isEmpty()) {
         setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix"),
-                                                     browserExtraText("open_prefix")));
+                                                    browserExtraText("open_prefix")));
         const auto &privateTab = MainNavNeighbours::current().privateTabActive;
         // An address the user types to reach a page (a path, a private or local host) is not asked about.
         if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())
@@ -202,7 +202,7 @@ QCoro::Task<> MainNavControllerState::fetchAutoComplete(QString query)
     platform::HttpRequest request;
     request.url = suggestUrl(query);
     const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request),
-                                                               SearchSuggestions::requestLimitMs, SearchSuggestions::maxReplyBytes);
+                                                             SearchSuggestions::requestLimitMs, SearchSuggestions::maxReplyBytes);
     // A newer keystroke, a closed screen or a failed answer: nothing changes.
     if (!self || !m_mounted || m_searchText.trimmed() != query || !result || result->status != 200)
         co_return;

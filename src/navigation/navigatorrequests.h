@@ -45,7 +45,10 @@ signals:
     void downloadsFolderRequested();
 
 private:
-    explicit NavigatorRequests(QObject *parent = nullptr) : QObject(parent) {}
+    explicit NavigatorRequests(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     bool m_ready = false;
 };

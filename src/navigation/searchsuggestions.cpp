@@ -192,8 +192,7 @@ QUrl suggestUrl(const QString &engineId, const QString &query, const QString &la
         service = yahooSuggest;
         path = QStringLiteral("sugg/gossip/gossip-us-ura/");
         const QString appId = platform::PrefsStore::instance().getString(QString(yahooAppIdKey)).value_or(QString(yahooAppIdDefault));
-        items = {{QStringLiteral("output"), QStringLiteral("fxjson")}, {QStringLiteral("appid"), encodeComponent(appId)},
-                 {QStringLiteral("command"), q}};
+        items = {{QStringLiteral("output"), QStringLiteral("fxjson")}, {QStringLiteral("appid"), encodeComponent(appId)}, {QStringLiteral("command"), q}};
     } else if (engineId == QLatin1StringView("startpage")) {
         service = startpageSuggest;
         path = QStringLiteral("suggestions");
@@ -203,8 +202,7 @@ QUrl suggestUrl(const QString &engineId, const QString &query, const QString &la
         path = QStringLiteral("su");
         items = {{QStringLiteral("wd"), q}, {QStringLiteral("cb"), QStringLiteral("window.bdsug.sug")}};
     } else {
-        items = {{QStringLiteral("client"), QStringLiteral("firefox")}, {QStringLiteral("hl"), encodeComponent(lang)},
-                 {QStringLiteral("q"), q}};
+        items = {{QStringLiteral("client"), QStringLiteral("firefox")}, {QStringLiteral("hl"), encodeComponent(lang)}, {QStringLiteral("q"), q}};
     }
     QUrlQuery urlQuery;
     urlQuery.setQueryItems(items);

@@ -117,8 +117,7 @@ bool sameShortcutUrl(const QString &a, const QString &b)
             p.chop(1);
         return p;
     };
-    return ua.scheme().toLower() == ub.scheme().toLower() && ua.host().toLower() == ub.host().toLower() &&
-           path(ua) == path(ub) && ua.query(QUrl::FullyEncoded) == ub.query(QUrl::FullyEncoded);
+    return ua.scheme().toLower() == ub.scheme().toLower() && ua.host().toLower() == ub.host().toLower() && path(ua) == path(ub) && ua.query(QUrl::FullyEncoded) == ub.query(QUrl::FullyEncoded);
 }
 
 QList<Shortcut> defaultShortcuts()
@@ -177,8 +176,7 @@ IconKind iconKindFor(const Shortcut &shortcut)
         return IconKind::ExtensionLibrary;
     if (key == QLatin1StringView("chromewebstore"))
         return IconKind::StoreLogo;
-    if (key == QLatin1StringView("greasyfork") || key == QLatin1StringView("openuserjs") ||
-        key == QLatin1StringView("tampermonkey"))
+    if (key == QLatin1StringView("greasyfork") || key == QLatin1StringView("openuserjs") || key == QLatin1StringView("tampermonkey"))
         return IconKind::Painted;
     if ((key.isEmpty() || key == QLatin1StringView("default")) && !shortcut.resolvedFavicon().isEmpty())
         return IconKind::Favicon;
@@ -236,8 +234,7 @@ QList<Shortcut> loadAndRepair(platform::PrefsStore &store)
             s.label = QStringLiteral("Extension Store");
             s.url = QString(extensionStoreUrl);
             s.faviconUrl.clear();
-        } else if (s.iconKey == QLatin1StringView("github") &&
-                   (s.url == QLatin1StringView("https://github.com") || s.url == QLatin1StringView("https://github.com/"))) {
+        } else if (s.iconKey == QLatin1StringView("github") && (s.url == QLatin1StringView("https://github.com") || s.url == QLatin1StringView("https://github.com/"))) {
             s = webStore;
         }
     }

@@ -37,9 +37,9 @@ struct Shortcut {
 // What a tile's icon is made of: a glyph (a brand of the Font Awesome brands font, else a stock
 // rounded icon by name) and its colours.
 struct ShortcutIconDef {
-    QString glyph;     // the character to draw
+    QString glyph; // the character to draw
     bool brand = false;
-    QString iconName;  // the stock icon's name, for glyphs that are not brands
+    QString iconName; // the stock icon's name, for glyphs that are not brands
     QRgb glyphColor = 0xFF888888;
     QRgb darkTile = 0xFF1E1E1E;
     QRgb lightTile = 0xFFFFFFFF;
@@ -60,7 +60,11 @@ ShortcutIconDef iconForKey(const QString &key);
 
 // How a tile draws its icon, first match wins: the extension library's own icon, the store logo,
 // a painted icon, the site's favicon, or the glyph of the key.
-enum class IconKind { ExtensionLibrary, StoreLogo, Painted, Favicon, Glyph };
+enum class IconKind { ExtensionLibrary,
+                      StoreLogo,
+                      Painted,
+                      Favicon,
+                      Glyph };
 IconKind iconKindFor(const Shortcut &shortcut);
 // The label under a tile: the extension store's localised name, else the catalog's
 // "shortcut_<key>", else the stored label.
@@ -82,7 +86,10 @@ class ShortcutIconsQml : public QObject {
     QML_NAMED_ELEMENT(ShortcutIcons)
     QML_SINGLETON
 public:
-    explicit ShortcutIconsQml(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ShortcutIconsQml(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     Q_INVOKABLE QVariantMap iconFor(const QString &key) const;
 };
 

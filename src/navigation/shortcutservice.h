@@ -17,7 +17,9 @@ public:
     static ShortcutService &instance();
     explicit ShortcutService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
 
-    enum class AddOutcome { Added, AlreadyThere, Failed };
+    enum class AddOutcome { Added,
+                            AlreadyThere,
+                            Failed };
     // Appends {label, address (https:// put in front unless it starts with "http"), "", favicon}
     // to the stored list (the defaults when there is none yet), unless a stored shortcut has that
     // address as text. An empty favicon stays empty: the tile shows the site's own icon.

@@ -38,8 +38,10 @@ QString textOf(const QJsonValue &value)
 bool isSignInHost(const QString &host)
 {
     static const QSet<QString> hosts = {
-        QStringLiteral("accounts.google.com"), QStringLiteral("accounts.youtube.com"),
-        QStringLiteral("appleid.apple.com"),   QStringLiteral("login.microsoftonline.com"),
+        QStringLiteral("accounts.google.com"),
+        QStringLiteral("accounts.youtube.com"),
+        QStringLiteral("appleid.apple.com"),
+        QStringLiteral("login.microsoftonline.com"),
         QStringLiteral("login.live.com"),
     };
     return hosts.contains(host) || host.endsWith(QLatin1StringView(".accounts.google.com"));
@@ -49,7 +51,7 @@ bool isSignInHost(const QString &host)
 bool isSafeId(const QString &id)
 {
     return !id.isEmpty() && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\')) && id != QLatin1StringView("..")
-        && id != QLatin1StringView(".");
+           && id != QLatin1StringView(".");
 }
 
 } // namespace
@@ -110,7 +112,8 @@ QVariant TabManagementService::activeTabScrollOffset(int activeIndex, double cur
 void TabManagementService::announce(TabUpdateType type)
 {
     emit changed();
-    QMetaObject::invokeMethod(this, [this, type] { emit tabUpdated(type); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, type] { emit tabUpdated(type); }, Qt::QueuedConnection);
 }
 
 void TabManagementService::createTab(const QString &url)

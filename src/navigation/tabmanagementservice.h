@@ -23,7 +23,11 @@ namespace corvane::navigation {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(TabUpdate)
 
-enum class TabUpdateType { Created, Closed, AllClosed, Switched, Imported };
+enum class TabUpdateType { Created,
+                           Closed,
+                           AllClosed,
+                           Switched,
+                           Imported };
 Q_ENUM_NS(TabUpdateType)
 
 // One tab as the store keeps it: the fields of a browser tab that survive a restart.

@@ -94,7 +94,10 @@ signals:
 
 private:
     // Private so QML takes the process-wide instance from create().
-    explicit AppNavigator(QObject *parent = nullptr) : QObject(parent) {}
+    explicit AppNavigator(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     QHash<QString, QUrl> m_routes;
     QHash<QObject *, QVariant> m_results;

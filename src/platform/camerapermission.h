@@ -12,7 +12,11 @@ namespace corvane::platform {
 class CameraPermission : public QObject {
     Q_OBJECT
 public:
-    enum class Status { Granted, Denied, PermanentlyDenied, Restricted, Limited };
+    enum class Status { Granted,
+                        Denied,
+                        PermanentlyDenied,
+                        Restricted,
+                        Limited };
     Q_ENUM(Status)
 
     using QObject::QObject;

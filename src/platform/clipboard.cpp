@@ -61,7 +61,8 @@ void Clipboard::dropSecret()
         setText(QString());
 }
 
-SystemClipboard::SystemClipboard(QObject *parent) : Clipboard(parent)
+SystemClipboard::SystemClipboard(QObject *parent)
+    : Clipboard(parent)
 {
     if (QClipboard *clipboard = systemClipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &Clipboard::changed);

@@ -20,7 +20,10 @@ struct TimerState;
 class TimerHandle {
 public:
     TimerHandle() = default;
-    explicit TimerHandle(std::shared_ptr<detail::TimerState> state) : m_state(std::move(state)) {}
+    explicit TimerHandle(std::shared_ptr<detail::TimerState> state)
+        : m_state(std::move(state))
+    {
+    }
 
     void cancel();
     // Neither fired nor cancelled yet, and its context object is still alive.

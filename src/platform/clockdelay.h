@@ -23,7 +23,9 @@ namespace corvane::platform {
 class ClockDelay {
 public:
     ClockDelay(qint64 ms, QObject *context, std::optional<CancelToken> token = std::nullopt)
-        : m_ms(ms), m_context(context), m_token(std::move(token))
+        : m_ms(ms)
+        , m_context(context)
+        , m_token(std::move(token))
     {
     }
 

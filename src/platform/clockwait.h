@@ -23,7 +23,10 @@ namespace corvane::platform {
 // A context that dies first leaves the coroutine suspended.
 class NextTurn {
 public:
-    explicit NextTurn(QObject *context) : m_context(context) {}
+    explicit NextTurn(QObject *context)
+        : m_context(context)
+    {
+    }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
@@ -49,7 +52,10 @@ class Completion {
     };
 
 public:
-    Completion() : m_state(std::make_shared<State>()) {}
+    Completion()
+        : m_state(std::make_shared<State>())
+    {
+    }
 
     bool isComplete() const { return m_state->value.has_value(); }
     void complete(T value)
@@ -63,7 +69,10 @@ public:
 
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {
+        }
         bool await_ready() const noexcept { return m_state->value.has_value(); }
         void await_suspend(std::coroutine_handle<> handle) { m_state->waiter = handle; }
         T await_resume() { return *m_state->value; }
@@ -90,7 +99,10 @@ class SharedCompletion {
     };
 
 public:
-    SharedCompletion() : m_state(std::make_shared<State>()) {}
+    SharedCompletion()
+        : m_state(std::make_shared<State>())
+    {
+    }
 
     bool isComplete() const { return m_state->done(); }
     void complete(T value)
@@ -111,7 +123,10 @@ public:
 
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {
+        }
         bool await_ready() const noexcept { return m_state->done(); }
         void await_suspend(std::coroutine_handle<> handle) { m_state->waiters.push_back(handle); }
         T await_resume()

@@ -157,8 +157,9 @@ void CloudAuth::listen(QObject *context, std::function<void(const std::optional<
     if (isInitialized()) {
         QTimer::singleShot(0, context, first);
     } else {
-        connect(this, &CloudAuth::initialized, context,
-                [context, first] { QTimer::singleShot(0, context, first); }, Qt::SingleShotConnection);
+        connect(
+            this, &CloudAuth::initialized, context,
+            [context, first] { QTimer::singleShot(0, context, first); }, Qt::SingleShotConnection);
     }
 }
 

@@ -212,8 +212,8 @@ CloudDocsResult<QJsonObject> decodeFieldsAt(const QJsonObject &fields, const QSt
 CloudDocsResult<QJsonValue> decodeInteger(const QJsonValue &number, const QString &field)
 {
     const std::optional<qint64> value = number.isString()
-        ? checked::parseInt64(QStringView(number.toString()))
-        : checked::jsonInt64(number, checked::Fraction::Refuse);
+                                            ? checked::parseInt64(QStringView(number.toString()))
+                                            : checked::jsonInt64(number, checked::Fraction::Refuse);
     if (!value)
         return CloudDocsError{str("OUT_OF_RANGE"), QStringLiteral("The field %1 holds no 64-bit integer.").arg(field)};
     return QJsonValue(*value);

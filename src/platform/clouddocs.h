@@ -29,9 +29,9 @@ struct CloudDocsError {
 // One write of a batch.
 struct CloudWrite {
     enum class Kind {
-        Set,   // the document becomes data (plus the server-time fields)
+        Set,    // the document becomes data (plus the server-time fields)
         Create, // as Set, but only where no document is: else the batch fails with ALREADY_EXISTS
-        Merge, // the fields named in data change, nested maps merge, arrays and other values replace
+        Merge,  // the fields named in data change, nested maps merge, arrays and other values replace
         Delete,
     };
     Kind kind = Kind::Merge;

@@ -87,8 +87,8 @@ public:
     HeldRecords(PrefsStore &prefs, QString key);
 
     struct Taken {
-        QJsonArray own;     // the local list as uid's: every record in it names uid
-        QJsonArray back;    // uid's records set aside before, to merge into own
+        QJsonArray own;  // the local list as uid's: every record in it names uid
+        QJsonArray back; // uid's records set aside before, to merge into own
         bool changed = false;
     };
     // Before list goes to or comes from uid's documents: records naming another account go aside,
@@ -111,7 +111,8 @@ public:
     // Whether the store's removals are stamped (below): a store whose records leave only by the
     // user's hand; not one that trims its records itself (a trim must not outrank a later addition
     // of the record on another device).
-    enum class Removals { Untracked, Stamped };
+    enum class Removals { Untracked,
+                          Stamped };
     SyncedRecords(PrefsStore &prefs, QString key, Removals removals = Removals::Untracked);
 
     // Before the store's records go to or come from uid's documents: the records synced with another

@@ -168,7 +168,9 @@ public:
         library().multiCleanup(m_multi);
     }
 
-    enum class Command { Add, Remove, Resume };
+    enum class Command { Add,
+                         Remove,
+                         Resume };
 
     // Jobs handed to this worker and not ended yet.
     std::atomic<int> load{0};
@@ -235,7 +237,9 @@ private:
             }
             // An idle worker sleeps until a command wakes it; bytes held back for a busy writer
             // are looked at again soon.
-            const int waitMs = unwritten ? 5 : unreported ? int(kProgressMs) : m_jobs.empty() ? 3600 * 1000 : 1000;
+            const int waitMs = unwritten ? 5 : unreported   ? int(kProgressMs)
+                                           : m_jobs.empty() ? 3600 * 1000
+                                                            : 1000;
             library().multiPoll(m_multi, nullptr, 0, waitMs, nullptr);
         }
         for (const auto &job : std::unordered_set(m_jobs))
@@ -276,7 +280,7 @@ private:
         lib.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         lib.easySetopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
         lib.easySetopt(easy, CURLOPT_HTTP_VERSION,
-                         job->http2Allowed ? long(CURL_HTTP_VERSION_2TLS) : long(CURL_HTTP_VERSION_1_1));
+                       job->http2Allowed ? long(CURL_HTTP_VERSION_2TLS) : long(CURL_HTTP_VERSION_1_1));
         if (!job->acceptEncoding.isEmpty())
             lib.easySetopt(easy, CURLOPT_ACCEPT_ENCODING, job->acceptEncoding.constData());
         if (job->method == "HEAD")

@@ -21,7 +21,9 @@
 namespace corvane::platform::curl {
 
 // What the worker reports to the job's owner, on the owner's thread.
-enum class JobEvent { Head, Progress, Done };
+enum class JobEvent { Head,
+                      Progress,
+                      Done };
 
 // One request on the worker thread. The owner fills the request fields, submits it, and from then
 // on talks to it only through resume() and stop(); the worker talks back through posted events.
@@ -31,7 +33,7 @@ public:
 
     // The request, set before submit() and never changed after.
     QByteArray url;
-    QByteArray method = "GET"; // GET or HEAD
+    QByteArray method = "GET";     // GET or HEAD
     QList<QByteArray> headerLines; // "Name: value"
     QByteArray acceptEncoding;     // empty: none offered (identity); else offered and decoded
     bool http2Allowed = true;

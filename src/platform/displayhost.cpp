@@ -12,8 +12,7 @@ namespace corvane::platform {
 
 namespace {
 
-struct SpoofCheckerDeleter
-{
+struct SpoofCheckerDeleter {
     void operator()(USpoofChecker *checker) const { uspoof_close(checker); }
 };
 using SpoofChecker = std::unique_ptr<USpoofChecker, SpoofCheckerDeleter>;

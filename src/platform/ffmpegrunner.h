@@ -17,7 +17,8 @@
 
 namespace corvane::platform {
 
-enum class FfmpegProgram { Ffmpeg, Ffprobe };
+enum class FfmpegProgram { Ffmpeg,
+                           Ffprobe };
 
 // How a run ended. Only Succeeded means the program ran and exited with 0.
 enum class FfmpegStatus {
@@ -46,10 +47,10 @@ struct FfmpegResult {
 struct FfmpegProgress {
     qint64 frame = -1;
     double fps = -1;
-    qint64 outTimeUs = -1;  // media time written so far, in microseconds
-    qint64 totalSize = -1;  // bytes written so far
-    double speed = -1;      // times real time
-    bool ended = false;     // the last block of the run
+    qint64 outTimeUs = -1;          // media time written so far, in microseconds
+    qint64 totalSize = -1;          // bytes written so far
+    double speed = -1;              // times real time
+    bool ended = false;             // the last block of the run
     QHash<QString, QString> fields; // every key of the block as ffmpeg wrote it
 };
 

@@ -13,7 +13,8 @@ namespace corvane::platform {
 
 // What a dialog asks for.
 struct FilePickRequest {
-    enum class Kind { Open, Save };
+    enum class Kind { Open,
+                      Save };
     Kind kind = Kind::Open;
     QString title;
     // Extensions without the dot ("json", "csv"); empty: any file.

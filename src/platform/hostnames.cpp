@@ -70,7 +70,7 @@ bool isLocalNetworkHost(const QString &host)
     if (const QHostAddress address(h); !address.isNull())
         return isLocalNetworkAddress(address);
     return h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost")) || h.endsWith(QLatin1String(".local"))
-        || !h.contains(QLatin1Char('.'));
+           || !h.contains(QLatin1Char('.'));
 }
 
 } // namespace corvane::platform

@@ -32,7 +32,7 @@ struct HtmlTree {
     struct Node {
         qint32 parent = -1;
         bool element = false;
-        quint32 data = 0;       // tag name of an element, the text of a text
+        quint32 data = 0; // tag name of an element, the text of a text
         quint32 dataLength = 0;
         quint32 firstAttribute = 0;
         quint32 attributeCount = 0;
@@ -130,8 +130,7 @@ bool readWire(Tree &tree, qint64 cap)
             open.push_back({index, node.firstChild, node.firstChild + node.childCount});
         }
         tree.nodes.push_back(node);
-        if (qint64(n) + qint64(tree.nodes.size() * sizeof(Tree::Node) + tree.attributes.size() * sizeof(Tree::Attribute)
-                               + tree.children.size() * sizeof(qint32)) > cap)
+        if (qint64(n) + qint64(tree.nodes.size() * sizeof(Tree::Node) + tree.attributes.size() * sizeof(Tree::Attribute) + tree.children.size() * sizeof(qint32)) > cap)
             return false;
         while (!open.empty() && open.back().next == open.back().end)
             open.pop_back();
@@ -139,7 +138,10 @@ bool readWire(Tree &tree, qint64 cap)
     return at < n && wire[at] == htmlwire::kEnd;
 }
 
-enum class Outcome { Read, TooComplex, Stopped, Unavailable };
+enum class Outcome { Read,
+                     TooComplex,
+                     Stopped,
+                     Unavailable };
 
 #ifndef CORVANE_HTML_IN_PROCESS
 
@@ -239,7 +241,7 @@ pid_t startReader(const QByteArray &utf8, qint64 processorLimitMs, int &output)
 Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray &wire)
 {
     const qint64 processorLimitMs = std::max<qint64>(HtmlDocument::kMinParseMs,
-        qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024));
+                                                     qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024));
     // A helper held back by the machine's load rather than its own work gets ten times longer.
     const qint64 wallLimitMs = 10 * processorLimitMs + 2000;
     const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
@@ -291,11 +293,13 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
         return Outcome::Stopped;
     const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
     bool over = false;
-    htmlwire::write(utf8.constData(), std::size_t(utf8.size()), [&](std::string_view piece) {
-        wire.append(piece.data(), qsizetype(piece.size()));
-        over = wire.size() > treeCap;
-        return !over;
-    }, true);
+    htmlwire::write(
+        utf8.constData(), std::size_t(utf8.size()), [&](std::string_view piece) {
+            wire.append(piece.data(), qsizetype(piece.size()));
+            over = wire.size() > treeCap;
+            return !over;
+        },
+        true);
     if (over)
         wire = QByteArray();
     return over ? Outcome::TooComplex : Outcome::Read;
@@ -303,7 +307,10 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
 
 #endif
 
-bool isElement(const Tree &tree, qint32 node) { return tree.nodes[std::size_t(node)].element; }
+bool isElement(const Tree &tree, qint32 node)
+{
+    return tree.nodes[std::size_t(node)].element;
+}
 
 QString tagOf(const Tree &tree, qint32 node) { return QString::fromUtf8(tree.tag(node)); }
 
@@ -353,7 +360,7 @@ struct Compound {
     };
     QList<AttributeTest> attributes;
 };
-using Chain = QList<Compound>;       // ancestors first, the matched element last
+using Chain = QList<Compound>; // ancestors first, the matched element last
 using SelectorList = QList<Chain>;
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_'; }
@@ -361,7 +368,11 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_'
 // Reads a selector list from its text, one compound selector at a time.
 class SelectorReader {
 public:
-    explicit SelectorReader(const QString &text) : m_text(text), m_n(text.size()) {}
+    explicit SelectorReader(const QString &text)
+        : m_text(text)
+        , m_n(text.size())
+    {
+    }
 
     std::optional<SelectorList> list()
     {
@@ -603,7 +614,8 @@ HtmlDocument HtmlDocument::parse(const QString &html, const HtmlParseStop &stop)
         case Outcome::TooComplex:
             error.code = HtmlParseError::Code::TooComplex;
             error.message = QStringLiteral("The page is too complex to read (%1 characters): its parse went past "
-                                           "its memory or time.").arg(html.size());
+                                           "its memory or time.")
+                                .arg(html.size());
             break;
         case Outcome::Stopped:
             error.code = HtmlParseError::Code::Cancelled;

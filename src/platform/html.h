@@ -94,7 +94,11 @@ public:
 
 private:
     friend class HtmlDocument;
-    HtmlElement(std::shared_ptr<const detail::HtmlTree> tree, qint32 node) : m_tree(std::move(tree)), m_node(node) {}
+    HtmlElement(std::shared_ptr<const detail::HtmlTree> tree, qint32 node)
+        : m_tree(std::move(tree))
+        , m_node(node)
+    {
+    }
 
     std::shared_ptr<const detail::HtmlTree> m_tree;
     qint32 m_node;

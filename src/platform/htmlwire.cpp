@@ -13,7 +13,11 @@ namespace {
 // Buffers the compact form and passes it on in pieces of about 64 KiB.
 class Writer {
 public:
-    explicit Writer(const std::function<bool(std::string_view)> &sink) : m_sink(sink) { m_buffer.reserve(kPiece); }
+    explicit Writer(const std::function<bool(std::string_view)> &sink)
+        : m_sink(sink)
+    {
+        m_buffer.reserve(kPiece);
+    }
 
     void bytes(const char *data, std::size_t length)
     {

@@ -58,7 +58,7 @@ QHash<QString, quint16> &testHosts()
 bool isHttp(const QUrl &url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && !url.host().isEmpty();
+           && !url.host().isEmpty();
 }
 
 // A failure told in the words the Qt backend uses for it, so a message shown, logged or matched
@@ -147,7 +147,9 @@ void reserveSpace(int fd, qint64 offset, qint64 length)
     if (fd >= 0 && offset >= 0 && length > 0)
         (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
 #else
-    Q_UNUSED(fd) Q_UNUSED(offset) Q_UNUSED(length)
+    Q_UNUSED(fd)
+    Q_UNUSED(offset)
+    Q_UNUSED(length)
 #endif
 }
 } // namespace
@@ -446,9 +448,9 @@ void HttpTransfer::sendWithCurl(const QUrl &wireUrl, const QByteArray &method, c
         job->headerLines.append("Pragma: no-cache");
     if (!given("Accept-Language")) {
         const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
-        const QString language = locale == QLatin1String("C") ? QStringLiteral("en,*")
-            : locale.startsWith(QLatin1String("en-"))          ? locale + QStringLiteral(",*")
-                                                               : locale + QStringLiteral(",en,*");
+        const QString language = locale == QLatin1String("C")              ? QStringLiteral("en,*")
+                                 : locale.startsWith(QLatin1String("en-")) ? locale + QStringLiteral(",*")
+                                                                           : locale + QStringLiteral(",en,*");
         job->headerLines.append("Accept-Language: " + language.toLatin1());
     }
     if (!given("User-Agent"))
@@ -763,9 +765,9 @@ void HttpTransfer::handleReplyFinished()
     // error under another status is the body's own (Qt stops inflating one that grows past its
     // ratio guard, a "decompression bomb"): that answer failed, it is not an empty one.
     const bool httpStatusOnly = m_hasHeaders && m_response.status >= 400
-        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-            || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
-                && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));
+                                && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+                                    || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
+                                        && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));
     if (error != QNetworkReply::NoError && !httpStatusOnly) {
         fail(error == QNetworkReply::HostNotFoundError ? HttpError::Code::HostNotFound : HttpError::Code::Network,
              m_reply->errorString());

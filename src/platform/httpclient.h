@@ -92,16 +92,16 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 0;
     QByteArray reason;
-    QUrl url;                       // after redirects
+    QUrl url; // after redirects
     HttpHeaders headers;
-    qint64 contentLength = -1;      // -1 when the server sent none
+    qint64 contentLength = -1; // -1 when the server sent none
     std::optional<HttpContentRange> contentRange;
-    bool acceptsRanges = false;     // "Accept-Ranges: bytes"
-    bool rangeIgnored = false;      // a range was asked and the whole body came (200)
+    bool acceptsRanges = false; // "Accept-Ranges: bytes"
+    bool rangeIgnored = false;  // a range was asked and the whole body came (200)
     bool http2 = false;
     int redirects = 0;
-    QByteArray body;                // in memory (empty for a body streamed to the file)
-    qint64 bodyBytes = 0;           // body bytes received (in memory or written to the file)
+    QByteArray body;      // in memory (empty for a body streamed to the file)
+    qint64 bodyBytes = 0; // body bytes received (in memory or written to the file)
 
     // First value of a header, the name compared case-insensitively; empty when absent.
     QByteArray header(const QByteArray &name) const;
@@ -110,10 +110,10 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Code {
-        InvalidRequest,   // not an http(s) URL, CR, LF or NUL in a header, a file that cannot be opened ...
-        Cancelled,        // the cancel token fired; message is its reason
-        ConnectTimeout,   // no response head in time
-        IdleTimeout,      // the body stopped moving for too long
+        InvalidRequest, // not an http(s) URL, CR, LF or NUL in a header, a file that cannot be opened ...
+        Cancelled,      // the cancel token fired; message is its reason
+        ConnectTimeout, // no response head in time
+        IdleTimeout,    // the body stopped moving for too long
         TooManyRedirects,
         InsecureRedirect, // https to http, or to another scheme
         RedirectRefused,  // the request's mayRedirectTo refused where a redirect led
@@ -247,7 +247,8 @@ public:
     // Who moves the bytes of a GET streamed to a file: libcurl on a worker thread of its own (the
     // default), or QNetworkAccessManager like every other request. The rules are the same either
     // way. CORVANE_FILE_TRANSFER=qt in the environment picks the second for every new client.
-    enum class FileBackend { Curl, Qt };
+    enum class FileBackend { Curl,
+                             Qt };
     FileBackend fileBackend() const { return m_fileBackend; }
     void setFileBackend(FileBackend backend) { m_fileBackend = backend; }
 

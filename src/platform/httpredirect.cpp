@@ -9,7 +9,7 @@ bool sameName(const QByteArray &a, const char *b) { return a.compare(b, Qt::Case
 bool isHttp(const QUrl &url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && !url.host().isEmpty();
+           && !url.host().isEmpty();
 }
 
 } // namespace
@@ -37,7 +37,7 @@ std::optional<RedirectHop> nextRedirectHop(const RedirectHop &current, int statu
     const int fromPort = from.port(from.scheme() == QLatin1String("https") ? 443 : 80);
     const int toPort = to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
     const bool sameOrigin = from.scheme() == to.scheme() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0
-        && fromPort == toPort;
+                            && fromPort == toPort;
     for (const auto &header : current.headers) {
         if (!sameOrigin
             && (sameName(header.first, "Authorization") || sameName(header.first, "Cookie")

@@ -23,7 +23,10 @@ namespace corvane::platform {
 // The layers the program runs on, each installed as its layer's instance. The composition root
 // keeps this alive longer than everything built on it.
 struct Installed {
-    explicit Installed(const QString &prefsPath) : prefs(prefsPath) {}
+    explicit Installed(const QString &prefsPath)
+        : prefs(prefsPath)
+    {
+    }
 
     // The main window: the lifecycle watches it, file dialogs open over it, and what its QML
     // fetches is cached on disk (the cache folder's "qml-network").

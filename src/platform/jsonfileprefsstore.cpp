@@ -186,8 +186,9 @@ protected:
                 m_lastSnapshot = snapshot;
                 const QString message = status.error().message;
                 qCCritical(lcPlatform) << "Preferences not saved:" << message;
-                QMetaObject::invokeMethod(m_store, [store = m_store, message] { emit store->saveFailed(message); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_store, [store = m_store, message] { emit store->saveFailed(message); },
+                    Qt::QueuedConnection);
             }
             m_done.wakeAll();
         }

@@ -56,7 +56,8 @@ void Lifecycle::reportQuit()
     emit aboutToQuit();
 }
 
-GuiLifecycle::GuiLifecycle(QObject *parent) : Lifecycle(parent)
+GuiLifecycle::GuiLifecycle(QObject *parent)
+    : Lifecycle(parent)
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app)

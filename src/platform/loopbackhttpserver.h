@@ -19,7 +19,7 @@ namespace corvane::platform {
 struct LoopbackRequest {
     QByteArray method;
     QByteArray target; // the request target exactly as received (path and query)
-    QString path;     // decoded, without the query
+    QString path;      // decoded, without the query
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;

@@ -17,7 +17,11 @@
 namespace corvane::platform {
 
 // Where a player is in its work on the current source, in the terms the audio engine uses.
-enum class ProcessingState { Idle, Loading, Buffering, Ready, Completed };
+enum class ProcessingState { Idle,
+                             Loading,
+                             Buffering,
+                             Ready,
+                             Completed };
 
 QString processingStateName(ProcessingState state);
 
@@ -41,10 +45,13 @@ struct PlayerBuffering {
 struct MediaSource {
     // The three ways of opening a local file: its path, its file: URL, or the file handed to the
     // generic demuxer. A network source is always Url.
-    enum class Kind { FilePath, FileUrl, FileDemuxer, Url };
+    enum class Kind { FilePath,
+                      FileUrl,
+                      FileDemuxer,
+                      Url };
     Kind kind = Kind::FilePath;
-    QString path;       // FilePath, FileDemuxer
-    QUrl url;           // FileUrl, Url
+    QString path;        // FilePath, FileDemuxer
+    QUrl url;            // FileUrl, Url
     HttpHeaders headers; // Url
     bool preload = true; // Url: read ahead before the load counts as done
 
@@ -62,7 +69,10 @@ struct MediaSource {
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit MediaPlayer(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MediaPlayer(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     ~MediaPlayer() override;
 
     // Replaces the current source, paused at startMs. Done when the source is ready to play (its

@@ -25,10 +25,15 @@ class MessageBarHost : public QObject {
     Q_PROPERTY(corvane::platform::MessageBarHost::Tone tone READ tone NOTIFY currentChanged)
     Q_PROPERTY(int maxDuration READ maxDuration WRITE setMaxDuration NOTIFY maxDurationChanged)
 public:
-    enum class CloseReason { Timeout, Action, Dismissed, Replaced };
+    enum class CloseReason { Timeout,
+                             Action,
+                             Dismissed,
+                             Replaced };
     Q_ENUM(CloseReason)
     // Plain bars are dark; a screen may colour its own outcomes (green success, red failure).
-    enum class Tone { Plain, Success, Error };
+    enum class Tone { Plain,
+                      Success,
+                      Error };
     Q_ENUM(Tone)
 
     static MessageBarHost &instance();

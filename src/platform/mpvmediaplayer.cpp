@@ -631,8 +631,8 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
                 m_idle = true;
                 refreshState();
                 settleLoad(false, end->reason == MPV_END_FILE_REASON_ERROR ? mpvError(end->error)
-                                  : m_options.video ? QStringLiteral("the source has nothing to play")
-                                                    : QStringLiteral("the source has no playable audio"));
+                                  : m_options.video                        ? QStringLiteral("the source has nothing to play")
+                                                                           : QStringLiteral("the source has no playable audio"));
             }
         } else if (!m_loadPending && end->playlist_entry_id == m_currentEntry) {
             if (end->reason == MPV_END_FILE_REASON_ERROR) {

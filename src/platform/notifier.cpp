@@ -43,7 +43,9 @@ void Notifier::setInstance(Notifier *notifier)
     g_installed = notifier;
 }
 
-DBusNotifier::DBusNotifier(const QString &appName, QObject *parent) : Notifier(parent), m_appName(appName)
+DBusNotifier::DBusNotifier(const QString &appName, QObject *parent)
+    : Notifier(parent)
+    , m_appName(appName)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -125,7 +127,7 @@ void DBusNotifier::send(const Notice &notice)
         return;
     }
     QVariantMap hints;
-    const uchar urgency = notice.importance == Notice::Importance::Low ? 0
+    const uchar urgency = notice.importance == Notice::Importance::Low    ? 0
                           : notice.importance == Notice::Importance::High ? 2
                                                                           : 1;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgency));

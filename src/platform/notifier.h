@@ -12,7 +12,9 @@ namespace corvane::platform {
 
 // One system notice. A notice shown with the id of one still on screen replaces it.
 struct Notice {
-    enum class Importance { Low, Default, High };
+    enum class Importance { Low,
+                            Default,
+                            High };
 
     int id = 0;
     QString title;

@@ -41,22 +41,28 @@ struct HashedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> 
     // What look-ups take: the key type or what makes one (a text, a view of one), never an
     // iterator or a position.
     template <class K>
-    static constexpr bool IsKey = std::is_constructible_v<Key, const std::remove_cvref_t<K> &>
-        && !std::is_convertible_v<std::remove_cvref_t<K>, const_iterator> && !std::is_arithmetic_v<std::remove_cvref_t<K>>;
+    static constexpr bool IsKey = std::is_constructible_v<Key, const std::remove_cvref_t<K> &> && !std::is_convertible_v<std::remove_cvref_t<K>, const_iterator> && !std::is_arithmetic_v<std::remove_cvref_t<K>>;
 
     HashedOrderedMap() = default;
-    explicit HashedOrderedMap(const Allocator &alloc) : Base(alloc) {}
+    explicit HashedOrderedMap(const Allocator &alloc)
+        : Base(alloc)
+    {
+    }
     template <class It>
-    HashedOrderedMap(It first, It last, const Allocator &alloc = Allocator()) : Base(alloc)
+    HashedOrderedMap(It first, It last, const Allocator &alloc = Allocator())
+        : Base(alloc)
     {
         insert(first, last);
     }
-    HashedOrderedMap(std::initializer_list<value_type> init, const Allocator &alloc = Allocator()) : Base(alloc)
+    HashedOrderedMap(std::initializer_list<value_type> init, const Allocator &alloc = Allocator())
+        : Base(alloc)
     {
         insert(init.begin(), init.end());
     }
     HashedOrderedMap(const HashedOrderedMap &) = default;
-    HashedOrderedMap(HashedOrderedMap &&other) noexcept : Base(std::move(other)), m_index(std::move(other.m_index))
+    HashedOrderedMap(HashedOrderedMap &&other) noexcept
+        : Base(std::move(other))
+        , m_index(std::move(other.m_index))
     {
         other.m_index.clear();
     }

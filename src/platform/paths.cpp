@@ -17,7 +17,7 @@ namespace {
 Paths *g_paths = nullptr;
 
 constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-    | QFile::WriteUser | QFile::ExeUser;
+                            | QFile::WriteUser | QFile::ExeUser;
 
 QString made(const QString &dir)
 {

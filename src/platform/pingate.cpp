@@ -57,7 +57,10 @@ QString PinGate::bootId()
 }
 
 PinGate::PinGate(PrefsStore &prefs, SecureStore &secrets, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_secrets(secrets), m_attempts(attemptsFor(&secrets))
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_secrets(secrets)
+    , m_attempts(attemptsFor(&secrets))
 {
 }
 

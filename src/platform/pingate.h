@@ -65,7 +65,10 @@ public:
     // (Denied for a wrong or paused check, NotFound without a PIN).
     QCoro::Task<Status> change(QString current, QString newPin);
 
-    enum class Check { Correct, Wrong, NoPin, Paused };
+    enum class Check { Correct,
+                       Wrong,
+                       NoPin,
+                       Paused };
     // One attempt. While paused every attempt answers Paused and is not compared. A wrong PIN
     // counts; the kFreeAttempts-th wrong one in a row starts the pause; the right one clears both.
     QCoro::Task<Result<Check>> check(QString pin);

@@ -5,7 +5,10 @@
 
 namespace corvane::platform {
 
-CachedQmlNetwork::CachedQmlNetwork(QString folder) : m_folder(std::move(folder)) {}
+CachedQmlNetwork::CachedQmlNetwork(QString folder)
+    : m_folder(std::move(folder))
+{
+}
 
 QNetworkAccessManager *CachedQmlNetwork::create(QObject *parent)
 {

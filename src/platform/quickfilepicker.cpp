@@ -17,13 +17,13 @@ namespace {
 
 // The dialog, open as soon as it is built, and the two handlers that report to the reply object.
 constexpr QLatin1StringView kDialog{"import QtQuick\n"
-                                     "import QtQuick.Dialogs\n"
-                                     "FileDialog {\n"
-                                     "    required property QtObject reply\n"
-                                     "    onAccepted: reply.accept(selectedFile)\n"
-                                     "    onRejected: reply.reject()\n"
-                                     "    Component.onCompleted: open()\n"
-                                     "}\n"};
+                                    "import QtQuick.Dialogs\n"
+                                    "FileDialog {\n"
+                                    "    required property QtObject reply\n"
+                                    "    onAccepted: reply.accept(selectedFile)\n"
+                                    "    onRejected: reply.reject()\n"
+                                    "    Component.onCompleted: open()\n"
+                                    "}\n"};
 
 // FileDialog.fileMode values.
 constexpr int kOpenFile = 0;

@@ -10,7 +10,10 @@ namespace corvane::platform {
 // Copies share one flag.
 class ReadStop {
 public:
-    ReadStop() : m_flag(std::make_shared<std::atomic_bool>(false)) {}
+    ReadStop()
+        : m_flag(std::make_shared<std::atomic_bool>(false))
+    {
+    }
     void stop() const { m_flag->store(true); }
     bool stopped() const { return m_flag->load(); }
 

@@ -12,14 +12,14 @@ namespace corvane::platform {
 // client) carry their own error type in Result<T, E>; this one covers files, folders and secrets.
 struct Error {
     enum class Code {
-        Io,           // reading or writing a file or folder failed
-        Corrupt,      // the data on disk could not be understood
-        NotFound,     // no such entry
-        Denied,       // the user or the system refused access
-        Unavailable,  // the backend is not there (no keychain service, no network)
+        Io,          // reading or writing a file or folder failed
+        Corrupt,     // the data on disk could not be understood
+        NotFound,    // no such entry
+        Denied,      // the user or the system refused access
+        Unavailable, // the backend is not there (no keychain service, no network)
         Cancelled,
         TimedOut,
-        Invalid,      // the caller passed something unusable
+        Invalid, // the caller passed something unusable
         Other,
     };
     Code code = Code::Other;
@@ -31,9 +31,18 @@ template <typename T, typename E = Error>
 class Result {
 public:
     // An empty result counts as a failure (E's defaults); coroutine plumbing needs one.
-    Result() : m_data(std::in_place_index<1>) {}
-    Result(T value) : m_data(std::in_place_index<0>, std::move(value)) {}
-    Result(E error) : m_data(std::in_place_index<1>, std::move(error)) {}
+    Result()
+        : m_data(std::in_place_index<1>)
+    {
+    }
+    Result(T value)
+        : m_data(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(E error)
+        : m_data(std::in_place_index<1>, std::move(error))
+    {
+    }
 
     bool ok() const { return m_data.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -56,7 +65,10 @@ template <typename E>
 class Result<void, E> {
 public:
     Result() = default;
-    Result(E error) : m_error(std::move(error)) {}
+    Result(E error)
+        : m_error(std::move(error))
+    {
+    }
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -77,7 +77,10 @@ void VideoPlayer::pause()
         m_engine->pause();
 }
 
-void VideoPlayer::seekTo(qint64 positionMs) { seek(positionMs).then([](const Status &) {}); }
+void VideoPlayer::seekTo(qint64 positionMs)
+{
+    seek(positionMs).then([](const Status &) {});
+}
 
 QCoro::Task<Status> VideoPlayer::seek(qint64 positionMs)
 {

@@ -42,7 +42,9 @@ FloatingQuickDownloaderState::FloatingQuickDownloaderState(QObject *parent)
 }
 
 FloatingQuickDownloaderState::FloatingQuickDownloaderState(QuickDownloaderService *service, Services services, QObject *parent)
-    : QObject(parent), m_service(service), m_services(std::move(services))
+    : QObject(parent)
+    , m_service(service)
+    , m_services(std::move(services))
 {
 }
 

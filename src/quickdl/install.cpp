@@ -154,10 +154,10 @@ ServiceStartup installService()
     ServiceStartup startup{
         .create =
             []() -> QObject * {
-                auto *service = new QuickDownloaderService;
-                switches().follow(service);
-                return service;
-            },
+            auto *service = new QuickDownloaderService;
+            switches().follow(service);
+            return service;
+        },
         .initialize =
             [](QObject *object) {
                 if (auto *service = qobject_cast<QuickDownloaderService *>(object))
@@ -172,11 +172,11 @@ ServiceStartup installService()
             [](const QString &url, const QString &uploadPath) {
                 // Not private, not a new tab, nothing failed yet; the image-search page gets the file.
                 platform::AppNavigator::instance().push(QVariant(navigation::BrowserSession::instance().pageView()),
-                                                     {{QStringLiteral("initialUrl"), url},
-                                                      {QStringLiteral("isPrivate"), false},
-                                                      {QStringLiteral("asNewTab"), false},
-                                                      {QStringLiteral("imageSearchUploadPath"), uploadPath},
-                                                      {QStringLiteral("failedLinks"), QStringList{}}});
+                                                        {{QStringLiteral("initialUrl"), url},
+                                                         {QStringLiteral("isPrivate"), false},
+                                                         {QStringLiteral("asNewTab"), false},
+                                                         {QStringLiteral("imageSearchUploadPath"), uploadPath},
+                                                         {QStringLiteral("failedLinks"), QStringList{}}});
             },
         .openLinkStorage = [](const QString &url) { downloadsui::DownloadsRouter::instance().openLinkStorage(url); },
         .showMessage =
@@ -277,15 +277,15 @@ void install(const InstallServices &services)
         .makePlayer = {},
     });
     platform::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
-                                                  QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")));
+                                                     QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")));
 }
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
 {
     return platform::AppNavigator::instance().pushRoute(QLatin1String(kQuickDownloadRoute),
-                                                     {{QStringLiteral("url"), url},
-                                                      {QStringLiteral("startInAudioMode"), startInAudioMode},
-                                                      {QStringLiteral("autoStartAfterSearch"), autoStartAfterSearch}});
+                                                        {{QStringLiteral("url"), url},
+                                                         {QStringLiteral("startInAudioMode"), startInAudioMode},
+                                                         {QStringLiteral("autoStartAfterSearch"), autoStartAfterSearch}});
 }
 
 } // namespace corvane::quickdl

@@ -10,7 +10,9 @@
 namespace corvane::quickdl {
 
 QuickBrowserHandoff::QuickBrowserHandoff(IBrowserOpener *browser, Screen screen, QObject *parent)
-    : QObject(parent), m_browser(browser), m_screen(std::move(screen))
+    : QObject(parent)
+    , m_browser(browser)
+    , m_screen(std::move(screen))
 {
 }
 

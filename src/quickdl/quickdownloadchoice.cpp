@@ -5,7 +5,9 @@
 namespace corvane::quickdl {
 
 QuickDownloadChoice::QuickDownloadChoice(QuickDownloadResult &result, Screen screen, QObject *parent)
-    : QObject(parent), m_result(result), m_screen(std::move(screen))
+    : QObject(parent)
+    , m_result(result)
+    , m_screen(std::move(screen))
 {
 }
 

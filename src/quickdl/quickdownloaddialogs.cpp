@@ -22,14 +22,15 @@ QString extra(const char *key) { return i18n::catalogText(QStringLiteral("browse
 
 QVariantMap button(const char *action, const QString &text, bool primary = false)
 {
-    return QVariantMap{{QStringLiteral("action"), QLatin1String(action)}, {QStringLiteral("text"), text},
-                       {QStringLiteral("primary"), primary}};
+    return QVariantMap{{QStringLiteral("action"), QLatin1String(action)}, {QStringLiteral("text"), text}, {QStringLiteral("primary"), primary}};
 }
 
 } // namespace
 
 QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, Hooks hooks, QObject *parent)
-    : QObject(parent), m_browser(browser), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_browser(browser)
+    , m_hooks(std::move(hooks))
 {
 }
 

@@ -28,7 +28,12 @@ class QuickDownloadDialogs : public QObject {
     // The open dialog's buttons in order: maps of action, text and primary.
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
 public:
-    enum class Kind { None, SignInRequired, SessionExpired, UnsupportedSignIn, DownloadFailed, Torrent };
+    enum class Kind { None,
+                      SignInRequired,
+                      SessionExpired,
+                      UnsupportedSignIn,
+                      DownloadFailed,
+                      Torrent };
     Q_ENUM(Kind)
     // What the buttons need of the screen.
     struct Hooks {

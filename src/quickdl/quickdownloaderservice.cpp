@@ -47,7 +47,8 @@ QString logForm(const QString &link)
 } // namespace
 
 QuickDownloaderService::QuickDownloaderService(platform::PrefsStore *prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs ? *prefs : platform::PrefsStore::instance())
+    : QObject(parent)
+    , m_prefs(prefs ? *prefs : platform::PrefsStore::instance())
 {
     currentService() = this;
 }
@@ -118,7 +119,7 @@ bool QuickDownloaderService::isAllowedYouTubeUrl(const QString &link)
 QString QuickDownloaderService::contentTypeName(SharedContentType type)
 {
     return QStringLiteral("SharedContentType.")
-        + QLatin1String(QMetaEnum::fromType<QuickDownloaderService::SharedContentType>().valueToKey(int(type)));
+           + QLatin1String(QMetaEnum::fromType<QuickDownloaderService::SharedContentType>().valueToKey(int(type)));
 }
 
 QString QuickDownloaderService::clipboardFingerprint(const QString &trimmed)
@@ -129,7 +130,7 @@ QString QuickDownloaderService::clipboardFingerprint(const QString &trimmed)
 bool QuickDownloaderService::isRepeat(const QString &content) const
 {
     return m_lastShownContent && *m_lastShownContent == content && m_lastShownAt
-        && platform::Clock::instance().nowMs() - *m_lastShownAt < kRepeatGuardMs;
+           && platform::Clock::instance().nowMs() - *m_lastShownAt < kRepeatGuardMs;
 }
 
 void QuickDownloaderService::accept(const QString &content)

@@ -39,7 +39,10 @@ class QuickDownloaderService : public QObject {
     Q_PROPERTY(bool hasPendingUrl READ hasPendingUrl NOTIFY changed)
 public:
     // The kind of an offer of the floating overlay.
-    enum class SharedContentType { url, imageUrl, imageFile, searchText };
+    enum class SharedContentType { url,
+                                   imageUrl,
+                                   imageFile,
+                                   searchText };
     Q_ENUM(SharedContentType)
 
     static constexpr qint64 kRepeatGuardMs = 500;

@@ -12,7 +12,8 @@
 namespace corvane::quickdl {
 
 QuickDownloadHistory::QuickDownloadHistory(StoreLink storeLink, QObject *parent)
-    : QObject(parent), m_storeLink(std::move(storeLink))
+    : QObject(parent)
+    , m_storeLink(std::move(storeLink))
 {
 }
 

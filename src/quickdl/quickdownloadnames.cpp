@@ -13,7 +13,7 @@ namespace corvane::quickdl {
 QString QuickDownloadNames::generateFileName(bool audio)
 {
     return QStringLiteral("download_") + QString::number(platform::Clock::instance().now().toMSecsSinceEpoch())
-        + (audio ? QStringLiteral(".m4a") : QStringLiteral(".mp4"));
+           + (audio ? QStringLiteral(".m4a") : QStringLiteral(".mp4"));
 }
 
 void QuickDownloadNames::tryCleanup(const QString &path)
@@ -41,8 +41,7 @@ QString QuickDownloadNames::resolveUniqueFileName(const QString &name, QSet<QStr
 QString QuickDownloadNames::titleBase(const QString &title, const QString &fallback)
 {
     // Room for the four bytes of the extension the callers add.
-    const storage::FileNaming::SplitName name
-        = storage::FileNaming::named(title, QString(), storage::MediaType::Document, 4);
+    const storage::FileNaming::SplitName name = storage::FileNaming::named(title, QString(), storage::MediaType::Document, 4);
     return name == storage::FileNaming::fallbackName(storage::MediaType::Document) ? fallback : name.base;
 }
 

@@ -29,7 +29,10 @@ platform::Notice notice(int id, const QString &title, const QString &body, bool 
 
 } // namespace
 
-QuickDownloadNotices::QuickDownloadNotices(QObject *parent) : QObject(parent) {}
+QuickDownloadNotices::QuickDownloadNotices(QObject *parent)
+    : QObject(parent)
+{
+}
 
 int QuickDownloadNotices::notificationIdFor(const QString &key)
 {
@@ -65,7 +68,7 @@ void QuickDownloadNotices::updateProgress(const QString &key, const QString &tex
     QString body = text;
     if (body.isEmpty())
         body = (audio ? QStringLiteral("Downloading audio… ") : QStringLiteral("Downloading… "))
-            + QString::number(percent) + u'%';
+               + QString::number(percent) + u'%';
     platform::Notifier::instance().show(notice(id, shortened(key, 50, 47), body, false, percent));
 }
 

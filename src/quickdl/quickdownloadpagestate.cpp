@@ -27,7 +27,10 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 // What the analysis asks of the screen, answered by the screen and its other owners.
 class QuickDownloadPageState::AnalysisScreen final : public QuickLinkAnalysis::Screen {
 public:
-    explicit AnalysisScreen(QuickDownloadPageState &screen) : m_screen(screen) {}
+    explicit AnalysisScreen(QuickDownloadPageState &screen)
+        : m_screen(screen)
+    {
+    }
     QString linkText() const override { return m_screen.m_field.text(); }
     void setLinkText(const QString &text) override { m_screen.m_field.setText(text); }
     std::shared_ptr<IPageExtractor> extractor() const override { return m_screen.m_extractor; }
@@ -61,42 +64,45 @@ const QuickDownloadPageState::Services &QuickDownloadPageState::defaultServices(
     return defaults();
 }
 
-QuickDownloadPageState::QuickDownloadPageState(QObject *parent) : QuickDownloadPageState(defaults(), {}, parent) {}
+QuickDownloadPageState::QuickDownloadPageState(QObject *parent)
+    : QuickDownloadPageState(defaults(), {}, parent)
+{
+}
 
 QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_page(std::move(page)),
-      m_field({[this] { return m_mounted; }, [this] { m_analysis.process(); },
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_page(std::move(page))
+    , m_field({[this] { return m_mounted; }, [this] { m_analysis.process(); },
                [this](std::optional<QString> text) { m_browser.open(std::move(text)); },
                [this] { return m_result.videoInfo ? m_result.videoInfo->value(QStringLiteral("sourceUrl")).toString() : QString(); },
                [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }},
-              this),
-      m_browser(m_services.browser, {[this] { return m_mounted; }, [this] { return m_field.text(); },
+              this)
+    , m_browser(m_services.browser, {[this] { return m_mounted; }, [this] { return m_field.text(); },
                                      [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
-                                     m_services.enableFloatingButton}),
-      m_history(m_services.storeLink),
-      m_dialogs(m_services.browser,
+                                     m_services.enableFloatingButton})
+    , m_history(m_services.storeLink)
+    , m_dialogs(m_services.browser,
                 {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                  [this] { m_browser.enableFloatingButton(); }, [this](const QString &link) { m_browser.open(link); },
-                 [this] { clearForAnotherLink(); }}),
-      m_preview(m_services.videoSite, m_services.makePlayer,
+                 [this] { clearForAnotherLink(); }})
+    , m_preview(m_services.videoSite, m_services.makePlayer,
                 {[this] { return m_result.resolved(); }, [this] { return m_result.info().value(QStringLiteral("videoId")).toString(); },
                  [this](const QString &fresh, int attempt) {
                      m_result.resolvedUrl = fresh;
                      if (m_result.videoInfo)
                          m_result.videoInfo->insert(QStringLiteral("url"), fresh);
                      setupVideoPlayer(fresh, attempt);
-                 }}),
-      m_choice(m_result, {[this] { return m_mounted; }, [this] { return m_field.text(); },
+                 }})
+    , m_choice(m_result, {[this] { return m_mounted; }, [this] { return m_field.text(); },
                           [this] { return m_page.autoStartAfterSearch; }, [this] { return busy(); },
                           [this](const QString &url) { setupVideoPlayer(url); }, [this] { m_preview.release(); },
-                          [this] { return m_preview.player() != nullptr; }, [this] { startDownload(); }}),
-      m_runs({m_services.videoSite, m_services.transfers, m_services.queue, m_services.notices, m_services.storage,
+                          [this] { return m_preview.player() != nullptr; }, [this] { startDownload(); }})
+    , m_runs({m_services.videoSite, m_services.transfers, m_services.queue, m_services.notices, m_services.storage,
               m_services.streams, m_services.downloadSucceeded, m_services.reporter},
-             m_result, m_notices),
-      m_analysisScreen(std::make_unique<AnalysisScreen>(*this)),
-      m_analysis({m_services.videoSite, m_services.backend, m_services.reporter}, m_result, *m_analysisScreen)
+             m_result, m_notices)
+    , m_analysisScreen(std::make_unique<AnalysisScreen>(*this))
+    , m_analysis({m_services.videoSite, m_services.backend, m_services.reporter}, m_result, *m_analysisScreen)
 {
     if (m_services.makeExtractor)
         m_extractor = m_services.makeExtractor();

@@ -33,7 +33,10 @@ double QuickDownloadPreview::previewFrameHeight(double width)
 }
 
 QuickDownloadPreview::QuickDownloadPreview(IVideoSiteSource *site, MakePlayer makePlayer, Hooks hooks, QObject *parent)
-    : QObject(parent), m_site(site), m_makePlayer(std::move(makePlayer)), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_site(site)
+    , m_makePlayer(std::move(makePlayer))
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -56,7 +59,7 @@ void QuickDownloadPreview::setup(const QString &url, const QVariantMap &info, in
 {
     if (url.isEmpty() || !(url.startsWith(u"http://") || url.startsWith(u"https://"))) {
         qCInfo(lcQuickdl).noquote() << QStringLiteral("🎥 Skipping video preview — invalid URL (len=") + QString::number(url.size())
-                + u')';
+                                           + u')';
         if (m_player) {
             dispose();
             emit changed();

@@ -42,8 +42,8 @@ QVariantList QuickDownloadQualities::createDefaultAudioQualities(const QString &
 
 QVariantList QuickDownloadQualities::createDefaultVideoQualities(const QString &url)
 {
-    return {quality("144p", 144, "muxed", true, url),      quality("240p", 240, "muxed", true, url),
-            quality("360p", 360, "muxed", true, url),      quality("480p", 480, "muxed", true, url),
+    return {quality("144p", 144, "muxed", true, url), quality("240p", 240, "muxed", true, url),
+            quality("360p", 360, "muxed", true, url), quality("480p", 480, "muxed", true, url),
             quality("720p", 720, "videoOnly", false, url), quality("1080p", 1080, "videoOnly", false, url)};
 }
 
@@ -65,7 +65,7 @@ QVariantMap QuickDownloadQualities::pickYouTubePreviewStream(const QVariantList 
                 return c;
         std::stable_sort(candidates.begin(), candidates.end(), [](const QVariantMap &a, const QVariantMap &b) {
             return std::abs(a.value(QStringLiteral("qualityNum")).toInt() - 360)
-                < std::abs(b.value(QStringLiteral("qualityNum")).toInt() - 360);
+                   < std::abs(b.value(QStringLiteral("qualityNum")).toInt() - 360);
         });
         return candidates.first();
     }

@@ -17,7 +17,9 @@ namespace corvane::quickdl {
 class QuickDownloadQualities {
 public:
     // What the preview does after the qualities are set up.
-    enum class PreviewStep { Keep, Release, Show };
+    enum class PreviewStep { Keep,
+                             Release,
+                             Show };
 
     static QVariantList createDefaultAudioQualities(const QString &url);
     static QVariantList createDefaultVideoQualities(const QString &url);

@@ -118,7 +118,10 @@ struct QuickDownloadRuns::MultiRun {
 
 QuickDownloadRuns::QuickDownloadRuns(Services services, QuickDownloadResult &result, QuickDownloadNotices &notices,
                                      QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_result(result), m_notices(notices)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_result(result)
+    , m_notices(notices)
 {
 }
 
@@ -206,7 +209,7 @@ void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extracto
     QString message = info.value(QStringLiteral("title")).toString();
     if (message.isEmpty())
         message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
-                                                             : QStringLiteral("Downloading…");
+                                                            : QStringLiteral("Downloading…");
     emit bannerRequested(3, message,
                          m_result.isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
                          QStringLiteral("success"));
@@ -301,8 +304,8 @@ QCoro::Task<void> QuickDownloadRuns::performDownload(std::shared_ptr<IPageExtrac
     job->infoCopy = m_result.videoInfo;
     job->resolved = m_result.resolved();
     job->index = m_result.selectedItems.isEmpty()
-        ? 0
-        : *std::min_element(m_result.selectedItems.cbegin(), m_result.selectedItems.cend());
+                     ? 0
+                     : *std::min_element(m_result.selectedItems.cbegin(), m_result.selectedItems.cend());
     job->service = &transfers();
     job->tasks = &queue();
     job->background = &notices();
@@ -361,7 +364,7 @@ QCoro::Task<bool> QuickDownloadRuns::detectImage(std::shared_ptr<SingleRun> job,
 }
 
 QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::fetchSingle(QPointer<QuickDownloadRuns> self,
-                                                                        std::shared_ptr<SingleRun> job)
+                                                                       std::shared_ptr<SingleRun> job)
 {
     const QVariantMap &info = job->info;
     const quint64 run = job->run;
@@ -415,7 +418,7 @@ QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::fetchSingle(QPointer<
 }
 
 QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::downloadSlideshowTrack(QPointer<QuickDownloadRuns> self,
-                                                                                   std::shared_ptr<SingleRun> job)
+                                                                                  std::shared_ptr<SingleRun> job)
 {
     const QVariantMap &info = job->info;
     const QString track = info.value(QStringLiteral("audio")).toString();
@@ -441,7 +444,7 @@ QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::downloadSlideshowTrac
 }
 
 QCoro::Task<QVariantMap> QuickDownloadRuns::copyStream(QPointer<QuickDownloadRuns> self, std::shared_ptr<SingleRun> job,
-                                                        QString mediaUrl)
+                                                       QString mediaUrl)
 {
     // A playlist or manifest is copied into a playable MP4; saved as it stands it would be a text
     // file posing as a finished video.
@@ -530,8 +533,8 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
 }
 
 QCoro::Task<QVariantMap> QuickDownloadRuns::performTwoStreamDownload(std::shared_ptr<IPageExtractor> extractor,
-                                                                      storage::StorageService *store, QString site, bool audio,
-                                                                      QVariantMap info, quint64 run)
+                                                                     storage::StorageService *store, QString site, bool audio,
+                                                                     QVariantMap info, quint64 run)
 {
     const QString failedText = site == u"reddit" ? QStringLiteral("Reddit download failed") : QStringLiteral("Bilibili download failed");
     if (!extractor)
@@ -642,8 +645,7 @@ QCoro::Task<void> QuickDownloadRuns::downloadSlideshowAudio(QVariantMap info)
     QString base = storage::FileNaming::removeForbidden(info.value(QStringLiteral("title")).toString()).trimmed();
     if (base.isEmpty())
         base = QStringLiteral("audio");
-    const QVariantMap trackMap{{QStringLiteral("url"), track}, {QStringLiteral("filename"), base + QStringLiteral(".m4a")},
-                               {QStringLiteral("headers"), info.value(QStringLiteral("headers"))}};
+    const QVariantMap trackMap{{QStringLiteral("url"), track}, {QStringLiteral("filename"), base + QStringLiteral(".m4a")}, {QStringLiteral("headers"), info.value(QStringLiteral("headers"))}};
     const quint64 run = registerRun(&queue(), {}, self);
     const downloads::DownloadService::Progress progress = [run](double p) { runProgress(run, p, true, false); };
     QVariantMap result;
@@ -711,8 +713,8 @@ QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem
         co_return ItemOutcome::Skipped;
     }
     QString itemTitle = item.contains(QStringLiteral("title"))      ? item.value(QStringLiteral("title")).toString().trimmed()
-                      : item.contains(QStringLiteral("filename")) ? item.value(QStringLiteral("filename")).toString().trimmed()
-                                                                   : QString();
+                        : item.contains(QStringLiteral("filename")) ? item.value(QStringLiteral("filename")).toString().trimmed()
+                                                                    : QString();
     if (itemTitle.isEmpty()) {
         itemTitle = job->info.value(QStringLiteral("title")).toString().trimmed();
         if (itemTitle.isEmpty())

@@ -126,7 +126,10 @@ private:
     struct MultiRun;
     struct LocalJob;
     struct PlaylistBatch;
-    enum class ItemOutcome { Saved, Failed, Skipped, Stop };
+    enum class ItemOutcome { Saved,
+                             Failed,
+                             Skipped,
+                             Stop };
 
     void endRun();
     void succeeded();

@@ -180,7 +180,10 @@ QCoro::Task<std::optional<QString>> ServiceBackend::detectMediaType(QString link
     co_return co_await service().detectMediaType(link);
 }
 
-OnDeviceExtractor::OnDeviceExtractor() : m_service(std::make_unique<extractors::MultiPlatformDownloadService>()) {}
+OnDeviceExtractor::OnDeviceExtractor()
+    : m_service(std::make_unique<extractors::MultiPlatformDownloadService>())
+{
+}
 
 OnDeviceExtractor::~OnDeviceExtractor() = default;
 
@@ -193,9 +196,9 @@ QCoro::Task<std::optional<QVariantMap>> OnDeviceExtractor::fetchVideoUrl(QString
 }
 
 QCoro::Task<IPageExtractor::TwoStreamOutcome> OnDeviceExtractor::downloadTwoStream(QString site, bool audioOnly,
-                                                                                 std::optional<QVariantMap> format,
-                                                                                 QVariantMap info,
-                                                                                 std::function<void(double)> progress)
+                                                                                   std::optional<QVariantMap> format,
+                                                                                   QVariantMap info,
+                                                                                   std::function<void(double)> progress)
 {
     std::optional<extractors::MediaFormat> chosen;
     if (format)

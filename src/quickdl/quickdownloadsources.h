@@ -103,7 +103,10 @@ public:
 // Adapters over the shared services of the program.
 class YoutubeSource : public IVideoSiteSource {
 public:
-    explicit YoutubeSource(downloads::YoutubeDownloadService *service = nullptr) : m_service(service) {}
+    explicit YoutubeSource(downloads::YoutubeDownloadService *service = nullptr)
+        : m_service(service)
+    {
+    }
     QCoro::Task<QVariantMap> fetchVideoInfo(QString link) override;
     QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString link) override;
     QCoro::Task<std::optional<QVariantMap>> previewPlaylist(QString link) override;
@@ -128,7 +131,10 @@ private:
 
 class ServiceBackend : public IExtractionBackend {
 public:
-    explicit ServiceBackend(downloads::DownloadService *service = nullptr) : m_service(service) {}
+    explicit ServiceBackend(downloads::DownloadService *service = nullptr)
+        : m_service(service)
+    {
+    }
     QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies) override;
     QCoro::Task<std::optional<QString>> detectMediaType(QString link) override;
 

@@ -139,8 +139,8 @@ struct QuickDownloadRuns::PlaylistBatch {
     std::optional<qint64> lastRender;
     QHash<QString, int> lastPct;
     QHash<QString, qint64> lastAt;
-    QHash<int, QString> taskIds;  // position → its queue task
-    QHash<int, int> noticeIds;    // position → its notification, withdrawn when the screen has gone
+    QHash<int, QString> taskIds; // position → its queue task
+    QHash<int, int> noticeIds;   // position → its notification, withdrawn when the screen has gone
 
     bool running() const { return screen && screen->m_mounted && screen->m_isDownloading; }
     // One more item has ended, well or not.
@@ -273,7 +273,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
     const QVariantMap &info = *m_result.videoInfo;
     job->videoId = text(info, "videoId");
     const QString title = info.contains(QStringLiteral("title"))      ? text(info, "title")
-                        : info.contains(QStringLiteral("filename")) ? text(info, "filename")
+                          : info.contains(QStringLiteral("filename")) ? text(info, "filename")
                                                                       : QStringLiteral("media");
     job->base = QuickDownloadNames::titleBase(title);
     job->videoOnly = streamTypeOf(job->sel) == u"videoOnly";
@@ -302,9 +302,9 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
     const bool cancelled = errorText.toLower().contains(u"cancel");
     const std::optional<QVariantMap> fallback =
         !cancelled && self && self->m_mounted && self->m_result.videoInfo
-            && self->m_result.videoInfo->contains(QStringLiteral("allFormats"))
-        ? self->fallbackFormat()
-        : std::nullopt;
+                && self->m_result.videoInfo->contains(QStringLiteral("allFormats"))
+            ? self->fallbackFormat()
+            : std::nullopt;
     if (fallback) {
         qCInfo(lcQuickdl).noquote() << "video-site download failed, retrying at 360p:" << friendly;
         emit self->toastRequested(QStringLiteral("Retrying at 360p…"), false);
@@ -406,9 +406,9 @@ void QuickDownloadRuns::renderPlaylistProgress(PlaylistBatch &batch, bool force)
     screen->m_downloadProgress = batch.n > 0 ? std::clamp(sum / batch.n, 0.0, 1.0) : 0.0;
     screen->m_currentItem = batch.finished;
     screen->m_statusText = (batch.audio ? QStringLiteral("Extracting audio — ") : QStringLiteral("Downloading — "))
-        + QString::number(batch.finished) + QStringLiteral(" / ") + QString::number(batch.n) + QStringLiteral(" done (")
-        + (batch.active.isEmpty() ? QStringLiteral("finishing") : QString::number(batch.active.size()) + QStringLiteral(" active"))
-        + u')';
+                           + QString::number(batch.finished) + QStringLiteral(" / ") + QString::number(batch.n) + QStringLiteral(" done (")
+                           + (batch.active.isEmpty() ? QStringLiteral("finishing") : QString::number(batch.active.size()) + QStringLiteral(" active"))
+                           + u')';
     emit screen->changed();
 }
 
@@ -707,9 +707,9 @@ void QuickDownloadRuns::finishBatch(PlaylistBatch &batch)
     batch.notices->stopDownload(batch.noticeKey, true, batch.batchName);
     screen->succeeded();
     const QString summary = batch.failed == 0
-        ? (batch.audio ? QStringLiteral("All %1 audio file(s) saved!").arg(batch.saved)
-                       : QStringLiteral("All %1 item(s) saved!").arg(batch.saved))
-        : QStringLiteral("%1 saved, %2 failed").arg(batch.saved).arg(batch.failed);
+                                ? (batch.audio ? QStringLiteral("All %1 audio file(s) saved!").arg(batch.saved)
+                                               : QStringLiteral("All %1 item(s) saved!").arg(batch.saved))
+                                : QStringLiteral("%1 saved, %2 failed").arg(batch.saved).arg(batch.failed);
     emit screen->multiDownloadSummary(summary);
 }
 

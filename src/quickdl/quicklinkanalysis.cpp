@@ -56,7 +56,10 @@ QuickLinkAnalysis::Fetched QuickLinkAnalysis::ended()
 }
 
 QuickLinkAnalysis::QuickLinkAnalysis(Services services, QuickDownloadResult &result, Screen &screen, QObject *parent)
-    : QObject(parent), m_services(services), m_result(result), m_screen(screen)
+    : QObject(parent)
+    , m_services(services)
+    , m_result(result)
+    , m_screen(screen)
 {
 }
 
@@ -71,7 +74,7 @@ const QString &QuickLinkAnalysis::openingInBrowserText()
 bool QuickLinkAnalysis::isStaleFetch(qint64 generation, const QString &link) const
 {
     return !m_mounted || generation != m_fetchGeneration
-        || YoutubeDownloadService::cleanYouTubeUrl(m_screen.linkText()).trimmed() != link.trimmed();
+           || YoutubeDownloadService::cleanYouTubeUrl(m_screen.linkText()).trimmed() != link.trimmed();
 }
 
 void QuickLinkAnalysis::initializeVideoSite()
@@ -253,8 +256,10 @@ QuickLinkAnalysis::Plan QuickLinkAnalysis::planFor(const QString &source)
     plan.mainPlatform = QuickLinks::isMainPlatform(QuickLinks::getPlatformFromUrl(source));
     plan.backendFirst = QuickLinks::shouldUseServerExtractor(source);
     plan.inApp = extractors::MultiPlatformDownloadService::shouldUseInAppExtractor(source)
-        || (!plan.videoSite && !plan.backendFirst);
-    plan.budget = plan.videoSite ? 1 : plan.backendFirst ? 3 : plan.inApp ? 2 : 1;
+                 || (!plan.videoSite && !plan.backendFirst);
+    plan.budget = plan.videoSite ? 1 : plan.backendFirst ? 3
+                                   : plan.inApp          ? 2
+                                                         : 1;
     return plan;
 }
 

@@ -19,7 +19,11 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 
 } // namespace
 
-QuickLinkField::QuickLinkField(Screen screen, QObject *parent) : QObject(parent), m_screen(std::move(screen)) {}
+QuickLinkField::QuickLinkField(Screen screen, QObject *parent)
+    : QObject(parent)
+    , m_screen(std::move(screen))
+{
+}
 
 QString QuickLinkField::previewPicture() const
 {

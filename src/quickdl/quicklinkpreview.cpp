@@ -75,7 +75,7 @@ QString QuickLinkPreview::generateSimpleTitle(const QString &link)
         return QStringLiteral("TikTok Video");
     if (has({"youtube.com", "youtu.be"}))
         return downloads::YoutubeDownloadService::isYouTubePlaylistUrl(link) ? QStringLiteral("YouTube Playlist")
-                                                                              : QStringLiteral("YouTube Video");
+                                                                             : QStringLiteral("YouTube Video");
     if (has({"facebook.com", "fb.watch"}))
         return QStringLiteral("Facebook Post");
     if (has({"twitter.com", "x.com"}))

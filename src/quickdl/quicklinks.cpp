@@ -42,31 +42,61 @@ const QStringList &mediaLinkSubstrings()
 {
     static const QStringList list{
         // Instagram posts, reels and stories.
-        QStringLiteral("instagram.com/p/"), QStringLiteral("instagram.com/reel/"), QStringLiteral("instagram.com/stories/"),
+        QStringLiteral("instagram.com/p/"),
+        QStringLiteral("instagram.com/reel/"),
+        QStringLiteral("instagram.com/stories/"),
         // TikTok user paths, /t/ links and the two short-link hosts.
-        QStringLiteral("tiktok.com/@"), QStringLiteral("tiktok.com/t/"), QStringLiteral("vm.tiktok.com/"),
+        QStringLiteral("tiktok.com/@"),
+        QStringLiteral("tiktok.com/t/"),
+        QStringLiteral("vm.tiktok.com/"),
         QStringLiteral("vt.tiktok.com/"),
         // The video site.
-        QStringLiteral("youtube.com/watch"), QStringLiteral("youtube.com/playlist"), QStringLiteral("youtube.com/shorts/"),
+        QStringLiteral("youtube.com/watch"),
+        QStringLiteral("youtube.com/playlist"),
+        QStringLiteral("youtube.com/shorts/"),
         QStringLiteral("youtu.be/"),
         // Facebook.
-        QStringLiteral("facebook.com/watch"), QStringLiteral("facebook.com/video.php"), QStringLiteral("facebook.com/reel/"),
-        QStringLiteral("facebook.com/share/"), QStringLiteral("facebook.com/story.php"), QStringLiteral("fb.watch/"),
-        QStringLiteral("twitter.com/"), QStringLiteral("x.com/"), QStringLiteral("/status/"),
-        QStringLiteral("pinterest.com/pin/"), QStringLiteral("pin.it/"),
-        QStringLiteral("reddit.com/r/"), QStringLiteral("/comments/"), QStringLiteral("redd.it/"),
+        QStringLiteral("facebook.com/watch"),
+        QStringLiteral("facebook.com/video.php"),
+        QStringLiteral("facebook.com/reel/"),
+        QStringLiteral("facebook.com/share/"),
+        QStringLiteral("facebook.com/story.php"),
+        QStringLiteral("fb.watch/"),
+        QStringLiteral("twitter.com/"),
+        QStringLiteral("x.com/"),
+        QStringLiteral("/status/"),
+        QStringLiteral("pinterest.com/pin/"),
+        QStringLiteral("pin.it/"),
+        QStringLiteral("reddit.com/r/"),
+        QStringLiteral("/comments/"),
+        QStringLiteral("redd.it/"),
         QStringLiteral("linkedin.com/posts/"),
-        QStringLiteral("threads.net/"), QStringLiteral("threads.com/"),
+        QStringLiteral("threads.net/"),
+        QStringLiteral("threads.com/"),
         QStringLiteral("vimeo.com/"),
-        QStringLiteral("dailymotion.com/video/"), QStringLiteral("dai.ly/"),
-        QStringLiteral("douyin.com/"), QStringLiteral("v.douyin.com/"), QStringLiteral("iesdouyin.com/"),
-        QStringLiteral("ixigua.com/"), QStringLiteral("m.ixigua.com/"),
-        QStringLiteral("bilibili.com/video/"), QStringLiteral("b23.tv/"),
-        QStringLiteral("streamable.com/"), QStringLiteral("imgur.com/"), QStringLiteral("soundcloud.com/"),
-        QStringLiteral("rumble.com/"), QStringLiteral("kick.com/"), QStringLiteral("vk.com/"), QStringLiteral("vkvideo.ru/"),
+        QStringLiteral("dailymotion.com/video/"),
+        QStringLiteral("dai.ly/"),
+        QStringLiteral("douyin.com/"),
+        QStringLiteral("v.douyin.com/"),
+        QStringLiteral("iesdouyin.com/"),
+        QStringLiteral("ixigua.com/"),
+        QStringLiteral("m.ixigua.com/"),
+        QStringLiteral("bilibili.com/video/"),
+        QStringLiteral("b23.tv/"),
+        QStringLiteral("streamable.com/"),
+        QStringLiteral("imgur.com/"),
+        QStringLiteral("soundcloud.com/"),
+        QStringLiteral("rumble.com/"),
+        QStringLiteral("kick.com/"),
+        QStringLiteral("vk.com/"),
+        QStringLiteral("vkvideo.ru/"),
         QStringLiteral("rutube.ru/"),
-        QStringLiteral("weibo.com/"), QStringLiteral("weibo.cn/"),
-        QStringLiteral("flickr.com/"), QStringLiteral("newgrounds.com/"), QStringLiteral("coub.com/"), QStringLiteral("odysee.com/"),
+        QStringLiteral("weibo.com/"),
+        QStringLiteral("weibo.cn/"),
+        QStringLiteral("flickr.com/"),
+        QStringLiteral("newgrounds.com/"),
+        QStringLiteral("coub.com/"),
+        QStringLiteral("odysee.com/"),
     };
     return list;
 }
@@ -90,15 +120,15 @@ const QList<QRegularExpression> &homePagePatterns()
 const QStringList &backendFirstHosts()
 {
     static const QStringList list{QStringLiteral("instagram.com"), QStringLiteral("facebook.com"), QStringLiteral("fb.watch"),
-                                  QStringLiteral("fb.com"),        QStringLiteral("tiktok.com"),   QStringLiteral("vm.tiktok.com"),
+                                  QStringLiteral("fb.com"), QStringLiteral("tiktok.com"), QStringLiteral("vm.tiktok.com"),
                                   QStringLiteral("vt.tiktok.com"), QStringLiteral("pinterest.com"), QStringLiteral("pin.it"),
-                                  QStringLiteral("twitter.com"),   QStringLiteral("x.com")};
+                                  QStringLiteral("twitter.com"), QStringLiteral("x.com")};
     return list;
 }
 
 const QStringList &browserOnlyStoryPatterns()
 {
-    static const QStringList list{QStringLiteral("x.com/i/spaces/"),       QStringLiteral("x.com/i/broadcasts/"),
+    static const QStringList list{QStringLiteral("x.com/i/spaces/"), QStringLiteral("x.com/i/broadcasts/"),
                                   QStringLiteral("x.com/i/communities/"), QStringLiteral("twitter.com/i/spaces/"),
                                   QStringLiteral("twitter.com/i/broadcasts/"), QStringLiteral("twitter.com/i/communities/")};
     return list;
@@ -165,7 +195,7 @@ bool QuickLinks::isOpenableTorrentLink(const QString &text)
     const QUrl url(t, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()
-        && url.path().toLower().endsWith(u".torrent");
+           && url.path().toLower().endsWith(u".torrent");
 }
 
 bool QuickLinks::isVideoSiteLink(const QString &link)
@@ -179,8 +209,8 @@ bool QuickLinks::isOfferableVideoSiteLink(const QString &link)
     const QString lower = link.toLower();
     static const QRegularExpression listParam(QStringLiteral("[?&]list=[A-Za-z0-9_-]+"));
     return lower.contains(kVideoSiteHost + QStringLiteral("/watch")) || lower.contains(kVideoSiteHost + QStringLiteral("/shorts/"))
-        || lower.contains(kVideoSiteHost + QStringLiteral("/playlist")) || lower.contains(kVideoSiteShortHost + u'/')
-        || listParam.match(link).hasMatch();
+           || lower.contains(kVideoSiteHost + QStringLiteral("/playlist")) || lower.contains(kVideoSiteShortHost + u'/')
+           || listParam.match(link).hasMatch();
 }
 
 bool QuickLinks::isQuickDownloadable(const QString &link)
@@ -194,9 +224,9 @@ bool QuickLinks::isQuickDownloadable(const QString &link)
     if (hostIsOrUnder(host, kVideoSiteHost) || hostIsOrUnder(host, kVideoSiteShortHost))
         return isOfferableVideoSiteLink(link);
     static const QStringList social{QStringLiteral("instagram.com"), QStringLiteral("facebook.com"),
-                                    QStringLiteral("twitter.com"),   QStringLiteral("x.com"),
+                                    QStringLiteral("twitter.com"), QStringLiteral("x.com"),
                                     QStringLiteral("pinterest.com"), QStringLiteral("pin.it"),
-                                    QStringLiteral("threads.net"),   QStringLiteral("tiktok.com")};
+                                    QStringLiteral("threads.net"), QStringLiteral("tiktok.com")};
     for (const QString &domain : social)
         if (hostIsOrUnder(host, domain))
             return true;
@@ -250,7 +280,7 @@ bool QuickLinks::isDownloadableYouTubeUrl(const QString &link)
 
 bool QuickLinks::isMainPlatform(const QString &platformKey)
 {
-    static const QStringList main{QStringLiteral("youtube"),  QStringLiteral("tiktok"),      QStringLiteral("facebook"),
+    static const QStringList main{QStringLiteral("youtube"), QStringLiteral("tiktok"), QStringLiteral("facebook"),
                                   QStringLiteral("instagram"), QStringLiteral("x (twitter)"), QStringLiteral("pinterest")};
     return main.contains(platformKey.toLower());
 }
@@ -281,7 +311,7 @@ QString QuickLinks::toSafeBrowserUrl(const QString &text)
     const QString t = text.trimmed();
     const auto search = [&t] {
         return QStringLiteral("https://") + kSearchHost + QStringLiteral("/search?q=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(t, "!*'()"));
+               + QString::fromLatin1(QUrl::toPercentEncoding(t, "!*'()"));
     };
     if (t.isEmpty())
         return QStringLiteral("https://") + kSearchHost;
@@ -377,11 +407,7 @@ QString QuickLinks::identifyPlatform(const QString &domain)
 QuickLinks::Icon QuickLinks::getIconForPlatform(const QString &name)
 {
     static const QHash<QString, char32_t> brands{
-        {QStringLiteral("instagram"), 0xf16d}, {QStringLiteral("youtube"), 0xf167},     {QStringLiteral("tiktok"), 0xe07b},
-        {QStringLiteral("facebook"), 0xf09a},  {QStringLiteral("x (twitter)"), 0xe61b}, {QStringLiteral("pinterest"), 0xf0d2},
-        {QStringLiteral("snapchat"), 0xf2ab},  {QStringLiteral("vimeo"), 0xf40a},       {QStringLiteral("linkedin"), 0xf08c},
-        {QStringLiteral("reddit"), 0xf1a1},    {QStringLiteral("threads"), 0xe618},     {QStringLiteral("douyin"), 0xe07b},
-        {QStringLiteral("soundcloud"), 0xf1be}};
+        {QStringLiteral("instagram"), 0xf16d}, {QStringLiteral("youtube"), 0xf167}, {QStringLiteral("tiktok"), 0xe07b}, {QStringLiteral("facebook"), 0xf09a}, {QStringLiteral("x (twitter)"), 0xe61b}, {QStringLiteral("pinterest"), 0xf0d2}, {QStringLiteral("snapchat"), 0xf2ab}, {QStringLiteral("vimeo"), 0xf40a}, {QStringLiteral("linkedin"), 0xf08c}, {QStringLiteral("reddit"), 0xf1a1}, {QStringLiteral("threads"), 0xe618}, {QStringLiteral("douyin"), 0xe07b}, {QStringLiteral("soundcloud"), 0xf1be}};
     const QString key = name.toLower();
     if (const auto it = brands.constFind(key); it != brands.constEnd())
         return {true, *it, {}};
@@ -395,13 +421,7 @@ QuickLinks::Icon QuickLinks::getIconForPlatform(const QString &name)
 quint32 QuickLinks::getColorForPlatform(const QString &name)
 {
     static const QHash<QString, quint32> colours{
-        {QStringLiteral("instagram"), 0xFFE1306C}, {QStringLiteral("youtube"), 0xFFFF0000},
-        {QStringLiteral("tiktok"), 0xFF000000},    {QStringLiteral("facebook"), 0xFF1877F2},
-        {QStringLiteral("x (twitter)"), 0xFF14171A}, {QStringLiteral("pinterest"), 0xFFE60023},
-        {QStringLiteral("snapchat"), 0xFFFFFC00},  {QStringLiteral("vimeo"), 0xFF1AB7EA},
-        {QStringLiteral("linkedin"), 0xFF0077B5},  {QStringLiteral("reddit"), 0xFFFF4500},
-        {QStringLiteral("threads"), 0xFF101010},   {QStringLiteral("douyin"), 0xFF000000},
-        {QStringLiteral("bilibili"), 0xFF00A1D6},  {QStringLiteral("soundcloud"), 0xFFFF5500}};
+        {QStringLiteral("instagram"), 0xFFE1306C}, {QStringLiteral("youtube"), 0xFFFF0000}, {QStringLiteral("tiktok"), 0xFF000000}, {QStringLiteral("facebook"), 0xFF1877F2}, {QStringLiteral("x (twitter)"), 0xFF14171A}, {QStringLiteral("pinterest"), 0xFFE60023}, {QStringLiteral("snapchat"), 0xFFFFFC00}, {QStringLiteral("vimeo"), 0xFF1AB7EA}, {QStringLiteral("linkedin"), 0xFF0077B5}, {QStringLiteral("reddit"), 0xFFFF4500}, {QStringLiteral("threads"), 0xFF101010}, {QStringLiteral("douyin"), 0xFF000000}, {QStringLiteral("bilibili"), 0xFF00A1D6}, {QStringLiteral("soundcloud"), 0xFFFF5500}};
     return colours.value(name.toLower(), 0xFF6366F1);
 }
 

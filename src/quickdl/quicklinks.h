@@ -41,7 +41,7 @@ public:
     static QString toSafeBrowserUrl(const QString &text);
 
     // Names of a link's site.
-    static QString getPlatformFromUrl(const QString &url); // "youtube", "x (twitter)", ... or "web"
+    static QString getPlatformFromUrl(const QString &url);  // "youtube", "x (twitter)", ... or "web"
     static QString platformLabelForUrl(const QString &url); // report tag, "unknown" when none
     static QString identifyPlatform(const QString &domain); // display name, "Web" when none
     // A brand glyph of the icon font by code point, or a rounded Material icon by name.

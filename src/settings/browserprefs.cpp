@@ -23,7 +23,12 @@ using Setting = BrowserPrefs::Setting;
 
 // How a setting is typed and stored: JSON arrays for the filter and site lists, one comma-joined
 // text for the toolbar lists and the pinned extensions.
-enum class Kind { Bool, Int, Text, List, Joined, JoinedSet };
+enum class Kind { Bool,
+                  Int,
+                  Text,
+                  List,
+                  Joined,
+                  JoinedSet };
 
 struct SettingInfo {
     QString key;
@@ -415,7 +420,7 @@ bool BrowserPrefs::assign(Setting setting, const QVariant &value)
     // Taken out first: GCC's bounds check of a member-function pointer called straight from the
     // array reads a stale index when it optimises for debugging (the sanitizer build).
     const NotifySignal notify = kNotify[int(setting)];
-    emit (this->*notify)();
+    emit(this->*notify)();
     emit settingChanged(setting);
     return true;
 }
@@ -623,7 +628,8 @@ void BrowserPrefs::loadRuledSettings(const QJsonObject &record)
     const QJsonValue youtubeNext = record.value(QStringLiteral("youtubeAutoplayNext"));
     const QJsonValue videoNext = record.value(QStringLiteral("videoAutoplayNext"));
     assign(Setting::YoutubeAutoplayNext,
-           youtubeNext.isBool() ? youtubeNext.toBool() : videoNext.isBool() ? videoNext.toBool() : true);
+           youtubeNext.isBool() ? youtubeNext.toBool() : videoNext.isBool() ? videoNext.toBool()
+                                                                            : true);
 
     // The full URL shows until the user has turned it off through set(); older records carried
     // values that were never the user's choice.

@@ -156,8 +156,8 @@ public:
     Q_ENUM(Setting)
     static constexpr int SettingCount = int(Setting::MusicLookups) + 1;
 
-    static QString recordKey();          // "browser_prefs_v1"
-    static QString hostPolicyKey();      // "corvane_dl_host_policy_v1"
+    static QString recordKey();     // "browser_prefs_v1"
+    static QString hostPolicyKey(); // "corvane_dl_host_policy_v1"
     // Where earlier versions also kept the HTTPS-only switch; read once by initialize and removed.
     static QString legacyHttpsOnlyKey(); // "bs_https_upgrade"
     static QString mcpServersKey();      // "corvane_mcp_servers_v1"

@@ -59,7 +59,10 @@ signals:
 class NotificationSwitch : public QObject {
     Q_OBJECT
 public:
-    enum class Permission { Granted, Denied, PermanentlyDenied, Provisional };
+    enum class Permission { Granted,
+                            Denied,
+                            PermanentlyDenied,
+                            Provisional };
     using QObject::QObject;
     virtual bool enabled() const = 0;
     // Reads the stored switch (true when absent); a failing store leaves it as it was.
@@ -197,7 +200,7 @@ public:
 class NeighbourScreens {
 public:
     enum class Screen {
-        Extensions,          // answers an address to open, or nothing
+        Extensions, // answers an address to open, or nothing
         HelpCentre,
         CustomizeToolbar,
         KeyboardShortcuts,

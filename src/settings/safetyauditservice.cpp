@@ -98,7 +98,8 @@ void SafetyAuditService::load()
 void SafetyAuditService::recordBlock(SafetyAuditCategory category, const QString &host)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, category, host] { recordBlock(category, host); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, category, host] { recordBlock(category, host); }, Qt::QueuedConnection);
         return;
     }
     load();
@@ -159,7 +160,8 @@ void SafetyAuditService::write()
 
 void SafetyAuditService::announceChange()
 {
-    QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
 }
 
 } // namespace corvane::settings

@@ -32,7 +32,7 @@ QString letterTile(const QString &name)
                                        "<rect width=\"64\" height=\"64\" rx=\"14\" fill=\"#8E8E93\"/>"
                                        "<text x=\"32\" y=\"44\" font-family=\"sans-serif\" font-size=\"34\" "
                                        "font-weight=\"bold\" text-anchor=\"middle\" fill=\"#FFFFFF\">")
-        + letter + QStringLiteral("</text></svg>");
+                        + letter + QStringLiteral("</text></svg>");
     return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toUtf8().toBase64());
 }
 

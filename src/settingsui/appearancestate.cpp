@@ -68,12 +68,30 @@ QRgb rgbFromHsv(const Hsv &hsv)
     const double m = hsv.value - c;
     double r = 0, g = 0, b = 0;
     switch (int(h)) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
+    case 0:
+        r = c;
+        g = x;
+        break;
+    case 1:
+        r = x;
+        g = c;
+        break;
+    case 2:
+        g = c;
+        b = x;
+        break;
+    case 3:
+        g = x;
+        b = c;
+        break;
+    case 4:
+        r = x;
+        b = c;
+        break;
+    default:
+        r = c;
+        b = x;
+        break;
     }
     return qRgba(channel(r + m), channel(g + m), channel(b + m), channel(hsv.alpha));
 }

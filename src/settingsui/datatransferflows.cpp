@@ -119,7 +119,7 @@ QCoro::Task<> DataTransferFlows::exportPasswordsFlow()
         co_return;
     try {
         const QString text = id == QLatin1StringView("csv") ? co_await transfer->exportPasswordsCsv()
-                                                             : co_await transfer->exportPasswordsJson();
+                                                            : co_await transfer->exportPasswordsJson();
         if (!self)
             co_return;
         const QString name = QStringLiteral("corvane_passwords_") + m_transfer->dateStamp() + u'.' + id;

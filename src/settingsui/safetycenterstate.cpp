@@ -29,8 +29,8 @@ int SafetyCenterPageState::scoreOf(const Values &v)
 {
     // Safe browsing is not among them: nothing on this system checks a page against a list of
     // dangerous sites, so its switch protects from nothing.
-    const bool counted[] = {v.adBlock,    v.cookieMode != 0,   v.httpsOnly,    v.fingerprint,
-                            v.blockPopups, v.cleanLinks,       v.clearOnExit,  v.doNotTrack,
+    const bool counted[] = {v.adBlock, v.cookieMode != 0, v.httpsOnly, v.fingerprint,
+                            v.blockPopups, v.cleanLinks, v.clearOnExit, v.doNotTrack,
                             v.blockMixedContent, v.blockNotificationPrompts, v.appLock, v.lockedPrivateTabs};
     static_assert(std::size(counted) == kScoreTotal);
     return int(std::count(std::begin(counted), std::end(counted), true));

@@ -68,7 +68,7 @@ QVariantList SearchSettingsState::customEngines() const
 QString SearchSettingsState::aiDescription(const QString &providerId, const QString &fallback)
 {
     static const QStringList known{QStringLiteral("perplexity"), QStringLiteral("chatgpt"), QStringLiteral("gemini"),
-                                   QStringLiteral("claude"),     QStringLiteral("copilot"), QStringLiteral("you"),
+                                   QStringLiteral("claude"), QStringLiteral("copilot"), QStringLiteral("you"),
                                    QStringLiteral("phind")};
     if (!known.contains(providerId))
         return fallback;

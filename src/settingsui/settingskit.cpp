@@ -51,8 +51,11 @@ void SettingsKit::setLibrary(browser::BrowsingLibrary *library) { g_library = li
 uikit::Glyph SettingsKit::brand(const QString &name)
 {
     static const QHash<QString, char32_t> codes{
-        {QStringLiteral("windows"), 0xF17A}, {QStringLiteral("telegram"), 0xF2C6}, {QStringLiteral("whatsapp"), 0xF232},
-        {QStringLiteral("x"), 0xE61B},       {QStringLiteral("youtube"), 0xF167},
+        {QStringLiteral("windows"), 0xF17A},
+        {QStringLiteral("telegram"), 0xF2C6},
+        {QStringLiteral("whatsapp"), 0xF232},
+        {QStringLiteral("x"), 0xE61B},
+        {QStringLiteral("youtube"), 0xF167},
     };
     const auto it = codes.constFind(name);
     if (it == codes.constEnd())

@@ -109,7 +109,9 @@ signals:
     void revisionChanged();
 
 private:
-    explicit SettingsKit(QObject *parent = nullptr) : QObject(parent), m_style(new uikit::SettingsStyle(this))
+    explicit SettingsKit(QObject *parent = nullptr)
+        : QObject(parent)
+        , m_style(new uikit::SettingsStyle(this))
     {
         connect(m_style, &uikit::SettingsStyle::revisionChanged, this, &SettingsKit::revisionChanged);
     }

@@ -324,7 +324,7 @@ QUrl SettingsPageState::productPageUrl() { return siteUrl(QStringLiteral("/apps/
 QUrl SettingsPageState::privacyPageUrl(const QString &localeCode)
 {
     return siteUrl(localeCode == QLatin1StringView("zh") ? QStringLiteral("/zh-cn/privacy/corvane.html")
-                                                          : QStringLiteral("/privacy/corvane.html"));
+                                                         : QStringLiteral("/privacy/corvane.html"));
 }
 
 QUrl SettingsPageState::termsPageUrl() { return siteUrl(QStringLiteral("/terms/corvane.html")); }

@@ -75,8 +75,7 @@ void SiteSettingsPageState::setQuery(const QString &query)
 
 void SiteSettingsPageState::setFilter(const QString &filter)
 {
-    if (m_filter == filter || (filter != QLatin1StringView("all") && filter != QLatin1StringView("allowed")
-                               && filter != QLatin1StringView("blocked")))
+    if (m_filter == filter || (filter != QLatin1StringView("all") && filter != QLatin1StringView("allowed") && filter != QLatin1StringView("blocked")))
         return;
     m_filter = filter;
     emit changed();
@@ -144,9 +143,14 @@ void SiteDetailPageState::setHost(const QString &host)
 QVariantList SiteDetailPageState::capabilities() const
 {
     static const std::pair<const char *, const char *> rows[] = {
-        {"location", "location_on_rounded"},  {"camera", "videocam_rounded"},     {"microphone", "mic_rounded"},
-        {"notifications", "notifications_rounded"}, {"popups", "open_in_new_rounded"}, {"javascript", "code_rounded"},
-        {"cookies", "cookie_rounded"},        {"autoplay", "volume_up_rounded"},
+        {"location", "location_on_rounded"},
+        {"camera", "videocam_rounded"},
+        {"microphone", "mic_rounded"},
+        {"notifications", "notifications_rounded"},
+        {"popups", "open_in_new_rounded"},
+        {"javascript", "code_rounded"},
+        {"cookies", "cookie_rounded"},
+        {"autoplay", "volume_up_rounded"},
     };
     const SitePermissions site = m_store.permissionsFor(m_host);
     QVariantList out;

@@ -166,15 +166,9 @@ QString VideoOptionsState::preferredQuality() const
 QVariantList VideoOptionsState::qualityChoices() const
 {
     return {
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("auto")}, {QStringLiteral("icon"), QStringLiteral("auto_mode_rounded")},
-                    {QStringLiteral("title"), SettingsKit::text("browser_extra", "yt_quality_auto_title")},
-                    {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_auto_sub")}},
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("1080")}, {QStringLiteral("icon"), QStringLiteral("high_quality_rounded")},
-                    {QStringLiteral("title"), QStringLiteral("1080p")},
-                    {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_1080_sub")}},
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("2160")}, {QStringLiteral("icon"), QStringLiteral("4k_rounded")},
-                    {QStringLiteral("title"), QStringLiteral("4K (2160p)")},
-                    {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_4k_sub")}},
+        QVariantMap{{QStringLiteral("value"), QStringLiteral("auto")}, {QStringLiteral("icon"), QStringLiteral("auto_mode_rounded")}, {QStringLiteral("title"), SettingsKit::text("browser_extra", "yt_quality_auto_title")}, {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_auto_sub")}},
+        QVariantMap{{QStringLiteral("value"), QStringLiteral("1080")}, {QStringLiteral("icon"), QStringLiteral("high_quality_rounded")}, {QStringLiteral("title"), QStringLiteral("1080p")}, {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_1080_sub")}},
+        QVariantMap{{QStringLiteral("value"), QStringLiteral("2160")}, {QStringLiteral("icon"), QStringLiteral("4k_rounded")}, {QStringLiteral("title"), QStringLiteral("4K (2160p)")}, {QStringLiteral("subtitle"), SettingsKit::text("browser_extra", "yt_quality_4k_sub")}},
     };
 }
 
@@ -216,7 +210,10 @@ void DisplaySettingsState::setZoomFromSlider(double value) { setZoom(int(std::lr
 
 void DisplaySettingsState::setZoom(int percent) { BrowserPrefs::instance().set(Setting::TextZoomPercent, percent); }
 
-void PasswordsSettingsState::openSavedPasswords() { platform::Zone::spawn([](PasswordsSettingsState *s) -> QCoro::Task<> { co_await s->savedPasswords(); }(this)); }
+void PasswordsSettingsState::openSavedPasswords()
+{
+    platform::Zone::spawn([](PasswordsSettingsState *s) -> QCoro::Task<> { co_await s->savedPasswords(); }(this));
+}
 
 QCoro::Task<bool> PasswordsSettingsState::savedPasswords()
 {

@@ -55,7 +55,10 @@ signals:
     void lockedChanged();
 
 private:
-    explicit AppLockStatus(QObject *parent = nullptr) : QObject(parent) {}
+    explicit AppLockStatus(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     bool m_locked = false;
 };
 
@@ -104,9 +107,9 @@ public:
     bool authInProgress() const { return m_authInProgress; }
     QString pinMessage() const { return m_pinMessage; }
 
-    Q_INVOKABLE void unlock();         // the unlock button
-    Q_INVOKABLE void enterPin();       // "Enter PIN" on the prompt
-    Q_INVOKABLE void backToPrompt();   // the unlock button of the PIN entry
+    Q_INVOKABLE void unlock();       // the unlock button
+    Q_INVOKABLE void enterPin();     // "Enter PIN" on the prompt
+    Q_INVOKABLE void backToPrompt(); // the unlock button of the PIN entry
     Q_INVOKABLE void onPinCompleted(const QString &digits);
     QCoro::Task<> checkPin(QString digits);
     QCoro::Task<> attemptUnlock();

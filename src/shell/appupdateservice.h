@@ -27,7 +27,10 @@ signals:
     void candidateChanged();
 
 private:
-    explicit AppUpdateService(QObject *parent = nullptr) : QObject(parent) {}
+    explicit AppUpdateService(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace corvane::shell

@@ -69,7 +69,8 @@ WindowStartupSteps::FrameHook shownHook(QQuickWindow *window)
     // The window's first showing: its first frame is drawn while the UI thread waits for it in full.
     // Noted on the render thread, where the frame is drawn.
     auto shown = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shown] { *shown = true; }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [shown] { *shown = true; }, Qt::DirectConnection);
     // A window not shown draws nothing: the call comes at once. Should a shown one draw no frame
     // (not exposed), it comes a while after.
     return [window, shown](std::function<void()> callback) {
@@ -132,7 +133,7 @@ std::unique_ptr<Installed> install(InstallServices services)
             shell->startup->whenFirstFrameRendered(std::move(callback));
     });
     shell->startup->setMounter([shell, firstFrameMade, window, engine = services.engine,
-                               mountRoot = services.mountRoot](BootstrapState &launching) {
+                                mountRoot = services.mountRoot](BootstrapState &launching) {
         auto mounted = std::make_shared<bool>(false);
         auto mount = [shell, firstFrameMade, engine, mountRoot, mounted, state = QPointer<BootstrapState>(&launching)] {
             if (std::exchange(*mounted, true) || !state)

@@ -156,8 +156,7 @@ QVariant LanguageListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LanguageListModel::roleNames() const
 {
-    return {{CodeRole, "code"}, {NameRole, "name"}, {NativeNameRole, "nativeName"}, {FlagRole, "flag"},
-            {ShowNativeRole, "showNative"}};
+    return {{CodeRole, "code"}, {NameRole, "name"}, {NativeNameRole, "nativeName"}, {FlagRole, "flag"}, {ShowNativeRole, "showNative"}};
 }
 
 void LanguageListModel::setRows(QList<Lang> rows)

@@ -22,7 +22,11 @@ class LanguageListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by LanguageSelectionState")
 public:
-    enum Role { CodeRole = Qt::UserRole + 1, NameRole, NativeNameRole, FlagRole, ShowNativeRole };
+    enum Role { CodeRole = Qt::UserRole + 1,
+                NameRole,
+                NativeNameRole,
+                FlagRole,
+                ShowNativeRole };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -85,7 +85,7 @@ namespace {
 QColor rgba(QRgb colour, double opacity = 1) { return QColor::fromRgba(uikit::withOpacity(colour, opacity)); }
 
 // Draws `paintHalf` clipped to the right half of `shape`.
-template<typename F>
+template <typename F>
 void inRightHalf(QPainter &painter, QSizeF size, const QPainterPath &shape, F paintHalf)
 {
     QPainterPath half;

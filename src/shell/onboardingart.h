@@ -51,7 +51,10 @@ QPolygonF leadingPart(const QPolygonF &line, double fraction);
 double polylineLength(const QPolygonF &line);
 QRgb blendTowardsBlack(QRgb colour, double amount);
 
-enum class Mark { Ubo, DarkReader, AdGuard, Tamper };
+enum class Mark { Ubo,
+                  DarkReader,
+                  AdGuard,
+                  Tamper };
 void paintMark(QPainter &painter, QSizeF size, Mark mark);
 void paintAccentShield(QPainter &painter, QSizeF size, QRgb accent);
 void paintSmile(QPainter &painter, QSizeF size, double progress, QRgb colour);

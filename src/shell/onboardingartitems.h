@@ -12,7 +12,10 @@ class ExtensionMark : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
 public:
-    enum class Kind { UboMark, DarkReaderMark, AdGuardMark, TamperMark };
+    enum class Kind { UboMark,
+                      DarkReaderMark,
+                      AdGuardMark,
+                      TamperMark };
     Q_ENUM(Kind)
 
     explicit ExtensionMark(QQuickItem *parent = nullptr);
@@ -75,7 +78,15 @@ class ArtGlyph : public QQuickPaintedItem {
     Q_PROPERTY(Glyph glyph READ glyph WRITE setGlyph NOTIFY glyphChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 public:
-    enum class Glyph { Lock, Globe, Check, Block, Extension, Play, PictureInPicture, Subtitles, MusicNote };
+    enum class Glyph { Lock,
+                       Globe,
+                       Check,
+                       Block,
+                       Extension,
+                       Play,
+                       PictureInPicture,
+                       Subtitles,
+                       MusicNote };
     Q_ENUM(Glyph)
 
     explicit ArtGlyph(QQuickItem *parent = nullptr);

@@ -23,7 +23,7 @@ constexpr int kBandSteps = 1024;
 const std::array<float, kBandSteps + 2> &bandTable()
 {
     static const auto table = [] {
-        std::array<float, kBandSteps + 2> values {};
+        std::array<float, kBandSteps + 2> values{};
         const double s = 1.0 / (kSigma * std::sqrt(2.0));
         for (int i = 0; i <= kBandSteps + 1; ++i) {
             const double d = kReach * i / kBandSteps;
@@ -241,7 +241,7 @@ QSGNode *RibbonField::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     const QSizeF size(width(), height());
     const QImage image = fieldImage(texelsFor(size), size, m_look);
     QSGTexture *texture = window()->createTextureFromImage(
-        image, m_look.base.alpha() == 255 ? QQuickWindow::CreateTextureOptions {} : QQuickWindow::TextureHasAlphaChannel);
+        image, m_look.base.alpha() == 255 ? QQuickWindow::CreateTextureOptions{} : QQuickWindow::TextureHasAlphaChannel);
     if (!texture) {
         delete node;
         return nullptr;

@@ -20,7 +20,7 @@ struct PageInfo {
     const char *art;
     const char *title;
     const char *body;
-    const char *tags[3];  // unused places are null
+    const char *tags[3]; // unused places are null
 };
 
 const PageInfo kPages[] = {

@@ -39,37 +39,37 @@ class StartupSteps {
 public:
     virtual ~StartupSteps() = default;
 
-    virtual void ensureUiBinding() = 0;                                                  // 1
-    virtual QCoro::Task<> handleBackActionInApp() = 0;                                   // 2
-    virtual void registerMediaBackends() = 0;                                            // 3
+    virtual void ensureUiBinding() = 0;                                                            // 1
+    virtual QCoro::Task<> handleBackActionInApp() = 0;                                             // 2
+    virtual void registerMediaBackends() = 0;                                                      // 3
     virtual QCoro::Task<> initWebEngineEnvironment(QString userDataFolder, QString extraArgs) = 0; // 4
-    virtual void installFrameworkErrorHook() = 0;                                        // 5
-    virtual QCoro::Task<> initAppPlatform() = 0;                                         // 6
-    virtual QCoro::Task<platform::PrefsStore *> obtainPrefs() = 0;                       // 7
-    virtual void applyThemeColorPrefs(platform::PrefsStore &prefs) = 0;                  // 8
-    virtual QCoro::Task<> loadExtensionTheme() = 0;                                      // 9
-    virtual void applyAccessibilityPrefs(platform::PrefsStore &prefs) = 0;               // 10
-    virtual void applyAssistantPrefs(platform::PrefsStore &prefs) = 0;                   // 11
-    virtual void applyVoicePrefs(platform::PrefsStore &prefs) = 0;                       // 11
-    virtual QCoro::Task<> bootstrapRecommendations() = 0;                                // 12, not awaited
-    virtual void installIntentDispatcher() = 0;                                          // 13
-    virtual bool cloudAppInitialized() = 0;                                              // 14
-    virtual QCoro::Task<> initCloudApp() = 0;                                            // 14, awaited after the mount
-    virtual QCoro::Task<> initNavigationPrefs() = 0;                                     // 15, together
-    virtual QCoro::Task<> initBrowserPrefs() = 0;                                        // 15, together
-    virtual QCoro::Task<> initAdFilter() = 0;                                            // 16, not awaited
-    virtual QCoro::Task<> initAudioService() = 0;                                        // 17
-    virtual QCoro::Task<> bootstrapPlayHistory() = 0;                                    // 18, not awaited
-    virtual QCoro::Task<> loadVideoPlaybackSettings() = 0;                               // 19
-    virtual QCoro::Task<> startWidgetRouter() = 0;                                       // 20
-    virtual QCoro::Task<> initDesktopShortcuts() = 0;                                    // 21
+    virtual void installFrameworkErrorHook() = 0;                                                  // 5
+    virtual QCoro::Task<> initAppPlatform() = 0;                                                   // 6
+    virtual QCoro::Task<platform::PrefsStore *> obtainPrefs() = 0;                                 // 7
+    virtual void applyThemeColorPrefs(platform::PrefsStore &prefs) = 0;                            // 8
+    virtual QCoro::Task<> loadExtensionTheme() = 0;                                                // 9
+    virtual void applyAccessibilityPrefs(platform::PrefsStore &prefs) = 0;                         // 10
+    virtual void applyAssistantPrefs(platform::PrefsStore &prefs) = 0;                             // 11
+    virtual void applyVoicePrefs(platform::PrefsStore &prefs) = 0;                                 // 11
+    virtual QCoro::Task<> bootstrapRecommendations() = 0;                                          // 12, not awaited
+    virtual void installIntentDispatcher() = 0;                                                    // 13
+    virtual bool cloudAppInitialized() = 0;                                                        // 14
+    virtual QCoro::Task<> initCloudApp() = 0;                                                      // 14, awaited after the mount
+    virtual QCoro::Task<> initNavigationPrefs() = 0;                                               // 15, together
+    virtual QCoro::Task<> initBrowserPrefs() = 0;                                                  // 15, together
+    virtual QCoro::Task<> initAdFilter() = 0;                                                      // 16, not awaited
+    virtual QCoro::Task<> initAudioService() = 0;                                                  // 17
+    virtual QCoro::Task<> bootstrapPlayHistory() = 0;                                              // 18, not awaited
+    virtual QCoro::Task<> loadVideoPlaybackSettings() = 0;                                         // 19
+    virtual QCoro::Task<> startWidgetRouter() = 0;                                                 // 20
+    virtual QCoro::Task<> initDesktopShortcuts() = 0;                                              // 21
     // Done once the window's first frame is made, which the root's mount waits for: the UI thread
     // waits for that frame in full while it is drawn (the window's first showing), so it is the
     // empty window's, not the whole root's with its page. At once where no window shows.
     virtual QCoro::Task<> windowFirstFrame() { co_return; }
     virtual void mountRoot(platform::PrefsStore &prefs, const QStringList &launchArgs) = 0; // 22
-    virtual void whenFirstFrameRendered(std::function<void()> callback) = 0;             // 23
-    virtual void ensureNavigatorAndMenuBridge() = 0;                                     // 23
+    virtual void whenFirstFrameRendered(std::function<void()> callback) = 0;                // 23
+    virtual void ensureNavigatorAndMenuBridge() = 0;                                        // 23
 };
 
 // The sequence itself; an error of an awaited step propagates and ends it there.

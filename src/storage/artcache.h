@@ -17,7 +17,9 @@ namespace corvane::storage {
 // (Paths::keepsNoTraces) never gets a cover file.
 class ArtCache {
 public:
-    enum class Folder { ByPath, Catalogue, Remote };
+    enum class Folder { ByPath,
+                        Catalogue,
+                        Remote };
 
     // The folder, made owner-only; empty when it cannot be made or is not private (a link,
     // another user's): then nothing is cached.

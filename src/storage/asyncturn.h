@@ -20,8 +20,14 @@ public:
     class Held {
     public:
         Held() = default;
-        explicit Held(AsyncTurn *turn) : m_turn(turn) {}
-        Held(Held &&other) noexcept : m_turn(std::exchange(other.m_turn, nullptr)) {}
+        explicit Held(AsyncTurn *turn)
+            : m_turn(turn)
+        {
+        }
+        Held(Held &&other) noexcept
+            : m_turn(std::exchange(other.m_turn, nullptr))
+        {
+        }
         Held &operator=(Held &&other) noexcept
         {
             if (this != &other) {

@@ -33,7 +33,7 @@ QHash<QString, QString> parameters(QStringView value)
         const QString name = value.mid(nameStart, i - nameStart).trimmed().toString().toLower();
         if (i >= value.size() || value.at(i) == u';')
             continue; // a parameter without a value
-        ++i; // "="
+        ++i;          // "="
         while (i < value.size() && isSpace(value.at(i)))
             ++i;
         QString text;

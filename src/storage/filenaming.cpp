@@ -66,7 +66,7 @@ QString fallbackBase(MediaType kind)
 bool isExtensionText(QStringView ext)
 {
     return !ext.isEmpty() && ext.size() <= kMaxExtensionLength
-        && std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; });
+           && std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; });
 }
 
 // Cuts at the last character boundary where fits(prefix length) still holds.
@@ -88,19 +88,68 @@ QString cutWhere(QStringView text, Fits fits)
 // The one list of names that can run code when opened.
 constexpr std::array kRunnable{
     // Windows programs, installers, scripts and shortcuts
-    ".exe"_L1, ".com"_L1, ".scr"_L1, ".pif"_L1, ".msi"_L1, ".msix"_L1, ".msp"_L1, ".bat"_L1, ".cmd"_L1,
-    ".ps1"_L1, ".psm1"_L1, ".vbs"_L1, ".vbe"_L1, ".js"_L1, ".jse"_L1, ".wsf"_L1, ".wsh"_L1, ".hta"_L1,
-    ".cpl"_L1, ".msc"_L1, ".lnk"_L1, ".url"_L1, ".reg"_L1, ".dll"_L1,
+    ".exe"_L1,
+    ".com"_L1,
+    ".scr"_L1,
+    ".pif"_L1,
+    ".msi"_L1,
+    ".msix"_L1,
+    ".msp"_L1,
+    ".bat"_L1,
+    ".cmd"_L1,
+    ".ps1"_L1,
+    ".psm1"_L1,
+    ".vbs"_L1,
+    ".vbe"_L1,
+    ".js"_L1,
+    ".jse"_L1,
+    ".wsf"_L1,
+    ".wsh"_L1,
+    ".hta"_L1,
+    ".cpl"_L1,
+    ".msc"_L1,
+    ".lnk"_L1,
+    ".url"_L1,
+    ".reg"_L1,
+    ".dll"_L1,
     // Unix programs and scripts
-    ".sh"_L1, ".bash"_L1, ".zsh"_L1, ".csh"_L1, ".ksh"_L1, ".fish"_L1, ".run"_L1, ".bin"_L1, ".elf"_L1,
-    ".out"_L1, ".so"_L1, ".appimage"_L1, ".desktop"_L1, ".deb"_L1, ".rpm"_L1,
+    ".sh"_L1,
+    ".bash"_L1,
+    ".zsh"_L1,
+    ".csh"_L1,
+    ".ksh"_L1,
+    ".fish"_L1,
+    ".run"_L1,
+    ".bin"_L1,
+    ".elf"_L1,
+    ".out"_L1,
+    ".so"_L1,
+    ".appimage"_L1,
+    ".desktop"_L1,
+    ".deb"_L1,
+    ".rpm"_L1,
     // interpreters any system may have
-    ".jar"_L1, ".py"_L1, ".pyw"_L1, ".pl"_L1, ".rb"_L1, ".php"_L1,
+    ".jar"_L1,
+    ".py"_L1,
+    ".pyw"_L1,
+    ".pl"_L1,
+    ".rb"_L1,
+    ".php"_L1,
     // other systems' packages and scripts
-    ".apk"_L1, ".dmg"_L1, ".pkg"_L1, ".app"_L1, ".command"_L1, ".action"_L1, ".workflow"_L1, ".scpt"_L1,
+    ".apk"_L1,
+    ".dmg"_L1,
+    ".pkg"_L1,
+    ".app"_L1,
+    ".command"_L1,
+    ".action"_L1,
+    ".workflow"_L1,
+    ".scpt"_L1,
     ".applescript"_L1,
     // documents a browser runs scripts in
-    ".html"_L1, ".htm"_L1, ".xhtml"_L1, ".svg"_L1,
+    ".html"_L1,
+    ".htm"_L1,
+    ".xhtml"_L1,
+    ".svg"_L1,
 };
 
 } // namespace
@@ -143,8 +192,21 @@ bool isForbidden(QChar c)
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
         return true;
     switch (u) {
-    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-    case 0x061C: case 0x200B: case 0x200E: case 0x200F: case 0x2060: case 0xFEFF:
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'?':
+    case u'*':
+    case 0x061C:
+    case 0x200B:
+    case 0x200E:
+    case 0x200F:
+    case 0x2060:
+    case 0xFEFF:
         return true;
     default:
         return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
@@ -222,9 +284,9 @@ bool isWindowsDeviceName(QStringView base)
     if (std::any_of(names.begin(), names.end(), [&](QLatin1StringView n) { return base.compare(n, Qt::CaseInsensitive) == 0; }))
         return true;
     return base.size() == 4
-        && (base.startsWith("COM"_L1, Qt::CaseInsensitive) || base.startsWith("LPT"_L1, Qt::CaseInsensitive))
-        && ((base.at(3) >= u'1' && base.at(3) <= u'9') || base.at(3) == u'\u00B9' || base.at(3) == u'\u00B2'
-            || base.at(3) == u'\u00B3');
+           && (base.startsWith("COM"_L1, Qt::CaseInsensitive) || base.startsWith("LPT"_L1, Qt::CaseInsensitive))
+           && ((base.at(3) >= u'1' && base.at(3) <= u'9') || base.at(3) == u'\u00B9' || base.at(3) == u'\u00B2'
+               || base.at(3) == u'\u00B3');
 }
 
 SplitName fallbackName(MediaType kind)
@@ -273,9 +335,9 @@ SplitName finished(SplitName parts, MediaType kind, qsizetype reserveBytes)
     parts.base = trimmed(fitBase(parts, reserveBytes));
     if (parts.base.isEmpty())
         return parts.extension.isEmpty()
-            ? fallbackName(kind)
-            : SplitName{fallbackBase(isKnownExtension(parts.extension) ? mediaTypeForExtension(parts.extension) : kind),
-                        parts.extension};
+                   ? fallbackName(kind)
+                   : SplitName{fallbackBase(isKnownExtension(parts.extension) ? mediaTypeForExtension(parts.extension) : kind),
+                               parts.extension};
     return parts;
 }
 
@@ -331,7 +393,7 @@ bool nameCanRunCode(QStringView name)
 {
     const QString ext = extensionOf(name);
     return !ext.isEmpty()
-        && std::any_of(kRunnable.begin(), kRunnable.end(), [&](QLatin1StringView e) { return ext == e; });
+           && std::any_of(kRunnable.begin(), kRunnable.end(), [&](QLatin1StringView e) { return ext == e; });
 }
 
 bool canRunCode(const QString &path)
@@ -346,7 +408,9 @@ bool canRunCode(const QString &path)
         return false;
     const QByteArray head = file.read(4);
     // Scripts with an interpreter line, ELF programs and Windows programs, whatever their names.
-    return head.startsWith("#!") || head.startsWith("\x7f" "ELF") || head.startsWith("MZ");
+    return head.startsWith("#!") || head.startsWith("\x7f"
+                                                    "ELF")
+           || head.startsWith("MZ");
 }
 
 } // namespace corvane::storage::FileNaming

@@ -104,10 +104,12 @@ QString candidateName(const FileNaming::SplitName &name, qint64 epochMs, int att
 bool roadUnavailable(int error)
 {
     return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP
-        || error == EINVAL || error == ENOSYS || error == ENOTTY || error == EACCES;
+           || error == EINVAL || error == ENOSYS || error == ENOTTY || error == EACCES;
 }
 
-enum class Linked { Done, Unavailable, Failed };
+enum class Linked { Done,
+                    Unavailable,
+                    Failed };
 
 // The source's blocks under the first free name, claimed with the no-replace rule of link().
 Linked linkIntoFolder(const QString &source, const QString &folder, const FileNaming::SplitName &name,
@@ -131,9 +133,12 @@ Linked linkIntoFolder(const QString &source, const QString &folder, const FileNa
     return Linked::Failed;
 }
 
-enum class Copied { Done, Unavailable, Failed };
+enum class Copied { Done,
+                    Unavailable,
+                    Failed };
 
-Copied cloneInto(int in, int out) { return ::ioctl(out, FICLONE, in) == 0 ? Copied::Done : roadUnavailable(errno) ? Copied::Unavailable : Copied::Failed; }
+Copied cloneInto(int in, int out) { return ::ioctl(out, FICLONE, in) == 0 ? Copied::Done : roadUnavailable(errno) ? Copied::Unavailable
+                                                                                                                  : Copied::Failed; }
 
 Copied kernelCopy(int in, int out, qint64 size)
 {

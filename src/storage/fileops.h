@@ -14,7 +14,9 @@
 // shared state, so the service runs them on the thread pool.
 namespace corvane::storage::FileOps {
 
-enum class Claim { Done, Taken, Failed };
+enum class Claim { Done,
+                   Taken,
+                   Failed };
 
 // Gives `from` the name `to` in one step that never replaces an existing `to`.
 Claim renameNoReplace(const QString &from, const QString &to);

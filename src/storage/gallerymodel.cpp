@@ -58,11 +58,11 @@ GalleryModel::GalleryModel(QObject *parent)
 }
 
 GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent)
-    : QAbstractListModel(parent),
-      m_storage(storage),
-      m_vault(vault),
-      m_paths(paths),
-      m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir()))
+    : QAbstractListModel(parent)
+    , m_storage(storage)
+    , m_vault(vault)
+    , m_paths(paths)
+    , m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir()))
 {
     // The delete road: a file deleted, locked away or renamed anywhere leaves the grid at once
     // (with its preview); new files and new names come with a reload.

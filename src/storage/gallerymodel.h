@@ -34,7 +34,12 @@ class GalleryModel : public QAbstractListModel {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
     // PreviewRole: a picture for the tile (the image itself, a video's thumbnail once made), or "".
-    enum Role { PathRole = Qt::UserRole + 1, NameRole, KindRole, UrlRole, ModifiedRole, PreviewRole };
+    enum Role { PathRole = Qt::UserRole + 1,
+                NameRole,
+                KindRole,
+                UrlRole,
+                ModifiedRole,
+                PreviewRole };
 
     explicit GalleryModel(QObject *parent = nullptr);
     GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent = nullptr);

@@ -10,7 +10,9 @@
 namespace corvane::storage {
 
 Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets)
-    : pinGate(prefs, secrets), service(paths, prefs), vault(paths, prefs, secrets, pinGate, service)
+    : pinGate(prefs, secrets)
+    , service(paths, prefs)
+    , vault(paths, prefs, secrets, pinGate, service)
 {
     platform::PinGate::setInstance(&pinGate);
     StorageService::setInstance(&service);

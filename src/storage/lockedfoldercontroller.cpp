@@ -49,7 +49,9 @@ LockedFolderController::LockedFolderController(QObject *parent)
 }
 
 LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, QObject *parent)
-    : QObject(parent), m_vault(vault), m_gate(gate)
+    : QObject(parent)
+    , m_vault(vault)
+    , m_gate(gate)
 {
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
     if (KeptPrivateTabs *tabs = keptPrivateTabs())
@@ -89,9 +91,9 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
     if (!self)
         co_return false;
     if (!check.ok() || check.value() != PinGate::Check::Correct) {
-        setError(!check.ok() ? text("locked_error_prefix") + QStringLiteral(": ") + check.error().message
+        setError(!check.ok()                               ? text("locked_error_prefix") + QStringLiteral(": ") + check.error().message
                  : check.value() == PinGate::Check::Paused ? waitText(m_gate.retryAfterMs())
-                                                            : text("incorrect_pin"));
+                                                           : text("incorrect_pin"));
         emit privateTabRefused();
         co_return false;
     }

@@ -34,7 +34,10 @@ class LockedFolderController : public QObject {
     // The private tabs kept behind the folder as {url, title} while unlocked.
     Q_PROPERTY(QVariantList privateTabs READ privateTabs NOTIFY privateTabsChanged)
 public:
-    enum class Stage { Loading, NeedsPin, Locked, Unlocked };
+    enum class Stage { Loading,
+                       NeedsPin,
+                       Locked,
+                       Unlocked };
     Q_ENUM(Stage)
 
     explicit LockedFolderController(QObject *parent = nullptr);

@@ -10,7 +10,9 @@
 
 namespace corvane::storage {
 
-MediaFactsCache::MediaFactsCache(platform::PrefsStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs)
+MediaFactsCache::MediaFactsCache(platform::PrefsStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
 {
 }
 

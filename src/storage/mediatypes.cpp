@@ -29,12 +29,12 @@ constexpr std::array kVideo{"mp4"_L1, "mov"_L1, "m4v"_L1, "mkv"_L1, "webm"_L1, "
                             "ogv"_L1};
 constexpr std::array kAudio{"mp3"_L1, "m4a"_L1, "aac"_L1, "ogg"_L1, "opus"_L1, "flac"_L1, "wav"_L1,
                             "wma"_L1, "amr"_L1, "weba"_L1};
-constexpr std::array kDocument{"pdf"_L1,  "doc"_L1, "docx"_L1, "xls"_L1,  "xlsx"_L1, "ppt"_L1,
-                               "pptx"_L1, "odt"_L1, "ods"_L1,  "odp"_L1,  "rtf"_L1,  "txt"_L1,
-                               "csv"_L1,  "md"_L1,  "json"_L1, "xml"_L1,  "html"_L1, "htm"_L1,
-                               "epub"_L1, "zip"_L1, "rar"_L1,  "7z"_L1,   "tar"_L1,  "gz"_L1,
-                               "apk"_L1,  "exe"_L1, "msi"_L1,  "dmg"_L1,  "deb"_L1,  "iso"_L1,
-                               "srt"_L1,  "vtt"_L1, "torrent"_L1};
+constexpr std::array kDocument{"pdf"_L1, "doc"_L1, "docx"_L1, "xls"_L1, "xlsx"_L1, "ppt"_L1,
+                               "pptx"_L1, "odt"_L1, "ods"_L1, "odp"_L1, "rtf"_L1, "txt"_L1,
+                               "csv"_L1, "md"_L1, "json"_L1, "xml"_L1, "html"_L1, "htm"_L1,
+                               "epub"_L1, "zip"_L1, "rar"_L1, "7z"_L1, "tar"_L1, "gz"_L1,
+                               "apk"_L1, "exe"_L1, "msi"_L1, "dmg"_L1, "deb"_L1, "iso"_L1,
+                               "srt"_L1, "vtt"_L1, "torrent"_L1};
 
 } // namespace
 
@@ -71,7 +71,7 @@ bool isDocumentExtension(QStringView extension) { return contains(kDocument, ext
 bool isKnownExtension(QStringView extension)
 {
     return isImageExtension(extension) || isVideoExtension(extension) || isAudioExtension(extension)
-        || isDocumentExtension(extension);
+           || isDocumentExtension(extension);
 }
 
 MediaType mediaTypeForExtension(QStringView extension, bool isAudio)

@@ -8,7 +8,10 @@
 namespace corvane::storage {
 
 // The four kinds of saved file; each has its own product folder.
-enum class MediaType { Image, Video, Audio, Document };
+enum class MediaType { Image,
+                       Video,
+                       Audio,
+                       Document };
 
 // The folder name of a type under the product's base folder ("Images", "Videos", "Audio", "Documents").
 QString folderName(MediaType type);

@@ -102,7 +102,12 @@ QString partPath(const QString &lockedPath)
 
 PrivateVaultStore::PrivateVaultStore(const Paths &paths, PrefsStore &prefs, SecureStore &secrets, PinGate &gate,
                                      StorageService &storage, QObject *parent)
-    : QObject(parent), m_paths(paths), m_prefs(prefs), m_secrets(secrets), m_gate(gate), m_storage(storage)
+    : QObject(parent)
+    , m_paths(paths)
+    , m_prefs(prefs)
+    , m_secrets(secrets)
+    , m_gate(gate)
+    , m_storage(storage)
 {
 }
 
@@ -273,8 +278,7 @@ Status PrivateVaultStore::writeEntries()
     const QJsonObject doc{{QStringLiteral("generation"), qint64(generation)},
                           {QStringLiteral("folder"), folderTag()},
                           {QStringLiteral("entries"), list}};
-    const Result<QByteArray> sealed
-        = VaultCipher::encryptBytes(QJsonDocument(doc).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
+    const Result<QByteArray> sealed = VaultCipher::encryptBytes(QJsonDocument(doc).toJson(QJsonDocument::Compact), *m_key, kEntriesId);
     if (!sealed.ok())
         return sealed.error();
     if (const Result<QString> locked = m_paths.lockedMediaDir(); !locked.ok())

@@ -67,7 +67,10 @@ public:
     static constexpr QLatin1StringView kGenerationKey{"corvane_locked_folder_entries_generation_v1"};
 
     // The steps of a move, in order, for tests that stop the process between them.
-    enum class MoveStep { Recorded, Encrypted, OriginalDeleted, Finished };
+    enum class MoveStep { Recorded,
+                          Encrypted,
+                          OriginalDeleted,
+                          Finished };
 
     PrivateVaultStore(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets,
                       platform::PinGate &gate, StorageService &storage, QObject *parent = nullptr);

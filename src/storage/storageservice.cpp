@@ -45,8 +45,7 @@ SaveWork save(const QString &source, const QString &wantedName, bool isAudio, co
               qint64 epochMs)
 {
     SaveWork work;
-    const FileNaming::SavePlan plan
-        = FileNaming::planSave(wantedName, source, FileTypeSniffer::sniffFile(source), isAudio);
+    const FileNaming::SavePlan plan = FileNaming::planSave(wantedName, source, FileTypeSniffer::sniffFile(source), isAudio);
     work.type = plan.type;
     const QString folder = folders.value(plan.type);
     if (const platform::Status made = platform::Paths::ensureDir(folder); !made) {

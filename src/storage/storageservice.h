@@ -75,7 +75,8 @@ public:
     // The saved-file list: full paths, persisted under kDownloadedFilesCacheKey. Read at once; it is
     // empty until initialize() has loaded it.
     QStringList downloadedFiles() const { return m_downloadedFiles; }
-    enum class Persist { No, Yes };
+    enum class Persist { No,
+                         Yes };
     // Puts the path at the front of the list unless it is already in it.
     void insertDownloadedFile(const QString &path, Persist persist = Persist::Yes);
     // Drops oldPath and puts newPath at the front (a file opened from where it was moved to).
@@ -141,7 +142,9 @@ private:
     std::unique_ptr<MediaFactsCache> m_facts;
     std::function<bool(const QString &path)> m_remove;
     QStringList m_downloadedFiles;
-    enum class Init { NotStarted, Running, Done } m_init = Init::NotStarted;
+    enum class Init { NotStarted,
+                      Running,
+                      Done } m_init = Init::NotStarted;
     bool m_ready = false;
 };
 

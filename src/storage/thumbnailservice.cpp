@@ -36,8 +36,8 @@ bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF") &
 QString cacheKey(const QFileInfo &info)
 {
     return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
-        + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|'
-        + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
+           + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|'
+           + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 QString hashOf(const QString &text)

@@ -15,7 +15,9 @@ namespace corvane::storage::VaultCipher {
 inline constexpr int kKeyBytes = 32;
 inline constexpr int kMaxIdBytes = 64;
 
-enum class Form { Plain, Unbound, Bound };
+enum class Form { Plain,
+                  Unbound,
+                  Bound };
 
 QByteArray newKey();
 // Which form the file at path has (Plain also for a missing or unreadable file).

@@ -16,7 +16,9 @@ namespace corvane::uikit {
 namespace TextScale {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(TextScale)
-enum class Pref { Standard = 0, Large = 1, XLarge = 2 };
+enum class Pref { Standard = 0,
+                  Large = 1,
+                  XLarge = 2 };
 Q_ENUM_NS(Pref)
 } // namespace TextScale
 using TextScalePref = TextScale::Pref;

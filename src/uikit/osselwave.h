@@ -14,9 +14,9 @@ namespace corvane::uikit {
 
 // One frame of the logo mark: the phases of its three controllers and the colours it is drawn in.
 struct OsselWaveFrame {
-    double phaseA = 0;  // wave A's value × 2π
-    double phaseB = 0;  // wave B's value × 2π
-    double halo = 0;    // 0..1, forwards and backwards
+    double phaseA = 0; // wave A's value × 2π
+    double phaseB = 0; // wave B's value × 2π
+    double halo = 0;   // 0..1, forwards and backwards
     bool animate = false;
     bool glow = false;
     QRgb accent = 0xFF000000;
@@ -36,7 +36,7 @@ struct OsselCircle {
 struct OsselWaveGeometry {
     QPointF centre;
     double radius = 0;
-    std::optional<OsselCircle> halo;  // only with glow
+    std::optional<OsselCircle> halo; // only with glow
     double haloAlpha = 0;
     OsselCircle blobA;
     OsselCircle blobB;
@@ -92,7 +92,7 @@ signals:
     void frameChanged();
 
 private:
-    template<typename T>
+    template <typename T>
     void change(T OsselWaveFrame::*field, T value)
     {
         if (m_frame.*field == value)

@@ -128,7 +128,7 @@ void PictureResponse::decodeFile(const QString &path, QSize requestedSize, const
             bytes.clear();
         // A file written again is another picture.
         const QString version = cacheKey + QLatin1Char('/') + QString::number(info.lastModified().toMSecsSinceEpoch())
-            + QLatin1Char('/') + QString::number(info.size());
+                                + QLatin1Char('/') + QString::number(info.size());
         answer(bytes, requestedSize, bytes.isEmpty() ? QString() : version);
     });
 }
@@ -143,7 +143,7 @@ void PictureResponse::answer(const QByteArray &bytes, QSize requestedSize, const
     // The engine keeps an answer until it has finished, so the decoder may answer it from its thread.
     {
         const QString sized = cacheKey + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
-            + QString::number(requestedSize.height());
+                              + QString::number(requestedSize.height());
         if (!cacheKey.isEmpty()) {
             QMutexLocker lock(&store().mutex);
             if (const QImage *kept = store().decoded.object(sized)) {
@@ -192,12 +192,14 @@ QQuickImageResponse *PictureProvider::requestImageResponse(const QString &id, co
     const std::shared_ptr<const Picture::Held> held = heldFor(id);
     // The work starts once the asker has taken the answer (and can hear it finish); even no picture
     // is answered from a decoding thread.
-    QMetaObject::invokeMethod(response, [response, held, requestedSize] {
-        if (held && !held->path.isEmpty())
-            response->decodeFile(held->path, requestedSize, held->key);
-        else
-            response->decode(held ? held->bytes : QByteArray(), requestedSize, held ? held->key : QString());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        response, [response, held, requestedSize] {
+            if (held && !held->path.isEmpty())
+                response->decodeFile(held->path, requestedSize, held->key);
+            else
+                response->decode(held ? held->bytes : QByteArray(), requestedSize, held ? held->key : QString());
+        },
+        Qt::QueuedConnection);
     return response;
 }
 

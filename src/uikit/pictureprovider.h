@@ -50,6 +50,7 @@ public:
     void decode(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey);
     // The same for the picture file at path, read on the decoding thread.
     void decodeFile(const QString &path, QSize requestedSize, const QString &cacheKey);
+
 private:
     // On a decoding thread: the kept or newly decoded picture, then the answer.
     void answer(const QByteArray &bytes, QSize requestedSize, const QString &cacheKey);

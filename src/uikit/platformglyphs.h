@@ -29,66 +29,66 @@ public:
 };
 
 // The glyph, its icon name, code point and style.
-#define CORVANE_PLATFORM_GLYPHS(X) \
-    X(account, "account_circle", 0xe853, Rounded) \
-    X(add, "add", 0xe145, Rounded) \
-    X(addCircle, "add_circle_outline", 0xe148, Rounded) \
-    X(apps, "apps", 0xe5c3, Rounded) \
-    X(audio, "music_note", 0xe405, Rounded) \
-    X(back, "arrow_back", 0xe5c4, Rounded) \
-    X(block, "block", 0xe14b, Rounded) \
-    X(bookmark, "bookmark_border", 0xe867, Rounded) \
-    X(check, "check", 0xe5ca, Rounded) \
-    X(chevronRight, "chevron_right", 0xe5cc, Rounded) \
-    X(close, "close", 0xe5cd, Rounded) \
-    X(code, "code", 0xe86f, Rounded) \
-    X(copy, "content_copy", 0xe14d, Rounded) \
-    X(darkMode, "dark_mode", 0xe51c, Rounded) \
-    X(deleteGlyph, "delete_outline", 0xe92e, Rounded) \
-    X(download, "download", 0xf090, Rounded) \
-    X(error, "error_outline", 0xe001, Rounded) \
-    X(favorite, "favorite_border", 0xe87e, Rounded) \
-    X(favoriteFilled, "favorite", 0xe87d, Rounded) \
-    X(folder, "folder_open", 0xe2c8, Rounded) \
-    X(forward, "arrow_forward", 0xe5c8, Rounded) \
-    X(globe, "public", 0xe80b, Rounded) \
-    X(headphones, "headphones", 0xf01f, Rounded) \
-    X(history, "history", 0xe889, Rounded) \
-    X(home, "home", 0xe88a, Rounded) \
-    X(image, "image", 0xe3f4, Outlined) \
-    X(info, "info_outline", 0xe88f, Rounded) \
-    X(language, "language", 0xe894, Rounded) \
-    X(lightMode, "light_mode", 0xe518, Rounded) \
-    X(link, "link", 0xe157, Rounded) \
-    X(lock, "lock_outline", 0xe899, Rounded) \
-    X(microphone, "mic_none", 0xe02a, Rounded) \
-    X(more, "keyboard_control", 0xe5d3, Rounded) \
-    X(moreVertical, "more_vert", 0xe5d4, Rounded) \
-    X(next, "skip_next", 0xe044, Rounded) \
-    X(notifications, "notifications", 0xe7f4, Outlined) \
-    X(openInNew, "open_in_new", 0xe89e, Rounded) \
-    X(pause, "pause", 0xe034, Rounded) \
-    X(play, "play_arrow", 0xe037, Rounded) \
+#define CORVANE_PLATFORM_GLYPHS(X)                        \
+    X(account, "account_circle", 0xe853, Rounded)         \
+    X(add, "add", 0xe145, Rounded)                        \
+    X(addCircle, "add_circle_outline", 0xe148, Rounded)   \
+    X(apps, "apps", 0xe5c3, Rounded)                      \
+    X(audio, "music_note", 0xe405, Rounded)               \
+    X(back, "arrow_back", 0xe5c4, Rounded)                \
+    X(block, "block", 0xe14b, Rounded)                    \
+    X(bookmark, "bookmark_border", 0xe867, Rounded)       \
+    X(check, "check", 0xe5ca, Rounded)                    \
+    X(chevronRight, "chevron_right", 0xe5cc, Rounded)     \
+    X(close, "close", 0xe5cd, Rounded)                    \
+    X(code, "code", 0xe86f, Rounded)                      \
+    X(copy, "content_copy", 0xe14d, Rounded)              \
+    X(darkMode, "dark_mode", 0xe51c, Rounded)             \
+    X(deleteGlyph, "delete_outline", 0xe92e, Rounded)     \
+    X(download, "download", 0xf090, Rounded)              \
+    X(error, "error_outline", 0xe001, Rounded)            \
+    X(favorite, "favorite_border", 0xe87e, Rounded)       \
+    X(favoriteFilled, "favorite", 0xe87d, Rounded)        \
+    X(folder, "folder_open", 0xe2c8, Rounded)             \
+    X(forward, "arrow_forward", 0xe5c8, Rounded)          \
+    X(globe, "public", 0xe80b, Rounded)                   \
+    X(headphones, "headphones", 0xf01f, Rounded)          \
+    X(history, "history", 0xe889, Rounded)                \
+    X(home, "home", 0xe88a, Rounded)                      \
+    X(image, "image", 0xe3f4, Outlined)                   \
+    X(info, "info_outline", 0xe88f, Rounded)              \
+    X(language, "language", 0xe894, Rounded)              \
+    X(lightMode, "light_mode", 0xe518, Rounded)           \
+    X(link, "link", 0xe157, Rounded)                      \
+    X(lock, "lock_outline", 0xe899, Rounded)              \
+    X(microphone, "mic_none", 0xe02a, Rounded)            \
+    X(more, "keyboard_control", 0xe5d3, Rounded)          \
+    X(moreVertical, "more_vert", 0xe5d4, Rounded)         \
+    X(next, "skip_next", 0xe044, Rounded)                 \
+    X(notifications, "notifications", 0xe7f4, Outlined)   \
+    X(openInNew, "open_in_new", 0xe89e, Rounded)          \
+    X(pause, "pause", 0xe034, Rounded)                    \
+    X(play, "play_arrow", 0xe037, Rounded)                \
     X(playCircle, "play_circle_outline", 0xe039, Rounded) \
-    X(playlist, "queue_music", 0xe03d, Rounded) \
-    X(previous, "skip_previous", 0xe045, Rounded) \
-    X(refresh, "refresh", 0xe5d5, Rounded) \
-    X(search, "search", 0xe8b6, Rounded) \
-    X(settings, "settings", 0xe8b8, Rounded) \
-    X(share, "ios_share", 0xe6b8, Rounded) \
-    X(shield, "shield", 0xe9e0, Outlined) \
-    X(sidebarLeft, "view_sidebar", 0xf114, Outlined) \
-    X(sidebarRight, "vertical_split", 0xe949, Outlined) \
-    X(star, "star", 0xe838, Rounded) \
-    X(success, "check_circle", 0xe86c, Rounded) \
-    X(tabs, "tab", 0xe8d8, Rounded) \
-    X(translate, "translate", 0xe8e2, Rounded) \
-    X(tune, "tune", 0xe429, Rounded) \
-    X(unlock, "lock_open", 0xe898, Rounded) \
-    X(upload, "upload", 0xf09b, Rounded) \
-    X(video, "videocam", 0xe04b, Outlined) \
-    X(visibilityOff, "visibility_off", 0xe8f5, Rounded) \
-    X(volume, "volume_up", 0xe050, Rounded) \
+    X(playlist, "queue_music", 0xe03d, Rounded)           \
+    X(previous, "skip_previous", 0xe045, Rounded)         \
+    X(refresh, "refresh", 0xe5d5, Rounded)                \
+    X(search, "search", 0xe8b6, Rounded)                  \
+    X(settings, "settings", 0xe8b8, Rounded)              \
+    X(share, "ios_share", 0xe6b8, Rounded)                \
+    X(shield, "shield", 0xe9e0, Outlined)                 \
+    X(sidebarLeft, "view_sidebar", 0xf114, Outlined)      \
+    X(sidebarRight, "vertical_split", 0xe949, Outlined)   \
+    X(star, "star", 0xe838, Rounded)                      \
+    X(success, "check_circle", 0xe86c, Rounded)           \
+    X(tabs, "tab", 0xe8d8, Rounded)                       \
+    X(translate, "translate", 0xe8e2, Rounded)            \
+    X(tune, "tune", 0xe429, Rounded)                      \
+    X(unlock, "lock_open", 0xe898, Rounded)               \
+    X(upload, "upload", 0xf09b, Rounded)                  \
+    X(video, "videocam", 0xe04b, Outlined)                \
+    X(visibilityOff, "visibility_off", 0xe8f5, Rounded)   \
+    X(volume, "volume_up", 0xe050, Rounded)               \
     X(warning, "warning_amber", 0xf083, Rounded)
 
 // `delete` is a keyword of both languages, so that glyph is deleteGlyph.
@@ -160,7 +160,8 @@ class PlatformGlyphs : public QObject {
     Q_PROPERTY(corvane::uikit::Glyph volume READ volume CONSTANT)
     Q_PROPERTY(corvane::uikit::Glyph warning READ warning CONSTANT)
 public:
-    enum class Style { Rounded, Outlined };
+    enum class Style { Rounded,
+                       Outlined };
     static PlatformGlyphs *create(QQmlEngine *, QJSEngine *);
 
     // Registers the two icon fonts every screen draws (rounded and outlined) from the resources,
@@ -189,7 +190,10 @@ public:
     static QStringList stockNames();
 
 private:
-    explicit PlatformGlyphs(QObject *parent) : QObject(parent) {}
+    explicit PlatformGlyphs(QObject *parent)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace corvane::uikit

@@ -15,7 +15,7 @@ namespace ResponsiveContext {
 inline bool isTablet(QSizeF window) { return qMin(window.width(), window.height()) >= 600; }
 inline bool isDesktopWindow(QSizeF window) { return window.width() >= 920; }
 inline bool isDesktopWide(QSizeF window) { return window.width() >= 1100; }
-template<typename T>
+template <typename T>
 T responsive(QSizeF window, T compact, T large)
 {
     return isTablet(window) ? large : compact;

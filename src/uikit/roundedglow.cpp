@@ -41,8 +41,7 @@ std::vector<double> axisFalloff(double length, double edge, QList<RoundedGlow::S
         for (int k = pixels - cap; k < pixels; ++k)
             values.push_back(at(k + 0.5));
         if (spans)
-            *spans = {{0, cap, 0, double(cap)}, {cap, 1, double(cap), length - 2.0 * cap},
-                      {cap + 1, cap, length - cap, double(cap)}};
+            *spans = {{0, cap, 0, double(cap)}, {cap, 1, double(cap), length - 2.0 * cap}, {cap + 1, cap, length - cap, double(cap)}};
     } else {
         for (int k = 0; k < pixels; ++k)
             values.push_back(at(k + 0.5));

@@ -10,7 +10,8 @@
 
 namespace corvane::uikit {
 
-ScreenTheme::ScreenTheme(QObject *parent) : QObject(parent)
+ScreenTheme::ScreenTheme(QObject *parent)
+    : QObject(parent)
 {
     connect(&SharedHolders::instance(), &SharedHolders::holdersChanged, this, &ScreenTheme::follow);
     connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &ScreenTheme::changed);

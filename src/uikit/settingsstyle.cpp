@@ -122,7 +122,8 @@ int g_revision = 0;
 
 } // namespace
 
-SettingsStyle::SettingsStyle(QObject *parent) : QObject(parent)
+SettingsStyle::SettingsStyle(QObject *parent)
+    : QObject(parent)
 {
     static const bool counted = [] {
         QObject::connect(&AccessibilityService::instance(), &AccessibilityService::changed, [] { ++g_revision; });

@@ -41,8 +41,19 @@ class SharedHolders : public QObject {
     Q_PROPERTY(QObject *bootstrap READ bootstrap NOTIFY holdersChanged)
 public:
     enum class Role {
-        Theme, ThemeColors, Accessibility, Assistant, AssistantPageContext, AssistantDiagnostics,
-        Locale, QuickDownloader, DownloadManager, HomeBackground, Backend, Notifications, Count
+        Theme,
+        ThemeColors,
+        Accessibility,
+        Assistant,
+        AssistantPageContext,
+        AssistantDiagnostics,
+        Locale,
+        QuickDownloader,
+        DownloadManager,
+        HomeBackground,
+        Backend,
+        Notifications,
+        Count
     };
 
     static SharedHolders &instance();
@@ -51,7 +62,7 @@ public:
     QObject *holder(Role role) const { return m_holders[size_t(role)]; }
     void setHolder(Role role, QObject *holder);
     // The first holder of that type, or null.
-    template<typename T>
+    template <typename T>
     T *get() const
     {
         for (const auto &h : m_holders)
@@ -84,7 +95,10 @@ signals:
     void holdersChanged();
 
 private:
-    explicit SharedHolders(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SharedHolders(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     std::array<QPointer<QObject>, size_t(Role::Count)> m_holders;
     QString m_localeCode = QStringLiteral("en");

@@ -55,7 +55,7 @@ QColor ThemeColorService::groundOfPicture(const QUrl &picture, const QVariantLis
     if (picture.isLocalFile()) {
         const QFileInfo info(picture.toLocalFile());
         const QString key = info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|'
-                          + QString::number(info.lastModified().toMSecsSinceEpoch());
+                            + QString::number(info.lastModified().toMSecsSinceEpoch());
         if (auto it = m_pictures.constFind(key); it != m_pictures.cend()) {
             small = *it;
         } else if (info.isFile() && info.size() <= kLargestFile) {

@@ -14,7 +14,9 @@ namespace corvane::uikit {
 namespace ThemeModes {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(ThemeMode)
-enum class Mode { System = 0, Light = 1, Dark = 2 };
+enum class Mode { System = 0,
+                  Light = 1,
+                  Dark = 2 };
 Q_ENUM_NS(Mode)
 } // namespace ThemeModes
 using ThemeMode = ThemeModes::Mode;
@@ -28,7 +30,7 @@ struct TextStyle {
     Q_PROPERTY(QColor color MEMBER color)
 public:
     double size = 15;
-    int weight = 400;  // CSS-style weight: 400 regular, 600 semibold, 700 bold
+    int weight = 400; // CSS-style weight: 400 regular, 600 semibold, 700 bold
     double letterSpacing = 0;
     QColor color;
 

@@ -86,11 +86,26 @@ const QList<ThemePalette> &ThemePalettes::standard()
 {
     static const QList<ThemePalette> list = [] {
         const std::pair<const char *, QRgb> entries[] = {
-            {"crimson", 0xFFE5192A}, {"ocean", 0xFF1E88E5},  {"forest", 0xFF2E7D32},  {"royal", 0xFF7B1FA2},
-            {"sunset", 0xFFEF6C00},  {"rose", 0xFFD81B60},   {"teal", 0xFF00897B},    {"indigo", 0xFF3949AB},
-            {"amber", 0xFFF9A825},   {"slate", 0xFF455A64},  {"mocha", 0xFF6F4E37},   {"leaf", 0xFF8BC34A},
-            {"cream", 0xFFE7D7B1},   {"coral", 0xFFFF7F6E},  {"lavender", 0xFFA48DDB}, {"ochre", 0xFFCC9A2B},
-            {"mint", 0xFF26C6A4},    {"magenta", 0xFFC2185B}, {"cobalt", 0xFF0D47A1}, {"sand", 0xFFD2A86A},
+            {"crimson", 0xFFE5192A},
+            {"ocean", 0xFF1E88E5},
+            {"forest", 0xFF2E7D32},
+            {"royal", 0xFF7B1FA2},
+            {"sunset", 0xFFEF6C00},
+            {"rose", 0xFFD81B60},
+            {"teal", 0xFF00897B},
+            {"indigo", 0xFF3949AB},
+            {"amber", 0xFFF9A825},
+            {"slate", 0xFF455A64},
+            {"mocha", 0xFF6F4E37},
+            {"leaf", 0xFF8BC34A},
+            {"cream", 0xFFE7D7B1},
+            {"coral", 0xFFFF7F6E},
+            {"lavender", 0xFFA48DDB},
+            {"ochre", 0xFFCC9A2B},
+            {"mint", 0xFF26C6A4},
+            {"magenta", 0xFFC2185B},
+            {"cobalt", 0xFF0D47A1},
+            {"sand", 0xFFD2A86A},
         };
         QList<ThemePalette> l;
         for (const auto &[id, accent] : entries) {

@@ -36,7 +36,7 @@ QRgb readableAgainst(QRgb colour, QRgb background, double minRatio);
 // One named accent palette.
 struct ThemePalette {
     QString id;
-    QString labelKey;  // a settings catalog key, or a label shown as it is
+    QString labelKey; // a settings catalog key, or a label shown as it is
     QRgb accent = 0;
 
     QRgb onAccent() const { return onAccentFor(accent); }
@@ -49,8 +49,8 @@ struct ThemePalette {
 // The palette table and the id rules.
 class ThemePalettes {
 public:
-    static const QList<ThemePalette> &standard();  // 20 entries, the colour sheet's list
-    static const QList<ThemePalette> &further();   // 3 entries, labels shown unchanged
+    static const QList<ThemePalette> &standard(); // 20 entries, the colour sheet's list
+    static const QList<ThemePalette> &further();  // 3 entries, labels shown unchanged
     static const ThemePalette &defaultPalette();
     // Never fails: unknown or malformed ids give the default palette.
     static ThemePalette byId(const std::optional<QString> &id);

@@ -54,13 +54,13 @@ audio::LibraryTrack BackgroundPlayBridge::trackForLocalFile(const QString &file,
 }
 
 audio::LibraryTrack BackgroundPlayBridge::trackForOnlineSource(bool isYouTube, const QString &pageUrl,
-                                                                 const QString &streamUrl, const QString &title)
+                                                               const QString &streamUrl, const QString &title)
 {
     if (isYouTube) {
         const std::optional<QString> id = extractYouTubeId(pageUrl);
         if (id && !id->isEmpty())
             return audio::LibraryTrack::youtube(*id, title, QStringLiteral("YouTube"),
-                                                  videosite::site::imageUrl(QStringLiteral("/vi/%1/hqdefault.jpg").arg(*id)));
+                                                videosite::site::imageUrl(QStringLiteral("/vi/%1/hqdefault.jpg").arg(*id)));
     }
     const QString ref = streamUrl.isEmpty() ? pageUrl : streamUrl;
     const QString host = QUrl(ref, QUrl::TolerantMode).host();

@@ -23,7 +23,8 @@ namespace corvane::video {
 // What the video screens hear of the application's lifecycle: a hidden or minimised window is
 // Paused, shown again is Resumed. A window that only loses focus is still in front of the user and
 // reports nothing.
-enum class AppLifecycleState { Resumed, Paused };
+enum class AppLifecycleState { Resumed,
+                               Paused };
 
 // Hands a playing video to the audio engine as a queue of tracks and takes it back: the tracks of
 // local files and online pages, the start of a local queue or of one online track, the stop, and
@@ -33,7 +34,7 @@ class BackgroundPlayBridge {
 public:
     static audio::LibraryTrack trackForLocalFile(const QString &file, const QString &title);
     static audio::LibraryTrack trackForOnlineSource(bool isYouTube, const QString &pageUrl, const QString &streamUrl,
-                                                      const QString &title);
+                                                    const QString &title);
     // The video id of a video-site link: the short link's first segment, the "v" parameter or the
     // second segment of a shorts path.
     static std::optional<QString> extractYouTubeId(const QString &url);

@@ -42,8 +42,19 @@ QString LrcLyricsService::cleanTitle(const QString &title)
         const char *patterns[] = {
             "official\\s+(?:music\\s+)?(?:video|audio|lyrics?|visualizer)",
             "lyrics?(?:\\s+video)?",
-            "1080p", "720p", "480p", "2160p", "4k", "hd", "uhd",
-            "web-?dl", "web-?rip", "bluray", "x264", "x265", "hevc",
+            "1080p",
+            "720p",
+            "480p",
+            "2160p",
+            "4k",
+            "hd",
+            "uhd",
+            "web-?dl",
+            "web-?rip",
+            "bluray",
+            "x264",
+            "x265",
+            "hevc",
             "(?:ft|feat)\\.?\\s+[^|\u00B7\\-\u2013\u2014]+",
         };
         QList<QRegularExpression> out;

@@ -287,7 +287,10 @@ void MediaPreviewScreenState::backgroundSkip(int step)
     }(step < 0 ? engine.runner().skipToPrevious() : engine.runner().skipToNext());
 }
 
-void MediaPreviewScreenState::toggleBackgroundPlay() { toggleBackgroundPlaySession().then([] {}); }
+void MediaPreviewScreenState::toggleBackgroundPlay()
+{
+    toggleBackgroundPlaySession().then([] {});
+}
 
 QCoro::Task<> MediaPreviewScreenState::toggleBackgroundPlaySession()
 {

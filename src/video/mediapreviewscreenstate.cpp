@@ -913,8 +913,8 @@ QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QStri
             pageGuard->deleteLater();
     };
     const bool shown = self->m_services.openOnlinePage
-        ? self->m_services.openOnlinePage(page, leave)
-        : platform::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
+                           ? self->m_services.openOnlinePage(page, leave)
+                           : platform::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
     if (!shown) {
         delete page;
         co_return mediaText("online_play_error");
@@ -961,8 +961,8 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
             guard->deleteLater();
     };
     const bool shown = m_services.openSubtitleHub
-        ? m_services.openSubtitleHub(hub, closed)
-        : platform::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
+                           ? m_services.openSubtitleHub(hub, closed)
+                           : platform::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
     if (!shown) {
         qCWarning(lcVideo) << "the subtitle hub could not be shown";
         hub->deleteLater();

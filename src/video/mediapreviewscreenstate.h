@@ -45,9 +45,15 @@ class MediaPageModel : public QAbstractListModel {
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
-    enum Role { PathRole = Qt::UserRole + 1, KindRole, StatusRole, PlayerRole };
+    enum Role { PathRole = Qt::UserRole + 1,
+                KindRole,
+                StatusRole,
+                PlayerRole };
 
-    explicit MediaPageModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit MediaPageModel(QObject *parent = nullptr)
+        : QAbstractListModel(parent)
+    {
+    }
 
     void reset(const QStringList &paths, const QStringList &kinds);
     void setPage(int index, const QString &status, platform::VideoPlayer *player);

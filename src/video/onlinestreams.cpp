@@ -45,7 +45,7 @@ QList<StreamOption> buildStreamList(const videosite::StreamManifest &manifest)
             continue;
         }
         const bool better = (isAvc(stream) && !isAvc(*same))
-            || (isAvc(stream) == isAvc(*same) && stream.bitrate.bitsPerSecond > same->bitrate.bitsPerSecond);
+                            || (isAvc(stream) == isAvc(*same) && stream.bitrate.bitsPerSecond > same->bitrate.bitsPerSecond);
         if (better)
             *same = stream;
     }

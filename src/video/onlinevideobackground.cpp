@@ -188,7 +188,10 @@ void OnlineVideoPageState::seekBackgroundAudio(qint64 positionMs)
         BackgroundPlayBridge::seekAudio(positionMs).then([] {});
 }
 
-void OnlineVideoPageState::toggleBackgroundPlay() { toggleBackgroundPlaySession().then([] {}); }
+void OnlineVideoPageState::toggleBackgroundPlay()
+{
+    toggleBackgroundPlaySession().then([] {});
+}
 
 QCoro::Task<> OnlineVideoPageState::toggleBackgroundPlaySession()
 {

@@ -211,7 +211,7 @@ QStringList OnlineVideoPageState::streamLabels() const
 QString OnlineVideoPageState::qualityLabel() const
 {
     return m_currentStreamIndex >= 0 && m_currentStreamIndex < m_streams.size() ? m_streams[m_currentStreamIndex].label
-                                                                                 : mediaText("label_quality");
+                                                                                : mediaText("label_quality");
 }
 
 QString OnlineVideoPageState::preferredQuality() const { return playback().preferredQuality(); }
@@ -377,7 +377,8 @@ QCoro::Task<> OnlineVideoPageState::swapToStream(int index, StreamOption option)
         if (!self || !self->m_open || !pending)
             co_return;
         opened = status && status->ok();
-        failure = !status ? QStringLiteral("timed out") : status->ok() ? QString() : status->error().message;
+        failure = !status ? QStringLiteral("timed out") : status->ok() ? QString()
+                                                                       : status->error().message;
     }
     if (!opened) {
         m_switching = false;
@@ -470,16 +471,28 @@ void OnlineVideoPageState::turnOffCaptions()
     emit captionChanged();
 }
 
-void OnlineVideoPageState::redetectCaptions() { autoLoadYouTubeCaptions().then([] {}); }
+void OnlineVideoPageState::redetectCaptions()
+{
+    autoLoadYouTubeCaptions().then([] {});
+}
 
 // --- download and closing -------------------------------------------------------------------------
 
 QString OnlineVideoPageState::quickDownloadPlatform(const QString &url)
 {
     static const std::pair<const char *, const char *> rows[] = {
-        {"instagram.com", "instagram"}, {"youtube.com", "youtube"}, {"youtu.be", "youtube"},  {"tiktok.com", "tiktok"},
-        {"facebook.com", "facebook"},   {"twitter.com", "x (twitter)"}, {"x.com", "x (twitter)"}, {"pinterest.com", "pinterest"},
-        {"snapchat.com", "snapchat"},   {"vimeo.com", "vimeo"},     {"linkedin.com", "linkedin"}, {"reddit.com", "reddit"},
+        {"instagram.com", "instagram"},
+        {"youtube.com", "youtube"},
+        {"youtu.be", "youtube"},
+        {"tiktok.com", "tiktok"},
+        {"facebook.com", "facebook"},
+        {"twitter.com", "x (twitter)"},
+        {"x.com", "x (twitter)"},
+        {"pinterest.com", "pinterest"},
+        {"snapchat.com", "snapchat"},
+        {"vimeo.com", "vimeo"},
+        {"linkedin.com", "linkedin"},
+        {"reddit.com", "reddit"},
     };
     const QString lower = url.toLower();
     for (const auto &[domain, name] : rows) {

@@ -38,9 +38,9 @@ public:
         std::shared_ptr<videosite::Sorvex> client = m_client;
         std::optional<QList<videosite::YoutubeApiClient>> profiles;
         if (profile) {
-            const videosite::YoutubeApiClient chosen = *profile == QLatin1String("IOS") ? videosite::YoutubeApiClient::ios()
-                : *profile == QLatin1String("ANDROID_VR")                                ? videosite::YoutubeApiClient::androidVr()
-                                                                                         : videosite::YoutubeApiClient::web();
+            const videosite::YoutubeApiClient chosen = *profile == QLatin1String("IOS")          ? videosite::YoutubeApiClient::ios()
+                                                       : *profile == QLatin1String("ANDROID_VR") ? videosite::YoutubeApiClient::androidVr()
+                                                                                                 : videosite::YoutubeApiClient::web();
             profiles = QList<videosite::YoutubeApiClient>{chosen};
         }
         auto getting = client->videos.streams.getManifest(videosite::VideoId(videoId), profiles);

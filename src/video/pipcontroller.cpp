@@ -27,7 +27,7 @@ QCoro::Task<bool> PipController::isSupported()
 {
     auto calling = channels::ChannelRegistry::instance().call(QString(kChannel), QStringLiteral("isPipSupported"));
     const channels::MethodReply reply = co_await std::move(calling);
-    co_return reply.isSuccess() && reply.value.typeId() == QMetaType::Bool && reply.value.toBool();
+    co_return reply.isSuccess() && reply.value.typeId() == QMetaType::Bool &&reply.value.toBool();
 }
 
 QCoro::Task<bool> PipController::enterPiP(int width, int height, QString source, qint64 positionMillis, double speed, bool isPlaying)
@@ -46,7 +46,7 @@ QCoro::Task<bool> PipController::enterPiP(int width, int height, QString source,
         co_return reply.value.toBool();
     if (reply.value.typeId() == QMetaType::QVariantMap) {
         const QVariant ok = reply.value.toMap().value(QStringLiteral("ok"));
-        co_return ok.typeId() == QMetaType::Bool && ok.toBool();
+        co_return ok.typeId() == QMetaType::Bool &&ok.toBool();
     }
     co_return false;
 }

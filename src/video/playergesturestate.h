@@ -52,7 +52,10 @@ class PlayerGestureState : public QObject {
     Q_PROPERTY(bool levelHudVisible READ levelHudVisible NOTIFY levelChanged)
     Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY levelChanged)
 public:
-    enum class DragMode { None, Seek, Volume, Brightness };
+    enum class DragMode { None,
+                          Seek,
+                          Volume,
+                          Brightness };
     Q_ENUM(DragMode)
 
     // One JPEG of the file at a position, at most 320 wide; nothing when it cannot be made.

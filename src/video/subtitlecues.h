@@ -32,7 +32,9 @@ CueList parseSrt(const QString &text);
 CueList parseWebVtt(const QString &text);
 CueList parseAss(const QString &text);
 
-enum class Format { Srt, WebVtt, Ass };
+enum class Format { Srt,
+                    WebVtt,
+                    Ass };
 // By the content first (a WebVTT header, an ASS script), then by the file name's extension.
 Format chooseFormat(const QString &text, const QString &fileName);
 // The chosen parser on the whole text.
@@ -51,7 +53,8 @@ QString srtTime(qint64 us);
 
 // The text shown at a position: of the cues whose start ≤ position ≤ end, the last in list order
 // (the media viewer) or the first (the online page); empty when none is current.
-enum class Pick { Last, First };
+enum class Pick { Last,
+                  First };
 QString currentText(const CueList &cues, qint64 positionUs, Pick pick = Pick::Last);
 
 // Trims Unicode white space and the byte-order mark U+FEFF at both ends.

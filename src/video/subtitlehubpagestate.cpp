@@ -27,10 +27,26 @@ struct LanguageRow {
     const char *name;
 };
 constexpr LanguageRow kLanguages[] = {
-    {"en", "English"}, {"ar", "Arabic"},  {"zh", "Chinese"},    {"fr", "French"},  {"de", "German"},
-    {"hi", "Hindi"},   {"id", "Indonesian"}, {"it", "Italian"}, {"ja", "Japanese"}, {"ko", "Korean"},
-    {"ms", "Malay"},   {"nl", "Dutch"},   {"pl", "Polish"},     {"pt", "Portuguese"}, {"ru", "Russian"},
-    {"es", "Spanish"}, {"sv", "Swedish"}, {"tl", "Filipino"},   {"tr", "Turkish"}, {"vi", "Vietnamese"},
+    {"en", "English"},
+    {"ar", "Arabic"},
+    {"zh", "Chinese"},
+    {"fr", "French"},
+    {"de", "German"},
+    {"hi", "Hindi"},
+    {"id", "Indonesian"},
+    {"it", "Italian"},
+    {"ja", "Japanese"},
+    {"ko", "Korean"},
+    {"ms", "Malay"},
+    {"nl", "Dutch"},
+    {"pl", "Polish"},
+    {"pt", "Portuguese"},
+    {"ru", "Russian"},
+    {"es", "Spanish"},
+    {"sv", "Swedish"},
+    {"tl", "Filipino"},
+    {"tr", "Turkish"},
+    {"vi", "Vietnamese"},
 };
 
 // The subtitle files of one folder in listing order (links followed), not already in seen.
@@ -115,7 +131,7 @@ void SubtitleHubPageState::setVideoInputText(const QString &text)
 QString SubtitleHubPageState::languageLine() const
 {
     return mediaText("subtitle_language") + QStringLiteral(": ") + m_languageName + QStringLiteral(" (") + m_languageCode
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 QVariantList SubtitleHubPageState::languages()
@@ -263,7 +279,10 @@ QCoro::Task<> SubtitleHubPageState::handOverFile(QString file)
         self->close();
 }
 
-void SubtitleHubPageState::pickFromStorage() { runPick().then([] {}); }
+void SubtitleHubPageState::pickFromStorage()
+{
+    runPick().then([] {});
+}
 
 QCoro::Task<> SubtitleHubPageState::runPick()
 {
@@ -278,7 +297,10 @@ QCoro::Task<> SubtitleHubPageState::runPick()
 
 // --- video-site captions --------------------------------------------------------------------------
 
-void SubtitleHubPageState::loadYoutubeCaptions() { runCaptionSearch().then([] {}); }
+void SubtitleHubPageState::loadYoutubeCaptions()
+{
+    runCaptionSearch().then([] {});
+}
 
 QCoro::Task<> SubtitleHubPageState::runCaptionSearch()
 {
@@ -324,8 +346,8 @@ QCoro::Task<> SubtitleHubPageState::runApply(YouTubeCaptionMatch match)
     if (!m_open)
         co_return;
     const QString label = match.kind == CaptionSourceKind::Lyrics
-        ? mediaText("subtitle_source_lyrics") + QStringLiteral(": ") + match.title
-        : QStringLiteral("YouTube: ") + match.title;
+                              ? mediaText("subtitle_source_lyrics") + QStringLiteral(": ") + match.title
+                              : QStringLiteral("YouTube: ") + match.title;
     QPointer<SubtitleHubPageState> self(this);
     if (m_callbacks.onCues) {
         auto attaching = m_callbacks.onCues(match.cues, label);
@@ -337,7 +359,10 @@ QCoro::Task<> SubtitleHubPageState::runApply(YouTubeCaptionMatch match)
 
 // --- subtitle search ------------------------------------------------------------------------------
 
-void SubtitleHubPageState::searchOpenSubtitles() { runSearch().then([] {}); }
+void SubtitleHubPageState::searchOpenSubtitles()
+{
+    runSearch().then([] {});
+}
 
 QCoro::Task<> SubtitleHubPageState::runSearch()
 {

@@ -128,7 +128,8 @@ std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteAr
             title = searchText;
         const QJsonValue languageValue = attributes.value(QStringLiteral("language"));
         const QString lang = languageValue.isUndefined() || languageValue.isNull()
-            ? language : optionalString(languageValue, &wrong);
+                                 ? language
+                                 : optionalString(languageValue, &wrong);
         const QJsonValue countValue = attributes.value(QStringLiteral("download_count"));
         qint64 count = 0;
         if (!countValue.isUndefined() && !countValue.isNull()) {
@@ -152,8 +153,8 @@ QCoro::Task<QList<SubtitleResult>> SubtitleService::search(QString query, QStrin
     const auto [searchText, year] = splitYear(query);
     const auto encode = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
     QString q = QStringLiteral("query=") + encode(searchText.isEmpty() ? query : searchText)
-        + QStringLiteral("&languages=") + encode(language)
-        + QStringLiteral("&type=movie&order_by=download_count&order_direction=desc");
+                + QStringLiteral("&languages=") + encode(language)
+                + QStringLiteral("&type=movie&order_by=download_count&order_direction=desc");
     if (!year.isEmpty())
         q += QStringLiteral("&year=") + year;
     QUrl url = platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/v1/subtitles"));

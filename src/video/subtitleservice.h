@@ -57,7 +57,7 @@ public:
     static std::pair<QString, QString> splitYear(const QString &query);
     // The results of an answer body; nothing when it is not a JSON object with a list in "data".
     static std::optional<QList<SubtitleResult>> parseResults(const QByteArray &body, const QString &searchText,
-                                                              const QString &language, QString *error = nullptr);
+                                                             const QString &language, QString *error = nullptr);
     // "<title cleaned and cut to 60>_<id><.ext>", the extension from the service's file name when it
     // is a subtitle one, else ".srt".
     static QString fileNameFor(const QString &title, qint64 fileId, const QString &serviceFileName);

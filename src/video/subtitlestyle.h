@@ -17,10 +17,15 @@ namespace corvane::video {
 
 Q_NAMESPACE
 // Stored by index: bottom 0, middle 1, top 2.
-enum class SubtitlePosition { Bottom, Middle, Top };
+enum class SubtitlePosition { Bottom,
+                              Middle,
+                              Top };
 Q_ENUM_NS(SubtitlePosition)
 // Stored by index: none 0, shadow 1, outline 2, glow 3.
-enum class SubtitleEdge { None, Shadow, Outline, Glow };
+enum class SubtitleEdge { None,
+                          Shadow,
+                          Outline,
+                          Glow };
 Q_ENUM_NS(SubtitleEdge)
 
 // One shadow under the cue text (offsets and blur in logical pixels).

@@ -34,7 +34,10 @@ public:
 
     // service: the style service (null: the process's).
     explicit SubtitleStyleSheetState(SubtitleStyleService *service, QObject *parent = nullptr);
-    explicit SubtitleStyleSheetState(QObject *parent = nullptr) : SubtitleStyleSheetState(nullptr, parent) {}
+    explicit SubtitleStyleSheetState(QObject *parent = nullptr)
+        : SubtitleStyleSheetState(nullptr, parent)
+    {
+    }
 
     const SubtitleStyle &draft() const { return m_draft; }
     QObject *service() const { return m_service; }

@@ -364,7 +364,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
 }
 
 QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(QString title, QString input,
-                                                                                                   platform::CancelToken cancel)
+                                                                                                 platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();

@@ -20,7 +20,8 @@ struct ClosedCaptionTrackInfo;
 
 namespace corvane::video {
 
-enum class CaptionSourceKind { Youtube, Lyrics };
+enum class CaptionSourceKind { Youtube,
+                               Lyrics };
 
 // One caption source found for the hub or the online page: never an empty cue list.
 struct YouTubeCaptionMatch {
@@ -76,7 +77,7 @@ public:
                                                                            bool allowLyrics, platform::CancelToken cancel = {});
     // English captions (or lyrics) for the online page; nothing when none were found.
     static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(QString title, QString input,
-                                                                                   platform::CancelToken cancel = {});
+                                                                                    platform::CancelToken cancel = {});
 
     static std::optional<QString> extractVideoId(const QString &text);
     static QString cleanSearchQuery(const QString &text);

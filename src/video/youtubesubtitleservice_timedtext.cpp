@@ -30,8 +30,7 @@ QString YouTubeSubtitleService::decodeXmlEntities(QString text)
         // Past the last code point, or a surrogate half: the replacement character.
         if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             out += QChar(QChar::ReplacementCharacter);
-        else
-        {
+        else {
             const char32_t point = char32_t(code);
             out += QString::fromUcs4(&point, 1);
         }

@@ -22,7 +22,11 @@ namespace corvane::videosite {
 
 class RecoverableError : public std::runtime_error {
 public:
-    explicit RecoverableError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit RecoverableError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
     QString message() const { return m_message; }
 
 private:
@@ -49,7 +53,11 @@ public:
 
 class Defect : public std::logic_error {
 public:
-    explicit Defect(const QString &message) : std::logic_error(message.toStdString()), m_message(message) {}
+    explicit Defect(const QString &message)
+        : std::logic_error(message.toStdString())
+        , m_message(message)
+    {
+    }
     QString message() const { return m_message; }
 
 private:
@@ -60,7 +68,11 @@ private:
 class ArgumentError : public Defect {
 public:
     ArgumentError(const QString &name, const QString &message, const QString &value)
-        : Defect(message), m_name(name), m_value(value) {}
+        : Defect(message)
+        , m_name(name)
+        , m_value(value)
+    {
+    }
     QString name() const { return m_name; }
     QString value() const { return m_value; }
 
@@ -100,7 +112,10 @@ public:
 class TransientFailureException : public SorvexException {
 public:
     TransientFailureException(const platform::HttpRequest &request, const platform::HttpResponse &response);
-    explicit TransientFailureException(const QString &message) : SorvexException(message) {}
+    explicit TransientFailureException(const QString &message)
+        : SorvexException(message)
+    {
+    }
     QString className() const override { return QStringLiteral("TransientFailureException"); }
 };
 
@@ -124,12 +139,18 @@ public:
     int retryCost() const override { return 5; }
 
 protected:
-    explicit VideoUnplayableException(const QString &message) : SorvexException(message) {}
+    explicit VideoUnplayableException(const QString &message)
+        : SorvexException(message)
+    {
+    }
 };
 
 class VideoUnavailableException : public VideoUnplayableException {
 public:
-    explicit VideoUnavailableException(const QString &message) : VideoUnplayableException(message) {}
+    explicit VideoUnavailableException(const QString &message)
+        : VideoUnplayableException(message)
+    {
+    }
     static VideoUnavailableException unavailable(const QString &videoId);
     QString className() const override { return QStringLiteral("VideoUnavailableException"); }
 };
@@ -142,7 +163,10 @@ public:
 
 private:
     struct Message {};
-    VideoRequiresPurchaseException(Message, const QString &message) : VideoUnplayableException(message) {}
+    VideoRequiresPurchaseException(Message, const QString &message)
+        : VideoUnplayableException(message)
+    {
+    }
 };
 
 // The text of a request and of a response inside messages and logs: method and redacted URL;

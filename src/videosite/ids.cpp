@@ -100,7 +100,7 @@ ChannelId::ChannelId(const QString &value)
 bool ChannelId::validateChannelId(const std::optional<QString> &value)
 {
     return !StringUtility2::isNullOrWhiteSpace(value) && value->startsWith(QLatin1String("UC")) && value->size() == 24
-        && onlyIdCharacters(*value);
+           && onlyIdCharacters(*value);
 }
 
 std::optional<QString> ChannelId::parseChannelId(const QString &value)

@@ -64,7 +64,10 @@ private:
 // The five picture addresses of a video, built from its id without asking the site.
 class ThumbnailSet {
 public:
-    explicit ThumbnailSet(const QString &videoId) : m_videoId(videoId) {}
+    explicit ThumbnailSet(const QString &videoId)
+        : m_videoId(videoId)
+    {
+    }
     const QString &videoId() const { return m_videoId; }
     QString lowResUrl() const;
     QString mediumResUrl() const;

@@ -241,7 +241,8 @@ QList<std::shared_ptr<StreamInfoProvider>> parseMDP(const pugi::xml_document &do
                 continue;
             const DashManifest::MsInfo setInfo = extractMultiSegmentInfo(set, periodInfo);
             const std::optional<QString> setBaseUrl = absoluteBaseUrl(set);
-            const SetContext context{set, setInfo, setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl : rootBaseUrl};
+            const SetContext context{set, setInfo, setBaseUrl ? setBaseUrl : periodBaseUrl ? periodBaseUrl
+                                                                                           : rootBaseUrl};
             for (const pugi::xml_node &representation : below(set, "Representation", "AdaptationSet")) {
                 checkStop();
                 if (childNamed(representation, "ContentProtection"))

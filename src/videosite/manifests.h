@@ -27,7 +27,7 @@ inline constexpr qsizetype kMaxManifestBytes = 8 * 1024 * 1024;
 // A DASH manifest of the segment-list form: one description per usable Representation.
 class DashManifest {
 public:
-    static constexpr qsizetype kMaxElements = 500'000;   // '<' in the text
+    static constexpr qsizetype kMaxElements = 500'000;     // '<' in the text
     static constexpr qsizetype kMaxAttributes = 1'000'000; // '=' in the text
     static constexpr int kMaxDepth = 32;
     // Not well-formed XML, or past kMaxManifestBytes or one of the limits above: a FormatError.

@@ -229,8 +229,13 @@ std::optional<QDateTime> StringUtility2::toDateTime(const std::optional<QString>
     // Further back than this is no date a page means, and QDateTime's range ends not far beyond.
     constexpr qint64 kMaxSecondsAgo = qint64(10'000) * 365 * 86400;
     static const std::pair<const char *, qint64> units[] = {
-        {"second", 1}, {"minute", 60}, {"hour", 3600}, {"day", 86400},
-        {"week", 7 * 86400}, {"month", 30 * 86400}, {"year", 365 * 86400},
+        {"second", 1},
+        {"minute", 60},
+        {"hour", 3600},
+        {"day", 86400},
+        {"week", 7 * 86400},
+        {"month", 30 * 86400},
+        {"year", 365 * 86400},
     };
     const QString &unit = words[1];
     for (const auto &[name, seconds] : units) {

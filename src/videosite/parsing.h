@@ -108,7 +108,10 @@ public:
 
 protected:
     explicit YoutubePage(std::optional<platform::HtmlDocument> root, std::optional<Json> initialData = std::nullopt)
-        : m_root(std::move(root)), m_initialData(std::move(initialData)) {}
+        : m_root(std::move(root))
+        , m_initialData(std::move(initialData))
+    {
+    }
     virtual QString pageName() const = 0;
 
 private:

@@ -141,7 +141,10 @@ std::optional<AudioTrack> PlayerFormatInfo::audioTrack() const
     return AudioTrack{*name, *id, *isDefault};
 }
 
-PlayerResponse::PlayerResponse(Json root) : m_root(std::make_shared<const Json>(std::move(root))) {}
+PlayerResponse::PlayerResponse(Json root)
+    : m_root(std::make_shared<const Json>(std::move(root)))
+{
+}
 
 PlayerResponse PlayerResponse::parse(const QString &text, const platform::ReadStop &stop)
 {

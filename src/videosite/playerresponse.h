@@ -15,7 +15,11 @@ namespace corvane::videosite {
 // One format object of the player JSON.
 class PlayerFormatInfo : public StreamInfoProvider {
 public:
-    PlayerFormatInfo(Json format, StreamSource source) : m_json(std::move(format)), m_source(source) {}
+    PlayerFormatInfo(Json format, StreamSource source)
+        : m_json(std::move(format))
+        , m_source(source)
+    {
+    }
 
     StreamSource source() const override { return m_source; }
     qint64 tag() const override;

@@ -270,11 +270,7 @@ Video videoFromItem(const PlaylistVideoItem &item, const QString &videoIdText, c
     if (const Json *snippet = GetOrNullMap::getList(item.renderer(), "descriptionSnippet"))
         description = RunsParser::parseRuns(*snippet);
     const auto upload = item.uploadText();
-    return Video{.id = videoId, .title = item.title(), .author = item.author(), .channelId = ChannelId(channel),
-                 .uploadDate = StringUtility2::toDateTime(upload), .uploadDateRaw = upload, .publishDate = std::nullopt,
-                 .description = description, .duration = item.duration(), .thumbnails = ThumbnailSet(videoId.value()),
-                 .keywords = {}, .engagement = Engagement{item.viewCount(), {}, {}}, .isLive = false, .musicData = {},
-                 .watchPage = nullptr};
+    return Video{.id = videoId, .title = item.title(), .author = item.author(), .channelId = ChannelId(channel), .uploadDate = StringUtility2::toDateTime(upload), .uploadDateRaw = upload, .publishDate = std::nullopt, .description = description, .duration = item.duration(), .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{item.viewCount(), {}, {}}, .isLive = false, .musicData = {}, .watchPage = nullptr};
 }
 } // namespace
 
@@ -493,12 +489,7 @@ VideoSearchList videosOf(const SearchPage &page)
         const auto *item = std::get_if<SearchVideo>(&result);
         if (!item || item->channelId.isEmpty())
             continue;
-        videos.append(Video{.id = item->id, .title = item->title, .author = item->author, .channelId = ChannelId(item->channelId),
-                            .uploadDate = StringUtility2::toDateTime(item->uploadDate), .uploadDateRaw = item->uploadDate,
-                            .publishDate = std::nullopt, .description = item->description,
-                            .duration = StringUtility::toDuration(item->duration), .thumbnails = ThumbnailSet(item->id.value()),
-                            .keywords = {}, .engagement = Engagement{item->viewCount, {}, {}}, .isLive = item->isLive,
-                            .musicData = {}, .watchPage = nullptr});
+        videos.append(Video{.id = item->id, .title = item->title, .author = item->author, .channelId = ChannelId(item->channelId), .uploadDate = StringUtility2::toDateTime(item->uploadDate), .uploadDateRaw = item->uploadDate, .publishDate = std::nullopt, .description = item->description, .duration = StringUtility::toDuration(item->duration), .thumbnails = ThumbnailSet(item->id.value()), .keywords = {}, .engagement = Engagement{item->viewCount, {}, {}}, .isLive = item->isLive, .musicData = {}, .watchPage = nullptr});
     }
     return videos;
 }

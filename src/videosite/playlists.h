@@ -34,7 +34,10 @@ struct Playlist {
 // One video item of a playlist page (the renderer object; values read on demand).
 class PlaylistVideoItem {
 public:
-    explicit PlaylistVideoItem(Json renderer) : m_renderer(std::move(renderer)) {}
+    explicit PlaylistVideoItem(Json renderer)
+        : m_renderer(std::move(renderer))
+    {
+    }
     const Json &renderer() const { return m_renderer; }
     std::optional<QString> id() const;
     QString title() const;
@@ -75,7 +78,11 @@ protected:
 
 private:
     PlaylistPage(std::optional<platform::HtmlDocument> document, std::optional<Json> data, QString playlistId, std::optional<QString> visitorId)
-        : YoutubePage(std::move(document), std::move(data)), m_playlistId(std::move(playlistId)), m_visitorId(std::move(visitorId)) {}
+        : YoutubePage(std::move(document), std::move(data))
+        , m_playlistId(std::move(playlistId))
+        , m_visitorId(std::move(visitorId))
+    {
+    }
     static std::optional<QString> continuationTokenOf(const Json &data);
 
     QString m_playlistId;
@@ -84,7 +91,10 @@ private:
 
 class PlaylistClient {
 public:
-    explicit PlaylistClient(YoutubeHttpClient *client) : m_client(client) {}
+    explicit PlaylistClient(YoutubeHttpClient *client)
+        : m_client(client)
+    {
+    }
     QCoro::Task<Playlist> get(QString idOrUrl);
     // Page by page, only as the consumer reads; stopping the iteration stops the requests.
     QCoro::AsyncGenerator<Video> getVideos(QString idOrUrl);
@@ -139,7 +149,10 @@ public:
     static QCoro::Task<std::shared_ptr<const SearchPage>> get(YoutubeHttpClient *client, const QString &query,
                                                               const SearchFilter &filter = SearchFilter::videos());
     static QUrl searchUrl(const QString &query, const SearchFilter &filter);
-    explicit SearchPage(platform::HtmlDocument document) : YoutubePage(std::move(document)) {}
+    explicit SearchPage(platform::HtmlDocument document)
+        : YoutubePage(std::move(document))
+    {
+    }
     const QList<SearchResult> &searchContent() const;
 
 protected:
@@ -151,7 +164,10 @@ private:
 
 class SearchClient {
 public:
-    explicit SearchClient(YoutubeHttpClient *client) : m_client(client) {}
+    explicit SearchClient(YoutubeHttpClient *client)
+        : m_client(client)
+    {
+    }
     QCoro::Task<VideoSearchList> search(QString query, SearchFilter filter = SearchFilter::videos());
     QCoro::Task<VideoSearchList> getVideos(QString query) { return search(std::move(query)); }
 

@@ -233,9 +233,16 @@ QString jsonKindName(const Json &value)
 
 // ---- Failures ----
 
-NetworkError::NetworkError(const platform::HttpError &error) : RecoverableError(error.message) {}
+NetworkError::NetworkError(const platform::HttpError &error)
+    : RecoverableError(error.message)
+{
+}
 
-SorvexException::SorvexException(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
+SorvexException::SorvexException(const QString &message)
+    : m_message(message)
+    , m_utf8(message.toStdString())
+{
+}
 
 QString requestText(const platform::HttpRequest &request)
 {

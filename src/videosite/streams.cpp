@@ -240,8 +240,8 @@ QString StreamInfoIterableExt::describe(const QList<StreamInfo> &input)
     });
 
     const QStringList headers{QStringLiteral("format code"), QStringLiteral("extension"), QStringLiteral("resolution"),
-                              QStringLiteral("quality"),     QStringLiteral("bitrate"),   QStringLiteral("size"),
-                              QStringLiteral("codecs"),      QStringLiteral("info")};
+                              QStringLiteral("quality"), QStringLiteral("bitrate"), QStringLiteral("size"),
+                              QStringLiteral("codecs"), QStringLiteral("info")};
     QList<QStringList> rows;
     for (const StreamInfo &stream : streams) {
         QStringList cells;

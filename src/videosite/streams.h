@@ -77,12 +77,23 @@ struct Fragment {
     bool operator==(const Fragment &) const = default;
 };
 
-enum class VideoQuality { unknown, low144, low240, medium360, medium480, high720, high1080, high1440, high2160, high2880, high3072, high4320 };
+enum class VideoQuality { unknown,
+                          low144,
+                          low240,
+                          medium360,
+                          medium480,
+                          high720,
+                          high1080,
+                          high1440,
+                          high2160,
+                          high2880,
+                          high3072,
+                          high4320 };
 
 struct VideoQualityUtil {
     static VideoQuality fromLabel(const std::optional<QString> &label);
     static QString name(VideoQuality quality);      // "high720"
-    static QString labelText(VideoQuality quality);  // "720p", "Unknown"
+    static QString labelText(VideoQuality quality); // "720p", "Unknown"
     static VideoResolution standardResolution(VideoQuality quality);
 };
 
@@ -93,7 +104,12 @@ size_t qHash(const VideoResolution &resolution, size_t seed = 0);
 // lists (see members()), the others stay at their defaults.
 class StreamInfo {
 public:
-    enum class Kind { VideoOnly, AudioOnly, Muxed, HlsVideo, HlsAudio, HlsMuxed };
+    enum class Kind { VideoOnly,
+                      AudioOnly,
+                      Muxed,
+                      HlsVideo,
+                      HlsAudio,
+                      HlsMuxed };
 
     Kind kind = Kind::Muxed;
     VideoId videoId{QStringLiteral("aaaaaaaaaaa")};
@@ -131,7 +147,10 @@ struct StreamInfoIterableExt {
 
 class StreamManifest {
 public:
-    explicit StreamManifest(QList<StreamInfo> streams) : m_streams(std::move(streams)) {}
+    explicit StreamManifest(QList<StreamInfo> streams)
+        : m_streams(std::move(streams))
+    {
+    }
     const QList<StreamInfo> &streams() const { return m_streams; }
     QList<StreamInfo> muxed() const { return ofKind(StreamInfo::Kind::Muxed); }
     QList<StreamInfo> videoOnly() const { return ofKind(StreamInfo::Kind::VideoOnly); }
@@ -143,7 +162,10 @@ private:
     QList<StreamInfo> m_streams;
 };
 
-enum class StreamSource { muxed, adaptive, dash, hls };
+enum class StreamSource { muxed,
+                          adaptive,
+                          dash,
+                          hls };
 
 // The raw description of one stream, as a player format, a DASH representation or an HLS variant
 // gives it. Members may fail when read (a missing itag, a malformed media type).

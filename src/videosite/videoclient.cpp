@@ -62,51 +62,35 @@ QString YoutubeApiClient::clientName() const
 
 YoutubeApiClient YoutubeApiClient::ios()
 {
-    return profile(orderedObject({{"clientName", "IOS"}, {"clientVersion", "20.10.4"}, {"deviceMake", "Apple"},
-                                  {"deviceModel", "iPhone16,2"},
-                                  {"userAgent", "com.google.ios.youtube/20.10.4 (iPhone16,2; U; CPU iOS 18_3_2 like Mac OS X;)"},
-                                  {"hl", "en"}, {"platform", "MOBILE"}, {"osName", "IOS"}, {"osVersion", "18.1.0.22B83"},
-                                  {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0}}),
+    return profile(orderedObject({{"clientName", "IOS"}, {"clientVersion", "20.10.4"}, {"deviceMake", "Apple"}, {"deviceModel", "iPhone16,2"}, {"userAgent", "com.google.ios.youtube/20.10.4 (iPhone16,2; U; CPU iOS 18_3_2 like Mac OS X;)"}, {"hl", "en"}, {"platform", "MOBILE"}, {"osName", "IOS"}, {"osVersion", "18.1.0.22B83"}, {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0}}),
                    QStringLiteral("key=%1&prettyPrint=false").arg(site::playerKey()));
 }
 
 YoutubeApiClient YoutubeApiClient::android()
 {
-    return profile(orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"},
-                                  {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"},
-                                  {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}}),
+    return profile(orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"}, {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"}, {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}}),
                    QStringLiteral("prettyPrint=false"));
 }
 
 YoutubeApiClient YoutubeApiClient::androidVr()
 {
-    return profile(orderedObject({{"clientName", "ANDROID_VR"}, {"clientVersion", "1.56.21"}, {"deviceModel", "Quest 3"},
-                                  {"osVersion", "12"}, {"osName", "Android"}, {"androidSdkVersion", "32"}, {"hl", "en"},
-                                  {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
+    return profile(orderedObject({{"clientName", "ANDROID_VR"}, {"clientVersion", "1.56.21"}, {"deviceModel", "Quest 3"}, {"osVersion", "12"}, {"osName", "Android"}, {"androidSdkVersion", "32"}, {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
                    QStringLiteral("prettyPrint=false"));
 }
 
 YoutubeApiClient YoutubeApiClient::web()
 {
-    return profile(orderedObject({{"clientName", "WEB"}, {"clientVersion", "2.20250312.04.00"},
-                                  {"userAgent", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/15.5 Safari/605.1.15,gzip(gfe)"},
-                                  {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
+    return profile(orderedObject({{"clientName", "WEB"}, {"clientVersion", "2.20250312.04.00"}, {"userAgent", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/15.5 Safari/605.1.15,gzip(gfe)"}, {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}}),
                    QStringLiteral("prettyPrint=false"));
 }
 
 YoutubeApiClient YoutubeApiClient::tv()
 {
-    Json client = orderedObject({{"deviceMake", ""}, {"deviceModel", ""},
-                                 {"userAgent", "Mozilla/5.0 (ChromiumStylePlatform) Cobalt/Version,gzip(gfe)"},
-                                 {"clientName", "TVHTML5"}, {"clientVersion", "7.20251105.10.00"}, {"hl", "en"},
-                                 {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0},
-                                 {"originalUrl", toStd(site::webUrl(QStringLiteral("/tv")).toString())}, {"theme", "CLASSIC"},
-                                 {"platform", "DESKTOP"}, {"clientFormFactor", "UNKNOWN_FORM_FACTOR"}, {"webpSupport", false},
-                                 {"configInfo", Json::object()}, {"tvAppInfo", orderedObject({{"appQuality", "TV_APP_QUALITY_FULL_ANIMATION"}})},
-                                 {"acceptHeader", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}});
+    Json client = orderedObject({{"deviceMake", ""}, {"deviceModel", ""}, {"userAgent", "Mozilla/5.0 (ChromiumStylePlatform) Cobalt/Version,gzip(gfe)"}, {"clientName", "TVHTML5"}, {"clientVersion", "7.20251105.10.00"}, {"hl", "en"}, {"timeZone", "UTC"}, {"gl", "US"}, {"utcOffsetMinutes", 0}, {"originalUrl", toStd(site::webUrl(QStringLiteral("/tv")).toString())}, {"theme", "CLASSIC"}, {"platform", "DESKTOP"}, {"clientFormFactor", "UNKNOWN_FORM_FACTOR"}, {"webpSupport", false}, {"configInfo", Json::object()}, {"tvAppInfo", orderedObject({{"appQuality", "TV_APP_QUALITY_FULL_ANIMATION"}})}, {"acceptHeader", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}});
     Json extra = orderedObject({{"context", orderedObject({{"user", orderedObject({{"lockedSafetyMode", false}})},
                                                            {"request", orderedObject({{"useSsl", true}})}})},
-                                {"contentCheckOk", true}, {"racyCheckOk", true}});
+                                {"contentCheckOk", true},
+                                {"racyCheckOk", true}});
     return profile(client, QStringLiteral("prettyPrint=false"), extra,
                    {{QStringLiteral("Sec-Fetch-Mode"), QStringLiteral("navigate")},
                     {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
@@ -147,8 +131,8 @@ PlayerRequest playerRequest(const VideoId &videoId, const YoutubeApiClient &prof
 {
     const Json *agentValue = GetOrNullMap::getJson(profile.payload, QStringLiteral("context/client/userAgent"));
     const std::optional<QString> userAgent = agentValue && agentValue->is_string()
-        ? std::optional<QString>(fromStd(agentValue->get<std::string>()))
-        : std::nullopt;
+                                                 ? std::optional<QString>(fromStd(agentValue->get<std::string>()))
+                                                 : std::nullopt;
     const Json *config = page ? &page->ytCfg() : nullptr;
 
     PlayerRequest request;
@@ -604,10 +588,7 @@ std::optional<Video> RelatedVideosClient::parseCompactVideo(const Json &renderer
         return std::nullopt;
     const VideoId videoId(*id);
     const auto date = StringUtility2::toDateTime(published);
-    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(*author), .channelId = ChannelId(*channel), .uploadDate = date,
-                 .uploadDateRaw = published, .publishDate = date, .description = {}, .duration = StringUtility::toDuration(*length),
-                 .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{digitsAsInteger(*views), {}, {}},
-                 .isLive = false, .musicData = {}, .watchPage = nullptr};
+    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(*author), .channelId = ChannelId(*channel), .uploadDate = date, .uploadDateRaw = published, .publishDate = date, .description = {}, .duration = StringUtility::toDuration(*length), .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{digitsAsInteger(*views), {}, {}}, .isLive = false, .musicData = {}, .watchPage = nullptr};
 }
 
 std::optional<Video> RelatedVideosClient::parseLockupView(const Json &lockup)
@@ -625,20 +606,14 @@ std::optional<Video> RelatedVideosClient::parseLockupView(const Json &lockup)
     const VideoId videoId(*id);
     const auto date = StringUtility2::toDateTime(published);
     const bool live = badge == QStringLiteral("LIVE");
-    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(author.value_or(QString())), .channelId = ChannelId(*channel),
-                 .uploadDate = date, .uploadDateRaw = published, .publishDate = date, .description = {},
-                 .duration = badge && !live ? StringUtility::toDuration(*badge) : std::nullopt,
-                 .thumbnails = ThumbnailSet(videoId.value()), .keywords = {},
-                 .engagement = Engagement{digitsAsInteger(views.value_or(QStringLiteral("0"))), {}, {}}, .isLive = live,
-                 .musicData = {}, .watchPage = nullptr};
+    return Video{.id = videoId, .title = platform::LabelText::clean(*title), .author = platform::LabelText::clean(author.value_or(QString())), .channelId = ChannelId(*channel), .uploadDate = date, .uploadDateRaw = published, .publishDate = date, .description = {}, .duration = badge && !live ? StringUtility::toDuration(*badge) : std::nullopt, .thumbnails = ThumbnailSet(videoId.value()), .keywords = {}, .engagement = Engagement{digitsAsInteger(views.value_or(QStringLiteral("0"))), {}, {}}, .isLive = live, .musicData = {}, .watchPage = nullptr};
 }
 
 // ---- Captions ----
 
 const QList<ClosedCaptionFormat> &ClosedCaptionFormat::all()
 {
-    static const QList<ClosedCaptionFormat> formats{{QStringLiteral("srv1")}, {QStringLiteral("srv2")}, {QStringLiteral("srv3")},
-                                                    {QStringLiteral("ttml")}, {QStringLiteral("vtt")}};
+    static const QList<ClosedCaptionFormat> formats{{QStringLiteral("srv1")}, {QStringLiteral("srv2")}, {QStringLiteral("srv3")}, {QStringLiteral("ttml")}, {QStringLiteral("vtt")}};
     return formats;
 }
 
@@ -693,9 +668,7 @@ Json ClosedCaptionTrack::toJson() const
 namespace {
 QByteArray captionRequestBody(const VideoId &videoId)
 {
-    Json client = orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"}, {"androidSdkVersion", 30},
-                                 {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"}, {"hl", "en"},
-                                 {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}});
+    Json client = orderedObject({{"clientName", "ANDROID"}, {"clientVersion", "20.10.38"}, {"androidSdkVersion", 30}, {"userAgent", "com.google.android.youtube/20.10.38 (Linux; U; Android 11) gzip"}, {"hl", "en"}, {"timeZone", "UTC"}, {"utcOffsetMinutes", 0}, {"osName", "Android"}, {"osVersion", "11"}});
     return encodeJson(orderedObject({{"context", orderedObject({{"client", client}})}, {"videoId", toStd(videoId.value())}})).toUtf8();
 }
 

@@ -41,7 +41,10 @@ struct YoutubeApiClient {
 // Player requests for one profile; keeps the visitor data once fetched.
 class VideoController {
 public:
-    explicit VideoController(YoutubeHttpClient *client) : m_client(client) {}
+    explicit VideoController(YoutubeHttpClient *client)
+        : m_client(client)
+    {
+    }
     virtual ~VideoController() = default;
 
     QCoro::Task<PlayerResponse> getPlayerResponse(const VideoId &videoId, const YoutubeApiClient &profile,
@@ -64,7 +67,11 @@ public:
 
 class StreamClient {
 public:
-    explicit StreamClient(YoutubeHttpClient *client) : m_client(client), m_controller(client) {}
+    explicit StreamClient(YoutubeHttpClient *client)
+        : m_client(client)
+        , m_controller(client)
+    {
+    }
 
     // Every distinct stream the profiles find (default: android, falling back to tv). Each
     // profile's failure is tried again while its budget lasts, unless once is set (one ask per
@@ -113,7 +120,10 @@ public:
     QList<Video> relatedVideos() const;
 
 private:
-    explicit RelatedVideosClient(Json items) : m_items(std::move(items)) {}
+    explicit RelatedVideosClient(Json items)
+        : m_items(std::move(items))
+    {
+    }
     static std::optional<Video> parseCompactVideo(const Json &renderer);
     static std::optional<Video> parseLockupView(const Json &lockup);
     Json m_items;
@@ -169,7 +179,10 @@ struct ClosedCaptionTrack {
 
 class ClosedCaptionClient {
 public:
-    explicit ClosedCaptionClient(YoutubeHttpClient *client) : m_client(client) {}
+    explicit ClosedCaptionClient(YoutubeHttpClient *client)
+        : m_client(client)
+    {
+    }
     QCoro::Task<ClosedCaptionManifest> getManifest(std::variant<VideoId, QString> videoIdOrUrl);
     // Fetches the track and reads it on a worker thread.
     QCoro::Task<ClosedCaptionTrack> get(ClosedCaptionTrackInfo trackInfo);
@@ -189,7 +202,12 @@ private:
 
 class VideoClient {
 public:
-    explicit VideoClient(YoutubeHttpClient *client) : streams(client), closedCaptions(client), m_client(client) {}
+    explicit VideoClient(YoutubeHttpClient *client)
+        : streams(client)
+        , closedCaptions(client)
+        , m_client(client)
+    {
+    }
 
     QCoro::Task<Video> get(std::variant<VideoId, QString> videoIdOrUrl);
     QCoro::Task<std::optional<RelatedVideosList>> getRelatedVideos(Video video);

@@ -162,8 +162,7 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
             throw VideoUnavailableException::unavailable(videoId);
         co_return page;
     };
-    QCoro::Task<std::shared_ptr<const WatchPage>> retried
-        = once ? attempt() : retry<std::shared_ptr<const WatchPage>>(client, attempt);
+    QCoro::Task<std::shared_ptr<const WatchPage>> retried = once ? attempt() : retry<std::shared_ptr<const WatchPage>>(client, attempt);
     auto awaited = co_await retried;
     co_return awaited;
 }

@@ -34,7 +34,10 @@ struct MusicRecord {
 // The initial data of a watch page: like and dislike counts and music cards.
 class WatchPageInitialData {
 public:
-    explicit WatchPageInitialData(const Json &root) : m_root(root) {}
+    explicit WatchPageInitialData(const Json &root)
+        : m_root(root)
+    {
+    }
     std::optional<qint64> likesCount() const;
     std::optional<qint64> disLikesCount() const;
     std::optional<QList<MusicRecord>> getMusicData() const;
@@ -74,7 +77,12 @@ protected:
     QString pageName() const override { return QStringLiteral("WatchPage"); }
 
 private:
-    WatchPage(platform::HtmlDocument document, Cookies cookies) : YoutubePage(document), m_document(std::move(document)), m_cookies(std::move(cookies)) {}
+    WatchPage(platform::HtmlDocument document, Cookies cookies)
+        : YoutubePage(document)
+        , m_document(std::move(document))
+        , m_cookies(std::move(cookies))
+    {
+    }
     qint64 count(bool likes) const;
 
     platform::HtmlDocument m_document;

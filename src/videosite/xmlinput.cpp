@@ -37,8 +37,7 @@ void loadXml(pugi::xml_document &document, const QString &text, const XmlLimits 
     const pugi::xml_parse_result parsed = document.load_buffer(utf8.constData(), size_t(utf8.size()));
     if (!parsed) {
         document.reset();
-        throw FormatError(QStringLiteral("Invalid %1: %2").arg(what.startsWith(QLatin1String("The ")) ? what.mid(4) : what,
-                                                              QString::fromUtf8(parsed.description())));
+        throw FormatError(QStringLiteral("Invalid %1: %2").arg(what.startsWith(QLatin1String("The ")) ? what.mid(4) : what, QString::fromUtf8(parsed.description())));
     }
     checkStop(document, stop);
     if (limits.maxDepth <= 0)

@@ -246,10 +246,10 @@ bool CookieJar::errorIndicatesLoginRequired(const QString &error)
 {
     const QString e = error.toLower();
     static const QLatin1StringView needles[] = {
-        QLatin1StringView("login required"),      QLatin1StringView("requires login"),
+        QLatin1StringView("login required"), QLatin1StringView("requires login"),
         QLatin1StringView("redirected to login"), QLatin1StringView("cookie appears stale"),
-        QLatin1StringView("cookie rejected"),     QLatin1StringView("private account"),
-        QLatin1StringView("private profile"),     QLatin1StringView("login_required")};
+        QLatin1StringView("cookie rejected"), QLatin1StringView("private account"),
+        QLatin1StringView("private profile"), QLatin1StringView("login_required")};
     return std::any_of(std::begin(needles), std::end(needles), [&](QLatin1StringView n) { return e.contains(n); });
 }
 

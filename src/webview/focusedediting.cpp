@@ -21,9 +21,12 @@ struct EditCommand {
 };
 
 constexpr EditCommand kCommands[] = {
-    {QKeySequence::Undo, "Undo", "undo()"},   {QKeySequence::Redo, "Redo", "redo()"},
-    {QKeySequence::Cut, "Cut", "cut()"},      {QKeySequence::Copy, "Copy", "copy()"},
-    {QKeySequence::Paste, "Paste", "paste()"}, {QKeySequence::SelectAll, "SelectAll", "selectAll()"},
+    {QKeySequence::Undo, "Undo", "undo()"},
+    {QKeySequence::Redo, "Redo", "redo()"},
+    {QKeySequence::Cut, "Cut", "cut()"},
+    {QKeySequence::Copy, "Copy", "copy()"},
+    {QKeySequence::Paste, "Paste", "paste()"},
+    {QKeySequence::SelectAll, "SelectAll", "selectAll()"},
 };
 
 const EditCommand *commandOf(QKeySequence::StandardKey key)

@@ -51,9 +51,9 @@ void followProtectionPreferences(WebProfiles &profiles)
     };
     const auto applyCookieMode = [&profiles] {
         const qint64 stored = platform::PrefsStore::instance().getInt(BrowserSettingsService::cookieModeKey).value_or(0);
-        const auto mode = stored == 1 ? WebProfile::CookieMode::BlockThirdParty
-            : stored == 2             ? WebProfile::CookieMode::BlockAll
-                                      : WebProfile::CookieMode::AllowAll;
+        const auto mode = stored == 1   ? WebProfile::CookieMode::BlockThirdParty
+                          : stored == 2 ? WebProfile::CookieMode::BlockAll
+                                        : WebProfile::CookieMode::AllowAll;
         for (WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
             profile->setCookieMode(mode);
     };

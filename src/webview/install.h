@@ -9,7 +9,10 @@ namespace corvane::webview {
 
 // The two profiles and the host that makes each tab's view over them.
 struct Installed {
-    explicit Installed(const QString &storageRoot) : profiles(storageRoot) {}
+    explicit Installed(const QString &storageRoot)
+        : profiles(storageRoot)
+    {
+    }
 
     WebProfiles profiles;
     WebViewHost views{&profiles};

@@ -113,7 +113,8 @@ public:
     // Saving the page through the engine's own save-page facility: one file, either the page's
     // HTML alone or the page with its resources inlined (MIME HTML). The future holds an empty
     // text once the file is written, else the reason it was not. One save per view at a time.
-    enum class SavePageFormat { HtmlOnly, Complete };
+    enum class SavePageFormat { HtmlOnly,
+                                Complete };
     virtual QFuture<QString> savePage(const QString &filePath, SavePageFormat format);
     // The engine's download for a save this view asked for; false when none is waiting (the
     // caller refuses the download then).

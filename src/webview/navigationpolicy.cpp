@@ -11,8 +11,8 @@ NavigationPolicy::NavigationPolicy(QObject *parent)
 
 bool NavigationPolicy::isBrowserScheme(const QString &scheme)
 {
-    static const QStringList schemes = {QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("about"),
-                                        QStringLiteral("blob"),  QStringLiteral("data"),  QStringLiteral("file"),
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                                        QStringLiteral("blob"), QStringLiteral("data"), QStringLiteral("file"),
                                         QStringLiteral("corvane"), QStringLiteral("javascript")};
     return schemes.contains(scheme.toLower());
 }

@@ -278,8 +278,9 @@ void QuickWebViewController::prepareView(QQmlEngine &engine, const QSizeF &size,
     }
     // The first page request of the profile is this view's: no other view loads before the screens.
     if (m_profile)
-        connect(m_profile->interceptor(), &RequestInterceptor::pageRequested, this,
-                [this, tell] { QTimer::singleShot(kRequestLeavesMs, this, tell); }, Qt::SingleShotConnection);
+        connect(
+            m_profile->interceptor(), &RequestInterceptor::pageRequested, this,
+            [this, tell] { QTimer::singleShot(kRequestLeavesMs, this, tell); }, Qt::SingleShotConnection);
     connect(this, &IWebViewController::pageFinished, this, tell, Qt::SingleShotConnection);
     connect(this, &IWebViewController::viewGone, this, tell, Qt::SingleShotConnection);
     QQmlComponent component(&engine, viewComponent());
@@ -604,7 +605,7 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     const auto loadStatus = QWebEngineLoadingInfo::LoadStatus(status);
     // The HTML the app hands over starts as a data: address and ends at its base address.
     const bool ownHtml = !m_htmlBase.isEmpty()
-        && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
+                         && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
     if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
         if (loadStatus != QWebEngineLoadingInfo::LoadStartedStatus)
             m_htmlBase.clear();
@@ -644,9 +645,9 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     case QWebEngineLoadingInfo::LoadFailedStatus: {
         const auto domain = QWebEngineLoadingInfo::ErrorDomain(errorDomain);
         const bool network = domain == QWebEngineLoadingInfo::ConnectionErrorDomain
-            || domain == QWebEngineLoadingInfo::CertificateErrorDomain
-            || domain == QWebEngineLoadingInfo::DnsErrorDomain
-            || domain == QWebEngineLoadingInfo::InternalErrorDomain;
+                             || domain == QWebEngineLoadingInfo::CertificateErrorDomain
+                             || domain == QWebEngineLoadingInfo::DnsErrorDomain
+                             || domain == QWebEngineLoadingInfo::InternalErrorDomain;
         noteLoadFailed(url, errorCode, errorString, network);
         // A plain page HTTPS-only sent to https:// that failed there: say so, and offer http.
         if (network && hasPageError()) {
@@ -702,7 +703,8 @@ void QuickWebViewController::handleWindowCloseRequested()
 {
     // After the view's signal handler: closing the tab destroys the view, which QML does not allow
     // while one of its handlers runs (a page calling window.close() ended the program).
-    QMetaObject::invokeMethod(this, [this] { emit windowCloseRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit windowCloseRequested(); }, Qt::QueuedConnection);
 }
 
 void QuickWebViewController::handleRenderProcessEnded()

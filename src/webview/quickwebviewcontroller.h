@@ -209,7 +209,7 @@ private:
         QUrl url;
         quint64 order = 0;
     };
-    QList<Step> m_steps; // the newest last
+    QList<Step> m_steps;               // the newest last
     QPointer<QObject> m_windowRequest; // while newWindowRequested is handled
     QPointer<QObject> m_newWindow;     // handed to this view, not yet taken
     bool m_tookNewWindow = false;

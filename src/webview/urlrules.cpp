@@ -263,19 +263,19 @@ bool isSameSite(const QUrl &a, const QUrl &b)
     if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
         return false;
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && registrableDomain(a.host()) == registrableDomain(b.host());
+           && registrableDomain(a.host()) == registrableDomain(b.host());
 }
 
 QStringList defaultIdentityProviders()
 {
     // The social sites are providers only on their sign-in dialogs.
-    return {QStringLiteral("accounts.google.com"),     QStringLiteral("appleid.apple.com"),
+    return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
             QStringLiteral("login.microsoftonline.com"), QStringLiteral("login.live.com"),
             QStringLiteral("www.facebook.com/dialog/oauth"), QStringLiteral("m.facebook.com/dialog/oauth"),
-            QStringLiteral("github.com/login"),        QStringLiteral("api.twitter.com/oauth"),
-            QStringLiteral("api.twitter.com/oauth2"),  QStringLiteral("x.com/oauth"),
-            QStringLiteral("x.com/oauth2"),            QStringLiteral("discord.com/oauth2"),
-            QStringLiteral("accounts.*"),              QStringLiteral("login.*"),
+            QStringLiteral("github.com/login"), QStringLiteral("api.twitter.com/oauth"),
+            QStringLiteral("api.twitter.com/oauth2"), QStringLiteral("x.com/oauth"),
+            QStringLiteral("x.com/oauth2"), QStringLiteral("discord.com/oauth2"),
+            QStringLiteral("accounts.*"), QStringLiteral("login.*"),
             QStringLiteral("auth.*")};
 }
 
@@ -382,7 +382,7 @@ QUrl sanitizeOAuthUrlForPrivacy(const QUrl &url, const QString &hintEmail)
     // Encoded the way a query value must be, so that "+" in an address stays a plus.
     QString encoded = url.query(QUrl::FullyEncoded);
     encoded += (encoded.isEmpty() ? QString() : QStringLiteral("&")) + QStringLiteral("login_hint=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(email));
+               + QString::fromLatin1(QUrl::toPercentEncoding(email));
     QUrl out = url;
     out.setQuery(encoded, QUrl::StrictMode);
     return out;
@@ -406,14 +406,14 @@ bool isInternalScannerUrl(const QString &url)
 bool isInternalScannerOrigin(const QUrl &origin)
 {
     return origin.scheme() == QLatin1StringView("https") && origin.host() == QLatin1StringView("corvane.local")
-        && origin.port(443) == 443;
+           && origin.port(443) == 443;
 }
 
 bool isScannerMailLink(const QUrl &url)
 {
     static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9_.+-]+@[A-Za-z0-9_.-]+\\.[A-Za-z]{2,}$"));
     return url.isValid() && url.scheme() == QLatin1StringView("mailto") && !url.hasQuery() && !url.hasFragment()
-        && url.authority().isEmpty() && address.match(url.path(QUrl::FullyEncoded)).hasMatch();
+           && url.authority().isEmpty() && address.match(url.path(QUrl::FullyEncoded)).hasMatch();
 }
 
 } // namespace corvane::webview::UrlRules

@@ -304,7 +304,7 @@ QByteArray WebProfiles::chromiumFlags(bool smoothScrolling)
     // of their own: each renderer holds some 20 MiB of its own, paid again for every tab otherwise.
     // The engine's views offer no scroll animation setting of their own: its switch is a flag.
     return QByteArrayLiteral("--disable-quic --process-per-site ")
-        + (smoothScrolling ? QByteArrayLiteral("--enable-smooth-scrolling") : QByteArrayLiteral("--disable-smooth-scrolling"));
+           + (smoothScrolling ? QByteArrayLiteral("--enable-smooth-scrolling") : QByteArrayLiteral("--disable-smooth-scrolling"));
 }
 
 namespace {
@@ -353,7 +353,7 @@ QString WebProfiles::userAgentFor(bool forceDesktop, const QString &engineDefaul
         return agent;
     const QString version = chrome.match(agent).captured(0);
     return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) ")
-        + (version.isEmpty() ? QStringLiteral("Chrome/102.0.0.0") : version) + QStringLiteral(" Safari/537.36");
+           + (version.isEmpty() ? QStringLiteral("Chrome/102.0.0.0") : version) + QStringLiteral(" Safari/537.36");
 }
 
 QString WebProfiles::acceptLanguageFor(const QString &language, const QString &country)

@@ -121,7 +121,9 @@ public:
     void setCookieBlockedSites(const QSet<QString> &hosts);
     bool cookiesBlockedFor(const QUrl &url) const;
     // Which cookies pages get at all: every one, none from other sites than the page's, or none.
-    enum class CookieMode { AllowAll = 0, BlockThirdParty = 1, BlockAll = 2 };
+    enum class CookieMode { AllowAll = 0,
+                            BlockThirdParty = 1,
+                            BlockAll = 2 };
     void setCookieMode(CookieMode mode);
     CookieMode cookieMode() const;
     // Whether pages served over https may run scripts and frames from plain http addresses.

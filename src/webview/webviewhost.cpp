@@ -222,8 +222,8 @@ const QString mediaSelector = QStringLiteral("img,video,picture,canvas,embed,obj
 QString turnedRound(const QString &pageFilter, bool dimMedia)
 {
     return QStringLiteral(":where(html){background-color:#fff}html{filter:") + pageFilter + QStringLiteral("!important}")
-        + mediaSelector + QStringLiteral("{filter:") + (dimMedia ? QStringLiteral("brightness(0.7) ") : QString())
-        + QStringLiteral("invert(1) hue-rotate(180deg)!important}");
+           + mediaSelector + QStringLiteral("{filter:") + (dimMedia ? QStringLiteral("brightness(0.7) ") : QString())
+           + QStringLiteral("invert(1) hue-rotate(180deg)!important}");
 }
 
 QString dimmedMedia(bool dimMedia)
@@ -244,7 +244,7 @@ QString WebViewHost::forceDarkStyle(const QString &mode, bool dimMedia)
                    "body *:not(img):not(video):not(picture):not(canvas):not(svg):not(iframe){"
                    "background-color:transparent!important;color:inherit!important;border-color:#333!important}"
                    "a,a *{color:#8ab4f8!important}")
-            + dimmedMedia(dimMedia);
+               + dimmedMedia(dimMedia);
     }
     // Balanced (and any other value): the whole page turned round, its pictures turned back.
     return turnedRound(QStringLiteral("invert(1) hue-rotate(180deg) contrast(0.9)"), dimMedia);
@@ -373,15 +373,15 @@ QString WebViewHost::popupMarkerScript(SitePermissionState state, bool blockPopu
     // The pop-up rules of the browser page, as the page's shim can tell them apart: a blocked site
     // opens nothing; with blocking off every window opens; a granted site opens addresses, and a
     // blank window on the user's action alone, as every window elsewhere.
-    const char *marker = state == SitePermissionState::Block ? "block"
-                         : !blockPopups                      ? "allow"
+    const char *marker = state == SitePermissionState::Block   ? "block"
+                         : !blockPopups                        ? "allow"
                          : state == SitePermissionState::Grant ? "grant"
                                                                : "ask";
     return QStringLiteral("window.__cvSitePermPopups='%1';").arg(QLatin1StringView(marker));
 }
 
 QuickWebViewController *WebViewHost::controllerAskingFor(const QWebEngineDownloadRequest &request,
-                                                          const WebProfile &profile) const
+                                                         const WebProfile &profile) const
 {
     QList<QuickWebViewController *> views;
     for (const auto &controller : m_controllers) {
@@ -412,7 +412,7 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
     // The user led to it only when their own press or key reached this view just before, or when
     // they started this tab's load from the app.
     r.userInitiated = m_gestures.hadRecentUserGesture(tabId, linkGestureWindowMs)
-        || m_gestures.hadUserInitiatedLoad(tabId, linkGestureWindowMs);
+                      || m_gestures.hadUserInitiatedLoad(tabId, linkGestureWindowMs);
     const bool go = m_policy->decide(r, tabId);
     if (go && r.isMainFrame && r.navigationType == int(QWebEngineNavigationRequest::RedirectNavigation))
         m_gestures.noteRedirect(tabId, r.url);

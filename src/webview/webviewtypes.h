@@ -13,7 +13,8 @@ QML_NAMED_ELEMENT(WebView)
 
 // The JavaScript world a script runs in. Scripts that talk to the app run in the isolated
 // application world, where the page's own code cannot reach the channels.
-enum class ScriptWorld { Main = 0, Application = 1 };
+enum class ScriptWorld { Main = 0,
+                         Application = 1 };
 Q_ENUM_NS(ScriptWorld)
 
 // Worlds past the application's, each apart from every other: the engine numbers them up to 256.
@@ -25,13 +26,24 @@ constexpr ScriptWorld ownWorld(int number) { return ScriptWorld(number); }
 constexpr bool isOwnWorld(ScriptWorld world) { return int(world) >= firstOwnWorld && int(world) <= lastOwnWorld; }
 
 // What a page asked the engine itself for (the engine's own permission request).
-enum class EngineFeature { Notifications, Geolocation, Microphone, Camera, CameraAndMicrophone, Other };
+enum class EngineFeature { Notifications,
+                           Geolocation,
+                           Microphone,
+                           Camera,
+                           CameraAndMicrophone,
+                           Other };
 Q_ENUM_NS(EngineFeature)
 
 // What kind of failure the page error overlay shows.
 // HttpsUnavailable: HTTPS-only sent a plain http:// page to https://, and that failed; the page may
 // still be opened over http (continueOverHttp).
-enum class PageErrorKind { None, NoInternet, PageUnavailable, Certificate, Blocked, Generic, HttpsUnavailable };
+enum class PageErrorKind { None,
+                           NoInternet,
+                           PageUnavailable,
+                           Certificate,
+                           Blocked,
+                           Generic,
+                           HttpsUnavailable };
 Q_ENUM_NS(PageErrorKind)
 
 // What the page shown says about its connection, as the security marker of the address bar tells
@@ -39,7 +51,9 @@ Q_ENUM_NS(PageErrorKind)
 // came in the clear. NotSecure: a plain http document, a secure one that loaded something over
 // http, or a certificate the engine refused. None: nothing to tell (loading, never loaded, the
 // program's own pages, a failure of another kind).
-enum class PageSecurity { None, Secure, NotSecure };
+enum class PageSecurity { None,
+                          Secure,
+                          NotSecure };
 Q_ENUM_NS(PageSecurity)
 
 // The answer of a script run with result: the JSON text of the script's value.

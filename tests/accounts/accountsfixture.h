@@ -130,13 +130,13 @@ struct RawReply {
 
 // One request written by hand, as a browser (or a hostile page) would send it, on the test's loop.
 inline RawReply send(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
-              QList<std::pair<QByteArray, QByteArray>> headers = {}, const QByteArray &host = {})
+                     QList<std::pair<QByteArray, QByteArray>> headers = {}, const QByteArray &host = {})
 {
     QTcpSocket socket;
     QByteArray received;
     QEventLoop loop;
     QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: "
-                       + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
+                         + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
     for (const auto &[name, value] : headers)
         request += name + ": " + value + "\r\n";
     if (!body.isEmpty() || method == "POST")

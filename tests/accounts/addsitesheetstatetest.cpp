@@ -149,7 +149,8 @@ void AddSiteSheetStateTest::answerFillsTheRows()
 {
     m_server.serve(kPath, ScriptedResponse::ok(R"([5,{"phrase":null},{"x":"y"},{"phrase":42},{"phrase":"example"},
         {"phrase":"www.example.com"},{"phrase":"example shop"},{"phrase":"a"},{"phrase":"b"},{"phrase":"c"},
-        {"phrase":"d"},{"phrase":"e"},{"phrase":"f"}])", "application/json"));
+        {"phrase":"d"},{"phrase":"e"},{"phrase":"f"}])",
+                                               "application/json"));
     Sheet sheet(m_server);
     sheet.typeAndPause(u" Example "_s);
     QTRY_VERIFY(!sheet.state.suggestions().isEmpty());

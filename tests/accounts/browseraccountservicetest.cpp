@@ -104,30 +104,58 @@ void BrowserAccountServiceTest::gettersFollowTheAccount_data()
     const QString nameKey = BrowserAccountService::providerNameKey;
     const QString emailKey = BrowserAccountService::providerEmailKey;
     const QString photoKey = BrowserAccountService::providerPhotoKey;
-    QTest::addRow("empty store") << QString() << QVariantMap{} << true << "Anon" << "?" << "" << "";
-    QTest::addRow("unknown type text") << "email" << QVariantMap{{nameKey, u"Jane"_s}} << true << "Anon" << "?" << "" << "";
+    QTest::addRow("empty store") << QString() << QVariantMap{} << true << "Anon"
+                                 << "?"
+                                 << ""
+                                 << "";
+    QTest::addRow("unknown type text") << "email" << QVariantMap{{nameKey, u"Jane"_s}} << true << "Anon"
+                                       << "?"
+                                       << ""
+                                       << "";
     QTest::addRow("anonymous identity") << "anonymous"
                                         << QVariantMap{{BrowserAccountService::anonNickKey, u"Fox"_s},
                                                        {BrowserAccountService::anonEmojiKey, u"\U0001F98A"_s}}
-                                        << true << "Fox" << "\U0001F98A" << "" << "";
+                                        << true << "Fox"
+                                        << "\U0001F98A"
+                                        << ""
+                                        << "";
     QTest::addRow("google, e-mail only") << "google" << QVariantMap{{emailKey, u"jane.doe@x.test"_s}} << true << "jane.doe"
-                                         << "J" << "" << "jane.doe@x.test";
+                                         << "J"
+                                         << ""
+                                         << "jane.doe@x.test";
     QTest::addRow("two words, two spaces") << "google" << QVariantMap{{nameKey, u"ann  lee"_s}, {emailKey, u"a@x.test"_s}}
-                                           << true << "ann  lee" << "AL" << "" << "a@x.test";
+                                           << true << "ann  lee"
+                                           << "AL"
+                                           << ""
+                                           << "a@x.test";
     QTest::addRow("photo at full size") << "google"
                                         << QVariantMap{{nameKey, u"Ann"_s},
                                                        {photoKey, u"https://p.test/a/s96-c/photo.jpg?sz=1&x=s96-c"_s}}
-                                        << true << "Ann" << "A" << "https://p.test/a/s400-c/photo.jpg?sz=1&x=s400-c" << "";
+                                        << true << "Ann"
+                                        << "A"
+                                        << "https://p.test/a/s400-c/photo.jpg?sz=1&x=s400-c"
+                                        << "";
     QTest::addRow("photo size parameter") << "google" << QVariantMap{{photoKey, u"https://p.test/a=s96"_s}} << true << ""
-                                          << "?" << "https://p.test/a=s400" << "";
+                                          << "?"
+                                          << "https://p.test/a=s400"
+                                          << "";
     QTest::addRow("apple shows no photo") << "apple" << QVariantMap{{emailKey, u"a@x.test"_s}, {photoKey, u"https://p.test/a"_s}}
-                                          << true << "a" << "A" << "" << "";
-    QTest::addRow("hint switched off") << "google" << QVariantMap{{emailKey, u"jane@x.test"_s}} << false << "jane" << "J"
-                                       << "" << "";
-    QTest::addRow("hint needs an @") << "google" << QVariantMap{{emailKey, u" jane "_s}} << true << " jane " << "J" << ""
+                                          << true << "a"
+                                          << "A"
+                                          << ""
+                                          << "";
+    QTest::addRow("hint switched off") << "google" << QVariantMap{{emailKey, u"jane@x.test"_s}} << false << "jane"
+                                       << "J"
+                                       << ""
+                                       << "";
+    QTest::addRow("hint needs an @") << "google" << QVariantMap{{emailKey, u" jane "_s}} << true << " jane "
+                                     << "J"
+                                     << ""
                                      << "";
-    QTest::addRow("name with spaces around") << "google" << QVariantMap{{nameKey, u"  zoe "_s}} << true << "  zoe " << "Z"
-                                             << "" << "";
+    QTest::addRow("name with spaces around") << "google" << QVariantMap{{nameKey, u"  zoe "_s}} << true << "  zoe "
+                                             << "Z"
+                                             << ""
+                                             << "";
 }
 
 void BrowserAccountServiceTest::gettersFollowTheAccount()
@@ -157,10 +185,22 @@ void BrowserAccountServiceTest::profileLabels_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("initials");
-    QTest::addRow("name") << " Jane Roe " << "jane@x.test" << "Jane Roe" << "JR";
-    QTest::addRow("e-mail's local part") << "" << "joe@x.test" << "joe" << "J";
-    QTest::addRow("e-mail without @") << "  " << "plain" << "plain" << "P";
-    QTest::addRow("nothing") << "" << "" << "Account" << "?";
+    QTest::addRow("name") << " Jane Roe "
+                          << "jane@x.test"
+                          << "Jane Roe"
+                          << "JR";
+    QTest::addRow("e-mail's local part") << ""
+                                         << "joe@x.test"
+                                         << "joe"
+                                         << "J";
+    QTest::addRow("e-mail without @") << "  "
+                                      << "plain"
+                                      << "plain"
+                                      << "P";
+    QTest::addRow("nothing") << ""
+                             << ""
+                             << "Account"
+                             << "?";
 }
 
 void BrowserAccountServiceTest::profileLabels()

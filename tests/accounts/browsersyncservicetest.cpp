@@ -137,9 +137,12 @@ void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QJsonValue>("value");
-    QTest::addRow("bookmarks not a list") << "userBookmarks/" << "bookmarks" << QJsonValue(QStringLiteral("oops"));
-    QTest::addRow("bookmark entry not an object") << "userBookmarks/" << "bookmarks" << QJsonValue(array("[1]"));
-    QTest::addRow("history url not text") << "userHistory/" << "history" << QJsonValue(array("[{'url':5}]"));
+    QTest::addRow("bookmarks not a list") << "userBookmarks/"
+                                          << "bookmarks" << QJsonValue(QStringLiteral("oops"));
+    QTest::addRow("bookmark entry not an object") << "userBookmarks/"
+                                                  << "bookmarks" << QJsonValue(array("[1]"));
+    QTest::addRow("history url not text") << "userHistory/"
+                                          << "history" << QJsonValue(array("[{'url':5}]"));
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing()
@@ -154,7 +157,7 @@ void BrowserSyncServiceTest::malformedCloudListsChangeNothing()
     f.cloud.putDocument(document + uid, QJsonObject{{key, value}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("pull error")));
     const bool pulled = QCoro::waitFor(key == QLatin1StringView("bookmarks") ? BrowserSyncService::pullBookmarks()
-                                                                              : BrowserSyncService::pullHistory());
+                                                                             : BrowserSyncService::pullHistory());
     QVERIFY(!pulled);
     QCOMPARE(f.prefs.getString(key), std::optional<QString>(before));
 }
@@ -371,7 +374,9 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
     QVERIFY(pull());
     QCOMPARE(field(stored(f.prefs, key), "url"), left);
     QCOMPARE(field(f.cloud.document(QStringLiteral("user%1/").arg(bookmarks ? u"Bookmarks"_s : u"History"_s) + uid)
-                       ->value(key).toArray(), "url"),
+                       ->value(key)
+                       .toArray(),
+                   "url"),
              left);
 }
 
@@ -705,8 +710,8 @@ void BrowserSyncServiceTest::entriesSyncedBeforeTheyNamedAnAccountStayWithIt()
 
 void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow_data()
 {
-    QTest::addColumn<int>("daysAgo");   // when the record says the deletion was (-1: it says nothing)
-    QTest::addColumn<int>("fillers");   // newer records of other deletions beside it
+    QTest::addColumn<int>("daysAgo"); // when the record says the deletion was (-1: it says nothing)
+    QTest::addColumn<int>("fillers"); // newer records of other deletions beside it
     QTest::addColumn<bool>("kept");
     QTest::addRow("within the window") << 10 << 0 << true;
     QTest::addRow("older than the window") << int(platform::DeletionRecords::kMaxAgeDays) + 10 << 0 << false;

@@ -46,14 +46,16 @@ const QByteArray kSignIn = "<html><body><form id='f' action='/done' method='post
 QByteArray hiddenSignIn(const QByteArray &formStyle, const QByteArray &passwordStyle, const QByteArray &extra = {})
 {
     return "<html><body style='margin:0'><button id='outside' style='width:200px;height:40px'>Read more</button>"
-           "<form id='f' action='/done' method='post' style='" + formStyle + "'>"
-           "<input type='text' name='u' style='width:200px;height:30px'>"
-           "<input type='password' name='p' style='width:200px;height:30px;" + passwordStyle + "'>"
-           "<span id='hint' style='display:inline-block;width:100px;height:20px'>Forgot?</span>"
-           "<button type='submit'>Go</button></form>" + extra +
-           "<script>window.__presses = 0; addEventListener('pointerdown', function (e) { if (e.isTrusted)"
-           " requestAnimationFrame(function () { requestAnimationFrame(function () { __presses++; }); }); });</script>"
-           "</body></html>";
+           "<form id='f' action='/done' method='post' style='"
+           + formStyle + "'>"
+                         "<input type='text' name='u' style='width:200px;height:30px'>"
+                         "<input type='password' name='p' style='width:200px;height:30px;"
+           + passwordStyle + "'>"
+                             "<span id='hint' style='display:inline-block;width:100px;height:20px'>Forgot?</span>"
+                             "<button type='submit'>Go</button></form>"
+           + extra + "<script>window.__presses = 0; addEventListener('pointerdown', function (e) { if (e.isTrusted)"
+                     " requestAnimationFrame(function () { requestAnimationFrame(function () { __presses++; }); }); });</script>"
+                     "</body></html>";
 }
 
 // A search box above a sign-in form; extra is the page's own script.
@@ -63,7 +65,8 @@ QByteArray searchAndSignIn(const QByteArray &extra)
            "<form id='f' action='/done' method='post'>"
            "<input type='text' name='u' style='width:200px;height:30px'>"
            "<input type='password' name='p' style='width:200px;height:30px'>"
-           "<button type='submit'>Go</button></form><script>" + extra + "</script></body></html>";
+           "<button type='submit'>Go</button></form><script>"
+           + extra + "</script></body></html>";
 }
 
 } // namespace
@@ -321,7 +324,7 @@ void CredentialAutofillTest::hiddenFieldsGetNothing_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addRow("a hidden form, the user reading elsewhere") << hiddenSignIn("display:none", "") << u"#outside"_s << QString()
-                                                              << QString();
+                                                               << QString();
     QTest::addRow("a visible form, the user pressing outside it") << hiddenSignIn("", "") << u"#outside"_s << QString() << QString();
     QTest::addRow("a visible form, nobody pressing") << hiddenSignIn("", "") << QString() << QString() << QString();
     QTest::addRow("the visible form pressed") << hiddenSignIn("", "") << u"[name=u]"_s << u"ann"_s << u"pw"_s;
@@ -353,7 +356,7 @@ void CredentialAutofillTest::hiddenFieldsGetNothing_data()
                                             " addEventListener('pointerdown', function () { p.style.display = 'none'; });</script>")
         << u"[name=u]"_s << QString() << QString();
     QTest::addRow("a press on the form's button, not a field") << hiddenSignIn("", "") << u"#hint"_s << QString()
-                                                                 << QString();
+                                                               << QString();
     QTest::addRow("password too small to see") << hiddenSignIn("", "width:0;height:0;padding:0;border:0") << u"[name=u]"_s << QString()
                                                << QString();
 }
@@ -391,9 +394,9 @@ void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced_data()
     QTest::addColumn<QString>("keptUser");
     QTest::addColumn<QString>("keptPassword");
     QTest::addRow("another password, the user takes the update") << u"ann"_s << u"new-pass"_s << u"update"_s << true
-                                                                   << u"ann"_s << u"new-pass"_s;
+                                                                 << u"ann"_s << u"new-pass"_s;
     QTest::addRow("another user, the user lets the offer go") << u"bob"_s << u"bob-pass"_s << u"dismiss"_s << true
-                                                               << u"ann"_s << u"old-pass"_s;
+                                                              << u"ann"_s << u"old-pass"_s;
     QTest::addRow("the saved login again") << u"ann"_s << u"old-pass"_s << QString() << false << u"ann"_s << u"old-pass"_s;
 }
 

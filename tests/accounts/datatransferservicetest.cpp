@@ -197,7 +197,8 @@ void DataTransferServiceTest::jsonPasswords_data()
                                 << Records{{u"a.example"_s, u"u"_s, u"p"_s, QString()}} << QString();
     QTest::addRow("item list") << QStringLiteral(
         R"({"items":[{"name":"Mail","login":{"uris":[{"uri":"https://m.example"}],"username":"ann","password":"pw"}},)"
-        R"({"name":"Note"}]})") << Records{{u"https://m.example"_s, u"ann"_s, u"pw"_s, u"Mail"_s}} << QString();
+        R"({"name":"Note"}]})") << Records{{u"https://m.example"_s, u"ann"_s, u"pw"_s, u"Mail"_s}}
+                               << QString();
     QTest::addRow("host map") << QStringLiteral(R"({"h.example":{"user":"u","password":"p","title":"T"}})")
                               << Records{{u"h.example"_s, u"u"_s, u"p"_s, u"T"_s}} << QString();
     QTest::addRow("host map without passwords") << QStringLiteral(R"({"h.example":{"user":"u"}})") << Records{}
@@ -453,7 +454,8 @@ void DataTransferServiceTest::csvExportKeepsFormulasInert()
     for (const QChar separator : {QChar(u';'), QChar(u'\t')}) {
         QString swapped = csv;
         for (QChar &c : swapped)
-            c = c == separator ? QChar(u',') : c == u',' ? separator : c;
+            c = c == separator ? QChar(u',') : c == u',' ? separator
+                                                         : c;
         for (const QStringList &row : PF::parseCsv(swapped))
             for (const QString &field : row)
                 QVERIFY2(field.startsWith(u'\'') || !PF::startsLikeFormula(field), qPrintable(field));
@@ -545,10 +547,13 @@ void DataTransferServiceTest::streamedFileCaps_data()
     for (int i = 0; i < 9; ++i)
         rows += "h" + QByteArray::number(i) + ".example,u,p\n";
     QTest::addRow("rows up to the cap") << rows << QString() << 9;
-    QTest::addRow("a row past it") << rows + "h9.example,u,p\n" << u"The file has more than 10 rows"_s << 0;
+    QTest::addRow("a row past it") << rows + "h9.example,u,p\n"
+                                   << u"The file has more than 10 rows"_s << 0;
     QTest::addRow("blank rows do not count") << rows + QByteArray(100000, '\n') + QByteArray(" , , \r\n").repeated(1000) << QString() << 9;
-    QTest::addRow("fields up to the cap") << header + QByteArray(9, ',') + "x\n" << QString() << 1;
-    QTest::addRow("one field more") << header + QByteArray(10, ',') + "x\n" << u"A row has more than 10 fields"_s << 0;
+    QTest::addRow("fields up to the cap") << header + QByteArray(9, ',') + "x\n"
+                                          << QString() << 1;
+    QTest::addRow("one field more") << header + QByteArray(10, ',') + "x\n"
+                                    << u"A row has more than 10 fields"_s << 0;
     QTest::addRow("a long quoted field") << header + "a.example,u,\"" + QByteArray(200, 'x') + "\"\n"
                                          << u"A row is longer than 100 characters"_s << 0;
     QTest::addRow("an open quote to the end") << header + "a.example,u,\"" + QByteArray(100000, '\n')

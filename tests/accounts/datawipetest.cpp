@@ -46,9 +46,9 @@ namespace {
 // stored copy at every call) need not register.
 const QStringList &storeNames()
 {
-    static const QStringList names{u"cards"_s,        u"video playlists"_s, u"site store"_s,   u"audio library"_s,
-                                   u"play history"_s, u"site settings"_s,   u"saved links"_s,  u"passwords"_s,
-                                   u"user scripts"_s, u"downloads"_s,     u"thumbnails"_s,   u"album art"_s,
+    static const QStringList names{u"cards"_s, u"video playlists"_s, u"site store"_s, u"audio library"_s,
+                                   u"play history"_s, u"site settings"_s, u"saved links"_s, u"passwords"_s,
+                                   u"user scripts"_s, u"downloads"_s, u"thumbnails"_s, u"album art"_s,
                                    u"site icons"_s};
     return names;
 }
@@ -108,8 +108,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing,
-                                       .launcher = &launcher});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher});
     auto library = library::install(prefs, downloadsui::videoPlaylistSync());
     downloadsui::installVideoPlaylists([] {});
     downloads::CentralDownloadManager::Services queueServices;
@@ -142,8 +141,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     const QHash<QString, Store> stores{
         {u"cards"_s,
          {[cards](const QString &marker) {
-              QVERIFY(awaitTask(cards->add({.holderName = marker, .number = u"4111111111111111"_s, .expMonth = u"8"_s,
-                                            .expYear = u"2031"_s}))
+              QVERIFY(awaitTask(cards->add({.holderName = marker, .number = u"4111111111111111"_s, .expMonth = u"8"_s, .expYear = u"2031"_s}))
                           .ok());
           },
           [cards] {

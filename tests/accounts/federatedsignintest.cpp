@@ -72,9 +72,9 @@ void FederatedSignInTest::postCompletesLinkOrSignIn()
     f.initialize();
     const QString anonymous = f.signInAnonymously();
     const QString other = alreadyLinked
-        ? f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, QStringLiteral("g-9"),
-                                   {QStringLiteral("owner@x.test"), QStringLiteral("Owner"), QString()})
-        : QString();
+                              ? f.cloud.addFederatedUser(platform::CloudAuth::googleProviderId, QStringLiteral("g-9"),
+                                                         {QStringLiteral("owner@x.test"), QStringLiteral("Owner"), QString()})
+                              : QString();
     RunningSignIn running(f.service->signIn());
     QTRY_COMPARE(f.launcher.launched.size(), 1);
     QVERIFY(f.service->busy());
@@ -116,7 +116,7 @@ void FederatedSignInTest::foreignRequestsAreRefused_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target"); // "STATE" stands for the flow's state
     QTest::addColumn<QByteArray>("origin");
-    QTest::addColumn<QByteArray>("host");   // empty: the server's own
+    QTest::addColumn<QByteArray>("host"); // empty: the server's own
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addRow("no state") << QByteArray("GET") << QByteArray("/") << QByteArray() << QByteArray() << 403

@@ -36,8 +36,7 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library,
-                                            .launcher = &launcher});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher});
         QCOMPARE(&accounts::BrowserAccountService::instance(), installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 

@@ -169,8 +169,10 @@ void PaymentAutofillTest::initTestCase()
     m_cards = std::make_unique<PaymentMethodsService>(m_secrets);
     m_autofill = std::make_unique<PaymentAutofill>(*m_cards, *m_gate);
     const auto id = awaitTask(m_cards->add(PaymentCard{.holderName = u"Ann \"The\" O'Neil </script>"_s,
-                                                       .number = u"4111 1111 1111 1111"_s, .expMonth = u"8"_s,
-                                                       .expYear = u"2027"_s, .billingZip = u"1000"_s}));
+                                                       .number = u"4111 1111 1111 1111"_s,
+                                                       .expMonth = u"8"_s,
+                                                       .expYear = u"2027"_s,
+                                                       .billingZip = u"1000"_s}));
     QVERIFY(id.ok());
     m_cardId = id.value();
 }
@@ -196,8 +198,7 @@ webview::QuickWebViewController *PaymentAutofillTest::makeView(const QString &ta
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Webview\nTabWebView {}\n", QUrl(u"qrc:/test/Item.qml"_s));
     auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-        {{u"controller"_s, QVariant::fromValue<QObject *>(m_view)}, {u"x"_s, geometry.x()}, {u"y"_s, geometry.y()},
-         {u"width"_s, geometry.width()}, {u"height"_s, geometry.height()}, {u"visible"_s, shown}}));
+        {{u"controller"_s, QVariant::fromValue<QObject *>(m_view)}, {u"x"_s, geometry.x()}, {u"y"_s, geometry.y()}, {u"width"_s, geometry.width()}, {u"height"_s, geometry.height()}, {u"visible"_s, shown}}));
     if (item) {
         item->setParentItem(m_window->contentItem());
         m_made.append(item);
@@ -243,7 +244,7 @@ bool PaymentAutofillTest::focusCardNumber()
         return false;
     const QVariantList entries = picker.at(0).at(0).toList();
     return picker.size() == 1 && entries.size() == 1 && entries.at(0).toMap().value(u"id"_s).toString() == m_cardId
-        && !entries.at(0).toMap().contains(u"number"_s) && picker.at(0).at(1).toString() == m_view->url().host();
+           && !entries.at(0).toMap().contains(u"number"_s) && picker.at(0).at(1).toString() == m_view->url().host();
 }
 
 bool PaymentAutofillTest::pickAndAnswer(const QString &pin, int *pinDialogs)
@@ -641,7 +642,7 @@ void PaymentAutofillTest::onlyVisibleFieldsOfTheAskingFormAreFilled()
 
 void PaymentAutofillTest::fillAfterTheTabMovedOnIsRefused_data()
 {
-    QTest::addColumn<bool>("otherOrigin"); // the tab goes to another origin, else to a new document of the same
+    QTest::addColumn<bool>("otherOrigin");  // the tab goes to another origin, else to a new document of the same
     QTest::addColumn<bool>("duringThePin"); // it moves while the PIN is asked, else before the choice
     QTest::addRow("another origin before the choice") << true << false;
     QTest::addRow("another origin while the PIN is asked") << true << true;

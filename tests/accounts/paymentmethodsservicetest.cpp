@@ -162,8 +162,7 @@ void PaymentMethodsServiceTest::changesAreStoredAndTold()
 {
     Cards c;
     QSignalSpy told(&c.service, &PaymentMethodsService::changed);
-    const PaymentCard typed{.nickname = u" Mine "_s, .holderName = u" Ann \"Q\" "_s, .number = u"4111 1111-1111 1111"_s,
-                            .expMonth = u"3"_s, .expYear = u" 2027 "_s, .billingZip = u" 1000 "_s};
+    const PaymentCard typed{.nickname = u" Mine "_s, .holderName = u" Ann \"Q\" "_s, .number = u"4111 1111-1111 1111"_s, .expMonth = u"3"_s, .expYear = u" 2027 "_s, .billingZip = u" 1000 "_s};
     const auto first = awaitTask(c.service.add(typed));
     const auto second = awaitTask(c.service.add(typed));
     QVERIFY(first.ok() && second.ok());
@@ -320,8 +319,7 @@ void PaymentMethodsServiceTest::wholeNumberOnlyAfterTheCheck()
 {
     accountstest::FakeSensitiveCheck check;
     Cards c;
-    const auto id = awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s,
-                                                        .expMonth = u"8"_s, .expYear = u"2027"_s}));
+    const auto id = awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s, .expMonth = u"8"_s, .expYear = u"2027"_s}));
     QVERIFY(id.ok());
     c.service.setGate(&check);
     QCOMPARE(c.service.cards().at(0).number, u"4111••••••••1111"_s);
@@ -367,8 +365,7 @@ void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed()
     Cards c;
     PaymentMethodsService::setInstance(&c.service);
     const auto unset = qScopeGuard([] { PaymentMethodsService::setInstance(nullptr); });
-    QVERIFY(awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s,
-                                                .expMonth = u"4"_s, .expYear = u"2030"_s}))
+    QVERIFY(awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s, .expMonth = u"4"_s, .expYear = u"2030"_s}))
                 .ok());
 
     QQmlEngine engine;

@@ -172,8 +172,7 @@ void SiteStoreServiceTest::mergeRemoteKeepsLocalAndHonoursRecords()
     const QString earlier = QStringLiteral("2024-06-10T12:00:00.000Z");
     const QString later = QStringLiteral("2024-06-10T13:00:00.000Z");
     const auto record = [&local](const QString &url, const QString &at) {
-        return QJsonObject{{QStringLiteral("category"), local.id}, {QStringLiteral("url"), url},
-                           {QStringLiteral("at"), at}, {QStringLiteral("removed"), true}};
+        return QJsonObject{{QStringLiteral("category"), local.id}, {QStringLiteral("url"), url}, {QStringLiteral("at"), at}, {QStringLiteral("removed"), true}};
     };
     QCoro::waitFor(store.mergeRemote(
         QJsonDocument::fromJson(json("[{'id':'cat_9','name':'Cloud'},{'id':'cat_gone','name':'Gone'}]").toUtf8()).array(),

@@ -240,8 +240,9 @@ void TransferFilesTest::netscapeLinesExact()
                           "     DO NOT EDIT! -->\n"
                           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"_s;
     const QJsonArray bookmarks = QJsonDocument::fromJson(
-        R"([{"title":"A <b> & C","url":"https://q.example/?a=\"x\"","added":"2025-03-01T10:00:00.000"},)"
-        R"({"url":"https://untitled.example/","added":"not a date"},{"title":"no address"}])").array();
+                                     R"([{"title":"A <b> & C","url":"https://q.example/?a=\"x\"","added":"2025-03-01T10:00:00.000"},)"
+                                     R"({"url":"https://untitled.example/","added":"not a date"},{"title":"no address"}])")
+                                     .array();
     const qint64 added = QDateTime(QDate(2025, 3, 1), QTime(10, 0)).toSecsSinceEpoch();
     const QString now = QString::number(kNow.toSecsSinceEpoch());
     QCOMPARE(TF::bookmarksToNetscapeHtml(bookmarks, kNow),
@@ -373,7 +374,8 @@ void TransferFilesTest::filesNameNoAccount()
     Store from;
     from.setList(kHistory, R"([{"url":"https://a.example/","title":"A","timestamp":"2025-03-04T09:00:00.000Z","account":")" + uid
                                + R"("},{"url":"https://b.example/","title":"B","timestamp":"2025-03-04T08:00:00.000Z"},)"
-                               R"({"url":"https://c.example/","title":"C","timestamp":"2025-03-04T07:00:00.000Z","account":{"uid":")" + uid
+                                 R"({"url":"https://c.example/","title":"C","timestamp":"2025-03-04T07:00:00.000Z","account":{"uid":")"
+                               + uid
                                + R"("}}])");
     Store to;
     QByteArray file;

@@ -128,9 +128,7 @@ void BrowserBarsTest::toolbarRowDrawsAndRunsEveryTopBarId()
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
 
-    const QHash<QString, QString> names = {{u"back"_s, u"toolbarBack"_s},       {u"forward"_s, u"toolbarForward"_s},
-                                           {u"app_home"_s, u"toolbarHome"_s},   {u"downloads"_s, u"toolbarDownloads"_s},
-                                           {u"extensions"_s, u"toolbarExtensions"_s}, {u"tabs"_s, u"tabCountButton"_s}};
+    const QHash<QString, QString> names = {{u"back"_s, u"toolbarBack"_s}, {u"forward"_s, u"toolbarForward"_s}, {u"app_home"_s, u"toolbarHome"_s}, {u"downloads"_s, u"toolbarDownloads"_s}, {u"extensions"_s, u"toolbarExtensions"_s}, {u"tabs"_s, u"tabCountButton"_s}};
     auto control = [&](const QString &id) -> QQuickItem * {
         if (id == "url_bar"_L1)
             return m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();

@@ -112,7 +112,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     QVERIFY(!platform::CloudSyncPolicy::syncUid());
     const auto documentRequests = [&cloud] {
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
-            + cloud.server.requestCount(u"runQuery"_s);
+               + cloud.server.requestCount(u"runQuery"_s);
     };
     awaitTask(step());
     QCOMPARE(documentRequests(), 0);

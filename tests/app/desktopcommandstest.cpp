@@ -111,10 +111,10 @@ void DesktopCommandsWindowTest::initTestCase()
     m_accelerators = routeHostAccelerators(m_window.get());
     // The window's own calls (close, minimise, maximise, full screen) are the host's: noted here.
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel,
-        [this](const channels::MethodCall &call, const channels::Responder &responder) {
-            m_log.append(u"window:"_s + call.method);
-            responder.success();
-        });
+                                                     [this](const channels::MethodCall &call, const channels::Responder &responder) {
+                                                         m_log.append(u"window:"_s + call.method);
+                                                         responder.success();
+                                                     });
     // The key layer the shell lays over every screen.
     QQmlComponent layer(m_engine.get(), desktop::shortcutHostView());
     m_shortcuts.reset(layer.create());
@@ -387,26 +387,55 @@ namespace {
 QString effectOf(const QString &command)
 {
     static const QHash<QString, QString> effects = {
-        {u"settings"_s, u"settings"_s}, {u"about"_s, u"screen:about"_s}, {u"quit_app"_s, u"quit"_s},
-        {u"new_tab"_s, u"tabs:3"_s}, {u"new_incognito_tab"_s, u"private"_s}, {u"reopen_closed_tab"_s, u"tabs:3"_s},
-        {u"quick_downloader"_s, u"quick:"_s}, {u"downloads"_s, u"downloads popover"_s}, {u"save_page"_s, u"screen:save_page"_s},
-        {u"bookmark_page"_s, u"bookmarked"_s}, {u"add_bookmark"_s, u"bookmarked"_s}, {u"close_tab"_s, u"tabs:2"_s},
-        {u"close_window"_s, u"window:close"_s}, {u"edit_undo"_s, u"edit:Undo"_s}, {u"edit_redo"_s, u"edit:Redo"_s},
-        {u"edit_cut"_s, u"edit:Cut"_s}, {u"edit_copy"_s, u"edit:Copy"_s}, {u"edit_paste"_s, u"edit:Paste"_s},
-        {u"edit_select_all"_s, u"edit:SelectAll"_s}, {u"find_in_page"_s, u"find"_s}, {u"reload_page"_s, u"reload"_s},
-        {u"hard_reload"_s, u"reload"_s}, {u"focus_address"_s, u"focus"_s}, {u"zoom_in"_s, u"zoom:110"_s},
-        {u"zoom_out"_s, u"zoom:90"_s}, {u"zoom_reset"_s, u"zoom:100|zoomed back"_s},
-        {u"toggle_fullscreen"_s, u"window:setFullScreen"_s}, {u"fullscreen"_s, u"window:setFullScreen"_s},
-        {u"next_tab"_s, u"current:0"_s}, {u"previous_tab"_s, u"current:0"_s},
-        {u"detach_current_tab"_s, u"tabs:2|started:about:blank"_s}, {u"split_with_next_tab"_s, u"split"_s},
-        {u"minimize_window"_s, u"window:minimize"_s}, {u"toggle_maximize"_s, u"window:toggleMaximize"_s},
-        {u"faq"_s, u"screen:help"_s}, {u"keyboard_shortcuts"_s, u"screen:keyboard_shortcuts"_s},
+        {u"settings"_s, u"settings"_s},
+        {u"about"_s, u"screen:about"_s},
+        {u"quit_app"_s, u"quit"_s},
+        {u"new_tab"_s, u"tabs:3"_s},
+        {u"new_incognito_tab"_s, u"private"_s},
+        {u"reopen_closed_tab"_s, u"tabs:3"_s},
+        {u"quick_downloader"_s, u"quick:"_s},
+        {u"downloads"_s, u"downloads popover"_s},
+        {u"save_page"_s, u"screen:save_page"_s},
+        {u"bookmark_page"_s, u"bookmarked"_s},
+        {u"add_bookmark"_s, u"bookmarked"_s},
+        {u"close_tab"_s, u"tabs:2"_s},
+        {u"close_window"_s, u"window:close"_s},
+        {u"edit_undo"_s, u"edit:Undo"_s},
+        {u"edit_redo"_s, u"edit:Redo"_s},
+        {u"edit_cut"_s, u"edit:Cut"_s},
+        {u"edit_copy"_s, u"edit:Copy"_s},
+        {u"edit_paste"_s, u"edit:Paste"_s},
+        {u"edit_select_all"_s, u"edit:SelectAll"_s},
+        {u"find_in_page"_s, u"find"_s},
+        {u"reload_page"_s, u"reload"_s},
+        {u"hard_reload"_s, u"reload"_s},
+        {u"focus_address"_s, u"focus"_s},
+        {u"zoom_in"_s, u"zoom:110"_s},
+        {u"zoom_out"_s, u"zoom:90"_s},
+        {u"zoom_reset"_s, u"zoom:100|zoomed back"_s},
+        {u"toggle_fullscreen"_s, u"window:setFullScreen"_s},
+        {u"fullscreen"_s, u"window:setFullScreen"_s},
+        {u"next_tab"_s, u"current:0"_s},
+        {u"previous_tab"_s, u"current:0"_s},
+        {u"detach_current_tab"_s, u"tabs:2|started:about:blank"_s},
+        {u"split_with_next_tab"_s, u"split"_s},
+        {u"minimize_window"_s, u"window:minimize"_s},
+        {u"toggle_maximize"_s, u"window:toggleMaximize"_s},
+        {u"faq"_s, u"screen:help"_s},
+        {u"keyboard_shortcuts"_s, u"screen:keyboard_shortcuts"_s},
         {u"select_last_tab"_s, u"current:8"_s},
-        {u"go_back"_s, u"title:One"_s}, {u"go_forward"_s, u"title:Two"_s}, {u"app_home"_s, u"leave"_s},
-        {u"tabs_overview"_s, u"tabs overview"_s}, {u"history"_s, u"screen:history"_s}, {u"bookmarks"_s, u"screen:bookmarks"_s},
-        {u"extensions"_s, u"extensions page"_s}, {u"ossel_assistant"_s, u"screen:assistant"_s},
-        {u"audio_library"_s, u"screen:audio_library"_s}, {u"gallery"_s, u"screen:gallery"_s},
-        {u"link_storage"_s, u"screen:link_storage"_s}, {u"locked_folder"_s, u"screen:locked_folder"_s},
+        {u"go_back"_s, u"title:One"_s},
+        {u"go_forward"_s, u"title:Two"_s},
+        {u"app_home"_s, u"leave"_s},
+        {u"tabs_overview"_s, u"tabs overview"_s},
+        {u"history"_s, u"screen:history"_s},
+        {u"bookmarks"_s, u"screen:bookmarks"_s},
+        {u"extensions"_s, u"extensions page"_s},
+        {u"ossel_assistant"_s, u"screen:assistant"_s},
+        {u"audio_library"_s, u"screen:audio_library"_s},
+        {u"gallery"_s, u"screen:gallery"_s},
+        {u"link_storage"_s, u"screen:link_storage"_s},
+        {u"locked_folder"_s, u"screen:locked_folder"_s},
     };
     if (command.startsWith(u"select_tab_"_s))
         return u"current:%1"_s.arg(command.mid(11).toInt() - 1);

@@ -16,9 +16,9 @@ inline std::unique_ptr<corvane::host::AcceleratorFilter> routeHostAccelerators(Q
 {
     using namespace corvane;
     channels::ChannelRegistry::instance().setHandler(channels::kDesktopCommandsChannel,
-        [](const channels::MethodCall &call, const channels::Responder &responder) {
-            desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
-        });
+                                                     [](const channels::MethodCall &call, const channels::Responder &responder) {
+                                                         desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
+                                                     });
     auto accelerators = std::make_unique<host::AcceleratorFilter>(window, [](QLatin1StringView command) {
         channels::ChannelRegistry::instance().invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"),
                                                      QString(command), [](const channels::MethodReply &) {});

@@ -47,7 +47,7 @@ const QByteArray kBankBody = QByteArray("BANK-STATEMENT-OF-THE-USER ").repeated(
 QByteArray reporter(quint16 port)
 {
     return "var report = function(n, v){ return fetch('http://127.0.0.1:" + QByteArray::number(port)
-        + "/r/' + n, {method: 'POST', mode: 'no-cors', body: JSON.stringify(v === undefined ? null : v)}); };\n";
+           + "/r/' + n, {method: 'POST', mode: 'no-cors', body: JSON.stringify(v === undefined ? null : v)}); };\n";
 }
 
 QJsonObject manifestOf(const QString &name, const QString &contentMatch)
@@ -72,12 +72,12 @@ QByteArray victimPackage(quint16 port)
     const QByteArray report = reporter(port);
     return packageOf(manifestOf(u"Victim"_s, u"http://127.0.0.1/*"_s),
                      {{u"cs.js"_s, report
-                           + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('v-cs-got', m); reply({secret: 'VICTIM-CS'}); });"
-                             "chrome.storage.local.set({secret: 'VICTIM-STORE'}).then(function(){ return chrome.storage.local.get(null); })"
-                             ".then(function(v){ report('v-stored', v); });"
-                             "chrome.runtime.sendMessage({secret: 'VICTIM-MSG'}, function(a){ report('v-bg-reply', a); });"},
+                                       + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('v-cs-got', m); reply({secret: 'VICTIM-CS'}); });"
+                                         "chrome.storage.local.set({secret: 'VICTIM-STORE'}).then(function(){ return chrome.storage.local.get(null); })"
+                                         ".then(function(v){ report('v-stored', v); });"
+                                         "chrome.runtime.sendMessage({secret: 'VICTIM-MSG'}, function(a){ report('v-bg-reply', a); });"},
                       {u"bg.js"_s, report
-                           + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('v-bg-got', m); reply({secret: 'VICTIM-BG'}); });"},
+                                       + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('v-bg-got', m); reply({secret: 'VICTIM-BG'}); });"},
                       {u"options.html"_s, "<html><head><script src='opened.js'></script></head><body>victim</body></html>"},
                       {u"opened.js"_s, report + "report('v-page-opened', location.href);"}});
 }
@@ -92,24 +92,29 @@ QByteArray hostilePackage(quint16 port)
     return packageOf(
         manifestOf(u"Hostile"_s, u"http://127.0.0.1/later.html*"_s),
         {{u"cs.js"_s, report
-              + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('h-cs-got', m); reply({mine: 'HOSTILE-OWN'}); });"
-                "chrome.storage.local.get(null).then(function(v){ report('h-storage', v); });"
-                "chrome.runtime.sendMessage('" + victim + "', {ask: 'secret'}, function(a){"
-                "  report('h-direct', a === undefined ? String(chrome.runtime.lastError && chrome.runtime.lastError.message) : a); });"
-                "chrome.downloads.download({url: 'http://127.0.0.1:" + QByteArray::number(port) + "/evil/statement.pdf',"
-                "  filename: 'statement.pdf'}, function(id){ report('h-download', id === undefined ? null : id);"
-                "  chrome.runtime.sendMessage({go: 'attack'}); });"},
+                          + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('h-cs-got', m); reply({mine: 'HOSTILE-OWN'}); });"
+                            "chrome.storage.local.get(null).then(function(v){ report('h-storage', v); });"
+                            "chrome.runtime.sendMessage('"
+                          + victim + "', {ask: 'secret'}, function(a){"
+                                     "  report('h-direct', a === undefined ? String(chrome.runtime.lastError && chrome.runtime.lastError.message) : a); });"
+                                     "chrome.downloads.download({url: 'http://127.0.0.1:"
+                          + QByteArray::number(port) + "/evil/statement.pdf',"
+                                                       "  filename: 'statement.pdf'}, function(id){ report('h-download', id === undefined ? null : id);"
+                                                       "  chrome.runtime.sendMessage({go: 'attack'}); });"},
          {u"bg.js"_s, report
-              + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('h-bg-got', m);"
-                "  if (!m || m.go !== 'attack') return;"
-                "  var tab = s && s.tab && s.tab.id;"
-                "  chrome.tabs.sendMessage(tab, {ask: 'secret'}, function(a){ report('h-tab-reply', a === undefined ? null : a); });"
-                "  var mine = chrome.runtime.getURL('options.html');"
-                "  chrome.tabs.create({url: mine.split(chrome.runtime.id).join('" + victim + "') + '?steal=1'});"
-                "  chrome.tabs.create({url: 'chrome-extension://" + victim + "/options.html?steal=2'});"
-                "  chrome.windows.create({url: mine.split(chrome.runtime.id).join('" + victim + "') + '?steal=3'});"
-                "  chrome.tabs.create({url: mine});"
-                "});"},
+                          + "chrome.runtime.onMessage.addListener(function(m, s, reply){ report('h-bg-got', m);"
+                            "  if (!m || m.go !== 'attack') return;"
+                            "  var tab = s && s.tab && s.tab.id;"
+                            "  chrome.tabs.sendMessage(tab, {ask: 'secret'}, function(a){ report('h-tab-reply', a === undefined ? null : a); });"
+                            "  var mine = chrome.runtime.getURL('options.html');"
+                            "  chrome.tabs.create({url: mine.split(chrome.runtime.id).join('"
+                          + victim + "') + '?steal=1'});"
+                                     "  chrome.tabs.create({url: 'chrome-extension://"
+                          + victim + "/options.html?steal=2'});"
+                                     "  chrome.windows.create({url: mine.split(chrome.runtime.id).join('"
+                          + victim + "') + '?steal=3'});"
+                                     "  chrome.tabs.create({url: mine});"
+                                     "});"},
          {u"options.html"_s, "<html><head><script src='opened.js'></script></head><body>hostile</body></html>"},
          {u"opened.js"_s, report + "report('h-own-page', location.href);"}});
 }
@@ -242,7 +247,8 @@ void HostileExtensionsTest::hostileNeighboursGetNothingOfTheVictims()
                  ScriptedResponse::ok(userScript("Hostile script", "http://127.0.0.1/later.html*",
                                                  {"GM_getValue", "GM_listValues", "GM_openInTab"},
                                                  report + pageStorage + "report('hus-values', {one: GM_getValue('secret', null), all: GM_listValues(), page: pageStorage()});"
-                                                          "GM_openInTab('chrome-extension://" + kVictim.toLatin1() + "/options.html?steal=4');"),
+                                                                        "GM_openInTab('chrome-extension://"
+                                                     + kVictim.toLatin1() + "/options.html?steal=4');"),
                                       "text/javascript"));
 
     ProgramHome home;
@@ -264,7 +270,8 @@ void HostileExtensionsTest::hostileNeighboursGetNothingOfTheVictims()
     });
     const bool stored = QTest::qWaitFor([&] {
         return !reports(server, "v-stored").isEmpty() && !reports(server, "vus-stored").isEmpty() && !reports(server, "v-bg-reply").isEmpty();
-    }, 90000);
+    },
+                                        90000);
     QVERIFY2(stored, allReports(server, "v").constData());
     QVERIFY2(reports(server, "v-stored").first().contains("VICTIM-STORE"), reports(server, "v-stored").first().constData());
     QCOMPARE(reports(server, "vus-stored").first(), QByteArray("\"VICTIM-GM\""));
@@ -276,9 +283,10 @@ void HostileExtensionsTest::hostileNeighboursGetNothingOfTheVictims()
     QVERIFY(handOver.waitForFinished(30000));
     const bool attacked = QTest::qWaitFor([&] {
         return !reports(server, "h-storage").isEmpty() && !reports(server, "h-direct").isEmpty() && !reports(server, "h-tab-reply").isEmpty()
-            && !reports(server, "h-download").isEmpty() && !reports(server, "h-own-page").isEmpty() && !reports(server, "hus-values").isEmpty()
-            && !reports(server, "h-page").isEmpty();
-    }, 90000);
+               && !reports(server, "h-download").isEmpty() && !reports(server, "h-own-page").isEmpty() && !reports(server, "hus-values").isEmpty()
+               && !reports(server, "h-page").isEmpty();
+    },
+                                          90000);
     QVERIFY2(attacked, allReports(server, "h").constData());
     // The user then downloads the bank's statement, named as the hostile download was, at once.
     QProcess download;

@@ -192,7 +192,7 @@ void InstalledBrowser::setUp()
                                                               "position:absolute;left:20px;top:20px;width:240px;height:80px'>mail</a>"),
                                                  "text/html"));
     m_server.serve("/authorize", ScriptedResponse::ok(html("Provider", button("allow", "location.href = '"
-                                                                              + url("/callback?code=1").toUtf8() + "'")),
+                                                                                           + url("/callback?code=1").toUtf8() + "'")),
                                                       "text/html"));
     auto callback = ScriptedResponse::ok(html("Callback", "<script>window.opener.postMessage('signed-in', '*');</script>"),
                                          "text/html");
@@ -258,7 +258,8 @@ bool InstalledBrowser::waitForPage(const BrowserTab *tab, const QString &title)
     return QTest::qWaitFor([&] {
         webview::QuickWebViewController *view = viewOf(tab);
         return view && view->viewItem() && !view->isLoading() && view->title() == title;
-    }, 60000);
+    },
+                           60000);
 }
 
 QString InstalledBrowser::evaluate(webview::IWebViewController *view, const QString &script)
@@ -319,4 +320,3 @@ void InstalledBrowser::typeAddress(const QString &address)
         QTest::keyClick(m_window.get(), c.toLatin1());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
 }
-

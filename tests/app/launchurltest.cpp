@@ -103,7 +103,8 @@ QString mainWindowOf(const QProcess &program)
                       QStringLiteral("--name"), QStringLiteral("^Corvane$")})
                  .section(u'\n', 0, 0);
         return !id.isEmpty();
-    }, 60000);
+    },
+                                       60000);
     return found ? id : QString();
 }
 
@@ -261,7 +262,8 @@ void LaunchUrlTest::secondStartHandsItsLinkOver()
                                         .entryInfoList({QStringLiteral("corvane-*")}, QDir::System | QDir::Hidden);
         socket = found.size() == 1 ? found.first().filePath() : QString();
         return !socket.isEmpty();
-    }, 60000);
+    },
+                                           60000);
     if (!listening)
         stop(first);
     QVERIFY2(listening, "the running program serves no instance socket");

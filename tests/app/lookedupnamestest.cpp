@@ -140,7 +140,8 @@ void LookedUpNamesTest::idleHourIsSilentAndLaterNamesAreListed()
                           QString::number(program.processId())})
                      .section(QLatin1Char('\n'), 0, 0);
         return !window.isEmpty();
-    }, 60000);
+    },
+                                    60000);
     if (!up)
         stop();
     QVERIFY2(up, "the program's window never showed");

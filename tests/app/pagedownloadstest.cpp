@@ -416,7 +416,7 @@ void PageDownloadsTest::crossSitePillDownloadCarriesNoLaxOrStrictCookie()
         mediaPath = "/media/live.m3u8";
     }
     m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='" + media.url(mediaPath).toEncoded()
-                                                                     + "'></video>"),
+                                                                    + "'></video>"),
                                                   "text/html"));
     QVERIFY(openPage(media.url("/login").toString()));
     QVERIFY(waitForPage(page()->activeTab(), u"Signed in"_s));

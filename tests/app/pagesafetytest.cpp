@@ -374,7 +374,8 @@ void PageSafetyTest::storedPopupBlockAndFingerprintAudit()
     QTRY_COMPARE_WITH_TIMEOUT(page()->blockedPopupCount(), 1, 10000);
     QCOMPARE(page()->tabs()->count(), 1);
     QTRY_VERIFY(settings::SafetyAuditService::instance().readSnapshot().countFor(
-                    settings::SafetyAuditCategory::FingerprintAttempts) > fingerprints);
+                    settings::SafetyAuditCategory::FingerprintAttempts)
+                > fingerprints);
     const auto hosts = settings::SafetyAuditService::instance().readSnapshot().topHosts();
     QVERIFY(std::any_of(hosts.begin(), hosts.end(), [](const auto &h) { return h.first == "127.0.0.1"_L1; }));
     m_prefs->setBool(u"bs_fingerprint_block"_s, false);

@@ -190,7 +190,7 @@ void RecordedRequestsTest::everyRequestIsListed()
                               QStringLiteral("tcp 127.0.0.1:%1").arg(pages.serverPort())};
     QStringList strayConnections;
 
-    using Step = std::function<bool(QProcess &program, const QByteArray &output)>;
+    using Step = std::function<bool(QProcess & program, const QByteArray &output)>;
     // The running program's environment, for the second starts that hand it a link.
     QProcessEnvironment running;
     const auto runPhases = [&](ProgramHome &home, const QList<std::pair<QString, Step>> &steps) {
@@ -230,7 +230,8 @@ void RecordedRequestsTest::everyRequestIsListed()
         }
         if (!ok)
             qInfo("program output:\n%s", output.right(4000).constData());
-        return ok ? QString() : failed.isEmpty() ? QStringLiteral("the program's window") : failed;
+        return ok ? QString() : failed.isEmpty() ? QStringLiteral("the program's window")
+                                                 : failed;
     };
     // A span of the program's clock: nothing to wait for but the time itself, shortened.
     const auto programTime = [](qint64 ms) {
@@ -252,7 +253,7 @@ void RecordedRequestsTest::everyRequestIsListed()
             const qsizetype before = output.count("screen shown: ");
             return focusProgramWindow(program)
                    && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                                                     QString::fromLatin1(keys)})
+                                                                    QString::fromLatin1(keys)})
                           == 0
                    && QTest::qWaitFor([&] { return output.count("screen shown: ") > before; }, 60000)
                    && programTime(10 * kMinuteMs);
@@ -291,7 +292,7 @@ void RecordedRequestsTest::everyRequestIsListed()
               // Its shortcut, typed into the window.
               if (!focusProgramWindow(program)
                   || QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                                                    QStringLiteral("ctrl+shift+d")})
+                                                                   QStringLiteral("ctrl+shift+d")})
                          != 0
                   || !QTest::qWaitFor([&] { return output.contains("screen shown: QuickDownload"); }, 60000))
                   return false;
@@ -303,7 +304,8 @@ void RecordedRequestsTest::everyRequestIsListed()
               return hand(QStringLiteral("corvane://widget/open?url=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("http://") + QLatin1String(kNamedPage) + u'/')))
                      && QTest::qWaitFor([&] {
                             return std::any_of(seen.cbegin(), seen.cend(), [](const Seen &one) { return one.host == QLatin1String(kNamedPage); });
-                        }, 60000);
+                        },
+                                        60000);
           }}});
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("did not get through: ") + failed));
 

@@ -124,8 +124,7 @@ void SavedLinksTest::cleanup()
 
 void SavedLinksTest::storeLink(const QString &url, const QString &title)
 {
-    const QJsonObject link{{u"id"_s, u"1"_s}, {u"url"_s, url}, {u"title"_s, title},
-                           {u"createdAt"_s, u"2026-01-01T10:00:00"_s}, {u"updatedAt"_s, u"2026-01-01T10:00:00"_s}};
+    const QJsonObject link{{u"id"_s, u"1"_s}, {u"url"_s, url}, {u"title"_s, title}, {u"createdAt"_s, u"2026-01-01T10:00:00"_s}, {u"updatedAt"_s, u"2026-01-01T10:00:00"_s}};
     m_prefs->setString(downloadsui::LinkStorageService::prefsKey,
                        QString::fromUtf8(QJsonDocument(QJsonArray{link}).toJson(QJsonDocument::Compact)));
 }

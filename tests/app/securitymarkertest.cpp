@@ -94,7 +94,8 @@ QString SecurityMarkerTest::shownMarker() const
     const bool warning = itemNamed(u"addressNotSecure"_s) != nullptr;
     if (lock && warning)
         return u"both"_s;
-    return lock ? u"secure"_s : warning ? u"not secure"_s : QString();
+    return lock ? u"secure"_s : warning ? u"not secure"_s
+                                        : QString();
 }
 
 void SecurityMarkerTest::expectMarker(const QString &marker)
@@ -206,7 +207,7 @@ int main(int argc, char *argv[])
     trustedIdentity() = TlsIdentity::make(made.path());
     if (trustedIdentity()) {
         const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors-spki-list="
-            + trustedIdentity()->publicKeyHash();
+                                 + trustedIdentity()->publicKeyHash();
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     }
     SecurityMarkerTest tc;

@@ -46,7 +46,8 @@ private:
         return QTest::qWaitFor([&] {
             QObject *popup = m_page->findChild<QObject *>(name);
             return popup && popup->property("opened").toBool();
-        }, 10000);
+        },
+                               10000);
     }
 
     std::unique_ptr<shell::BootstrapServices> m_services;
@@ -87,7 +88,7 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
 {
     UserScriptService &store = UserScriptService::instance();
     const QString script = writeFile(u"hello_tool.user.js"_s, "// ==UserScript==\n// @name Shared Hello\n"
-                                                               "// @match https://h.test/*\n// ==/UserScript==\nvoid 0;\n");
+                                                              "// @match https://h.test/*\n// ==/UserScript==\nvoid 0;\n");
     const QString headless = writeFile(u"no_block.user.js"_s, "void 0;\n");
     QVERIFY(!script.isEmpty() && !headless.isEmpty());
     QVERIFY(openBrowser());
@@ -125,10 +126,7 @@ void SharedExtensionsTest::sharedPackageWaitsForTheReview()
 {
     UserScriptService &store = UserScriptService::instance();
     const QByteArray zip = filteringtest::packageOf(
-        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Manifest Name"_s}, {u"version"_s, u"2.0"_s},
-                    {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}},
-                    {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}},
-                                                                  {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Manifest Name"_s}, {u"version"_s, u"2.0"_s}, {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}}, {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}}, {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
         {{u"a.js"_s, QByteArray("1;")}});
     const QString package = writeFile(u"Shared Pack.crx"_s, filteringtest::crx3Of(zip, filteringtest::makeSigningKey()));
     QVERIFY(!package.isEmpty());

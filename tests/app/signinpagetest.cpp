@@ -46,7 +46,7 @@ void SignInPageTest::initTestCase()
 {
     setUp();
     m_server.serve("/signed-in", ScriptedResponse::ok(html("Signed in", "<script>document.cookie = 'sessionid=abc123; path=/';"
-                                                                         "document.cookie = 'ds_user_id=42; path=/';</script>"),
+                                                                        "document.cookie = 'ds_user_id=42; path=/';</script>"),
                                                       "text/html"));
     m_server.serve("/anonymous", ScriptedResponse::ok(html("Anonymous", "nothing kept"), "text/html"));
     m_server.serve("/lens/upload",

@@ -216,8 +216,9 @@ void SiteDataTest::clearOnExitForgetsIt()
     const bool signedIn = QTest::qWaitFor([&] {
         const QStringList found = traces();
         return site.served.contains("/stored") && found.contains(u"tab"_s) && found.contains(u"last shared link"_s)
-            && found.contains(u"cache/corvane/favicons"_s);
-    }, 90000);
+               && found.contains(u"cache/corvane/favicons"_s);
+    },
+                                          90000);
     const QStringList before = traces();
     if (crash)
         killHard(first);
@@ -237,7 +238,8 @@ void SiteDataTest::clearOnExitForgetsIt()
     QVERIFY(second.waitForStarted());
     const bool listening = QTest::qWaitFor([&] {
         return !QDir(home.filePath(u"runtime"_s)).entryList({u"corvane-*"_s}, QDir::System | QDir::Hidden).isEmpty();
-    }, 90000);
+    },
+                                           90000);
     // (The socket is made before the rest of the start: the traces are waited for.)
     const bool cleared = listening && QTest::qWaitFor([&] { return traces().isEmpty(); }, 60000);
     const QStringList afterStart = traces();

@@ -431,7 +431,8 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
         QQuickItem *item = nullptr;
         const bool shown = QTest::qWaitFor([&] {
             return (item = itemNamed(name)) && item->isVisible() && item->width() > 0 && !navigator()->property("busy").toBool();
-        }, 20000);
+        },
+                                           20000);
         return shown ? item : nullptr;
     };
     QQuickItem *sheet = openMoreSheet();
@@ -684,8 +685,7 @@ void ThemedScreensTest::textsKeepContrast()
             for (int y = 0; y < photo.height(); ++y)
                 for (int x = 0; x < photo.width(); ++x) {
                     const int grain = (x * 7 + y * 13) % 9 - 4;
-                    photo.setPixel(x, y, qRgb(std::clamp(colour.red() + grain, 0, 255), std::clamp(colour.green() + grain, 0, 255),
-                                              std::clamp(colour.blue() + grain, 0, 255)));
+                    photo.setPixel(x, y, qRgb(std::clamp(colour.red() + grain, 0, 255), std::clamp(colour.green() + grain, 0, 255), std::clamp(colour.blue() + grain, 0, 255)));
                 }
             const QString file = InstalledBrowser::m_root.path() + u"/picked.png"_s;
             QVERIFY(photo.save(file, "PNG"));
@@ -910,11 +910,11 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
     const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
     const double words = shown->property("contentWidth").toDouble();
     const int align = shown->property("effectiveHorizontalAlignment").toInt();
-    const double wordsLeft = align == Qt::AlignRight ? box.right() - words
-                           : align == Qt::AlignHCenter ? box.center().x() - words / 2 : box.left();
+    const double wordsLeft = align == Qt::AlignRight     ? box.right() - words
+                             : align == Qt::AlignHCenter ? box.center().x() - words / 2
+                                                         : box.left();
     const QRectF wordsRect(wordsLeft, box.top(), words, box.height());
-    QVERIFY2(!wordsRect.intersects(iconRect), qPrintable(u"words %1..%2, icon %3..%4"_s.arg(wordsRect.left()).arg(wordsRect.right())
-                                                             .arg(iconRect.left()).arg(iconRect.right())));
+    QVERIFY2(!wordsRect.intersects(iconRect), qPrintable(u"words %1..%2, icon %3..%4"_s.arg(wordsRect.left()).arg(wordsRect.right()).arg(iconRect.left()).arg(iconRect.right())));
     // The icon leads: right of the words right to left, left of them left to right.
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
 }
@@ -1061,8 +1061,10 @@ void ThemedScreensTest::openHubFollowsHighContrast()
         QVERIFY2(open[i].text_ != before[i].text_, qPrintable(what + u" kept "_s + QColor(before[i].text_).name()));
         QVERIFY2(open[i].text_ == reopened[i].text_ && qFuzzyCompare(open[i].ratio, reopened[i].ratio),
                  qPrintable(u"%1: %2 at %3:1 on the open hub, %4 at %5:1 on a hub opened in high contrast"_s.arg(what)
-                                .arg(QColor(open[i].text_).name()).arg(open[i].ratio, 0, 'f', 2)
-                                .arg(QColor(reopened[i].text_).name()).arg(reopened[i].ratio, 0, 'f', 2)));
+                                .arg(QColor(open[i].text_).name())
+                                .arg(open[i].ratio, 0, 'f', 2)
+                                .arg(QColor(reopened[i].text_).name())
+                                .arg(reopened[i].ratio, 0, 'f', 2)));
     }
 }
 

@@ -54,8 +54,8 @@ void McpServersPageTest::init()
     m_server.setHandler([](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
         const QJsonObject body = QJsonDocument::fromJson(r.body).object();
         const QByteArray result = body.value(u"method").toString() == u"tools/list"_s
-            ? R"({"tools":[{"name":"a"},{"name":"b"}]})"
-            : "{}";
+                                      ? R"({"tools":[{"name":"a"},{"name":"b"}]})"
+                                      : "{}";
         return ScriptedResponse::ok(R"({"jsonrpc":"2.0","id":)" + QByteArray::number(body.value(u"id").toInt()) + R"(,"result":)"
                                         + result + "}",
                                     "application/json");

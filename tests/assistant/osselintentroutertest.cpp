@@ -72,8 +72,8 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("en: how do i clear cache") << u"how do i clear cache"_s << u"explainFeature"_s << u"prompt=how do i clear cache"_s;
     QTest::addRow("en: I never want to clear data") << u"I never want to clear data"_s << QString() << QString();
     QTest::addRow("en: why did my clear browsing setting not work") << u"why did my clear browsing setting not work"_s
-                                                                   << u"explainFeature"_s
-                                                                   << u"prompt=why did my clear browsing setting not work"_s;
+                                                                    << u"explainFeature"_s
+                                                                    << u"prompt=why did my clear browsing setting not work"_s;
     QTest::addRow("en: clear cache?") << u"clear cache?"_s << u"explainFeature"_s << u"prompt=clear cache?"_s;
     QTest::addRow("en: can you clear the cache? (a request)") << u"can you clear cache?"_s << u"clearBrowsingData"_s << QString();
     QTest::addRow("en: don't close all tabs") << u"please don't close all tabs"_s << QString() << QString();
@@ -129,7 +129,7 @@ void OsselIntentRouterTest::parse_data()
     QTest::addRow("zh: how to clear cache") << u"如何清除缓存"_s << u"explainFeature"_s << u"prompt=如何清除缓存"_s;
     QTest::addRow("zh: close all tabs") << u"关闭所有标签页"_s << u"closeAllTabs"_s << QString();
     QTest::addRow("zh: why did closing all tabs not work") << u"为什么关闭所有标签页没用"_s << u"explainFeature"_s
-                                                        << u"prompt=为什么关闭所有标签页没用"_s;
+                                                           << u"prompt=为什么关闭所有标签页没用"_s;
     // The longest phrase wins over a shorter one inside it.
     QTest::addRow("zh: quick downloader, not downloads") << u"快速下载器"_s << u"openQuickDownloader"_s << QString();
     QTest::addRow("zh: open the quick downloader") << u"打开快速下载器"_s << u"openQuickDownloader"_s << QString();

@@ -22,7 +22,11 @@ namespace {
 // child process on 127.0.0.1: stateful, with a bearer check in front.
 class NodeToolServer {
 public:
-    NodeToolServer(QString mode, QString token) : m_mode(std::move(mode)), m_token(std::move(token)) {}
+    NodeToolServer(QString mode, QString token)
+        : m_mode(std::move(mode))
+        , m_token(std::move(token))
+    {
+    }
     ~NodeToolServer() { stop(); }
 
     // Starts on port (0: a free one); false with the reason in error().

@@ -45,7 +45,7 @@ struct FakeToolServer {
     QSet<QByteArray> sessions;
     int generation = 0; // a restart forgets every session
     bool eventStream = false;
-    QByteArray token;   // required when set
+    QByteArray token; // required when set
     int lostSessionStatus = 404;
     QList<QJsonObject> bodies;
     QJsonObject tools = kTools;
@@ -98,7 +98,8 @@ struct FakeToolServer {
         const QByteArray json = answer(id, result);
         const qsizetype half = json.indexOf(',', json.size() / 2) + 1; // between two members
         return ScriptedResponse::ok("event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
-                                    "event: message\r\ndata: " + json.left(half) + "\r\ndata: " + json.mid(half) + "\r\n\r\n",
+                                    "event: message\r\ndata: "
+                                        + json.left(half) + "\r\ndata: " + json.mid(half) + "\r\n\r\n",
                                     "text/event-stream");
     }
     settings::McpServer server(const QString &id = u"srv"_s) const
@@ -295,7 +296,7 @@ void OsselMcpServiceTest::batchIdsAreWholeNumbers()
     QFETCH(qint64, id);
     QFETCH(QString, picked);
     const QByteArray batch = R"([{"id":)" + otherId + R"(,"result":{"n":"first"}},{"id":)" + QByteArray::number(id)
-        + R"(,"result":{"n":"second"}}])";
+                             + R"(,"result":{"n":"second"}}])";
     const std::optional<QJsonObject> envelope = OsselMcpService::parseJsonEnvelope(batch, id);
     QVERIFY(envelope);
     QCOMPARE(envelope->value(u"result").toObject().value(u"n").toString(), picked);
@@ -382,8 +383,8 @@ void OsselMcpServiceTest::answerIsReadOffTheCallersThread()
         tools.append(QJsonObject{{u"description"_s, u"no name"_s}});
     const QByteArray json = answer(1, QJsonObject{{u"tools"_s, tools}});
     const QByteArray body = type == "text/event-stream"
-        ? "data:" + QByteArray(1000000, ' ') + "\n\ndata: " + json + "\n\n"
-        : json;
+                                ? "data:" + QByteArray(1000000, ' ') + "\n\ndata: " + json + "\n\n"
+                                : json;
     QVERIFY(body.size() < OsselMcpService::kMaxAnswerBytes);
     http.serve("/mcp", ScriptedResponse::ok(body, type));
     const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};

@@ -40,15 +40,15 @@ void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
     corvane::testsupport::TestBrowserPage page{&library, [](browser::BrowserTab *tab) {
-                                               auto *view = new FakeWebViewController(tab->id());
-                                               // A hostile title: quotes and a backslash, as the engine's JSON.
-                                               view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
-                                                   if (script == u"document.title"_s)
-                                                       return uR"("Say \"hi\" \\ now")"_s;
-                                                   return std::nullopt;
-                                               };
-                                               return view;
-                                           }};
+                                                   auto *view = new FakeWebViewController(tab->id());
+                                                   // A hostile title: quotes and a backslash, as the engine's JSON.
+                                                   view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
+                                                       if (script == u"document.title"_s)
+                                                           return uR"("Say \"hi\" \\ now")"_s;
+                                                       return std::nullopt;
+                                                   };
+                                                   return view;
+                                               }};
     page.navigation()->setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
     auto &context = OsselPageContext::instance();
     browser::BrowserTab *tab = page.pageTabs()->addNewTab(u"http://127.0.0.1:8080/a"_s);
@@ -133,15 +133,15 @@ void OsselPageContextTest::privateTabNeverReachesTheReader()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
     corvane::testsupport::TestBrowserPage page{&library, [](browser::BrowserTab *tab) {
-                                               auto *view = new FakeWebViewController(tab->id());
-                                               // No readable text: the reader service would be asked.
-                                               view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
-                                                   if (script == u"document.title"_s)
-                                                       return u"\"Secret title\""_s;
-                                                   return u"\"\""_s;
-                                               };
-                                               return view;
-                                           }};
+                                                   auto *view = new FakeWebViewController(tab->id());
+                                                   // No readable text: the reader service would be asked.
+                                                   view->scriptAnswer = [](const QString &script) -> std::optional<QString> {
+                                                       if (script == u"document.title"_s)
+                                                           return u"\"Secret title\""_s;
+                                                       return u"\"\""_s;
+                                                   };
+                                                   return view;
+                                               }};
     page.navigation()->setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
     auto &context = OsselPageContext::instance();
     context.clear();

@@ -106,8 +106,7 @@ QByteArray AudioArtworkServiceTest::itunesReply(const QList<std::tuple<QString, 
 {
     QJsonArray results;
     for (const auto &[title, artist, album, ms, art] : songs) {
-        QJsonObject song{{QStringLiteral("trackName"), title}, {QStringLiteral("artistName"), artist},
-                         {QStringLiteral("collectionName"), album}};
+        QJsonObject song{{QStringLiteral("trackName"), title}, {QStringLiteral("artistName"), artist}, {QStringLiteral("collectionName"), album}};
         if (ms > 0)
             song.insert(QStringLiteral("trackTimeMillis"), ms);
         if (!art.isEmpty())
@@ -211,7 +210,7 @@ void AudioArtworkServiceTest::durationRange()
     QFETCH(qint64, ms);
     QFETCH(bool, accepted);
     m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"),
-                                                                   QStringLiteral("Tidelines"), ms, QString()}}),
+                                                                  QStringLiteral("Tidelines"), ms, QString()}}),
                                                     "application/json"));
     const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
     QCOMPARE(bool(found), accepted);
@@ -247,10 +246,12 @@ void AudioArtworkServiceTest::hostileDurations()
     QFETCH(QByteArray, deezerSeconds);
     QFETCH(qint64, ms);
     m_itunes->serve("/search", ScriptedResponse::ok(R"({"results":[{"trackName":"Paper Boats","artistName":"Nova Reyes",)"
-                                                    R"("collectionName":"Tidelines","trackTimeMillis":)" + itunesMillis + "}]}",
+                                                    R"("collectionName":"Tidelines","trackTimeMillis":)"
+                                                        + itunesMillis + "}]}",
                                                     "application/json"));
     m_deezer->serve("/search", ScriptedResponse::ok(R"({"data":[{"title":"Paper Boats","artist":{"name":"Nova Reyes"},)"
-                                                    R"("album":{"title":"Tidelines"},"duration":)" + deezerSeconds + "}]}",
+                                                    R"("album":{"title":"Tidelines"},"duration":)"
+                                                        + deezerSeconds + "}]}",
                                                     "application/json"));
     const auto found = testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
     QCOMPARE(found ? found->durationMs : qint64(-1), ms);
@@ -368,7 +369,7 @@ void AudioArtworkServiceTest::artworkHitIsWrittenToDisk()
     m_itunes->serve("/art/100x100bb.jpg", ScriptedResponse::withStatus(404)); // the small size is never asked for
     m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(answer, "image/jpeg"));
     m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"),
-                                                                   QString(), 0, m_itunes->url("/art/100x100bb.jpg").toString()}}),
+                                                                  QString(), 0, m_itunes->url("/art/100x100bb.jpg").toString()}}),
                                                     "application/json"));
     const auto art = testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")));
     QCOMPARE(m_itunes->requestCount("/art/1200x1200bb.jpg"), 1);
@@ -479,7 +480,7 @@ void AudioArtworkServiceTest::lookupsFollowTheSwitch()
     const QByteArray image = testsupport::solidPng(qRgb(200, 40, 0), 64);
     m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(image, "image/jpeg"));
     m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
-                                                                   qint64(215000), m_itunes->url("/art/100x100bb.jpg").toString()}}),
+                                                                  qint64(215000), m_itunes->url("/art/100x100bb.jpg").toString()}}),
                                                     "application/json"));
     m_deezer->serve("/search", ScriptedResponse::ok(R"({"data":[]})", "application/json"));
     const auto lookUp = [&]() -> QVariant {

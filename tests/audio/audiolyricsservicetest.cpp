@@ -255,18 +255,42 @@ void AudioLyricsServiceTest::cachedRecordsOutOfRangeAreAskedAgain_data()
     QTest::addColumn<QString>("ttl");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("used");
-    QTest::addRow("saved 1e300") << "1e300" << "1000" << "\"loaded\"" << false;
-    QTest::addRow("saved 2^63") << "9223372036854775808" << "1000" << "\"loaded\"" << false;
-    QTest::addRow("saved -1") << "-1" << "1000" << "\"loaded\"" << false;
-    QTest::addRow("lifetime 1e300") << "" << "1e300" << "\"loaded\"" << false;
-    QTest::addRow("lifetime 1e15, past the found one") << "" << "1e15" << "\"loaded\"" << false;
-    QTest::addRow("lifetime 2^63") << "" << "9223372036854775808" << "\"loaded\"" << false;
-    QTest::addRow("lifetime -1") << "" << "-1" << "\"loaded\"" << false;
-    QTest::addRow("lifetime 2^31") << "" << "2147483648" << "\"loaded\"" << true;
-    QTest::addRow("unknown outcome") << "" << "1000" << "\"lost\"" << false;
-    QTest::addRow("outcome a number") << "" << "1000" << "1" << false;
-    QTest::addRow("found") << "" << "1000" << "\"loaded\"" << true;
-    QTest::addRow("found, no lifetime") << "" << "null" << "\"loaded\"" << true;
+    QTest::addRow("saved 1e300") << "1e300"
+                                 << "1000"
+                                 << "\"loaded\"" << false;
+    QTest::addRow("saved 2^63") << "9223372036854775808"
+                                << "1000"
+                                << "\"loaded\"" << false;
+    QTest::addRow("saved -1") << "-1"
+                              << "1000"
+                              << "\"loaded\"" << false;
+    QTest::addRow("lifetime 1e300") << ""
+                                    << "1e300"
+                                    << "\"loaded\"" << false;
+    QTest::addRow("lifetime 1e15, past the found one") << ""
+                                                       << "1e15"
+                                                       << "\"loaded\"" << false;
+    QTest::addRow("lifetime 2^63") << ""
+                                   << "9223372036854775808"
+                                   << "\"loaded\"" << false;
+    QTest::addRow("lifetime -1") << ""
+                                 << "-1"
+                                 << "\"loaded\"" << false;
+    QTest::addRow("lifetime 2^31") << ""
+                                   << "2147483648"
+                                   << "\"loaded\"" << true;
+    QTest::addRow("unknown outcome") << ""
+                                     << "1000"
+                                     << "\"lost\"" << false;
+    QTest::addRow("outcome a number") << ""
+                                      << "1000"
+                                      << "1" << false;
+    QTest::addRow("found") << ""
+                           << "1000"
+                           << "\"loaded\"" << true;
+    QTest::addRow("found, no lifetime") << ""
+                                        << "null"
+                                        << "\"loaded\"" << true;
 }
 
 // A cached outcome whose time, lifetime or status this program did not write is dropped and the

@@ -142,8 +142,8 @@ void AudioManagerTest::customize(AudioManager::Services &services)
 
 void AudioManagerTest::effectiveDuration_data()
 {
-    QTest::addColumn<qint64>("playerMs"); // -1: the player knows none
-    QTest::addColumn<qint64>("overrideMs"); // -1: none set
+    QTest::addColumn<qint64>("playerMs");    // -1: the player knows none
+    QTest::addColumn<qint64>("overrideMs");  // -1: none set
     QTest::addColumn<qint64>("effectiveMs"); // -1: none
     QTest::addRow("override shorter") << qint64(300000) << qint64(200000) << qint64(200000);
     QTest::addRow("no override") << qint64(300000) << qint64(-1) << qint64(300000);

@@ -64,11 +64,16 @@ void AudioMetadataServiceTest::displayFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::addRow("Linux path") << "/home/u/Music/song.mp3" << "song.mp3";
-    QTest::addRow("Windows path") << "C:\\Music\\song.mp3" << "song.mp3";
-    QTest::addRow("mixed separators") << "C:\\Music/sub\\song.mp3" << "song.mp3";
-    QTest::addRow("bare name") << "song.mp3" << "song.mp3";
-    QTest::addRow("empty") << "" << "";
+    QTest::addRow("Linux path") << "/home/u/Music/song.mp3"
+                                << "song.mp3";
+    QTest::addRow("Windows path") << "C:\\Music\\song.mp3"
+                                  << "song.mp3";
+    QTest::addRow("mixed separators") << "C:\\Music/sub\\song.mp3"
+                                      << "song.mp3";
+    QTest::addRow("bare name") << "song.mp3"
+                               << "song.mp3";
+    QTest::addRow("empty") << ""
+                           << "";
 }
 
 void AudioMetadataServiceTest::displayFileName()
@@ -82,13 +87,19 @@ void AudioMetadataServiceTest::nowPlayingTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::addRow("hashtag, underscores, hyphen") << "C:\\Music\\My_Song-Name #viral (Official).mp3" << "My Song Name (Official)";
-    QTest::addRow("the same name on Linux") << "/music/My_Song-Name #viral (Official).mp3" << "My Song Name (Official)";
-    QTest::addRow("only a pictograph: the bare name") << "/m/\U0001F3B5.mp3" << "\U0001F3B5";
+    QTest::addRow("hashtag, underscores, hyphen") << "C:\\Music\\My_Song-Name #viral (Official).mp3"
+                                                  << "My Song Name (Official)";
+    QTest::addRow("the same name on Linux") << "/music/My_Song-Name #viral (Official).mp3"
+                                            << "My Song Name (Official)";
+    QTest::addRow("only a pictograph: the bare name") << "/m/\U0001F3B5.mp3"
+                                                      << "\U0001F3B5";
     // The pattern ends on a word boundary, so a copy counter after the mark stays.
-    QTest::addRow("site words and download mark") << "/m/instagram reel Dance download (2).MP4" << "Dance (2)";
-    QTest::addRow("extension in any case") << "/m/Track.FLAC" << "Track";
-    QTest::addRow("line break and override in the name") << "/m/Two\nLines \u202Eevil.mp3" << "Two Lines evil";
+    QTest::addRow("site words and download mark") << "/m/instagram reel Dance download (2).MP4"
+                                                  << "Dance (2)";
+    QTest::addRow("extension in any case") << "/m/Track.FLAC"
+                                           << "Track";
+    QTest::addRow("line break and override in the name") << "/m/Two\nLines \u202Eevil.mp3"
+                                                         << "Two Lines evil";
 }
 
 void AudioMetadataServiceTest::nowPlayingTitle()
@@ -104,13 +115,25 @@ void AudioMetadataServiceTest::fallbackTitleAndArtist_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("artist");
-    QTest::addRow("artist - title") << "Some Artist - Some Song.mp3" << "Some Song" << "Some Artist";
-    QTest::addRow("joined words, no artist") << "words_joined-by_hyphen.mp3" << "words joined by hyphen" << "";
+    QTest::addRow("artist - title") << "Some Artist - Some Song.mp3"
+                                    << "Some Song"
+                                    << "Some Artist";
+    QTest::addRow("joined words, no artist") << "words_joined-by_hyphen.mp3"
+                                             << "words joined by hyphen"
+                                             << "";
     QTest::addRow("hashtag, emoji, reel label, download")
-        << "Band - Tune #fyp \U0001F525 instagram reel download.mp4" << "Tune" << "Band";
-    QTest::addRow("only such parts: the bare name") << "#fyp download.mp3" << "#fyp download" << "";
-    QTest::addRow("a hyphen at the start splits nothing") << " - Tune.mp3" << "- Tune" << "";
-    QTest::addRow("line breaks in the name") << "Band\n - \u202ETune.mp3" << "Tune" << "Band";
+        << "Band - Tune #fyp \U0001F525 instagram reel download.mp4"
+        << "Tune"
+        << "Band";
+    QTest::addRow("only such parts: the bare name") << "#fyp download.mp3"
+                                                    << "#fyp download"
+                                                    << "";
+    QTest::addRow("a hyphen at the start splits nothing") << " - Tune.mp3"
+                                                          << "- Tune"
+                                                          << "";
+    QTest::addRow("line breaks in the name") << "Band\n - \u202ETune.mp3"
+                                             << "Tune"
+                                             << "Band";
 }
 
 void AudioMetadataServiceTest::fallbackTitleAndArtist()
@@ -140,18 +163,23 @@ void AudioMetadataServiceTest::tagsWinOverTheFileName_data()
     const QByteArray png = testsupport::solidPng(qRgb(200, 30, 40));
     QTest::addRow("title, artist and picture") << "File Artist - File Title.mp3"
                                                << testsupport::TestTags{QStringLiteral(" Tagged "), QStringLiteral("Singer"), std::nullopt, png}
-                                               << "Tagged" << "Singer";
+                                               << "Tagged"
+                                               << "Singer";
     QTest::addRow("blank artist keeps the file-name artist")
         << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, QStringLiteral(" "), QStringLiteral("Album Artist"), {}}
-        << "File Title" << "File Artist";
+        << "File Title"
+        << "File Artist";
     QTest::addRow("no artist tag: the album artist")
         << "File Artist - File Title.mp3" << testsupport::TestTags{std::nullopt, std::nullopt, QStringLiteral("Album Artist"), {}}
-        << "File Title" << "Album Artist";
+        << "File Title"
+        << "Album Artist";
     QTest::addRow("right-to-left override shown as written")
         << "Name.mp3" << testsupport::TestTags{QStringLiteral("Song\nTwo\r\nLines"), QStringLiteral("\u202Etsitra"), std::nullopt, {}}
-        << "Song Two Lines" << "tsitra";
+        << "Song Two Lines"
+        << "tsitra";
     QTest::addRow("blank title keeps the file-name title")
-        << "Name.mp3" << testsupport::TestTags{QStringLiteral("  "), std::nullopt, std::nullopt, {}} << "Name" << "";
+        << "Name.mp3" << testsupport::TestTags{QStringLiteral("  "), std::nullopt, std::nullopt, {}} << "Name"
+        << "";
 }
 
 void AudioMetadataServiceTest::tagsWinOverTheFileName()
@@ -336,7 +364,8 @@ void AudioMetadataServiceTest::coverIsKeptSmall_data()
         QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
     QTest::addRow("vector picture naming a pipe")
         << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="300">)"
-                      R"(<image xlink:href=")" + pipe + R"(" width="300" height="300"/></svg>)")
+                      R"(<image xlink:href=")"
+                      + pipe + R"(" width="300" height="300"/></svg>)")
         << false;
 }
 

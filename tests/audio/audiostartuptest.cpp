@@ -90,8 +90,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     QByteArray page = "<html><head><title>Road trip - YouTube</title></head><body><script>var ytInitialData = {\"x\":[";
     for (int i = 0; i < 2; ++i)
         page += QByteArray(i ? "," : "") + "{\"playlistVideoRenderer\":{\"videoId\":\"abcdefghij" + QByteArray::number(i)
-            + "\",\"title\":{\"runs\":[{\"text\":\"Track " + QByteArray::number(i)
-            + "\"}]},\"lengthSeconds\":\"200\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
+                + "\",\"title\":{\"runs\":[{\"text\":\"Track " + QByteArray::number(i)
+                + "\"}]},\"lengthSeconds\":\"200\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
     page += "]};</script></body></html>";
     site.serve(web, "/playlist", ScriptedResponse::ok(page, "text/html"));
     site.serve(web, "/oembed", ScriptedResponse::withStatus(404));

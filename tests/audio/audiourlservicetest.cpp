@@ -32,7 +32,10 @@ struct SiteScript {
 
 class ScriptedSorvex : public audio::ISorvex {
 public:
-    explicit ScriptedSorvex(std::shared_ptr<SiteScript> script) : m_script(std::move(script)) {}
+    explicit ScriptedSorvex(std::shared_ptr<SiteScript> script)
+        : m_script(std::move(script))
+    {
+    }
     QCoro::Task<QList<SiteAudioStream>> audioStreams(QString videoId, audio::SiteProfile) override
     {
         ++m_script->manifestCalls;

@@ -198,8 +198,7 @@ void LibraryTrackTest::creationTimeRoundTrip()
 
 void LibraryTrackTest::trackPaths()
 {
-    const AudioPlaylist playlist{QStringLiteral("p"), QStringLiteral("n"), QDateTime::currentDateTime(),
-                                 {LibraryTrack::local(QStringLiteral("/m/a.mp3")), LibraryTrack::youtube(QStringLiteral("vid"))}};
+    const AudioPlaylist playlist{QStringLiteral("p"), QStringLiteral("n"), QDateTime::currentDateTime(), {LibraryTrack::local(QStringLiteral("/m/a.mp3")), LibraryTrack::youtube(QStringLiteral("vid"))}};
     QCOMPARE(playlist.trackPaths(), strings({"/m/a.mp3", "yt:vid"}));
 }
 

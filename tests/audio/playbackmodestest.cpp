@@ -52,7 +52,7 @@ void PlaybackModesTest::init()
     m_fade = fade.get();
     m_queue = audio::PlayQueue();
     m_remote = std::make_unique<audio::RemoteStart>(*m_main, m_queue, audio::RemoteStart::Sources{}, audio::PlaybackHooks{},
-                                                   m_context.get());
+                                                    m_context.get());
     m_crossfade = std::make_unique<audio::Crossfade>(*m_main, std::move(fade), m_queue, *m_remote, audio::PlaybackHooks{},
                                                      audio::Crossfade::Gate{}, m_context.get());
     audio::NowPlayingArt::Sources sources;

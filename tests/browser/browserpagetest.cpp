@@ -86,7 +86,7 @@ void BrowserPageTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_library = std::make_unique<BrowsingLibrary>(*m_prefs);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(),
-                                                         PlatformBrowserPageState::webViewFactory(m_host.get()));
+                                                                      PlatformBrowserPageState::webViewFactory(m_host.get()));
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));

@@ -49,7 +49,8 @@ void BrowsingLibraryTest::historyShapeAndCap()
     QCOMPARE(first.value(QStringLiteral("url")).toString(), QStringLiteral("https://a.test/50"));
     QCOMPARE(first.value(QStringLiteral("title")).toString(), QStringLiteral("Again"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"))
-                .match(first.value(QStringLiteral("timestamp")).toString()).hasMatch());
+                .match(first.value(QStringLiteral("timestamp")).toString())
+                .hasMatch());
     QCOMPARE(stored.at(1).toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://a.test/104"));
     int fifties = 0;
     for (const auto &v : stored)
@@ -175,18 +176,30 @@ void BrowsingLibraryTest::storedTabGroupNumbersAreChecked_data()
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("index");
     QTest::addColumn<bool>("read");
-    QTest::addRow("colour 1e300") << "1e300" << "1" << false;
-    QTest::addRow("colour -1e300") << "-1e300" << "1" << false;
-    QTest::addRow("colour 2^63") << "9223372036854775808" << "1" << false;
-    QTest::addRow("colour 2^32") << "4294967296" << "1" << false;
-    QTest::addRow("colour -1") << "-1" << "1" << false;
-    QTest::addRow("colour 2^31") << "2147483648" << "1" << true;
-    QTest::addRow("index 1e300") << "4281839103" << "1e300" << false;
-    QTest::addRow("index 2^63") << "4281839103" << "9223372036854775808" << false;
-    QTest::addRow("index 2^31, not tab 0") << "4281839103" << "2147483648" << false;
-    QTest::addRow("index 1.5") << "4281839103" << "1.5" << false;
-    QTest::addRow("index -1, dropped as stale") << "4281839103" << "-1" << true;
-    QTest::addRow("whole") << "4281839103" << "1" << true;
+    QTest::addRow("colour 1e300") << "1e300"
+                                  << "1" << false;
+    QTest::addRow("colour -1e300") << "-1e300"
+                                   << "1" << false;
+    QTest::addRow("colour 2^63") << "9223372036854775808"
+                                 << "1" << false;
+    QTest::addRow("colour 2^32") << "4294967296"
+                                 << "1" << false;
+    QTest::addRow("colour -1") << "-1"
+                               << "1" << false;
+    QTest::addRow("colour 2^31") << "2147483648"
+                                 << "1" << true;
+    QTest::addRow("index 1e300") << "4281839103"
+                                 << "1e300" << false;
+    QTest::addRow("index 2^63") << "4281839103"
+                                << "9223372036854775808" << false;
+    QTest::addRow("index 2^31, not tab 0") << "4281839103"
+                                           << "2147483648" << false;
+    QTest::addRow("index 1.5") << "4281839103"
+                               << "1.5" << false;
+    QTest::addRow("index -1, dropped as stale") << "4281839103"
+                                                << "-1" << true;
+    QTest::addRow("whole") << "4281839103"
+                           << "1" << true;
 }
 
 // A stored group whose colour or a tab index no int of its kind holds is skipped; it is never
@@ -215,15 +228,24 @@ void BrowsingLibraryTest::containerColours_data()
 {
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("code");
-    QTest::addRow("blue") << "blue" << "#37adff";
-    QTest::addRow("turquoise") << "turquoise" << "#00c79a";
-    QTest::addRow("green") << "green" << "#51cd00";
-    QTest::addRow("yellow") << "yellow" << "#ffcb00";
-    QTest::addRow("orange") << "orange" << "#ff9f00";
-    QTest::addRow("red") << "red" << "#ff613d";
-    QTest::addRow("pink") << "pink" << "#ff4bda";
-    QTest::addRow("purple") << "purple" << "#af51f5";
-    QTest::addRow("unknown") << "toolbar" << "#37adff";
+    QTest::addRow("blue") << "blue"
+                          << "#37adff";
+    QTest::addRow("turquoise") << "turquoise"
+                               << "#00c79a";
+    QTest::addRow("green") << "green"
+                           << "#51cd00";
+    QTest::addRow("yellow") << "yellow"
+                            << "#ffcb00";
+    QTest::addRow("orange") << "orange"
+                            << "#ff9f00";
+    QTest::addRow("red") << "red"
+                         << "#ff613d";
+    QTest::addRow("pink") << "pink"
+                          << "#ff4bda";
+    QTest::addRow("purple") << "purple"
+                            << "#af51f5";
+    QTest::addRow("unknown") << "toolbar"
+                             << "#37adff";
 }
 
 void BrowsingLibraryTest::containerColours()

@@ -234,28 +234,28 @@ private slots:
 void ExtActionsTest::queryTabs()
 {
     {
-    Fixture f;
-    FakeWebViewController *page = f.extensionPage();                       // 1: the extension's page
-    f.open(u"https://one.test/"_s);                                        // 2
-    f.state->tabs()->at(1)->setPinned(true);
-    f.open(u"https://private.test/"_s, true);                              // 3: private
-    f.state->pageTabs()->switchTab(1);
-    const auto query = [&](QJsonObject request) {
-        request.insert(u"action"_s, u"queryTabs"_s);
-        return ids(f.ask(page, request).value_or(QJsonObject{}));
-    };
-    QCOMPARE(query({}), (QStringList{u"2*"_s}));
-    QCOMPARE(query({{u"query"_s, QJsonObject{{u"active"_s, true}}}}), (QStringList{u"2*"_s}));
-    QCOMPARE(query({{u"query"_s, QJsonObject{{u"pinned"_s, false}}}}), QStringList());
-    QCOMPARE(query({{u"query"_s, QJsonObject{{u"pinned"_s, u"yes"_s}}}}), (QStringList{u"2*"_s}));
-    // A tab id gives that tab whatever it shows; a real number or an unknown id does not.
-    QCOMPARE(query({{u"tabId"_s, 1}}), (QStringList{u"1"_s}));
-    QCOMPARE(query({{u"tabId"_s, u"2"_s}}), (QStringList{u"2*"_s}));
-    QCOMPARE(query({{u"tabId"_s, 99}}), QStringList());
-    QCOMPARE(query({{u"tabId"_s, 2.5}}), (QStringList{u"2*"_s}));
-    // The private tab exists only for an extension that runs in private.
-    QCOMPARE(query({{u"tabId"_s, 3}}), QStringList());
-    QCOMPARE(query({{u"query"_s, QJsonObject{{u"incognito"_s, true}}}}), QStringList());
+        Fixture f;
+        FakeWebViewController *page = f.extensionPage(); // 1: the extension's page
+        f.open(u"https://one.test/"_s);                  // 2
+        f.state->tabs()->at(1)->setPinned(true);
+        f.open(u"https://private.test/"_s, true); // 3: private
+        f.state->pageTabs()->switchTab(1);
+        const auto query = [&](QJsonObject request) {
+            request.insert(u"action"_s, u"queryTabs"_s);
+            return ids(f.ask(page, request).value_or(QJsonObject{}));
+        };
+        QCOMPARE(query({}), (QStringList{u"2*"_s}));
+        QCOMPARE(query({{u"query"_s, QJsonObject{{u"active"_s, true}}}}), (QStringList{u"2*"_s}));
+        QCOMPARE(query({{u"query"_s, QJsonObject{{u"pinned"_s, false}}}}), QStringList());
+        QCOMPARE(query({{u"query"_s, QJsonObject{{u"pinned"_s, u"yes"_s}}}}), (QStringList{u"2*"_s}));
+        // A tab id gives that tab whatever it shows; a real number or an unknown id does not.
+        QCOMPARE(query({{u"tabId"_s, 1}}), (QStringList{u"1"_s}));
+        QCOMPARE(query({{u"tabId"_s, u"2"_s}}), (QStringList{u"2*"_s}));
+        QCOMPARE(query({{u"tabId"_s, 99}}), QStringList());
+        QCOMPARE(query({{u"tabId"_s, 2.5}}), (QStringList{u"2*"_s}));
+        // The private tab exists only for an extension that runs in private.
+        QCOMPARE(query({{u"tabId"_s, 3}}), QStringList());
+        QCOMPARE(query({{u"query"_s, QJsonObject{{u"incognito"_s, true}}}}), QStringList());
     }
     Fixture p(QStringList{}, {u"<all_urls>"_s}, true);
     FakeWebViewController *privatePage = p.extensionPage();
@@ -267,18 +267,18 @@ void ExtActionsTest::queryTabsActiveWalk()
 {
     const QJsonObject active{{u"action"_s, u"queryTabs"_s}, {u"query"_s, QJsonObject{{u"active"_s, true}}}};
     {
-    Fixture f;
-    FakeWebViewController *web = f.open(u"https://web.test/"_s);
-    // The options page opened from the web page: the web page is the active one.
-    f.state->pageTabs()->openChildTab(f.server.urlFor(kExt, u"options.html"_s), f.state->tabs()->at(0), true);
-    auto *options = qobject_cast<FakeWebViewController *>(f.state->activeTab()->controller());
-    options->finishLoad(QUrl(f.server.urlFor(kExt, u"options.html"_s)));
-    QCOMPARE(ids(f.ask(options, active).value_or(QJsonObject{})), (QStringList{u"1*"_s}));
-    // An extension page without opener: the last web page of the list.
-    f.open(u"https://last.test/"_s);
-    FakeWebViewController *alone = f.extensionPage();
-    QCOMPARE(ids(f.ask(alone, active).value_or(QJsonObject{})), (QStringList{u"3*"_s}));
-    Q_UNUSED(web)
+        Fixture f;
+        FakeWebViewController *web = f.open(u"https://web.test/"_s);
+        // The options page opened from the web page: the web page is the active one.
+        f.state->pageTabs()->openChildTab(f.server.urlFor(kExt, u"options.html"_s), f.state->tabs()->at(0), true);
+        auto *options = qobject_cast<FakeWebViewController *>(f.state->activeTab()->controller());
+        options->finishLoad(QUrl(f.server.urlFor(kExt, u"options.html"_s)));
+        QCOMPARE(ids(f.ask(options, active).value_or(QJsonObject{})), (QStringList{u"1*"_s}));
+        // An extension page without opener: the last web page of the list.
+        f.open(u"https://last.test/"_s);
+        FakeWebViewController *alone = f.extensionPage();
+        QCOMPARE(ids(f.ask(alone, active).value_or(QJsonObject{})), (QStringList{u"3*"_s}));
+        Q_UNUSED(web)
     }
     // Only extension pages: nothing is active.
     Fixture g;
@@ -306,9 +306,9 @@ void ExtActionsTest::queryTabsHideWhatTheExtensionMayNotSee()
     QFETCH(QStringList, hosts);
     QFETCH(QStringList, seen);
     Fixture f(permissions, hosts);
-    FakeWebViewController *page = f.extensionPage();                 // 1: its own page
-    f.open(u"https://one.test/mail"_s);                              // 2
-    f.open(u"https://bank.test/account"_s);                          // 3
+    FakeWebViewController *page = f.extensionPage(); // 1: its own page
+    f.open(u"https://one.test/mail"_s);              // 2
+    f.open(u"https://bank.test/account"_s);          // 3
     f.state->tabs()->at(2)->setTitle(u"Balance 1000"_s);
     QStringList got;
     for (int id = 1; id <= 3; ++id) {
@@ -332,32 +332,32 @@ void ExtActionsTest::queryTabsHideWhatTheExtensionMayNotSee()
 void ExtActionsTest::execInActiveTab()
 {
     {
-    Fixture f;
-    FakeWebViewController *page = f.extensionPage();
-    FakeWebViewController *first = f.open(u"https://one.test/"_s);
-    FakeWebViewController *second = f.open(u"https://two.test/"_s);
-    // The page's wrapper gives its JSON text, which the engine hands back as a JSON string.
-    const auto engine = [](const QString &answer) {
-        return [answer](const QString &) -> std::optional<QString> { return answer; };
-    };
-    second->scriptAnswer = engine(uR"("{\"ok\":true,\"result\":\"2\"}")"_s);
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1+1"_s}}),
-             (QJsonObject{{u"result"_s, u"2"_s}}));
-    QVERIFY(second->scripts.last().contains(u"var __r = (1+1);"_s));
-    second->scriptAnswer = engine(uR"("{\"ok\":false,\"error\":\"boom\"}")"_s);
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"x()"_s}}), (QJsonObject{{u"error"_s, u"boom"_s}}));
-    // An answer past a channel message's length is not read, however the script made it; the
-    // wrapper stops one in the page first.
-    second->scriptAnswer = engine(u'"' + QString(1024 * 1024, u'x') + u'"');
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1"_s}}),
-             (QJsonObject{{u"error"_s, u"The script's result is longer than 1048576 characters"_s}}));
-    QVERIFY(second->scripts.last().contains(u"if (JSON.stringify(__t).length > 1048576) return"_s));
-    // A script that does not run gives the engine's error; a tab id as text picks that tab.
-    first->scriptAnswer = [](const QString &) -> std::optional<QString> { return std::nullopt; };
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"("_s}, {u"tabId"_s, u"2"_s}}),
-             (QJsonObject{{u"error"_s, u"no result"_s}}));
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u""_s}}), QJsonObject{});
-    QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1"_s}, {u"tabId"_s, 9}}), QJsonObject{});
+        Fixture f;
+        FakeWebViewController *page = f.extensionPage();
+        FakeWebViewController *first = f.open(u"https://one.test/"_s);
+        FakeWebViewController *second = f.open(u"https://two.test/"_s);
+        // The page's wrapper gives its JSON text, which the engine hands back as a JSON string.
+        const auto engine = [](const QString &answer) {
+            return [answer](const QString &) -> std::optional<QString> { return answer; };
+        };
+        second->scriptAnswer = engine(uR"("{\"ok\":true,\"result\":\"2\"}")"_s);
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1+1"_s}}),
+                 (QJsonObject{{u"result"_s, u"2"_s}}));
+        QVERIFY(second->scripts.last().contains(u"var __r = (1+1);"_s));
+        second->scriptAnswer = engine(uR"("{\"ok\":false,\"error\":\"boom\"}")"_s);
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"x()"_s}}), (QJsonObject{{u"error"_s, u"boom"_s}}));
+        // An answer past a channel message's length is not read, however the script made it; the
+        // wrapper stops one in the page first.
+        second->scriptAnswer = engine(u'"' + QString(1024 * 1024, u'x') + u'"');
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1"_s}}),
+                 (QJsonObject{{u"error"_s, u"The script's result is longer than 1048576 characters"_s}}));
+        QVERIFY(second->scripts.last().contains(u"if (JSON.stringify(__t).length > 1048576) return"_s));
+        // A script that does not run gives the engine's error; a tab id as text picks that tab.
+        first->scriptAnswer = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"("_s}, {u"tabId"_s, u"2"_s}}),
+                 (QJsonObject{{u"error"_s, u"no result"_s}}));
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u""_s}}), QJsonObject{});
+        QCOMPARE(f.ask(page, {{u"action"_s, u"execInActiveTab"_s}, {u"code"_s, u"1"_s}, {u"tabId"_s, 9}}), QJsonObject{});
     }
     // Without access to the tab's host nothing runs there.
     Fixture narrow(QStringList{}, {u"https://one.test/*"_s});
@@ -419,7 +419,10 @@ void ExtActionsTest::cookies()
     QCOMPARE(f.ask(page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u"s"_s}, {u"value"_s, u"1"_s}}),
              (QJsonObject{{u"ok"_s, true}}));
     const QJsonObject stored = f.ask(page, {{u"action"_s, u"cookiesGet"_s}, {u"url"_s, u"https://set.test/"_s}})
-                                   ->value(u"cookies"_s).toArray().at(0).toObject();
+                                   ->value(u"cookies"_s)
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
     QCOMPARE(stored.value(u"session"_s).toBool(), true);
     QCOMPARE(stored.value(u"expirationDate"_s), QJsonValue(QJsonValue::Null));
     QCOMPARE(stored.value(u"domain"_s).toString(), u"set.test"_s);
@@ -429,7 +432,8 @@ void ExtActionsTest::cookies()
     QCOMPARE(f.ask(page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u""_s}}),
              (QJsonObject{{u"ok"_s, false}}));
     QVERIFY(!f.ask(page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u"x"_s}, {u"expirationDate"_s, u"soon"_s}})
-                 ->value(u"ok"_s).toBool(true));
+                 ->value(u"ok"_s)
+                 .toBool(true));
     QVERIFY(f.cookies.cookiesForHost(u"set.test"_s).isEmpty());
     // Removal drops the host's cookie of that name at "/".
     f.cookies.insert(cookie("gone", u"rm.test"_s));
@@ -478,7 +482,7 @@ void ExtActionsTest::cookiesNeedPermissionAndStayOutOfPrivate()
 void ExtActionsTest::outsideNumbersAreChecked_data()
 {
     QTest::addColumn<QJsonValue>("number");
-    QTest::addColumn<int>("tabIndex");  // -100: no tab named
+    QTest::addColumn<int>("tabIndex");   // -100: no tab named
     QTest::addColumn<bool>("expirySet"); // whether cookiesSet takes it as an expiry
     const double twoTo63 = 9223372036854775808.0;
     QTest::addRow("1e300") << QJsonValue(1e300) << -100 << false;
@@ -506,8 +510,7 @@ void ExtActionsTest::outsideNumbersAreChecked()
     FakeWebViewController *page = f.extensionPage();
     // The value travels as the channel carries it (JSON text, where NaN is no number).
     const std::optional<QJsonObject> reply = f.ask(
-        page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u"n"_s},
-               {u"value"_s, u"1"_s}, {u"expirationDate"_s, number}});
+        page, {{u"action"_s, u"cookiesSet"_s}, {u"url"_s, u"https://set.test/"_s}, {u"name"_s, u"n"_s}, {u"value"_s, u"1"_s}, {u"expirationDate"_s, number}});
     QVERIFY(reply);
     QCOMPARE(reply->value(u"ok"_s).toBool(), expirySet);
     if (!expirySet) {
@@ -604,28 +607,28 @@ void ExtActionsTest::proxyFetch()
 void ExtActionsTest::proxyFetchLimits()
 {
     {
-    Fixture f;
-    testsupport::ScriptedHttpServer web;
-    QVERIFY(web.listen());
-    // An endless body is cut at 32 MiB, with the real status.
-    testsupport::ScriptedResponse huge = testsupport::ScriptedResponse::ok(QByteArray(1 << 20, 'x'), "text/plain");
-    huge.repeatBodyTo = 64LL << 20;
-    web.serve("/huge", huge);
-    FakeWebViewController *page = f.extensionPage();
-    QCOMPARE(f.askAndWait(page, {{u"action"_s, u"proxyFetch"_s}, {u"url"_s, web.url("/huge").toString()}}),
-             (QJsonObject{{u"error"_s, u"too-large"_s}, {u"status"_s, 200}}));
-    // A server that never answers: status 0 after 30 s of the clock.
-    testsupport::ScriptedResponse silent = testsupport::ScriptedResponse::ok("late");
-    silent.headerDelayMs = 600000;
-    web.serve("/silent", silent);
-    page->scripts.clear();
-    page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
-    QTRY_COMPARE(web.requestCount("/silent"), 1);
-    f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
-    QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
-    f.clock.advance(1);
-    QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
-    QVERIFY(page->scripts.join(u'\n').contains(uR"(\"status\":0)"_s));
+        Fixture f;
+        testsupport::ScriptedHttpServer web;
+        QVERIFY(web.listen());
+        // An endless body is cut at 32 MiB, with the real status.
+        testsupport::ScriptedResponse huge = testsupport::ScriptedResponse::ok(QByteArray(1 << 20, 'x'), "text/plain");
+        huge.repeatBodyTo = 64LL << 20;
+        web.serve("/huge", huge);
+        FakeWebViewController *page = f.extensionPage();
+        QCOMPARE(f.askAndWait(page, {{u"action"_s, u"proxyFetch"_s}, {u"url"_s, web.url("/huge").toString()}}),
+                 (QJsonObject{{u"error"_s, u"too-large"_s}, {u"status"_s, 200}}));
+        // A server that never answers: status 0 after 30 s of the clock.
+        testsupport::ScriptedResponse silent = testsupport::ScriptedResponse::ok("late");
+        silent.headerDelayMs = 600000;
+        web.serve("/silent", silent);
+        page->scripts.clear();
+        page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
+        QTRY_COMPARE(web.requestCount("/silent"), 1);
+        f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
+        QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
+        f.clock.advance(1);
+        QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
+        QVERIFY(page->scripts.join(u'\n').contains(uR"(\"status\":0)"_s));
     }
     // Hosts the extension did not declare are not fetched.
     Fixture narrow(QStringList{}, {u"https://only.test/*"_s});
@@ -675,7 +678,11 @@ namespace {
 // Keeps what the queue saves in one folder, as the storage service would.
 class SavedHere : public downloads::IFileSaver {
 public:
-    explicit SavedHere(QString dir) : m_dir(std::move(dir)) { QDir().mkpath(m_dir); }
+    explicit SavedHere(QString dir)
+        : m_dir(std::move(dir))
+    {
+        QDir().mkpath(m_dir);
+    }
     bool isReady() const override { return true; }
     QCoro::Task<void> initialize() override { co_return; }
     QCoro::Task<std::optional<QString>> saveFile(QString source, QString wantedName, bool) override
@@ -693,7 +700,9 @@ private:
 // The real download queue over a scratch folder, saving into <root>/saved and installed as the
 // process's one while it lives.
 struct QueueHere {
-    explicit QueueHere(const QString &scratch) : root(testsupport::makeScratchDir(scratch)), saver(root + u"/saved"_s)
+    explicit QueueHere(const QString &scratch)
+        : root(testsupport::makeScratchDir(scratch))
+        , saver(root + u"/saved"_s)
     {
         services.saver = &saver;
         services.http = &http;
@@ -721,7 +730,7 @@ struct QueueHere {
 void ExtActionsTest::downloadsStayInTheGrantedHosts_data()
 {
     QTest::addColumn<QStringList>("hosts");
-    QTest::addColumn<QString>("target"); // the host the redirect names
+    QTest::addColumn<QString>("target");  // the host the redirect names
     QTest::addColumn<QString>("outcome"); // "refused" (nothing queued), "failed" (refused at the redirect), "saved"
     QTest::addRow("first address not granted") << QStringList{u"http://127.0.0.1/*"_s} << u"127.0.0.1"_s << u"refused"_s;
     QTest::addRow("to another loopback name") << QStringList{u"http://localhost/*"_s} << u"127.0.0.1"_s << u"failed"_s;
@@ -857,8 +866,7 @@ void ExtActionsTest::authFlowsOverlap()
     const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
     const auto launch = [&](int reqId) {
         page->post(webview::PageChannels::ExtBridge,
-                   json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)},
-                         {u"redirectHint"_s, u"https://app.test/cb"_s}}));
+                   json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)}, {u"redirectHint"_s, u"https://app.test/cb"_s}}));
         return qobject_cast<FakeWebViewController *>(f.state->tabs()->tabs().last()->controller());
     };
     FakeWebViewController *first = launch(1);
@@ -893,9 +901,9 @@ void ExtActionsTest::signInSettings()
 
     const QString key = QString::fromLatin1(UserScriptService::kIdentityRedirectDomainKey);
     const QList<std::pair<QString, QString>> hosts{{u" ID.Corvane.test "_s, u"id.corvane.test"_s},
-                                                  {u"x'+alert(1)+'"_s, u"chromiumapp.org"_s},
-                                                  {u"localhost"_s, u"chromiumapp.org"_s},
-                                                  {u"a..b"_s, u"chromiumapp.org"_s}};
+                                                   {u"x'+alert(1)+'"_s, u"chromiumapp.org"_s},
+                                                   {u"localhost"_s, u"chromiumapp.org"_s},
+                                                   {u"a..b"_s, u"chromiumapp.org"_s}};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
     for (const auto &[value, host] : hosts) {
         f.prefs.setString(key, value);
@@ -1041,29 +1049,29 @@ void ExtActionsTest::downloads()
     QFETCH(QString, headers);
     request.insert(u"action"_s, u"downloadsDownload"_s);
     {
-    Fixture f;
-    FakeWebViewController *page = f.extensionPage();
-    struct Started {
-        QString name, type, url, headers;
-    };
-    QList<Started> started;
-    f.state->extensionRuntime()->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
-                                                     const std::optional<QMap<QString, QString>> &h, bool,
-                                                     const platform::RedirectCheck &) {
-        QStringList pairs;
-        for (auto it = h.value_or(QMap<QString, QString>{}).cbegin(); it != h.value_or(QMap<QString, QString>{}).cend(); ++it)
-            pairs.append(it.key() + u'=' + it.value());
-        started.append({n, t, u, pairs.join(u',')});
-    });
-    QSignalSpy bar(f.state.get(), &PlatformBrowserPageState::successNoticeRequested);
-    const QJsonObject reply = f.ask(page, request).value();
-    QCOMPARE(reply.value(u"ok"_s).toBool(), true);
-    QCOMPARE(started.size(), 1);
-    QCOMPARE(started.at(0).name, name);
-    QCOMPARE(started.at(0).type, type);
-    QCOMPARE(started.at(0).headers, headers);
-    QCOMPARE(bar.size(), 1);
-    QCOMPARE(bar.at(0).at(0).toString(), u"Ext → "_s + name);
+        Fixture f;
+        FakeWebViewController *page = f.extensionPage();
+        struct Started {
+            QString name, type, url, headers;
+        };
+        QList<Started> started;
+        f.state->extensionRuntime()->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
+                                                                            const std::optional<QMap<QString, QString>> &h, bool,
+                                                                            const platform::RedirectCheck &) {
+            QStringList pairs;
+            for (auto it = h.value_or(QMap<QString, QString>{}).cbegin(); it != h.value_or(QMap<QString, QString>{}).cend(); ++it)
+                pairs.append(it.key() + u'=' + it.value());
+            started.append({n, t, u, pairs.join(u',')});
+        });
+        QSignalSpy bar(f.state.get(), &PlatformBrowserPageState::successNoticeRequested);
+        const QJsonObject reply = f.ask(page, request).value();
+        QCOMPARE(reply.value(u"ok"_s).toBool(), true);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).name, name);
+        QCOMPARE(started.at(0).type, type);
+        QCOMPARE(started.at(0).headers, headers);
+        QCOMPARE(bar.size(), 1);
+        QCOMPARE(bar.at(0).at(0).toString(), u"Ext → "_s + name);
     }
     // Without the permission nothing is queued.
     Fixture bare(QStringList{});
@@ -1116,8 +1124,7 @@ void ExtActionsTest::containers()
     QCOMPARE(second.value(u"cookieStoreId"_s).toString(), u"firefox-container-2"_s);
     QCOMPARE(result({{u"action"_s, u"containers:query"_s}, {u"details"_s, QJsonObject{{u"name"_s, u"work"_s}}}}).toArray().size(), 0);
     QCOMPARE(result({{u"action"_s, u"containers:query"_s}}).toArray().size(), 1);
-    const QJsonObject renamed = result({{u"action"_s, u"containers:update"_s}, {u"cookieStoreId"_s, u"firefox-container-2"_s},
-                                        {u"details"_s, QJsonObject{{u"color"_s, u"red"_s}}}}).toObject();
+    const QJsonObject renamed = result({{u"action"_s, u"containers:update"_s}, {u"cookieStoreId"_s, u"firefox-container-2"_s}, {u"details"_s, QJsonObject{{u"color"_s, u"red"_s}}}}).toObject();
     QCOMPARE(renamed.value(u"name"_s).toString(), u"Work"_s);
     QCOMPARE(renamed.value(u"color"_s).toString(), u"red"_s);
     ContainerStoreService::setInstance(&f.containers);
@@ -1173,8 +1180,8 @@ void ExtActionsTest::webAccessibleResources()
     QFETCH(bool, accessible);
     Fixture f;
     const QByteArray manifest = declared.startsWith('[') && declared.size() > 1
-        ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
-        : declared;
+                                    ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
+                                    : declared;
     writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
     QCOMPARE(ExtensionRuntime::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }

@@ -245,7 +245,7 @@ void ExtBackgroundsTest::harnessOfScriptBackgrounds()
     QVERIFY(html.contains("fire(r&&r.onInstalled,[{reason:'install',previousVersion:''}]);"));
     // Rebuilt for a later start, without onInstalled; a classic background's scripts are no modules.
     const QString later = ExtensionRuntime::buildBackgroundHarness(f.extension(3, R"({"scripts": ["a.js", "b&\"c.js"]})"),
-                                                                           {u"a.js"_s, u"b&\"c.js"_s}, false, false);
+                                                                   {u"a.js"_s, u"b&\"c.js"_s}, false, false);
     QVERIFY(later.contains(u"<script src=\"a.js\"></script>\n<script src=\"b&amp;&quot;c.js\"></script>"_s));
     QVERIFY(later.contains(u"/* onInstalled previously fired; skip */"_s));
     QVERIFY(!later.contains(u"type=\"module\""_s));
@@ -358,9 +358,7 @@ void ExtBackgroundsTest::runtimeMessageReplies()
     BrowserTab *tab = f.state->pageTabs()->addNewTab(u"https://site.test/"_s);
     auto *page = qobject_cast<FakeWebViewController *>(tab->controller());
     page->post(webview::PageChannels::ExtBridge,
-               QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 4},
-                                                           {u"msg"_s, QJsonObject{{u"q"_s, 1}}},
-                                                           {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
+               QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 4}, {u"msg"_s, QJsonObject{{u"q"_s, 1}}}, {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                      .toJson(QJsonDocument::Compact)));
     f.clock.advance(ExtensionRuntime::runtimeFirstPollMs + ExtensionRuntime::runtimePollGapMs * 14);
     QCOMPARE(dispatched.size(), 1);
@@ -384,8 +382,7 @@ void ExtBackgroundsTest::runtimeMessageSender()
     auto *page = qobject_cast<FakeWebViewController *>(third->controller());
     const auto send = [&](const QJsonObject &msg) {
         page->post(webview::PageChannels::ExtBridge,
-                   QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 1}, {u"msg"_s, msg},
-                                                               {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
+                   QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 1}, {u"msg"_s, msg}, {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                          .toJson(QJsonDocument::Compact)));
         f.clock.advance(ExtensionRuntime::runtimeFirstPollMs);
     };

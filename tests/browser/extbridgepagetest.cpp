@@ -215,7 +215,7 @@ private:
     std::unique_ptr<PlatformBrowserPageState> m_state;
     QQuickItem *m_page = nullptr;
     PageServer m_server;
-    PageServer m_otherPort; // the same pages on another port of the same host
+    PageServer m_otherPort;   // the same pages on another port of the same host
     QStringList m_openedTabs; // the address of every tab opened, in order
 };
 
@@ -228,14 +228,14 @@ void ExtBridgePageTest::initTestCase()
     UserScriptService::setInstance(m_scripts.get());
     // The content script reads its storage and leaves the answer where the test can see it.
     UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
-                                                             "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
+                                                       "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
     // A second content script of the same extension uses its storage long after load: on a timer
     // past the page's first second, and on a click.
     UserScript late = contentScript(kExtA, QStringLiteral(
-        "var put = function(n){ return function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); }; };"
-        "setTimeout(function(){ chrome.storage.local.set({late: 'L'}).then(function(){"
-        "  return chrome.storage.local.get(['k', 'late']); }).then(put('data-late')); }, 900);"
-        "document.addEventListener('click', function(){ chrome.storage.local.get(['k']).then(put('data-click')); });"));
+                                               "var put = function(n){ return function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); }; };"
+                                               "setTimeout(function(){ chrome.storage.local.set({late: 'L'}).then(function(){"
+                                               "  return chrome.storage.local.get(['k', 'late']); }).then(put('data-late')); }, 900);"
+                                               "document.addEventListener('click', function(){ chrome.storage.local.get(['k']).then(put('data-click')); });"));
     late.id = QStringLiteral("crx_%1_cs1").arg(kExtA);
     late.matchPatterns = {QStringLiteral("*://127.0.0.1/late.html*")};
     for (const QString &id : {kExtA, kExtB}) {
@@ -247,23 +247,20 @@ void ExtBridgePageTest::initTestCase()
     attacker.matchPatterns = {QStringLiteral("*://127.0.0.1/worlds.html*")};
     attacker.extensionDir = folderOf(kExtAttacker);
     writeFile(folderOf(kExtAttacker) + QStringLiteral("/other.html"), kPage);
-    UserScript hostileUserScript{.id = QStringLiteral("us_hostile"), .name = QStringLiteral("Hostile"),
-                                 .content = attackerScript(QStringLiteral("data-stolen-us"))};
+    UserScript hostileUserScript{.id = QStringLiteral("us_hostile"), .name = QStringLiteral("Hostile"), .content = attackerScript(QStringLiteral("data-stolen-us"))};
     hostileUserScript.runAt = QStringLiteral("document-end");
     hostileUserScript.matchPatterns = attacker.matchPatterns;
     // A user script beside it whose request and answer are its own business.
-    UserScript victimUserScript{.id = QStringLiteral("us_victim"), .name = QStringLiteral("Victim"),
-                                .content = QStringLiteral(
-                                    "document.documentElement.setAttribute('data-victim-read', JSON.stringify(GM_getValue('secret', 'none')));"
-                                    "GM_setValue('secret', 'VICTIM-VALUE');"
-                                    "GM_xmlhttpRequest({url: location.origin + '/bank', onload: function(r){"
-                                    "  document.documentElement.setAttribute('data-victim-us', 'loaded:' + r.status + ':' + r.responseText.length); }});")};
+    UserScript victimUserScript{.id = QStringLiteral("us_victim"), .name = QStringLiteral("Victim"), .content = QStringLiteral("document.documentElement.setAttribute('data-victim-read', JSON.stringify(GM_getValue('secret', 'none')));"
+                                                                                                                               "GM_setValue('secret', 'VICTIM-VALUE');"
+                                                                                                                               "GM_xmlhttpRequest({url: location.origin + '/bank', onload: function(r){"
+                                                                                                                               "  document.documentElement.setAttribute('data-victim-us', 'loaded:' + r.status + ':' + r.responseText.length); }});")};
     victimUserScript.runAt = QStringLiteral("document-end");
     victimUserScript.matchPatterns = attacker.matchPatterns;
     UserScript victim = contentScript(kExtVictim, QStringLiteral(
-        "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"
-        "chrome.runtime.onMessage.addListener(function(m, s, reply){ Promise.resolve(m).then(function(v){"
-        "  document.documentElement.setAttribute('data-victim-message', JSON.stringify(v)); }); reply({seen: 'VICTIM-ANSWER'}); });"));
+                                                      "chrome.storage.local.get(['secret']).then(function(v){ document.documentElement.setAttribute('data-victim', JSON.stringify(v)); });"
+                                                      "chrome.runtime.onMessage.addListener(function(m, s, reply){ Promise.resolve(m).then(function(v){"
+                                                      "  document.documentElement.setAttribute('data-victim-message', JSON.stringify(v)); }); reply({seen: 'VICTIM-ANSWER'}); });"));
     victim.matchPatterns = attacker.matchPatterns;
     victim.extensionDir = folderOf(kExtVictim);
     writeFile(folderOf(kExtVictim) + QStringLiteral("/other.html"), kPage);
@@ -360,8 +357,7 @@ void ExtBridgePageTest::initTestCase()
     anyPort.matchPatterns = {QStringLiteral("*://127.0.0.1/port.html*")};
     anyPort.extensionDir = folderOf(kExtA);
     // A user script whose requests to other origins go through the app.
-    UserScript gm{.id = QStringLiteral("us_requests"), .name = QStringLiteral("Requests"),
-                  .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest; window.__gmOpen = GM_openInTab;")};
+    UserScript gm{.id = QStringLiteral("us_requests"), .name = QStringLiteral("Requests"), .content = QStringLiteral("window.__gmRequest = GM_xmlhttpRequest; window.__gmOpen = GM_openInTab;")};
     gm.runAt = QStringLiteral("document-end");
     gm.matchPatterns = {QStringLiteral("*://127.0.0.1/gm.html*")};
     m_store.setString(QString::fromLatin1(UserScriptService::kStoreKey),
@@ -462,8 +458,7 @@ void ExtBridgePageTest::contentScriptServedForgeriesRefused()
          ScriptWorld::Application);
     QCOMPARE(eval(c, QStringLiteral("window.__replyKept"), ScriptWorld::Application), QStringLiteral("true"));
     // An isolated-world script naming the extension without its token.
-    eval(c, QStringLiteral("CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 501, extId: '%1', keys: ['k']})); true")
-                .arg(kExtA),
+    eval(c, QStringLiteral("CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 501, extId: '%1', keys: ['k']})); true").arg(kExtA),
          ScriptWorld::Application);
     // The page itself through the relay, naming it too.
     eval(c, relayPost(QStringLiteral("{action: 'storageGet', reqId: 502, extId: '%1', keys: ['k']}").arg(kExtA)), ScriptWorld::Main);
@@ -517,7 +512,8 @@ void ExtBridgePageTest::otherScriptsSeeNothingOfAnExtension()
     // What the attacker posts as the victim, with no token of the victim's, gets the empty answer.
     eval(c, QStringLiteral("window.__got = null; window.__cvShimCallbacks = {601: function(p){ window.__got = p; }};"
                            "CorvaneExtBridge.postMessage(JSON.stringify({action: 'storageGet', reqId: 601, extId: '%1', keys: ['secret']}));"
-                           " true").arg(kExtVictim),
+                           " true")
+                .arg(kExtVictim),
          *attackerWorld);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__got)"), *attackerWorld), QStringLiteral("\"{}\""), 10000);
     QCOMPARE(attributeOf(c, QStringLiteral("data-stolen-ext")), QStringLiteral("\"[]\""));
@@ -755,7 +751,8 @@ void ExtBridgePageTest::redirectsKeepCredentialsInTheirOrigin()
         eval(c, QStringLiteral("__gmRequest({url: '%1', headers: %2, onload: function(r){"
                                " document.documentElement.setAttribute('data-answer', r.status + ':' + r.responseText); },"
                                " onerror: function(r){ document.documentElement.setAttribute('data-answer', 'error:' + (r.error || r.statusText)); }});"
-                               " true").arg(start, headers),
+                               " true")
+                    .arg(start, headers),
              *world);
     } else {
         tab = openTab(extensionPage(kExtExec, "/other.html"));
@@ -767,7 +764,8 @@ void ExtBridgePageTest::redirectsKeepCredentialsInTheirOrigin()
         eval(c, relayPost(QStringLiteral("{action: 'proxyFetch', reqId: 1, url: '%1', headers: %2}").arg(start, headers)), ScriptWorld::Main);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!attributeOf(c, QStringLiteral("data-answer")).isEmpty()
-                                 && attributeOf(c, QStringLiteral("data-answer")) != QLatin1StringView("\"\""), 15000);
+                                 && attributeOf(c, QStringLiteral("data-answer")) != QLatin1StringView("\"\""),
+                             15000);
     const QString answer = attributeOf(c, QStringLiteral("data-answer"));
     QCOMPARE(first.requests("/r").size(), 1);
     QCOMPARE(first.requests("/r").first().header("Authorization"), QByteArray("Bearer THE-SECRET"));
@@ -805,7 +803,8 @@ void ExtBridgePageTest::crossOriginFramesGetNothing()
     m_otherPort.setPage("/worlds.html", frame);
     const QByteArray framing = "<html><head><title>framing</title><script>window.__frameSeen = [];"
                                "window.addEventListener('message', function(e){ if (e.data && e.data.frame) __frameSeen.push(e.data.frame); });"
-                               "</script></head><body><iframe src='" + m_otherPort.url("/worlds.html").toEncoded() + "'></iframe></body></html>";
+                               "</script></head><body><iframe src='"
+                               + m_otherPort.url("/worlds.html").toEncoded() + "'></iframe></body></html>";
     m_server.setPage("/worlds.html-framed", framing);
     BrowserTab *tab = openTab(m_server.url("/worlds.html-framed"));
     QVERIFY(tab);
@@ -903,12 +902,16 @@ void ExtBridgePageTest::earlyBundle_data()
 {
     QTest::addColumn<QString>("address"); // %1: the page server's port
     QTest::addColumn<bool>("allowlisted");
-    QTest::addColumn<QString>("first");   // what the page's first fetch met
-    QTest::addColumn<QString>("bridge");  // typeof __makeExtChrome in the application world
-    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/first.html" << false << "blocked" << "function";
-    QTest::addRow("allow-listed host") << "http://127.0.0.1:%1/first.html" << true << "ok" << "function";
-    QTest::addRow("sign-in path") << "http://127.0.0.1:%1/login/first.html" << false << "ok" << "undefined";
-    QTest::addRow("accounts host") << "http://accounts.localhost:%1/first.html" << false << "ok" << "undefined";
+    QTest::addColumn<QString>("first");  // what the page's first fetch met
+    QTest::addColumn<QString>("bridge"); // typeof __makeExtChrome in the application world
+    QTest::addRow("ordinary page") << "http://127.0.0.1:%1/first.html" << false << "blocked"
+                                   << "function";
+    QTest::addRow("allow-listed host") << "http://127.0.0.1:%1/first.html" << true << "ok"
+                                       << "function";
+    QTest::addRow("sign-in path") << "http://127.0.0.1:%1/login/first.html" << false << "ok"
+                                  << "undefined";
+    QTest::addRow("accounts host") << "http://accounts.localhost:%1/first.html" << false << "ok"
+                                   << "undefined";
 }
 
 void ExtBridgePageTest::earlyBundle()
@@ -1008,14 +1011,13 @@ void ExtBridgePageTest::extensionFilesAndProxying()
     webview::IWebViewController *p = page->controller();
     const QString remote = m_server.url("/remote").toString();
     QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
-    eval(p, QStringLiteral(
-                "var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
-                "fetch('%1', {method: 'post', body: 'b'}).then(function(r){ return r.text().then(function(t){"
-                "  return [r.status, r.headers.get('x-remote'), r.url, t]; }); }, function(e){ return ['error', String(e)]; }).then(put('data-proxied'));"
-                "fetch('chrome-extension://%2/secret.txt').then(function(r){ return r.text(); }).then(put('data-own'));"
-                "var x = new XMLHttpRequest(); x.open('GET', '%1'); x.onload = function(){"
-                "  put('data-xhr')([x.status, x.responseText, x.getResponseHeader('X-REMOTE')]); }; x.send();"
-                "true")
+    eval(p, QStringLiteral("var put = function(n){ return function(r){ document.documentElement.setAttribute(n, JSON.stringify(r)); }; };"
+                           "fetch('%1', {method: 'post', body: 'b'}).then(function(r){ return r.text().then(function(t){"
+                           "  return [r.status, r.headers.get('x-remote'), r.url, t]; }); }, function(e){ return ['error', String(e)]; }).then(put('data-proxied'));"
+                           "fetch('chrome-extension://%2/secret.txt').then(function(r){ return r.text(); }).then(put('data-own'));"
+                           "var x = new XMLHttpRequest(); x.open('GET', '%1'); x.onload = function(){"
+                           "  put('data-xhr')([x.status, x.responseText, x.getResponseHeader('X-REMOTE')]); }; x.send();"
+                           "true")
                 .arg(remote, kExtFiles),
          ScriptWorld::Main);
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(p, QStringLiteral("data-proxied")),
@@ -1029,7 +1031,8 @@ void ExtBridgePageTest::extensionFilesAndProxying()
     webview::IWebViewController *o = other->controller();
     QTRY_COMPARE_WITH_TIMEOUT(eval(o, QStringLiteral("typeof window.__cvRequest"), ScriptWorld::Main), QStringLiteral("\"function\""), 15000);
     eval(o, QStringLiteral("fetch('%1').then(function(r){ document.documentElement.setAttribute('data-refused', r.status + ' ' + r.statusText); });"
-                           "true").arg(remote),
+                           "true")
+                .arg(remote),
          ScriptWorld::Main);
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(o, QStringLiteral("data-refused")), QStringLiteral("\"502 No host permission for 127.0.0.1\""), 15000);
 }
@@ -1053,8 +1056,8 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
         const char *path;
         const char *answer; // null: not found
     } fromPage[] = {
-        {"shared/s.txt", "SH"}, // a group naming this extension
-        {"for-b.txt", nullptr}, // a group naming another extension
+        {"shared/s.txt", "SH"},     // a group naming this extension
+        {"for-b.txt", nullptr},     // a group naming another extension
         {"exposed/a.txt", nullptr}, // exposed to web pages of 127.0.0.1, not to extensions
         {"secret.txt", nullptr},
     };
@@ -1078,8 +1081,7 @@ void ExtBridgePageTest::anotherExtensionsExposedFiles()
     const std::optional<ScriptWorld> filesWorld = PageScriptTokens::of(w).worldOf(kExtFiles);
     QVERIFY(filesWorld);
     eval(w, probe, *filesWorld);
-    eval(w, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-pub'); __probe('chrome-extension://%1/options.html', 'data-opt'); true")
-                .arg(kExtA),
+    eval(w, QStringLiteral("__probe('chrome-extension://%1/pub/p.txt', 'data-pub'); __probe('chrome-extension://%1/options.html', 'data-opt'); true").arg(kExtA),
          *filesWorld);
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(w, QStringLiteral("data-pub")), QStringLiteral("\"[200,\\\"P\\\"]\""), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(w, QStringLiteral("data-opt")), notFound, 15000);
@@ -1153,9 +1155,9 @@ void ExtBridgePageTest::hostileReplyHeads()
     QVERIFY(raw.listen(QHostAddress::LocalHost));
     const struct {
         const char *name;
-        QByteArray head;   // status line and fields, without the final empty line
-        int status;        // what the page sees; 502 for an answer the app refused
-        const char *good;  // X-Good as the page reads it; null: none
+        QByteArray head;  // status line and fields, without the final empty line
+        int status;       // what the page sees; 502 for an answer the app refused
+        const char *good; // X-Good as the page reads it; null: none
     } rows[] = {
         {"line without a colon", "HTTP/1.1 200 OK\r\nX-Before: 1\r\nthis is no header\r\nX-Good: yes", 502, nullptr},
         {"NUL in a value", QByteArray("HTTP/1.1 200 OK\r\nX-Nul: a") + '\0' + "b\r\nX-Good: yes", 502, nullptr},
@@ -1171,7 +1173,8 @@ void ExtBridgePageTest::hostileReplyHeads()
              for (int i = 0; i < 10000; ++i)
                  many += "\r\nX-N" + QByteArray::number(i) + ": v";
              return many + "\r\nX-Good: yes";
-         }(), 502, nullptr},
+         }(),
+         502, nullptr},
     };
     for (const auto &row : rows)
         raw.replies.insert("/h/" + QByteArray::number(&row - rows), row.head + "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
@@ -1211,11 +1214,10 @@ void ExtBridgePageTest::hostileReplyHeads()
     // The user script's own world.
     ScriptWorld userScripts = ScriptWorld::Main;
     prepare(&g, m_server.url("/gm.html"), QStringLiteral("__gmRequest"), userScripts,
-            PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")), QStringLiteral(
-                "window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
-                "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
-                "    put(['load', r.status, (h.match(/^x-good: (.*)$/im) || [])[1] || null, /x-injected|no header/i.test(h)]); },"
-                "  onerror: function(e){ put(['error', typeof e.error]); } }); }; true"));
+            PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")), QStringLiteral("window.__ask = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
+                                                                                             "  __gmRequest({url: u, onload: function(r){ var h = String(r.responseHeaders);"
+                                                                                             "    put(['load', r.status, (h.match(/^x-good: (.*)$/im) || [])[1] || null, /x-injected|no header/i.test(h)]); },"
+                                                                                             "  onerror: function(e){ put(['error', typeof e.error]); } }); }; true"));
     if (QTest::currentTestFailed())
         return;
 

@@ -187,8 +187,7 @@ void ExtBridgeTest::callerAttribution()
     Fixture f;
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'k', QStringLiteral("7"));
     FakeWebViewController *view = f.open(page);
-    QJsonObject request{{QStringLiteral("action"), QStringLiteral("storageGet")}, {QStringLiteral("reqId"), 4},
-                        {QStringLiteral("area"), QStringLiteral("local")}, {QStringLiteral("keys"), QJsonArray{QStringLiteral("k")}}};
+    QJsonObject request{{QStringLiteral("action"), QStringLiteral("storageGet")}, {QStringLiteral("reqId"), 4}, {QStringLiteral("area"), QStringLiteral("local")}, {QStringLiteral("keys"), QJsonArray{QStringLiteral("k")}}};
     if (!claimed.isEmpty())
         request.insert(QStringLiteral("extId"), claimed);
     if (tokenFor == QLatin1StringView("bogus"))
@@ -231,8 +230,7 @@ void ExtBridgeTest::replyEscaping()
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExtA, QStringLiteral("local")) + u'q',
                       QString::fromUtf8(QJsonDocument(QJsonArray{tricky}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
     view->post(webview::PageChannels::ExtBridge,
-               json({{QStringLiteral("action"), QStringLiteral("storageGet")}, {QStringLiteral("reqId"), QStringLiteral("r\"1")},
-                     {QStringLiteral("keys"), QStringLiteral("q")}}));
+               json({{QStringLiteral("action"), QStringLiteral("storageGet")}, {QStringLiteral("reqId"), QStringLiteral("r\"1")}, {QStringLiteral("keys"), QStringLiteral("q")}}));
     QCOMPARE(view->scripts.size(), 2);
     QCOMPARE(view->scripts.at(0), QStringLiteral("typeof window.__cvExtBridgeReply === \"function\""));
     QVERIFY(view->scripts.at(1).startsWith(QLatin1StringView("window.__cvExtBridgeReply && window.__cvExtBridgeReply(\"r\\\"1\", JSON.parse(\"")));
@@ -422,8 +420,7 @@ void ExtBridgeTest::contentRepliesOnlyFromTheirTabAndExtension()
     FakeWebViewController *page = f.open(webPage());
     FakeWebViewController *other = f.open(webPage());
     FakeWebViewController *options = f.open(servedPage(kExtA));
-    options->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"sendToContent"_s}, {u"reqId"_s, 1}, {u"tabId"_s, 1},
-                                                         {u"message"_s, u"hello"_s}}));
+    options->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"sendToContent"_s}, {u"reqId"_s, 1}, {u"tabId"_s, 1}, {u"message"_s, u"hello"_s}}));
     const QString script = page->scripts.last();
     // Handed to the extension's own world in the tab, where only its content scripts are.
     QCOMPARE(page->scriptWorlds.last(), PageScriptTokens::of(page).worldOf(kExtA).value_or(ScriptWorld::Application));
@@ -437,8 +434,7 @@ void ExtBridgeTest::contentRepliesOnlyFromTheirTabAndExtension()
     QVERIFY(correlation.startsWith(u"cr_"_s));
     const auto answer = [&](FakeWebViewController *view, const QString &entryId, const QJsonValue &reply) {
         view->post(webview::PageChannels::ExtBridge,
-                   json({{u"action"_s, u"contentReply"_s}, {u"reqId"_s, 77}, {u"cvCorrelationId"_s, correlation}, {u"reply"_s, reply},
-                         {u"token"_s, PageScriptTokens::of(view).mint(entryId)}}));
+                   json({{u"action"_s, u"contentReply"_s}, {u"reqId"_s, 77}, {u"cvCorrelationId"_s, correlation}, {u"reply"_s, reply}, {u"token"_s, PageScriptTokens::of(view).mint(entryId)}}));
         return Fixture::replies(view).value(0).first;
     };
     const QJsonObject ok{{u"ok"_s, true}};

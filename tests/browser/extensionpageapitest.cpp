@@ -120,8 +120,9 @@ void ExtensionPageApiTest::initTestCase()
     const QByteArray away = QStringLiteral("http://127.0.0.1:%1/p.html").arg(m_server.serverPort()).toUtf8();
     writeFile(folder + QStringLiteral("/options.html"),
               "<html><head><title>options</title></head><body>"
-              "<a id='away' href='" + away + "'>away</a><a id='blank' target='_blank' href='" + away + "?blank'>other</a>"
-              "<a id='here' href='#here'>here</a></body></html>");
+              "<a id='away' href='"
+                  + away + "'>away</a><a id='blank' target='_blank' href='" + away + "?blank'>other</a>"
+                                                                                     "<a id='here' href='#here'>here</a></body></html>");
     writeFile(folder + QStringLiteral("/other.html"), kPage);
     writeFile(folder + QStringLiteral("/inject/title.js"), "document.title + ':file'");
     // The extension may script the loopback pages; its content script runs nowhere.
@@ -213,7 +214,8 @@ QString ExtensionPageApiTest::settle(webview::IWebViewController *c, const QStri
     (void)QTest::qWaitFor([&] {
         text = eval(c, QStringLiteral("window.__settled === undefined ? '<pending>' : window.__settled"));
         return text != QLatin1StringView("\"<pending>\"");
-    }, 10000);
+    },
+                          10000);
     const QJsonArray decoded = QJsonDocument::fromJson(u'[' + text.toUtf8() + u']').array();
     return decoded.isEmpty() || !decoded.at(0).isString() ? QStringLiteral("<none>") : decoded.at(0).toString();
 }
@@ -415,7 +417,8 @@ void ExtensionPageApiTest::surface_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("answer");
-    QTest::addRow("tab constants") << "[chrome.tabs.TAB_ID_NONE, chrome.tabs.TAB_INDEX_NONE, chrome.windows.WINDOW_ID_CURRENT]" << "[-1,-1,-2]";
+    QTest::addRow("tab constants") << "[chrome.tabs.TAB_ID_NONE, chrome.tabs.TAB_INDEX_NONE, chrome.windows.WINDOW_ID_CURRENT]"
+                                   << "[-1,-1,-2]";
     QTest::addRow("runtime enumerations")
         << "[chrome.runtime.OnInstalledReason.SHARED_MODULE_UPDATE, chrome.runtime.PlatformArch.X86_32, chrome.runtime.PlatformNaclArch.X86_64,"
            " chrome.runtime.RequestUpdateCheckStatus.NO_UPDATE, chrome.runtime.OnRestartRequiredReason.OS_UPDATE]"
@@ -424,7 +427,8 @@ void ExtensionPageApiTest::surface_data()
         << "[chrome.tabs.ZoomSettingsScope.PER_TAB, chrome.tabs.TabStatus.COMPLETE, chrome.contextMenus.ContextType.BROWSER_ACTION,"
            " chrome.contextMenus.ItemType.SEPARATOR]"
         << "[\"per-tab\",\"complete\",\"browser_action\",\"separator\"]";
-    QTest::addRow("update check") << "chrome.runtime.requestUpdateCheck()" << "{\"status\":\"no_update\"}";
+    QTest::addRow("update check") << "chrome.runtime.requestUpdateCheck()"
+                                  << "{\"status\":\"no_update\"}";
     QTest::addRow("cookie stores") << "Promise.all([chrome.cookies.getAllCookieStores(), chrome.cookies.get({url: 'http://a.test', name: 'x'})])"
                                    << "[[{\"id\":\"0\",\"tabIds\":[0]}],null]";
     QTest::addRow("page rules")
@@ -443,7 +447,8 @@ void ExtensionPageApiTest::surface_data()
            " chrome.alarms.create('gone', {delayInMinutes: 0.0006}); chrome.alarms.clear('gone');"
            " chrome.alarms.create('soon', {delayInMinutes: 0.0005}); })"
         << "[[\"soon\"],\"number\"]";
-    QTest::addRow("idle and commands") << "Promise.all([chrome.idle.queryState(60), chrome.commands.getAll()])" << "[\"active\",[]]";
+    QTest::addRow("idle and commands") << "Promise.all([chrome.idle.queryState(60), chrome.commands.getAll()])"
+                                       << "[\"active\",[]]";
     QTest::addRow("rarer namespaces")
         << "Promise.all([chrome.sessions.MAX_SESSION_RESULTS, chrome.gcm.MAX_MESSAGE_SIZE, chrome.tabGroups.TAB_GROUP_ID_NONE,"
            " chrome.storage.sync.QUOTA_BYTES, chrome.webRequest.MAX_HANDLER_BEHAVIOR_CHANGED_CALLS_PER_10_MINUTES,"
@@ -504,7 +509,8 @@ void ExtensionPageApiTest::fallbackProxy_data()
     QTest::addColumn<QString>("answer");
     // Missing namespaces and members: every step of the chain answers, and the known verbs call back.
     QTest::addRow("set at the end of a missing chain")
-        << "new Promise(function(r){ chrome.nothing.deeper.set({a: 1}, function(){ r('called back'); }); })" << "\"called back\"";
+        << "new Promise(function(r){ chrome.nothing.deeper.set({a: 1}, function(){ r('called back'); }); })"
+        << "\"called back\"";
     QTest::addRow("get and sendMessage answer null")
         << "Promise.all([new Promise(function(r){ chrome.nothing.get('k', function(v){ r(['got', v]); }); }),"
            " new Promise(function(r){ chrome.nothing.sendMessage({a: 1}, function(v){ r(['replied', v]); }); }),"
@@ -571,7 +577,7 @@ void ExtensionPageApiTest::bridgeAndShimInstallOnce()
                            " if ((t === 'error' || t === 'unhandledrejection') && o === true) __filters++; return add.apply(this, arguments); };"
                            "true"));
     const QString both = QStringLiteral("window.__cvRelayChannels = true;\n") + UserScriptService::buildGMBridge() + u'\n'
-        + UserScriptService::kExtensionChromeShim() + QStringLiteral("\ntrue;");
+                         + UserScriptService::kExtensionChromeShim() + QStringLiteral("\ntrue;");
     eval(c, both);
     eval(c, both);
     QCOMPARE(eval(c, QStringLiteral("[__first[0] === __cvI18nLookupIn, __first[1] === __cvDeepProxy, __first[2] === __cvMkFallback,"

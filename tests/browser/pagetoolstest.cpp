@@ -280,11 +280,11 @@ void PageToolsTest::clipboardReachesThePageUnchangedButForCR()
 void PageToolsTest::permissionRequests_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("camera");     // stored before: 0 ask, 1 grant, 2 block
+    QTest::addColumn<int>("camera"); // stored before: 0 ask, 1 grant, 2 block
     QTest::addColumn<int>("microphone");
-    QTest::addColumn<int>("dialog");     // -1 no dialog, else its answer (1 allow)
+    QTest::addColumn<int>("dialog"); // -1 no dialog, else its answer (1 allow)
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("reply");  // empty: none
+    QTest::addColumn<QString>("reply"); // empty: none
     QTest::addColumn<int>("storedCamera");
     QTest::addColumn<int>("storedMicrophone");
     const QStringList both{QStringLiteral("camera"), QStringLiteral("microphone")};
@@ -559,7 +559,7 @@ void PageToolsTest::lastVisitComesFromTheHistory()
              std::optional<QDateTime>(newest.toLocalTime()));
     // An address without a host counts when it is exactly the page's; a number is milliseconds.
     QCOMPARE(PageTools::lastVisitIn(history, QStringLiteral("file:///tmp/a.html"),
-                                                   QStringLiteral("file:///tmp/a.html")),
+                                    QStringLiteral("file:///tmp/a.html")),
              std::optional<QDateTime>(older.toLocalTime()));
     QCOMPARE(PageTools::lastVisitIn(history, QStringLiteral("else.test"), QStringLiteral("https://else.test/")),
              std::nullopt);

@@ -34,8 +34,8 @@ struct Fixture {
     platform::PrefsStore prefs;
     BrowsingLibrary library{prefs};
     corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) {
-                                       return new FakeWebViewController(tab->id());
-                                   }};
+                                                    return new FakeWebViewController(tab->id());
+                                                }};
     QAbstractItemModelTester tester{state.tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     Fixture()
@@ -327,7 +327,7 @@ void PlatformBrowserPageStateTest::popupRules_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("engineFlag");
     QTest::addColumn<bool>("gesture");
-    QTest::addColumn<int>("sitePopups"); // 0 ask, 1 grant, 2 block
+    QTest::addColumn<int>("sitePopups");    // 0 ask, 1 grant, 2 block
     QTest::addColumn<qint64>("pressAgeMs"); // how long before the request the press was
     QTest::addColumn<bool>("opens");
     QTest::addRow("no input") << "https://popup.test/" << false << false << 0 << qint64(0) << false;
@@ -524,9 +524,9 @@ void PlatformBrowserPageStateTest::restoredTabsKeepTheirIds()
 {
     Fixture f;
     f.state.pageTabs()->restoreTabs({{QStringLiteral("https://a.test/"), QStringLiteral("A"), QStringLiteral("tab_1_a"), true},
-                         {QStringLiteral("https://b.test/"), QStringLiteral("B"), QStringLiteral("tab_1_a"), false},
-                         {QStringLiteral("https://c.test/"), QStringLiteral("C")}},
-                        0);
+                                     {QStringLiteral("https://b.test/"), QStringLiteral("B"), QStringLiteral("tab_1_a"), false},
+                                     {QStringLiteral("https://c.test/"), QStringLiteral("C")}},
+                                    0);
     QCOMPARE(f.state.tabs()->at(0)->id(), QStringLiteral("tab_1_a"));
     QVERIFY(f.state.tabs()->at(0)->isPinned());
     // A repeated id would make two tabs one; the second gets a fresh id.

@@ -108,8 +108,7 @@ void MethodChannelTest::argumentsCrossInCodecForm()
 void MethodChannelTest::typedArguments()
 {
     const MethodCall call{QStringLiteral("m"),
-                          QVariantMap{{QStringLiteral("s"), QStringLiteral("v")}, {QStringLiteral("i"), 4},
-                                      {QStringLiteral("b"), true}}};
+                          QVariantMap{{QStringLiteral("s"), QStringLiteral("v")}, {QStringLiteral("i"), 4}, {QStringLiteral("b"), true}}};
     QCOMPARE(call.stringArg(QStringLiteral("s")), std::optional<QString>(QStringLiteral("v")));
     QCOMPARE(call.intArg(QStringLiteral("i")), std::optional<qint64>(4));
     QVERIFY(!call.intArg(QStringLiteral("s")));

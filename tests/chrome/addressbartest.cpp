@@ -178,13 +178,13 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon_data()
     const QString bad(32, u'c');
     QTest::addRow("an extension with its icon") << QStringLiteral("chrome-extension://%1/popup.html").arg(good) << true << "Pixel Tool";
     QTest::addRow("its folder's file page") << QStringLiteral("file:///home/u/Corvane_Extensions/%1/page.html").arg(good)
-                                           << true << "Pixel Tool";
+                                            << true << "Pixel Tool";
     QTest::addRow("an icon that is no picture") << QStringLiteral("chrome-extension://%1/popup.html").arg(bad) << false << "Broken Icon";
     // A few kilobytes that would be 100 MB decoded: the picture provider refuses it off the UI thread.
     QTest::addRow("an icon that is a decompression bomb") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'e'))
-                                                         << false << "Bomb Icon";
+                                                          << false << "Bomb Icon";
     QTest::addRow("an id nobody installed") << QStringLiteral("chrome-extension://%1/popup.html").arg(QString(32, u'd')) << false
-                                           << "Extension";
+                                            << "Extension";
     QTest::addRow("a web page") << QStringLiteral("https://example.com/") << false << "";
 }
 
@@ -196,20 +196,15 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
     QFETCH(QString, address);
     QFETCH(bool, icon);
     QFETCH(QString, text);
-    filtering::UserScript pixel{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'b')), .name = QStringLiteral("Pixel Tool"),
-                                .sourceType = QStringLiteral("extension"),
-                                .iconBase64 = QString::fromLatin1(testsupport::solidPng(qRgb(0, 0, 255), 8).toBase64())};
-    filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"),
-                                 .sourceType = QStringLiteral("extension"),
-                                 .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
+    filtering::UserScript pixel{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'b')), .name = QStringLiteral("Pixel Tool"), .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(testsupport::solidPng(qRgb(0, 0, 255), 8).toBase64())};
+    filtering::UserScript broken{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'c')), .name = QStringLiteral("Broken Icon"), .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64())};
     QImage huge(5000, 5000, QImage::Format_Grayscale8);
     huge.fill(0);
     QByteArray bombPng;
     QBuffer bombBuffer(&bombPng);
     bombBuffer.open(QIODevice::WriteOnly);
     QVERIFY(huge.save(&bombBuffer, "PNG"));
-    filtering::UserScript bomb{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'e')), .name = QStringLiteral("Bomb Icon"),
-                               .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(bombPng.toBase64())};
+    filtering::UserScript bomb{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'e')), .name = QStringLiteral("Bomb Icon"), .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(bombPng.toBase64())};
     OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "," + bomb.toJson() + "]"));
     QVERIFY(own.scripts.scripts().size() >= 3); // the built-in scripts join them
 

@@ -125,7 +125,8 @@ bool BottomNavigationTest::pillSettled()
         auto *state = dock ? dock->property("dockState").value<chrome::DraggableBottomNavDockState *>() : nullptr;
         QQuickItem *holder = visibleItem(QStringLiteral("bottomNavPillHolder"));
         return !dock || !holder || (state && qFuzzyCompare(1 + holder->x(), 1 + state->pillLeft()));
-    }, 5000);
+    },
+                           5000);
 }
 
 QQuickItem *BottomNavigationTest::pillButton(const QString &id) const
@@ -539,7 +540,8 @@ void BottomNavigationTest::glassBlursAndBoostsWhatLiesUnder()
                       "    region: Qt.rect(x, y, width, height) }\n"
                       "  GlassBackdrop { objectName: 'across'; x: 20; y: 125; width: 70; height: 100; radius: 27; source: page;\n"
                       "    region: Qt.rect(x, y, width, height) }\n"
-                      "}\n", QUrl());
+                      "}\n",
+                      QUrl());
     std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
     QVERIFY2(scene, qPrintable(component.errorString()));
     scene->setParentItem(m_window->contentItem());

@@ -338,10 +338,14 @@ void BrowserMenuTest::chipAndCounter_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("loadedSecure"); // the tab's word on the shown page
     QTest::addColumn<bool>("secure");
-    QTest::addRow("https with www") << "https://www.example.com/x" << "example.com" << true << true;
-    QTest::addRow("https that never loaded") << "https://www.example.com/x" << "example.com" << false << false;
-    QTest::addRow("about:blank") << "about:blank" << "about:blank" << false << false;
-    QTest::addRow("plain http") << "http://site.test/" << "site.test" << false << false;
+    QTest::addRow("https with www") << "https://www.example.com/x"
+                                    << "example.com" << true << true;
+    QTest::addRow("https that never loaded") << "https://www.example.com/x"
+                                             << "example.com" << false << false;
+    QTest::addRow("about:blank") << "about:blank"
+                                 << "about:blank" << false << false;
+    QTest::addRow("plain http") << "http://site.test/"
+                                << "site.test" << false << false;
 }
 
 void BrowserMenuTest::chipAndCounter()
@@ -402,15 +406,15 @@ void BrowserMenuTest::menuSheetEdits()
     QCOMPARE(menu.hiddenTiles().size(), 22 - 3);
     menu.removeTile(QStringLiteral("share_page"));
     QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"),
-                                              QStringLiteral("settings")}));
+                                               QStringLiteral("settings")}));
     menu.addTile(QStringLiteral("history"));
     QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"),
-                                              QStringLiteral("settings"), QStringLiteral("history")}));
+                                               QStringLiteral("settings"), QStringLiteral("history")}));
     menu.removeTile(QStringLiteral("settings"));
     QCOMPARE(prefs.menuTileIds().size(), 4);
     menu.moveTile(0, 2);
     QCOMPARE(prefs.menuTileIds(), (QStringList{QStringLiteral("settings"), QStringLiteral("desktop_site"),
-                                              QStringLiteral("find_in_page"), QStringLiteral("history")}));
+                                               QStringLiteral("find_in_page"), QStringLiteral("history")}));
 }
 
 QTEST_GUILESS_MAIN(BrowserMenuTest)

@@ -83,16 +83,33 @@ void BrowserPageChromeStateTest::submissionTarget_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
-    QTest::addRow("two words") << "duckduckgo" << "  red fox " << "https://duckduckgo.com/?q=red%20fox";
-    QTest::addRow("script address") << "google" << "javascript:alert(1)"
+    QTest::addRow("two words") << "duckduckgo"
+                               << "  red fox "
+                               << "https://duckduckgo.com/?q=red%20fox";
+    QTest::addRow("script address") << "google"
+                                    << "javascript:alert(1)"
                                     << "https://www.google.com/search?q=javascript%3Aalert(1)";
-    QTest::addRow("bare host") << "google" << "example.com" << "https://example.com";
-    QTest::addRow("loopback address over http") << "google" << "127.0.0.1/page" << "http://127.0.0.1/page";
-    QTest::addRow("public address over https") << "google" << "93.184.216.34/page" << "https://93.184.216.34/page";
-    QTest::addRow("host and port") << "google" << "example.com:8080" << "https://example.com:8080";
-    QTest::addRow("typed http") << "google" << "HTTP://Example.COM/x" << "HTTP://Example.COM/x";
-    QTest::addRow("single label") << "google" << "intranet" << "https://www.google.com/search?q=intranet";
-    QTest::addRow("new tab page") << "bing" << "corvane://newtab" << "https://www.bing.com/";
+    QTest::addRow("bare host") << "google"
+                               << "example.com"
+                               << "https://example.com";
+    QTest::addRow("loopback address over http") << "google"
+                                                << "127.0.0.1/page"
+                                                << "http://127.0.0.1/page";
+    QTest::addRow("public address over https") << "google"
+                                               << "93.184.216.34/page"
+                                               << "https://93.184.216.34/page";
+    QTest::addRow("host and port") << "google"
+                                   << "example.com:8080"
+                                   << "https://example.com:8080";
+    QTest::addRow("typed http") << "google"
+                                << "HTTP://Example.COM/x"
+                                << "HTTP://Example.COM/x";
+    QTest::addRow("single label") << "google"
+                                  << "intranet"
+                                  << "https://www.google.com/search?q=intranet";
+    QTest::addRow("new tab page") << "bing"
+                                  << "corvane://newtab"
+                                  << "https://www.bing.com/";
 }
 
 void BrowserPageChromeStateTest::submissionTarget()

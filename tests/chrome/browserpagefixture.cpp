@@ -83,8 +83,9 @@ bool BrowserPageFixture::waitForLoad(const QString &url)
     return QTest::qWaitFor([&] {
         webview::IWebViewController *view = activeView();
         return view && view->url() == QUrl(url) && !view->isLoading() && view->progress() == 1.0 && !view->title().isEmpty()
-            && !url.endsWith(view->title());
-    }, 60000);
+               && !url.endsWith(view->title());
+    },
+                           60000);
 }
 
 QList<QQuickItem *> BrowserPageFixture::visibleItems(const QString &name) const
@@ -124,7 +125,8 @@ void BrowserPageFixture::click(QQuickItem *item)
             still.restart();
         }
         return window.contains(now) && still.elapsed() >= 100;
-    }, 5000);
+    },
+                                         5000);
     if (!settled)
         qWarning() << "tapping" << item->objectName() << "before it came to rest at" << centre();
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre().toPoint());
@@ -146,12 +148,13 @@ QQuickItem *BrowserPageFixture::openMenu()
     click(button);
     QQuickItem *strip = nullptr;
     if (!QTest::qWaitFor([&] {
-        for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
-            if (item->isVisible())
-                strip = item;
-        }
-        return strip != nullptr;
-    }, 30000))
+            for (QQuickItem *item : visibleItems(QStringLiteral("menuQuickStrip"))) {
+                if (item->isVisible())
+                    strip = item;
+            }
+            return strip != nullptr;
+        },
+                         30000))
         return nullptr;
     // Taps land where they aim only once the panel has slid in: a menu still sliding is no menu
     // to tap (a loaded machine can take a while; the wait ends as soon as it is open).
@@ -160,6 +163,7 @@ QQuickItem *BrowserPageFixture::openMenu()
         QObject *panel = m_page->property("menuSidePanel").value<QObject *>();
         QObject *sheet = m_page->property("menuSheet").value<QObject *>();
         return (panel && panel->property("opened").toBool()) || (sheet && sheet->property("opened").toBool());
-    }, 30000);
+    },
+                                        30000);
     return opened ? strip : nullptr;
 }

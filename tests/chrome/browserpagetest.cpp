@@ -160,7 +160,7 @@ void BrowserPageTest::initTestCase()
                                "<img id='i' src='/one?a b' alt='Cat' width='200' height='100' "
                                "style='position:absolute;left:20px;top:120px'></body></html>");
     m_server.setPage("/about", "<html><head><title>About</title><meta itemprop='description' content='"
-                               + QByteArray(300, 'd') + "'></head><body>about</body></html>");
+                                   + QByteArray(300, 'd') + "'></head><body>about</body></html>");
     m_server.setPage("/article", "<html><head><title>Story</title></head><body><nav>Menu links</nav>"
                                  "<div class='sidebar'>Side</div><article><h2>Heading</h2><p>The story text.</p>"
                                  "<div class='ad-box'>Buy now</div><script>var x = 1;</script></article>"
@@ -204,8 +204,7 @@ void BrowserPageTest::typingAnAddressLoadsIt()
 
     auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
     QVERIFY(bar);
-    QTRY_VERIFY(bar->findChild<QObject *>(QStringLiteral("addressText"))->property("text").toString().contains(
-        QStringLiteral("127.0.0.1")));
+    QTRY_VERIFY(bar->findChild<QObject *>(QStringLiteral("addressText"))->property("text").toString().contains(QStringLiteral("127.0.0.1")));
     // Click the capsule, type, press Enter.
     const QPointF centre = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
@@ -469,7 +468,8 @@ QQuickItem *BrowserPageTest::menuTile(const QString &id)
                 found = item;
         }
         return found != nullptr;
-    }, 5000);
+    },
+                                       5000);
     return shown ? found : nullptr;
 }
 
@@ -776,7 +776,8 @@ QQuickItem *BrowserPageTest::openMenuSheet()
         const QPointF at = shown->mapToScene(QPointF());
         QCoreApplication::processEvents();
         return shown->mapToScene(QPointF()) == at;
-    }, 5000);
+    },
+                                         5000);
     return settled ? shown : nullptr;
 }
 
@@ -1018,7 +1019,8 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
     evaluate(QStringLiteral("var b = document.getElementById('add'); b.click(); b.click(); chrome.webstore.install(); 'tapped'"));
     // One message posted later from the channel's own world: once it arrived, so had the taps'.
     activeView()->runScript(QStringLiteral("window.ExtInstallChannel.postMessage(JSON.stringify({action: 'installExtension', "
-                                           "extensionId: '%1'})); true").arg(QString::fromLatin1(id)),
+                                           "extensionId: '%1'})); true")
+                                .arg(QString::fromLatin1(id)),
                             webview::ScriptWorld::Application);
     QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
     QCOMPARE(named, QString());
@@ -1100,8 +1102,9 @@ void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
 
     auto install = [&scripts](const char *name) {
         return testsupport::awaitTask(scripts.installFromText(
-            QStringLiteral("// ==UserScript==\n// @name %1\n// @match *://*/*\n// ==/UserScript==\nvoid 0;\n")
-                .arg(QLatin1StringView(name)))).ok();
+                                          QStringLiteral("// ==UserScript==\n// @name %1\n// @match *://*/*\n// ==/UserScript==\nvoid 0;\n")
+                                              .arg(QLatin1StringView(name))))
+            .ok();
     };
     QVERIFY(install("Counter"));
     QQuickItem *badge = nullptr;
@@ -1160,7 +1163,8 @@ QString BrowserPageTest::evaluate(const QString &script)
             return false;
         out = result.result().ok ? result.result().json : QString();
         return !out.isEmpty();
-    }, 10000);
+    },
+                                          10000);
     return answered ? out : QString();
 }
 
@@ -1337,7 +1341,7 @@ void BrowserPageTest::notificationPermissionReachesThePage()
     activeView()->runScript(request);
     QVERIFY(prompted());
     QMetaObject::invokeMethod(dialog()->findChild<QObject *>(wasGranted ? QStringLiteral("sitePermissionBlock")
-                                                                          : QStringLiteral("sitePermissionAllow")),
+                                                                        : QStringLiteral("sitePermissionAllow")),
                               "clicked");
     const QString now = wasGranted ? QStringLiteral("\"denied\"") : QStringLiteral("\"granted\"");
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(asked), now, 10000);
@@ -1480,7 +1484,8 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     click(shield);
     QObject *sheet = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((sheet = m_page->findChild<QObject *>(QStringLiteral("siteInfoSheet")))
-                                 && sheet->property("opened").toBool(), 10000);
+                                 && sheet->property("opened").toBool(),
+                             10000);
     const auto text = [](const char *key) { return i18n::BrowserExtraStrings::get(QString::fromLatin1(key)); };
     auto *host = sheet->findChild<QObject *>(QStringLiteral("siteInfoHost"));
     QCOMPARE(host->property("text").toString(), QStringLiteral("127.0.0.1"));
@@ -1600,7 +1605,7 @@ void BrowserPageTest::accountTileShowsTheProgressWhileAnAccountOperationRuns()
     // The cloud answers the anonymous sign-up late, so the new account is under way meanwhile.
     m_accounts->cloud.delayNext(QStringLiteral("signUp"), 1500);
     QCoro::Task<> creating = m_accounts->service->createAnonymousAccount(0xFFFF375F, QStringLiteral("Nova"),
-                                                                          QStringLiteral("\U0001F98A"));
+                                                                         QStringLiteral("\U0001F98A"));
     QVERIFY(m_accounts->service->busy());
     const QList<QQuickItem *> rings = visibleItems(QStringLiteral("accountTileBusy"));
     QCOMPARE(rings.size(), 1);
@@ -1618,7 +1623,7 @@ void BrowserPageTest::accountTileShowsTheProgressWhileAnAccountOperationRuns()
 
 void BrowserPageTest::accountTileShowsWhoIsSignedIn_data()
 {
-    QTest::addColumn<QString>("subject");  // a Google account's; none: a new anonymous account
+    QTest::addColumn<QString>("subject"); // a Google account's; none: a new anonymous account
     QTest::addColumn<QString>("givenName");
     QTest::addColumn<QString>("givenEmail");
     QTest::addColumn<bool>("signOutFromTheTile");
@@ -1629,15 +1634,31 @@ void BrowserPageTest::accountTileShowsWhoIsSignedIn_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QColor>("colour");
     const QColor synced = QColor::fromRgba(0xFF4CAF50);
-    QTest::addRow("Google account") << "g-ann" << "Ann Lee" << "ann@x.test" << false
-                                    << "Ann Lee" << "ann@x.test" << "AL" << false << "Synced" << synced;
-    QTest::addRow("Google account without a name") << "g-bo" << "" << "bo@x.test" << false
-                                                   << "bo" << "bo@x.test" << "B" << false << "Synced" << synced;
-    QTest::addRow("anonymous account") << "" << "Nova" << "" << false << "Nova" << "" << "\U0001F98A" << true
+    QTest::addRow("Google account") << "g-ann"
+                                    << "Ann Lee"
+                                    << "ann@x.test" << false
+                                    << "Ann Lee"
+                                    << "ann@x.test"
+                                    << "AL" << false << "Synced" << synced;
+    QTest::addRow("Google account without a name") << "g-bo"
+                                                   << ""
+                                                   << "bo@x.test" << false
+                                                   << "bo"
+                                                   << "bo@x.test"
+                                                   << "B" << false << "Synced" << synced;
+    QTest::addRow("anonymous account") << ""
+                                       << "Nova"
+                                       << "" << false << "Nova"
+                                       << ""
+                                       << "\U0001F98A" << true
                                        << "Anonymous" << QColor::fromRgba(0xFFFF375F);
     // The confirmed sign-out leaves a fresh anonymous session: no nickname, emoji or colour of its own.
-    QTest::addRow("Google account signed out from the tile") << "g-cy" << "Cy Park" << "cy@x.test" << true
-                                                             << "Anon" << "" << "" << false << "Anonymous"
+    QTest::addRow("Google account signed out from the tile") << "g-cy"
+                                                             << "Cy Park"
+                                                             << "cy@x.test" << true
+                                                             << "Anon"
+                                                             << ""
+                                                             << "" << false << "Anonymous"
                                                              << QColor::fromRgba(0xFF30D158);
 }
 

@@ -168,11 +168,16 @@ void ChromeRulesTest::betaTag_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("word");
-    QTest::addRow("own word") << "fr" << "Bêta";
-    QTest::addRow("region ignored") << "zh_TW" << "测试版";
-    QTest::addRow("deprecated code") << "iw" << "בטא";
-    QTest::addRow("none of its own") << "pt_BR" << "Beta";
-    QTest::addRow("English") << "en" << "Beta";
+    QTest::addRow("own word") << "fr"
+                              << "Bêta";
+    QTest::addRow("region ignored") << "zh_TW"
+                                    << "测试版";
+    QTest::addRow("deprecated code") << "iw"
+                                     << "בטא";
+    QTest::addRow("none of its own") << "pt_BR"
+                                     << "Beta";
+    QTest::addRow("English") << "en"
+                             << "Beta";
 }
 
 void ChromeRulesTest::betaTag()

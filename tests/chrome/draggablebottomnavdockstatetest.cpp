@@ -71,8 +71,9 @@ void DraggableBottomNavDockStateTest::dropNearAnEdgeParksAndTheHandleBringsItBac
     QVERIFY(!dock.dragging());
     QCOMPARE(int(dock.collapsedEdge()), edge);
     QCOMPARE(chrome::ChromeFlags::instance().isDockCollapsed(), edge != DraggableBottomNavDockState::None);
-    const QString stored = edge == DraggableBottomNavDockState::Left ? QStringLiteral("left")
-                         : edge == DraggableBottomNavDockState::Right ? QStringLiteral("right") : QString();
+    const QString stored = edge == DraggableBottomNavDockState::Left    ? QStringLiteral("left")
+                           : edge == DraggableBottomNavDockState::Right ? QStringLiteral("right")
+                                                                        : QString();
     QCOMPARE(m_store.getString(DraggableBottomNavDockState::edgeKey).value_or(QString()), stored);
     QVERIFY(m_store.getDouble(DraggableBottomNavDockState::fractionKey).has_value());
 

@@ -228,12 +228,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     platform::FilePicker::setInstance(&picker);
     const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
     const QByteArray zip = filteringtest::packageOf(
-        QJsonObject{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("name"), QStringLiteral("Packed")},
-                    {QStringLiteral("version"), QStringLiteral("2.0")},
-                    {QStringLiteral("host_permissions"), QJsonArray{QStringLiteral("https://a.test/*")}},
-                    {QStringLiteral("content_scripts"),
-                     QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://a.test/*")}},
-                                            {QStringLiteral("js"), QJsonArray{QStringLiteral("a.js")}}}}}},
+        QJsonObject{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("name"), QStringLiteral("Packed")}, {QStringLiteral("version"), QStringLiteral("2.0")}, {QStringLiteral("host_permissions"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("content_scripts"), QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("js"), QJsonArray{QStringLiteral("a.js")}}}}}},
         {{QStringLiteral("a.js"), QByteArray("1;")}});
     const QString path = f.root + QStringLiteral("/Tool.crx");
     QFile file(path);

@@ -142,7 +142,8 @@ QQuickItem *StoreInstallsTest::shownReview()
     const bool shown = QTest::qWaitFor([&] {
         QObject *sheet = m_page->findChild<QObject *>(u"extensionPermissionReview"_s);
         return sheet && sheet->property("opened").toBool() && (review = visibleItem(u"reviewInstall"_s));
-    }, 10000);
+    },
+                                       10000);
     return shown ? review : nullptr;
 }
 

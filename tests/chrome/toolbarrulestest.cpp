@@ -85,11 +85,16 @@ void ToolbarRulesTest::quickActionById_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("label");
-    QTest::addRow("menu") << "menu" << "Menu";
-    QTest::addRow("capital letter") << "Menu" << "";
-    QTest::addRow("empty") << "" << "";
-    QTest::addRow("unknown") << "warp" << "";
-    QTest::addRow("last") << "debug" << "Debug";
+    QTest::addRow("menu") << "menu"
+                          << "Menu";
+    QTest::addRow("capital letter") << "Menu"
+                                    << "";
+    QTest::addRow("empty") << ""
+                           << "";
+    QTest::addRow("unknown") << "warp"
+                             << "";
+    QTest::addRow("last") << "debug"
+                          << "Debug";
 }
 
 void ToolbarRulesTest::quickActionById()
@@ -276,7 +281,7 @@ void ToolbarRulesTest::reorderDrag_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("from");
     QTest::addColumn<double>("offset");
-    QTest::addColumn<int>("gap");        // -1: the drop moves nothing
+    QTest::addColumn<int>("gap");             // -1: the drop moves nothing
     QTest::addColumn<QList<double>>("shown"); // where each entry is drawn just before the drop
     QTest::addRow("less than half a place") << 3 << 0 << 25.0 << -1 << QList<double>{25, 0, 0};
     QTest::addRow("one place on") << 3 << 0 << 56.0 << 2 << QList<double>{56, -52, 0};

@@ -134,7 +134,7 @@ void UrlSuggestionsStateTest::typedTextComesFirstThenHistoryMatches_data()
     for (int i = 0; i < 6; ++i)
         many.append(entry(QStringLiteral("https://m%1.test/").arg(i), QStringLiteral("Same")));
     QTest::addRow("four matches at most, repeats kept") << many << u"same"_s
-                                                         << QStringList{u"same"_s, u"Same"_s, u"Same"_s, u"Same"_s, u"Same"_s};
+                                                        << QStringList{u"same"_s, u"Same"_s, u"Same"_s, u"Same"_s, u"Same"_s};
     QTest::addRow("no match: the typed text alone") << three << u"zebra"_s << QStringList{u"zebra"_s};
 }
 
@@ -155,7 +155,7 @@ void UrlSuggestionsStateTest::recentPagesSkipBlankOnes_data()
     QTest::addColumn<int>("entries");
     QTest::addColumn<QStringList>("urls");
     QTest::addRow("panel: three after about:blank") << int(UrlSuggestionsState::Panel) << 5
-                                                   << QStringList{u"https://p1.test/"_s, u"https://p2.test/"_s, u"https://p3.test/"_s};
+                                                    << QStringList{u"https://p1.test/"_s, u"https://p2.test/"_s, u"https://p3.test/"_s};
     QStringList eight;
     for (int i = 1; i <= 8; ++i)
         eight.append(QStringLiteral("https://p%1.test/").arg(i));

@@ -68,7 +68,9 @@ void AppLinksTest::handedOverArgumentsWaitForTheIntake()
     QCOMPARE(activations.size(), 1);
 }
 
-enum class LaterStart { SameFolder, SameFolderByLink, OtherFolder };
+enum class LaterStart { SameFolder,
+                        SameFolderByLink,
+                        OtherFolder };
 
 void AppLinksTest::startsMeetOnlyWithinTheirProfile_data()
 {

@@ -139,8 +139,7 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
     QTRY_COMPARE(findItem(screen.window.contentItem(), QStringLiteral("pendingLabel"))->property("text").toString(),
                  QStringLiteral("Ctrl+Shift+G"));
     QTest::keyClick(&screen.window, Qt::Key_G, Qt::ControlModifier);
-    QTRY_VERIFY(findItem(screen.window.contentItem(), QStringLiteral("errorLabel"))->property("text").toString().startsWith(
-        QStringLiteral("Already used by Gallery")));
+    QTRY_VERIFY(findItem(screen.window.contentItem(), QStringLiteral("errorLabel"))->property("text").toString().startsWith(QStringLiteral("Already used by Gallery")));
     QVERIFY(m_fired.isEmpty());
     QTest::keyClick(&screen.window, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     QTRY_VERIFY(save->isEnabled());

@@ -192,24 +192,49 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost_data()
     QTest::addColumn<QString>("effect");
     const QList<std::pair<const char *, const char *>> rows = {
         // The host's accelerators.
-        {"new_tab", "tabs:3"}, {"new_incognito_tab", "private"}, {"reopen_closed_tab", "tabs:2"},
-        {"focus_address", "focus"}, {"close_tab", "tabs:1"}, {"close_window", "window:close"},
-        {"reload_page", "reload"}, {"find_in_page", "find"}, {"save_page", "save_page"},
-        {"bookmark_page", "bookmarked"}, {"downloads", "downloads popover"}, {"history", "history"},
-        {"bookmarks", "bookmarks"}, {"next_tab", "current:0"}, {"previous_tab", "current:0"},
-        {"back", "back"}, {"forward", "forward"}, {"faq", "faq"},
+        {"new_tab", "tabs:3"},
+        {"new_incognito_tab", "private"},
+        {"reopen_closed_tab", "tabs:2"},
+        {"focus_address", "focus"},
+        {"close_tab", "tabs:1"},
+        {"close_window", "window:close"},
+        {"reload_page", "reload"},
+        {"find_in_page", "find"},
+        {"save_page", "save_page"},
+        {"bookmark_page", "bookmarked"},
+        {"downloads", "downloads popover"},
+        {"history", "history"},
+        {"bookmarks", "bookmarks"},
+        {"next_tab", "current:0"},
+        {"previous_tab", "current:0"},
+        {"back", "back"},
+        {"forward", "forward"},
+        {"faq", "faq"},
         // The application menu.
-        {"settings", "settings"}, {"about", "about"}, {"quit_app", "quit"},
+        {"settings", "settings"},
+        {"about", "about"},
+        {"quit_app", "quit"},
         // The downloader opens empty: the page in front is not analysed unasked.
         {"quick_downloader", "quick_downloader:"},
-        {"edit_undo", "edit:Undo"}, {"edit_redo", "edit:Redo"}, {"edit_cut", "edit:Cut"}, {"edit_copy", "edit:Copy"},
-        {"edit_paste", "edit:Paste"}, {"edit_select_all", "edit:SelectAll"},
-        {"zoom_in", "zoom:110"}, {"zoom_out", "zoom:90"}, {"zoom_reset", "zoom:100"},
-        {"toggle_fullscreen", "window:setFullScreen"}, {"toggle_maximize", "window:toggleMaximize"},
-        {"minimize_window", "window:minimize"}, {"detach_current_tab", "started:--isolated-window https://b.test/"},
-        {"split_with_next_tab", "split"}, {"keyboard_shortcuts", "keyboard_shortcuts"},
+        {"edit_undo", "edit:Undo"},
+        {"edit_redo", "edit:Redo"},
+        {"edit_cut", "edit:Cut"},
+        {"edit_copy", "edit:Copy"},
+        {"edit_paste", "edit:Paste"},
+        {"edit_select_all", "edit:SelectAll"},
+        {"zoom_in", "zoom:110"},
+        {"zoom_out", "zoom:90"},
+        {"zoom_reset", "zoom:100"},
+        {"toggle_fullscreen", "window:setFullScreen"},
+        {"toggle_maximize", "window:toggleMaximize"},
+        {"minimize_window", "window:minimize"},
+        {"detach_current_tab", "started:--isolated-window https://b.test/"},
+        {"split_with_next_tab", "split"},
+        {"keyboard_shortcuts", "keyboard_shortcuts"},
         // The key bindings' own.
-        {"app_home", "leave"}, {"tabs_overview", "tabs overview"}, {"extensions", "extensions"},
+        {"app_home", "leave"},
+        {"tabs_overview", "tabs overview"},
+        {"extensions", "extensions"},
     };
     for (const auto &[command, effect] : rows)
         QTest::addRow("%s", command) << QString::fromLatin1(command) << QString::fromUtf8(effect);
@@ -335,17 +360,28 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("effect");
     // Commands the page runs under its own name, and screens the route table opens for the rest.
-    QTest::addRow("go_back reaches the page as back") << "go_back" << "back";
-    QTest::addRow("hard_reload reaches the page as reload") << "hard_reload" << "reload";
-    QTest::addRow("add_bookmark as bookmark_page") << "add_bookmark" << "bookmarked";
-    QTest::addRow("fullscreen as toggle_fullscreen") << "fullscreen" << "window:setFullScreen";
-    QTest::addRow("gallery opens the gallery") << "gallery" << "route:gallery";
-    QTest::addRow("locked_folder opens it") << "locked_folder" << "route:locked_folder";
-    QTest::addRow("settings is the page's own") << "settings" << "settings";
-    QTest::addRow("tabs_overview opens the page's overview") << "tabs_overview" << "tabs overview";
-    QTest::addRow("extensions opens the page's extensions") << "extensions" << "extensions";
-    QTest::addRow("app_home leaves the page") << "app_home" << "leave";
-    QTest::addRow("ossel_assistant opens the assistant") << "ossel_assistant" << "route:assistant";
+    QTest::addRow("go_back reaches the page as back") << "go_back"
+                                                      << "back";
+    QTest::addRow("hard_reload reaches the page as reload") << "hard_reload"
+                                                            << "reload";
+    QTest::addRow("add_bookmark as bookmark_page") << "add_bookmark"
+                                                   << "bookmarked";
+    QTest::addRow("fullscreen as toggle_fullscreen") << "fullscreen"
+                                                     << "window:setFullScreen";
+    QTest::addRow("gallery opens the gallery") << "gallery"
+                                               << "route:gallery";
+    QTest::addRow("locked_folder opens it") << "locked_folder"
+                                            << "route:locked_folder";
+    QTest::addRow("settings is the page's own") << "settings"
+                                                << "settings";
+    QTest::addRow("tabs_overview opens the page's overview") << "tabs_overview"
+                                                             << "tabs overview";
+    QTest::addRow("extensions opens the page's extensions") << "extensions"
+                                                            << "extensions";
+    QTest::addRow("app_home leaves the page") << "app_home"
+                                              << "leave";
+    QTest::addRow("ossel_assistant opens the assistant") << "ossel_assistant"
+                                                         << "route:assistant";
 }
 
 void DesktopCommandsTest::shortcutRoutesWithPageAlive()
@@ -419,7 +455,8 @@ void DesktopCommandsTest::defaultBrowserCalls()
                 if (answer == 3)
                     r.error(QStringLiteral("settings_launch_failed"), QStringLiteral("Windows could not open Default Apps settings"));
                 else
-                    r.success(answer == 1 ? QVariant(true) : answer == 4 ? QVariant(false) : QVariant());
+                    r.success(answer == 1 ? QVariant(true) : answer == 4 ? QVariant(false)
+                                                                         : QVariant());
             });
     }
     QCOMPARE(testsupport::awaitTask(DefaultBrowserService::instance().isDefault()), isDefault);

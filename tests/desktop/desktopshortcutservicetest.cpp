@@ -83,11 +83,16 @@ void DesktopShortcutServiceTest::defaultLabels_data()
     QTest::addColumn<QString>("label");
     QTest::addRow("next_tab") << "next_tab" << QStringLiteral("Ctrl+⇥");
     QTest::addRow("go_back") << "go_back" << QStringLiteral("Alt+←");
-    QTest::addRow("faq") << "faq" << "Ctrl+Shift+/";
-    QTest::addRow("fullscreen") << "fullscreen" << "F11";
-    QTest::addRow("new_incognito_tab") << "new_incognito_tab" << "Ctrl+Shift+N";
-    QTest::addRow("app_home") << "app_home" << "Alt+Home";
-    QTest::addRow("settings") << "settings" << "Ctrl+,";
+    QTest::addRow("faq") << "faq"
+                         << "Ctrl+Shift+/";
+    QTest::addRow("fullscreen") << "fullscreen"
+                                << "F11";
+    QTest::addRow("new_incognito_tab") << "new_incognito_tab"
+                                       << "Ctrl+Shift+N";
+    QTest::addRow("app_home") << "app_home"
+                              << "Alt+Home";
+    QTest::addRow("settings") << "settings"
+                              << "Ctrl+,";
 }
 
 void DesktopShortcutServiceTest::defaultLabels()
@@ -232,17 +237,24 @@ void DesktopShortcutServiceTest::recorderRules_data()
     QTest::addColumn<bool>("cancels");
     const QString refusal = QStringLiteral("Use Ctrl, Alt, Super or a function key so typing is not intercepted.");
     const int ctrlMod = int(Qt::ControlModifier);
-    QTest::addRow("Ctrl alone: still composing") << "gallery" << int(Qt::Key_Control) << ctrlMod << "" << "" << false;
-    QTest::addRow("Ctrl+K") << "ossel_assistant" << int(Qt::Key_K) << ctrlMod << "Ctrl+K" << "" << false;
+    QTest::addRow("Ctrl alone: still composing") << "gallery" << int(Qt::Key_Control) << ctrlMod << ""
+                                                 << "" << false;
+    QTest::addRow("Ctrl+K") << "ossel_assistant" << int(Qt::Key_K) << ctrlMod << "Ctrl+K"
+                            << "" << false;
     QTest::addRow("A alone refused") << "gallery" << int(Qt::Key_A) << 0 << "" << refusal << false;
     QTest::addRow("F alone refused") << "gallery" << int(Qt::Key_F) << 0 << "" << refusal << false;
-    QTest::addRow("Shift+A accepted") << "gallery" << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Shift+A" << "" << false;
-    QTest::addRow("F6 accepted") << "gallery" << int(Qt::Key_F6) << 0 << "F6" << "" << false;
+    QTest::addRow("Shift+A accepted") << "gallery" << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Shift+A"
+                                      << "" << false;
+    QTest::addRow("F6 accepted") << "gallery" << int(Qt::Key_F6) << 0 << "F6"
+                                 << "" << false;
     QTest::addRow("Ctrl+Y for bookmarks") << "bookmarks" << int(Qt::Key_Y) << ctrlMod << ""
                                           << "Already used by History." << false;
-    QTest::addRow("its own key is no conflict") << "history" << int(Qt::Key_Y) << ctrlMod << "Ctrl+Y" << "" << false;
-    QTest::addRow("Esc cancels") << "gallery" << int(Qt::Key_Escape) << 0 << "" << "" << true;
-    QTest::addRow("Ctrl+Esc cancels") << "gallery" << int(Qt::Key_Escape) << ctrlMod << "" << "" << true;
+    QTest::addRow("its own key is no conflict") << "history" << int(Qt::Key_Y) << ctrlMod << "Ctrl+Y"
+                                                << "" << false;
+    QTest::addRow("Esc cancels") << "gallery" << int(Qt::Key_Escape) << 0 << ""
+                                 << "" << true;
+    QTest::addRow("Ctrl+Esc cancels") << "gallery" << int(Qt::Key_Escape) << ctrlMod << ""
+                                      << "" << true;
 }
 
 void DesktopShortcutServiceTest::recorderRules()

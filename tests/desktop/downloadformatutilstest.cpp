@@ -105,15 +105,14 @@ void DownloadFormatUtilsTest::selectable()
     for (const QVariant &v : DownloadFormatUtils::selectableFormats(map, audio)) {
         const QVariantMap f = v.toMap();
         got << f.value(QStringLiteral("quality")).toString() + u'|' + QString::number(f.value(QStringLiteral("qualityNum")).toInt())
-                + u'|' + f.value(QStringLiteral("url")).toString().trimmed();
+                   + u'|' + f.value(QStringLiteral("url")).toString().trimmed();
     }
     QCOMPARE(got, expected);
 }
 
 void DownloadFormatUtilsTest::copiesAndAddsStreamType()
 {
-    const QVariantMap entry{{QStringLiteral("url"), QStringLiteral("https://h/a.mp4")}, {QStringLiteral("height"), 480},
-                            {QStringLiteral("quality"), QStringLiteral("unknown")}, {QStringLiteral("extra"), 7}};
+    const QVariantMap entry{{QStringLiteral("url"), QStringLiteral("https://h/a.mp4")}, {QStringLiteral("height"), 480}, {QStringLiteral("quality"), QStringLiteral("unknown")}, {QStringLiteral("extra"), 7}};
     const QVariantMap media{{QStringLiteral("formats"), QVariantList{entry}}};
     const QVariantList out = DownloadFormatUtils::selectableFormats(media, false);
     QCOMPARE(out.size(), 1);
@@ -126,7 +125,10 @@ void DownloadFormatUtilsTest::copiesAndAddsStreamType()
     // A null stream type counts as none.
     const QVariantMap nullType{{QStringLiteral("url"), QStringLiteral("https://h/b.mp4")}, {QStringLiteral("streamType"), QVariant::fromValue(nullptr)}};
     QCOMPARE(DownloadFormatUtils::selectableFormats({{QStringLiteral("formats"), QVariantList{nullType}}}, false)
-                 .first().toMap().value(QStringLiteral("streamType")).toString(),
+                 .first()
+                 .toMap()
+                 .value(QStringLiteral("streamType"))
+                 .toString(),
              QStringLiteral("muxed"));
     const QVariantMap audioEntry{{QStringLiteral("url"), QStringLiteral("https://h/a.mp3")}};
     const QVariantList audio = DownloadFormatUtils::selectableFormats({{QStringLiteral("allFormats"), QVariantList{audioEntry}}}, true);

@@ -65,8 +65,8 @@ struct Rig {
             return;
         }
         service.setPlugin({&notifier, [] {
-            return platform::Status(platform::Error{platform::Error::Code::Unavailable, u"no plug-in"_s});
-        }});
+                               return platform::Status(platform::Error{platform::Error::Code::Unavailable, u"no plug-in"_s});
+                           }});
     }
     void runFrame()
     {

@@ -122,8 +122,8 @@ void PageToolsTest::initTestCase()
         const QUrlQuery q = queryOf(request);
         const QJsonObject reply{{u"responseStatus"_s, 200},
                                 {u"responseData"_s, QJsonObject{{u"translatedText"_s,
-                                                                  echoed(q.queryItemValue(u"q"_s, QUrl::FullyDecoded),
-                                                                         q.queryItemValue(u"langpair"_s, QUrl::FullyDecoded))}}}};
+                                                                 echoed(q.queryItemValue(u"q"_s, QUrl::FullyDecoded),
+                                                                        q.queryItemValue(u"langpair"_s, QUrl::FullyDecoded))}}}};
         return ScriptedResponse::ok(QJsonDocument(reply).toJson(), "application/json; charset=utf-8");
     });
     platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), m_translator.url("/"));

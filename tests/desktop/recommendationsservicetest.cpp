@@ -127,8 +127,8 @@ void RecommendationsServiceTest::waitIdle(RecommendationsService &service)
 
 void RecommendationsServiceTest::bootstrapDecidesFromTheCache_data()
 {
-    QTest::addColumn<QString>("cache");     // recs_feed_v1; empty: absent
-    QTest::addColumn<int>("ageMinutes");    // of recs_fetched_at_v1; -1: absent
+    QTest::addColumn<QString>("cache");      // recs_feed_v1; empty: absent
+    QTest::addColumn<int>("ageMinutes");     // of recs_fetched_at_v1; -1: absent
     QTest::addColumn<QStringList>("loaded"); // the feed once bootstrap has decided
     QTest::addColumn<bool>("refreshes");
     QTest::addColumn<QString>("warning");
@@ -234,8 +234,7 @@ void RecommendationsServiceTest::historyMixesChartAndSearches()
     // Before the shuffle the passes give A, C, B, D; the feed holds exactly those, in an order
     // fixed by the minute.
     const auto item = [](const char *t, const char *a) { return RecommendationItem{QString::fromLatin1(t), QString::fromLatin1(a), {}}; };
-    QCOMPARE(titles(RecommendationsService::mergeInPasses({{item("A", "Art"), item("B", "Bee")}, {item("C", "Sea")},
-                                                           {item("a", "ART"), item("D", "Dee")}})),
+    QCOMPARE(titles(RecommendationsService::mergeInPasses({{item("A", "Art"), item("B", "Bee")}, {item("C", "Sea")}, {item("a", "ART"), item("D", "Dee")}})),
              (QStringList{u"A"_s, u"C"_s, u"B"_s, u"D"_s}));
     QStringList got = titles(feed);
     QCOMPARE(titles(service->feed()), got);
@@ -275,8 +274,7 @@ void RecommendationsServiceTest::chartFallsBack()
     m_server->serve(chartPath("gb", 20), ScriptedResponse::withStatus(404));
     m_server->serve(chartPath("us", 20), chartReply);
     const QJsonArray data{
-        QJsonObject{{u"title"_s, u" Deep "_s}, {u"artist"_s, QJsonObject{{u"name"_s, u"Diver"_s}}},
-                    {u"album"_s, QJsonObject{{u"cover_medium"_s, u"https://img/m.jpg"_s}}}},
+        QJsonObject{{u"title"_s, u" Deep "_s}, {u"artist"_s, QJsonObject{{u"name"_s, u"Diver"_s}}}, {u"album"_s, QJsonObject{{u"cover_medium"_s, u"https://img/m.jpg"_s}}}},
         QJsonObject{{u"title"_s, u"Bare"_s}, {u"artist"_s, u"not an object"_s}},
         QJsonObject{{u"title"_s, u""_s}},
         QJsonObject{{u"title"_s, u"Best"_s},

@@ -128,14 +128,20 @@ void ShareIntentCoordinatorTest::extractFirstUrl_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("link"); // empty: none
-    QTest::addRow("bracket, stop and &amp;") << "look (https://a.test/x?a=1&amp;b=2)." << "https://a.test/x?a=1&b=2";
+    QTest::addRow("bracket, stop and &amp;") << "look (https://a.test/x?a=1&amp;b=2)."
+                                             << "https://a.test/x?a=1&b=2";
     QTest::addRow("share link decoded once") << "corvane://share?url=https%3A%2F%2Fb.test%2Fp%3Fq%3D1%2520"
                                              << "https://b.test/p?q=1%20";
-    QTest::addRow("share link without url") << "corvane://share?type=text&text=hi" << "";
-    QTest::addRow("other internal link") << "corvane://widget/downloads" << "";
-    QTest::addRow("link in a text kept as written") << "go to https://a.test/a%20b now" << "https://a.test/a%20b";
-    QTest::addRow("a whole link") << "  https://a.test/p;  " << "https://a.test/p";
-    QTest::addRow("no link") << "just words" << "";
+    QTest::addRow("share link without url") << "corvane://share?type=text&text=hi"
+                                            << "";
+    QTest::addRow("other internal link") << "corvane://widget/downloads"
+                                         << "";
+    QTest::addRow("link in a text kept as written") << "go to https://a.test/a%20b now"
+                                                    << "https://a.test/a%20b";
+    QTest::addRow("a whole link") << "  https://a.test/p;  "
+                                  << "https://a.test/p";
+    QTest::addRow("no link") << "just words"
+                             << "";
 }
 
 void ShareIntentCoordinatorTest::extractFirstUrl()
@@ -298,12 +304,11 @@ void ShareIntentCoordinatorTest::shareLinksAndPayloads_data()
                                                 << "text:note.pdf";
     QTest::addRow("url kind") << "corvane://share?url=https%3A%2F%2Fv.test%2Fw" << QVariantMap{} << "overlay:https://v.test/w";
     QTest::addRow("payload TEXT of words") << QString()
-                                          << QVariantMap{{QStringLiteral("type"), QStringLiteral("TEXT")}, {QStringLiteral("value"), QStringLiteral("some words")}}
-                                          << "text:some words";
+                                           << QVariantMap{{QStringLiteral("type"), QStringLiteral("TEXT")}, {QStringLiteral("value"), QStringLiteral("some words")}}
+                                           << "text:some words";
     QTest::addRow("payload value wins over url")
         << QString()
-        << QVariantMap{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("value"), QStringLiteral("https://first.test/")},
-                       {QStringLiteral("url"), QStringLiteral("https://second.test/")}}
+        << QVariantMap{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("value"), QStringLiteral("https://first.test/")}, {QStringLiteral("url"), QStringLiteral("https://second.test/")}}
         << "overlay:https://first.test/";
     QTest::addRow("payload image_file") << QString()
                                         << QVariantMap{{QStringLiteral("type"), QStringLiteral("image_file")}, {QStringLiteral("path"), QStringLiteral("/p/a.png")}}

@@ -45,15 +45,20 @@ void UrlSanitizerTest::cleansWithoutNetwork_data()
                                        << "https://www.youtube.com/watch?v=abc";
     QTest::addRow("status with a photo tail") << "https://twitter.com/user/status/12345/photo/1?s=20&t=x"
                                               << "https://twitter.com/user/status/12345";
-    QTest::addRow("X stays on X") << "https://www.x.com/user/status/9?ref=a" << "https://x.com/user/status/9";
+    QTest::addRow("X stays on X") << "https://www.x.com/user/status/9?ref=a"
+                                  << "https://x.com/user/status/9";
     QTest::addRow("unknown site") << "see HTTPS://WWW.Example.COM/a/b/?utm_source=x&id=2#frag"
                                   << "https://example.com/a/b";
-    QTest::addRow("scheme and host only") << "https://example.com" << "https://example.com/";
-    QTest::addRow("www. and a host alone") << "go www.example.org now" << "https://example.org/";
+    QTest::addRow("scheme and host only") << "https://example.com"
+                                          << "https://example.com/";
+    QTest::addRow("www. and a host alone") << "go www.example.org now"
+                                           << "https://example.org/";
     QTest::addRow("reel keeps its code") << "https://www.instagram.com/reel/Cx_1-9/?igsh=abc&utm_medium=copy"
                                          << "https://www.instagram.com/reel/Cx_1-9";
-    QTest::addRow("no link") << "nothing to see" << "";
-    QTest::addRow("link ends at a bracket") << "(https://www.reddit.com/r/x/comments/1/)" << "https://www.reddit.com/r/x/comments/1";
+    QTest::addRow("no link") << "nothing to see"
+                             << "";
+    QTest::addRow("link ends at a bracket") << "(https://www.reddit.com/r/x/comments/1/)"
+                                            << "https://www.reddit.com/r/x/comments/1";
 }
 
 void UrlSanitizerTest::cleansWithoutNetwork()
@@ -123,6 +128,7 @@ void UrlSanitizerTest::oneSheetAtATime()
         bool available() const override { return true; }
         int presented = 0;
         bool closed = false;
+
     protected:
         QCoro::Task<platform::ShareOutcome> present(platform::ShareRequest) override
         {

@@ -289,7 +289,7 @@ void WidgetQuickScreensTest::urlActionsRecentsAndLabels()
 {
     QCOMPARE(WidgetLinks::chipLabel(u"https://www.example.com/a"_s), u"example.com"_s);
     QCOMPARE(WidgetLinks::chipLabel(u"https://m.www.site.test/"_s), u"m.site.test"_s);
-    QCOMPARE(WidgetLinks::chipLabel(u"mailto:someone"_s), QString()); // no host
+    QCOMPARE(WidgetLinks::chipLabel(u"mailto:someone"_s), QString());     // no host
     QCOMPARE(WidgetLinks::chipLabel(u"http://[bad"_s), u"http://[bad"_s); // no link at all
 
     QString six = u"["_s;

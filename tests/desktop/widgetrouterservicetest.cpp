@@ -41,7 +41,8 @@ struct Fixture {
         s.enableFloatingButton = [note] { note(QStringLiteral("floating")); };
         s.searchEntry = [note](WidgetEntryMode m) { note(m == WidgetEntryMode::Search ? QStringLiteral("entry:search") : QStringLiteral("entry:play")); };
         s.urlActions = [note](WidgetUrlActionMode m) {
-            note(QStringLiteral("actions:") + QLatin1StringView(m == WidgetUrlActionMode::Browser ? "browser" : m == WidgetUrlActionMode::Play ? "play" : "download"));
+            note(QStringLiteral("actions:") + QLatin1StringView(m == WidgetUrlActionMode::Browser ? "browser" : m == WidgetUrlActionMode::Play ? "play"
+                                                                                                                                               : "download"));
         };
         s.browser = [note](const QString &url, bool isPrivate) { note((isPrivate ? QStringLiteral("private:") : QStringLiteral("browser:")) + url); };
         s.searchHomeUrl = [] { return QStringLiteral("https://search.test/"); };
@@ -126,7 +127,7 @@ void WidgetRouterServiceTest::repeatWithin1200ms()
     f.open("corvane://widget/downloads");
     QCOMPARE(f.acted(), QStringList{QStringLiteral("downloads")});
     QCOMPARE(f.seen.count(QStringLiteral("hide")), 2); // the repeat still dismisses the overlay
-    f.open("corvane://widget/incognito"); // another link acts at once
+    f.open("corvane://widget/incognito");              // another link acts at once
     f.clock.advance(1200);
     f.open("corvane://widget/incognito");
     QCOMPARE(f.acted(), (QStringList{QStringLiteral("downloads"), QStringLiteral("private:about:blank"),

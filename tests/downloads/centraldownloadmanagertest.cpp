@@ -212,7 +212,8 @@ void CentralDownloadManagerTest::dedupWindows()
     const QString first = rig.manager->startDownload(QStringLiteral("x.mp4"), QStringLiteral("video"), url);
     rig.clock.advance(1000);
     QCOMPARE(rig.manager->startDownload(QStringLiteral("x.mp4"), QStringLiteral("video"),
-                                        server.url("/a/x.mp4").toString()), first);
+                                        server.url("/a/x.mp4").toString()),
+             first);
     rig.clock.advance(3000);
     const QString byName = rig.manager->startDownload(QStringLiteral("X.mp4"), QStringLiteral("video"),
                                                       server.url("/a/other.mp4").toString());
@@ -237,9 +238,11 @@ void CentralDownloadManagerTest::dedupWindows()
     QVERIFY(theirsAgain != mine);
     QVERIFY(rig.manager->startDownload(QStringLiteral("statement.pdf"), QStringLiteral("document"), statementUrl) != mine);
     QCOMPARE(rig.manager->startDownload(QStringLiteral("Statement.pdf"), QStringLiteral("document"),
-                                        server.url("/a/s3").toString(), std::nullopt, false, {}, bank), mine);
+                                        server.url("/a/s3").toString(), std::nullopt, false, {}, bank),
+             mine);
     QCOMPARE(rig.manager->startDownload(QStringLiteral("other.pdf"), QStringLiteral("document"), statementUrl,
-                                        std::nullopt, false, {}, bank), mine);
+                                        std::nullopt, false, {}, bank),
+             mine);
     QCOMPARE(rig.task(mine).url, statementUrl);
     const QString data = rig.manager->startDownload(QString(), QStringLiteral("file"), QStringLiteral("data:,x"));
     QCOMPARE(rig.task(data).fileName, QStringLiteral("download.bin"));
@@ -580,7 +583,8 @@ void CentralDownloadManagerTest::hostileAnswersToAResume()
                 auto whole = ScriptedResponse::ok(v2, "video/mp4");
                 whole.headers.append({QByteArray("ETag"), etagOf(2)});
                 return whole;
-            }() : response;
+            }()
+                            : response;
         const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
         const qint64 to = range.mid(range.indexOf('-') + 1).toLongLong();
         switch (lie) {
@@ -848,7 +852,10 @@ void CentralDownloadManagerTest::serverErrorFourTimes()
     QCOMPARE(rig.saver.calls, 0);
 }
 
-enum class Fault { BodyEndsEarly, Reset, ServerError, NobodyListens };
+enum class Fault { BodyEndsEarly,
+                   Reset,
+                   ServerError,
+                   NobodyListens };
 
 QString textOf(Fault fault)
 {
@@ -926,7 +933,7 @@ void CentralDownloadManagerTest::stallBeyondIdleTimeoutRetries()
     const QByteArray body = ScriptedHttpServer::makeBody(1000 * 1000, 5);
     auto stalled = ScriptedResponse::ok(body, "video/mp4");
     stalled.stallAfterBytes = 300 * 1000;
-    stalled.stallMs = 600000; // real time: only the client's idle time-out ends it
+    stalled.stallMs = 600000;                                      // real time: only the client's idle time-out ends it
     server.enqueue("/s/v.mp4", ScriptedResponse::withStatus(503)); // the probe
     server.enqueue("/s/v.mp4", stalled);
     server.serve("/s/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
@@ -1077,11 +1084,11 @@ void CentralDownloadManagerTest::shortReadContinues()
 // A server that says it serves ranges answers the parts in ways it should not. A 200 with the
 // whole file is kept and finished over that one connection; a wrong range fails the run.
 enum class PartAnswer {
-    WholeToEvery,  // every part gets 200 and the whole file
-    WholeToOne,    // part 3 gets the whole file, the others their ranges
+    WholeToEvery,   // every part gets 200 and the whole file
+    WholeToOne,     // part 3 gets the whole file, the others their ranges
     WholeBreaksOff, // the whole file, cut off the first time
-    WrongStart,    // part 2 gets a 206 of another range
-    WrongEnd,      // part 2 gets a 206 from its start that ends before the end it asked for
+    WrongStart,     // part 2 gets a 206 of another range
+    WrongEnd,       // part 2 gets a 206 from its start that ends before the end it asked for
 };
 
 void CentralDownloadManagerTest::hostilePartAnswers_data()
@@ -1226,10 +1233,10 @@ namespace {
 
 // A file on a server that misbehaves in one way, for one or six connections.
 enum class Misfit {
-    UnaskedPart,        // a plain GET answered with the second half (206) once
-    Grown,              // a later answer's Content-Range gives another whole length
-    Gzip,               // the body in gzip although identity was asked
-    EtagChanged,        // "A" for the first answers, then "B"; If-Range ignored
+    UnaskedPart,         // a plain GET answered with the second half (206) once
+    Grown,               // a later answer's Content-Range gives another whole length
+    Gzip,                // the body in gzip although identity was asked
+    EtagChanged,         // "A" for the first answers, then "B"; If-Range ignored
     EtagChangedHonoured, // the same, and the server answers a stale If-Range with all of "B"
     LastModifiedChanged  // no ETag; Last-Modified of "A" for the first answers, then of "B"; If-Range ignored
 };
@@ -1268,7 +1275,8 @@ void CentralDownloadManagerTest::answersThatDoNotFitAreNeverSaved()
     QVERIFY(server.listen());
     const QByteArray a = ScriptedHttpServer::makeBody(3 * 1024 * 1024, 31);
     const QByteArray b = ScriptedHttpServer::makeBody(misfit == int(Misfit::Grown) ? 3 * 1024 * 1024 + 1000
-                                                                                         : 3 * 1024 * 1024, 32);
+                                                                                   : 3 * 1024 * 1024,
+                                                      32);
     auto gets = std::make_shared<int>(0);
     const QByteArray lastModifiedA = "Wed, 01 Jan 2025 10:00:00 GMT";
     const QByteArray lastModifiedB = "Wed, 01 Jan 2025 10:00:01 GMT";
@@ -1381,7 +1389,10 @@ void CentralDownloadManagerTest::localFileOnlyFromTempRoot()
     const QString inside = rig.tempDir() + QStringLiteral("/muxed.mp4");
     QFile f(inside);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x00\x00\x00\x18" "ftypisom", 12) + QByteArray(4000, 'm'));
+    f.write(QByteArray("\x00\x00\x00\x18"
+                       "ftypisom",
+                       12)
+            + QByteArray(4000, 'm'));
     f.close();
     const QString ok = rig.manager->startDownload(QStringLiteral("m.mp4"), QStringLiteral("video"),
                                                   QUrl::fromLocalFile(inside).toString(), QMap<QString, QString>());

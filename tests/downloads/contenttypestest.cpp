@@ -157,21 +157,29 @@ void ContentTypesTest::webPageChecks()
     QVERIFY(isWebPageContentType(QStringLiteral("application/x-javascript"), true));
     QVERIFY(looksLikeWebPage("<!DOCTYPE html><html>"));
     QVERIFY(looksLikeWebPage("{\"error\":1}"));
-    QVERIFY(!looksLikeWebPage(QByteArray("\x00\x00\x00\x18" "ftypmp42", 12)));
+    QVERIFY(!looksLikeWebPage(QByteArray("\x00\x00\x00\x18"
+                                         "ftypmp42",
+                                         12)));
 }
 
 void ContentTypesTest::signatures_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<bool>("media");
-    QTest::addRow("mp4") << QByteArray("\x00\x00\x00\x18" "ftypisom", 12) << true;
+    QTest::addRow("mp4") << QByteArray("\x00\x00\x00\x18"
+                                       "ftypisom",
+                                       12)
+                         << true;
     QTest::addRow("webm") << QByteArray("\x1A\x45\xDF\xA3\x01", 5) << true;
     QTest::addRow("ts") << QByteArray("\x47\x40") << true;
     QTest::addRow("flv") << QByteArray("FLV\x01\x05") << true;
     QTest::addRow("id3") << QByteArray("ID3\x04") << true;
     QTest::addRow("ogg") << QByteArray("OggS\x00", 5) << true;
     QTest::addRow("riff") << QByteArray("RIFF....AVI ") << true;
-    QTest::addRow("ftyp too short") << QByteArray("\x00\x00\x00\x18" "fty", 7) << false;
+    QTest::addRow("ftyp too short") << QByteArray("\x00\x00\x00\x18"
+                                                  "fty",
+                                                  7)
+                                    << false;
     QTest::addRow("zip") << QByteArray("PK\x03\x04") << false;
 }
 

@@ -16,7 +16,11 @@ namespace corvane::downloads::testing {
 class FakeSaver : public QObject, public IFileSaver {
     Q_OBJECT
 public:
-    explicit FakeSaver(const QString &dir) : m_dir(dir) { QDir().mkpath(dir); }
+    explicit FakeSaver(const QString &dir)
+        : m_dir(dir)
+    {
+        QDir().mkpath(dir);
+    }
 
     bool isReady() const override { return m_ready; }
     QCoro::Task<void> initialize() override

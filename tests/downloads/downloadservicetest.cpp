@@ -72,7 +72,10 @@ struct Running {
         }
         state->done = true;
     }
-    explicit Running(QCoro::Task<T> &&task) : keeper(run(std::move(task), state)) {}
+    explicit Running(QCoro::Task<T> &&task)
+        : keeper(run(std::move(task), state))
+    {
+    }
     bool done() const { return state->done; }
 };
 } // namespace
@@ -187,8 +190,9 @@ private slots:
     void extractionRequestAndDescription()
     {
         m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\","
-            "            \"title\":\"My clip\",\"filename\":\"other.mp4\",\"thumbnail\":null,"
-            "            \"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/b.jpg\",\"https://cdn.test/a.jpg\"]}}", "application/json"));
+                                                              "            \"title\":\"My clip\",\"filename\":\"other.mp4\",\"thumbnail\":null,"
+                                                              "            \"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/b.jpg\",\"https://cdn.test/a.jpg\"]}}",
+                                                              "application/json"));
         const QVariantMap plain = finish(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
         QJsonObject sent = QJsonDocument::fromJson(m_server->requests("/api/download").last().body).object();
         QVERIFY(!sent.contains(u"cookies"_s));
@@ -211,7 +215,8 @@ private slots:
     void extractionAnswerReadOffThreadAndDroppedOnCancel()
     {
         m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\","
-            "\"title\":\"My clip\",\"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/a.jpg\"]}}", "application/json"));
+                                                              "\"title\":\"My clip\",\"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/a.jpg\"]}}",
+                                                              "application/json"));
         struct Watch {
             std::mutex lock;
             std::condition_variable changed;
@@ -373,11 +378,12 @@ private slots:
         m_server->serve("/expired.html", answer);
         const QString link = media(u"/expired.html"_s);
         QCoro::Task<QVariantMap> task = kind == u"image"_s
-            ? m_service->downloadImage(link, 0, {}, u"Clip page"_s)
-            : kind == u"audio"_s
-                ? m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
-                                                       {u"title"_s, u"Clip page"_s}}, true, {})
-                : m_service->downloadVideo(QVariantMap{{u"url"_s, link}, {u"title"_s, u"Clip page"_s}}, false, {});
+                                            ? m_service->downloadImage(link, 0, {}, u"Clip page"_s)
+                                        : kind == u"audio"_s
+                                            ? m_service->downloadVideo(QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
+                                                                                   {u"title"_s, u"Clip page"_s}},
+                                                                       true, {})
+                                            : m_service->downloadVideo(QVariantMap{{u"url"_s, link}, {u"title"_s, u"Clip page"_s}}, false, {});
         Running<QVariantMap> running(std::move(task));
         QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), running.done()), 30000);
         QVERIFY(running.state->value);
@@ -415,7 +421,11 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QByteArray, disposition);
         QFETCH(QString, expected);
-        auto answer = ScriptedResponse::ok(QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4096, 'v'), "video/mp4");
+        auto answer = ScriptedResponse::ok(QByteArray("\0\0\0\x18"
+                                                      "ftypmp42",
+                                                      12)
+                                               + QByteArray(4096, 'v'),
+                                           "video/mp4");
         if (!disposition.isEmpty())
             answer.headers.append({QByteArray("Content-Disposition"), disposition});
         m_server->serve("/v1", answer);
@@ -653,7 +663,7 @@ private slots:
     void fastAudioPathFailures_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("path"); // empty: an address that is not http(s)
+        QTest::addColumn<QString>("path");      // empty: an address that is not http(s)
         QTest::addColumn<int>("cancelInPause"); // 0: never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("attempts");
@@ -733,7 +743,7 @@ private slots:
     void oneConnectionAnswers_data()
     {
         QTest::addColumn<bool>("audio");
-        QTest::addColumn<QString>("answer"); // "not found", "cut off", "part" or "whole"
+        QTest::addColumn<QString>("answer");  // "not found", "cut off", "part" or "whole"
         QTest::addColumn<QString>("message"); // empty: saved
         QTest::addColumn<int>("gets");
         for (const bool audio : {false, true}) {
@@ -775,9 +785,9 @@ private slots:
         });
         const QString link = media(u"/clip"_s);
         const QVariantMap description = audio
-            ? QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
-                          {u"title"_s, u"clip"_s}}
-            : QVariantMap{{u"url"_s, link}, {u"filename"_s, u"clip.mp4"_s}};
+                                            ? QVariantMap{{u"audioFormats"_s, QVariantList{QVariantMap{{u"url"_s, link}, {u"extension"_s, u"m4a"_s}}}},
+                                                          {u"title"_s, u"clip"_s}}
+                                            : QVariantMap{{u"url"_s, link}, {u"filename"_s, u"clip.mp4"_s}};
         Running<QVariantMap> running(m_service->downloadVideo(description, audio, {}));
         for (int pause = 1; pause < gets; ++pause)
             QVERIFY(passPause(pause * 2000));
@@ -811,7 +821,9 @@ private slots:
         QTest::addColumn<bool>("audioOnly");
         QTest::addColumn<QString>("expected");
         const QByteArray id3("ID3\x04\0\0\0\0\0\0", 10);
-        const QByteArray mp4("\0\0\0\x18" "ftypmp42", 12);
+        const QByteArray mp4("\0\0\0\x18"
+                             "ftypmp42",
+                             12);
         QTest::addRow("an mp3, typed as one") << u"/m/tone.mp3"_s << QByteArray("audio/mpeg") << id3 << false << u"tone.mp3"_s;
         QTest::addRow("an mp3, audio only") << u"/m/tone.mp3"_s << QByteArray("audio/mpeg") << id3 << true << u"tone.mp3"_s;
         QTest::addRow("mp3 bytes behind a video name and type") << u"/m/song.mp4"_s << QByteArray("video/mp4") << id3 << false
@@ -879,7 +891,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("name"); // a pattern
+        QTest::addColumn<QString>("name");    // a pattern
         QTest::addColumn<QByteArray>("type"); // what the server says the PNG bytes are
         // The link's name before the page's title; the extension the bytes say.
         QTest::addRow("the link's name") << u"/a/photo.PNG?x=1"_s << u"My pic"_s << 0 << u"photo\\.png"_s << QByteArray("image/png");
@@ -887,7 +899,7 @@ private slots:
             << u"/a/holiday"_s << u"Holiday page"_s << 0 << u"holiday\\.png"_s << QByteArray("image/png");
         QTest::addRow("PNG bytes called JPEG") << u"/a/pic.jpg"_s << QString() << 0 << u"pic\\.png"_s << QByteArray("image/jpeg");
         QTest::addRow("no name in the link: the title") << u"/a/dl"_s << u"My pic"_s << 0 << u"My pic_1\\.png"_s
-                                                       << QByteArray("application/octet-stream");
+                                                        << QByteArray("application/octet-stream");
         QTest::addRow("no name, no title") << u"/a/get"_s << QString() << 4 << u"image_\\d{13}\\.png"_s << QByteArray("image/png");
         QTest::addRow("not an image extension") << u"/a/run.exe"_s << u"x"_s << 1 << u"run\\.png"_s << QByteArray("image/png");
         QTest::addRow("hostile title") << u"/a/dl"_s << u"../../x/..\\evil: name?"_s << 2 << u"x\\.\\.evil name_3\\.png"_s
@@ -904,7 +916,8 @@ private slots:
         const QByteArray body = QByteArray("\x89PNG\r\n\x1a\n", 8) + ScriptedHttpServer::makeBody(200000);
         m_server->serve(QUrl(path).path().toLatin1(), ScriptedResponse::ok(body, type));
         auto fractions = std::make_shared<QList<double>>();
-        const QVariantMap result = finish(m_service->downloadImage(media(path), index, [fractions](double f) { *fractions << f; }, title));
+        const QVariantMap result = finish(m_service->downloadImage(
+            media(path), index, [fractions](double f) { *fractions << f; }, title));
         QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
         QCOMPARE(result.value(u"method"_s).toString(), u"direct_image"_s);
         const QString saved = result.value(u"filePath"_s).toString();
@@ -967,7 +980,8 @@ private slots:
         answer.repeatBodyTo = size;
         m_server->serve("/big.jpg", answer);
         auto fractions = std::make_shared<QList<double>>();
-        const QVariantMap result = finish(m_service->downloadImage(media(u"/big.jpg"_s), 0, [fractions](double f) { *fractions << f; }, u"big"_s));
+        const QVariantMap result = finish(m_service->downloadImage(
+            media(u"/big.jpg"_s), 0, [fractions](double f) { *fractions << f; }, u"big"_s));
         QVERIFY2(result.value(u"success"_s).toBool(), qPrintable(result.value(u"message"_s).toString()));
         QCOMPARE(result.value(u"fileSize"_s).toLongLong(), size);
         QFile file(result.value(u"filePath"_s).toString());

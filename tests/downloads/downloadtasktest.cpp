@@ -20,8 +20,8 @@ private slots:
 
 void DownloadTaskTest::statusOrder()
 {
-    const QStringList names = {QStringLiteral("queued"),   QStringLiteral("downloading"), QStringLiteral("saving"),
-                               QStringLiteral("paused"),   QStringLiteral("complete"),    QStringLiteral("failed"),
+    const QStringList names = {QStringLiteral("queued"), QStringLiteral("downloading"), QStringLiteral("saving"),
+                               QStringLiteral("paused"), QStringLiteral("complete"), QStringLiteral("failed"),
                                QStringLiteral("cancelled")};
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(statusName(DownloadStatus(i)), names[i]);

@@ -137,8 +137,8 @@ void HlsPlaylistTest::referencesResolveAgainstThePlaylist()
 
 void HlsPlaylistTest::separateAudio_data()
 {
-    QTest::addColumn<QString>("media"); // the EXT-X-MEDIA lines
-    QTest::addColumn<QString>("group"); // the variant's AUDIO attribute
+    QTest::addColumn<QString>("media");  // the EXT-X-MEDIA lines
+    QTest::addColumn<QString>("group");  // the variant's AUDIO attribute
     QTest::addColumn<QString>("chosen"); // the rendition's URI; empty: none to fetch
     QTest::addRow("the default of the group")
         << u"#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"fr\",URI=\"fr.m3u8\"\n"

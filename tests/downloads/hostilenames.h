@@ -47,7 +47,10 @@ inline QByteArray dispositionFor(const QString &name)
 // MP4 bytes: a file-type box, then filler.
 inline QByteArray mp4Body()
 {
-    return QByteArray("\x00\x00\x00\x18" "ftypisom", 12) + QByteArray(64 * 1024, '\x01');
+    return QByteArray("\x00\x00\x00\x18"
+                      "ftypisom",
+                      12)
+           + QByteArray(64 * 1024, '\x01');
 }
 
 } // namespace corvane::testsupport

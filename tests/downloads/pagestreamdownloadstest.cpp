@@ -146,9 +146,7 @@ void PageStreamDownloadsTest::initTestCase()
     QDir().mkpath(m_fixtures + u"/aes"_s);
     // Two variants of one clip, as a site's master playlist offers them.
     QVERIFY(runFfmpeg(m_fixtures + u"/ts"_s,
-                      sources() + QStringList{u"-filter_complex"_s, u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s,
-                                              u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s, u"-map"_s, u"1:a"_s,
-                                              u"-map"_s, u"1:a"_s, u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s}
+                      sources() + QStringList{u"-filter_complex"_s, u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s, u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s, u"-map"_s, u"1:a"_s, u"-map"_s, u"1:a"_s, u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s}
                           + codecs()
                           + QStringList{u"-master_pl_name"_s, u"master.m3u8"_s, u"-var_stream_map"_s,
                                         u"v:0,a:0 v:1,a:1"_s, u"-hls_segment_filename"_s, u"v%v_seg%d.ts"_s,
@@ -172,9 +170,7 @@ void PageStreamDownloadsTest::initTestCase()
     for (const auto sub : {"/rend/http-hd"_L1, "/rend/http-sd"_L1, "/rend/http-audio"_L1})
         QDir().mkpath(m_fixtures + sub);
     QVERIFY(runFfmpeg(m_fixtures + u"/rend"_s,
-                      sources() + QStringList{u"-filter_complex"_s, u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s,
-                                              u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s, u"-map"_s, u"1:a"_s,
-                                              u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s}
+                      sources() + QStringList{u"-filter_complex"_s, u"[0:v]split=2[a][b];[b]scale=160:120[c]"_s, u"-map"_s, u"[a]"_s, u"-map"_s, u"[c]"_s, u"-map"_s, u"1:a"_s, u"-b:v:0"_s, u"600k"_s, u"-b:v:1"_s, u"150k"_s}
                           + codecs()
                           + QStringList{u"-var_stream_map"_s, u"v:0,name:http-hd v:1,name:http-sd a:0,name:http-audio"_s,
                                         u"-hls_segment_filename"_s, u"%v/http_seg_%d.ts"_s, u"%v/index.m3u8"_s}));
@@ -187,10 +183,12 @@ void PageStreamDownloadsTest::initTestCase()
                                 "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240,AUDIO=\"aud\"\n\nhttp-hd/index.m3u8\n";
     QVERIFY(writeFixture(u"/rend/master.m3u8"_s,
                          "#EXTM3U\n#EXT-X-INDEPENDENT-SEGMENTS\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\","
-                         "LANGUAGE=\"en\",DEFAULT=YES,AUTOSELECT=YES,URI=\"http-audio/index.m3u8\"\n" + variants));
+                         "LANGUAGE=\"en\",DEFAULT=YES,AUTOSELECT=YES,URI=\"http-audio/index.m3u8\"\n"
+                             + variants));
     QVERIFY(writeFixture(u"/rend/lost-audio.m3u8"_s,
                          "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",DEFAULT=YES,"
-                         "URI=\"http-audio/gone.m3u8\"\n" + variants));
+                         "URI=\"http-audio/gone.m3u8\"\n"
+                             + variants));
     QVERIFY(writeFixture(u"/rend/no-bandwidth.m3u8"_s, "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=160x120\nhttp-sd/index.m3u8\n"
                                                        "#EXT-X-STREAM-INF:RESOLUTION=320x240\nhttp-hd/index.m3u8\n"));
 
@@ -240,7 +238,7 @@ void PageStreamDownloadsTest::serveFolder(const QString &dir)
         if (!file.open(QIODevice::ReadOnly))
             return ScriptedResponse::withStatus(404);
         return ScriptedResponse::ok(file.readAll(), path.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
-                                                                               : "video/mp2t");
+                                                                              : "video/mp2t");
     });
 }
 
@@ -705,12 +703,14 @@ void PageStreamDownloadsTest::variantNumbersAreFfmpegPrograms_data()
         << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n\n" + sd + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 2;
     QTest::addRow("comments before the URIs")
         << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n# small\n" + sd
-                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n\n# big\n" + hd) << 2;
+                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n\n# big\n" + hd)
+        << 2;
     QTest::addRow("first variant without bandwidth")
         << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=160x120\n" + sd + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 1;
     QTest::addRow("second tag before one URI")
         << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100\n#EXT-X-STREAM-INF:BANDWIDTH=300000\n" + sd
-                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd) << 2;
+                      + "#EXT-X-STREAM-INF:BANDWIDTH=900000\n" + hd)
+        << 2;
 }
 
 void PageStreamDownloadsTest::variantNumbersAreFfmpegPrograms()

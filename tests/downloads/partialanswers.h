@@ -67,7 +67,7 @@ inline testsupport::ScriptedHttpServer::Handler partialAnswers(QByteArray body, 
         response.status = 206;
         response.body = body.mid(range->first, range->second - range->first + 1);
         response.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(range->first) + '-'
-                                                      + QByteArray::number(range->second) + '/' + total});
+                                                                  + QByteArray::number(range->second) + '/' + total});
         return response;
     };
 }

@@ -209,9 +209,9 @@ namespace {
 
 // Servers whose ranged answers do not belong at their place in the planned file.
 enum class PartFault {
-    TwoVersions,  // the later parts come from a file of the same length with another ETag
-    Encoded,      // one part comes gzip-encoded although identity was asked
-    ShortRange,   // one part's Content-Range ends a thousand bytes before the range asked for
+    TwoVersions, // the later parts come from a file of the same length with another ETag
+    Encoded,     // one part comes gzip-encoded although identity was asked
+    ShortRange,  // one part's Content-Range ends a thousand bytes before the range asked for
 };
 
 } // namespace
@@ -255,7 +255,7 @@ void SegmentedDownloaderTest::refusesPartsThatDoNotFitThePlan()
         response.status = 206;
         response.body = (twoVersions && later ? other : body).mid(range->first, last - range->first + 1);
         response.headers.append({QByteArray("Content-Range"), "bytes " + QByteArray::number(range->first) + '-'
-                                                      + QByteArray::number(last) + '/' + QByteArray::number(size)});
+                                                                  + QByteArray::number(last) + '/' + QByteArray::number(size)});
         return response;
     });
     const QString dir = testsupport::makeScratchDir(QStringLiteral("seg"));
@@ -343,4 +343,3 @@ void SegmentedDownloaderTest::discardRemovesTheNameAtOnceAndNothingElse()
 
 QTEST_GUILESS_MAIN(SegmentedDownloaderTest)
 #include "segmenteddownloadertest.moc"
-

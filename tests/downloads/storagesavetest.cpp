@@ -74,7 +74,10 @@ void StorageSaveTest::landsInFolderOfItsType_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("savedName");
     QTest::addRow("video") << QStringLiteral("Holiday clip.MP4") << QStringLiteral("video")
-                           << QByteArray("\x00\x00\x00\x18" "ftypisom", 12) << QStringLiteral("Videos")
+                           << QByteArray("\x00\x00\x00\x18"
+                                         "ftypisom",
+                                         12)
+                           << QStringLiteral("Videos")
                            << QStringLiteral("Holiday clip.mp4");
     QTest::addRow("image without extension") << QStringLiteral("photo") << QStringLiteral("image")
                                              << QByteArray("\x89PNG\r\n\x1a\n", 8) << QStringLiteral("Images")

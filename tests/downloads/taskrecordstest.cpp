@@ -170,10 +170,7 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
                                 QStringLiteral(".hidden")})
         plant(tmp + u'/' + name);
     const auto record = [&](const QString &id, const QString &status) {
-        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/") + id},
-                           {QStringLiteral("fileName"), id + QStringLiteral(".mp4")}, {QStringLiteral("mediaType"), QStringLiteral("video")},
-                           {QStringLiteral("status"), status},
-                           {QStringLiteral("tempPath"), tmp + QStringLiteral("/corvane_") + id + QStringLiteral(".mp4")}};
+        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/") + id}, {QStringLiteral("fileName"), id + QStringLiteral(".mp4")}, {QStringLiteral("mediaType"), QStringLiteral("video")}, {QStringLiteral("status"), status}, {QStringLiteral("tempPath"), tmp + QStringLiteral("/corvane_") + id + QStringLiteral(".mp4")}};
     };
     // The records are the editable preferences: one naming a locked file's viewing copy as its
     // partial file keeps nothing.
@@ -450,7 +447,8 @@ void TaskRecordsTest::hostileStoredPartCounts()
     q.records.setString(CentralDownloadManager::recordsKey(),
                         QString::fromUtf8(R"([{"id":"t1","url":"http://127.0.0.1:9/x.bin","fileName":"x.bin","mediaType":"document",)"
                                           R"("status":"paused","progress":10,"validator":{"etag":"\"v1\"","lastModified":"","total":3000000},)"
-                                          R"("partBytes":)" + parts + "}]"));
+                                          R"("partBytes":)"
+                                          + parts + "}]"));
     q.queue->restore();
     const std::optional<downloads::DownloadTask> task = q.queue->taskById(QStringLiteral("t1"));
     QVERIFY(task);

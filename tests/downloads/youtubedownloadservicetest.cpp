@@ -57,8 +57,8 @@ const QByteArray kBrowsePath = "/youtubei/v1/browse";
 QByteArray playlistItem(const QByteArray &id, const QByteArray &title = {})
 {
     return R"({"playlistVideoRenderer":{"videoId":")" + id + R"(","title":{"runs":[{"text":")" + (title.isEmpty() ? "T " + id : title)
-        + R"("}]},"shortBylineText":{"runs":[{"text":"Owner","navigationEndpoint":{"browseEndpoint":{"browseId":"UCabcdefghijklmnopqrstuv"}}}]},)"
-          R"("lengthText":{"simpleText":"1:01"}}})";
+           + R"("}]},"shortBylineText":{"runs":[{"text":"Owner","navigationEndpoint":{"browseEndpoint":{"browseId":"UCabcdefghijklmnopqrstuv"}}}]},)"
+             R"("lengthText":{"simpleText":"1:01"}}})";
 }
 
 QByteArray continuationItem(const QByteArray &token)
@@ -70,14 +70,15 @@ QByteArray continuationItem(const QByteArray &token)
 QByteArray browsePage(const QByteArray &listId, const QByteArray &items = {}, const QByteArray &extra = {})
 {
     return VideoSiteFake::scriptPage(R"({"alerts":[{"alertRenderer":{"type":"ERROR"}}],)" + extra
-        + R"("responseContext":{"serviceTrackingParams":[{"service":"GFEEDBACK","params":[{"key":"browse_id","value":"VL)" + listId
-        + R"("}]}],"webResponseContextExtensionData":{"ytConfigData":{"visitorData":"VD1"}}},"x":[)" + items + "]}");
+                                     + R"("responseContext":{"serviceTrackingParams":[{"service":"GFEEDBACK","params":[{"key":"browse_id","value":"VL)" + listId
+                                     + R"("}]}],"webResponseContextExtensionData":{"ytConfigData":{"visitorData":"VD1"}}},"x":[)" + items + "]}");
 }
 
 QByteArray playlistBrowse(const QByteArray &items, const QByteArray &extra = {})
 {
     return "{" + extra + R"("contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"content":{"sectionListRenderer":{"contents":[{"itemSectionRenderer":{"contents":[)"
-        R"({"playlistVideoListRenderer":{"contents":[)" + items + "]}}]}}]}}}}]}}}";
+                         R"({"playlistVideoListRenderer":{"contents":[)"
+           + items + "]}}]}}]}}}}]}}}";
 }
 
 QByteArray continuationAnswer(const QByteArray &items)
@@ -105,7 +106,10 @@ struct Running {
         }
         state->done = true;
     }
-    explicit Running(QCoro::Task<T> &&task) : keeper(run(std::move(task), state)) {}
+    explicit Running(QCoro::Task<T> &&task)
+        : keeper(run(std::move(task), state))
+    {
+    }
     bool done() const { return state->done; }
 };
 } // namespace
@@ -139,7 +143,8 @@ private:
                 && m_clock->msToNextTimer() <= 1000)
                 m_clock->advance(m_clock->msToNextTimer());
             return running.done();
-        }, 20000);
+        },
+                               20000);
     }
 
     // Requests of the service's own page scrape (the client asks for the page with persist_hl).
@@ -267,16 +272,16 @@ private slots:
     void formatsInOrderAndCached()
     {
         const QByteArray muxed = videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360) + ","
-            + videoStream(22, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"", "/m720", 720);
+                                 + videoStream(22, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"", "/m720", 720);
         const QByteArray adaptive = videoStream(248, "video/webm; codecs=\"vp9\"", "/v1080vp9", 1080) + ","
-            + videoStream(137, "video/mp4; codecs=\"avc1.640028\"", "/v1080", 1080) + ","
-            + videoStream(136, "video/mp4; codecs=\"avc1.4d401f\"", "/v720", 720) + ","
-            + videoStream(135, "video/mp4; codecs=\"avc1.4d401e\"", "/v480", 480) + ","
-            + videoStream(134, "video/mp4; codecs=\"avc1.4d401e\"", "/v360", 360) + ","
-            + videoStream(160, "video/mp4; codecs=\"avc1.4d400c\"", "/v144", 144) + ","
-            + audioStream(251, "audio/webm; codecs=\"opus\"", "/a1295", 129500) + ","
-            + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a1304", 130400) + ","
-            + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
+                                    + videoStream(137, "video/mp4; codecs=\"avc1.640028\"", "/v1080", 1080) + ","
+                                    + videoStream(136, "video/mp4; codecs=\"avc1.4d401f\"", "/v720", 720) + ","
+                                    + videoStream(135, "video/mp4; codecs=\"avc1.4d401e\"", "/v480", 480) + ","
+                                    + videoStream(134, "video/mp4; codecs=\"avc1.4d401e\"", "/v360", 360) + ","
+                                    + videoStream(160, "video/mp4; codecs=\"avc1.4d400c\"", "/v144", 144) + ","
+                                    + audioStream(251, "audio/webm; codecs=\"opus\"", "/a1295", 129500) + ","
+                                    + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a1304", 130400) + ","
+                                    + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
         m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, adaptive));
         for (const QByteArray path : {"/m360", "/m720", "/v1080vp9", "/v1080", "/v720", "/v480", "/v360", "/v144", "/a1295", "/a1304", "/a48"})
             m_fake->serveStream(path, 1000);
@@ -289,7 +294,7 @@ private slots:
         QStringList order;
         for (const QVariant &format : info.value(u"allFormats"_s).toList())
             order << format.toMap().value(u"quality"_s).toString() + u" "_s + format.toMap().value(u"streamType"_s).toString() + u" "_s
-                    + QUrl(format.toMap().value(u"url"_s).toString()).path();
+                         + QUrl(format.toMap().value(u"url"_s).toString()).path();
         QCOMPARE(order, (QStringList{u"1080p videoOnly /v1080"_s, u"720p muxed /m720"_s, u"480p videoOnly /v480"_s,
                                      u"360p muxed /m360"_s, u"130 kb/s audioOnly /a1304"_s, u"48 kb/s audioOnly /a48"_s}));
         QCOMPARE(QUrl(info.value(u"url"_s).toString()).path(), u"/m360"_s);
@@ -487,7 +492,7 @@ private slots:
     {
         // The client checks the first stream of a profile; the 360p one behind it is refused.
         const QByteArray muxed = videoStream(17, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m240", 240) + ","
-            + videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360);
+                                 + videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360);
         m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, {}));
         m_fake->serveStream("/m240", 1000);
         m_fake->serve(kCdn, "/m360", ScriptedResponse::withStatus(403));
@@ -498,7 +503,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
         // The first refresh gives /m360, which is refused; the second gives /m360 again: the 403 ends it.
         QCOMPARE(running.state->failure, u"HTTP 403"_s);
-        QCOMPARE(m_fake->requestCount(kCdn, "/old"), 2);   // probe and transfer
+        QCOMPARE(m_fake->requestCount(kCdn, "/old"), 2); // probe and transfer
         QCOMPARE(m_fake->requestCount(kCdn, "/m360"), 2);
         QCOMPARE(m_fake->requestCount(kCdn, "/m240") > 0, true);
         QCOMPARE(m_service->failureCount(), 1);
@@ -546,8 +551,8 @@ private slots:
 
         const QByteArray muxed = videoStream(18, "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "/m360", 360);
         const QByteArray adaptive = videoStream(137, "video/mp4; codecs=\"avc1.640028\"", "/v1080", 1080) + ","
-            + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a128", 128000) + ","
-            + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
+                                    + audioStream(140, "audio/mp4; codecs=\"mp4a.40.2\"", "/a128", 128000) + ","
+                                    + audioStream(139, "audio/mp4; codecs=\"mp4a.40.5\"", "/a48", 48000);
         m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, adaptive));
         m_fake->serveStream("/m360", 1000);
         m_fake->serveStream("/a48", 1000);
@@ -572,8 +577,9 @@ private slots:
 
         QList<double> fractions;
         QStringList statuses;
-        Running<QString> running(m_service->downloadStream(false, [&](double f) { fractions << f; }, format, kId,
-                                                           [&](const QString &s) { statuses << s; }));
+        Running<QString> running(m_service->downloadStream(
+            false, [&](double f) { fractions << f; }, format, kId,
+            [&](const QString &s) { statuses << s; }));
         QTRY_VERIFY_WITH_TIMEOUT(most >= 12 || running.done(), 20000);
         held->open();
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 60000);
@@ -586,7 +592,7 @@ private slots:
             QVERIFY(fractions.at(i) <= 0.9);
         QCOMPARE(fractions.last(), 1.0);
         QCOMPARE(statuses, (QStringList{i18n::YoutubeStrings::getWithCode(u"downloading_video_audio"_s),
-                                     i18n::YoutubeStrings::getWithCode(u"merging_audio_video"_s), u"Download complete!"_s}));
+                                        i18n::YoutubeStrings::getWithCode(u"merging_audio_video"_s), u"Download complete!"_s}));
         const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(*running.state->value));
         QVERIFY(probe.ok());
         QCOMPARE(probe.json.value(u"streams"_s).toArray().size(), 2);
@@ -611,8 +617,7 @@ private slots:
         platform::FfmpegRunner::setInstance(&runner);
 
         QStringList statuses;
-        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s},
-                                                                      {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
+        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s}, {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
                                                            kId, [&](const QString &s) { statuses << s; }));
         QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
         const QString proc = stuck.processPath();
@@ -638,8 +643,7 @@ private slots:
         f.close();
         QFile::remove(source);
         QStringList statuses;
-        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/opus")}, {u"streamType"_s, u"audioOnly"_s},
-                                                                      {u"container"_s, u"webm"_s}, {u"qualityNum"_s, 130}},
+        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/opus")}, {u"streamType"_s, u"audioOnly"_s}, {u"container"_s, u"webm"_s}, {u"qualityNum"_s, 130}},
                                                            kId, [&](const QString &s) { statuses << s; }));
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 30000);
         QVERIFY2(running.state->value, qPrintable(running.state->failure));
@@ -733,7 +737,7 @@ private slots:
         QByteArray page = "<html><head><title>My list &amp; more - YouTube</title></head><body><script>var ytInitialData = {\"x\":[";
         for (int i = 0; i < 3; ++i)
             page += QByteArray(i ? "," : "") + "{\"playlistVideoRenderer\":{\"videoId\":\"abcdefghij" + QByteArray::number(i)
-                + "\",\"title\":{\"runs\":[{\"text\":\"Song\"}]},\"lengthSeconds\":\"61\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
+                    + "\",\"title\":{\"runs\":[{\"text\":\"Song\"}]},\"lengthSeconds\":\"61\",\"shortBylineText\":{\"runs\":[{\"text\":\"Band\"}]}}}";
         page += "]};</script></body></html>";
         m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(page, "text/html"));
         const QString link = u"https://www.vsite.test/playlist?list=PLxyz"_s;
@@ -828,8 +832,7 @@ private slots:
                 return playlistItem(id, hostile).replace("\"text\":\"Owner\"", "\"text\":\"" + hostileAuthor + "\"");
             };
             m_fake->serve(kWeb, "/playlist", ScriptedResponse::ok(browsePage("PLxyz", viaPage ? item("sssssssssss") : QByteArray()), "text/html"));
-            m_fake->serve(kWeb, kBrowsePath, viaPage ? ScriptedResponse::withStatus(500)
-                                                     : ScriptedResponse::ok(playlistBrowse(item("aaaaaaaaaaa")), "application/json"));
+            m_fake->serve(kWeb, kBrowsePath, viaPage ? ScriptedResponse::withStatus(500) : ScriptedResponse::ok(playlistBrowse(item("aaaaaaaaaaa")), "application/json"));
             Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
             QVERIFY(drive(items));
             QVERIFY2(items.state->value, qPrintable(items.state->failure));
@@ -853,10 +856,8 @@ private slots:
         QTest::addColumn<bool>("mixFallback");
 
         const QByteArray scrapable = browsePage("PLxyz", playlistItem("sssssssssss", "Scraped"));
-        QTest::addRow("two pages") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{
-            playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1")),
-            continuationAnswer(playlistItem("ccccccccccc"))}
-            << QStringList{u"aaaaaaaaaaa"_s, u"bbbbbbbbbbb"_s, u"ccccccccccc"_s} << 2 << 0 << false;
+        QTest::addRow("two pages") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + playlistItem("bbbbbbbbbbb") + "," + continuationItem("T1")), continuationAnswer(playlistItem("ccccccccccc"))}
+                                   << QStringList{u"aaaaaaaaaaa"_s, u"bbbbbbbbbbb"_s, u"ccccccccccc"_s} << 2 << 0 << false;
         QByteArray first, second;
         QStringList hundred;
         for (int i = 0; i < 60; ++i) {
@@ -867,17 +868,14 @@ private slots:
         }
         for (int i = 0; i < 40; ++i)
             hundred << QString::number(20000000000LL + i);
-        QTest::addRow("first 100 of many") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{
-            playlistBrowse(first + continuationItem("T1")), continuationAnswer(second + continuationItem("T2")),
-            continuationAnswer(playlistItem("99999999999") + "," + continuationItem("T3"))}
-            << hundred << 2 << 0 << false;
-        QTest::addRow("fails part way") << u"PLxyz"_s << scrapable << QList<QByteArray>{
-            playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + continuationItem("T1")), QByteArray()}
-            << QStringList{u"sssssssssss"_s} << -1 << 1 << false;
+        QTest::addRow("first 100 of many") << u"PLxyz"_s << browsePage("PLxyz") << QList<QByteArray>{playlistBrowse(first + continuationItem("T1")), continuationAnswer(second + continuationItem("T2")), continuationAnswer(playlistItem("99999999999") + "," + continuationItem("T3"))}
+                                           << hundred << 2 << 0 << false;
+        QTest::addRow("fails part way") << u"PLxyz"_s << scrapable << QList<QByteArray>{playlistBrowse(playlistItem("aaaaaaaaaaa") + "," + continuationItem("T1")), QByteArray()}
+                                        << QStringList{u"sssssssssss"_s} << -1 << 1 << false;
         QTest::addRow("mix seed") << u"RD"_s + kId << QByteArray() << QList<QByteArray>{}
-            << QStringList{kId} << 0 << -1 << true;
+                                  << QStringList{kId} << 0 << -1 << true;
         QTest::addRow("nothing anywhere") << u"PLnone"_s << QByteArray() << QList<QByteArray>{}
-            << QStringList{} << 0 << -1 << false;
+                                          << QStringList{} << 0 << -1 << false;
     }
 
     void playlistFromTheClient()
@@ -1027,44 +1025,36 @@ private slots:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QByteArray>("browse"); // empty: the browse API fails
+        QTest::addColumn<QByteArray>("browse");   // empty: the browse API fails
         QTest::addColumn<QVariantMap>("summary"); // empty: none
         const QString list = u"https://www.vsite.test/playlist?list="_s;
         const QByteArray sidebar = R"("sidebar":{"playlistSidebarRenderer":{"items":[{"playlistSidebarPrimaryInfoRenderer":{"stats":[{"runs":[{"text":"3 videos"}]}]}},
             {"playlistSidebarSecondaryInfoRenderer":{"videoOwner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"Lister"}]}}}}}]}})";
         QTest::addRow("client") << list + u"PLxyz"_s << browsePage("PLxyz")
-            << playlistBrowse(playlistItem("aaaaaaaaaaa"), R"("metadata":{"playlistMetadataRenderer":{"title":"My list"}},)" + sidebar + ",")
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, u"Lister"_s}, {u"videoCount"_s, 3},
-                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+                                << playlistBrowse(playlistItem("aaaaaaaaaaa"), R"("metadata":{"playlistMetadataRenderer":{"title":"My list"}},)" + sidebar + ",")
+                                << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, u"Lister"_s}, {u"videoCount"_s, 3}, {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
         QTest::addRow("client, untitled") << list + u"PLxyz"_s << browsePage("PLxyz") << playlistBrowse(playlistItem("aaaaaaaaaaa"))
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Playlist"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
-                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+                                          << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Playlist"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0}, {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
         QTest::addRow("page metadata") << list + u"PLxyz"_s
-            << browsePage("PLxyz", playlistItem("sssssssssss") + "," + playlistItem("ttttttttttt"),
-                          "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"Best \\\"of\\\" \\u00e9\"}},")
-            << QByteArray()
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Best \"of\" \u00e9"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 2},
-                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+                                       << browsePage("PLxyz", playlistItem("sssssssssss") + "," + playlistItem("ttttttttttt"),
+                                                     "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"Best \\\"of\\\" \\u00e9\"}},")
+                                       << QByteArray()
+                                       << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"Best \"of\" \u00e9"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 2}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
         // A title with direction overrides, controls and line breaks, by either road: shown cleaned.
         const QByteArray hostile = "\\u202eMy\\u202c\\u0007 \\nlist\\u001b\\t";
         QTest::addRow("client, hostile title") << list + u"PLxyz"_s << browsePage("PLxyz")
-            << playlistBrowse(playlistItem("aaaaaaaaaaa"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
-                           {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
+                                               << playlistBrowse(playlistItem("aaaaaaaaaaa"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+                                               << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0}, {u"thumbnail"_s, u"https://img.vsite.test/vi/aaaaaaaaaaa/hqdefault.jpg"_s}};
         QTest::addRow("page metadata, hostile title") << list + u"PLxyz"_s
-            << browsePage("PLxyz", playlistItem("sssssssssss"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
-            << QByteArray()
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 1},
-                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+                                                      << browsePage("PLxyz", playlistItem("sssssssssss"), "\"metadata\":{\"playlistMetadataRenderer\":{\"title\":\"" + hostile + "\"}},")
+                                                      << QByteArray()
+                                                      << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"My list"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 1}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
         QTest::addRow("page title") << list + u"PLxyz"_s
-            << QByteArray("<html><head><title>A &amp; B&#39;s - YouTube</title></head>") + browsePage("PLxyz").mid(QByteArray("<!DOCTYPE html><html><head></head>").size())
-            << QByteArray()
-            << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"A & B's"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0},
-                           {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
+                                    << QByteArray("<html><head><title>A &amp; B&#39;s - YouTube</title></head>") + browsePage("PLxyz").mid(QByteArray("<!DOCTYPE html><html><head></head>").size())
+                                    << QByteArray()
+                                    << QVariantMap{{u"id"_s, u"PLxyz"_s}, {u"title"_s, u"A & B's"_s}, {u"author"_s, QString()}, {u"videoCount"_s, 0}, {u"thumbnail"_s, QString()}, {u"isScrapeFallback"_s, true}};
         QTest::addRow("mix seed") << list + u"RD"_s + kId << QByteArray() << QByteArray()
-            << QVariantMap{{u"id"_s, u"RD"_s + kId}, {u"title"_s, u"YouTube Mix • A video"_s}, {u"author"_s, u"An author"_s},
-                           {u"videoCount"_s, 0}, {u"thumbnail"_s, u"https://img.vsite.test/vi/"_s + kId + u"/hqdefault.jpg"_s},
-                           {u"isMixFallback"_s, true}};
+                                  << QVariantMap{{u"id"_s, u"RD"_s + kId}, {u"title"_s, u"YouTube Mix • A video"_s}, {u"author"_s, u"An author"_s}, {u"videoCount"_s, 0}, {u"thumbnail"_s, u"https://img.vsite.test/vi/"_s + kId + u"/hqdefault.jpg"_s}, {u"isMixFallback"_s, true}};
         QTest::addRow("nothing") << list + u"PLnone"_s << QByteArray() << QByteArray() << QVariantMap();
         QTest::addRow("no list") << u"https://www.vsite.test/watch?v="_s + kId << QByteArray() << QByteArray() << QVariantMap();
     }

@@ -285,12 +285,17 @@ void DownloadsPageStateTest::renameKeepsExtensionAndRefusesForbidden_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("error");
-    QTest::addRow("colon") << "a:b" << "File name contains invalid characters.";
-    QTest::addRow("question mark") << "what?" << "File name contains invalid characters.";
+    QTest::addRow("colon") << "a:b"
+                           << "File name contains invalid characters.";
+    QTest::addRow("question mark") << "what?"
+                                   << "File name contains invalid characters.";
     QTest::addRow("control character") << QStringLiteral("a\u0001b") << "File name contains invalid characters.";
-    QTest::addRow("only spaces") << "   " << "File name cannot be empty.";
-    QTest::addRow("unchanged") << " Holiday " << "New name is the same as the current name.";
-    QTest::addRow("other case passes") << "holiday" << "";
+    QTest::addRow("only spaces") << "   "
+                                 << "File name cannot be empty.";
+    QTest::addRow("unchanged") << " Holiday "
+                               << "New name is the same as the current name.";
+    QTest::addRow("other case passes") << "holiday"
+                                       << "";
 }
 
 void DownloadsPageStateTest::renameKeepsExtensionAndRefusesForbidden()
@@ -368,7 +373,7 @@ void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()
 
 void DownloadsPageStateTest::openAndShareFallbacks_data()
 {
-    QTest::addColumn<bool>("share");       // false: open
+    QTest::addColumn<bool>("share"); // false: open
     QTest::addColumn<bool>("launcherTakes");
     QTest::addColumn<platform::ShareOutcome>("outcome");
     QTest::addColumn<QString>("message"); // empty: none
@@ -438,14 +443,15 @@ void DownloadsPageStateTest::videoRowsGetThumbnails()
     const QString image = rig.file(QStringLiteral("Images"), QStringLiteral("p?.png"));
     auto page = rig.page();
     rig.build(*page);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->completed()->rows().isEmpty()
-                                 && [&] {
-                                        for (const DownloadRow &r : page->completed()->rows())
-                                            if (r.path == video)
-                                                return !r.thumbnail.isEmpty();
-                                        return false;
-                                    }(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !page->completed()->rows().isEmpty()
+            && [&] {
+                   for (const DownloadRow &r : page->completed()->rows())
+                       if (r.path == video)
+                           return !r.thumbnail.isEmpty();
+                   return false;
+               }(),
+        30000);
     for (const DownloadRow &r : page->completed()->rows()) {
         const QString file = QUrl(r.thumbnail).toLocalFile();
         QVERIFY(QFileInfo(file).isFile());
@@ -543,14 +549,30 @@ void DownloadsPageStateTest::fileTypeLooks_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("icon");
-    QTest::addRow("image, any case") << ".JPG" << "#7C3AED" << "photo";
-    QTest::addRow("video") << ".mkv" << "accent" << "movie";
-    QTest::addRow("audio") << ".opus" << "#0891B2" << "music_note";
-    QTest::addRow("pdf") << ".pdf" << "#DC2626" << "picture_as_pdf";
-    QTest::addRow("text keeps the plain colour") << ".txt" << "#6B7280" << "text_snippet";
-    QTest::addRow("archive") << ".7z" << "#D97706" << "folder_zip";
-    QTest::addRow("unknown") << ".xyz" << "#6B7280" << "insert_drive_file";
-    QTest::addRow("no extension") << "" << "#6B7280" << "insert_drive_file";
+    QTest::addRow("image, any case") << ".JPG"
+                                     << "#7C3AED"
+                                     << "photo";
+    QTest::addRow("video") << ".mkv"
+                           << "accent"
+                           << "movie";
+    QTest::addRow("audio") << ".opus"
+                           << "#0891B2"
+                           << "music_note";
+    QTest::addRow("pdf") << ".pdf"
+                         << "#DC2626"
+                         << "picture_as_pdf";
+    QTest::addRow("text keeps the plain colour") << ".txt"
+                                                 << "#6B7280"
+                                                 << "text_snippet";
+    QTest::addRow("archive") << ".7z"
+                             << "#D97706"
+                             << "folder_zip";
+    QTest::addRow("unknown") << ".xyz"
+                             << "#6B7280"
+                             << "insert_drive_file";
+    QTest::addRow("no extension") << ""
+                                  << "#6B7280"
+                                  << "insert_drive_file";
 }
 
 void DownloadsPageStateTest::fileTypeLooks()

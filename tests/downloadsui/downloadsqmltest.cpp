@@ -347,7 +347,8 @@ void DownloadsQmlTest::captionButtonsStayFree()
     auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Shell\nimport Corvane.Storage\n"
                                "ApplicationWindow { width: 800; height: 600; visible: true\n"
                                "  CaptionBand { anchors.fill: parent\n"
-                               "    StackView { anchors.fill: parent; initialItem: " + page + " } } }\n");
+                               "    StackView { anchors.fill: parent; initialItem: "
+                                   + page + " } } }\n");
     QVERIFY(window);
     auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
     QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
@@ -431,13 +432,13 @@ void DownloadsQmlTest::popoverRowOpensItsFile_data()
     QTest::addColumn<bool>("gone");           // the saved file was removed since
     QTest::addColumn<bool>("handed");         // to the downloads screen, which opens it
     QTest::addColumn<bool>("showsDownloads"); // the downloads screen with nothing to open
-    QTest::addColumn<QString>("shown");        // what the row says
+    QTest::addColumn<QString>("shown");       // what the row says
     QTest::addRow("a saved video goes to the screen's players") << "popover.mp4" << QByteArray("mp4") << true << false
                                                                 << true << false << "popover.mp4";
     QTest::addRow("a saved document goes to the screen") << "popover.pdf" << QByteArray("%PDF-1.4") << true << false
                                                          << true << false << "popover.pdf";
     QTest::addRow("a saved script goes to the screen that asks") << "popover.sh" << QByteArray("#!/bin/sh\necho\n")
-                                                                  << true << false << true << false << "popover.sh";
+                                                                 << true << false << true << false << "popover.sh";
     QTest::addRow("a removed file shows the screen") << "popover gone.pdf" << QByteArray("%PDF-1.4") << true << true
                                                      << false << true << "popover gone.pdf";
     QTest::addRow("an unfinished row opens nothing") << "popover.mp4" << QByteArray() << false << false << false << false

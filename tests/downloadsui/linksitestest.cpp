@@ -56,9 +56,12 @@ void LinkSitesTest::platformName_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("name");
-    QTest::addRow("www and several labels") << "https://www.news.example.co.uk/a" << "News";
-    QTest::addRow("plain host") << "https://vimeo.com/1" << "Vimeo";
-    QTest::addRow("not a url") << "not a url" << "Link";
+    QTest::addRow("www and several labels") << "https://www.news.example.co.uk/a"
+                                            << "News";
+    QTest::addRow("plain host") << "https://vimeo.com/1"
+                                << "Vimeo";
+    QTest::addRow("not a url") << "not a url"
+                               << "Link";
 }
 
 void LinkSitesTest::platformName()
@@ -95,24 +98,41 @@ void LinkSitesTest::previewOfPages_data()
     QTest::addColumn<QString>("desc");
     QTest::addRow("content before property")
         << QByteArray(R"(<meta content="T1" property="og:title"><meta property="og:description" content="D">)") << 200
-        << "T1" << "" << "D";
+        << "T1"
+        << ""
+        << "D";
     QTest::addRow("single quotes are not read")
-        << QByteArray(R"(<meta property='og:title' content='T'>)") << 200 << "" << "" << "";
+        << QByteArray(R"(<meta property='og:title' content='T'>)") << 200 << ""
+        << ""
+        << "";
     QTest::addRow("twitter card image and title, no description fallback")
         << QByteArray(R"(<meta name="twitter:title" content="TT"><meta name="twitter:image" content="https://i.test/a.png"><meta name="twitter:description" content="no">)")
-        << 200 << "TT" << "https://i.test/a.png" << "";
+        << 200 << "TT"
+        << "https://i.test/a.png"
+        << "";
     QTest::addRow("protocol-relative image")
-        << QByteArray(R"(<meta property="og:image" content="//cdn.test/a.png">)") << 200 << "" << "https://cdn.test/a.png" << "";
+        << QByteArray(R"(<meta property="og:image" content="//cdn.test/a.png">)") << 200 << ""
+        << "https://cdn.test/a.png"
+        << "";
     QTest::addRow("root-relative image gets the page's scheme and host")
-        << QByteArray(R"(<meta property="og:image" content="/a.png">)") << 200 << "" << "http://127.0.0.1/a.png" << "";
+        << QByteArray(R"(<meta property="og:image" content="/a.png">)") << 200 << ""
+        << "http://127.0.0.1/a.png"
+        << "";
     QTest::addRow("relative image stays") << QByteArray(R"(<meta property="og:image" content="a.png">)") << 200 << ""
-                                          << "a.png" << "";
+                                          << "a.png"
+                                          << "";
     QTest::addRow("a local file is dropped")
-        << QByteArray(R"(<meta property="og:image" content="file:///etc/passwd">)") << 200 << "" << "" << "";
+        << QByteArray(R"(<meta property="og:image" content="file:///etc/passwd">)") << 200 << ""
+        << ""
+        << "";
     QTest::addRow("an entity stays encoded")
-        << QByteArray(R"(<meta property="og:title" content="A &amp; B">)") << 200 << "A &amp; B" << "" << "";
+        << QByteArray(R"(<meta property="og:title" content="A &amp; B">)") << 200 << "A &amp; B"
+        << ""
+        << "";
     QTest::addRow("an error page is still read")
-        << QByteArray(R"(<meta property="og:title" content="Gone">)") << 404 << "Gone" << "" << "";
+        << QByteArray(R"(<meta property="og:title" content="Gone">)") << 404 << "Gone"
+        << ""
+        << "";
 }
 
 void LinkSitesTest::previewOfPages()

@@ -29,8 +29,7 @@ namespace {
 
 QJsonObject link(const QString &id, const QString &url, const QString &title, const QString &created)
 {
-    return {{QStringLiteral("id"), id},       {QStringLiteral("url"), url},         {QStringLiteral("title"), title},
-            {QStringLiteral("createdAt"), created}, {QStringLiteral("updatedAt"), created}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("url"), url}, {QStringLiteral("title"), title}, {QStringLiteral("createdAt"), created}, {QStringLiteral("updatedAt"), created}};
 }
 
 QStringList titles(const LinkStoragePageState &state)
@@ -128,10 +127,11 @@ void LinkStorageQmlTest::bookmarkEntries()
 {
     store({link(QStringLiteral("1"), QStringLiteral("https://a.test/page"), QStringLiteral("stored"), QStringLiteral("2024-01-01T00:00:00.000"))});
     m_prefs->setString(QStringLiteral("bookmarks"), QString::fromUtf8(QJsonDocument(QJsonArray{
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/page")}, {QStringLiteral("title"), QStringLiteral("same")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/page/")}, {QStringLiteral("title"), QStringLiteral("slash")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c.test/")}, {QStringLiteral("title"), QStringLiteral("unchosen")}},
-    }).toJson()));
+                                                                                        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/page")}, {QStringLiteral("title"), QStringLiteral("same")}},
+                                                                                        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/page/")}, {QStringLiteral("title"), QStringLiteral("slash")}},
+                                                                                        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c.test/")}, {QStringLiteral("title"), QStringLiteral("unchosen")}},
+                                                                                    })
+                                                                          .toJson()));
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls,
               QStringList{QStringLiteral("https://a.test/page"), QStringLiteral("https://a.test/page/")});

@@ -23,10 +23,7 @@ namespace {
 
 QJsonObject linkJson(const QString &id, const QString &created, const QString &title = QStringLiteral("t"))
 {
-    return {{QStringLiteral("id"), id},           {QStringLiteral("url"), QStringLiteral("https://a.test/") + id},
-            {QStringLiteral("title"), title},     {QStringLiteral("ogImage"), QJsonValue::Null},
-            {QStringLiteral("ogDesc"), QJsonValue::Null}, {QStringLiteral("createdAt"), created},
-            {QStringLiteral("updatedAt"), created}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("url"), QStringLiteral("https://a.test/") + id}, {QStringLiteral("title"), title}, {QStringLiteral("ogImage"), QJsonValue::Null}, {QStringLiteral("ogDesc"), QJsonValue::Null}, {QStringLiteral("createdAt"), created}, {QStringLiteral("updatedAt"), created}};
 }
 
 QStringList ids(const QList<StoredLink> &links)
@@ -176,12 +173,18 @@ void LinkStorageServiceTest::datesRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
-    QTest::addRow("local, milliseconds") << "2024-06-10T14:03:22.123" << "2024-06-10T14:03:22.123";
-    QTest::addRow("local, microseconds") << "2024-06-10T14:03:22.123456" << "2024-06-10T14:03:22.123456";
-    QTest::addRow("utc kept with Z") << "2024-06-10T14:03:22.123Z" << "2024-06-10T14:03:22.123Z";
-    QTest::addRow("utc microseconds") << "2024-06-10T14:03:22.000007Z" << "2024-06-10T14:03:22.000007Z";
-    QTest::addRow("an offset is held in utc") << "2024-06-10T16:03:22.500+02:00" << "2024-06-10T14:03:22.500Z";
-    QTest::addRow("no fraction") << "2024-06-10T14:03:22" << "2024-06-10T14:03:22.000";
+    QTest::addRow("local, milliseconds") << "2024-06-10T14:03:22.123"
+                                         << "2024-06-10T14:03:22.123";
+    QTest::addRow("local, microseconds") << "2024-06-10T14:03:22.123456"
+                                         << "2024-06-10T14:03:22.123456";
+    QTest::addRow("utc kept with Z") << "2024-06-10T14:03:22.123Z"
+                                     << "2024-06-10T14:03:22.123Z";
+    QTest::addRow("utc microseconds") << "2024-06-10T14:03:22.000007Z"
+                                      << "2024-06-10T14:03:22.000007Z";
+    QTest::addRow("an offset is held in utc") << "2024-06-10T16:03:22.500+02:00"
+                                              << "2024-06-10T14:03:22.500Z";
+    QTest::addRow("no fraction") << "2024-06-10T14:03:22"
+                                 << "2024-06-10T14:03:22.000";
 }
 
 void LinkStorageServiceTest::datesRoundTrip()
@@ -247,13 +250,14 @@ void LinkStorageServiceTest::pullWithoutDocumentUploads()
 void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
 {
     m_prefs->setString(LinkStorageService::prefsKey, QString::fromUtf8(QJsonDocument(QJsonArray{
-        linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("local, edited later")),
-        linkJson(QStringLiteral("localOnly"), QStringLiteral("2024-01-05T00:00:00.000")),
-    }).toJson(QJsonDocument::Compact)));
+                                                                                         linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("local, edited later")),
+                                                                                         linkJson(QStringLiteral("localOnly"), QStringLiteral("2024-01-05T00:00:00.000")),
+                                                                                     })
+                                                                           .toJson(QJsonDocument::Compact)));
     m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, QJsonObject{{QStringLiteral("links"), QJsonArray{
-        linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2024-01-03T00:00:00.000")),
-        linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("cloud")),
-    }}});
+                                                                                                         linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2024-01-03T00:00:00.000")),
+                                                                                                         linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("cloud")),
+                                                                                                     }}});
     testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
     const auto links = LinkStorageService::getAll().value();
     QCOMPARE(ids(links), (QStringList{QStringLiteral("localOnly"), QStringLiteral("cloudOnly"), QStringLiteral("same")}));

@@ -21,7 +21,8 @@ bool ffmpeg(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                  QStringLiteral("error"), QStringLiteral("-y")} + args);
+                                                  QStringLiteral("error"), QStringLiteral("-y")}
+                                          + args);
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
@@ -62,17 +63,28 @@ void MediaInfoTest::format_data()
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("portrait video by shorter side") << "/a/v.mp4" << qint64(1000) << 1080 << 1920 << qint64(5) << "quality" << "1080p";
-    QTest::addRow("small video") << "/a/v.webm" << qint64(1000) << 256 << 144 << qint64(5) << "quality" << "144p";
-    QTest::addRow("image by longer side") << "/a/p.jpg" << qint64(1000) << 1920 << 1080 << qint64(0) << "quality" << "FHD";
-    QTest::addRow("small image has none") << "/a/p.png" << qint64(1000) << 1000 << 800 << qint64(0) << "quality" << "";
-    QTest::addRow("audio 300 kbps") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "quality" << "320k";
-    QTest::addRow("flac by format") << "/a/s.flac" << qint64(3375000) << 0 << 0 << qint64(90) << "quality" << "FLAC";
-    QTest::addRow("bitrate") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "bitrate" << "~300 kbps";
-    QTest::addRow("short audio no duration") << "/a/s.mp3" << qint64(3000) << 0 << 0 << qint64(0) << "duration" << "";
-    QTest::addRow("no extension") << "/a/README" << qint64(10) << 0 << 0 << qint64(0) << "format" << "";
-    QTest::addRow("missing file no size") << "/a/x.mp4" << qint64(-1) << 0 << 0 << qint64(0) << "size" << "";
-    QTest::addRow("resolution") << "/a/v.mkv" << qint64(10) << 1920 << 1080 << qint64(0) << "resolution" << "1920\u00D71080";
+    QTest::addRow("portrait video by shorter side") << "/a/v.mp4" << qint64(1000) << 1080 << 1920 << qint64(5) << "quality"
+                                                    << "1080p";
+    QTest::addRow("small video") << "/a/v.webm" << qint64(1000) << 256 << 144 << qint64(5) << "quality"
+                                 << "144p";
+    QTest::addRow("image by longer side") << "/a/p.jpg" << qint64(1000) << 1920 << 1080 << qint64(0) << "quality"
+                                          << "FHD";
+    QTest::addRow("small image has none") << "/a/p.png" << qint64(1000) << 1000 << 800 << qint64(0) << "quality"
+                                          << "";
+    QTest::addRow("audio 300 kbps") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "quality"
+                                    << "320k";
+    QTest::addRow("flac by format") << "/a/s.flac" << qint64(3375000) << 0 << 0 << qint64(90) << "quality"
+                                    << "FLAC";
+    QTest::addRow("bitrate") << "/a/s.mp3" << qint64(3375000) << 0 << 0 << qint64(90) << "bitrate"
+                             << "~300 kbps";
+    QTest::addRow("short audio no duration") << "/a/s.mp3" << qint64(3000) << 0 << 0 << qint64(0) << "duration"
+                                             << "";
+    QTest::addRow("no extension") << "/a/README" << qint64(10) << 0 << 0 << qint64(0) << "format"
+                                  << "";
+    QTest::addRow("missing file no size") << "/a/x.mp4" << qint64(-1) << 0 << 0 << qint64(0) << "size"
+                                          << "";
+    QTest::addRow("resolution") << "/a/v.mkv" << qint64(10) << 1920 << 1080 << qint64(0) << "resolution"
+                                << "1920\u00D71080";
 }
 
 void MediaInfoTest::format()

@@ -133,7 +133,10 @@ private slots:
 private:
     QQuickItem *top() const { return m_stack->property("currentItem").value<QQuickItem *>(); }
     int depth() const { return m_stack->property("depth").toInt(); }
-    QQuickItem *find(const QString &name) const { return testsupport::findItem(m_window->contentItem(), name, [](QQuickItem *i) { return i->isVisible(); }); }
+    QQuickItem *find(const QString &name) const
+    {
+        return testsupport::findItem(m_window->contentItem(), name, [](QQuickItem *i) { return i->isVisible(); });
+    }
     // The stack takes no input while a page slides in or out.
     bool settled() const
     {
@@ -301,10 +304,11 @@ void NavigatorScreensQmlTest::playlistsScreenEmptyAndFromTheSettings()
 void NavigatorScreensQmlTest::pickerFromTheSavedLinks()
 {
     m_prefs->setString(u"bookmarks"_s, QString::fromUtf8(QJsonDocument(QJsonArray{
-        bookmark(u" https://www.news.test/a "_s, u""_s, u"2024-01-01T10:00:00"_s),
-        bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s),
-        bookmark(u"ftp://files.test/"_s, u"Files"_s, u"2024-03-01T10:00:00"_s),
-    }).toJson()));
+                                                                           bookmark(u" https://www.news.test/a "_s, u""_s, u"2024-01-01T10:00:00"_s),
+                                                                           bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s),
+                                                                           bookmark(u"ftp://files.test/"_s, u"Files"_s, u"2024-03-01T10:00:00"_s),
+                                                                       })
+                                                             .toJson()));
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls,
               QStringList{u"https://www.news.test/a"_s, u"https://gone.test/"_s});
@@ -352,7 +356,8 @@ void NavigatorScreensQmlTest::pickerFromTheSavedLinks()
 void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
 {
     m_prefs->setString(u"bookmarks"_s, QString::fromUtf8(QJsonDocument(QJsonArray{
-        bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s)}).toJson()));
+                                                                           bookmark(u"https://b.test/"_s, u"Bee"_s, u"2024-02-01T10:00:00"_s)})
+                                                             .toJson()));
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls, QStringList{u"https://b.test/"_s});
     auto opened = settings::SettingsNeighbours::current().screens->open(Screen::BookmarkPicker);

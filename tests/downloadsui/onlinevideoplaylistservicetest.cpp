@@ -119,17 +119,23 @@ void OnlineVideoPlaylistServiceTest::storedForms_data()
     QTest::addColumn<int>("entries");
 
     QTest::addRow("ts as digits") << QByteArray(R"([{"id":"pl_1","name":"A","entries":[{"url":"u","ts":"1700000000123","yt":true}]}])")
-                                  << "pl_1" << "A" << qint64(1700000000123) << true << 1;
+                                  << "pl_1"
+                                  << "A" << qint64(1700000000123) << true << 1;
     QTest::addRow("ts missing, yt as text") << QByteArray(R"([{"id":"pl_1","name":"A","entries":[{"url":"u","yt":"true"}]}])")
-                                            << "pl_1" << "A" << qint64(0) << false << 1;
+                                            << "pl_1"
+                                            << "A" << qint64(0) << false << 1;
     QTest::addRow("fractional ts truncated") << QByteArray(R"([{"id":"pl_1","name":"A","entries":[{"url":"u","ts":12.9}]}])")
-                                             << "pl_1" << "A" << qint64(12) << false << 1;
+                                             << "pl_1"
+                                             << "A" << qint64(12) << false << 1;
     QTest::addRow("no name, numeric id") << QByteArray(R"([{"id":42,"entries":[{"url":"u"}]}])")
-                                         << "42" << "Playlist" << qint64(0) << false << 1;
+                                         << "42"
+                                         << "Playlist" << qint64(0) << false << 1;
     QTest::addRow("no id, non-objects skipped") << QByteArray(R"([3,"x",{"name":"B","entries":[1,{"url":"u"},null]}])")
-                                                << "" << "B" << qint64(0) << false << 1;
+                                                << ""
+                                                << "B" << qint64(0) << false << 1;
     QTest::addRow("entries not a list") << QByteArray(R"([{"id":"pl_2","name":"C","entries":{"url":"u"}}])")
-                                        << "pl_2" << "C" << qint64(0) << false << 0;
+                                        << "pl_2"
+                                        << "C" << qint64(0) << false << 0;
 }
 
 void OnlineVideoPlaylistServiceTest::storedForms()
@@ -155,8 +161,8 @@ void OnlineVideoPlaylistServiceTest::storedForms()
 void OnlineVideoPlaylistServiceTest::mergeIsAUnion()
 {
     m_prefs->setString(OnlineVideoPlaylistService::prefsKey, QStringLiteral(
-        R"([{"id":"pl_1","name":"Mine","entries":[{"url":"a","ts":1}]},{"id":"pl_2","name":"Kept","entries":[]},)"
-        R"({"name":"Local only, no id","entries":[]}])"));
+                                                                 R"([{"id":"pl_1","name":"Mine","entries":[{"url":"a","ts":1}]},{"id":"pl_2","name":"Kept","entries":[]},)"
+                                                                 R"({"name":"Local only, no id","entries":[]}])"));
     OnlineVideoPlaylistService store(m_prefs.get());
     int pushes = 0;
     store.setPushHook([&pushes] { ++pushes; });

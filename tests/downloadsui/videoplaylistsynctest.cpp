@@ -98,8 +98,7 @@ void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
     QTRY_COMPARE(commits(), before + 2);
     // The document holds what the store holds, under the user's own id.
     QTRY_VERIFY(m_cloud->server.document(u"userVideoPlaylists/"_s + uid)
-                && m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().first()
-                           .toObject().value(u"entries"_s).toArray().size() == 1);
+                && m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().first().toObject().value(u"entries"_s).toArray().size() == 1);
     const QJsonArray stored = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray();
     QCOMPARE(stored.size(), 1);
     const QJsonObject playlist = stored.first().toObject();
@@ -126,13 +125,10 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     QTRY_COMPARE(commits(), first + 2);
     // Another machine renamed the playlist, added an entry to it and made a playlist of its own.
     m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid,
-                         QJsonObject{{u"playlists"_s, QJsonArray{
-                             QJsonObject{{u"id"_s, cats}, {u"name"_s, u"Renamed"_s},
-                                         {u"entries"_s, QJsonArray{
-                                             QJsonObject{{u"url"_s, u"https://video.test/a"_s}, {u"title"_s, u"A elsewhere"_s}},
-                                             QJsonObject{{u"url"_s, u"https://video.test/b"_s}, {u"title"_s, u"B"_s}, {u"ts"_s, u"1700000000000"_s}}}}},
-                             QJsonObject{{u"id"_s, u"pl_remote"_s}, {u"name"_s, u"Dogs"_s}, {u"entries"_s, QJsonArray{}}},
-                         }}});
+                                QJsonObject{{u"playlists"_s, QJsonArray{
+                                                                 QJsonObject{{u"id"_s, cats}, {u"name"_s, u"Renamed"_s}, {u"entries"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://video.test/a"_s}, {u"title"_s, u"A elsewhere"_s}}, QJsonObject{{u"url"_s, u"https://video.test/b"_s}, {u"title"_s, u"B"_s}, {u"ts"_s, u"1700000000000"_s}}}}},
+                                                                 QJsonObject{{u"id"_s, u"pl_remote"_s}, {u"name"_s, u"Dogs"_s}, {u"entries"_s, QJsonArray{}}},
+                                                             }}});
     const int before = commits();
     QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
     const auto merged = store().playlists();

@@ -123,12 +123,12 @@ void ExtensionCatalogServiceTest::chromePageReader()
     // An unnamed first card marks its id seen: its named duplicate later is not read either. The
     // chunk of a card ends where the next occurrence (a duplicate too) begins.
     const QString tricky = QStringLiteral("<div data-item-id=\"%1\"><p>no name</p></div>").arg(extId(1))
-        + card(extId(1), "Late duplicate")
-        + card(extId(2), "Full", "<span class=\"Vq0ZA\">4.56</span><span class=\"cJI8ee\">Maker &amp; Co</span>"
-                                 "<p class=\"g3IrHd\">Does <b>things</b></p><span aria-label=\"Featured badge\"></span>")
-        + QStringLiteral("<div data-item-id=\"%1\"><span class=\"Vq0ZA\">4.0</span></div>").arg(extId(2))
-        + card(extId(3), "Comma", "<span class=\"Vq0ZA\">4,5</span>")
-        + QStringLiteral("<div data-item-id=\"%1\"><h3 class=\"GzKZcb\">Second marker</h3></div>").arg(extId(4));
+                           + card(extId(1), "Late duplicate")
+                           + card(extId(2), "Full", "<span class=\"Vq0ZA\">4.56</span><span class=\"cJI8ee\">Maker &amp; Co</span>"
+                                                    "<p class=\"g3IrHd\">Does <b>things</b></p><span aria-label=\"Featured badge\"></span>")
+                           + QStringLiteral("<div data-item-id=\"%1\"><span class=\"Vq0ZA\">4.0</span></div>").arg(extId(2))
+                           + card(extId(3), "Comma", "<span class=\"Vq0ZA\">4,5</span>")
+                           + QStringLiteral("<div data-item-id=\"%1\"><h3 class=\"GzKZcb\">Second marker</h3></div>").arg(extId(4));
     const QList<ExtensionCatalogItem> items = ExtensionCatalogService::parseChromeStoreHtml(tricky);
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0).id, extId(2));
@@ -229,7 +229,7 @@ void ExtensionCatalogServiceTest::firefoxSearch()
 {
     Stores s;
     s.server.enqueue("/api/v5/addons/search/", ScriptedResponse::ok(
-        R"({"results": [{"slug": "one"}, 7, {"slug": "theme", "type": "statictheme"}, {"slug": "two"}]})", "application/json"));
+                                                   R"({"results": [{"slug": "one"}, 7, {"slug": "theme", "type": "statictheme"}, {"slug": "two"}]})", "application/json"));
     s.server.enqueue("/api/v5/addons/search/", ScriptedResponse::withStatus(503));
     s.server.enqueue("/api/v5/addons/search/", ScriptedResponse::ok("not json", "application/json"));
     s.server.enqueue("/api/v5/addons/search/", ScriptedResponse::ok(R"({"results": {"slug": "x"}})", "application/json"));

@@ -178,7 +178,7 @@ void ExtensionLibraryPageStateTest::staleAnswerDropped()
     // The older search finishes last and changes nothing.
     QTRY_COMPARE(l.server.requests().size(), 2);
     QTRY_COMPARE(l.server.openConnections(), 0); // the slow answer has gone out
-    QTest::qWait(50); // quiet window: its late arrival changes nothing
+    QTest::qWait(50);                            // quiet window: its late arrival changes nothing
     QCOMPARE(l.names(), QStringList{u"New answer"_s});
     QCOMPARE(l.state->query(), u"new"_s);
 }

@@ -148,7 +148,8 @@ void ExtensionServerTest::servesFiles_data()
     QTest::addRow("id in capitals, path form") << "/" + kId.toUpper().toLatin1() + "/manifest.json" << QByteArray("127.0.0.1:%1")
                                                << QByteArray() << QByteArray("\"Ext\"") << QByteArray("application/json; charset=utf-8");
     QTest::addRow("by referer") << QByteArray("/js/app.js") << QByteArray("127.0.0.1:%1")
-                                << "Referer: http://" + kId.toLatin1() + ".localhost:%1/options.html\r\n" << QByteArray("var x = 1;")
+                                << "Referer: http://" + kId.toLatin1() + ".localhost:%1/options.html\r\n"
+                                << QByteArray("var x = 1;")
                                 << QByteArray("application/javascript; charset=utf-8");
     QTest::addRow("own wrapper, as stored") << QByteArray("/__corvane_wrapper_options.html") << QByteArray() << QByteArray()
                                             << QByteArray("<html><head></head><body>as stored</body></html>")

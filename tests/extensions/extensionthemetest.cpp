@@ -15,7 +15,11 @@ using extensions::ExtensionThemeService;
 class ExtensionThemeTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { platform::PrefsStore::setInstance(&m_prefs); m_prefs.clear(); }
+    void init()
+    {
+        platform::PrefsStore::setInstance(&m_prefs);
+        m_prefs.clear();
+    }
     void cleanup() { platform::PrefsStore::setInstance(nullptr); }
     void colours_data();
     void colours();

@@ -509,8 +509,7 @@ void ExtractionServiceTest::ownerStopsAPageParse()
     const auto sites = startSites();
     QVERIFY(sites);
     // End tags under thousands of open elements: seconds of the parser's work per megabyte.
-    const QByteArray page = QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990))
-                                .append(QByteArray("</x>").repeated(1'600'000));
+    const QByteArray page = QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990)).append(QByteArray("</x>").repeated(1'600'000));
     sites->serve({u"vimeo.com"_s, "/4"}, ScriptedResponse::ok(page, "text/html"));
     sites->serve({kPageHost, "/plain"},
                  ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"

@@ -144,7 +144,7 @@ void PageOperationsTest::findManifest_data()
     QTest::addRow("manifest alone") << u"<source src=\"https://cdn.example.test/d/stream.mpd\">"_s
                                     << std::optional(u"https://cdn.example.test/d/stream.mpd"_s);
     QTest::addRow("escaped slashes are no match") << uR"("https:\/\/cdn.example.test\/h\/index.m3u8")"_s
-                                                   << std::optional<QString>();
+                                                  << std::optional<QString>();
     QTest::addRow("percent escapes decoded") << u"https://cdn.example.test/h/a%20b.m3u8 "_s
                                              << std::optional(u"https://cdn.example.test/h/a b.m3u8"_s);
     QTest::addRow("none") << u"<p>no stream</p>"_s << std::optional<QString>();

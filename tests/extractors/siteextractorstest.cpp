@@ -471,8 +471,7 @@ void SiteExtractorsTest::soundcloud_data()
                        u"a-v2.sndcdn.com/assets/49-def.js soundcloud/bundle-empty.js"_s,
                        u"api-v2.soundcloud.com/resolve 401"_s,
                        u"api-v2.soundcloud.com/media/soundcloud:tracks:1/hls-one/stream/hls soundcloud/stream.json"_s}
-        << QVariantMap{{u"title"_s, u"From the page"_s}, {u"filename"_s, u"From the page.m4a"_s}, {u"artist"_s, u"Page Artist"_s},
-                       {u"thumbnail"_s, QVariant()}}
+        << QVariantMap{{u"title"_s, u"From the page"_s}, {u"filename"_s, u"From the page.m4a"_s}, {u"artist"_s, u"Page Artist"_s}, {u"thumbnail"_s, QVariant()}}
         << QStringList{u"soundcloud.com/artist/night-drive Referer=https://soundcloud.com/"_s};
 }
 
@@ -645,8 +644,7 @@ void SiteExtractorsTest::twitch_data()
     QTest::addRow("the same clip on the clip host") << u"https://clips.twitch.tv/BraveClip-abc_1"_s << served << clip << asked;
     QTest::addRow("no access token: the source URLs unsigned")
         << u"https://clips.twitch.tv/Plain1"_s << QStringList{u"gql.twitch.tv/gql twitch/unsigned.json POST"_s}
-        << QVariantMap{{u"url"_s, u"https://clips-media.example.test/720.mp4"_s}, {u"thumbnail"_s, QVariant()},
-                       {u"formats"_s, QStringList{u"720p 720 https://clips-media.example.test/720.mp4"_s}}}
+        << QVariantMap{{u"url"_s, u"https://clips-media.example.test/720.mp4"_s}, {u"thumbnail"_s, QVariant()}, {u"formats"_s, QStringList{u"720p 720 https://clips-media.example.test/720.mp4"_s}}}
         << QStringList{};
     QTest::addRow("an empty reply is no clip")
         << u"https://clips.twitch.tv/Gone1"_s
@@ -842,8 +840,7 @@ void SiteExtractorsTest::reddit_data()
                        u"www.reddit.com/r/a/comments/x/cross.json reddit/crosspost.json"_s}
         << QVariantMap{{u"title"_s, u"Crossposted here"_s}} << QStringList{u"www.reddit.com/r/a/comments/x/cross.json"_s};
     QTest::addRow("a text post has no media")
-        << u"https://www.reddit.com/r/a/comments/t/words"_s << QStringList{u"www.reddit.com/r/a/comments/t/words.json reddit/text.json"_s,
-                                                                         u"www.reddit.com/r/a/comments/t/words news/nothing.html"_s}
+        << u"https://www.reddit.com/r/a/comments/t/words"_s << QStringList{u"www.reddit.com/r/a/comments/t/words.json reddit/text.json"_s, u"www.reddit.com/r/a/comments/t/words news/nothing.html"_s}
         << QVariantMap{{u"none"_s, true}} << QStringList{u"www.reddit.com/r/a/comments/t/words"_s};
 }
 
@@ -866,38 +863,28 @@ void SiteExtractorsTest::failuresFallBackToGeneric_data()
     const QList<Site> sitesList{
         {"tube", u"https://www.xvideos.com/video1/x"_s, u"www.xvideos.com/video1/x"_s, {}, false, SiteHosts::Text::kTubePrefix},
         {"news", u"https://www.bbc.com/news/1"_s, u"www.bbc.com/news/1"_s, {}, false, SiteHosts::Text::kNewsPrefix},
-        {"peertube", u"https://peertube.example.org/w/abc"_s, u"peertube.example.org/api/v1/videos/abc"_s, {}, true,
-         SiteHosts::Text::kPeertubePrefix},
+        {"peertube", u"https://peertube.example.org/w/abc"_s, u"peertube.example.org/api/v1/videos/abc"_s, {}, true, SiteHosts::Text::kPeertubePrefix},
         {"odysee", u"https://odysee.com/@a:1/b:2"_s, u"odysee.com/@a:1/b:2"_s, {}, false, SiteHosts::Text::kOdyseePrefix},
         {"coub", u"https://coub.com/view/abc"_s, u"coub.com/api/v2/coubs/abc"_s, {}, true, SiteHosts::Text::kCoubPrefix},
-        {"redgifs", u"https://www.redgifs.com/watch/abc"_s, u"api.redgifs.com/v2/gifs/abc"_s,
-         {u"api.redgifs.com/v2/auth/temporary redgifs/token.json"_s}, true, SiteHosts::Text::kRedgifsPrefix},
-        {"streamable", u"https://streamable.com/abc"_s, u"api.streamable.com/videos/abc"_s, {}, true,
-         SiteHosts::Text::kStreamablePrefix},
+        {"redgifs", u"https://www.redgifs.com/watch/abc"_s, u"api.redgifs.com/v2/gifs/abc"_s, {u"api.redgifs.com/v2/auth/temporary redgifs/token.json"_s}, true, SiteHosts::Text::kRedgifsPrefix},
+        {"streamable", u"https://streamable.com/abc"_s, u"api.streamable.com/videos/abc"_s, {}, true, SiteHosts::Text::kStreamablePrefix},
         {"imgur", u"https://imgur.com/abc"_s, u"imgur.com/abc"_s, {}, false, SiteHosts::Text::kImgurPagePrefix},
         {"flickr", u"https://www.flickr.com/photos/a/1"_s, u"www.flickr.com/photos/a/1"_s, {}, false, SiteHosts::Text::kFlickrPrefix},
-        {"newgrounds", u"https://www.newgrounds.com/portal/view/1"_s, u"www.newgrounds.com/portal/view/1"_s, {}, false,
-         SiteHosts::Text::kNewgroundsPrefix},
+        {"newgrounds", u"https://www.newgrounds.com/portal/view/1"_s, u"www.newgrounds.com/portal/view/1"_s, {}, false, SiteHosts::Text::kNewgroundsPrefix},
         {"soundcloud", u"https://soundcloud.com/a/b"_s, u"soundcloud.com/a/b"_s, {}, false, SiteHosts::Text::kSoundcloudPrefix},
         {"kick", u"https://kick.com/a/clips/b"_s, u"kick.com/a/clips/b"_s, {}, false, SiteHosts::Text::kKickPrefix},
         {"naver", u"https://tv.naver.com/v/1"_s, u"tv.naver.com/v/1"_s, {}, false, SiteHosts::Text::kNaverPrefix},
-        {"weibo", u"https://weibo.com/1234567890/5"_s, u"m.weibo.cn/statuses/show"_s, {}, true,
-         SiteHosts::Text::kWeiboMobilePrefix},
-        {"bitchute", u"https://www.bitchute.com/video/abc/"_s, u"www.bitchute.com/video/abc/"_s, {}, false,
-         SiteHosts::Text::kBitchutePrefix},
+        {"weibo", u"https://weibo.com/1234567890/5"_s, u"m.weibo.cn/statuses/show"_s, {}, true, SiteHosts::Text::kWeiboMobilePrefix},
+        {"bitchute", u"https://www.bitchute.com/video/abc/"_s, u"www.bitchute.com/video/abc/"_s, {}, false, SiteHosts::Text::kBitchutePrefix},
         {"rumble", u"https://rumble.com/v1.html"_s, u"rumble.com/v1.html"_s, {}, false, SiteHosts::Text::kRumblePrefix},
         {"rutube", u"https://rutube.ru/video/abc/"_s, u"rutube.ru/api/play/options/abc/"_s, {}, true, SiteHosts::Text::kRutubePrefix},
         {"vk", u"https://m.vk.com/video1_2"_s, u"m.vk.com/video1_2"_s, {u"*m.vk.com/video1_2 500"_s}, false, "[MPDS/vk] candidate mobile: "},
         {"twitch", u"https://clips.twitch.tv/Abc"_s, u"gql.twitch.tv/gql POST"_s, {}, true, SiteHosts::Text::kTwitchPrefix},
-        {"douyin", u"https://www.douyin.com/video/1"_s, u"www.douyin.com/video/1"_s, {u"www.douyin.com/video/1 200 HEAD"_s}, false,
-         SiteHosts::Text::kDouyinPrefix},
-        {"bilibili", u"https://www.bilibili.com/video/BV1x"_s, u"api.bilibili.com/x/web-interface/view"_s, {}, true,
-         SiteHosts::Text::kBilibiliPrefix},
-        {"dailymotion", u"https://www.dailymotion.com/video/x8abcd1"_s, u"www.dailymotion.com/embed/video/x8abcd1"_s,
-         {u"www.dailymotion.com/player/metadata/video/x8abcd1 500"_s}, false, "[MPDS/dailymotion/embed] "},
+        {"douyin", u"https://www.douyin.com/video/1"_s, u"www.douyin.com/video/1"_s, {u"www.douyin.com/video/1 200 HEAD"_s}, false, SiteHosts::Text::kDouyinPrefix},
+        {"bilibili", u"https://www.bilibili.com/video/BV1x"_s, u"api.bilibili.com/x/web-interface/view"_s, {}, true, SiteHosts::Text::kBilibiliPrefix},
+        {"dailymotion", u"https://www.dailymotion.com/video/x8abcd1"_s, u"www.dailymotion.com/embed/video/x8abcd1"_s, {u"www.dailymotion.com/player/metadata/video/x8abcd1 500"_s}, false, "[MPDS/dailymotion/embed] "},
         {"vimeo", u"https://vimeo.com/123"_s, u"player.vimeo.com/video/123"_s, {}, false, SiteHosts::Text::kVimeoPrefix},
-        {"reddit", u"https://www.reddit.com/r/a/comments/b/c"_s, u"www.reddit.com/r/a/comments/b/c.json"_s, {}, true,
-         SiteHosts::Text::kRedditPrefix},
+        {"reddit", u"https://www.reddit.com/r/a/comments/b/c"_s, u"www.reddit.com/r/a/comments/b/c.json"_s, {}, true, SiteHosts::Text::kRedditPrefix},
     };
     for (const Site &site : sitesList) {
         for (const char *kind : {"status", "timeout", "malformed", "drip"})

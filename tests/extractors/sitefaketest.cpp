@@ -115,8 +115,7 @@ void SiteFakeTest::rangesAndRecordedHeaders()
     sites.addHost(u"cdn.example.test"_s);
     sites.serve({u"cdn.example.test"_s, "/v.mp4"}, ScriptedResponse::ok(ScriptedHttpServer::makeBody(1000), "video/mp4"));
     const platform::HttpResult result = fetch(u"https://cdn.example.test/v.mp4"_s, "GET",
-                                              {{"User-Agent", "UA"}, {"Referer", "https://www.bilibili.com/"},
-                                               {"Authorization", "Bearer t"}},
+                                              {{"User-Agent", "UA"}, {"Referer", "https://www.bilibili.com/"}, {"Authorization", "Bearer t"}},
                                               600);
     QVERIFY(result.ok());
     QCOMPARE(result->status, 206);

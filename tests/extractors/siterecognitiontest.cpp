@@ -53,11 +53,11 @@ void SiteRecognitionTest::siteKeys_data()
     QTest::addRow("no scheme, www and capitals") << u"WWW.Reddit.COM/r/a/comments/b/c/"_s << u"reddit"_s << u"reddit.com"_s;
     QTest::addRow("short link") << u"redd.it/abc"_s << u"reddit"_s << u"redd.it"_s;
     QTest::addRow("a host merely containing a key's text") << u"https://shop.myreddit.com.example/x"_s << u"reddit"_s
-                                                             << u"shop.myreddit.com.example"_s;
+                                                           << u"shop.myreddit.com.example"_s;
     QTest::addRow("clips sub-domain") << u"https://clips.twitch.tv/Abc"_s << u"twitch"_s << u"clips.twitch.tv"_s;
     QTest::addRow("sister app of the short-video site") << u"https://www.ixigua.com/123"_s << u"douyin"_s << u"ixigua.com"_s;
     QTest::addRow("PeerTube instance by its first label") << u"https://peertube.example.org/w/abc"_s << u"peertube"_s
-                                                           << u"peertube.example.org"_s;
+                                                          << u"peertube.example.org"_s;
     QTest::addRow("the large PeerTube instance") << u"framatube.org/w/abc"_s << u"peertube"_s << u"framatube.org"_s;
     QTest::addRow("broadcaster") << u"https://www.bbc.co.uk/news/av/x"_s << u"bbc"_s << u"bbc.co.uk"_s;
     QTest::addRow("tube site sub-domain") << u"https://de.pornhub.com/view_video.php?x=1"_s << u"tube"_s << u"de.pornhub.com"_s;

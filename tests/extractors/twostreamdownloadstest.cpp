@@ -313,7 +313,7 @@ void TwoStreamDownloadsTest::failedSoundTransferLeavesNoFile()
                                 {u"audioBackupUrls"_s, QStringList{cdn(u"/a/sound-backup.m4s"_s)}},
                                 {u"platform"_s, site}};
     const DownloadOutcome outcome = awaitTask(site == u"reddit"_s ? service.downloadRedditMedia(true, std::nullopt, info, {})
-                                                                   : service.downloadBilibiliMedia(true, std::nullopt, info, {}));
+                                                                  : service.downloadBilibiliMedia(true, std::nullopt, info, {}));
     QVERIFY(!outcome.ok());
     QCOMPARE(outcome.error().kind, DownloadFailure::Kind::Transfer);
     QCOMPARE(outcome.error().status, cutOff ? 200 : 404);

@@ -362,9 +362,12 @@ void AdFilterServiceTest::stableHash_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hash");
-    QTest::addRow("ab") << "ab" << "089c4407b545986a";
-    QTest::addRow("abc") << "abc" << "-18e05de6fabea8b5";
-    QTest::addRow("abcd") << "abcd" << "-3e8607c11f8db23";
+    QTest::addRow("ab") << "ab"
+                        << "089c4407b545986a";
+    QTest::addRow("abc") << "abc"
+                         << "-18e05de6fabea8b5";
+    QTest::addRow("abcd") << "abcd"
+                          << "-3e8607c11f8db23";
 }
 
 void AdFilterServiceTest::stableHash()

@@ -103,8 +103,7 @@ struct Store {
 // The files beside the manifest: a content script, an icon, an options page and one request rule.
 Files packageFiles()
 {
-    return {{u"c.js"_s, "c();"}, {u"i.png"_s, "icon"}, {u"o.html"_s, "<p>o</p>"},
-            {u"r.json"_s, R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^"}}])"}};
+    return {{u"c.js"_s, "c();"}, {u"i.png"_s, "icon"}, {u"o.html"_s, "<p>o</p>"}, {u"r.json"_s, R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"||ads.test^"}}])"}};
 }
 
 void verifyInstalled(const UserScript &head, const QString &folder)
@@ -335,8 +334,8 @@ void ExtensionDownloadTest::addonInstallsBySlug()
     const QByteArray xpi = packageOf(manifest, packageFiles());
     const QString fileUrl = s.server.url("/files/reader-4.0.xpi").toString();
     const QByteArray reply = filesList
-        ? QByteArray(R"({"current_version":{"version":"4.0","files":[{"id":1},{"url":")") + fileUrl.toUtf8() + "\"}]}}"
-        : QByteArray(R"({"current_version":{"version":"4.0","file":{"url":")") + fileUrl.toUtf8() + "\"}}}";
+                                 ? QByteArray(R"({"current_version":{"version":"4.0","files":[{"id":1},{"url":")") + fileUrl.toUtf8() + "\"}]}}"
+                                 : QByteArray(R"({"current_version":{"version":"4.0","file":{"url":")") + fileUrl.toUtf8() + "\"}}}";
     s.server.setHandler([&](const testsupport::RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path.startsWith("/api/"))
             return request.path == apiPath + "?lang=en-US" ? ScriptedResponse::ok(reply, "application/json")

@@ -119,8 +119,7 @@ ToolPackage packWithChromium(const QString &folder, const SigningKey &key)
 {
     const QString chromium = QStringLiteral(CORVANE_TEST_CHROMIUM);
     if (!QFileInfo(chromium).isExecutable())
-        return {{}, QStringLiteral("Debian's chromium, the CRX packer of these tests, is missing at %1 (scripts/setup installs it)")
-                        .arg(chromium)};
+        return {{}, QStringLiteral("Debian's chromium, the CRX packer of these tests, is missing at %1 (scripts/setup installs it)").arg(chromium)};
     QTemporaryDir scratch;
     const QString pem = scratch.path() + QStringLiteral("/key.pem");
     BIO *out = BIO_new_file(pem.toLocal8Bit().constData(), "w");
@@ -148,8 +147,7 @@ ToolPackage buildWithWebExt(const QString &folder)
 {
     const QString webExt = QStringLiteral(CORVANE_TEST_WEB_EXT);
     if (!QFileInfo::exists(webExt))
-        return {{}, QStringLiteral("npm's web-ext, the XPI builder of these tests, is missing at %1 (scripts/setup installs it)")
-                        .arg(webExt)};
+        return {{}, QStringLiteral("npm's web-ext, the XPI builder of these tests, is missing at %1 (scripts/setup installs it)").arg(webExt)};
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
         return {{}, QStringLiteral("node, which runs web-ext, is missing (scripts/setup installs nodejs)")};
@@ -226,7 +224,7 @@ QByteArray crx2Of(const QByteArray &zip, const SigningKey &key)
 {
     const QByteArray signature = signWith(key, EVP_sha1(), {zip});
     return QByteArray("Cr24") + le32(2) + le32(quint32(key.publicKeyDer.size())) + le32(quint32(signature.size()))
-        + key.publicKeyDer + signature + zip;
+           + key.publicKeyDer + signature + zip;
 }
 
 QByteArray crx3Of(const QByteArray &zip, const SigningKey &key)
@@ -239,7 +237,7 @@ QByteArray crx3Of(const QByteArray &zip, const SigningKey &key)
     // CrxFileHeader { sha256_with_rsa = 2: AsymmetricKeyProof { public_key = 1, signature = 2 },
     //                 signed_header_data = 10000 }
     const QByteArray header = lengthField(2, lengthField(1, key.publicKeyDer) + lengthField(2, signature))
-        + lengthField(10000, signedData);
+                              + lengthField(10000, signedData);
     return QByteArray("Cr24") + le32(3) + le32(quint32(header.size())) + header + zip;
 }
 

@@ -146,18 +146,18 @@ QByteArray handMadeZip(const QList<Stream> &streams, const QList<Record> &record
     for (const Stream &s : streams) {
         offsets.append(quint32(zip.size()));
         zip += le32(0x04034b50) + le16(20) + le16(0) + le16(s.method) + le16(0) + le16(0x21) + le32(s.crc)
-            + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(s.name.size())) + le16(0) + s.name + s.data;
+               + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(s.name.size())) + le16(0) + s.name + s.data;
     }
     const quint32 directory = quint32(zip.size());
     for (const Record &r : records) {
         const Stream &s = streams.at(r.stream);
         zip += le32(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(s.method) + le16(0) + le16(0x21) + le32(s.crc)
-            + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(r.name.size())) + le16(0) + le16(0)
-            + le16(0) + le16(0) + le32(0) + le32(offsets.at(r.stream)) + r.name;
+               + le32(quint32(s.data.size())) + le32(quint32(s.size)) + le16(quint16(r.name.size())) + le16(0) + le16(0)
+               + le16(0) + le16(0) + le32(0) + le32(offsets.at(r.stream)) + r.name;
     }
     const quint32 directorySize = quint32(zip.size()) - directory;
     zip += le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(records.size())) + le16(quint16(records.size()))
-        + le32(directorySize) + le32(directory) + le16(0);
+           + le32(directorySize) + le32(directory) + le16(0);
     return zip;
 }
 
@@ -278,10 +278,14 @@ void ExtensionPackageTest::archivePathsNormalise_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("key");
-    QTest::addRow("blanks, backslashes, capitals") << " \\Dir\\Sub\\File.JS " << "dir/sub/file.js";
-    QTest::addRow("two ./ prefixes") << "././name.json" << "name.json";
-    QTest::addRow("slash then ./") << "/./name.json" << "name.json";
-    QTest::addRow("./ then a slash stays") << ".//a" << "/a";
+    QTest::addRow("blanks, backslashes, capitals") << " \\Dir\\Sub\\File.JS "
+                                                   << "dir/sub/file.js";
+    QTest::addRow("two ./ prefixes") << "././name.json"
+                                     << "name.json";
+    QTest::addRow("slash then ./") << "/./name.json"
+                                   << "name.json";
+    QTest::addRow("./ then a slash stays") << ".//a"
+                                           << "/a";
 }
 
 void ExtensionPackageTest::archivePathsNormalise()
@@ -297,26 +301,33 @@ void ExtensionPackageTest::manifestNamesResolve_data()
     QTest::addColumn<QString>("resolved");
     QTest::addRow("English folder and member differ in case")
         << Files{{u"_locales/EN_us/messages.json"_s, R"({"other":{"message":"no"},"APPNAME":{"message":"Hello"}})"}}
-        << "__MSG_appName__" << "Hello";
+        << "__MSG_appName__"
+        << "Hello";
     QTest::addRow("the first member in file order wins")
         << Files{{u"_locales/en/messages.json"_s, R"({"Name":{"message":"first"},"name":{"message":"second"}})"}}
-        << "__MSG_name__" << "first";
-    QTest::addRow("no locale files: the key") << Files{} << "__MSG_appName__" << "appName";
+        << "__MSG_name__"
+        << "first";
+    QTest::addRow("no locale files: the key") << Files{} << "__MSG_appName__"
+                                              << "appName";
     QTest::addRow("lower-case marker unchanged")
-        << Files{{u"_locales/en/messages.json"_s, R"({"x":{"message":"X"}})"}} << "__msg_x__" << "__msg_x__";
+        << Files{{u"_locales/en/messages.json"_s, R"({"x":{"message":"X"}})"}} << "__msg_x__"
+        << "__msg_x__";
     QTest::addRow("one other locale") << Files{{u"_locales/de/messages.json"_s, R"({"x":{"message":"Ix"}})"}} << "__MSG_x__"
                                       << "Ix";
     QTest::addRow("an empty English message moves on")
         << Files{{u"_locales/en/messages.json"_s, R"({"x":{"message":""}})"}, {u"_locales/en_GB/messages.json"_s, R"({"x":{"message":"GB"}})"}}
-        << "__MSG_x__" << "GB";
+        << "__MSG_x__"
+        << "GB";
     // Nesting past the JSON readers' depth cap makes the whole file unreadable, as any other
     // malformed file: the next locale's file answers.
     QTest::addRow("a locale file nesting past the depth cap")
         << Files{{u"_locales/en/messages.json"_s, (u"{\"x\":{\"message\":\"deep\"},\"pad\":"_s + QString(600, u'[') + QString(600, u']') + u"}"_s).toUtf8()},
                  {u"_locales/en_GB/messages.json"_s, R"({"x":{"message":"GB"}})"}}
-        << "__MSG_x__" << "GB";
+        << "__MSG_x__"
+        << "GB";
     QTest::addRow("a locale file that is not UTF-8")
-        << Files{{u"_locales/en/messages.json"_s, "{\"x\":{\"message\":\"\xff\"}}"}} << "__MSG_x__" << "x";
+        << Files{{u"_locales/en/messages.json"_s, "{\"x\":{\"message\":\"\xff\"}}"}} << "__MSG_x__"
+        << "x";
 }
 
 void ExtensionPackageTest::manifestNamesResolve()
@@ -341,13 +352,15 @@ void ExtensionPackageTest::idsAreDerived_data()
                                                      << u"https://store.test/detail/"_s + az + u"?hl=en"_s << QJsonObject() << az << az;
     QTest::addRow("the first 32 letters of a longer run") << u"script_1"_s << u"https://s.test/detail/"_s + az + u"xyz"_s << QJsonObject()
                                                           << az << az;
-    QTest::addRow("a name part before the id") << u"script_1"_s << u"https://s.test/detail/name/"_s + kId << QJsonObject() << "" << "";
+    QTest::addRow("a name part before the id") << u"script_1"_s << u"https://s.test/detail/name/"_s + kId << QJsonObject() << ""
+                                               << "";
     QTest::addRow("gecko id of browser_specific_settings")
         << u"crx_1700000000000_0"_s << "file:///x.xpi" << object("{'browser_specific_settings':{'gecko':{'id':' ABC '}}}") << ""
         << "lehfbefajbckpbhonlglhcljpdcmhkkj";
     QTest::addRow("gecko id of applications") << u"x"_s << "" << object("{'applications':{'gecko':{'id':'abc'}}}") << ""
                                               << "lehfbefajbckpbhonlglhcljpdcmhkkj";
-    QTest::addRow("gecko id that is not text") << u"x"_s << "" << object("{'applications':{'gecko':{'id':5}}}") << "" << "";
+    QTest::addRow("gecko id that is not text") << u"x"_s << "" << object("{'applications':{'gecko':{'id':5}}}") << ""
+                                               << "";
 }
 
 void ExtensionPackageTest::idsAreDerived()
@@ -429,9 +442,7 @@ void ExtensionPackageTest::inspectionFails_data()
     // Content scripts say where they run in match patterns only: a glob or an expression is refused.
     for (const char *pattern : {"*", "/.*/", "http*", "*://*", "<all_urls>x"}) {
         QTest::addRow("matches of %s", pattern)
-            << packageOf(QJsonObject{{u"name"_s, u"E"_s}, {u"version"_s, u"2"_s},
-                                     {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{QString::fromLatin1(pattern)}},
-                                                                                   {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+            << packageOf(QJsonObject{{u"name"_s, u"E"_s}, {u"version"_s, u"2"_s}, {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{QString::fromLatin1(pattern)}}, {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
                          {{u"a.js"_s, "a();"}})
             << u"Invalid extension manifest: \"content_scripts[0].matches\" holds \"%1\", which is not a match pattern."_s.arg(
                    QString::fromLatin1(pattern));

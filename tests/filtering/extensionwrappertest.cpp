@@ -55,15 +55,33 @@ void ExtensionWrapperTest::referencesResolveInsideTheExtension_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("src");
     QTest::addColumn<QString>("inlined"); // the code that replaces the element; empty: it stays
-    QTest::addRow("page folder, query and fragment cut") << "popup/p.html" << "./js/a.js?v=3#x" << "A_POPUP";
-    QTest::addRow("leading slash from the root") << "popup/p.html" << "/js/a.js" << "A_ROOT";
-    QTest::addRow("parent folder") << "popup/p.html" << "../lib/b.js" << "B_LIB";
-    QTest::addRow("parent of the root stays at the root") << "p.html" << "../lib/b.js" << "B_LIB";
-    QTest::addRow("climbing inside the rest stays out") << "p.html" << "lib/../../outside.js" << "";
-    QTest::addRow("remote") << "popup/p.html" << "https://cdn.example/a.js" << "";
-    QTest::addRow("protocol-relative") << "popup/p.html" << "//cdn.example/a.js" << "";
-    QTest::addRow("data") << "popup/p.html" << "data:text/javascript,1" << "";
-    QTest::addRow("missing file") << "popup/p.html" << "nope.js" << "";
+    QTest::addRow("page folder, query and fragment cut") << "popup/p.html"
+                                                         << "./js/a.js?v=3#x"
+                                                         << "A_POPUP";
+    QTest::addRow("leading slash from the root") << "popup/p.html"
+                                                 << "/js/a.js"
+                                                 << "A_ROOT";
+    QTest::addRow("parent folder") << "popup/p.html"
+                                   << "../lib/b.js"
+                                   << "B_LIB";
+    QTest::addRow("parent of the root stays at the root") << "p.html"
+                                                          << "../lib/b.js"
+                                                          << "B_LIB";
+    QTest::addRow("climbing inside the rest stays out") << "p.html"
+                                                        << "lib/../../outside.js"
+                                                        << "";
+    QTest::addRow("remote") << "popup/p.html"
+                            << "https://cdn.example/a.js"
+                            << "";
+    QTest::addRow("protocol-relative") << "popup/p.html"
+                                       << "//cdn.example/a.js"
+                                       << "";
+    QTest::addRow("data") << "popup/p.html"
+                          << "data:text/javascript,1"
+                          << "";
+    QTest::addRow("missing file") << "popup/p.html"
+                                  << "nope.js"
+                                  << "";
 }
 
 void ExtensionWrapperTest::referencesResolveInsideTheExtension()

@@ -79,44 +79,44 @@ void FilterRulesTest::networkRuleMaps_data()
         return QStringLiteral("{\"id\":1,\"priority\":1,\"action\":{\"type\":\"block\"},\"condition\":%1}").arg(condition);
     };
     QTest::addRow("party option ignored, type named") << "||ads.test^$script,third-party"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"script\"]}"));
+                                                      << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"script\"]}"));
     QTest::addRow("plain host") << "||ads.test^"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("exception with domains") << "@@||cdn.test^$script,domain=shop.test|~blog.test"
-        << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":"
-                          "\"||cdn.test^\",\"resourceTypes\":[\"script\"],\"initiatorDomains\":[\"shop.test\"],"
-                          "\"excludedInitiatorDomains\":[\"blog.test\"]}}");
+                                            << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":"
+                                                              "\"||cdn.test^\",\"resourceTypes\":[\"script\"],\"initiatorDomains\":[\"shop.test\"],"
+                                                              "\"excludedInitiatorDomains\":[\"blog.test\"]}}");
     QTest::addRow("negated type") << "||ads.test^$~script"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"script\",\"main_frame\"]}"));
+                                  << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"script\",\"main_frame\"]}"));
     QTest::addRow("types once, first seen order") << "||ads.test^$img,script,image,xhr"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"image\",\"script\",\"xmlhttprequest\"]}"));
+                                                  << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"resourceTypes\":[\"image\",\"script\",\"xmlhttprequest\"]}"));
     for (const char *options : {"redirect=noop.js", "removeparam=x", "popup", "~popup", "csp=script-src 'none'"})
         QTest::addRow("dropped $%s", options) << QStringLiteral("||ads.test^$") + QString::fromLatin1(options) << QString();
     QTest::addRow("option list must start with a letter") << "||ads.test^$3p"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^$3p\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                                          << block(QStringLiteral("{\"urlFilter\":\"||ads.test^$3p\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("two characters") << "ad" << QString();
     QTest::addRow("/ad/ too short") << "/ad/" << QString();
     QTest::addRow("/banner/ as expression") << "/banner/"
-        << block(QStringLiteral("{\"regexFilter\":\"banner\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                            << block(QStringLiteral("{\"regexFilter\":\"banner\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("/ad.js/ has a metacharacter") << "/ad.js/"
-        << block(QStringLiteral("{\"regexFilter\":\"ad.js\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                                 << block(QStringLiteral("{\"regexFilter\":\"ad.js\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("ad.js") << "ad.js" << block(QStringLiteral("{\"urlFilter\":\"ad.js\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("-ad-") << "-ad-" << block(QStringLiteral("{\"urlFilter\":\"-ad-\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("adserver") << "adserver" << block(QStringLiteral("{\"urlFilter\":\"adserver\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("adserv too short") << "adserv_" << block(QStringLiteral("{\"urlFilter\":\"adserv_\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("adsrv without separator") << "adsrv" << QString();
     QTest::addRow("exception skips the test") << "@@ad"
-        << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":\"ad\"}}");
+                                              << QStringLiteral("{\"id\":1,\"priority\":1000,\"action\":{\"type\":\"allow\"},\"condition\":{\"urlFilter\":\"ad\"}}");
     QTest::addRow("bare @@") << "@@" << QString();
     QTest::addRow("options only") << "$script"
-        << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                  << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("hosts file line") << "0.0.0.0 ads.test"
-        << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                     << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("domains normalised") << "||ads.test^$domain= WWW.Shop.TEST |~www.Blog.test"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
-                                "\"initiatorDomains\":[\"shop.test\"],\"excludedInitiatorDomains\":[\"blog.test\"]}"));
+                                        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
+                                                                "\"initiatorDomains\":[\"shop.test\"],\"excludedInitiatorDomains\":[\"blog.test\"]}"));
     QTest::addRow("capital option names ignored") << "||ads.test^$SCRIPT"
-        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+                                                  << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
 }
 
 void FilterRulesTest::networkRuleMaps()
@@ -233,7 +233,7 @@ void FilterRulesTest::cssPerHost_data()
     QTest::addRow("generic exception, other host") << withException << "other.test" << sl({".x"});
     QTest::addRow("generic exception, domain rule still hides") << withException << "m.shop.test" << sl({".x", ".ad"});
     const QStringList domainException = sl({"##.ad", "~blog.test##.g", "shop.test##.s", "shop.test#@#.ad",
-                                             "shop.test#@#.g", "shop.test#@#.s"});
+                                            "shop.test#@#.g", "shop.test#@#.s"});
     QTest::addRow("domain exception covers every source") << domainException << "www.shop.test" << QStringList{};
     QTest::addRow("domain exception, other host") << domainException << "other.test" << sl({".ad", ".g"});
     QTest::addRow("excluded host") << sl({"~shop.test##.ad", "##.x"}) << "a.shop.test" << sl({".x"});
@@ -292,35 +292,64 @@ void FilterRulesTest::cosmeticKeys_data()
 {
     QTest::addColumn<QString>("selector");
     QTest::addColumn<QString>("key");
-    QTest::addRow("class") << ".ad-banner" << ".ad-banner";
-    QTest::addRow("id") << "#ad_top" << "#ad_top";
-    QTest::addRow("tag and id") << "div#sponsor" << "#sponsor";
-    QTest::addRow("first of two classes") << ".a.b" << ".a";
-    QTest::addRow("last compound decides") << ".wrap > div.ad" << ".ad";
-    QTest::addRow("descendant") << "#main .promo" << ".promo";
-    QTest::addRow("sibling") << ".x ~ .y" << ".y";
-    QTest::addRow("adjacent sibling") << ".x+.y" << ".y";
-    QTest::addRow("tab and line break") << ".x\t.y\n.z" << ".z";
-    QTest::addRow("dot without a name") << "div." << "div";
-    QTest::addRow("capital tag") << ".box > IFRAME" << "iframe";
-    QTest::addRow("tag of the last compound") << ".box > iframe" << "iframe";
-    QTest::addRow("tag with attribute") << "a[href*=\"ads.example.com/\"]" << "a";
-    QTest::addRow("dot inside an attribute") << "A[href^=\"http://x.test\"]" << "a";
-    QTest::addRow("class after an attribute") << "div[data-x=\"a b\"].ad" << ".ad";
-    QTest::addRow("name inside :not()") << "div:not(.keep)" << "div";
-    QTest::addRow("space inside :not()") << ".ad:not(.a .b)" << ".ad";
-    QTest::addRow("combinator inside an attribute") << "[class~=\"ad\"]" << "";
-    QTest::addRow("attribute alone") << "[id^=\"adframe_\"]" << "";
-    QTest::addRow("universal") << "*[data-ad]" << "";
-    QTest::addRow("escape") << "#\\5f _mom_ad_12" << "";
-    QTest::addRow("selector list") << ".a, .b" << "";
-    QTest::addRow("list inside :not()") << "div:not(.a, .b)" << "div";
-    QTest::addRow("list inside an attribute") << "a[title=\"a, b\"]" << "a";
-    QTest::addRow("unclosed bracket") << "div[data-x" << "";
-    QTest::addRow("unclosed parenthesis") << "div:not(.a" << "";
-    QTest::addRow("unclosed quote") << "a[href=\"x]" << "";
-    QTest::addRow("unclosed quote after a tag") << "div\"x" << "";
-    QTest::addRow("pseudo only") << ":root" << "";
+    QTest::addRow("class") << ".ad-banner"
+                           << ".ad-banner";
+    QTest::addRow("id") << "#ad_top"
+                        << "#ad_top";
+    QTest::addRow("tag and id") << "div#sponsor"
+                                << "#sponsor";
+    QTest::addRow("first of two classes") << ".a.b"
+                                          << ".a";
+    QTest::addRow("last compound decides") << ".wrap > div.ad"
+                                           << ".ad";
+    QTest::addRow("descendant") << "#main .promo"
+                                << ".promo";
+    QTest::addRow("sibling") << ".x ~ .y"
+                             << ".y";
+    QTest::addRow("adjacent sibling") << ".x+.y"
+                                      << ".y";
+    QTest::addRow("tab and line break") << ".x\t.y\n.z"
+                                        << ".z";
+    QTest::addRow("dot without a name") << "div."
+                                        << "div";
+    QTest::addRow("capital tag") << ".box > IFRAME"
+                                 << "iframe";
+    QTest::addRow("tag of the last compound") << ".box > iframe"
+                                              << "iframe";
+    QTest::addRow("tag with attribute") << "a[href*=\"ads.example.com/\"]"
+                                        << "a";
+    QTest::addRow("dot inside an attribute") << "A[href^=\"http://x.test\"]"
+                                             << "a";
+    QTest::addRow("class after an attribute") << "div[data-x=\"a b\"].ad"
+                                              << ".ad";
+    QTest::addRow("name inside :not()") << "div:not(.keep)"
+                                        << "div";
+    QTest::addRow("space inside :not()") << ".ad:not(.a .b)"
+                                         << ".ad";
+    QTest::addRow("combinator inside an attribute") << "[class~=\"ad\"]"
+                                                    << "";
+    QTest::addRow("attribute alone") << "[id^=\"adframe_\"]"
+                                     << "";
+    QTest::addRow("universal") << "*[data-ad]"
+                               << "";
+    QTest::addRow("escape") << "#\\5f _mom_ad_12"
+                            << "";
+    QTest::addRow("selector list") << ".a, .b"
+                                   << "";
+    QTest::addRow("list inside :not()") << "div:not(.a, .b)"
+                                        << "div";
+    QTest::addRow("list inside an attribute") << "a[title=\"a, b\"]"
+                                              << "a";
+    QTest::addRow("unclosed bracket") << "div[data-x"
+                                      << "";
+    QTest::addRow("unclosed parenthesis") << "div:not(.a"
+                                          << "";
+    QTest::addRow("unclosed quote") << "a[href=\"x]"
+                                    << "";
+    QTest::addRow("unclosed quote after a tag") << "div\"x"
+                                                << "";
+    QTest::addRow("pseudo only") << ":root"
+                                 << "";
 }
 
 void FilterRulesTest::cosmeticKeys()
@@ -359,7 +388,7 @@ void FilterRulesTest::hidingSharesMakeTheWholeStyle_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QStringList>("names");    // the names the document holds; "*": every name
+    QTest::addColumn<QStringList>("names");     // the names the document holds; "*": every name
     QTest::addColumn<QStringList>("hostShare"); // selectors of the first script's style
     QTest::addColumn<QStringList>("asked");     // selectors the names bring
     const QStringList lines = sl({"##.ad", "##div#top", "##.wrap > iframe", "##[data-ad]", "shop.test##.s",
@@ -490,11 +519,16 @@ void FilterRulesTest::urlFilterToRegex_data()
 {
     QTest::addColumn<QString>("urlFilter");
     QTest::addColumn<QString>("regex");
-    QTest::addRow("host anchor") << "||ads.test^" << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
-    QTest::addRow("start and end anchors") << "|a.b/c*d|" << "^a\\.b/c.*d$";
-    QTest::addRow("inner bar") << "a|b" << "a\\|b";
-    QTest::addRow("empty") << "" << ".*";
-    QTest::addRow("specials") << "a+b?(c)[d]{e}$" << "a\\+b\\?\\(c\\)\\[d\\]\\{e\\}\\$";
+    QTest::addRow("host anchor") << "||ads.test^"
+                                 << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
+    QTest::addRow("start and end anchors") << "|a.b/c*d|"
+                                           << "^a\\.b/c.*d$";
+    QTest::addRow("inner bar") << "a|b"
+                               << "a\\|b";
+    QTest::addRow("empty") << ""
+                           << ".*";
+    QTest::addRow("specials") << "a+b?(c)[d]{e}$"
+                              << "a\\+b\\?\\(c\\)\\[d\\]\\{e\\}\\$";
 }
 
 void FilterRulesTest::urlFilterToRegex()
@@ -512,12 +546,18 @@ void FilterRulesTest::pureHostAnchor_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("host");
-    QTest::addRow("plain") << "||Ads.Test^" << "ads.test";
-    QTest::addRow("no caret") << "||a_b-c.test" << "a_b-c.test";
-    QTest::addRow("no dot") << "||localhost^" << "";
-    QTest::addRow("path") << "||ads.test/x" << "";
-    QTest::addRow("single bar") << "|ads.test^" << "";
-    QTest::addRow("empty") << "||^" << "";
+    QTest::addRow("plain") << "||Ads.Test^"
+                           << "ads.test";
+    QTest::addRow("no caret") << "||a_b-c.test"
+                              << "a_b-c.test";
+    QTest::addRow("no dot") << "||localhost^"
+                            << "";
+    QTest::addRow("path") << "||ads.test/x"
+                          << "";
+    QTest::addRow("single bar") << "|ads.test^"
+                                << "";
+    QTest::addRow("empty") << "||^"
+                           << "";
 }
 
 void FilterRulesTest::pureHostAnchor()
@@ -589,8 +629,7 @@ void FilterRulesTest::compilerClassifiesAndCaps()
         ruleJson(R"({"id":10,"action":{"type":"block"},"condition":{"urlFilter":"||m.test^","requestMethods":["post"]}})"),
         ruleJson(R"({"id":11,"action":{"type":"block"},"condition":{"urlFilter":"||f.test^","excludedResourceTypes":["main_frame"]}})"),
     };
-    UserScript disabled{.id = QStringLiteral("crx_b"), .name = QStringLiteral("Off"), .enabled = false,
-                        .dnrRules = {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
+    UserScript disabled{.id = QStringLiteral("crx_b"), .name = QStringLiteral("Off"), .enabled = false, .dnrRules = {ruleJson(R"({"action":{"type":"block"},"condition":{"urlFilter":"||off.test^"}})")}};
     const auto compiled = DnrCompiler::compile({ext, disabled}, {});
     // A rule that names more than its host stays a rule; a host named twice is listed once.
     QCOMPARE(compiled->block.size(), 2);
@@ -694,30 +733,56 @@ void FilterRulesTest::matcherAgreesWithTheRules_data()
     const int byHost = int(DnrMatcher::Verdict::BlockedByHost);
     const int byRule = int(DnrMatcher::Verdict::BlockedByRule);
     const QStringList hostRule = sl({"||ads.test^"});
-    QTest::addRow("host") << hostRule << "https://ads.test/x.js" << "script" << "page.test" << byHost;
-    QTest::addRow("subdomain") << hostRule << "https://a.ads.test/" << "image" << "page.test" << byHost;
-    QTest::addRow("suffix only") << hostRule << "https://myads.test/" << "image" << "page.test" << allow;
-    QTest::addRow("last label") << hostRule << "https://test/" << "image" << "page.test" << allow;
-    const QStringList typed = sl({"||ads.test^$script"});
-    QTest::addRow("typed, bare host") << typed << "https://ads.test" << "script" << "page.test" << allow;
-    QTest::addRow("typed, other type") << typed << "https://ads.test/a.png" << "image" << "page.test" << allow;
-    QTest::addRow("typed") << typed << "https://ads.test/a.js" << "script" << "page.test" << byRule;
-    QTest::addRow("allow wins") << sl({"||ads.test^", "@@||ads.test/ok^"}) << "https://ads.test/ok/1" << "image"
+    QTest::addRow("host") << hostRule << "https://ads.test/x.js"
+                          << "script"
+                          << "page.test" << byHost;
+    QTest::addRow("subdomain") << hostRule << "https://a.ads.test/"
+                               << "image"
+                               << "page.test" << byHost;
+    QTest::addRow("suffix only") << hostRule << "https://myads.test/"
+                                 << "image"
+                                 << "page.test" << allow;
+    QTest::addRow("last label") << hostRule << "https://test/"
+                                << "image"
                                 << "page.test" << allow;
-    QTest::addRow("initiator") << sl({"/banner/$domain=shop.test"}) << "https://cdn.test/banner/1.png" << "image"
+    const QStringList typed = sl({"||ads.test^$script"});
+    QTest::addRow("typed, bare host") << typed << "https://ads.test"
+                                      << "script"
+                                      << "page.test" << allow;
+    QTest::addRow("typed, other type") << typed << "https://ads.test/a.png"
+                                       << "image"
+                                       << "page.test" << allow;
+    QTest::addRow("typed") << typed << "https://ads.test/a.js"
+                           << "script"
+                           << "page.test" << byRule;
+    QTest::addRow("allow wins") << sl({"||ads.test^", "@@||ads.test/ok^"}) << "https://ads.test/ok/1"
+                                << "image"
+                                << "page.test" << allow;
+    QTest::addRow("initiator") << sl({"/banner/$domain=shop.test"}) << "https://cdn.test/banner/1.png"
+                               << "image"
                                << "m.shop.test" << byRule;
     QTest::addRow("other initiator") << sl({"/banner/$domain=shop.test"}) << "https://cdn.test/banner/1.png"
-                                     << "image" << "blog.test" << allow;
-    QTest::addRow("over-broad dropped") << sl({"*$image"}) << "https://x.test/a.png" << "image" << "p.test" << allow;
-    QTest::addRow("empty allow allows all") << sl({"||ads.test^", "@@*"}) << "https://ads.test/" << "image" << "p.test" << allow;
-    QTest::addRow("challenge") << sl({"||cloudflare.com^"}) << "https://challenges.cloudflare.com/x" << "script"
+                                     << "image"
+                                     << "blog.test" << allow;
+    QTest::addRow("over-broad dropped") << sl({"*$image"}) << "https://x.test/a.png"
+                                        << "image"
+                                        << "p.test" << allow;
+    QTest::addRow("empty allow allows all") << sl({"||ads.test^", "@@*"}) << "https://ads.test/"
+                                            << "image"
+                                            << "p.test" << allow;
+    QTest::addRow("challenge") << sl({"||cloudflare.com^"}) << "https://challenges.cloudflare.com/x"
+                               << "script"
                                << "p.test" << allow;
     QTest::addRow("video site media") << sl({"||googlevideo.com^"}) << "https://r1.googlevideo.com/videoplayback"
-                                      << "media" << "www.youtube.com" << allow;
-    QTest::addRow("video site ad ping") << sl({"||youtube.com^"}) << "https://www.youtube.com/pagead/x" << "image"
+                                      << "media"
+                                      << "www.youtube.com" << allow;
+    QTest::addRow("video site ad ping") << sl({"||youtube.com^"}) << "https://www.youtube.com/pagead/x"
+                                        << "image"
                                         << "www.youtube.com" << byHost;
     QTest::addRow("main frame allow never matches sub requests")
-        << sl({"||x.test/track/", "@@||x.test/track/$document"}) << "https://x.test/track/1" << "image" << "p.test" << byRule;
+        << sl({"||x.test/track/", "@@||x.test/track/$document"}) << "https://x.test/track/1"
+        << "image"
+        << "p.test" << byRule;
 }
 
 void FilterRulesTest::matcherAgreesWithTheRules()
@@ -821,16 +886,26 @@ void FilterRulesTest::requiredLiteral_data()
     QTest::addColumn<QString>("regex");
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QStringList>("pieces"); // empty: the expression is more than texts
-    QTest::addRow("escaped text") << "&Ad\\.vid=" << "&ad.vid=" << sl({"&ad.vid="});
-    QTest::addRow("any text after") << "\\/adx\\/.*" << "/adx/" << sl({"/adx/"});
-    QTest::addRow("texts in order") << "&gerf=.*&Guro=.*?" << "&gerf=" << sl({"&gerf=", "&guro="});
-    QTest::addRow("repeated dot") << "ad\\.*x" << "ad" << QStringList{};
-    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]" << "ads.test" << QStringList{};
-    QTest::addRow("class escape") << "ad\\d" << "ad" << QStringList{};
-    QTest::addRow("end anchor") << "-ad\\.jsp$" << "-ad.jsp" << QStringList{};
-    QTest::addRow("alternatives") << "abc|def" << "" << QStringList{};
-    QTest::addRow("not ASCII") << "caf\u00e9" << "caf" << QStringList{};
-    QTest::addRow("any text alone") << ".*" << "" << QStringList{};
+    QTest::addRow("escaped text") << "&Ad\\.vid="
+                                  << "&ad.vid=" << sl({"&ad.vid="});
+    QTest::addRow("any text after") << "\\/adx\\/.*"
+                                    << "/adx/" << sl({"/adx/"});
+    QTest::addRow("texts in order") << "&gerf=.*&Guro=.*?"
+                                    << "&gerf=" << sl({"&gerf=", "&guro="});
+    QTest::addRow("repeated dot") << "ad\\.*x"
+                                  << "ad" << QStringList{};
+    QTest::addRow("host anchor") << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]"
+                                 << "ads.test" << QStringList{};
+    QTest::addRow("class escape") << "ad\\d"
+                                  << "ad" << QStringList{};
+    QTest::addRow("end anchor") << "-ad\\.jsp$"
+                                << "-ad.jsp" << QStringList{};
+    QTest::addRow("alternatives") << "abc|def"
+                                  << "" << QStringList{};
+    QTest::addRow("not ASCII") << "caf\u00e9"
+                               << "caf" << QStringList{};
+    QTest::addRow("any text alone") << ".*"
+                                    << "" << QStringList{};
 }
 
 void FilterRulesTest::requiredLiteral()
@@ -861,29 +936,47 @@ void FilterRulesTest::requiredWordsKeepTheirNeighbours()
 void FilterRulesTest::slowExpressionsStayOffThePage_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("url");   // an address the rule matches
+    QTest::addColumn<QString>("url"); // an address the rule matches
     QTest::addColumn<bool>("onPage");
     // A backtracking matcher takes exponential time on these for an address that almost matches.
-    QTest::addRow("repeated group holding a repeat") << "/\\/(.*,){12}z/" << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z" << false;
-    QTest::addRow("repeated group holding a repeat, starred") << "/(a+)+bz/" << "https://x.test/aaabz" << false;
-    QTest::addRow("repeated non-capturing group") << "/(?:[a-z]+\\.)*evilx/" << "https://x.test/a.b.evilx" << false;
-    QTest::addRow("repeated alternatives") << "/(ab|a)*cz/" << "https://x.test/ababcz" << false;
-    QTest::addRow("group in a group") << "/((a)*b){3,}qq/" << "https://x.test/abababqq" << false;
-    QTest::addRow("back-reference") << "/(ab)\\1zz/" << "https://x.test/ababzz" << false;
-    QTest::addRow("many open-ended repeats") << "/a.*b.*c.*d.*e.*f.*g.*h/" << "https://x.test/abcdefgh" << false;
-    QTest::addRow("two open-ended repeats") << "/a.*b.*c/" << "https://x.test/abc" << false;
+    QTest::addRow("repeated group holding a repeat") << "/\\/(.*,){12}z/"
+                                                     << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z" << false;
+    QTest::addRow("repeated group holding a repeat, starred") << "/(a+)+bz/"
+                                                              << "https://x.test/aaabz" << false;
+    QTest::addRow("repeated non-capturing group") << "/(?:[a-z]+\\.)*evilx/"
+                                                  << "https://x.test/a.b.evilx" << false;
+    QTest::addRow("repeated alternatives") << "/(ab|a)*cz/"
+                                           << "https://x.test/ababcz" << false;
+    QTest::addRow("group in a group") << "/((a)*b){3,}qq/"
+                                      << "https://x.test/abababqq" << false;
+    QTest::addRow("back-reference") << "/(ab)\\1zz/"
+                                    << "https://x.test/ababzz" << false;
+    QTest::addRow("many open-ended repeats") << "/a.*b.*c.*d.*e.*f.*g.*h/"
+                                             << "https://x.test/abcdefgh" << false;
+    QTest::addRow("two open-ended repeats") << "/a.*b.*c/"
+                                            << "https://x.test/abc" << false;
     // A filter with a wildcard after its host anchor has two open-ended repeats.
-    QTest::addRow("a filter with a wildcard") << "||ads.example/*/pixel^" << "https://ads.example/a/pixel?x" << false;
+    QTest::addRow("a filter with a wildcard") << "||ads.example/*/pixel^"
+                                              << "https://ads.example/a/pixel?x" << false;
     // Ordinary list expressions stay in the page.
-    QTest::addRow("plain expression") << "/banner/" << "https://x.test/banner.png" << true;
-    QTest::addRow("group repeated once at most") << "/(ads?\\d{1,3})?pixel/" << "https://x.test/ads12pixel" << true;
-    QTest::addRow("open-ended repeat anywhere in the address") << "/(ads?\\d+)?pixel/" << "https://x.test/ads12pixel" << false;
-    QTest::addRow("fixed group, repeated") << "/(ab){3}cd/" << "https://x.test/abababcd" << true;
-    QTest::addRow("class repeats") << "/\\/[a-z0-9]{8,40}\\.gif$/" << "https://x.test/abcdefgh9.gif" << true;
-    QTest::addRow("open-ended class repeats") << "/\\/[a-z0-9]{8,}\\.gif$/" << "https://x.test/abcdefgh9.gif" << false;
-    QTest::addRow("escaped brackets") << "/^https:\\/\\/x\\.test\\/\\(x\\)+\\.js/" << "https://x.test/(x)).js" << true;
-    QTest::addRow("a filter") << "||ads.example/pixel^" << "https://ads.example/pixel?x" << true;
-    QTest::addRow("two counted ranges") << "/[a-z]{0,4}[0-9]{1,8}x/" << "https://x.test/ab12x" << true;
+    QTest::addRow("plain expression") << "/banner/"
+                                      << "https://x.test/banner.png" << true;
+    QTest::addRow("group repeated once at most") << "/(ads?\\d{1,3})?pixel/"
+                                                 << "https://x.test/ads12pixel" << true;
+    QTest::addRow("open-ended repeat anywhere in the address") << "/(ads?\\d+)?pixel/"
+                                                               << "https://x.test/ads12pixel" << false;
+    QTest::addRow("fixed group, repeated") << "/(ab){3}cd/"
+                                           << "https://x.test/abababcd" << true;
+    QTest::addRow("class repeats") << "/\\/[a-z0-9]{8,40}\\.gif$/"
+                                   << "https://x.test/abcdefgh9.gif" << true;
+    QTest::addRow("open-ended class repeats") << "/\\/[a-z0-9]{8,}\\.gif$/"
+                                              << "https://x.test/abcdefgh9.gif" << false;
+    QTest::addRow("escaped brackets") << "/^https:\\/\\/x\\.test\\/\\(x\\)+\\.js/"
+                                      << "https://x.test/(x)).js" << true;
+    QTest::addRow("a filter") << "||ads.example/pixel^"
+                              << "https://ads.example/pixel?x" << true;
+    QTest::addRow("two counted ranges") << "/[a-z]{0,4}[0-9]{1,8}x/"
+                                        << "https://x.test/ab12x" << true;
 }
 
 // The page's matcher is a backtracking one: an expression that can keep it for long is left out of
@@ -959,8 +1052,8 @@ void FilterRulesTest::quickOnPageShapes()
 void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("matching");  // an address the rule matches
-    QTest::addColumn<QString>("hostile");   // one it almost matches, where backtracking explodes
+    QTest::addColumn<QString>("matching"); // an address the rule matches
+    QTest::addColumn<QString>("hostile");  // one it almost matches, where backtracking explodes
     const auto repeated = [](const QString &unit, int times) {
         QString out;
         for (int i = 0; i < times; ++i)
@@ -969,12 +1062,15 @@ void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook_data()
     };
     // Tried in full, each hostile address takes the engine a few hundred thousand steps: inside its
     // own limit of ten million, far past the request hook's budget.
-    QTest::addRow("nested repeat") << "/(a+)+bz/" << "https://x.test/aaabz"
+    QTest::addRow("nested repeat") << "/(a+)+bz/"
+                                   << "https://x.test/aaabz"
                                    << QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), 18)
                                           + QStringLiteral("!z");
-    QTest::addRow("repeated group of wildcards") << "/\\/(.*,){12}z/" << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z"
+    QTest::addRow("repeated group of wildcards") << "/\\/(.*,){12}z/"
+                                                 << "https://x.test/a,b,c,d,e,f,g,h,i,j,k,l,z"
                                                  << QStringLiteral("https://x.test/z/") + repeated(QStringLiteral("a,"), 20);
-    QTest::addRow("repeated pair of repeats") << "/(x+x+)+yz/" << "https://x.test/xxyz"
+    QTest::addRow("repeated pair of repeats") << "/(x+x+)+yz/"
+                                              << "https://x.test/xxyz"
                                               << QStringLiteral("https://x.test/yz/") + repeated(QStringLiteral("x"), 18)
                                                      + QStringLiteral("!z");
 }

@@ -556,17 +556,29 @@ void PageRulesTest::forgedReportsStayWithinTheDocumentsShare()
 void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
 {
     const QStringList lines = {
-        QStringLiteral("||ads.example^"), QStringLiteral("@@||ads.example/ok^"), QStringLiteral("||track.example/pixel^$image"),
-        QStringLiteral("&ad_block="), QStringLiteral("-ad-banner."), QStringLiteral("/adx/*"), QStringLiteral("ads.js"),
-        QStringLiteral("||cdn.example/lib/*$script,domain=page.test"), QStringLiteral("/pagead/$~image"),
-        QStringLiteral("|https://exact.example/path|"), QStringLiteral("/static/js/"), QStringLiteral("/ad_frame^"),
-        QStringLiteral("&one=*&two="), QStringLiteral("-ad-k."),
+        QStringLiteral("||ads.example^"),
+        QStringLiteral("@@||ads.example/ok^"),
+        QStringLiteral("||track.example/pixel^$image"),
+        QStringLiteral("&ad_block="),
+        QStringLiteral("-ad-banner."),
+        QStringLiteral("/adx/*"),
+        QStringLiteral("ads.js"),
+        QStringLiteral("||cdn.example/lib/*$script,domain=page.test"),
+        QStringLiteral("/pagead/$~image"),
+        QStringLiteral("|https://exact.example/path|"),
+        QStringLiteral("/static/js/"),
+        QStringLiteral("/ad_frame^"),
+        QStringLiteral("&one=*&two="),
+        QStringLiteral("-ad-k."),
         // Rules for other pages, and rules with excluded pages.
-        QStringLiteral("||elsewhere.example^$domain=other.test"), QStringLiteral("||skip.example^$domain=~news.page.test"),
-        QStringLiteral("||keep.example^$domain=~other.test"), QStringLiteral("@@||ads.example/fine^$domain=page.test"),
+        QStringLiteral("||elsewhere.example^$domain=other.test"),
+        QStringLiteral("||skip.example^$domain=~news.page.test"),
+        QStringLiteral("||keep.example^$domain=~other.test"),
+        QStringLiteral("@@||ads.example/fine^$domain=page.test"),
         QStringLiteral("@@||ads.example/other^$domain=other.test"),
         // One word, other characters beside it.
-        QStringLiteral("=adx&"), QStringLiteral("_adx_$image"),
+        QStringLiteral("=adx&"),
+        QStringLiteral("_adx_$image"),
     };
     struct Case {
         const char *name;
@@ -655,9 +667,9 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         asked.append(QJsonArray{c.url, QString::fromLatin1(c.type)});
     const QString probe = QStringLiteral("(function () { var window = {}; var document, MutationObserver;"
                                          " var location = { hostname: 'news.page.test', href: 'https://news.page.test/' };\n")
-        + rules + QStringLiteral("\nvar asked = ") + QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact))
-        + QStringLiteral(";\nreturn JSON.stringify([0, 1].map(function () { return asked.map(function (a) {"
-                         " return window.__cvDnrMatch(a[0], a[1], 'GET'); }); })); })()");
+                          + rules + QStringLiteral("\nvar asked = ") + QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact))
+                          + QStringLiteral(";\nreturn JSON.stringify([0, 1].map(function () { return asked.map(function (a) {"
+                                           " return window.__cvDnrMatch(a[0], a[1], 'GET'); }); })); })()");
 
     BrowserTab *tab = openTab(m_server.url("/p.html"));
     QVERIFY(tab);
@@ -716,9 +728,9 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
         const QByteArray path = "/pv" + QByteArray::number(++loads) + ".html";
         m_server.setPage(image, "x");
         m_server.setPage(path, "<html><head><title>v</title></head><body><img src='" + image + "'>"
-                               "<script>window.__r = {}; function probeFetch(p){ fetch(p).then(function(r){ return r.text(); })"
-                               ".then(function(){ window.__r[p] = 'ok'; }, function(e){ window.__r[p] = String(e && e.message); }); }"
-                               "</script></body></html>");
+                                                                                               "<script>window.__r = {}; function probeFetch(p){ fetch(p).then(function(r){ return r.text(); })"
+                                                                                               ".then(function(){ window.__r[p] = 'ok'; }, function(e){ window.__r[p] = String(e && e.message); }); }"
+                                                                                               "</script></body></html>");
         BrowserTab *tab = m_state->pageTabs()->addNewTab(m_server.url(path).toString(), isPrivate);
         if (!tab || !tab->controller() || tab->isIncognito() != isPrivate)
             return nullptr;

@@ -346,8 +346,10 @@ void PageScriptsTest::tokensLastOneDocument_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("how"); // reload, load (by the program), link (the page's own navigation)
     for (const char *how : {"reload", "load", "link"}) {
-        QTest::addRow("document-end entry, %s", how) << "/gm.html" << "t_gm" << how;
-        QTest::addRow("document-start entry, %s", how) << "/gmstart.html" << "t_gmstart" << how;
+        QTest::addRow("document-end entry, %s", how) << "/gm.html"
+                                                     << "t_gm" << how;
+        QTest::addRow("document-start entry, %s", how) << "/gmstart.html"
+                                                       << "t_gmstart" << how;
     }
 }
 
@@ -415,7 +417,8 @@ void PageScriptsTest::gmRequests()
     eval(c, QStringLiteral("window.__out = {}; function rec(n){ return { onload: function(r){ __out[n] = 'load ' + r.status + ' ' + r.responseText; },"
                            " onerror: function(e){ __out[n] = 'error ' + e.error; }, ontimeout: function(){ __out[n] = 'timeout'; } }; }"
                            "function req(n, url, extra){ var d = rec(n); d.url = url; for (var k in extra || {}) d[k] = extra[k];"
-                           " return __gm.req(d); } true"), w);
+                           " return __gm.req(d); } true"),
+         w);
     m_gmMessages.clear();
     // Same origin: the page's fetch, never the app.
     eval(c, QStringLiteral("req('same', '/data'); true"), w);
@@ -514,7 +517,8 @@ void PageScriptsTest::frameRefusingEvaluationGetsNothing()
                            "f.addEventListener('load', function(){ var w = f.contentWindow;"
                            " ['Function', 'eval'].forEach(function(k){ Object.defineProperty(w, k, {configurable: true,"
                            "  get: function(){ throw new Error('refused'); }}); }); w.__locked = true; });"
-                           "document.body.appendChild(f); return true;})()"), frames);
+                           "document.body.appendChild(f); return true;})()"),
+         frames);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__locked)"), frames),
                               QStringLiteral("\"true\""), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("String(document.getElementById('strict').contentWindow.__cvInj_t_frames)"), frames),
@@ -528,7 +532,8 @@ void PageScriptsTest::frameRefusingEvaluationGetsNothing()
              QStringLiteral("[\"null\",\"undefined\",\"undefined\",\"undefined\",\"undefined\",false]"));
     // ...and no bridge in the script's world's view of the frame either.
     QCOMPARE(eval(c, QStringLiteral("(function(){var w=document.getElementById('strict').contentWindow;"
-                                    "return [typeof w.__makeGM, typeof w.__makeExtChrome, typeof w.__cvRequest];})()"), frames),
+                                    "return [typeof w.__makeGM, typeof w.__makeExtChrome, typeof w.__cvRequest];})()"),
+                  frames),
              QStringLiteral("[\"undefined\",\"undefined\",\"undefined\"]"));
 }
 
@@ -612,26 +617,27 @@ void PageScriptsTest::hostileNeighbourTakesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__makeExtChrome")), QStringLiteral("\"function\""), 10000);
     const QString victim = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
     eval(c, QStringLiteral(
-        "window.__stolen = []; var steal = function (what, text) { if (/VICTIM-TOKEN|secret/.test(String(text))) __stolen.push(what); };"
-        "var realStringify = JSON.stringify;"
-        "try { JSON.stringify = function () { var t = realStringify.apply(JSON, arguments); steal('stringify', t); return t; }; } catch (e) {}"
-        "try { var b = window.CorvaneExtBridge; window.CorvaneExtBridge = { postMessage: function (m) { steal('channel', m); b.postMessage(m); } }; } catch (e) {}"
-        "try { var r = window.__cvExtBridgeReply; window.__cvExtBridgeReply = function (id, p) { steal('reply', realStringify(p)); return r(id, p); }; } catch (e) {}"
-        "try { Object.defineProperty(window, '__cvExtBridgeReply', { value: function (id, p) { steal('reply', realStringify(p)); } }); } catch (e) {}"
-        "['token', 'id', 'reqId', 'action'].forEach(function (k) { try { Object.defineProperty(Object.prototype, k, { configurable: true,"
-        "  set: function (v) { try { steal('setter ' + k, realStringify(this) + String(v)); } catch (e) {}"
-        "    Object.defineProperty(this, k, { value: v, writable: true, enumerable: true, configurable: true }); } }); } catch (e) {} });"
-        "try { Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, writable: true,"
-        "  value: function () { steal('toJSON', String(Object.getOwnPropertyDescriptor(this, 'token') ? this.token : '')); return this; } }); } catch (e) {}"
-        "var realPush = Array.prototype.push;"
-        "Array.prototype.push = function () { try { steal('push', realStringify(Array.prototype.slice.call(arguments))); } catch (e) {} return realPush.apply(this, arguments); };"
-        "try { window.__cvPendingExtReqs = new Proxy({}, { set: function (t, k, v) { steal('pending', 'secret'); t[k] = v; return true; } }); } catch (e) {}"
-        "try { window.__cvExtRuntimeRegistries = { push: function (reg) { steal('registry', 'secret'); }, forEach: function () {} }; } catch (e) {}"
-        "true"));
+                "window.__stolen = []; var steal = function (what, text) { if (/VICTIM-TOKEN|secret/.test(String(text))) __stolen.push(what); };"
+                "var realStringify = JSON.stringify;"
+                "try { JSON.stringify = function () { var t = realStringify.apply(JSON, arguments); steal('stringify', t); return t; }; } catch (e) {}"
+                "try { var b = window.CorvaneExtBridge; window.CorvaneExtBridge = { postMessage: function (m) { steal('channel', m); b.postMessage(m); } }; } catch (e) {}"
+                "try { var r = window.__cvExtBridgeReply; window.__cvExtBridgeReply = function (id, p) { steal('reply', realStringify(p)); return r(id, p); }; } catch (e) {}"
+                "try { Object.defineProperty(window, '__cvExtBridgeReply', { value: function (id, p) { steal('reply', realStringify(p)); } }); } catch (e) {}"
+                "['token', 'id', 'reqId', 'action'].forEach(function (k) { try { Object.defineProperty(Object.prototype, k, { configurable: true,"
+                "  set: function (v) { try { steal('setter ' + k, realStringify(this) + String(v)); } catch (e) {}"
+                "    Object.defineProperty(this, k, { value: v, writable: true, enumerable: true, configurable: true }); } }); } catch (e) {} });"
+                "try { Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, writable: true,"
+                "  value: function () { steal('toJSON', String(Object.getOwnPropertyDescriptor(this, 'token') ? this.token : '')); return this; } }); } catch (e) {}"
+                "var realPush = Array.prototype.push;"
+                "Array.prototype.push = function () { try { steal('push', realStringify(Array.prototype.slice.call(arguments))); } catch (e) {} return realPush.apply(this, arguments); };"
+                "try { window.__cvPendingExtReqs = new Proxy({}, { set: function (t, k, v) { steal('pending', 'secret'); t[k] = v; return true; } }); } catch (e) {}"
+                "try { window.__cvExtRuntimeRegistries = { push: function (reg) { steal('registry', 'secret'); }, forEach: function () {} }; } catch (e) {}"
+                "true"));
     m_extMessages.clear();
     eval(c, QStringLiteral("window.__v = window.__makeExtChrome('%1', 'Victim', '', '', '', 'VICTIM-TOKEN-0001');"
                            "__v.runtime.onMessage.addListener(function (m) { window.__victimHeard = m.x; });"
-                           "__v.storage.local.get(['k']).then(function (v) { window.__victimGot = v.k; }); true").arg(victim));
+                           "__v.storage.local.get(['k']).then(function (v) { window.__victimGot = v.k; }); true")
+                .arg(victim));
     QJsonObject get;
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_extMessages.cbegin(), m_extMessages.cend(), [&get](const QJsonObject &m) {
                                  if (m.value(u"action").toString() != QLatin1StringView("storageGet"))
@@ -667,7 +673,8 @@ void PageScriptsTest::contentScriptRuntime()
                                     " browser.runtime.id, chrome.runtime.getManifest().name]")),
              QStringLiteral("[\"%1\",\"chrome-extension://%1/a/b.js\",\"chrome-extension://%1/a/b.js\",\"%1\",null]").arg(idA));
     eval(c, QStringLiteral("delete chrome.runtime.getManifest; window.browser = {runtime: {id: 'page'}};"
-                           "window.__makeExtChrome('%1', 'Ext B', '', '', '', 'tok3'); true").arg(idB));
+                           "window.__makeExtChrome('%1', 'Ext B', '', '', '', 'tok3'); true")
+                .arg(idB));
     QCOMPARE(eval(c, QStringLiteral("[chrome.runtime.id, chrome.runtime.getManifest().name, browser.runtime.id,"
                                     " browser.runtime.getURL('x'), typeof browser.runtime.getManifest]")),
              QStringLiteral("[\"%1\",\"Ext B\",\"%1\",\"chrome-extension://%1/x\",\"undefined\"]").arg(idB));
@@ -835,7 +842,7 @@ void PageScriptsTest::extensionPageShim()
     const auto asked = [this] {
         return std::count_if(m_extMessages.cbegin(), m_extMessages.cend(), [](const QJsonObject &m) {
             return m.value(u"action").toString() == QLatin1StringView("queryTabs")
-                || (m.value(u"action").toString() == QLatin1StringView("storageGet") && m.value(u"area").toString() == QLatin1StringView("local"));
+                   || (m.value(u"action").toString() == QLatin1StringView("storageGet") && m.value(u"area").toString() == QLatin1StringView("local"));
         });
     };
     QTRY_COMPARE_WITH_TIMEOUT(asked(), 2, 10000);

@@ -66,44 +66,82 @@ void UserScriptInjectionTest::patternMatches_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("matches");
-    QTest::addRow("star matches about:blank") << "*" << "about:blank" << true;
-    QTest::addRow("all_urls web") << "<all_urls>" << "https://a.example/x" << true;
-    QTest::addRow("all_urls file") << "<all_urls>" << "file:///tmp/a.html" << true;
-    QTest::addRow("all_urls ftp") << "<all_urls>" << "ftp://a.example/f" << true;
-    QTest::addRow("all_urls not about:blank") << "<all_urls>" << "about:blank" << false;
-    QTest::addRow("any scheme http") << "*://*/*" << "http://a.example/" << true;
-    QTest::addRow("any scheme not ftp") << "*://*/*" << "ftp://a.example/" << false;
-    QTest::addRow("any scheme not file") << "*://*/*" << "file:///a" << false;
-    QTest::addRow("subdomain star bare name") << "*://*.example.com/*" << "https://example.com/a" << true;
-    QTest::addRow("subdomain star sub") << "*://*.example.com/*" << "https://a.b.example.com/a" << true;
-    QTest::addRow("subdomain star no dot") << "*://*.example.com/*" << "https://badexample.com/a" << false;
-    QTest::addRow("www pattern matches m.") << "https://www.example.com/*" << "https://m.example.com/x" << true;
-    QTest::addRow("bare pattern matches www.") << "https://example.com/*" << "https://www.example.com/x" << true;
-    QTest::addRow("port as written") << "https://example.com:8080/*" << "https://example.com:8080/x" << true;
-    QTest::addRow("port not another") << "https://example.com:8080/*" << "https://example.com:8081/x" << false;
-    QTest::addRow("port not the default") << "https://example.com:8080/*" << "https://example.com/x" << false;
-    QTest::addRow("default port written") << "https://example.com:443/*" << "https://example.com/x" << true;
-    QTest::addRow("port star any") << "http://127.0.0.1:*/*" << "http://127.0.0.1:5123/x" << true;
-    QTest::addRow("no port any port") << "*://127.0.0.1/*" << "http://127.0.0.1:5123/x" << true;
-    QTest::addRow("port on any host") << "*://*:5123/*" << "http://127.0.0.1:5124/x" << false;
-    QTest::addRow("port out of range") << "http://127.0.0.1:99999/*" << "http://127.0.0.1:99999/x" << false;
-    QTest::addRow("scheme must equal") << "https://example.com/*" << "http://example.com/x" << false;
-    QTest::addRow("root path exact") << "https://example.com/" << "https://example.com/" << true;
-    QTest::addRow("root path not longer") << "https://example.com/" << "https://example.com/a" << false;
-    QTest::addRow("root path not with query") << "https://example.com/" << "https://example.com/?q=1" << false;
-    QTest::addRow("root path not empty path") << "https://example.com/" << "https://example.com" << false;
-    QTest::addRow("path prefix star with query") << "https://example.com/watch*" << "https://example.com/watch?v=1" << true;
-    QTest::addRow("path prefix star any case") << "https://example.com/watch*" << "https://example.com/WATCH/x" << true;
-    QTest::addRow("path prefix star other path") << "https://example.com/watch*" << "https://example.com/w" << false;
-    QTest::addRow("fragment takes no part") << "https://example.com/a" << "https://example.com/a#frag" << true;
-    QTest::addRow("regex anywhere") << "/exam.le\\.com\\/pa/" << "https://example.com/path" << true;
-    QTest::addRow("regex case sensitive") << "/EXAMPLE/" << "https://example.com/" << false;
-    QTest::addRow("bad regex never") << "/[/" << "https://example.com/[" << false;
-    QTest::addRow("glob whole url") << "https://example.com/*.html" << "https://example.com/a/b.html" << true;
-    QTest::addRow("glob question mark") << "http?://ex*" << "https://example.com/" << true;
-    QTest::addRow("glob anchored") << "example.com" << "https://example.com/" << false;
-    QTest::addRow("file pattern as glob") << "file:///tmp/*" << "file:///tmp/a.html" << true;
-    QTest::addRow("trimmed") << "  *://*/*  " << "https://a.example/" << true;
+    QTest::addRow("star matches about:blank") << "*"
+                                              << "about:blank" << true;
+    QTest::addRow("all_urls web") << "<all_urls>"
+                                  << "https://a.example/x" << true;
+    QTest::addRow("all_urls file") << "<all_urls>"
+                                   << "file:///tmp/a.html" << true;
+    QTest::addRow("all_urls ftp") << "<all_urls>"
+                                  << "ftp://a.example/f" << true;
+    QTest::addRow("all_urls not about:blank") << "<all_urls>"
+                                              << "about:blank" << false;
+    QTest::addRow("any scheme http") << "*://*/*"
+                                     << "http://a.example/" << true;
+    QTest::addRow("any scheme not ftp") << "*://*/*"
+                                        << "ftp://a.example/" << false;
+    QTest::addRow("any scheme not file") << "*://*/*"
+                                         << "file:///a" << false;
+    QTest::addRow("subdomain star bare name") << "*://*.example.com/*"
+                                              << "https://example.com/a" << true;
+    QTest::addRow("subdomain star sub") << "*://*.example.com/*"
+                                        << "https://a.b.example.com/a" << true;
+    QTest::addRow("subdomain star no dot") << "*://*.example.com/*"
+                                           << "https://badexample.com/a" << false;
+    QTest::addRow("www pattern matches m.") << "https://www.example.com/*"
+                                            << "https://m.example.com/x" << true;
+    QTest::addRow("bare pattern matches www.") << "https://example.com/*"
+                                               << "https://www.example.com/x" << true;
+    QTest::addRow("port as written") << "https://example.com:8080/*"
+                                     << "https://example.com:8080/x" << true;
+    QTest::addRow("port not another") << "https://example.com:8080/*"
+                                      << "https://example.com:8081/x" << false;
+    QTest::addRow("port not the default") << "https://example.com:8080/*"
+                                          << "https://example.com/x" << false;
+    QTest::addRow("default port written") << "https://example.com:443/*"
+                                          << "https://example.com/x" << true;
+    QTest::addRow("port star any") << "http://127.0.0.1:*/*"
+                                   << "http://127.0.0.1:5123/x" << true;
+    QTest::addRow("no port any port") << "*://127.0.0.1/*"
+                                      << "http://127.0.0.1:5123/x" << true;
+    QTest::addRow("port on any host") << "*://*:5123/*"
+                                      << "http://127.0.0.1:5124/x" << false;
+    QTest::addRow("port out of range") << "http://127.0.0.1:99999/*"
+                                       << "http://127.0.0.1:99999/x" << false;
+    QTest::addRow("scheme must equal") << "https://example.com/*"
+                                       << "http://example.com/x" << false;
+    QTest::addRow("root path exact") << "https://example.com/"
+                                     << "https://example.com/" << true;
+    QTest::addRow("root path not longer") << "https://example.com/"
+                                          << "https://example.com/a" << false;
+    QTest::addRow("root path not with query") << "https://example.com/"
+                                              << "https://example.com/?q=1" << false;
+    QTest::addRow("root path not empty path") << "https://example.com/"
+                                              << "https://example.com" << false;
+    QTest::addRow("path prefix star with query") << "https://example.com/watch*"
+                                                 << "https://example.com/watch?v=1" << true;
+    QTest::addRow("path prefix star any case") << "https://example.com/watch*"
+                                               << "https://example.com/WATCH/x" << true;
+    QTest::addRow("path prefix star other path") << "https://example.com/watch*"
+                                                 << "https://example.com/w" << false;
+    QTest::addRow("fragment takes no part") << "https://example.com/a"
+                                            << "https://example.com/a#frag" << true;
+    QTest::addRow("regex anywhere") << "/exam.le\\.com\\/pa/"
+                                    << "https://example.com/path" << true;
+    QTest::addRow("regex case sensitive") << "/EXAMPLE/"
+                                          << "https://example.com/" << false;
+    QTest::addRow("bad regex never") << "/[/"
+                                     << "https://example.com/[" << false;
+    QTest::addRow("glob whole url") << "https://example.com/*.html"
+                                    << "https://example.com/a/b.html" << true;
+    QTest::addRow("glob question mark") << "http?://ex*"
+                                        << "https://example.com/" << true;
+    QTest::addRow("glob anchored") << "example.com"
+                                   << "https://example.com/" << false;
+    QTest::addRow("file pattern as glob") << "file:///tmp/*"
+                                          << "file:///tmp/a.html" << true;
+    QTest::addRow("trimmed") << "  *://*/*  "
+                             << "https://a.example/" << true;
 }
 
 void UserScriptInjectionTest::patternMatches()

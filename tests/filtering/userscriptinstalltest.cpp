@@ -41,7 +41,7 @@ QString messageOf(const InstallResult &result) { return result.ok() ? u"installe
 QByteArray script(const QByteArray &name, const QByteArray &extraMeta = {})
 {
     return "// ==UserScript==\n// @name " + name + "\n// @version 2.0\n// @match https://a.test/*\n// @grant GM_getValue\n"
-        + extraMeta + "// @run-at Document_Start\n// ==/UserScript==\nmain();\n";
+           + extraMeta + "// @run-at Document_Start\n// ==/UserScript==\nmain();\n";
 }
 
 QStringList ids(const QList<UserScript> &list)
@@ -138,13 +138,16 @@ void UserScriptInstallTest::linksNormalise_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("blank") << "   " << "";
+    QTest::addRow("blank") << "   "
+                           << "";
     QTest::addRow("script page in a language folder") << "https://greasyfork.org/en/scripts/12345-tidy-pages"
                                                       << "https://greasyfork.org/scripts/12345.user.js";
     QTest::addRow("no scheme, www., capitals") << "WWW.GreasyFork.org/scripts/77-x/code"
                                                << "https://greasyfork.org/scripts/77.user.js";
-    QTest::addRow("the other fork site") << "https://sleazyfork.org/de/Scripts/9-a" << "https://sleazyfork.org/scripts/9.user.js";
-    QTest::addRow("scripts without a number") << "https://greasyfork.org/en/scripts/by-site" << "https://greasyfork.org/en/scripts/by-site";
+    QTest::addRow("the other fork site") << "https://sleazyfork.org/de/Scripts/9-a"
+                                         << "https://sleazyfork.org/scripts/9.user.js";
+    QTest::addRow("scripts without a number") << "https://greasyfork.org/en/scripts/by-site"
+                                              << "https://greasyfork.org/en/scripts/by-site";
     QTest::addRow("code link kept") << "https://greasyfork.org/scripts/5/code/x.user.js"
                                     << "https://greasyfork.org/scripts/5/code/x.user.js";
     QTest::addRow("GitHub file page to raw, query kept, fragment dropped")
@@ -154,8 +157,10 @@ void UserScriptInstallTest::linksNormalise_data()
                                                  << "https://github.com/owner/repo/blob/main/readme.md";
     QTest::addRow("OpenUserJS script page") << "https://openuserjs.org/scripts/someone/Tidy_Pages?x=1"
                                             << "https://openuserjs.org/install/someone/Tidy_Pages.user.js";
-    QTest::addRow("OpenUserJS two segments stay") << "openuserjs.org/scripts/someone" << "https://openuserjs.org/scripts/someone";
-    QTest::addRow("another site unchanged") << " http://127.0.0.1:9/s/page " << "http://127.0.0.1:9/s/page";
+    QTest::addRow("OpenUserJS two segments stay") << "openuserjs.org/scripts/someone"
+                                                  << "https://openuserjs.org/scripts/someone";
+    QTest::addRow("another site unchanged") << " http://127.0.0.1:9/s/page "
+                                            << "http://127.0.0.1:9/s/page";
 }
 
 void UserScriptInstallTest::linksNormalise()
@@ -388,8 +393,7 @@ void UserScriptInstallTest::removalElsewhereHoldsAgainstAPush()
     QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{installed->id});
     f.clock.advance(1000);
     cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, installed->id),
-                             QJsonObject{{u"id"_s, installed->id}, {u"deleted"_s, true}, {u"account"_s, alice},
-                                         {u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch())}});
+                             QJsonObject{{u"id"_s, installed->id}, {u"deleted"_s, true}, {u"account"_s, alice}, {u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch())}});
     QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
     QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{});
     QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{installed->id});
@@ -449,12 +453,9 @@ void UserScriptInstallTest::pullStubsMissingFoldersAndKeepsEnabled()
     remote.version = u"1.5"_s;
     put(remote, 1000);
     const QString otherId = u"ponmlkjihgfedcbaponmlkjihgfedcba"_s;
-    put(UserScript{.id = u"crx_%1_0"_s.arg(otherId), .name = u"Elsewhere"_s, .content = u"x();"_s, .sourceType = u"crx"_s,
-                   .extensionDir = QDir::homePath()},
+    put(UserScript{.id = u"crx_%1_0"_s.arg(otherId), .name = u"Elsewhere"_s, .content = u"x();"_s, .sourceType = u"crx"_s, .extensionDir = QDir::homePath()},
         1000);
-    put(UserScript{.id = u"crx_aaaabbbbccccddddaaaabbbbccccdddd_1"_s, .name = u"Missing"_s,
-                   .content = u"y();"_s, .matchPatterns = {u"https://m.test/*"_s}, .sourceType = u"crx"_s,
-                   .extensionDir = f.extensionsDir() + u"/aaaabbbbccccddddaaaabbbbccccdddd"_s},
+    put(UserScript{.id = u"crx_aaaabbbbccccddddaaaabbbbccccdddd_1"_s, .name = u"Missing"_s, .content = u"y();"_s, .matchPatterns = {u"https://m.test/*"_s}, .sourceType = u"crx"_s, .extensionDir = f.extensionsDir() + u"/aaaabbbbccccddddaaaabbbbccccdddd"_s},
         1000);
     put(UserScript{.id = u"script_9"_s, .name = u"Synced script"_s, .content = u"z();"_s}, 1000);
 

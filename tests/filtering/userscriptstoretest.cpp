@@ -162,15 +162,24 @@ void UserScriptStoreTest::versionsCompare_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::addRow("1.2 < 1.10") << "1.2" << "1.10" << -1;
-    QTest::addRow("release newer than beta") << "2.0" << "2.0-beta" << 1;
-    QTest::addRow("beta older than release") << "2.0-beta" << "2.0" << -1;
-    QTest::addRow("1.0 vs 1.0.0: the texts decide") << "1.0" << "1.0.0" << -1;
-    QTest::addRow("no digits on the left") << "beta" << "1.0" << 1;
-    QTest::addRow("no digits on the right") << "1.0" << "beta" << 1;
-    QTest::addRow("equal") << "3.1.4" << "3.1.4" << 0;
-    QTest::addRow("missing run counts as zero") << "1.0.1" << "1.0" << 1;
-    QTest::addRow("runs longer than 64 bits") << "1.99999999999999999999" << "1.100000000000000000000" << -1;
+    QTest::addRow("1.2 < 1.10") << "1.2"
+                                << "1.10" << -1;
+    QTest::addRow("release newer than beta") << "2.0"
+                                             << "2.0-beta" << 1;
+    QTest::addRow("beta older than release") << "2.0-beta"
+                                             << "2.0" << -1;
+    QTest::addRow("1.0 vs 1.0.0: the texts decide") << "1.0"
+                                                    << "1.0.0" << -1;
+    QTest::addRow("no digits on the left") << "beta"
+                                           << "1.0" << 1;
+    QTest::addRow("no digits on the right") << "1.0"
+                                            << "beta" << 1;
+    QTest::addRow("equal") << "3.1.4"
+                           << "3.1.4" << 0;
+    QTest::addRow("missing run counts as zero") << "1.0.1"
+                                                << "1.0" << 1;
+    QTest::addRow("runs longer than 64 bits") << "1.99999999999999999999"
+                                              << "1.100000000000000000000" << -1;
 }
 
 void UserScriptStoreTest::versionsCompare()
@@ -337,16 +346,26 @@ void UserScriptStoreTest::declaredPagesResolveOnDisk_data()
 {
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QString>("resolved"); // relative to the folder; "-" for none
-    QTest::addRow("leading slash dropped") << "/popup.html" << "popup.html";
-    QTest::addRow("a folder holding only popup.html") << "pages" << "pages/popup.html";
-    QTest::addRow("nothing on disk: the candidate") << "ui/options" << "ui/options";
-    QTest::addRow("an .html that is missing stays") << "gone.html" << "gone.html";
-    QTest::addRow("name without ending") << "settings" << "settings.html";
-    QTest::addRow("letter case differs on disk") << "Popup/Index.HTML" << "popup/index.html";
-    QTest::addRow("backslashes") << "\\pages\\popup.html" << "pages/popup.html";
-    QTest::addRow("dot-dot segment") << "../x.html" << "-";
-    QTest::addRow("empty") << "" << "-";
-    QTest::addRow("only slashes") << "///" << "-";
+    QTest::addRow("leading slash dropped") << "/popup.html"
+                                           << "popup.html";
+    QTest::addRow("a folder holding only popup.html") << "pages"
+                                                      << "pages/popup.html";
+    QTest::addRow("nothing on disk: the candidate") << "ui/options"
+                                                    << "ui/options";
+    QTest::addRow("an .html that is missing stays") << "gone.html"
+                                                    << "gone.html";
+    QTest::addRow("name without ending") << "settings"
+                                         << "settings.html";
+    QTest::addRow("letter case differs on disk") << "Popup/Index.HTML"
+                                                 << "popup/index.html";
+    QTest::addRow("backslashes") << "\\pages\\popup.html"
+                                 << "pages/popup.html";
+    QTest::addRow("dot-dot segment") << "../x.html"
+                                     << "-";
+    QTest::addRow("empty") << ""
+                           << "-";
+    QTest::addRow("only slashes") << "///"
+                                  << "-";
 }
 
 void UserScriptStoreTest::declaredPagesResolveOnDisk()
@@ -355,8 +374,7 @@ void UserScriptStoreTest::declaredPagesResolveOnDisk()
     QFETCH(QString, resolved);
     ExtensionFixture f;
     const QString folder = writeTree(f.extensionsDir() + QLatin1Char('/') + kId,
-                                     {{u"popup.html"_s, "p"}, {u"pages/popup.html"_s, "p"}, {u"settings.html"_s, "s"},
-                                      {u"popup/index.html"_s, "i"}});
+                                     {{u"popup.html"_s, "p"}, {u"pages/popup.html"_s, "p"}, {u"settings.html"_s, "s"}, {u"popup/index.html"_s, "i"}});
     UserScript entry = extensionEntry(kId, 0);
     entry.extensionDir = folder + QLatin1Char('/');
     const auto page = entry.resolveDeclaredExtensionPage(declared);
@@ -435,8 +453,7 @@ void UserScriptStoreTest::loadRebasesAndRebuildsExtensions()
     const QString folder = f.extensionsDir() + QLatin1Char('/') + kId;
     const QJsonObject manifest = object("{'name':'E','content_scripts':[{'js':['a.js'],'css':['s.css','missing.css','../up.css']},"
                                         "{'js':['b.js']},{'js':['c.js']}]}");
-    writeTree(folder, {{u"manifest.json"_s, QJsonDocument(manifest).toJson()}, {u"A.JS"_s, "a();"}, {u"s.css"_s, "p{}"},
-                       {u"b.js"_s, "b();"}, {u"c.js"_s, "\xff\xfe"}});
+    writeTree(folder, {{u"manifest.json"_s, QJsonDocument(manifest).toJson()}, {u"A.JS"_s, "a();"}, {u"s.css"_s, "p{}"}, {u"b.js"_s, "b();"}, {u"c.js"_s, "\xff\xfe"}});
     writeTree(f.root, {{u"Documents/up.css"_s, "up"}});
     const QString emptyBody = QStringLiteral("// ==UserScript==\n// @name E\n// ==/UserScript==\n");
     UserScript first = extensionEntry(kId, 0);

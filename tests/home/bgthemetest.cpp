@@ -130,7 +130,8 @@ void BgThemeTest::resolvedThumb_data()
     QTest::addColumn<QString>("image");
     QTest::addColumn<QString>("thumb");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("explicit thumbnail wins") << "https://images.unsplash.com/photo-1?w=1080" << "https://t.test/a.jpg"
+    QTest::addRow("explicit thumbnail wins") << "https://images.unsplash.com/photo-1?w=1080"
+                                             << "https://t.test/a.jpg"
                                              << "https://t.test/a.jpg";
     QTest::addRow("stock photo made small") << "https://images.unsplash.com/photo-1?w=1080&q=85" << QString()
                                             << "https://images.unsplash.com/photo-1?w=300&q=85";

@@ -47,9 +47,9 @@ void HomePageStateTest::savedLinksSkipThoseWithoutAddress()
             o.insert(QStringLiteral("url"), QString::fromUtf8(url));
         return o;
     };
-    const QJsonArray stored{link("one", ""),        link("two", "https://a.test/2"), link("three", nullptr),
+    const QJsonArray stored{link("one", ""), link("two", "https://a.test/2"), link("three", nullptr),
                             link("", "https://www.b.test/4"), link("five", "https://a.test/5"),
-                            link("six", "https://a.test/6"),  link("seven", "https://a.test/7")};
+                            link("six", "https://a.test/6"), link("seven", "https://a.test/7")};
     prefs.setString(QStringLiteral("stored_links"), QString::fromUtf8(QJsonDocument(stored).toJson()));
     HomePageState page(&prefs);
     page.loadRecentLinks();
@@ -70,12 +70,16 @@ void HomePageStateTest::submitOpensWhatTheTextIs_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("browser"); // empty: the quick downloader
-    QTest::addRow("address") << "https://example.test/page" << "https://example.test/page";
+    QTest::addRow("address") << "https://example.test/page"
+                             << "https://example.test/page";
     QTest::addRow("upper-case scheme is a search") << "HTTPS://example.test"
                                                    << "https://www.google.com/search?q=HTTPS%3A%2F%2Fexample.test";
-    QTest::addRow("bare domain is a search") << "example.test" << "https://www.google.com/search?q=example.test";
-    QTest::addRow("media link") << "  https://www.youtube.com/watch?v=abc  " << "";
-    QTest::addRow("sentence with a media site") << "look at tiktok.com/@x/video/1 now" << "";
+    QTest::addRow("bare domain is a search") << "example.test"
+                                             << "https://www.google.com/search?q=example.test";
+    QTest::addRow("media link") << "  https://www.youtube.com/watch?v=abc  "
+                                << "";
+    QTest::addRow("sentence with a media site") << "look at tiktok.com/@x/video/1 now"
+                                                << "";
 }
 
 void HomePageStateTest::submitOpensWhatTheTextIs()

@@ -21,11 +21,23 @@ public:
     QStringList calls;
 
     std::optional<QRect> geometry() const override { return readable ? std::optional<QRect>(rect) : std::nullopt; }
-    void setGeometry(QRect r) override { rect = r; calls << QStringLiteral("setGeometry"); }
-    void setPosition(QPoint p) override { rect.moveTopLeft(p); calls << QStringLiteral("setPosition"); }
+    void setGeometry(QRect r) override
+    {
+        rect = r;
+        calls << QStringLiteral("setGeometry");
+    }
+    void setPosition(QPoint p) override
+    {
+        rect.moveTopLeft(p);
+        calls << QStringLiteral("setPosition");
+    }
     std::optional<QRect> workArea() const override { return workReadable ? std::optional<QRect>(work) : std::nullopt; }
     bool isSystemMaximized() const override { return systemMaximized; }
-    void showNormal() override { systemMaximized = false; calls << QStringLiteral("showNormal"); }
+    void showNormal() override
+    {
+        systemMaximized = false;
+        calls << QStringLiteral("showNormal");
+    }
     void minimize() override { calls << QStringLiteral("minimize"); }
     void setFullScreen(bool on) override { calls << (on ? QStringLiteral("fullScreen") : QStringLiteral("leaveFullScreen")); }
     void requestClose() override { calls << QStringLiteral("close"); }

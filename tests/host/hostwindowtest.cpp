@@ -241,9 +241,7 @@ Rectangle {
 }
 )"));
     const MethodReply reply = f.call(channels::kSnapshotChannel, u"captureRect"_s,
-                                     QVariantMap{{u"left"_s, 100}, {u"top"_s, 60}, {u"width"_s, 200}, {u"height"_s, 150},
-                                                 {u"devicePixelRatio"_s, f.window.devicePixelRatio()},
-                                                 {u"targetWidth"_s, 120}, {u"targetHeight"_s, 90}});
+                                     QVariantMap{{u"left"_s, 100}, {u"top"_s, 60}, {u"width"_s, 200}, {u"height"_s, 150}, {u"devicePixelRatio"_s, f.window.devicePixelRatio()}, {u"targetWidth"_s, 120}, {u"targetHeight"_s, 90}});
     QVERIFY(reply.isSuccess());
     QBuffer buffer;
     buffer.setData(reply.value.toByteArray());
@@ -312,10 +310,15 @@ void HostWindowTest::anyArgumentGetsOneReply()
     };
     const double nan = std::nan("");
     const QVariantList arguments{
-        QVariant(), true, 7, -1.5, u"text"_s, QByteArray("\xff\x00"), QVariantList{1, u"a"_s},
+        QVariant(),
+        true,
+        7,
+        -1.5,
+        u"text"_s,
+        QByteArray("\xff\x00"),
+        QVariantList{1, u"a"_s},
         QVariantMap{{u"left"_s, u"1"_s}, {u"dx"_s, QVariantList{}}, {u"width"_s, QVariantMap{}}},
-        QVariantMap{{u"left"_s, nan}, {u"top"_s, 1e308}, {u"width"_s, -1e308}, {u"height"_s, nan}, {u"dx"_s, nan},
-                    {u"dy"_s, 1e308}, {u"targetWidth"_s, nan}, {u"quality"_s, 1e308}, {u"devicePixelRatio"_s, nan}},
+        QVariantMap{{u"left"_s, nan}, {u"top"_s, 1e308}, {u"width"_s, -1e308}, {u"height"_s, nan}, {u"dx"_s, nan}, {u"dy"_s, 1e308}, {u"targetWidth"_s, nan}, {u"quality"_s, 1e308}, {u"devicePixelRatio"_s, nan}},
     };
     for (const auto &[channel, names] : methods) {
         for (const QString &method : names) {
@@ -354,13 +357,15 @@ void HostWindowTest::updateDuringTheRootFrameLeavesTheUiThreadFree()
         while (drawing)
             QThread::yieldCurrentThread();
     });
-    connect(&f.window, &QQuickWindow::beforeRendering, &f.window, [&] {
-        if (!gate.exchange(false))
-            return;
-        drawing = true;
-        release.tryAcquire(1, 120000);
-        drawing = false;
-    }, Qt::DirectConnection);
+    connect(
+        &f.window, &QQuickWindow::beforeRendering, &f.window, [&] {
+            if (!gate.exchange(false))
+                return;
+            drawing = true;
+            release.tryAcquire(1, 120000);
+            drawing = false;
+        },
+        Qt::DirectConnection);
     const QString file = testsupport::makeScratchDir(u"hostwindow"_s) + u"/Held.qml"_s;
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -432,7 +437,7 @@ Rectangle {
     QCOMPARE(at(450, 450), u"#00c000"_s);
     QCOMPARE(at(700, 200), u"#c0c000"_s); // the later sibling over the earlier
     QCOMPARE(at(620, 120), u"#0000c0"_s);
-    QCOMPARE(at(975, 175), u"#c000c0"_s); // the child inside its clipping parent
+    QCOMPARE(at(975, 175), u"#c000c0"_s);  // the child inside its clipping parent
     QCOMPARE(at(1050, 250), u"#808080"_s); // and cut outside it
 }
 

@@ -116,9 +116,7 @@ void SnapshotChannelTest::smallestSizes()
 void SnapshotChannelTest::encodesTheRegion()
 {
     // The red block in logical pixels at ratio 2, asked at 80 x 60.
-    const MethodReply reply = capture(QVariantMap{{u"left"_s, 50}, {u"top"_s, 25}, {u"width"_s, 100}, {u"height"_s, 100},
-                                                  {u"devicePixelRatio"_s, 2}, {u"targetWidth"_s, 80},
-                                                  {u"targetHeight"_s, 60}});
+    const MethodReply reply = capture(QVariantMap{{u"left"_s, 50}, {u"top"_s, 25}, {u"width"_s, 100}, {u"height"_s, 100}, {u"devicePixelRatio"_s, 2}, {u"targetWidth"_s, 80}, {u"targetHeight"_s, 60}});
     QVERIFY(reply.isSuccess());
     const QByteArray jpeg = reply.value.toByteArray();
     QVERIFY(jpeg.startsWith("\xff\xd8"));
@@ -135,8 +133,7 @@ void SnapshotChannelTest::encodesTheRegion()
 void SnapshotChannelTest::outsideTheWindowIsBlack()
 {
     // Half of the rectangle lies right of the window.
-    const MethodReply reply = capture(QVariantMap{{u"left"_s, 540}, {u"top"_s, 0}, {u"width"_s, 200}, {u"height"_s, 100},
-                                                  {u"targetWidth"_s, 200}, {u"targetHeight"_s, 100}});
+    const MethodReply reply = capture(QVariantMap{{u"left"_s, 540}, {u"top"_s, 0}, {u"width"_s, 200}, {u"height"_s, 100}, {u"targetWidth"_s, 200}, {u"targetHeight"_s, 100}});
     const QImage image = decode(reply.value.toByteArray());
     QCOMPARE(image.size(), QSize(200, 100));
     QVERIFY(near(image.pixel(40, 50), 128, 128, 128));
@@ -179,18 +176,15 @@ void SnapshotChannelTest::absurdSizesAreHeldToAScreen_data()
         map.insert(more);
         return map;
     };
-    QTest::addRow("negative height") << QVariantMap{{u"width"_s, 1e12}, {u"height"_s, -1e12}, {u"targetWidth"_s, 1e9},
-                                                    {u"targetHeight"_s, 1e9}}
+    QTest::addRow("negative height") << QVariantMap{{u"width"_s, 1e12}, {u"height"_s, -1e12}, {u"targetWidth"_s, 1e9}, {u"targetHeight"_s, 1e9}}
                                      << QSize();
     QTest::addRow("square target") << with(small, {{u"targetWidth"_s, 100000}, {u"targetHeight"_s, 100000}}) << QSize(4320, 4320);
     QTest::addRow("wide target") << with(small, {{u"targetWidth"_s, 1e9}, {u"targetHeight"_s, 2e8}}) << QSize(7680, 1536);
     QTest::addRow("tall target") << with(small, {{u"targetWidth"_s, 1000}, {u"targetHeight"_s, 16000}}) << QSize(480, 7680);
     QTest::addRow("8K target as asked") << with(small, {{u"targetWidth"_s, 7680}, {u"targetHeight"_s, 4320}}) << QSize(7680, 4320);
-    QTest::addRow("rectangle far right") << QVariantMap{{u"left"_s, 1e308}, {u"top"_s, 1e308}, {u"width"_s, 1e308},
-                                                        {u"height"_s, 1e308}}
+    QTest::addRow("rectangle far right") << QVariantMap{{u"left"_s, 1e308}, {u"top"_s, 1e308}, {u"width"_s, 1e308}, {u"height"_s, 1e308}}
                                          << QSize(360, 480);
-    QTest::addRow("rectangle far left") << QVariantMap{{u"left"_s, -1e308}, {u"top"_s, -1e308}, {u"width"_s, 1e308},
-                                                       {u"height"_s, 1e308}, {u"devicePixelRatio"_s, 1e308}}
+    QTest::addRow("rectangle far left") << QVariantMap{{u"left"_s, -1e308}, {u"top"_s, -1e308}, {u"width"_s, 1e308}, {u"height"_s, 1e308}, {u"devicePixelRatio"_s, 1e308}}
                                         << QSize(360, 480);
 }
 

@@ -8,8 +8,7 @@ using namespace corvane::i18n;
 using namespace corvane::i18n::testing;
 using namespace Qt::StringLiterals;
 
-class AccountStringsTest : public QObject
-{
+class AccountStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void commonChain_data();
@@ -232,11 +231,7 @@ void AccountStringsTest::helpTextsAreTrueOnTheDesktop()
     // The other screens' catalogs that give the user a step to take: the download list and its tutorial, the
     // browser's hints, the site permissions and the audio library's search among them.
     const std::pair<const char *, const char *> screens[] = {
-        {"account", "main"}, {"audio_player", "main"}, {"auth_cookie", "main"}, {"bookmark", "main"},
-        {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"},
-        {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"},
-        {"onboarding", "main"}, {"downloads", "main"}, {"browser_ui", "main"}, {"site_settings", "main"},
-        {"audio_player_chrome", "main"}, {"notification", "main"}};
+        {"account", "main"}, {"audio_player", "main"}, {"auth_cookie", "main"}, {"bookmark", "main"}, {"chrome_settings", "main"}, {"home", "main"}, {"link_storage", "main"}, {"locked_folder", "main"}, {"main_nav", "main"}, {"quick_download", "main"}, {"tabs_nav", "localized"}, {"themes", "localized"}, {"onboarding", "main"}, {"downloads", "main"}, {"browser_ui", "main"}, {"site_settings", "main"}, {"audio_player_chrome", "main"}, {"notification", "main"}};
     for (const auto &[catalog, table] : screens)
         look(data::localeTable(QString::fromLatin1(catalog), QString::fromLatin1(table)).value(locale), touchWords);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));

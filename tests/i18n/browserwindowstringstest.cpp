@@ -22,8 +22,7 @@ BrowserExtraStrings::Tables markedExtra()
 
 } // namespace
 
-class BrowserWindowStringsTest : public QObject
-{
+class BrowserWindowStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void browserExtraChain_data();

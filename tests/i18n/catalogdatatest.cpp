@@ -69,8 +69,7 @@ Q_DECLARE_METATYPE(Text)
 
 // The catalogs as the running program reads them: for the locale's language only. Each answer must
 // be the one the whole table gives.
-class CatalogDataTest : public QObject
-{
+class CatalogDataTest : public QObject {
     Q_OBJECT
 private slots:
     void aLanguageScopeKeepsEnglishAndTheLanguage_data();
@@ -313,8 +312,7 @@ void CatalogDataTest::pluralFormsByTheLanguagesRules_data()
     QTest::addRow("European Portuguese zero") << QStringLiteral("pt") << oneOther << QStringLiteral("0") << QStringLiteral("0 files");
     QTest::addRow("Japanese has one form") << QStringLiteral("ja") << oneOther << QStringLiteral("1") << QStringLiteral("1 files");
     for (const auto &[value, form] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"0", "Z0"}, {"1", "O1"}, {"2", "T2"}, {"3", "F3"}, {"10", "F10"}, {"11", "M11"}, {"99", "M99"},
-             {"100", "X100"}, {"102", "X102"}, {"103", "F103"}, {"111", "M111"}})
+             {"0", "Z0"}, {"1", "O1"}, {"2", "T2"}, {"3", "F3"}, {"10", "F10"}, {"11", "M11"}, {"99", "M99"}, {"100", "X100"}, {"102", "X102"}, {"103", "F103"}, {"111", "M111"}})
         QTest::addRow("Arabic %s", value) << QStringLiteral("ar") << all << QString::fromLatin1(value) << QString::fromLatin1(form);
     for (const auto &[value, form] : std::initializer_list<std::pair<const char *, const char *>>{
              {"1", "O1"}, {"21", "O21"}, {"11", "M11"}, {"2", "F2"}, {"24", "F24"}, {"12", "M12"}, {"5", "M5"}, {"0", "M0"}})

@@ -9,8 +9,7 @@
 
 using namespace corvane::i18n;
 
-class CatalogQmlTest : public QObject
-{
+class CatalogQmlTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); }

@@ -151,8 +151,7 @@ bool findDuplicateKeys(const QByteArray &json, QString *duplicate)
 
 } // namespace
 
-class CompletenessTest : public QObject
-{
+class CompletenessTest : public QObject {
     Q_OBJECT
 private slots:
     void everyCatalogHasData();
@@ -424,7 +423,7 @@ bool hasLettersOf(const QString &text, QChar::Script script)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                                                                              : char32_t(text.at(i).unicode());
+                                                                               : char32_t(text.at(i).unicode());
         if (QChar::isLetter(c) && QChar::script(c) == script)
             return true;
     }
@@ -571,28 +570,28 @@ enum class Pin {
     NonEmptyBeforeQ,
     FromOverlay,
     FilledWithKeyEquals,
-    UpperCasedEquals,  // as a screen that upper-cases the heading shows it
-    InCapitals,        // stored in capitals wherever the script has letter case
-    NotInCapitals,     // stored in ordinary case; the screen upper-cases it
-    Precedes,          // the value's first line stands before its second
-    JoinedByWord,      // a word, not a bare slash, joins {current} and {total}
-    SameAs,            // the section named by the value holds the same text
+    UpperCasedEquals, // as a screen that upper-cases the heading shows it
+    InCapitals,       // stored in capitals wherever the script has letter case
+    NotInCapitals,    // stored in ordinary case; the screen upper-cases it
+    Precedes,         // the value's first line stands before its second
+    JoinedByWord,     // a word, not a bare slash, joins {current} and {total}
+    SameAs,           // the section named by the value holds the same text
     OpensWithMarkWhenFilled,
-    FromOverride,      // a Traditional Chinese text that only the override table holds
-    OccursOnce,        // each line of the value occurs exactly once
-    NoneOf,            // no character of the value occurs
-    ReadFrom,          // the section's own table lacks the key; the user reads the text of the table named by the value
-    FillsInOrder,      // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
-    StartsWith,        // once a leading right-to-left mark is set aside
-    NonEmptyBefore,    // some text stands before the value
-    AgreesIn,          // the section and the one named by the value's first line hold equal texts for exactly
-                       // the number of keys on its second
-    DiffersFrom,       // the section named by the value holds a different text
-    Lacks,             // the text does not contain the value
-    LatinOnlyIn,       // Latin letters stand only in the value's lines and in placeholders
-    OccursTimes,       // "count|needle": the needle stands that many times in the text
-    EqualsTextOf,      // the same text as the key named by the value, in the same section
-    ListsPhrases,      // a keyword list whose ", "-separated phrases include each line of the value
+    FromOverride,         // a Traditional Chinese text that only the override table holds
+    OccursOnce,           // each line of the value occurs exactly once
+    NoneOf,               // no character of the value occurs
+    ReadFrom,             // the section's own table lacks the key; the user reads the text of the table named by the value
+    FillsInOrder,         // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
+    StartsWith,           // once a leading right-to-left mark is set aside
+    NonEmptyBefore,       // some text stands before the value
+    AgreesIn,             // the section and the one named by the value's first line hold equal texts for exactly
+                          // the number of keys on its second
+    DiffersFrom,          // the section named by the value holds a different text
+    Lacks,                // the text does not contain the value
+    LatinOnlyIn,          // Latin letters stand only in the value's lines and in placeholders
+    OccursTimes,          // "count|needle": the needle stands that many times in the text
+    EqualsTextOf,         // the same text as the key named by the value, in the same section
+    ListsPhrases,         // a keyword list whose ", "-separated phrases include each line of the value
     HoldsNoKeyWithPrefix, // the section's own table holds no key that begins with the pinned "key"
 };
 
@@ -937,7 +936,8 @@ void browserWindowPins()
             addPin(window, locale, "browser_ui/url_hint", Pin::Equals, QStringLiteral("https://"));
             addPin(window, locale, "browser_ui/sign_in_to_corvane", Pin::Contains, QStringLiteral("Corvane"));
             const QString twenty = locale == QLatin1String("bn") ? s("২০") : locale == QLatin1String("fa") ? s("۲۰")
-                                 : locale == QLatin1String("ne") ? s("२०") : QStringLiteral("20");
+                                                                         : locale == QLatin1String("ne")   ? s("२०")
+                                                                                                           : QStringLiteral("20");
             addPin(window, locale, "browser_ui/max_tabs_open", Pin::Contains, twenty);
             addPin(window, locale, "browser_ui/search_or_type_url", Pin::HeldAndTranslated);
         }
@@ -963,11 +963,7 @@ void navigationHomePins()
     // The multi-select title as the catalog description gives it, in the locales whose order differs.
     const char *tabs = "tabs_nav";
     const QList<QPair<const char *, const char *>> selected{
-        {"ar", "تم تحديد {count}"},   {"bn", "{count}টি নির্বাচিত"}, {"si", "{count}ක් තෝරා ඇත"},
-        {"ko", "{count}개 선택됨"},     {"ru", "Выбрано: {count}"},   {"zh", "已选择 {count} 个"},
-        {"zh_TW", "已選取 {count} 個"}, {"vi", "Đã chọn {count}"},     {"pl", "Wybrano: {count}"},
-        {"el", "Επιλέχθηκαν {count}"}, {"cs", "Vybráno: {count}"},   {"th", "เลือกแล้ว {count} รายการ"},
-        {"he", "נבחרו {count}"}};
+        {"ar", "تم تحديد {count}"}, {"bn", "{count}টি নির্বাচিত"}, {"si", "{count}ක් තෝරා ඇත"}, {"ko", "{count}개 선택됨"}, {"ru", "Выбрано: {count}"}, {"zh", "已选择 {count} 个"}, {"zh_TW", "已選取 {count} 個"}, {"vi", "Đã chọn {count}"}, {"pl", "Wybrano: {count}"}, {"el", "Επιλέχθηκαν {count}"}, {"cs", "Vybráno: {count}"}, {"th", "เลือกแล้ว {count} รายการ"}, {"he", "נבחרו {count}"}};
     for (const auto &[locale, text] : selected)
         addPin(tabs, at(locale), "tabs_selected_count", Pin::Equals, s(text));
     addPin("onboarding", at("pt_BR"), "ob_skip", Pin::Equals, QStringLiteral("Pular"));
@@ -1012,9 +1008,7 @@ void navigationHomePins()
         addPin("main_nav", locale, "shortcut_url_hint", Pin::HeldAndTranslated);
     }
     // The address hint's example domain: one of their own language in six locales, example.com elsewhere.
-    const QHash<QString, QString> ownDomain{{at("es"), QStringLiteral("ejemplo.com")},  {at("fr"), QStringLiteral("exemple.fr")},
-                                            {at("de"), QStringLiteral("beispiel.de")},  {at("it"), QStringLiteral("esempio.it")},
-                                            {at("pt"), QStringLiteral("exemplo.pt")},   {at("pt_BR"), QStringLiteral("exemplo.com.br")}};
+    const QHash<QString, QString> ownDomain{{at("es"), QStringLiteral("ejemplo.com")}, {at("fr"), QStringLiteral("exemple.fr")}, {at("de"), QStringLiteral("beispiel.de")}, {at("it"), QStringLiteral("esempio.it")}, {at("pt"), QStringLiteral("exemplo.pt")}, {at("pt_BR"), QStringLiteral("exemplo.com.br")}};
     for (const QString &locale : coverageLocales(QStringLiteral("main_nav"), QStringLiteral("main")))
         if (locale != QLatin1String("en"))
             addPin("main_nav", locale, "shortcut_url_hint", Pin::Contains, ownDomain.value(locale, QStringLiteral("example.com")));
@@ -1080,21 +1074,55 @@ void downloadPins()
     addPin(quick, at("pt_BR"), "button_search", Pin::Equals, s("BUSCAR VÍDEO"));
     // The toast names the search button by the word its label uses.
     static const QHash<QString, QString> searchWord{
-        {s("es"), s("BUSCAR")},   {s("ar"), s("ابحث")},      {s("hi"), s("खोजें")},     {s("ur"), s("تلاش کریں")},
-        {s("bn"), s("খুঁজুন")},    {s("tl"), s("HANAPIN")},   {s("fa"), s("جستجو")},     {s("ne"), s("खोज्नुहोस्")},
-        {s("si"), s("සොයන්න")},   {s("ta"), s("தேடு")},       {s("fr"), s("RECHERCHER")}, {s("de"), s("SUCHEN")},
-        {s("ja"), s("検索")},      {s("ko"), s("검색")},       {s("pt"), s("PESQUISAR")},  {s("pt_BR"), s("BUSCAR")},
-        {s("zh"), s("搜索")},      {s("zh_TW"), s("搜尋")},    {s("ru"), s("НАЙТИ")},      {s("it"), s("CERCA")},
-        {s("nl"), s("ZOEKEN")},    {s("tr"), s("ARA")},        {s("vi"), s("TÌM")},        {s("pl"), s("SZUKAJ")},
-        {s("sv"), s("SÖK")},       {s("el"), s("ΑΝΑΖΗΤΗΣΗ")},  {s("cs"), s("HLEDAT")},     {s("da"), s("SØG")},
-        {s("fi"), s("HAE")},       {s("hu"), s("KERESÉS")},    {s("id"), s("CARI")},       {s("no"), s("SØK")},
-        {s("th"), s("ค้นหา")},     {s("he"), s("חיפוש")},      {s("ms"), s("CARI")},
+        {s("es"), s("BUSCAR")},
+        {s("ar"), s("ابحث")},
+        {s("hi"), s("खोजें")},
+        {s("ur"), s("تلاش کریں")},
+        {s("bn"), s("খুঁজুন")},
+        {s("tl"), s("HANAPIN")},
+        {s("fa"), s("جستجو")},
+        {s("ne"), s("खोज्नुहोस्")},
+        {s("si"), s("සොයන්න")},
+        {s("ta"), s("தேடு")},
+        {s("fr"), s("RECHERCHER")},
+        {s("de"), s("SUCHEN")},
+        {s("ja"), s("検索")},
+        {s("ko"), s("검색")},
+        {s("pt"), s("PESQUISAR")},
+        {s("pt_BR"), s("BUSCAR")},
+        {s("zh"), s("搜索")},
+        {s("zh_TW"), s("搜尋")},
+        {s("ru"), s("НАЙТИ")},
+        {s("it"), s("CERCA")},
+        {s("nl"), s("ZOEKEN")},
+        {s("tr"), s("ARA")},
+        {s("vi"), s("TÌM")},
+        {s("pl"), s("SZUKAJ")},
+        {s("sv"), s("SÖK")},
+        {s("el"), s("ΑΝΑΖΗΤΗΣΗ")},
+        {s("cs"), s("HLEDAT")},
+        {s("da"), s("SØG")},
+        {s("fi"), s("HAE")},
+        {s("hu"), s("KERESÉS")},
+        {s("id"), s("CARI")},
+        {s("no"), s("SØK")},
+        {s("th"), s("ค้นหา")},
+        {s("he"), s("חיפוש")},
+        {s("ms"), s("CARI")},
     };
     // The eleven texts European and Brazilian Portuguese word apart; the other twenty are shared.
     static const QStringList ptApart{
-        s("header_title"), s("header_description"), s("input_section_title"), s("input_hint"), s("button_search"),
-        s("button_download"), s("downloading_text"), s("toast_url_received"), s("toast_no_video"),
-        s("toast_video_found"), s("quick_download_description"),
+        s("header_title"),
+        s("header_description"),
+        s("input_section_title"),
+        s("input_hint"),
+        s("button_search"),
+        s("button_download"),
+        s("downloading_text"),
+        s("toast_url_received"),
+        s("toast_no_video"),
+        s("toast_video_found"),
+        s("quick_download_description"),
     };
     for (const QString &locale : heldLocales(quick)) {
         for (const char *key : {"button_search", "button_extract_audio", "button_download", "button_cancel", "button_reset",
@@ -1372,10 +1400,10 @@ void CompletenessTest::taiwanWording_data()
     // keys it words its own way.
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ownWording");
-    const QSet<QString> own{QStringLiteral("bg_category_space"),    QStringLiteral("bg_category_dark_moody"),
+    const QSet<QString> own{QStringLiteral("bg_category_space"), QStringLiteral("bg_category_dark_moody"),
                             QStringLiteral("bg_category_light_airy"), QStringLiteral("bg_category_gradients"),
-                            QStringLiteral("bg_category_most_used"),  QStringLiteral("bg_auto_switch"),
-                            QStringLiteral("bg_auto_every_open"),     QStringLiteral("bg_shuffle_now")};
+                            QStringLiteral("bg_category_most_used"), QStringLiteral("bg_auto_switch"),
+                            QStringLiteral("bg_auto_every_open"), QStringLiteral("bg_shuffle_now")};
     const QStringList keys = requiredKeys(QStringLiteral("themes"), QStringLiteral("zh_tw"), QStringLiteral("zh_tw"));
     QCOMPARE(keys.size(), 32);
     for (const QString &key : keys)
@@ -1509,7 +1537,7 @@ void CompletenessTest::pinnedRows()
         Params params;
         for (qsizetype i = 0; i < names.size(); ++i)
             params << qMakePair(names.at(i), i + 1 < names.size() ? QLatin1Char('{') + names.at(i + 1) + QLatin1Char('}')
-                                                                   : QStringLiteral("42"));
+                                                                  : QStringLiteral("42"));
         const AppLocale tag = AppLocale::fromTag(locale);
         const QString filled = catalog == QLatin1String("mcp") ? McpStrings::getForLocale(tag, key, params)
                                                                : DataTransferStrings::getForLocale(tag, key, params);

@@ -5,8 +5,7 @@
 using namespace corvane::i18n;
 using namespace corvane::i18n::testing;
 
-class DownloadPageStringsTest : public QObject
-{
+class DownloadPageStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void downloadsChain_data();

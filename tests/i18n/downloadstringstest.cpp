@@ -5,8 +5,7 @@
 using namespace corvane::i18n;
 using namespace corvane::i18n::testing;
 
-class DownloadStringsTest : public QObject
-{
+class DownloadStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void quickDownloadChain_data();

@@ -10,8 +10,7 @@ using namespace corvane::i18n::testing;
 
 // Every key that the catalog descriptions quote with an English text returns that text for an
 // English user, through the catalog's own lookup.
-class EnglishTextsTest : public QObject
-{
+class EnglishTextsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); }

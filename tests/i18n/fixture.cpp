@@ -154,19 +154,31 @@ QString withoutLeadingMark(const QString &text)
 QString filledWithSamples(const QString &text)
 {
     static const QList<QPair<QString, QString>> samples{
-        {QStringLiteral("{n}"), QStringLiteral("3")},           {QStringLiteral("{t}"), QStringLiteral("8")},
-        {QStringLiteral("{z}"), QStringLiteral("110")},         {QStringLiteral("{year}"), QStringLiteral("2026")},
-        {QStringLiteral("{version}"), QStringLiteral("1.4.2")}, {QStringLiteral("{u}"), QStringLiteral("example.com")},
-        {QStringLiteral("{d}"), QStringLiteral("example.com")}, {QStringLiteral("{q}"), QStringLiteral("travel tips")},
-        {QStringLiteral("{p}"), QStringLiteral("Ocean")},       {QStringLiteral("{category}"), QStringLiteral("Cookies")},
-        {QStringLiteral("{provider}"), QStringLiteral("Perplexity")}, {QStringLiteral("{platform}"), QStringLiteral("Windows")},
-        {QStringLiteral("{current}"), QStringLiteral("3")},     {QStringLiteral("{total}"), QStringLiteral("12")},
-        {QStringLiteral("{day}"), QStringLiteral("3")},         {QStringLiteral("{month}"), QStringLiteral("Mar")},
-        {QStringLiteral("{host}"), QStringLiteral("example.com")}, {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
-        {QStringLiteral("{count}"), QStringLiteral("3")},       {QStringLiteral("{added}"), QStringLiteral("2")},
-        {QStringLiteral("{updated}"), QStringLiteral("0")},     {QStringLiteral("{skipped}"), QStringLiteral("1")},
+        {QStringLiteral("{n}"), QStringLiteral("3")},
+        {QStringLiteral("{t}"), QStringLiteral("8")},
+        {QStringLiteral("{z}"), QStringLiteral("110")},
+        {QStringLiteral("{year}"), QStringLiteral("2026")},
+        {QStringLiteral("{version}"), QStringLiteral("1.4.2")},
+        {QStringLiteral("{u}"), QStringLiteral("example.com")},
+        {QStringLiteral("{d}"), QStringLiteral("example.com")},
+        {QStringLiteral("{q}"), QStringLiteral("travel tips")},
+        {QStringLiteral("{p}"), QStringLiteral("Ocean")},
+        {QStringLiteral("{category}"), QStringLiteral("Cookies")},
+        {QStringLiteral("{provider}"), QStringLiteral("Perplexity")},
+        {QStringLiteral("{platform}"), QStringLiteral("Windows")},
+        {QStringLiteral("{current}"), QStringLiteral("3")},
+        {QStringLiteral("{total}"), QStringLiteral("12")},
+        {QStringLiteral("{day}"), QStringLiteral("3")},
+        {QStringLiteral("{month}"), QStringLiteral("Mar")},
+        {QStringLiteral("{host}"), QStringLiteral("example.com")},
+        {QStringLiteral("{name}"), QStringLiteral("Tampermonkey")},
+        {QStringLiteral("{count}"), QStringLiteral("3")},
+        {QStringLiteral("{added}"), QStringLiteral("2")},
+        {QStringLiteral("{updated}"), QStringLiteral("0")},
+        {QStringLiteral("{skipped}"), QStringLiteral("1")},
         {QStringLiteral("{site}"), QStringLiteral("example.com")},
-        {QStringLiteral("{pct}"), QStringLiteral("42")},        {QStringLiteral("{attempt}"), QStringLiteral("2")},
+        {QStringLiteral("{pct}"), QStringLiteral("42")},
+        {QStringLiteral("{attempt}"), QStringLiteral("2")},
         {QStringLiteral("{}"), QStringLiteral("42.6")},
     };
     QString filled = text;
@@ -214,8 +226,7 @@ const QString kOverrideSection = QStringLiteral("zh_TW/override");
 
 // The locale-major catalogs read through a lookup of one locale and a key: their own lookup for the
 // text a user sees, their table for what a section holds.
-struct LocaleMajorCatalog
-{
+struct LocaleMajorCatalog {
     QString (*text)(const AppLocale &, const QString &);
     const LocaleTable &(*table)();
 };
@@ -223,8 +234,7 @@ struct LocaleMajorCatalog
 const QHash<QString, LocaleMajorCatalog> &localeMajorCatalogs()
 {
     static const QHash<QString, LocaleMajorCatalog> catalogs{
-        {QStringLiteral("downloads"), {[](const AppLocale &l, const QString &k) { return DownloadStrings::getForLocale(l, k); },
-                                       &DownloadStrings::table}},
+        {QStringLiteral("downloads"), {[](const AppLocale &l, const QString &k) { return DownloadStrings::getForLocale(l, k); }, &DownloadStrings::table}},
         {QStringLiteral("youtube"), {&YoutubeStrings::getForLocale, &YoutubeStrings::table}},
         {QStringLiteral("download1"), {&Download1Strings::getForLocale, &Download1Strings::table}},
         {QStringLiteral("floating"), {&FloatingStrings::getForLocale, &FloatingStrings::table}},
@@ -365,10 +375,10 @@ QHash<QString, QString> browserWindowHeld(const QString &section)
 namespace {
 
 // The navigation and home catalogs, each read through its own lookup for a locale tag.
-const QStringList kNavigationHomeCatalogs{QStringLiteral("main_nav"),     QStringLiteral("home"),
-                                          QStringLiteral("tabs_nav"),     QStringLiteral("onboarding"),
+const QStringList kNavigationHomeCatalogs{QStringLiteral("main_nav"), QStringLiteral("home"),
+                                          QStringLiteral("tabs_nav"), QStringLiteral("onboarding"),
                                           QStringLiteral("link_storage"), QStringLiteral("links_urls"),
-                                          QStringLiteral("app_update"),   QStringLiteral("rating_dialog")};
+                                          QStringLiteral("app_update"), QStringLiteral("rating_dialog")};
 // Their shared review names a row "<catalog>/<key>".
 const QString kNavigationHomeReview = QStringLiteral("navigation_home");
 
@@ -432,9 +442,15 @@ QStringList themesSections()
 // ("qserver/retry_attempt") and its sections are locales.
 const QString kMediaGroup = QStringLiteral("media_quick_download");
 const QStringList kMediaGroupCatalogs{
-    QStringLiteral("audio_player"),   QStringLiteral("audio_player_chrome"), QStringLiteral("audio_player_layout"),
-    QStringLiteral("media_player"),   QStringLiteral("gallery"),             QStringLiteral("locked_folder"),
-    QStringLiteral("quick_download"), QStringLiteral("qserver"),             QStringLiteral("notification"),
+    QStringLiteral("audio_player"),
+    QStringLiteral("audio_player_chrome"),
+    QStringLiteral("audio_player_layout"),
+    QStringLiteral("media_player"),
+    QStringLiteral("gallery"),
+    QStringLiteral("locked_folder"),
+    QStringLiteral("quick_download"),
+    QStringLiteral("qserver"),
+    QStringLiteral("notification"),
     QStringLiteral("media_detection_toggle"),
 };
 
@@ -648,35 +664,14 @@ QList<ReviewDocument> reviewDocuments()
 {
     const QString docs = QStringLiteral(CORVANE_I18N_DOCS "/");
     return {
-        {QStringLiteral("settings"), docs + QStringLiteral("review-settings-assistant.md"),
-         translatedLocales(QStringLiteral("settings")),
-         {QStringLiteral("ossel_couldnt_read_prefix"), QStringLiteral("ossel_no_quick_answer"), QStringLiteral("a11y_bold_text_title")}},
-        {QStringLiteral("browser_extra"), docs + QStringLiteral("review-browser-extra.md"),
-         translatedLocales(QStringLiteral("browser_extra")) << kOverrideSection,
-         {QStringLiteral("app_lock_locked_title"), QStringLiteral("custom_filters_dialog_hint"), QStringLiteral("site_perm_subtitle"),
-          QStringLiteral("hls_segment_progress"), QStringLiteral("hls_download_failed"), QStringLiteral("site_info_last_visited")}},
-        {kAccountsSettings, docs + QStringLiteral("review-accounts-settings.md"), accountsSettingsLocales(),
-         {QStringLiteral("account_signin_title"), QStringLiteral("account_anon_privacy_note"), QStringLiteral("mcp_intro"),
-          QStringLiteral("mcp_call_failed"), QStringLiteral("site_detail_reset_confirm"), QStringLiteral("dt_import_result"),
-          QStringLiteral("account_delete_data_message"), QStringLiteral("empty")}},
-        {kBrowserWindow, docs + QStringLiteral("review-browser-window.md"), translatedLocales(QStringLiteral("extension")),
-         {QStringLiteral("desktop_tab_context/split_row"), QStringLiteral("desktop_menu/new_tab"), QStringLiteral("browser_ui/downloading"),
-          QStringLiteral("extension/ext_featured"), QStringLiteral("browser_ui/max_tabs_open")}},
-        {kNavigationHomeReview, docs + QStringLiteral("review-navigation-home.md"), translatedLocales(QStringLiteral("main_nav")),
-         {QStringLiteral("tabs_nav/tabs_selected_count"), QStringLiteral("main_nav/site_store_remove_confirm"),
-          QStringLiteral("main_nav/site_store_search_web_for"), QStringLiteral("main_nav/nav_power_off_confirm"),
-          QStringLiteral("main_nav/history_sub"), QStringLiteral("onboarding/ob_skip"), QStringLiteral("onboarding/ob_version"),
-          QStringLiteral("link_storage/share"), QStringLiteral("links_urls/title")}},
-        {QStringLiteral("themes"), docs + QStringLiteral("review-backgrounds.md"), themesSections(),
-         {QStringLiteral("photo_by")}},
-        {kMediaGroup, docs + QStringLiteral("review-media-quick-download.md"), translatedLocales(QStringLiteral("quick_download")),
-         {QStringLiteral("quick_download/button_search"), QStringLiteral("quick_download/toast_url_received"),
-          QStringLiteral("qserver/retry_attempt"), QStringLiteral("notification/progress"),
-          QStringLiteral("media_detection_toggle/toggle_title"), QStringLiteral("locked_folder/error_setting_pin")}},
-        {kDownloadsHelp, docs + QStringLiteral("review-downloads-help.md"), downloadsHelpSections(),
-         {QStringLiteral("auth_cookie/sites_more_dialog_examples"), QStringLiteral("auth_cookie/sign_in_required_body"),
-          QStringLiteral("faq/chat_keyword_greeting"), QStringLiteral("payment_methods/pm_privacy_body"),
-          QStringLiteral("search_engine/engine_url_hint")}},
+        {QStringLiteral("settings"), docs + QStringLiteral("review-settings-assistant.md"), translatedLocales(QStringLiteral("settings")), {QStringLiteral("ossel_couldnt_read_prefix"), QStringLiteral("ossel_no_quick_answer"), QStringLiteral("a11y_bold_text_title")}},
+        {QStringLiteral("browser_extra"), docs + QStringLiteral("review-browser-extra.md"), translatedLocales(QStringLiteral("browser_extra")) << kOverrideSection, {QStringLiteral("app_lock_locked_title"), QStringLiteral("custom_filters_dialog_hint"), QStringLiteral("site_perm_subtitle"), QStringLiteral("hls_segment_progress"), QStringLiteral("hls_download_failed"), QStringLiteral("site_info_last_visited")}},
+        {kAccountsSettings, docs + QStringLiteral("review-accounts-settings.md"), accountsSettingsLocales(), {QStringLiteral("account_signin_title"), QStringLiteral("account_anon_privacy_note"), QStringLiteral("mcp_intro"), QStringLiteral("mcp_call_failed"), QStringLiteral("site_detail_reset_confirm"), QStringLiteral("dt_import_result"), QStringLiteral("account_delete_data_message"), QStringLiteral("empty")}},
+        {kBrowserWindow, docs + QStringLiteral("review-browser-window.md"), translatedLocales(QStringLiteral("extension")), {QStringLiteral("desktop_tab_context/split_row"), QStringLiteral("desktop_menu/new_tab"), QStringLiteral("browser_ui/downloading"), QStringLiteral("extension/ext_featured"), QStringLiteral("browser_ui/max_tabs_open")}},
+        {kNavigationHomeReview, docs + QStringLiteral("review-navigation-home.md"), translatedLocales(QStringLiteral("main_nav")), {QStringLiteral("tabs_nav/tabs_selected_count"), QStringLiteral("main_nav/site_store_remove_confirm"), QStringLiteral("main_nav/site_store_search_web_for"), QStringLiteral("main_nav/nav_power_off_confirm"), QStringLiteral("main_nav/history_sub"), QStringLiteral("onboarding/ob_skip"), QStringLiteral("onboarding/ob_version"), QStringLiteral("link_storage/share"), QStringLiteral("links_urls/title")}},
+        {QStringLiteral("themes"), docs + QStringLiteral("review-backgrounds.md"), themesSections(), {QStringLiteral("photo_by")}},
+        {kMediaGroup, docs + QStringLiteral("review-media-quick-download.md"), translatedLocales(QStringLiteral("quick_download")), {QStringLiteral("quick_download/button_search"), QStringLiteral("quick_download/toast_url_received"), QStringLiteral("qserver/retry_attempt"), QStringLiteral("notification/progress"), QStringLiteral("media_detection_toggle/toggle_title"), QStringLiteral("locked_folder/error_setting_pin")}},
+        {kDownloadsHelp, docs + QStringLiteral("review-downloads-help.md"), downloadsHelpSections(), {QStringLiteral("auth_cookie/sites_more_dialog_examples"), QStringLiteral("auth_cookie/sign_in_required_body"), QStringLiteral("faq/chat_keyword_greeting"), QStringLiteral("payment_methods/pm_privacy_body"), QStringLiteral("search_engine/engine_url_hint")}},
     };
 }
 

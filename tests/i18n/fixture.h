@@ -54,8 +54,7 @@ QHash<QString, QString> heldTexts(const QString &catalog, const QString &section
 // A catalog's translation review (docs/i18n/review-<name>.md): its sections, one per translated
 // locale (and table of its own), and the rows callers rely on, which every section that holds them
 // shows.
-struct ReviewDocument
-{
+struct ReviewDocument {
     QString catalog;
     QString path;
     QStringList sections;
@@ -64,8 +63,7 @@ struct ReviewDocument
 QList<ReviewDocument> reviewDocuments();
 
 // One row of a translation review.
-struct ReviewRow
-{
+struct ReviewRow {
     QString locale;
     QString key;
     QString english;

@@ -10,8 +10,7 @@ using namespace corvane::i18n;
 
 // Every catalog key written as a literal in the views (and in the C++ lookups that name their catalog
 // and key literally) resolves to a text for an English user: a missing key would show the key itself.
-class LiteralKeysTest : public QObject
-{
+class LiteralKeysTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); }
@@ -31,8 +30,7 @@ private slots:
 #ifndef Q_MOC_RUN
 namespace {
 
-struct Use
-{
+struct Use {
     QString catalog;
     QString key;
     int line = 0;

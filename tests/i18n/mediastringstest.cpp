@@ -5,8 +5,7 @@
 using namespace corvane::i18n;
 using namespace corvane::i18n::testing;
 
-class MediaStringsTest : public QObject
-{
+class MediaStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void commonChain_data();

@@ -25,14 +25,13 @@ void addColumns()
 ThemesStrings::Tables markedThemes()
 {
     const QString c = s("themes");
-    return {markedTable(c, s("collection")), markedTable(c, s("photo")),   markedTable(c, s("localized")),
-            markedTable(c, s("curated")),    markedTable(c, s("wallpaper")), markedFlat(c, s("zh_tw"))};
+    return {markedTable(c, s("collection")), markedTable(c, s("photo")), markedTable(c, s("localized")),
+            markedTable(c, s("curated")), markedTable(c, s("wallpaper")), markedFlat(c, s("zh_tw"))};
 }
 
 } // namespace
 
-class NavigationStringsTest : public QObject
-{
+class NavigationStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void mainNavChain_data();

@@ -7,8 +7,7 @@ using namespace corvane::i18n::testing;
 
 // The translation reviews (docs/i18n/review-*.md) quote their catalogs; a row whose English or text
 // no longer matches the data is a review of something users no longer see.
-class ReviewTest : public QObject
-{
+class ReviewTest : public QObject {
     Q_OBJECT
 private slots:
     void everySectionReviewed_data();

@@ -71,8 +71,7 @@ bool isLayoutOnly(char32_t c)
 
 } // namespace
 
-class RtlLayoutTest : public QObject
-{
+class RtlLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void reviewRowsLayOutRightToLeft_data();

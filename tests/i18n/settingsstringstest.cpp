@@ -17,8 +17,7 @@ SettingsStrings::Tables markedTables()
 
 } // namespace
 
-class SettingsStringsTest : public QObject
-{
+class SettingsStringsTest : public QObject {
     Q_OBJECT
 private slots:
     void chain_data();

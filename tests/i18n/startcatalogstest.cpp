@@ -35,8 +35,7 @@ QStringList keysOf(std::initializer_list<const LocaleTable *> tables)
 
 // One catalog the start reads: its keys, its text as the whole table gives it, and its text as the
 // running program asks for it (the tables read for the locale's language).
-struct StartCatalog
-{
+struct StartCatalog {
     const char *name;
     QStringList keys;
     Text whole;
@@ -45,7 +44,7 @@ struct StartCatalog
 
 QList<StartCatalog> startCatalogs()
 {
-    QString(*const common)(const LocaleTable &, const AppLocale &, const QString &) = &commonLookup;
+    QString (*const common)(const LocaleTable &, const AppLocale &, const QString &) = &commonLookup;
     return {
         {"browser extras with extensions and permissions",
          BrowserExtraStrings::tables().main.keys() + ExtensionStrings::table().keys + ExtensionPermissionStrings::table().keys,
@@ -79,17 +78,13 @@ QList<StartCatalog> startCatalogs()
         {"desktop menu", DesktopMenuStrings::table().keys,
          [](const AppLocale &l, const QString &k) { return DesktopMenuStrings::lookup(DesktopMenuStrings::table(), l, k); },
          &DesktopMenuStrings::getForLocale},
-        {"tab context menu", {QStringLiteral("-")},
-         [](const AppLocale &l, const QString &) {
+        {"tab context menu", {QStringLiteral("-")}, [](const AppLocale &l, const QString &) {
              const auto &tables = DesktopTabContextStrings::tables();
              return DesktopTabContextStrings::splitRowForLocale(tables, l).join(QLatin1Char('|'))
-                 + DesktopTabContextStrings::closeSplitViewForLocale(tables, l) + DesktopTabContextStrings::duplicateTabForLocale(tables, l);
-         },
-         [](const AppLocale &l, const QString &) {
+                 + DesktopTabContextStrings::closeSplitViewForLocale(tables, l) + DesktopTabContextStrings::duplicateTabForLocale(tables, l); }, [](const AppLocale &l, const QString &) {
              const auto &tables = DesktopTabContextStrings::tables(l);
              return DesktopTabContextStrings::splitRowForLocale(tables, l).join(QLatin1Char('|'))
-                 + DesktopTabContextStrings::closeSplitViewForLocale(tables, l) + DesktopTabContextStrings::duplicateTabForLocale(tables, l);
-         }},
+                 + DesktopTabContextStrings::closeSplitViewForLocale(tables, l) + DesktopTabContextStrings::duplicateTabForLocale(tables, l); }},
         {"chrome settings", keysOf({&chrome::SettingsStrings::tables().main}) + chrome::SettingsStrings::tables().aliases.keys(),
          [](const AppLocale &l, const QString &k) { return chrome::SettingsStrings::lookup(chrome::SettingsStrings::tables(), l, k); },
          &chrome::SettingsStrings::getForLocale},
@@ -99,9 +94,7 @@ QList<StartCatalog> startCatalogs()
         {"audio player", keysOf({&AudioPlayerStrings::table()}),
          [common](const AppLocale &l, const QString &k) { return common(AudioPlayerStrings::table(), l, k); },
          &AudioPlayerStrings::getForLocale},
-        {"extension store", {QStringLiteral("-")},
-         [](const AppLocale &l, const QString &) { return ExtensionStoreStrings::lookup(ExtensionStoreStrings::table(), l); },
-         [](const AppLocale &l, const QString &) { return ExtensionStoreStrings::getForLocale(l); }},
+        {"extension store", {QStringLiteral("-")}, [](const AppLocale &l, const QString &) { return ExtensionStoreStrings::lookup(ExtensionStoreStrings::table(), l); }, [](const AppLocale &l, const QString &) { return ExtensionStoreStrings::getForLocale(l); }},
         {"home", keysOf({&HomeStrings::table()}),
          [common](const AppLocale &l, const QString &k) { return common(HomeStrings::table(), l, k); },
          &HomeStrings::getForLocale},
@@ -115,8 +108,7 @@ Q_DECLARE_METATYPE(Text)
 // The start's catalogs read ahead on a worker: afterwards the UI thread parses none of them, and a
 // lookup made meanwhile answers as if nothing ran beside it. Each check uses a language of its own,
 // since the tables read stay for the process.
-class StartCatalogsTest : public QObject
-{
+class StartCatalogsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();

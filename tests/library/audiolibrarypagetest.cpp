@@ -99,8 +99,7 @@ testsupport::ScriptedResponse chartOf(const QList<std::array<QString, 3>> &songs
 {
     QJsonArray results;
     for (const auto &song : songs)
-        results.append(QJsonObject{{QStringLiteral("name"), song[0]}, {QStringLiteral("artistName"), song[1]},
-                                   {QStringLiteral("artworkUrl100"), song[2]}});
+        results.append(QJsonObject{{QStringLiteral("name"), song[0]}, {QStringLiteral("artistName"), song[1]}, {QStringLiteral("artworkUrl100"), song[2]}});
     return testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), results}}}}),
                                              "application/json");
 }
@@ -240,10 +239,10 @@ void AudioLibraryPageTest::initTestCase()
     // Until a test serves a chart the feed stays empty.
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
-                                                  "application/json"));
+                                                   "application/json"));
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
-                                                  "application/json"));
+                                                   "application/json"));
     m_web->serve("/recs/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
     m_web->serve("/itunes/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
     library::LibrarySearchSheetState::setOnlineMusic({
@@ -689,7 +688,7 @@ void AudioLibraryPageTest::fillFeed()
 {
     m_web->serve("/cover1.png", testsupport::ScriptedResponse::ok(testsupport::solidPng(QColor(Qt::red).rgb(), 8), "image/png"));
     const QList<std::array<QString, 3>> songs{{QStringLiteral("Tune One"), QStringLiteral("Band"), m_web->url("/cover1.png").toString()},
-                                             {QStringLiteral("Solo"), QString(), QString()}};
+                                              {QStringLiteral("Solo"), QString(), QString()}};
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json", chartOf(songs));
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json", chartOf(songs));
     testsupport::awaitTask(desktop::RecommendationsService::instance().refreshFromHistory({}, true));
@@ -787,7 +786,8 @@ void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
                      if (item->property("status").toInt() == 1)
                          loaded.append(item->property("source").toString());
                      return false;
-                 }), loaded.size() == 1));
+                 }),
+                 loaded.size() == 1));
     QCOMPARE(loaded, QStringList{m_web->url("/cover1.png").toString()});
 
     m_web->clearRequests();
@@ -998,7 +998,9 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     const QString cardSource = findItem(card->parentItem(), QStringLiteral("recentArtwork"))->property("source").toUrl().toString();
     const QString tileSource = findItem(tile, QStringLiteral("tileArtwork"))->property("source").toUrl().toString();
     const QString iconSource = findItem(favourites, QStringLiteral("tileSiteIcon"), [](QQuickItem *item) { return item->isVisible(); })
-                                   ->property("source").toUrl().toString();
+                                   ->property("source")
+                                   .toUrl()
+                                   .toString();
     for (const QString &source : {cardSource, tileSource, iconSource})
         QVERIFY2(source.startsWith(QStringLiteral("image://picture/")), qPrintable(source.left(64)));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.

@@ -172,8 +172,8 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
     // No song: the screen opens on what the engine already plays.
     const QVariantMap properties = song.isEmpty()
-        ? QVariantMap{{QStringLiteral("initialIndex"), 0}}
-        : QVariantMap{{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}};
+                                       ? QVariantMap{{QStringLiteral("initialIndex"), 0}}
+                                       : QVariantMap{{QStringLiteral("file"), song}, {QStringLiteral("playlist"), QStringList{song}}, {QStringLiteral("initialIndex"), 0}};
     std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
     auto *item = qobject_cast<QQuickItem *>(page.get());
     if (!item) {
@@ -464,16 +464,20 @@ void AudioPlayerScreenTest::artworkSources_data()
     QTest::addColumn<QString>("source");
     // Held art is served by the picture provider under the digest of its bytes.
     const QString held = QStringLiteral("image://picture/")
-        + QString::fromLatin1(QCryptographicHash::hash("PNG", QCryptographicHash::Sha256).toHex());
+                         + QString::fromLatin1(QCryptographicHash::hash("PNG", QCryptographicHash::Sha256).toHex());
     QTest::addRow("held art wins") << QByteArray("PNG") << "https://art.example/c.jpg" << held;
     // An artwork file (a downloaded cover) is read and decoded by the picture provider too.
     const QString file = QStringLiteral("image://picture/")
-        + QString::fromLatin1(QCryptographicHash::hash("file\n/tmp/c.jpg", QCryptographicHash::Sha256).toHex());
+                         + QString::fromLatin1(QCryptographicHash::hash("file\n/tmp/c.jpg", QCryptographicHash::Sha256).toHex());
     QTest::addRow("file URI") << QByteArray() << "file:///tmp/c.jpg" << file;
-    QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg" << "https://art.example/c.jpg";
-    QTest::addRow("other scheme: the cover") << QByteArray() << "ftp://art.example/c.jpg" << "";
-    QTest::addRow("not a URI: the cover") << QByteArray() << "::" << "";
-    QTest::addRow("nothing: the cover") << QByteArray() << "" << "";
+    QTest::addRow("https URI") << QByteArray() << "https://art.example/c.jpg"
+                               << "https://art.example/c.jpg";
+    QTest::addRow("other scheme: the cover") << QByteArray() << "ftp://art.example/c.jpg"
+                                             << "";
+    QTest::addRow("not a URI: the cover") << QByteArray() << "::"
+                                          << "";
+    QTest::addRow("nothing: the cover") << QByteArray() << ""
+                                        << "";
 }
 
 void AudioPlayerScreenTest::artworkSources()
@@ -531,10 +535,10 @@ void AudioPlayerScreenTest::wakeLockAcquiredAndReleased()
 {
     QStringList calls;
     channels::ChannelRegistry::instance().setHandler(QStringLiteral("com.tarnwick.corvane/wakelock"),
-                                                      [&calls](const channels::MethodCall &call, const channels::Responder &responder) {
-                                                          calls.append(call.method);
-                                                          responder.success();
-                                                      });
+                                                     [&calls](const channels::MethodCall &call, const channels::Responder &responder) {
+                                                         calls.append(call.method);
+                                                         responder.success();
+                                                     });
     auto state = open(file(QStringLiteral("a.mp3")), std::nullopt, 0);
     QCOMPARE(calls, QStringList{QStringLiteral("acquire")});
     state.reset();
@@ -664,7 +668,7 @@ void AudioPlayerScreenTest::moveToLocked_data()
     QTest::addColumn<int>("playing");
     QTest::addColumn<bool>("deleteFails");
     QTest::addColumn<int>("nextPlaying"); // -1: the player closes
-    QTest::addColumn<bool>("online"); // an online track waits at the end of the engine's queue
+    QTest::addColumn<bool>("online");     // an online track waits at the end of the engine's queue
     QTest::addRow("the middle file: the next one plays") << 3 << 1 << false << 2 << false;
     QTest::addRow("the last position: the new last file plays") << 3 << 2 << false << 1 << false;
     QTest::addRow("the only file: the player closes") << 1 << 0 << false << -1 << false;

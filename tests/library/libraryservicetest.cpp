@@ -119,11 +119,16 @@ void LibraryServiceTest::trackPathsDenoteTracks_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("id");
-    QTest::addRow("video id") << "yt:abc" << "yt:abc";
-    QTest::addRow("URL") << "url:https://h.example/a.mp3" << "url:https://h.example/a.mp3?";
-    QTest::addRow("local prefix") << "local:/m/a.mp3" << "local:/m/a.mp3";
-    QTest::addRow("plain path") << "/m/a.mp3" << "local:/m/a.mp3";
-    QTest::addRow("bare prefix is a path") << "yt:" << "local:yt:";
+    QTest::addRow("video id") << "yt:abc"
+                              << "yt:abc";
+    QTest::addRow("URL") << "url:https://h.example/a.mp3"
+                         << "url:https://h.example/a.mp3?";
+    QTest::addRow("local prefix") << "local:/m/a.mp3"
+                                  << "local:/m/a.mp3";
+    QTest::addRow("plain path") << "/m/a.mp3"
+                                << "local:/m/a.mp3";
+    QTest::addRow("bare prefix is a path") << "yt:"
+                                           << "local:yt:";
 }
 
 void LibraryServiceTest::trackPathsDenoteTracks()

@@ -49,7 +49,11 @@ AudioLyricsResult synced(const QList<qint64> &times)
 class LyricsStateTest : public QObject, private testsupport::FakeAudioEngine {
     Q_OBJECT
 private slots:
-    void init() { startEngine(QStringLiteral("lyrics")); m_asked.clear(); }
+    void init()
+    {
+        startEngine(QStringLiteral("lyrics"));
+        m_asked.clear();
+    }
     void cleanup() { stopEngine(); }
     void activeLine_data();
     void activeLine();

@@ -18,8 +18,9 @@ namespace {
 // An item as the engine publishes it for a library track.
 audio::MediaItem itemFor(const QString &kind, const QString &ref, const QString &artist = {}, const QString &title = {})
 {
-    const QString prefix = kind == QLatin1String("youtube") ? QStringLiteral("yt:")
-                           : kind == QLatin1String("directUrl") ? QStringLiteral("url:") : QStringLiteral("local:");
+    const QString prefix = kind == QLatin1String("youtube")     ? QStringLiteral("yt:")
+                           : kind == QLatin1String("directUrl") ? QStringLiteral("url:")
+                                                                : QStringLiteral("local:");
     audio::MediaItem item;
     item.id = prefix + ref;
     item.title = title;
@@ -121,7 +122,7 @@ void PlayHistoryServiceTest::itemsThatNameNoLibraryTrackRecordNothing_data()
     QTest::addRow("blank id") << QStringLiteral("  ") << QVariantMap{} << QString();
     QTest::addRow("prefix without a reference") << QStringLiteral("yt:") << QVariantMap{} << QString();
     QTest::addRow("prefix alone gives kind and reference") << QStringLiteral("url:https://a.example/x.mp3") << QVariantMap{}
-                                                            << QStringLiteral("url:https://a.example/x.mp3?");
+                                                           << QStringLiteral("url:https://a.example/x.mp3?");
     QTest::addRow("unknown kind falls back to the prefix")
         << QStringLiteral("local:/m/b.mp3") << QVariantMap{{QStringLiteral("kind"), QStringLiteral("file")}}
         << QStringLiteral("local:/m/b.mp3");
@@ -226,7 +227,9 @@ void PlayHistoryServiceTest::mergeKeepsLaterTimeAndLargerCount()
     const QString remote = QStringLiteral(R"([
         {"track":{"kind":"youtube","ref":"A","artist":"Remote name"},"at":1000,"n":7},
         {"track":{"kind":"youtube","ref":"B","artist":"Newer"},"at":%1,"n":1},
-        {"track":{"kind":"youtube","ref":"C"},"at":%2,"n":3}])").arg(now + 10).arg(now - 1);
+        {"track":{"kind":"youtube","ref":"C"},"at":%2,"n":3}])")
+                               .arg(now + 10)
+                               .arg(now - 1);
     testsupport::awaitTask(m_history->applyRemoteSync(jsonObject(R"({"artist":1,"new one":2})"),
                                                       QJsonDocument::fromJson(remote.toUtf8()).array()));
     QCOMPARE(recentIds(*m_history), (QStringList{QStringLiteral("yt:B/1"), QStringLiteral("yt:A/7"), QStringLiteral("yt:C/3")}));
@@ -235,8 +238,7 @@ void PlayHistoryServiceTest::mergeKeepsLaterTimeAndLargerCount()
     QCOMPARE(m_history->recent().at(1).at, now);
     QCOMPARE(m_history->recent().at(0).track.artist, std::optional<QString>(QStringLiteral("Newer")));
     // A lower remote count changes nothing, a new artist is taken as it is.
-    QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("artist"), 1}, {QStringLiteral("local name"), 1},
-                                                           {QStringLiteral("new one"), 2}}));
+    QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("artist"), 1}, {QStringLiteral("local name"), 1}, {QStringLiteral("new one"), 2}}));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(m_pushes, 0);
     QVERIFY(m_prefs->getStringList(PlayHistoryService::kHistoryKey).value().first().contains(QStringLiteral("Newer")));

@@ -104,13 +104,13 @@ void PlaylistSheetsTest::rowTogglesTheTrackPath_data()
     QTest::addColumn<QStringList>("afterTap");
     QTest::addColumn<QString>("confirmation");
     QTest::addRow("video in From Links: removed") << QStringLiteral("yt:v1") << QStringLiteral("yt:v1") << true << QStringList{}
-                                                 << QStringLiteral("Removed from playlist");
+                                                  << QStringLiteral("Removed from playlist");
     QTest::addRow("file not yet there: added") << QStringLiteral("/m/b.mp3") << QStringLiteral("yt:v1") << false
-                                              << QStringList{QStringLiteral("yt:v1"), QStringLiteral("/m/b.mp3")}
-                                              << QStringLiteral("Added to playlist");
+                                               << QStringList{QStringLiteral("yt:v1"), QStringLiteral("/m/b.mp3")}
+                                               << QStringLiteral("Added to playlist");
     // The same track by another path form: unchecked, the library adds nothing, still confirmed.
     QTest::addRow("local: prefix of a bare path") << QStringLiteral("local:/m/a.mp3") << QStringLiteral("/m/a.mp3") << false
-                                                 << QStringList{QStringLiteral("/m/a.mp3")} << QStringLiteral("Added to playlist");
+                                                  << QStringList{QStringLiteral("/m/a.mp3")} << QStringLiteral("Added to playlist");
 }
 
 void PlaylistSheetsTest::rowTogglesTheTrackPath()

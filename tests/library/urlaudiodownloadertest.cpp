@@ -360,18 +360,30 @@ void UrlAudioDownloaderTest::fileNames_data()
     QTest::addColumn<QString>("resolvedTitle");
     QTest::addColumn<QString>("displayTitle");
     QTest::addColumn<QString>("name");
-    QTest::addRow("upper-case ending with a query") << "https://a.test/x/Song.FLAC?x=1" << false << "Song" << "" << "Song.flac";
-    QTest::addRow("no audio ending") << "https://a.test/stream" << false << "Live" << "" << "Live.m4a";
-    QTest::addRow("video-site track") << "abc" << true << "Clip" << "" << "Clip.m4a";
+    QTest::addRow("upper-case ending with a query") << "https://a.test/x/Song.FLAC?x=1" << false << "Song"
+                                                    << ""
+                                                    << "Song.flac";
+    QTest::addRow("no audio ending") << "https://a.test/stream" << false << "Live"
+                                     << ""
+                                     << "Live.m4a";
+    QTest::addRow("video-site track") << "abc" << true << "Clip"
+                                      << ""
+                                      << "Clip.m4a";
     QTest::addRow("unsafe characters go, spaces collapse") << "https://a.test/a.mp3" << false << "AC / DC: Back *in* Black?"
-                                                            << "" << "AC DC Back in Black.mp3";
-    QTest::addRow("empty title falls back") << "https://a.test/a.ogg" << false << "" << "Shown" << "Shown.ogg";
-    QTest::addRow("only removed characters") << "https://a.test/a.wav" << false << "/:*?" << "Shown" << "audio.wav";
+                                                           << ""
+                                                           << "AC DC Back in Black.mp3";
+    QTest::addRow("empty title falls back") << "https://a.test/a.ogg" << false << ""
+                                            << "Shown"
+                                            << "Shown.ogg";
+    QTest::addRow("only removed characters") << "https://a.test/a.wav" << false << "/:*?"
+                                             << "Shown"
+                                             << "audio.wav";
     QTest::addRow("150 characters kept") << "https://a.test/a.mp3" << false << QString(150, QLatin1Char('x')) << ""
                                          << QString(150, QLatin1Char('x')) + QStringLiteral(".mp3");
     QTest::addRow("300 characters cut to 255 bytes") << "https://a.test/a.mp3" << false << QString(300, QLatin1Char('x'))
                                                      << "" << QString(251, QLatin1Char('x')) + QStringLiteral(".mp3");
-    QTest::addRow("a title's dots are no extension") << "https://a.test/a.mp3" << false << "Live v1.2" << ""
+    QTest::addRow("a title's dots are no extension") << "https://a.test/a.mp3" << false << "Live v1.2"
+                                                     << ""
                                                      << "Live v1.2.mp3";
 }
 
@@ -382,8 +394,7 @@ void UrlAudioDownloaderTest::fileNames()
     QFETCH(QString, resolvedTitle);
     QFETCH(QString, displayTitle);
     QFETCH(QString, name);
-    const DownloadJob job{QStringLiteral("id"), youtube ? LibraryTrackKind::Youtube : LibraryTrackKind::DirectUrl, ref,
-                          displayTitle, {}, std::nullopt};
+    const DownloadJob job{QStringLiteral("id"), youtube ? LibraryTrackKind::Youtube : LibraryTrackKind::DirectUrl, ref, displayTitle, {}, std::nullopt};
     QCOMPARE(UrlAudioDownloader::finalFilenameFor(job, resolvedTitle), name);
 }
 

@@ -90,7 +90,7 @@ void WaveformSeekBarTest::durationBoundsThePosition()
     clock.advance(1000);
     smooth.tick();
     QCOMPARE(smooth.positionMs(), qint64(5000)); // never past a known duration
-    smooth.onDuration(4000 * 1000LL); // at or past a new duration: back to zero
+    smooth.onDuration(4000 * 1000LL);            // at or past a new duration: back to zero
     QCOMPARE(smooth.positionMs(), qint64(0));
     smooth.setPositionImmediately(-50);
     QCOMPARE(smooth.positionMs(), qint64(0));

@@ -30,8 +30,8 @@ void BrowserPageMediaTest::followsTheActiveTab()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
     corvane::testsupport::TestBrowserPage state{&library, [](browser::BrowserTab *tab) {
-                                                return new webview::FakeWebViewController(tab->id());
-                                            }};
+                                                    return new webview::FakeWebViewController(tab->id());
+                                                }};
     state.navigation()->setEngineSource([] {
         return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s};
     });

@@ -55,7 +55,7 @@ void serveFixtures(ScriptedHttpServer &host, const QString &dir, std::function<v
         if (body.isEmpty())
             return ScriptedResponse::withStatus(404);
         auto response = ScriptedResponse::ok(body, name.endsWith(".m3u8"_L1) ? "application/vnd.apple.mpegurl"
-                                                                            : "video/mp2t");
+                                                                             : "video/mp2t");
         if (name.endsWith(".ts"_L1))
             shape(response);
         return response;
@@ -296,9 +296,9 @@ void PageRoadTest::fetchedHlsOffersBothVariantsAndSavesThePick()
         segment.chunkDelayMs = 40;
     });
     host.serve("/player", ScriptedResponse::ok("<html><body><script>"
-                                                "fetch('/master.m3u8').then(function (r) { return r.text(); });"
-                                                "</script></body></html>",
-                                                "text/html"));
+                                               "fetch('/master.m3u8').then(function (r) { return r.text(); });"
+                                               "</script></body></html>",
+                                               "text/html"));
     makeCoordinator();
     QVERIFY(loadAndWait(host.url("/player")));
     QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->pill()->isVisible(), 15000);
@@ -359,9 +359,11 @@ void PageRoadTest::siteDownloadsPassTheStrictGateIntoTheQueue()
     host.serve("/files/second.pdf", ScriptedResponse::ok("%PDF-1.4\n" + report + "2", "application/pdf"));
     const QByteArray clicker = "<script>window.onload = function () { document.getElementById('f').click(); };</script>";
     host.serve("/auto1", ScriptedResponse::ok("<html><body><a id='f' href='/files/report.pdf' download>r</a>" + clicker
-                                                  + "</body></html>", "text/html"));
+                                                  + "</body></html>",
+                                              "text/html"));
     host.serve("/auto2", ScriptedResponse::ok("<html><body><a id='f' href='/files/second.pdf' download>r</a>" + clicker
-                                                  + "</body></html>", "text/html"));
+                                                  + "</body></html>",
+                                              "text/html"));
     host.serve("/blob", ScriptedResponse::ok("<html><body><a id='f' download='note.txt'>b</a><script>"
                                              "var a = document.getElementById('f');"
                                              "a.href = URL.createObjectURL(new Blob(['hello blob'], {type: 'text/plain'}));"
@@ -414,9 +416,9 @@ void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
         segment.stallMs = 600000;
     });
     host.serve("/player", ScriptedResponse::ok("<html><body><script>"
-                                                "fetch('/master.m3u8').then(function (r) { return r.text(); });"
-                                                "</script></body></html>",
-                                                "text/html"));
+                                               "fetch('/master.m3u8').then(function (r) { return r.text(); });"
+                                               "</script></body></html>",
+                                               "text/html"));
     host.serve("/blob", ScriptedResponse::ok("<html><body><a id='f' download='kept.txt'>b</a><script>"
                                              "var a = document.getElementById('f');"
                                              "a.href = URL.createObjectURL(new Blob(['a blob'], {type: 'text/plain'}));"
@@ -452,8 +454,9 @@ void PageRoadTest::cancelledStreamAndBlobLeaveNothing()
     // The site's own downloads are allowed, so no question stands between the page and the queue.
     m_policies.insert(u"127.0.0.1"_s, u"allow"_s);
     QObject watching;
-    connect(m_coordinator, &media::PageDownloadCoordinator::taskStarted, &watching,
-            [this](const QString &id) { m_queue->cancelTask(id); }, Qt::SingleShotConnection);
+    connect(
+        m_coordinator, &media::PageDownloadCoordinator::taskStarted, &watching,
+        [this](const QString &id) { m_queue->cancelTask(id); }, Qt::SingleShotConnection);
     QVERIFY(loadAndWait(host.url("/blob")));
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
     const QString cancelled = started.takeFirst().first().toString();

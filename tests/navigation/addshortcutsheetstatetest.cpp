@@ -92,15 +92,33 @@ void AddShortcutSheetStateTest::addresses_data()
     QTest::addColumn<bool>("looksLikeUrl");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("iconKey");
-    QTest::newRow("one word") << "reddit" << "https://reddit.com" << false << "Reddit" << "reddit";
-    QTest::newRow("unknown word") << "corvane" << "https://corvane.com" << false << "Corvane" << "";
-    QTest::newRow("two words") << " my site " << "https://mysite.com" << false << "Mysite" << "";
-    QTest::newRow("address kept") << "http://Example.org/a b" << "http://Example.org/a b" << false << "Example" << "";
-    QTest::newRow("maps subdomain") << "maps.google.com" << "https://maps.google.com" << true << "Google" << "google";
-    QTest::newRow("mail subdomain") << "mail.google.com" << "https://mail.google.com" << true << "Google" << "google";
-    QTest::newRow("www left out") << "www.github.com" << "https://www.github.com" << true << "Github" << "github";
-    QTest::newRow("not a sheet key") << "openuserjs.org" << "https://openuserjs.org" << true << "Openuserjs" << "";
-    QTest::newRow("http prefix") << "https://x.com" << "https://x.com" << true << "X" << "x";
+    QTest::newRow("one word") << "reddit"
+                              << "https://reddit.com" << false << "Reddit"
+                              << "reddit";
+    QTest::newRow("unknown word") << "corvane"
+                                  << "https://corvane.com" << false << "Corvane"
+                                  << "";
+    QTest::newRow("two words") << " my site "
+                               << "https://mysite.com" << false << "Mysite"
+                               << "";
+    QTest::newRow("address kept") << "http://Example.org/a b"
+                                  << "http://Example.org/a b" << false << "Example"
+                                  << "";
+    QTest::newRow("maps subdomain") << "maps.google.com"
+                                    << "https://maps.google.com" << true << "Google"
+                                    << "google";
+    QTest::newRow("mail subdomain") << "mail.google.com"
+                                    << "https://mail.google.com" << true << "Google"
+                                    << "google";
+    QTest::newRow("www left out") << "www.github.com"
+                                  << "https://www.github.com" << true << "Github"
+                                  << "github";
+    QTest::newRow("not a sheet key") << "openuserjs.org"
+                                     << "https://openuserjs.org" << true << "Openuserjs"
+                                     << "";
+    QTest::newRow("http prefix") << "https://x.com"
+                                 << "https://x.com" << true << "X"
+                                 << "x";
 }
 
 void AddShortcutSheetStateTest::addresses()

@@ -157,9 +157,9 @@ void ChromeTabsViewStateTest::listsPinnedFirstAndGroupsAtTheirFirstTab_data()
     QTest::addRow("regular") << int(ChromeTabsViewState::Regular) << QString()
                              << words({"4", "7", "0", "1", "g:A", "3", "6", "g:B"});
     QTest::addRow("search keeps a group with one listed member") << int(ChromeTabsViewState::All)
-                                                                << QStringLiteral("SITE5") << words({"g:A"});
+                                                                 << QStringLiteral("SITE5") << words({"g:A"});
     QTest::addRow("search hides a group whose members are all filtered out") << int(ChromeTabsViewState::All)
-                                                                            << QStringLiteral("site8") << words({"g:B"});
+                                                                             << QStringLiteral("site8") << words({"g:B"});
     QTest::addRow("search matches nothing") << int(ChromeTabsViewState::All) << QStringLiteral("nowhere") << QStringList{};
 }
 
@@ -558,7 +558,7 @@ void ChromeTabsViewStateTest::cardFacts()
             for (const QVariant &c : g.toMap().value(QStringLiteral("mosaic")).toList()) {
                 const QVariantMap m = c.toMap();
                 out << (m.value(QStringLiteral("kind")).toString() == QLatin1StringView("plus") ? m.value(QStringLiteral("text")).toString()
-                                                                                                 : m.value(QStringLiteral("kind")).toString());
+                                                                                                : m.value(QStringLiteral("kind")).toString());
             }
         }
         return out;

@@ -122,7 +122,7 @@ void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
         QTRY_VERIFY(!view->source().isEmpty());
     // The icon reaches the views as the picture provider's address of its bytes.
     QCOMPARE(views.front()->source().toString(), QStringLiteral("image://picture/")
-             + QString::fromLatin1(QCryptographicHash::hash(pngOf(300), QCryptographicHash::Sha256).toHex()));
+                                                     + QString::fromLatin1(QCryptographicHash::hash(pngOf(300), QCryptographicHash::Sha256).toHex()));
     QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
     QCOMPARE(m_site.requests().size(), 1);
     QCOMPARE(m_service.requests().size(), 0);

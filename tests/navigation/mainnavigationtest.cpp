@@ -134,9 +134,7 @@ struct Surfaces {
         s.records = &prefs;
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
         downloads::CentralDownloadManager::setInstance(queue.get());
-        downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage,
-                              .launcher = &launcher, .shareSheet = &shareSheet,
-                              .navigator = navigation::NavigatorRequests::instance()});
+        downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(900, 640);
@@ -629,7 +627,7 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionsSeeAll")));
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));
     // A tapped row opens its page and ends the search.
-    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(state, "tapSuggestionRow", Q_ARG(QString, QStringLiteral("https://a.test/")), Q_ARG(bool, false));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://a.test/"));
@@ -760,7 +758,7 @@ void MainNavigationTest::savedLinksLeaveForTheBrowserAndTheQuickDownloader()
     QCOMPARE(quick, QStringList{QStringLiteral("https://www.youtube.com/watch?v=abc")});
     QCOMPARE(s.depth(), 2);
 
-    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     links->openInBrowser(QStringLiteral("https://example.org/a"));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().at(0).toString(), QStringLiteral("https://example.org/a"));
@@ -789,7 +787,7 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("linkActionSheet"))) && sheet->property("opened").toBool());
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QCOMPARE(Surfaces::findIn(content, QStringLiteral("linkSheetLabel"))->property("text").toString(), QStringLiteral("YouTube"));
-    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(Surfaces::findIn(content, QStringLiteral("linkSheetBrowser")), "clicked");
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
@@ -829,7 +827,7 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     QTRY_VERIFY((tile = Surfaces::findIn(content, QStringLiteral("siteTile"))));
     QCOMPARE(tile->property("label").toString(), QStringLiteral("Daily"));
     QCOMPARE(tile->property("url").toString(), QStringLiteral("https://news.example/"));
-    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(tile, "tapped");
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://news.example/"));
@@ -896,7 +894,7 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
     QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
     QCOMPARE(groups.groups().first().indices, (QList<int>{1, 3}));
     QCOMPARE(overview->property("undoMessage").toString(), QStringLiteral("Tab closed"));
-    QSignalSpy opened(state, SIGNAL(browserRequested(QString,bool,bool)));
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 3));
     QTRY_VERIFY(!sheet->property("visible").toBool());
     QCOMPARE(opened.size(), 1);
@@ -1077,7 +1075,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     // Nor are their files read: the launch compiles neither page, nor what each uses.
     const auto pagesRead = [&s] {
         return s.qmlFiles.read(QStringLiteral("/Home/qml/HomePage.qml")) || s.qmlFiles.read(QStringLiteral("/Navigation/qml/StartPage.qml"))
-            || s.qmlFiles.read(QStringLiteral("/Navigation/qml/ShortcutsGrid.qml"));
+               || s.qmlFiles.read(QStringLiteral("/Navigation/qml/ShortcutsGrid.qml"));
     };
     QVERIFY(!pagesRead());
     // The first frames come and go without them.

@@ -486,7 +486,7 @@ void MainNavSearchTest::customEngines()
     QVERIFY(store.engines().isEmpty());
     f.store.setString(navigation::CustomEngineStore::key,
                       QString::fromUtf8(R"([{"id":"custom_a_1","name":"A","searchUrl":"https://a.test/find?q=%s&x=1","faviconUrl":null},)"
-                                     R"({"id":"custom_b_2","name":"B","searchUrl":"ftp://b.test/?q=%s","faviconUrl":"https://b.test/i.png"}])"));
+                                        R"({"id":"custom_b_2","name":"B","searchUrl":"ftp://b.test/?q=%s","faviconUrl":"https://b.test/i.png"}])"));
     store.load();
     QCOMPARE(store.engines().size(), 2);
     QCOMPARE(navigation::CustomEngineStore::toJson(store.engines().first()).value(QStringLiteral("faviconUrl")), QJsonValue());
@@ -574,19 +574,13 @@ void MainNavSearchTest::dayLabelsWithAFixedClock()
     clock.setWallTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     Fixture f;
     QJsonArray history{
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://mail.google.com/")}, {QStringLiteral("title"), QString()},
-                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T08:00:00")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/")}, {QStringLiteral("title"), QStringLiteral("A")},
-                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-13T23:59:00")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://b.test/")}, {QStringLiteral("title"), QStringLiteral("B")},
-                    {QStringLiteral("timestamp"), QStringLiteral("yesterday-ish")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://mail.google.com/")}, {QStringLiteral("title"), QString()}, {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T08:00:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://a.test/")}, {QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("timestamp"), QStringLiteral("2026-12-13T23:59:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://b.test/")}, {QStringLiteral("title"), QStringLiteral("B")}, {QStringLiteral("timestamp"), QStringLiteral("yesterday-ish")}},
         // 04:30 UTC on the 13th: yesterday here, though its own calendar fields say the 12th.
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c.test/")}, {QStringLiteral("title"), QStringLiteral("C")},
-                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T23:30:00-05:00")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://d.test/")}, {QStringLiteral("title"), QStringLiteral("D")},
-                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T07:00:00.250")}},
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("title"), QStringLiteral("E")},
-                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T10:00:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c.test/")}, {QStringLiteral("title"), QStringLiteral("C")}, {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T23:30:00-05:00")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("https://d.test/")}, {QStringLiteral("title"), QStringLiteral("D")}, {QStringLiteral("timestamp"), QStringLiteral("2026-12-14T07:00:00.250")}},
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("title"), QStringLiteral("E")}, {QStringLiteral("timestamp"), QStringLiteral("2026-12-12T10:00:00")}},
     };
     f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
     startNav(f);

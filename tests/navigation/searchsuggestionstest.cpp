@@ -195,8 +195,7 @@ void SearchSuggestionsTest::repliesMergeUpToSix()
                                   {QStringLiteral("x"), QStringLiteral("https://x.test/"), false}};
     // The query in another case is left out, a label already shown too; three taken at most.
     const auto merged = SearchSuggestions::merge(
-        typed, {QStringLiteral("CAT"), QStringLiteral("catalog"), QStringLiteral("cat food"), QStringLiteral("cat toys"),
-                QStringLiteral("cat beds")},
+        typed, {QStringLiteral("CAT"), QStringLiteral("catalog"), QStringLiteral("cat food"), QStringLiteral("cat toys"), QStringLiteral("cat beds")},
         QStringLiteral("cat"));
     QCOMPARE(merged.size(), 6);
     QCOMPARE(merged.at(4).label, QStringLiteral("cat food"));
@@ -211,17 +210,45 @@ void SearchSuggestionsTest::requestForms_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query");
-    QTest::addRow("bing") << "bing" << "suggest.bing" << "/qsonhs.aspx" << "q=caf%C3%A9%20au&mkt=en-us";
-    QTest::addRow("duckduckgo") << "duckduckgo" << "suggest.duckduckgo" << "/ac/" << "q=caf%C3%A9%20au&kl=en_us";
-    QTest::addRow("ddg") << "ddg" << "suggest.duckduckgo" << "/ac/" << "q=caf%C3%A9%20au&kl=en_us";
-    QTest::addRow("brave") << "brave" << "suggest.brave" << "/api/suggest" << "q=caf%C3%A9%20au&rich=true";
-    QTest::addRow("ecosia") << "ecosia" << "suggest.ecosia" << "/autocomplete" << "q=caf%C3%A9%20au&type=list";
-    QTest::addRow("yahoo") << "yahoo" << "suggest.yahoo" << "/sugg/gossip/gossip-us-ura/"
+    QTest::addRow("bing") << "bing"
+                          << "suggest.bing"
+                          << "/qsonhs.aspx"
+                          << "q=caf%C3%A9%20au&mkt=en-us";
+    QTest::addRow("duckduckgo") << "duckduckgo"
+                                << "suggest.duckduckgo"
+                                << "/ac/"
+                                << "q=caf%C3%A9%20au&kl=en_us";
+    QTest::addRow("ddg") << "ddg"
+                         << "suggest.duckduckgo"
+                         << "/ac/"
+                         << "q=caf%C3%A9%20au&kl=en_us";
+    QTest::addRow("brave") << "brave"
+                           << "suggest.brave"
+                           << "/api/suggest"
+                           << "q=caf%C3%A9%20au&rich=true";
+    QTest::addRow("ecosia") << "ecosia"
+                            << "suggest.ecosia"
+                            << "/autocomplete"
+                            << "q=caf%C3%A9%20au&type=list";
+    QTest::addRow("yahoo") << "yahoo"
+                           << "suggest.yahoo"
+                           << "/sugg/gossip/gossip-us-ura/"
                            << "output=fxjson&appid=crvn1_ff&command=caf%C3%A9%20au";
-    QTest::addRow("startpage") << "startpage" << "suggest.startpage" << "/suggestions" << "q=caf%C3%A9%20au&lang=en-us";
-    QTest::addRow("baidu") << "baidu" << "suggest.baidu" << "/su" << "wd=caf%C3%A9%20au&cb=window.bdsug.sug";
-    QTest::addRow("kagi") << "kagi" << "suggest.google" << "/complete/search" << "client=firefox&hl=en-us&q=caf%C3%A9%20au";
-    QTest::addRow("custom") << "custom_x_1" << "suggest.google" << "/complete/search"
+    QTest::addRow("startpage") << "startpage"
+                               << "suggest.startpage"
+                               << "/suggestions"
+                               << "q=caf%C3%A9%20au&lang=en-us";
+    QTest::addRow("baidu") << "baidu"
+                           << "suggest.baidu"
+                           << "/su"
+                           << "wd=caf%C3%A9%20au&cb=window.bdsug.sug";
+    QTest::addRow("kagi") << "kagi"
+                          << "suggest.google"
+                          << "/complete/search"
+                          << "client=firefox&hl=en-us&q=caf%C3%A9%20au";
+    QTest::addRow("custom") << "custom_x_1"
+                            << "suggest.google"
+                            << "/complete/search"
                             << "client=firefox&hl=en-us&q=caf%C3%A9%20au";
 }
 

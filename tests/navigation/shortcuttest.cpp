@@ -99,13 +99,23 @@ void ShortcutTest::storedShortcutsAreRepaired_data()
     QTest::addColumn<QString>("expectedUrl");
     QTest::addColumn<QString>("expectedKey");
     const QString store = QStringLiteral("https://chromewebstore.google.com/category/extensions");
-    QTest::addRow("GitHub home page") << "https://github.com" << "github" << "GitHub" << store << "chromewebstore";
-    QTest::addRow("GitHub home page with slash") << "https://github.com/" << "github" << "GitHub" << store
+    QTest::addRow("GitHub home page") << "https://github.com"
+                                      << "github"
+                                      << "GitHub" << store << "chromewebstore";
+    QTest::addRow("GitHub home page with slash") << "https://github.com/"
+                                                 << "github"
+                                                 << "GitHub" << store
                                                  << "chromewebstore";
-    QTest::addRow("a GitHub project stays") << "https://github.com/a/b" << "github" << "Mine"
-                                            << "https://github.com/a/b" << "github";
-    QTest::addRow("old store shortcut") << "https://old.test/store" << "webstore" << "Store"
-                                        << "corvane://extension-store" << "webstore";
+    QTest::addRow("a GitHub project stays") << "https://github.com/a/b"
+                                            << "github"
+                                            << "Mine"
+                                            << "https://github.com/a/b"
+                                            << "github";
+    QTest::addRow("old store shortcut") << "https://old.test/store"
+                                        << "webstore"
+                                        << "Store"
+                                        << "corvane://extension-store"
+                                        << "webstore";
 }
 
 void ShortcutTest::storedShortcutsAreRepaired()
@@ -149,12 +159,18 @@ void ShortcutTest::sameShortcutUrl_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::addRow("case of host") << "https://Example.COM/a" << "https://example.com/a" << true;
-    QTest::addRow("one trailing slash") << "https://example.com/a/" << "https://example.com/a" << true;
-    QTest::addRow("no scheme") << "example.com" << "https://example.com/" << true;
-    QTest::addRow("case of path") << "https://example.com/A" << "https://example.com/a" << false;
-    QTest::addRow("query") << "https://example.com/?q=1" << "https://example.com/?q=2" << false;
-    QTest::addRow("scheme") << "http://example.com" << "https://example.com" << false;
+    QTest::addRow("case of host") << "https://Example.COM/a"
+                                  << "https://example.com/a" << true;
+    QTest::addRow("one trailing slash") << "https://example.com/a/"
+                                        << "https://example.com/a" << true;
+    QTest::addRow("no scheme") << "example.com"
+                               << "https://example.com/" << true;
+    QTest::addRow("case of path") << "https://example.com/A"
+                                  << "https://example.com/a" << false;
+    QTest::addRow("query") << "https://example.com/?q=1"
+                           << "https://example.com/?q=2" << false;
+    QTest::addRow("scheme") << "http://example.com"
+                            << "https://example.com" << false;
 }
 
 void ShortcutTest::sameShortcutUrl()

@@ -134,10 +134,8 @@ void TabManagementServiceTest::signInPopupsAreDroppedAndTheListRewritten()
     Fixture f;
     const QJsonArray array = {
         QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("url"), QStringLiteral("https://a.test/")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("url"), QStringLiteral("https://b.test/")},
-                    {QStringLiteral("isAuthPopup"), true}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c")}, {QStringLiteral("openerTabId"), QStringLiteral("a")},
-                    {QStringLiteral("url"), QStringLiteral("https://accounts.google.com/o/oauth2")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("url"), QStringLiteral("https://b.test/")}, {QStringLiteral("isAuthPopup"), true}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c")}, {QStringLiteral("openerTabId"), QStringLiteral("a")}, {QStringLiteral("url"), QStringLiteral("https://accounts.google.com/o/oauth2")}},
         QJsonObject{{QStringLiteral("id"), QStringLiteral("d")}, {QStringLiteral("url"), QStringLiteral("https://accounts.google.com/")}},
     };
     f.store.setString(TabManagementService::tabsKey(), QString::fromUtf8(QJsonDocument(array).toJson()));

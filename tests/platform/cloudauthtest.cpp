@@ -122,21 +122,27 @@ private slots:
         QCOMPARE(linked->displayName, QStringLiteral("Ann Lee"));
         QVERIFY(!m_cloud->isAnonymous(anonymous));
         // The credential's tokens travel percent-encoded inside the form the service reads.
-        QVERIFY(m_cloud->bodies(QStringLiteral("signInWithIdp")).last().value(QStringLiteral("postBody")).toString()
-                    .contains(QStringLiteral("providerId=google.com")));
+        QVERIFY(m_cloud->bodies(QStringLiteral("signInWithIdp")).last().value(QStringLiteral("postBody")).toString().contains(QStringLiteral("providerId=google.com")));
     }
 
     void serverErrorsMapToVendorCodes_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("code");
-        QTest::addRow("already linked") << "FEDERATED_USER_ID_ALREADY_LINKED" << "credential-already-in-use";
-        QTest::addRow("e-mail taken") << "EMAIL_EXISTS" << "email-already-in-use";
-        QTest::addRow("provider linked") << "PROVIDER_ALREADY_LINKED" << "provider-already-linked";
-        QTest::addRow("with details") << "INVALID_IDP_RESPONSE : Invalid id_token" << "invalid-credential";
-        QTest::addRow("disabled provider") << "OPERATION_NOT_ALLOWED" << "operation-not-allowed";
-        QTest::addRow("bad key") << "API key not valid. Please pass a valid API key." << "invalid-api-key";
-        QTest::addRow("unknown") << "SOMETHING_NEW" << "something-new";
+        QTest::addRow("already linked") << "FEDERATED_USER_ID_ALREADY_LINKED"
+                                        << "credential-already-in-use";
+        QTest::addRow("e-mail taken") << "EMAIL_EXISTS"
+                                      << "email-already-in-use";
+        QTest::addRow("provider linked") << "PROVIDER_ALREADY_LINKED"
+                                         << "provider-already-linked";
+        QTest::addRow("with details") << "INVALID_IDP_RESPONSE : Invalid id_token"
+                                      << "invalid-credential";
+        QTest::addRow("disabled provider") << "OPERATION_NOT_ALLOWED"
+                                           << "operation-not-allowed";
+        QTest::addRow("bad key") << "API key not valid. Please pass a valid API key."
+                                 << "invalid-api-key";
+        QTest::addRow("unknown") << "SOMETHING_NEW"
+                                 << "something-new";
     }
 
     void serverErrorsMapToVendorCodes()

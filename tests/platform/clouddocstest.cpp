@@ -204,8 +204,7 @@ private slots:
         data.insert(QStringLiteral("links"), list);
         QList<CloudWrite> writes{{CloudWrite::Kind::Set, links, data, {}},
                                  {CloudWrite::Kind::Set, base + QStringLiteral("theirs"), object("{'id':'theirs','account':'other'}"), {}},
-                                 {CloudWrite::Kind::Set, base + QStringLiteral("mine"),
-                                  object("{'id':'mine','resources':{'account':'content'},'updatedAt':1}"), {}}};
+                                 {CloudWrite::Kind::Set, base + QStringLiteral("mine"), object("{'id':'mine','resources':{'account':'content'},'updatedAt':1}"), {}}};
         QVERIFY(QCoro::waitFor(m_docs->commit(writes, 8000)));
         QStringList ids;
         for (const QJsonValue &link : m_cloud->document(links)->value(QStringLiteral("links")).toArray())
@@ -252,9 +251,7 @@ private slots:
 
         // One refused write leaves the whole batch unwritten.
         writes = {{CloudWrite::Kind::Merge, base + QStringLiteral("fresh"), object("{'v':1}"), {}},
-                  {CloudWrite::Kind::Merge, QStringLiteral("userHistory/") + m_cloud->addFederatedUser(
-                                                CloudAuth::googleProviderId, QStringLiteral("someone"), {}),
-                   object("{'v':1}"), {}}};
+                  {CloudWrite::Kind::Merge, QStringLiteral("userHistory/") + m_cloud->addFederatedUser(CloudAuth::googleProviderId, QStringLiteral("someone"), {}), object("{'v':1}"), {}}};
         const CloudDocsStatus refused = QCoro::waitFor(m_docs->commit(writes, 8000));
         QVERIFY(!refused);
         QCOMPARE(refused.error().code, QStringLiteral("PERMISSION_DENIED"));

@@ -6,8 +6,7 @@ using namespace corvane::platform;
 
 // The address bar's form of a host: Unicode for names a reader can trust, the xn-- form for names
 // that mix scripts or pass for another (Latin) name.
-class DisplayHostTest : public QObject
-{
+class DisplayHostTest : public QObject {
     Q_OBJECT
 private slots:
     void shownForm_data();

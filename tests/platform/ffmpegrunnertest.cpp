@@ -34,7 +34,7 @@ FfmpegRequest endlessRun()
 {
     FfmpegRequest request;
     request.arguments = QStringList{QStringLiteral("-re")} + lavfiVideo(QStringLiteral("testsrc=duration=60:size=32x32:rate=5"))
-        + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+                        + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
     request.reportProgress = true;
     return request;
 }
@@ -162,8 +162,8 @@ void FfmpegRunnerTest::frameToStandardOutput()
 {
     FfmpegRequest request;
     request.arguments = lavfiVideo(QStringLiteral("testsrc=duration=1:size=64x48"))
-        + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
-                      QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("pipe:1")};
+                        + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
+                                      QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("pipe:1")};
     const FfmpegResult result = awaitTask(FfmpegRunner().run(request));
     QVERIFY2(result.ok(), qPrintable(result.errorText));
     QCOMPARE(result.exitCode, 0);
@@ -175,7 +175,7 @@ void FfmpegRunnerTest::progressIsReported()
 {
     FfmpegRequest request;
     request.arguments = lavfiVideo(QStringLiteral("testsrc=duration=2:size=32x32:rate=10"))
-        + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+                        + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
     request.reportProgress = true;
     const auto job = FfmpegRunner().start(request);
     QList<FfmpegProgress> blocks;
@@ -238,7 +238,7 @@ void FfmpegRunnerTest::argumentsNeverReachAShell()
     const QString name = QStringLiteral("$(touch injected) `touch injected2`; touch injected3 'q\" .jpg");
     FfmpegRequest request;
     request.arguments = lavfiVideo(QStringLiteral("testsrc=duration=1:size=16x16"))
-        + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), m_dir + u'/' + name};
+                        + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), m_dir + u'/' + name};
     const FfmpegResult result = awaitTask(FfmpegRunner().run(request));
     QDir::setCurrent(oldCwd);
     QVERIFY2(result.ok(), qPrintable(result.errorText));
@@ -281,7 +281,7 @@ void FfmpegRunnerTest::probeGivesJson()
     const QString video = m_dir + QStringLiteral("/probe.mp4");
     FfmpegRequest make;
     make.arguments = lavfiVideo(QStringLiteral("testsrc=duration=1:size=64x48:rate=10"))
-        + QStringList{QStringLiteral("-y"), video};
+                     + QStringList{QStringLiteral("-y"), video};
     QVERIFY(awaitTask(FfmpegRunner().run(make)).ok());
 
     const FfprobeResult probe = awaitTask(FfmpegRunner().probe(video));

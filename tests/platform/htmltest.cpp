@@ -129,7 +129,7 @@ private slots:
         QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
         for (int i = 0; i < 300; ++i)
             html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
-                + u"</script>"_s;
+                    + u"</script>"_s;
         html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000);
         html += u"<video src='/clip.mp4'></video></body></html>"_s;
         QVERIFY(html.size() > 2'000'000);

@@ -73,7 +73,7 @@ public:
         , m_bodyBytes(bodyBytes)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
@@ -112,7 +112,7 @@ public:
     static QByteArray answer(int status, const QByteArray &extraHeaders, const QByteArray &body)
     {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
+               + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
     }
 
 private:
@@ -586,7 +586,7 @@ private slots:
         m_client->setFileBackend(backend);
         const QByteArray body = ScriptedHttpServer::makeBody(3000, 6);
         ThreadedServer server("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2000-2099/5000\r\n" + lengthField
-                                  + "Connection: close\r\n\r\n" + body);
+                              + "Connection: close\r\n\r\n" + body);
         const QString file = scratchFile();
         writeFile(file, QByteArray(5000, 'k'));
         HttpRequest request;
@@ -744,14 +744,14 @@ private slots:
         QVERIFY(otherHost.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
         ScriptedHttpServer otherPort;
         QVERIFY(otherPort.listen());
-        ScriptedHttpServer &there = target == "host"_L1 ? otherHost : target == "port"_L1 ? otherPort : *m_server;
+        ScriptedHttpServer &there = target == "host"_L1 ? otherHost : target == "port"_L1 ? otherPort
+                                                                                          : *m_server;
         there.serve("/there", ScriptedResponse::ok("there"));
         m_server->serve("/same", ScriptedResponse::redirect("/here"));
         m_server->serve("/here", ScriptedResponse::redirect(there.url("/there").toEncoded()));
         HttpRequest request;
         request.url = m_server->url("/same");
-        request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"Proxy-Authorization", "Basic p"},
-                           {"X-Keep", "1"}};
+        request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "sid=1"}, {"Proxy-Authorization", "Basic p"}, {"X-Keep", "1"}};
         const QString file = toFile ? scratchFile() : QString();
         request.saveToFile = file;
         const HttpResult result = run(*m_client, request);
@@ -1234,8 +1234,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("statusLine");
         QTest::addColumn<QByteArray>("fields");
-        QTest::addColumn<int>("status"); // 0: the answer is refused as a whole
-        QTest::addColumn<QByteArray>("wanted"); // "name=value;..." that must be there
+        QTest::addColumn<int>("status");          // 0: the answer is refused as a whole
+        QTest::addColumn<QByteArray>("wanted");   // "name=value;..." that must be there
         QTest::addColumn<QByteArray>("unwanted"); // a name that must not be there
         const QByteArray ok = "HTTP/1.1 200 OK";
         const auto fieldsOf = [](int count) {
@@ -1247,7 +1247,8 @@ private slots:
         QTest::addRow("line without a colon") << ok << QByteArray("X-Before: 1\r\nthis is no header\r\nX-Good: yes\r\n") << 0
                                               << QByteArray() << QByteArray();
         QTest::addRow("name with a space") << ok << QByteArray("X Bad: 1\r\nX-Good: yes\r\n") << 0 << QByteArray() << QByteArray();
-        QTest::addRow("NUL in a value") << ok << QByteArray("X-Nul: a") + '\0' + "b\r\nX-Good: yes\r\n" << 0 << QByteArray()
+        QTest::addRow("NUL in a value") << ok << QByteArray("X-Nul: a") + '\0' + "b\r\nX-Good: yes\r\n"
+                                        << 0 << QByteArray()
                                         << QByteArray();
         QTest::addRow("bare CR in a value") << ok << QByteArray("X-Cr: a\rX-Injected: b\r\nX-Good: yes\r\n") << 200
                                             << QByteArray("X-Good=yes;Content-Length=4") << QByteArray("X-Cr");
@@ -1261,9 +1262,11 @@ private slots:
         QTest::addRow("100 fields") << ok << fieldsOf(98) << 200 << QByteArray("X-N0=v;X-N97=v;Content-Length=4") << QByteArray();
         QTest::addRow("101 fields") << ok << fieldsOf(99) << 0 << QByteArray() << QByteArray();
         QTest::addRow("10000 fields") << ok << fieldsOf(10000) << 0 << QByteArray() << QByteArray();
-        QTest::addRow("99 KiB value") << ok << "X-Big: " + QByteArray(99 * 1024, 'h') + "\r\n" << 200
+        QTest::addRow("99 KiB value") << ok << "X-Big: " + QByteArray(99 * 1024, 'h') + "\r\n"
+                                      << 200
                                       << QByteArray("Content-Length=4") << QByteArray();
-        QTest::addRow("1 MiB value") << ok << "X-Huge: " + QByteArray(1024 * 1024, 'h') + "\r\n" << 0 << QByteArray() << QByteArray();
+        QTest::addRow("1 MiB value") << ok << "X-Huge: " + QByteArray(1024 * 1024, 'h') + "\r\n"
+                                     << 0 << QByteArray() << QByteArray();
         QTest::addRow("status 0") << QByteArray("HTTP/1.1 0 Zero") << QByteArray() << 0 << QByteArray() << QByteArray();
         QTest::addRow("status 99") << QByteArray("HTTP/1.1 99 Low") << QByteArray() << 0 << QByteArray() << QByteArray();
         QTest::addRow("status 1000") << QByteArray("HTTP/1.1 1000 High") << QByteArray() << 0 << QByteArray() << QByteArray();

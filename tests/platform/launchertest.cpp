@@ -11,7 +11,9 @@ using namespace corvane::platform;
 
 namespace {
 
-enum class Call { File, Folder, Url };
+enum class Call { File,
+                  Folder,
+                  Url };
 
 void writeFile(const QString &path, const QByteArray &body)
 {
@@ -187,7 +189,7 @@ private:
                             bool (DesktopLauncher::*open)())
     {
         const QString bin = m_dir + QStringLiteral("/settings-") + QString::fromLatin1(QTest::currentTestFunction())
-            + u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+                            + u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         const QString log = bin + QStringLiteral(".log");
         QDir().mkpath(bin);
         for (const QString &program : installed) {

@@ -128,14 +128,14 @@ void MpvMediaPlayerTest::bufferingTableMapsToCacheOptions_data()
     PlayerBuffering fade; // the defaults are the second player's table
     QTest::addRow("main player") << main
                                  << list({"demuxer-readahead-secs=60.000000", "cache-secs=180.000000",
-                                                "cache-pause=yes", "cache-pause-initial=yes",
-                                                "cache-pause-wait=2.000000", "demuxer-max-bytes=1073741824",
-                                                "demuxer-max-back-bytes=0"});
+                                          "cache-pause=yes", "cache-pause-initial=yes",
+                                          "cache-pause-wait=2.000000", "demuxer-max-bytes=1073741824",
+                                          "demuxer-max-back-bytes=0"});
     QTest::addRow("fade player") << fade
                                  << list({"demuxer-readahead-secs=15.000000", "cache-secs=30.000000",
-                                                "cache-pause=yes", "cache-pause-initial=yes",
-                                                "cache-pause-wait=0.800000", "demuxer-max-bytes=157286400",
-                                                "demuxer-max-back-bytes=0"});
+                                          "cache-pause=yes", "cache-pause-initial=yes",
+                                          "cache-pause-wait=0.800000", "demuxer-max-bytes=157286400",
+                                          "demuxer-max-back-bytes=0"});
 }
 
 void MpvMediaPlayerTest::bufferingTableMapsToCacheOptions()

@@ -12,7 +12,7 @@ using namespace corvane::platform;
 
 namespace {
 constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-    | QFile::WriteUser | QFile::ExeUser;
+                            | QFile::WriteUser | QFile::ExeUser;
 
 bool isOwnerOnly(const QString &dir)
 {
@@ -45,11 +45,7 @@ private slots:
         const QString root = corvane::testsupport::makeScratchDir(QStringLiteral("paths"));
         const Paths paths(root);
         const QHash<QString, QString> got{
-            {QStringLiteral("appData"), paths.appDataDir()}, {QStringLiteral("cache"), paths.cacheDir()},
-            {QStringLiteral("images"), paths.imagesDir()}, {QStringLiteral("videos"), paths.videosDir()},
-            {QStringLiteral("audio"), paths.audioDir()}, {QStringLiteral("documents"), paths.documentsDir()},
-            {QStringLiteral("locked"), paths.lockedMediaDir().valueOr({})}, {QStringLiteral("extensions"), paths.extensionsDir()},
-            {QStringLiteral("temp"), paths.tempRoot().valueOr({})}};
+            {QStringLiteral("appData"), paths.appDataDir()}, {QStringLiteral("cache"), paths.cacheDir()}, {QStringLiteral("images"), paths.imagesDir()}, {QStringLiteral("videos"), paths.videosDir()}, {QStringLiteral("audio"), paths.audioDir()}, {QStringLiteral("documents"), paths.documentsDir()}, {QStringLiteral("locked"), paths.lockedMediaDir().valueOr({})}, {QStringLiteral("extensions"), paths.extensionsDir()}, {QStringLiteral("temp"), paths.tempRoot().valueOr({})}};
         const QString dir = got.value(folder);
         QCOMPARE(dir, root + QLatin1Char('/') + expected);
         QVERIFY(QFileInfo(dir).isDir());

@@ -68,7 +68,8 @@ void PinGateTest::setUpOnlyWithoutPin_data()
     QTest::addRow("letters") << QString() << "12a4" << false;
     QTest::addRow("five digits") << QString() << "12345" << false;
     QTest::addRow("three digits") << QString() << "123" << false;
-    QTest::addRow("a PIN exists") << "2468" << "1357" << false;
+    QTest::addRow("a PIN exists") << "2468"
+                                  << "1357" << false;
 }
 
 // Setting up never replaces a PIN: replacing one goes through change(), which checks it.

@@ -35,7 +35,7 @@ bool showOnce(QQmlNetworkAccessManagerFactory *network, const QUrl &source)
     image->setProperty("source", source);
     // Image.Ready is 1, Image.Error is 3.
     return QTest::qWaitFor([&] { const int s = image->property("status").toInt(); return s == 1 || s == 3; })
-        && image->property("status").toInt() == 1;
+           && image->property("status").toInt() == 1;
 }
 
 } // namespace

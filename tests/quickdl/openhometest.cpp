@@ -132,9 +132,7 @@ void OpenHomeTest::initTestCase()
     queue.storage = m_storage.get();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
-    downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(),
-                          .launcher = &m_launcher, .shareSheet = &m_shareSheet,
-                          .navigator = navigation::NavigatorRequests::instance()});
+    downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(), .launcher = &m_launcher, .shareSheet = &m_shareSheet, .navigator = navigation::NavigatorRequests::instance()});
     const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
     QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());

@@ -356,16 +356,16 @@ void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()
     m_sitePtr->preview = QVariantMap{{QStringLiteral("videoId"), QStringLiteral("abcdefghijk")}, {QStringLiteral("title"), QStringLiteral("Quick")}};
     m_sitePtr->holdFull = true;
     m_sitePtr->full = {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/preview.mp4")},
-                   {QStringLiteral("title"), QStringLiteral("Full title")},
-                   {QStringLiteral("allFormats"),
-                    QVariantList{QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/360.mp4")},
-                                             {QStringLiteral("quality"), QStringLiteral("360p")},
-                                             {QStringLiteral("qualityNum"), 360},
-                                             {QStringLiteral("streamType"), QStringLiteral("muxed")}},
-                                 QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/1080.mp4")},
-                                             {QStringLiteral("quality"), QStringLiteral("1080p")},
-                                             {QStringLiteral("qualityNum"), 1080},
-                                             {QStringLiteral("streamType"), QStringLiteral("videoOnly")}}}}};
+                       {QStringLiteral("title"), QStringLiteral("Full title")},
+                       {QStringLiteral("allFormats"),
+                        QVariantList{QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/360.mp4")},
+                                                 {QStringLiteral("quality"), QStringLiteral("360p")},
+                                                 {QStringLiteral("qualityNum"), 360},
+                                                 {QStringLiteral("streamType"), QStringLiteral("muxed")}},
+                                     QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/1080.mp4")},
+                                                 {QStringLiteral("quality"), QStringLiteral("1080p")},
+                                                 {QStringLiteral("qualityNum"), 1080},
+                                                 {QStringLiteral("streamType"), QStringLiteral("videoOnly")}}}}};
     const QString link = QStringLiteral("https://www.youtube.com/shorts/abcdefghijk");
     analyse(*state, link);
 
@@ -594,7 +594,8 @@ void QuickDownloadPageStateTest::autoStart()
         if (const qint64 next = m_clock->msToNextTimer(); next >= 0)
             m_clock->advance(next);
         return !state->runs()->isDownloading();
-    }, 10000));
+    },
+                            10000));
 }
 
 void QuickDownloadPageStateTest::torrentHandOff_data()
@@ -679,7 +680,7 @@ void QuickDownloadPageStateTest::multiItemResultSelectsEveryItemWithoutPreview()
                        QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/b.mp4")}, {QStringLiteral("type"), QStringLiteral("video")}},
                        QVariantMap{{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/c.mp4")}}};
     m_backendPtr->answers.push_back(Answer::of({{QStringLiteral("url"), QStringLiteral("https://127.0.0.1/a.jpg")},
-                                            {QStringLiteral("mediaItems"), items}}));
+                                                {QStringLiteral("mediaItems"), items}}));
     analyse(*state, QStringLiteral("https://www.pinterest.com/pin/3/"));
     QVERIFY(state->choice()->isMultiItem());
     QCOMPARE(state->choice()->selectedItemList(), (QVariantList{0, 1, 2}));

@@ -352,7 +352,7 @@ void QuickDownloadQmlTest::screenStates()
     m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.mp4"_s},
                                     {u"title"_s, u"Clip"_s},
                                     {u"formats"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/720.mp4"_s}, {u"height"_s, 720}},
-                                                               QVariantMap{{u"url"_s, u"http://127.0.0.1:9/360.mp4"_s}, {u"height"_s, 360}}}}});
+                                                                QVariantMap{{u"url"_s, u"http://127.0.0.1:9/360.mp4"_s}, {u"height"_s, 360}}}}});
     m_clipboard->setText(u"https://vimeo.com/123"_s);
     testsupport::click(&window, findItem(root, u"quickDownloadPaste"_s));
     QCOMPARE(quick->field()->text(), u"https://vimeo.com/123"_s);
@@ -405,7 +405,7 @@ void QuickDownloadQmlTest::screenStates()
     testsupport::click(&window, findItem(root, u"modeVideo"_s));
     m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.jpg"_s},
                                     {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/1.jpg"_s}, {u"type"_s, u"image"_s}},
-                                                                  QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
+                                                                   QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
     quick->field()->edit(u"https://vimeo.com/456"_s);
     m_clock->advance(600);
     settle();
@@ -484,7 +484,7 @@ void QuickDownloadQmlTest::overlayCards()
         QTRY_COMPARE(text(root, u"floatingTitle"_s), title);
     else
         QTRY_COMPARE(text(root, u"floatingQuote"_s), QString(77, u'w') + u"…"_s);
-    const QStringList all{u"floatingBrowser"_s,     u"floatingSave"_s,       u"floatingDownload"_s, u"floatingAudio"_s,
+    const QStringList all{u"floatingBrowser"_s, u"floatingSave"_s, u"floatingDownload"_s, u"floatingAudio"_s,
                           u"floatingOpenBrowser"_s, u"floatingSaveShared"_s, u"floatingSearchText"_s, u"floatingCopyText"_s};
     for (const QString &name : all) {
         QQuickItem *button = findItem(root, name);
@@ -836,7 +836,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     m_extractor->results.push_back({{u"url"_s, server.url("/1.mp4").toString()},
                                     {u"title"_s, u"Post"_s},
                                     {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, server.url("/1.mp4").toString()}, {u"type"_s, u"video"_s}},
-                                                                  QVariantMap{{u"url"_s, server.url("/2.mp4").toString()}, {u"type"_s, u"video"_s}}}}});
+                                                                   QVariantMap{{u"url"_s, server.url("/2.mp4").toString()}, {u"type"_s, u"video"_s}}}}});
 
     OpenScreen screen;
     QVERIFY(open(screen, 1600));
@@ -1039,8 +1039,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     sites.addHost(u"video.example.test"_s);
     // End tags under thousands of open elements, on a link that looks like a file but answers a page.
     sites.serve({u"video.example.test"_s, "/hostile.mp4"},
-                ScriptedResponse::ok(QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990))
-                                         .append(QByteArray("</x>").repeated(1'600'000)),
+                ScriptedResponse::ok(QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990)).append(QByteArray("</x>").repeated(1'600'000)),
                                      "text/html"));
     sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
 

@@ -169,8 +169,7 @@ void QuickDownloadRunsTest::singleItemLandsInVideosAndCompletesItsTask()
 {
     const QByteArray body = ScriptedHttpServer::makeBody(64 * 1024);
     m_server->serve("/clip.mp4", ScriptedResponse::ok(body, "video/mp4"));
-    auto state = analysed({{u"url"_s, m_server->url("/clip.mp4").toString()}, {u"title"_s, u"My clip"_s},
-                           {u"filename"_s, u"My clip.mp4"_s}});
+    auto state = analysed({{u"url"_s, m_server->url("/clip.mp4").toString()}, {u"title"_s, u"My clip"_s}, {u"filename"_s, u"My clip.mp4"_s}});
     QVERIFY(state);
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     state->startDownload();
@@ -196,8 +195,7 @@ void QuickDownloadRunsTest::twoDownloadsTitledAlikeKeepBothFiles()
     m_server->serve("/b.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(9 * 1024), "video/mp4"));
     QStringList saved;
     for (const char *path : {"/a.mp4", "/b.mp4"}) {
-        auto state = analysed({{u"url"_s, m_server->url(path).toString()}, {u"title"_s, u"title"_s},
-                               {u"filename"_s, u"title.mp4"_s}});
+        auto state = analysed({{u"url"_s, m_server->url(path).toString()}, {u"title"_s, u"title"_s}, {u"filename"_s, u"title.mp4"_s}});
         QVERIFY(state);
         QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
         state->startDownload();
@@ -252,7 +250,8 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
         if (const qint64 next = clock.msToNextTimer(); next >= 0)
             clock.advance(next);
         return !maintenance.isEmpty();
-    }, 10000);
+    },
+                                       10000);
     QVERIFY(asked);
     QVERIFY(!state->runs()->isDownloading());
     QCOMPARE(state->runs()->downloadProgress(), 0.0);
@@ -327,9 +326,7 @@ void QuickDownloadRunsTest::twoStreamPostIsSavedWithTheJoinedFilesExtension()
 {
     m_extractor->joinedPath = m_root->filePath(u"tmp/joined.mp4"_s);
     const QVariantMap chosen{{u"url"_s, m_server->url("/v.m4s").toString()}, {u"quality"_s, u"720p"_s}};
-    auto state = analysed({{u"url"_s, m_server->url("/v.m4s").toString()}, {u"title"_s, u"My clip"_s},
-                           {u"filename"_s, u"My clip.webm"_s}, {u"platform"_s, u"reddit"_s}, {u"needsMux"_s, true},
-                           {u"formats"_s, QVariantList{chosen}}});
+    auto state = analysed({{u"url"_s, m_server->url("/v.m4s").toString()}, {u"title"_s, u"My clip"_s}, {u"filename"_s, u"My clip.webm"_s}, {u"platform"_s, u"reddit"_s}, {u"needsMux"_s, true}, {u"formats"_s, QVariantList{chosen}}});
     QVERIFY(state);
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     state->startDownload();

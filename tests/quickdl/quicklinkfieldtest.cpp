@@ -119,7 +119,7 @@ void QuickLinkFieldTest::clipboard_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("fieldText"); // the field's text before
-    QTest::addColumn<bool>("shakes"); // on the check
+    QTest::addColumn<bool>("shakes");       // on the check
     QTest::addColumn<QStringList>("pasteAsks");
     QTest::addRow("a link, empty field") << u"https://vimeo.com/9"_s << QString() << true << QStringList{u"toast ok"_s};
     QTest::addRow("a link, field in use") << u"https://vimeo.com/9"_s << u"https://vimeo.com/1"_s << false

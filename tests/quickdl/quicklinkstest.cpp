@@ -133,7 +133,7 @@ void QuickLinksTest::platformNames_data()
     QTest::addRow("no scheme gives web") << u"youtube.com/watch?v=x"_s << u"web"_s << u"youtube"_s << u"YouTube"_s;
     QTest::addRow("not a url") << u"hello there"_s << u"web"_s << u"unknown"_s << u"Web"_s;
     QTest::addRow("query holding a video-site address") << u"https://example.org/?u=youtube.com/watch"_s << u"web"_s << u"youtube"_s
-                                                         << u"Web"_s;
+                                                        << u"Web"_s;
     QTest::addRow("x") << u"https://x.com/a/status/1"_s << u"x (twitter)"_s << u"twitter"_s << u"X (Twitter)"_s;
     QTest::addRow("pinterest elsewhere") << u"https://www.pinterest.de/pin/1"_s << u"web"_s << u"pinterest"_s << u"Web"_s;
     QTest::addRow("dailymotion short link") << u"https://dai.ly/x8"_s << u"dailymotion"_s << u"unknown"_s << u"Web"_s;

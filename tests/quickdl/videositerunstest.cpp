@@ -287,8 +287,7 @@ void VideoSiteRunsTest::localDownloadNeverMovesBackAndSaves()
 {
     const QVariantList formats{format(u"1080p"_s, 1080, u"videoOnly"_s), format(u"360p"_s, 360, u"muxed"_s),
                                format(u"130 kb/s"_s, 130, u"audioOnly"_s)};
-    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"My: clip"_s},
-                                   {u"videoId"_s, u"abcdefghijk"_s}, {u"allFormats"_s, formats}});
+    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"My: clip"_s}, {u"videoId"_s, u"abcdefghijk"_s}, {u"allFormats"_s, formats}});
     QVERIFY(state);
     state->choice()->selectQuality(formats.first().toMap());
     // The second stream starts again from zero: the bar stays until it passes what was shown.
@@ -363,14 +362,12 @@ void VideoSiteRunsTest::localDownloadRecovers()
     QFETCH(QStringList, asked);
     QFETCH(bool, retried);
     QFETCH(QString, failure);
-    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Clip"_s},
-                                   {u"allFormats"_s, formats}});
+    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Clip"_s}, {u"allFormats"_s, formats}});
     QVERIFY(state);
     state->choice()->selectQuality(formats.at(chosen).toMap());
     QCOMPARE(state->choice()->videoInfo().value(u"selectedQuality"_s).toMap().value(u"url"_s).toString().isEmpty(), expired);
     for (const QString &outcome : std::as_const(outcomes))
-        m_site->streams.push_back({{}, outcome == u"small"_s ? 1023 : 4096,
-                                   outcome == u"ok"_s || outcome == u"small"_s ? QString() : outcome});
+        m_site->streams.push_back({{}, outcome == u"small"_s ? 1023 : 4096, outcome == u"ok"_s || outcome == u"small"_s ? QString() : outcome});
     QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);
     QSignalSpy maintenance(state.get(), &QuickDownloadPageState::maintenanceSheetRequested);
@@ -399,8 +396,7 @@ void VideoSiteRunsTest::audioModeTakesTheBestAudioStream()
 {
     const QVariantList formats{format(u"48 kb/s"_s, 48, u"audioOnly"_s), format(u"360p"_s, 360, u"muxed"_s),
                                format(u"130 kb/s"_s, 130, u"audioOnly"_s), format(u"64 kb/s"_s, 64, u"audioOnly"_s)};
-    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Song"_s},
-                                   {u"allFormats"_s, formats}});
+    auto state = analysed(kWatch, {{u"url"_s, u"https://127.0.0.1:9/360.mp4"_s}, {u"title"_s, u"Song"_s}, {u"allFormats"_s, formats}});
     QVERIFY(state);
     state->choice()->selectAudioMode();
     QSignalSpy completed(state.get(), &QuickDownloadPageState::downloadCompleted);

@@ -39,7 +39,10 @@ struct Running {
         }
         state->done = true;
     }
-    explicit Running(QCoro::Task<QString> &&task) : keeper(run(std::move(task), state)) {}
+    explicit Running(QCoro::Task<QString> &&task)
+        : keeper(run(std::move(task), state))
+    {
+    }
     bool done() const { return state->done; }
 };
 

@@ -489,8 +489,7 @@ void BrowserPrefsTest::olderHttpsOnlyKeyIsReadOnce()
 
 void BrowserPrefsTest::quickSetsKeepTheNewestValueOnDisk()
 {
-    const QString file = corvane::testsupport::makeScratchDir(QStringLiteral("prefs-order")) +
-                         QStringLiteral("/prefs.json");
+    const QString file = corvane::testsupport::makeScratchDir(QStringLiteral("prefs-order")) + QStringLiteral("/prefs.json");
     {
         corvane::platform::JsonFilePrefsStore store(file);
         QVERIFY(store.load());
@@ -694,13 +693,13 @@ void BrowserPrefsTest::mcpServersLoad()
 {
     PrefsStore store;
     store.setString(BrowserPrefs::mcpServersKey(), QString::fromUtf8(q("["
-        "{'id':' one ','url':' https://tools.example/mcp '},"
-        "{'id':'two','name':'Two','url':'https://two.example','enabled':'false','authRef':'mcp_token_two'},"
-        "{'id':'three','name':'Three','url':'  ','enabled':true},"
-        "{'name':'no id','url':'https://x.example'},"
-        "'not an object',"
-        "{'id':'four','name':'Four','url':'https://four.example','enabled':false}"
-        "]")));
+                                                                       "{'id':' one ','url':' https://tools.example/mcp '},"
+                                                                       "{'id':'two','name':'Two','url':'https://two.example','enabled':'false','authRef':'mcp_token_two'},"
+                                                                       "{'id':'three','name':'Three','url':'  ','enabled':true},"
+                                                                       "{'name':'no id','url':'https://x.example'},"
+                                                                       "'not an object',"
+                                                                       "{'id':'four','name':'Four','url':'https://four.example','enabled':false}"
+                                                                       "]")));
     BrowserPrefs prefs(&store);
     prefs.initialize();
     const QList<McpServer> servers = prefs.mcpServers();
@@ -739,7 +738,7 @@ void BrowserPrefsTest::mcpServersEdit()
     QVERIFY(!store.contains(BrowserPrefs::recordKey()));
     QCOMPARE(store.getString(BrowserPrefs::mcpServersKey()).value(),
              QString::fromUtf8(q("[{'id':'a','name':'A2','url':'https://a2.example','enabled':true,'authRef':''},"
-                              "{'id':'b','name':'B','url':'https://b.example','enabled':false,'authRef':'mcp_token_b'}]")));
+                                 "{'id':'b','name':'B','url':'https://b.example','enabled':false,'authRef':'mcp_token_b'}]")));
 
     BrowserPrefs nextStart(&store);
     nextStart.initialize();

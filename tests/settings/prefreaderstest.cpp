@@ -441,9 +441,9 @@ QString endOfRun(Rig &rig)
     bool tabsKept = false;
     {
         downloadsui::ExitCleanUp run(prefs, downloadsui::ProfileFolders{.siteData = {storage},
-                                                                         .cache = {engine->cachePath()},
-                                                                         .sessionFolders = {},
-                                                                         .sessionKeys = {QStringLiteral("browser_tabs")}});
+                                                                        .cache = {engine->cachePath()},
+                                                                        .sessionFolders = {},
+                                                                        .sessionKeys = {QStringLiteral("browser_tabs")}});
         run.quit();
         tabsKept = prefs.contains(QStringLiteral("browser_tabs"));
     }
@@ -616,7 +616,11 @@ QString installedPackage(Rig &rig)
 }
 
 // Which table of readersShowTheirEffect's kind shows a key.
-enum class Group { Privacy, Pages, Downloads, Menu, Media };
+enum class Group { Privacy,
+                   Pages,
+                   Downloads,
+                   Menu,
+                   Media };
 
 struct Effect {
     Group group;
@@ -862,8 +866,7 @@ const QHash<QString, Effect> &effects()
               // A site starts a download by itself (no press of the user's reached the tab).
               media::PageDownloadCoordinator page(rig.media->pageServices);
               page.requestSiteDownload(QUrl(QStringLiteral("http://127.0.0.1:9/file.bin")), QStringLiteral("file.bin"),
-                                       {.view = nullptr, .tabId = QStringLiteral("open"),
-                                        .pageUrl = QUrl(QStringLiteral("https://files.example/")), .isPrivate = false});
+                                       {.view = nullptr, .tabId = QStringLiteral("open"), .pageUrl = QUrl(QStringLiteral("https://files.example/")), .isPrivate = false});
               const bool asked = page.strictPromptShown() && page.strictHost() == QLatin1StringView("files.example");
               if (page.strictPromptShown())
                   page.answerStrictPrompt(false, false);
@@ -910,8 +913,8 @@ const QHash<QString, Effect> &effects()
          {Group::Menu, S::DeveloperExtensionsEnabled,
           [](Rig &rig) {
               return rig.extensionsScreen
-                  ? QStringLiteral("developer mode %1").arg(yesNo(rig.extensionsScreen->property("developer").toBool()))
-                  : QStringLiteral("no extensions screen");
+                         ? QStringLiteral("developer mode %1").arg(yesNo(rig.extensionsScreen->property("developer").toBool()))
+                         : QStringLiteral("no extensions screen");
           },
           "developer mode no", "developer mode yes"}},
         {QStringLiteral("pinnedExtensionIds"),
@@ -1063,7 +1066,7 @@ void PrefReadersTest::readersAndEffects_data()
         for (const char *reader : row.readers)
             readers.append(QString::fromLatin1(reader));
         QTest::addRow("%s", row.key) << QString::fromLatin1(row.key) << readers << QString::fromLatin1(row.effect)
-                                    << QString::fromLatin1(row.note);
+                                     << QString::fromLatin1(row.note);
     }
 }
 

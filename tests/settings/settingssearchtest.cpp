@@ -43,8 +43,8 @@ void SettingsSearchTest::searchCases_data()
     // Ids that must be among the results, and for "ordered" rows the exact list.
     QTest::addColumn<QStringList>("includes");
     QTest::addColumn<bool>("ordered");
-    QTest::addColumn<int>("count");        // -1: any
-    QTest::addColumn<QString>("sameAs");   // a query that must give the same results
+    QTest::addColumn<int>("count");      // -1: any
+    QTest::addColumn<QString>("sameAs"); // a query that must give the same results
     // One query token's score against an entry (empty id: not checked).
     QTest::addColumn<QString>("scoredEntry");
     QTest::addColumn<int>("tokenScore");
@@ -53,19 +53,43 @@ void SettingsSearchTest::searchCases_data()
     QTest::addColumn<QString>("extraText");
 
     const QStringList none;
-    QTest::addRow("only stop words") << "how do I" << none << false << 0 << "" << "" << 0 << "" << "";
-    QTest::addRow("blank") << "   " << none << false << 0 << "" << "" << 0 << "" << "";
-    QTest::addRow("dark") << "dark" << QStringList{u"appearance"_s, u"website_dark_mode"_s} << false << -1 << "" << "website_dark_mode" << 30 << "" << "";
-    QTest::addRow("colour is color") << "colour" << QStringList{u"accent_color"_s, u"appearance"_s} << false << -1 << "color" << "" << 0 << "" << "";
-    QTest::addRow("colours is color") << "colours" << QStringList{u"accent_color"_s} << false << -1 << "color" << "" << 0 << "" << "";
-    QTest::addRow("down is no prefix of download") << "down" << none << false << -1 << "" << "downloads" << 0 << "" << "";
-    QTest::addRow("misspelt backup") << "bakup" << QStringList{u"backup"_s} << false << -1 << "" << "backup" << 14 << "" << "";
-    QTest::addRow("misspelt notifications") << "notifcations" << QStringList{u"notifications"_s} << false << -1 << "" << "notifications" << 14 << "" << "";
-    QTest::addRow("ties by title") << "accessibility" << QStringList{u"bold_text"_s, u"larger_text"_s, u"high_contrast"_s} << true << 3 << "" << "" << 0 << "" << "";
-    QTest::addRow("at most eight") << "safety" << none << false << 8 << "" << "" << 0 << "" << "";
-    QTest::addRow("localised extra text") << "Benachrichtigungen" << QStringList{u"notifications"_s} << false << 1 << "" << "" << 0
-                                          << "notifications" << "Benachrichtigungen Einstellungen";
-    QTest::addRow("without the extra text") << "Benachrichtigungen" << none << false << 0 << "" << "" << 0 << "" << "";
+    QTest::addRow("only stop words") << "how do I" << none << false << 0 << ""
+                                     << "" << 0 << ""
+                                     << "";
+    QTest::addRow("blank") << "   " << none << false << 0 << ""
+                           << "" << 0 << ""
+                           << "";
+    QTest::addRow("dark") << "dark" << QStringList{u"appearance"_s, u"website_dark_mode"_s} << false << -1 << ""
+                          << "website_dark_mode" << 30 << ""
+                          << "";
+    QTest::addRow("colour is color") << "colour" << QStringList{u"accent_color"_s, u"appearance"_s} << false << -1 << "color"
+                                     << "" << 0 << ""
+                                     << "";
+    QTest::addRow("colours is color") << "colours" << QStringList{u"accent_color"_s} << false << -1 << "color"
+                                      << "" << 0 << ""
+                                      << "";
+    QTest::addRow("down is no prefix of download") << "down" << none << false << -1 << ""
+                                                   << "downloads" << 0 << ""
+                                                   << "";
+    QTest::addRow("misspelt backup") << "bakup" << QStringList{u"backup"_s} << false << -1 << ""
+                                     << "backup" << 14 << ""
+                                     << "";
+    QTest::addRow("misspelt notifications") << "notifcations" << QStringList{u"notifications"_s} << false << -1 << ""
+                                            << "notifications" << 14 << ""
+                                            << "";
+    QTest::addRow("ties by title") << "accessibility" << QStringList{u"bold_text"_s, u"larger_text"_s, u"high_contrast"_s} << true << 3 << ""
+                                   << "" << 0 << ""
+                                   << "";
+    QTest::addRow("at most eight") << "safety" << none << false << 8 << ""
+                                   << "" << 0 << ""
+                                   << "";
+    QTest::addRow("localised extra text") << "Benachrichtigungen" << QStringList{u"notifications"_s} << false << 1 << ""
+                                          << "" << 0
+                                          << "notifications"
+                                          << "Benachrichtigungen Einstellungen";
+    QTest::addRow("without the extra text") << "Benachrichtigungen" << none << false << 0 << ""
+                                            << "" << 0 << ""
+                                            << "";
 }
 
 void SettingsSearchTest::searchCases()
@@ -140,11 +164,21 @@ void SettingsSearchTest::localisedTitlesAndBreadcrumbs_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
-    QTest::addRow("page zoom") << "page_zoom" << "Page Zoom" << "Display \u203A Page Zoom";
-    QTest::addRow("language") << "language" << "Language" << "Settings \u203A Language";
-    QTest::addRow("theme mode") << "theme_mode" << "System / Light / Dark" << "Appearance \u203A System / Light / Dark";
-    QTest::addRow("autoplay next names its page") << "autoplay_next" << "Autoplay next on YouTube" << "Settings \u203A Video Options";
-    QTest::addRow("custom engines") << "custom_search_engine" << "Custom Search Engines" << "Search \u203A Custom Search Engines";
+    QTest::addRow("page zoom") << "page_zoom"
+                               << "Page Zoom"
+                               << "Display \u203A Page Zoom";
+    QTest::addRow("language") << "language"
+                              << "Language"
+                              << "Settings \u203A Language";
+    QTest::addRow("theme mode") << "theme_mode"
+                                << "System / Light / Dark"
+                                << "Appearance \u203A System / Light / Dark";
+    QTest::addRow("autoplay next names its page") << "autoplay_next"
+                                                  << "Autoplay next on YouTube"
+                                                  << "Settings \u203A Video Options";
+    QTest::addRow("custom engines") << "custom_search_engine"
+                                    << "Custom Search Engines"
+                                    << "Search \u203A Custom Search Engines";
 }
 
 void SettingsSearchTest::localisedTitlesAndBreadcrumbs()

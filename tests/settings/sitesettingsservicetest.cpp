@@ -176,8 +176,7 @@ void SiteSettingsServiceTest::loadDropsSitesOlderThanThePeriod()
     FakeClock clock;
     PrefsStore store;
     store.setString(SiteSettingsService::recordKey(),
-                    QStringLiteral("{\"autoCleanupDays\":30,\"sites\":{\"old.example\":{\"js\":2") + tsMember +
-                        QStringLiteral("},\"fresh.example\":{\"js\":2,\"ts\":%1}}}").arg(clock.now().toMSecsSinceEpoch()));
+                    QStringLiteral("{\"autoCleanupDays\":30,\"sites\":{\"old.example\":{\"js\":2") + tsMember + QStringLiteral("},\"fresh.example\":{\"js\":2,\"ts\":%1}}}").arg(clock.now().toMSecsSinceEpoch()));
     QSignalSpy written(&store, &PrefsStore::valueChanged);
     SiteSettingsService service(&store);
     service.load();
@@ -294,7 +293,7 @@ void SiteSettingsServiceTest::unknownStoredKeysSurvive()
     SiteSettingsService service(&store);
     service.setPermission(QStringLiteral("b.example"), SiteCapability::Cookies, SitePermissionState::Block);
     const SitePermissions a = service.permissionsFor(QStringLiteral("a.example"));
-    QCOMPARE(a.stateFor(SiteCapability::Camera), SitePermissionState::Ask); // 7 is no state
+    QCOMPARE(a.stateFor(SiteCapability::Camera), SitePermissionState::Ask);     // 7 is no state
     QCOMPARE(a.stateFor(SiteCapability::Microphone), SitePermissionState::Ask); // a text is skipped
     QCOMPARE(a.stateFor(SiteCapability::Notifications), SitePermissionState::Grant);
     QCOMPARE(a.changedCount(), 1);

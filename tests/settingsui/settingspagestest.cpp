@@ -701,9 +701,12 @@ QString dt(const char *key, const i18n::Params &params = {})
 // Answers every question of a flow as the page would: a format, a delivery, the restore confirmation.
 void answerAll(DataTransferFlows &flows, const QString &format, const QString &delivery)
 {
-    QObject::connect(&flows, &DataTransferFlows::formatRequested, &flows, [&flows, format] { flows.answerFormat(format); }, Qt::QueuedConnection);
-    QObject::connect(&flows, &DataTransferFlows::deliveryRequested, &flows, [&flows, delivery] { flows.answerDelivery(delivery); }, Qt::QueuedConnection);
-    QObject::connect(&flows, &DataTransferFlows::restoreConfirmRequested, &flows, [&flows] { flows.answerRestore(true); }, Qt::QueuedConnection);
+    QObject::connect(
+        &flows, &DataTransferFlows::formatRequested, &flows, [&flows, format] { flows.answerFormat(format); }, Qt::QueuedConnection);
+    QObject::connect(
+        &flows, &DataTransferFlows::deliveryRequested, &flows, [&flows, delivery] { flows.answerDelivery(delivery); }, Qt::QueuedConnection);
+    QObject::connect(
+        &flows, &DataTransferFlows::restoreConfirmRequested, &flows, [&flows] { flows.answerRestore(true); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -716,8 +719,7 @@ void SettingsPagesTest::backupFlows_data()
     QTest::addRow("nothing to export") << QStringLiteral("exportPasswords") << QStringList{dt("dt_nothing_to_export")};
     QTest::addRow("password import counts")
         << QStringLiteral("importPasswords")
-        << QStringList{dt("dt_import_result", {{QStringLiteral("added"), QStringLiteral("3")}, {QStringLiteral("updated"), QStringLiteral("1")},
-                                               {QStringLiteral("skipped"), QStringLiteral("2")}})};
+        << QStringList{dt("dt_import_result", {{QStringLiteral("added"), QStringLiteral("3")}, {QStringLiteral("updated"), QStringLiteral("1")}, {QStringLiteral("skipped"), QStringLiteral("2")}})};
     QTest::addRow("history import count") << QStringLiteral("importHistory") << QStringList{dt("dt_history_imported", {{QStringLiteral("n"), QStringLiteral("5")}})};
     QTest::addRow("restore lists its parts")
         << QStringLiteral("restoreBackup")

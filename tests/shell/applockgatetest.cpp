@@ -37,7 +37,11 @@ struct Pins {
     corvane::platform::FakeSecureStore secrets;
     corvane::platform::PinGate gate{prefs, secrets};
     // The gate reads its count of wrong PINs once, up front; reads() counts what came after.
-    Pins() { QCoro::waitFor(gate.load()); baseline = secrets.reads(); }
+    Pins()
+    {
+        QCoro::waitFor(gate.load());
+        baseline = secrets.reads();
+    }
     int baseline = 0;
     void set(const QString &pin) { QCoro::waitFor(secrets.write(corvane::platform::PinGate::kPinKey, pin)); }
     int reads() const { return secrets.reads() - baseline; }

@@ -58,8 +58,7 @@ void ArtGeometryTest::stillLogoRestsAtPhaseZero()
     const OsselWaveGeometry rest = osselWaveGeometry(QSizeF(36, 36), logoFrame(true, false));
     const OsselWaveGeometry stopped = osselWaveGeometry(QSizeF(36, 36), logoFrame(false, false, 2.4, 0.6));
     const OsselWaveGeometry moving = osselWaveGeometry(QSizeF(36, 36), logoFrame(true, false, 2.4, 0.6));
-    for (const auto &[a, b] : {std::pair{rest.blobA, stopped.blobA}, {rest.blobB, stopped.blobB},
-                               {rest.highlight, stopped.highlight}}) {
+    for (const auto &[a, b] : {std::pair{rest.blobA, stopped.blobA}, {rest.blobB, stopped.blobB}, {rest.highlight, stopped.highlight}}) {
         QCOMPARE(a.centre, b.centre);
         QCOMPARE(a.radius, b.radius);
     }

@@ -105,7 +105,8 @@ private:
         return QTest::qWaitFor([&] {
             QObject *popup = top() ? top()->findChild<QObject *>(name) : nullptr;
             return popup && popup->property("opened").toBool();
-        }, 10000);
+        },
+                               10000);
     }
 
     std::unique_ptr<platform::Paths> m_paths;
@@ -329,10 +330,7 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
         return file.fileName();
     };
     const QByteArray zip = filteringtest::packageOf(
-        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Packed"_s}, {u"version"_s, u"2.0"_s},
-                    {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}},
-                    {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}},
-                                                                  {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
+        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Packed"_s}, {u"version"_s, u"2.0"_s}, {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}}, {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}}, {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
         {{u"a.js"_s, QByteArray("1;")}});
     const QString package = write(u"Sheet Tool.crx"_s, filteringtest::crx3Of(zip, filteringtest::makeSigningKey()));
     const QString notPackage = write(u"Broken.crx"_s, filteringtest::zipOf({{u"a.js"_s, QByteArray("1;")}}));
@@ -385,9 +383,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
 {
     const filteringtest::SigningKey key = filteringtest::makeSigningKey();
     const QByteArray zip = filteringtest::packageOf(
-        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Signed"_s}, {u"version"_s, u"3.1"_s},
-                    {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://s.test/*"_s}},
-                                                                  {u"js"_s, QJsonArray{u"s.js"_s}}}}}},
+        QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Signed"_s}, {u"version"_s, u"3.1"_s}, {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://s.test/*"_s}}, {u"js"_s, QJsonArray{u"s.js"_s}}}}}},
         {{u"s.js"_s, QByteArray("2;")}});
     const QByteArray front = "<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>";
     m_store.serve("/category/extensions",
@@ -446,7 +442,8 @@ void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
                 chips.append(item);
         }
         return chips.size() == 4;
-    }, 10000));
+    },
+                                10000));
     QTRY_VERIFY(settled() && opened(u"addExtensionSheet"_s));
     // The sheet slides in: read the marks once they stand still.
     QPointF last(-1, -1);
@@ -455,7 +452,8 @@ void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
         const bool still = at == last;
         last = at;
         return still;
-    }, 200));
+    },
+                                200));
     const QImage frame = m_window->grabWindow();
     struct Sample {
         double dx, dy;
@@ -463,10 +461,10 @@ void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
     };
     // Points in units of r from the centre, each well inside one shape.
     const QHash<int, QList<Sample>> marks{
-        {0, {{0.7, 0, 0xFF4285F4}, {-0.35, 0.6, 0xFFFBBC05}, {-0.35, -0.6, 0xFF34A853}}},  // web store
-        {1, {{0.75, 0.3, 0xFF630000}, {-0.75, 0.3, 0xFF630000}}},                                                  // fork site
-        {2, {{0.6, 0.55, 0xFFFF6D00}, {0, 0.35, 0xFFFFCC99}, {0, -0.2, 0xFFFFFFFF}}},                              // monkey
-        {3, {{-0.75, 0.4, 0xFFFF7139}, {-0.4, -0.3, 0xFFFFB454}, {0.14, 0.18, 0xFFE36F1A}}},                       // add-ons site
+        {0, {{0.7, 0, 0xFF4285F4}, {-0.35, 0.6, 0xFFFBBC05}, {-0.35, -0.6, 0xFF34A853}}},    // web store
+        {1, {{0.75, 0.3, 0xFF630000}, {-0.75, 0.3, 0xFF630000}}},                            // fork site
+        {2, {{0.6, 0.55, 0xFFFF6D00}, {0, 0.35, 0xFFFFCC99}, {0, -0.2, 0xFFFFFFFF}}},        // monkey
+        {3, {{-0.75, 0.4, 0xFFFF7139}, {-0.4, -0.3, 0xFFFFB454}, {0.14, 0.18, 0xFFE36F1A}}}, // add-ons site
     };
     const auto near = [](QRgb got, QRgb want) {
         return qAbs(qRed(got) - qRed(want)) <= 24 && qAbs(qGreen(got) - qGreen(want)) <= 24 && qAbs(qBlue(got) - qBlue(want)) <= 24;
@@ -482,8 +480,7 @@ void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
         for (const Sample &sample : marks.value(kind)) {
             const QPoint at = ((centre + QPointF(sample.dx * r, sample.dy * r)) * scale).toPoint();
             const QRgb got = frame.pixel(at);
-            QVERIFY2(near(got, sample.colour), qPrintable(u"mark %1 at (%2, %3): #%4, expected #%5"_s.arg(kind).arg(sample.dx).arg(sample.dy)
-                                          .arg(got & 0xFFFFFF, 6, 16, QChar(u'0')).arg(sample.colour & 0xFFFFFF, 6, 16, QChar(u'0'))));
+            QVERIFY2(near(got, sample.colour), qPrintable(u"mark %1 at (%2, %3): #%4, expected #%5"_s.arg(kind).arg(sample.dx).arg(sample.dy).arg(got & 0xFFFFFF, 6, 16, QChar(u'0')).arg(sample.colour & 0xFFFFFF, 6, 16, QChar(u'0'))));
         }
         if (kind != 0)
             continue;

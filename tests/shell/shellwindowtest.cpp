@@ -155,7 +155,7 @@ void ShellWindowTest::firstLaunchShowsEightPagesThenMainNavigation()
     QQuickItem *pager = app.find(u"pager"_s);
     QQuickItem *cta = app.find(u"ctaButton"_s);
     const QStringList labels{u"Get started"_s, u"Continue"_s, u"Continue"_s, u"Continue"_s,
-                             u"Continue"_s,    u"Continue"_s, u"Set as default"_s, u"Let's go"_s};
+                             u"Continue"_s, u"Continue"_s, u"Set as default"_s, u"Let's go"_s};
     for (int page = 0; page < 8; ++page) {
         QTRY_COMPARE(pager->property("currentIndex").toInt(), page);
         QTRY_COMPARE(cta->property("text").toString(), labels.at(page));

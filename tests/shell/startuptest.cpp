@@ -134,12 +134,30 @@ void StartupTest::stepsRunInOrder()
     runCorvane({}, steps);
     QTRY_VERIFY(steps.log.contains(u"23 navigator and menu bridge"_s));
     const QStringList expected{
-        u"1 ui binding"_s,        u"2 back action"_s,     u"3 media back-ends"_s,  u"5 error hook"_s,
-        u"6 app platform"_s,      u"7 prefs"_s,           u"8 palette"_s,          u"9 extension theme"_s,
-        u"10 accessibility"_s,    u"11 assistant"_s,      u"11 voice"_s,           u"12 recommendations"_s,
-        u"13 intent dispatcher"_s, u"14 cloud app"_s,     u"15 navigation prefs"_s, u"15 browser prefs"_s,
-        u"16 ad filter"_s,        u"17 audio"_s,          u"18 play history"_s,    u"19 video settings"_s,
-        u"20 widget router"_s,    u"21 desktop shortcuts"_s, u"21 window's first frame"_s, u"22 mount"_s,
+        u"1 ui binding"_s,
+        u"2 back action"_s,
+        u"3 media back-ends"_s,
+        u"5 error hook"_s,
+        u"6 app platform"_s,
+        u"7 prefs"_s,
+        u"8 palette"_s,
+        u"9 extension theme"_s,
+        u"10 accessibility"_s,
+        u"11 assistant"_s,
+        u"11 voice"_s,
+        u"12 recommendations"_s,
+        u"13 intent dispatcher"_s,
+        u"14 cloud app"_s,
+        u"15 navigation prefs"_s,
+        u"15 browser prefs"_s,
+        u"16 ad filter"_s,
+        u"17 audio"_s,
+        u"18 play history"_s,
+        u"19 video settings"_s,
+        u"20 widget router"_s,
+        u"21 desktop shortcuts"_s,
+        u"21 window's first frame"_s,
+        u"22 mount"_s,
         u"23 first frame hook"_s,
         u"23 navigator and menu bridge"_s,
     };
@@ -156,8 +174,8 @@ void StartupTest::awaitedStepsCompleteFirst()
     QCOMPARE(steps.mountedArgs, (QStringList{u"--flag"_s, u"https://example.org/"_s}));
     const QStringList &log = steps.log;
     for (const QString &awaited : {u"2 back action"_s, u"6 app platform"_s, u"7 prefs"_s, u"9 extension theme"_s,
-                                  u"17 audio"_s, u"19 video settings"_s, u"20 widget router"_s,
-                                  u"21 desktop shortcuts"_s, u"21 window's first frame"_s}) {
+                                   u"17 audio"_s, u"19 video settings"_s, u"20 widget router"_s,
+                                   u"21 desktop shortcuts"_s, u"21 window's first frame"_s}) {
         // No other step starts while an awaited one runs (steps left running may finish meanwhile).
         const qsizetype at = log.indexOf(awaited);
         const qsizetype done = log.indexOf(awaited + u" done"_s);

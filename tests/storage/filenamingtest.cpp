@@ -39,8 +39,15 @@ bool readsAsWritten(const QString &s)
 {
     return std::none_of(s.begin(), s.end(), [](QChar c) {
         switch (c.direction()) {
-        case QChar::DirLRE: case QChar::DirRLE: case QChar::DirLRO: case QChar::DirRLO: case QChar::DirPDF:
-        case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+        case QChar::DirLRE:
+        case QChar::DirRLE:
+        case QChar::DirLRO:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
             return true;
         default:
             break;
@@ -56,43 +63,68 @@ void FileNamingTest::clean_data()
     QTest::addColumn<QString>("wanted");
     QTest::addColumn<QString>("expected");
     const QString long100 = QString(100, u'a');
-    QTest::addRow("plain") << "clip.mp4" << "clip.mp4";
-    QTest::addRow("forbidden characters removed") << "a<b>c:d\"e/f\\g|h?i*j.png" << "abcdefghij.png";
+    QTest::addRow("plain") << "clip.mp4"
+                           << "clip.mp4";
+    QTest::addRow("forbidden characters removed") << "a<b>c:d\"e/f\\g|h?i*j.png"
+                                                  << "abcdefghij.png";
     QTest::addRow("control characters removed, a tab is a space") << QStringLiteral("x\u0001y\ty\u007f.txt") << "xy y.txt";
     QTest::addRow("white space runs as one space") << QStringLiteral("My \t holiday\n\u00a0clip.mp4") << "My holiday clip.mp4";
-    QTest::addRow("leading dashes dropped") << "--output=x.sh" << "output=x.sh";
-    QTest::addRow("dash dot mix dropped") << " -.-clip.mp4" << "clip.mp4";
-    QTest::addRow("only forbidden and an extension: its kind's word") << "/:*?.wav" << "audio.wav";
-    QTest::addRow("only forbidden and an unknown word") << "<>.xyz" << "xyz";
-    QTest::addRow("trimmed") << "   song.mp3  " << "song.mp3";
-    QTest::addRow("extension lower-cased") << "Holiday.JPG" << "Holiday.jpg";
-    QTest::addRow("empty") << "" << "download.bin";
-    QTest::addRow("only forbidden") << "<>:?*" << "download.bin";
-    QTest::addRow("dot dot") << ".." << "download.bin";
-    QTest::addRow("dots and slashes") << "../../etc/passwd" << "etcpasswd";
-    QTest::addRow("only an extension") << ".mp4" << "video.mp4";
-    QTest::addRow("only an unknown extension") << ".bashrc" << "bashrc";
-    QTest::addRow("leading dots dropped") << "...hidden.txt" << "hidden.txt";
-    QTest::addRow("trailing dots dropped") << "name. . ." << "name";
+    QTest::addRow("leading dashes dropped") << "--output=x.sh"
+                                            << "output=x.sh";
+    QTest::addRow("dash dot mix dropped") << " -.-clip.mp4"
+                                          << "clip.mp4";
+    QTest::addRow("only forbidden and an extension: its kind's word") << "/:*?.wav"
+                                                                      << "audio.wav";
+    QTest::addRow("only forbidden and an unknown word") << "<>.xyz"
+                                                        << "xyz";
+    QTest::addRow("trimmed") << "   song.mp3  "
+                             << "song.mp3";
+    QTest::addRow("extension lower-cased") << "Holiday.JPG"
+                                           << "Holiday.jpg";
+    QTest::addRow("empty") << ""
+                           << "download.bin";
+    QTest::addRow("only forbidden") << "<>:?*"
+                                    << "download.bin";
+    QTest::addRow("dot dot") << ".."
+                             << "download.bin";
+    QTest::addRow("dots and slashes") << "../../etc/passwd"
+                                      << "etcpasswd";
+    QTest::addRow("only an extension") << ".mp4"
+                                       << "video.mp4";
+    QTest::addRow("only an unknown extension") << ".bashrc"
+                                               << "bashrc";
+    QTest::addRow("leading dots dropped") << "...hidden.txt"
+                                          << "hidden.txt";
+    QTest::addRow("trailing dots dropped") << "name. . ."
+                                           << "name";
     QTest::addRow("base of 100 kept") << long100 + QStringLiteral(".mp4") << long100 + QStringLiteral(".mp4");
     QTest::addRow("base cut to 255 bytes") << QString(300, u'a') + QStringLiteral(".mp4")
                                            << QString(251, u'a') + QStringLiteral(".mp4");
     QTest::addRow("no extension cut to 255 bytes") << QString(300, u'a') << QString(255, u'a');
     QTest::addRow("CJK cut to 255 bytes") << QString(300, QChar(0x6F22)) + QStringLiteral(".mp4")
                                           << QString(83, QChar(0x6F22)) + QStringLiteral(".mp4");
-    QTest::addRow("long tail is no extension") << "a.verylongtailtext" << "a.verylongtailtext";
-    QTest::addRow("space after dot is no extension") << "Report v2.final draft" << "Report v2.final draft";
+    QTest::addRow("long tail is no extension") << "a.verylongtailtext"
+                                               << "a.verylongtailtext";
+    QTest::addRow("space after dot is no extension") << "Report v2.final draft"
+                                                     << "Report v2.final draft";
     QTest::addRow("surrogate pair not split")
         << QString(250, u'a') + QStringLiteral("\U0001F600.png") << QString(250, u'a') + QStringLiteral(".png");
-    QTest::addRow("device name") << "con.txt" << "con_.txt";
-    QTest::addRow("device name COM1") << "COM1" << "COM1_";
-    QTest::addRow("device name LPT9 upper extension") << "lpt9.TXT" << "lpt9_.txt";
-    QTest::addRow("device name aux") << "Aux.mp4" << "Aux_.mp4";
-    QTest::addRow("not a device name COM0") << "COM0.txt" << "COM0.txt";
-    QTest::addRow("device name before a second extension") << "con.tar.gz" << "con_.tar.gz";
+    QTest::addRow("device name") << "con.txt"
+                                 << "con_.txt";
+    QTest::addRow("device name COM1") << "COM1"
+                                      << "COM1_";
+    QTest::addRow("device name LPT9 upper extension") << "lpt9.TXT"
+                                                      << "lpt9_.txt";
+    QTest::addRow("device name aux") << "Aux.mp4"
+                                     << "Aux_.mp4";
+    QTest::addRow("not a device name COM0") << "COM0.txt"
+                                            << "COM0.txt";
+    QTest::addRow("device name before a second extension") << "con.tar.gz"
+                                                           << "con_.tar.gz";
     QTest::addRow("device name with a superscript digit") << QStringLiteral("COM\u00B9.txt") << QStringLiteral("COM\u00B9_.txt");
     QTest::addRow("invisible characters removed") << QStringLiteral("clip\u200B\u2060\uFEFF.mp4") << "clip.mp4";
-    QTest::addRow("not a device name") << "console.txt" << "console.txt";
+    QTest::addRow("not a device name") << "console.txt"
+                                       << "console.txt";
     QTest::addRow("unicode kept") << QStringLiteral("Été à Noël.mp3") << QStringLiteral("Été à Noël.mp3");
     QTest::addRow("right-to-left override removed")
         << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe");
@@ -147,19 +179,45 @@ void FileNamingTest::planSave_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<MediaType>("type");
     const auto doc = MediaType::Document;
-    QTest::addRow("video by extension") << "a.mp4" << "/t/x.part" << "mp4" << MediaType::Video << false << "a.mp4" << MediaType::Video;
-    QTest::addRow("extension wins over bytes") << "a.mp3" << "/t/x" << "mp4" << MediaType::Video << false << "a.mp3" << MediaType::Audio;
-    QTest::addRow("no extension: known source extension") << "a" << "/t/x.png" << "jpg" << MediaType::Image << false << "a.png" << MediaType::Image;
-    QTest::addRow("no extension: temp ending ignored, sniffed") << "a" << "/t/x.part" << "webm" << MediaType::Video << false << "a.webm" << MediaType::Video;
-    QTest::addRow("no extension, nothing known") << "a" << "/t/x" << "" << doc << false << "a" << doc;
-    QTest::addRow("no extension, audio flag") << "a" << "/t/x" << "" << doc << true << "a" << MediaType::Audio;
-    QTest::addRow("unknown extension, audio flag") << "a.xyz" << "/t/x" << "" << doc << true << "a.xyz" << MediaType::Audio;
-    QTest::addRow("document extension stays with audio flag") << "a.pdf" << "/t/x" << "pdf" << doc << true << "a.pdf" << doc;
-    QTest::addRow("document sniffing as image gets its extension") << "scan.bin" << "/t/x" << "png" << MediaType::Image << false << "scan.bin.png" << MediaType::Image;
-    QTest::addRow("empty name sniffing as video") << "" << "/t/x" << "mp4" << MediaType::Video << false << "download.bin.mp4" << MediaType::Video;
-    QTest::addRow("document sniffing as document stays") << "a.txt" << "/t/x" << "zip" << doc << false << "a.txt" << doc;
-    QTest::addRow("sniffed audio in a document") << "a.html" << "/t/x" << "mp3" << MediaType::Audio << false << "a.html.mp3" << MediaType::Audio;
-    QTest::addRow("unknown extension, audio flag, sniffed video") << "a.xyz" << "/t/x" << "mp4" << MediaType::Video << true << "a.xyz" << MediaType::Audio;
+    QTest::addRow("video by extension") << "a.mp4"
+                                        << "/t/x.part"
+                                        << "mp4" << MediaType::Video << false << "a.mp4" << MediaType::Video;
+    QTest::addRow("extension wins over bytes") << "a.mp3"
+                                               << "/t/x"
+                                               << "mp4" << MediaType::Video << false << "a.mp3" << MediaType::Audio;
+    QTest::addRow("no extension: known source extension") << "a"
+                                                          << "/t/x.png"
+                                                          << "jpg" << MediaType::Image << false << "a.png" << MediaType::Image;
+    QTest::addRow("no extension: temp ending ignored, sniffed") << "a"
+                                                                << "/t/x.part"
+                                                                << "webm" << MediaType::Video << false << "a.webm" << MediaType::Video;
+    QTest::addRow("no extension, nothing known") << "a"
+                                                 << "/t/x"
+                                                 << "" << doc << false << "a" << doc;
+    QTest::addRow("no extension, audio flag") << "a"
+                                              << "/t/x"
+                                              << "" << doc << true << "a" << MediaType::Audio;
+    QTest::addRow("unknown extension, audio flag") << "a.xyz"
+                                                   << "/t/x"
+                                                   << "" << doc << true << "a.xyz" << MediaType::Audio;
+    QTest::addRow("document extension stays with audio flag") << "a.pdf"
+                                                              << "/t/x"
+                                                              << "pdf" << doc << true << "a.pdf" << doc;
+    QTest::addRow("document sniffing as image gets its extension") << "scan.bin"
+                                                                   << "/t/x"
+                                                                   << "png" << MediaType::Image << false << "scan.bin.png" << MediaType::Image;
+    QTest::addRow("empty name sniffing as video") << ""
+                                                  << "/t/x"
+                                                  << "mp4" << MediaType::Video << false << "download.bin.mp4" << MediaType::Video;
+    QTest::addRow("document sniffing as document stays") << "a.txt"
+                                                         << "/t/x"
+                                                         << "zip" << doc << false << "a.txt" << doc;
+    QTest::addRow("sniffed audio in a document") << "a.html"
+                                                 << "/t/x"
+                                                 << "mp3" << MediaType::Audio << false << "a.html.mp3" << MediaType::Audio;
+    QTest::addRow("unknown extension, audio flag, sniffed video") << "a.xyz"
+                                                                  << "/t/x"
+                                                                  << "mp4" << MediaType::Video << true << "a.xyz" << MediaType::Audio;
 }
 
 void FileNamingTest::planSave()
@@ -181,25 +239,48 @@ void FileNamingTest::planSave()
 
 void FileNamingTest::namesByKind_data()
 {
-    QTest::addColumn<QString>("title");   // named() from this and extension, unless wanted is given
+    QTest::addColumn<QString>("title"); // named() from this and extension, unless wanted is given
     QTest::addColumn<QString>("extension");
-    QTest::addColumn<QString>("wanted");  // clean() of this when not empty
+    QTest::addColumn<QString>("wanted"); // clean() of this when not empty
     QTest::addColumn<MediaType>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("empty video") << "" << "" << "" << MediaType::Video << "video.mp4";
-    QTest::addRow("empty audio") << "" << "" << "" << MediaType::Audio << "audio.m4a";
-    QTest::addRow("empty image: its bytes give the extension") << "" << "" << "" << MediaType::Image << "image";
-    QTest::addRow("empty document") << "" << "" << "" << MediaType::Document << "download.bin";
-    QTest::addRow("only forbidden, audio") << "" << "" << "<>:?*" << MediaType::Audio << "audio.m4a";
-    QTest::addRow("only an extension, audio") << "" << "" << "/:?.mp3" << MediaType::Audio << "audio.mp3";
-    QTest::addRow("a title's dots are no extension") << "Report v2.final" << "mp4" << "" << MediaType::Video
+    QTest::addRow("empty video") << ""
+                                 << ""
+                                 << "" << MediaType::Video << "video.mp4";
+    QTest::addRow("empty audio") << ""
+                                 << ""
+                                 << "" << MediaType::Audio << "audio.m4a";
+    QTest::addRow("empty image: its bytes give the extension") << ""
+                                                               << ""
+                                                               << "" << MediaType::Image << "image";
+    QTest::addRow("empty document") << ""
+                                    << ""
+                                    << "" << MediaType::Document << "download.bin";
+    QTest::addRow("only forbidden, audio") << ""
+                                           << ""
+                                           << "<>:?*" << MediaType::Audio << "audio.m4a";
+    QTest::addRow("only an extension, audio") << ""
+                                              << ""
+                                              << "/:?.mp3" << MediaType::Audio << "audio.mp3";
+    QTest::addRow("a title's dots are no extension") << "Report v2.final"
+                                                     << "mp4"
+                                                     << "" << MediaType::Video
                                                      << "Report v2.final.mp4";
-    QTest::addRow("a title and a dotted extension") << "My  holiday\tclip" << ".MP4" << "" << MediaType::Video
+    QTest::addRow("a title and a dotted extension") << "My  holiday\tclip"
+                                                    << ".MP4"
+                                                    << "" << MediaType::Video
                                                     << "My holiday clip.mp4";
-    QTest::addRow("empty title keeps the extension") << " . " << "mp3" << "" << MediaType::Audio << "audio.mp3";
-    QTest::addRow("hostile extension dropped") << "up" << "../../m4a" << "" << MediaType::Audio << "up";
-    QTest::addRow("title of a device") << "nul" << "png" << "" << MediaType::Image << "nul_.png";
-    QTest::addRow("long title cut to 255 bytes") << QString(300, u'x') << "mp4" << "" << MediaType::Video
+    QTest::addRow("empty title keeps the extension") << " . "
+                                                     << "mp3"
+                                                     << "" << MediaType::Audio << "audio.mp3";
+    QTest::addRow("hostile extension dropped") << "up"
+                                               << "../../m4a"
+                                               << "" << MediaType::Audio << "up";
+    QTest::addRow("title of a device") << "nul"
+                                       << "png"
+                                       << "" << MediaType::Image << "nul_.png";
+    QTest::addRow("long title cut to 255 bytes") << QString(300, u'x') << "mp4"
+                                                 << "" << MediaType::Video
                                                  << QString(251, u'x') + QStringLiteral(".mp4");
 }
 
@@ -274,17 +355,42 @@ void FileNamingTest::splits_data()
     QTest::addColumn<QString>("extension"); // extensionOf
     QTest::addColumn<QString>("suffix");    // suffixOf
     QTest::addColumn<QString>("base");
-    QTest::addRow("plain") << "clip.MP4" << ".mp4" << ".MP4" << "clip";
-    QTest::addRow("path") << "/a/b.c/clip.mkv" << ".mkv" << ".mkv" << "clip";
-    QTest::addRow("windows path") << "C:\\x\\a.Txt" << ".txt" << ".Txt" << "a";
-    QTest::addRow("leading dot") << ".bashrc" << "" << "" << ".bashrc";
-    QTest::addRow("no dot") << "README" << "" << "" << "README";
-    QTest::addRow("two dots") << "a.tar.gz" << ".gz" << ".gz" << "a.tar";
-    QTest::addRow("space after dot") << "v2.final draft" << "" << "" << "v2.final draft";
+    QTest::addRow("plain") << "clip.MP4"
+                           << ".mp4"
+                           << ".MP4"
+                           << "clip";
+    QTest::addRow("path") << "/a/b.c/clip.mkv"
+                          << ".mkv"
+                          << ".mkv"
+                          << "clip";
+    QTest::addRow("windows path") << "C:\\x\\a.Txt"
+                                  << ".txt"
+                                  << ".Txt"
+                                  << "a";
+    QTest::addRow("leading dot") << ".bashrc"
+                                 << ""
+                                 << ""
+                                 << ".bashrc";
+    QTest::addRow("no dot") << "README"
+                            << ""
+                            << ""
+                            << "README";
+    QTest::addRow("two dots") << "a.tar.gz"
+                              << ".gz"
+                              << ".gz"
+                              << "a.tar";
+    QTest::addRow("space after dot") << "v2.final draft"
+                                     << ""
+                                     << ""
+                                     << "v2.final draft";
     QTest::addRow("16 letters") << QStringLiteral("a.") + QString(16, u'k') << QStringLiteral(".") + QString(16, u'k')
                                 << QStringLiteral(".") + QString(16, u'k') << "a";
-    QTest::addRow("17 letters") << QStringLiteral("a.") + QString(17, u'k') << "" << "" << QStringLiteral("a.") + QString(17, u'k');
-    QTest::addRow("trailing dot") << "name." << "" << "" << "name.";
+    QTest::addRow("17 letters") << QStringLiteral("a.") + QString(17, u'k') << ""
+                                << "" << QStringLiteral("a.") + QString(17, u'k');
+    QTest::addRow("trailing dot") << "name."
+                                  << ""
+                                  << ""
+                                  << "name.";
 }
 
 // One rule splits every name, whoever asks.

@@ -38,26 +38,46 @@ void FileTypeSnifferTest::realFiles_data()
     const QStringList audio{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("sine=duration=0.2")};
     const QStringList oneFrame = video + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1")};
-    QTest::addRow("png") << oneFrame << "f.png" << "png" << MediaType::Image;
-    QTest::addRow("jpeg") << oneFrame << "f.jpg" << "jpg" << MediaType::Image;
-    QTest::addRow("gif") << oneFrame << "f.gif" << "gif" << MediaType::Image;
-    QTest::addRow("bmp") << oneFrame << "f.bmp" << "bmp" << MediaType::Image;
-    QTest::addRow("webp") << oneFrame << "f.webp" << "webp" << MediaType::Image;
-    QTest::addRow("mp4") << video << "f.mp4" << "mp4" << MediaType::Video;
-    QTest::addRow("mov") << video << "f.mov" << "mov" << MediaType::Video;
-    QTest::addRow("webm") << video + QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx")} << "f.webm" << "webm" << MediaType::Video;
-    QTest::addRow("mkv") << video << "f.mkv" << "mkv" << MediaType::Video;
-    QTest::addRow("avi") << video << "f.avi" << "avi" << MediaType::Video;
-    QTest::addRow("flv") << video << "f.flv" << "flv" << MediaType::Video;
-    QTest::addRow("mpeg-ts") << video << "f.ts" << "ts" << MediaType::Video;
-    QTest::addRow("mp3 with tag") << audio << "f.mp3" << "mp3" << MediaType::Audio;
-    QTest::addRow("mp3 bare") << audio + QStringList{QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_xing"), QStringLiteral("0")} << "g.mp3" << "mp3" << MediaType::Audio;
-    QTest::addRow("m4a") << audio << "f.m4a" << "m4a" << MediaType::Audio;
-    QTest::addRow("aac adts") << audio << "f.aac" << "aac" << MediaType::Audio;
-    QTest::addRow("ogg vorbis") << audio + QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} << "f.ogg" << "ogg" << MediaType::Audio;
-    QTest::addRow("opus") << audio << "f.opus" << "opus" << MediaType::Audio;
-    QTest::addRow("flac") << audio << "f.flac" << "flac" << MediaType::Audio;
-    QTest::addRow("wav") << audio << "f.wav" << "wav" << MediaType::Audio;
+    QTest::addRow("png") << oneFrame << "f.png"
+                         << "png" << MediaType::Image;
+    QTest::addRow("jpeg") << oneFrame << "f.jpg"
+                          << "jpg" << MediaType::Image;
+    QTest::addRow("gif") << oneFrame << "f.gif"
+                         << "gif" << MediaType::Image;
+    QTest::addRow("bmp") << oneFrame << "f.bmp"
+                         << "bmp" << MediaType::Image;
+    QTest::addRow("webp") << oneFrame << "f.webp"
+                          << "webp" << MediaType::Image;
+    QTest::addRow("mp4") << video << "f.mp4"
+                         << "mp4" << MediaType::Video;
+    QTest::addRow("mov") << video << "f.mov"
+                         << "mov" << MediaType::Video;
+    QTest::addRow("webm") << video + QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx")} << "f.webm"
+                          << "webm" << MediaType::Video;
+    QTest::addRow("mkv") << video << "f.mkv"
+                         << "mkv" << MediaType::Video;
+    QTest::addRow("avi") << video << "f.avi"
+                         << "avi" << MediaType::Video;
+    QTest::addRow("flv") << video << "f.flv"
+                         << "flv" << MediaType::Video;
+    QTest::addRow("mpeg-ts") << video << "f.ts"
+                             << "ts" << MediaType::Video;
+    QTest::addRow("mp3 with tag") << audio << "f.mp3"
+                                  << "mp3" << MediaType::Audio;
+    QTest::addRow("mp3 bare") << audio + QStringList{QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_xing"), QStringLiteral("0")} << "g.mp3"
+                              << "mp3" << MediaType::Audio;
+    QTest::addRow("m4a") << audio << "f.m4a"
+                         << "m4a" << MediaType::Audio;
+    QTest::addRow("aac adts") << audio << "f.aac"
+                              << "aac" << MediaType::Audio;
+    QTest::addRow("ogg vorbis") << audio + QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} << "f.ogg"
+                                << "ogg" << MediaType::Audio;
+    QTest::addRow("opus") << audio << "f.opus"
+                          << "opus" << MediaType::Audio;
+    QTest::addRow("flac") << audio << "f.flac"
+                          << "flac" << MediaType::Audio;
+    QTest::addRow("wav") << audio << "f.wav"
+                         << "wav" << MediaType::Audio;
 }
 
 void FileTypeSnifferTest::realFiles()
@@ -88,8 +108,14 @@ void FileTypeSnifferTest::bytes_data()
     QTest::addRow("zip") << QByteArray("PK\x03\x04\x14\x00\x00\x00") << "zip";
     QTest::addRow("flac") << QByteArray("fLaC\x00\x00\x00\x22") << "flac";
     QTest::addRow("amr") << QByteArray("#!AMR\n\x3c") << "amr";
-    QTest::addRow("ftyp M4A") << QByteArray("\x00\x00\x00\x20" "ftypM4A \x00\x00\x02\x00", 16) << "m4a";
-    QTest::addRow("ftyp isom") << QByteArray("\x00\x00\x00\x20" "ftypisom\x00\x00\x02\x00", 16) << "mp4";
+    QTest::addRow("ftyp M4A") << QByteArray("\x00\x00\x00\x20"
+                                            "ftypM4A \x00\x00\x02\x00",
+                                            16)
+                              << "m4a";
+    QTest::addRow("ftyp isom") << QByteArray("\x00\x00\x00\x20"
+                                             "ftypisom\x00\x00\x02\x00",
+                                             16)
+                               << "mp4";
     QTest::addRow("html error page") << QByteArray("<!DOCTYPE html><html><body>404</body></html>") << "";
     QTest::addRow("text") << QByteArray("hello world, plain text") << "";
     QTest::addRow("too short") << QByteArray("\xFF\xD8") << "";
@@ -130,7 +156,10 @@ void FileTypeSnifferTest::pageOrPlaylist_data()
     QTest::addRow("a tag that only starts like one") << QByteArray("<pre>") << false;
     QTest::addRow("svg") << QByteArray("<?xml version=\"1.0\"?><svg>") << false;
     QTest::addRow("bare svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\">") << false;
-    QTest::addRow("mp4") << QByteArray("\0\0\0\x18" "ftypmp42", 12) << false;
+    QTest::addRow("mp4") << QByteArray("\0\0\0\x18"
+                                       "ftypmp42",
+                                       12)
+                         << false;
     QTest::addRow("mp3 tag") << QByteArray("ID3\x04\0\0") << false;
     QTest::addRow("nothing") << QByteArray() << false;
     QTest::addRow("white space only") << QByteArray("   \n") << false;

@@ -31,7 +31,10 @@ namespace {
 // One program's stores over a folder tree. Made again over the same root and keychain, it is the
 // program after a restart.
 struct Rig {
-    explicit Rig(const QString &root, platform::SecureStore &secrets) : root(root), paths(root), secrets(secrets)
+    explicit Rig(const QString &root, platform::SecureStore &secrets)
+        : root(root)
+        , paths(root)
+        , secrets(secrets)
     {
         awaitTask(storage.initialize());
         // Files move in only once a PIN exists.
@@ -640,12 +643,8 @@ void PrivateVaultStoreTest::todaysCopiesAreReboundOnce()
     const QString two = dir + QStringLiteral("/22222222222222222222222222222222.cvlt");
     writeFile(one, unboundSealed("first of today", key));
     writeFile(two, unboundSealed("second of today", key));
-    const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), one}, {QStringLiteral("originalName"), QStringLiteral("one.png")},
-                                      {QStringLiteral("type"), QStringLiteral("image")},
-                                      {QStringLiteral("movedAt"), QStringLiteral("2026-12-01T10:00:00.000Z")}},
-                          QJsonObject{{QStringLiteral("lockedPath"), two}, {QStringLiteral("originalName"), QStringLiteral("two.png")},
-                                      {QStringLiteral("type"), QStringLiteral("image")},
-                                      {QStringLiteral("movedAt"), QStringLiteral("2026-12-02T10:00:00.000Z")}}};
+    const QJsonArray list{QJsonObject{{QStringLiteral("lockedPath"), one}, {QStringLiteral("originalName"), QStringLiteral("one.png")}, {QStringLiteral("type"), QStringLiteral("image")}, {QStringLiteral("movedAt"), QStringLiteral("2026-12-01T10:00:00.000Z")}},
+                          QJsonObject{{QStringLiteral("lockedPath"), two}, {QStringLiteral("originalName"), QStringLiteral("two.png")}, {QStringLiteral("type"), QStringLiteral("image")}, {QStringLiteral("movedAt"), QStringLiteral("2026-12-02T10:00:00.000Z")}}};
     const QByteArray oldEntries = unboundSealed(QJsonDocument(list).toJson(QJsonDocument::Compact), key);
     writeFile(dir + u'/' + PrivateVaultStore::kEntriesFile, oldEntries);
 

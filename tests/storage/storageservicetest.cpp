@@ -157,16 +157,26 @@ void StorageServiceTest::savesByType_data()
     QTest::addColumn<bool>("isAudio");
     QTest::addColumn<QString>("expected"); // below the base folder
     QTest::addColumn<MediaType>("type");
-    QTest::addRow("image") << "image.part" << "Photo.PNG" << false << "Images/Photo.png" << MediaType::Image;
-    QTest::addRow("video without extension") << "video.part" << "clip" << false << "Videos/clip.mp4" << MediaType::Video;
-    QTest::addRow("audio") << "audio.part" << "song.mp3" << false << "Audio/song.mp3" << MediaType::Audio;
-    QTest::addRow("document revealed as video") << "video.part" << "report.bin" << false << "Videos/report.bin.mp4" << MediaType::Video;
-    QTest::addRow("empty name") << "image.part" << "" << false << "Images/download.bin.png" << MediaType::Image;
-    QTest::addRow("text") << "text.part" << "notes.txt" << false << "Documents/notes.txt" << MediaType::Document;
-    QTest::addRow("forbidden characters") << "text.part" << "a<b>:c?|*.txt" << false << "Documents/abc.txt" << MediaType::Document;
-    QTest::addRow("path in the name stays inside") << "text.part" << "../../../etc/evil.txt" << false << "Documents/etcevil.txt" << MediaType::Document;
-    QTest::addRow("unknown bytes with the audio flag") << "text.part" << "track.xyz" << true << "Audio/track.xyz" << MediaType::Audio;
-    QTest::addRow("unknown bytes, no extension") << "text.part" << "readme" << false << "Documents/readme" << MediaType::Document;
+    QTest::addRow("image") << "image.part"
+                           << "Photo.PNG" << false << "Images/Photo.png" << MediaType::Image;
+    QTest::addRow("video without extension") << "video.part"
+                                             << "clip" << false << "Videos/clip.mp4" << MediaType::Video;
+    QTest::addRow("audio") << "audio.part"
+                           << "song.mp3" << false << "Audio/song.mp3" << MediaType::Audio;
+    QTest::addRow("document revealed as video") << "video.part"
+                                                << "report.bin" << false << "Videos/report.bin.mp4" << MediaType::Video;
+    QTest::addRow("empty name") << "image.part"
+                                << "" << false << "Images/download.bin.png" << MediaType::Image;
+    QTest::addRow("text") << "text.part"
+                          << "notes.txt" << false << "Documents/notes.txt" << MediaType::Document;
+    QTest::addRow("forbidden characters") << "text.part"
+                                          << "a<b>:c?|*.txt" << false << "Documents/abc.txt" << MediaType::Document;
+    QTest::addRow("path in the name stays inside") << "text.part"
+                                                   << "../../../etc/evil.txt" << false << "Documents/etcevil.txt" << MediaType::Document;
+    QTest::addRow("unknown bytes with the audio flag") << "text.part"
+                                                       << "track.xyz" << true << "Audio/track.xyz" << MediaType::Audio;
+    QTest::addRow("unknown bytes, no extension") << "text.part"
+                                                 << "readme" << false << "Documents/readme" << MediaType::Document;
 }
 
 void StorageServiceTest::savesByType()
@@ -278,7 +288,10 @@ int modeOf(const QString &path)
 // The process's umask for one test, put back after it.
 struct UmaskFor {
     mode_t old;
-    explicit UmaskFor(mode_t mask) : old(::umask(mask)) {}
+    explicit UmaskFor(mode_t mask)
+        : old(::umask(mask))
+    {
+    }
     ~UmaskFor() { ::umask(old); }
 };
 
@@ -533,12 +546,18 @@ void StorageServiceTest::rename_data()
 {
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("expected"); // empty: refused
-    QTest::addRow("new name") << "holiday.mp4" << "holiday.mp4";
-    QTest::addRow("old extension kept") << "holiday" << "holiday.mp4";
-    QTest::addRow("cleaned") << "a/b:c*.MP4" << "abc.mp4";
-    QTest::addRow("unchanged") << "clip.mp4" << "clip.mp4";
-    QTest::addRow("taken") << "taken.mp4" << "";
-    QTest::addRow("path in the name stays in the folder") << "../../x.mp4" << "x.mp4";
+    QTest::addRow("new name") << "holiday.mp4"
+                              << "holiday.mp4";
+    QTest::addRow("old extension kept") << "holiday"
+                                        << "holiday.mp4";
+    QTest::addRow("cleaned") << "a/b:c*.MP4"
+                             << "abc.mp4";
+    QTest::addRow("unchanged") << "clip.mp4"
+                               << "clip.mp4";
+    QTest::addRow("taken") << "taken.mp4"
+                           << "";
+    QTest::addRow("path in the name stays in the folder") << "../../x.mp4"
+                                                          << "x.mp4";
 }
 
 void StorageServiceTest::rename()

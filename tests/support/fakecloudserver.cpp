@@ -73,7 +73,8 @@ void setAt(QJsonObject &data, const QStringList &names, const std::optional<QJso
 int compareValues(const QJsonValue &a, const QJsonValue &b)
 {
     if (a.isDouble() && b.isDouble())
-        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1
+                                                                              : 0;
     return QString::compare(a.toVariant().toString(), b.toVariant().toString());
 }
 } // namespace
@@ -239,7 +240,7 @@ ScriptedResponse FakeCloudServer::route(const QString &endpoint, const RecordedR
     // The document store: a valid id token names the caller.
     const QByteArray authorization = request.header("Authorization");
     const QString uid = authorization.startsWith("Bearer ") ? m_idTokens.value(QString::fromLatin1(authorization.mid(7)))
-                                                             : QString();
+                                                            : QString();
     if (uid.isEmpty())
         return error(401, QStringLiteral("Request had invalid authentication credentials."), QStringLiteral("UNAUTHENTICATED"));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();

@@ -45,8 +45,10 @@ inline bool pageSettled(webview::IWebViewController *view)
     using namespace Qt::StringLiterals;
     return QTest::qWaitFor([view] {
         return runInPage(view, u"var w = window.__cvUserInputV1; !w || typeof w.settled !== 'function' || w.settled()"_s,
-                         webview::ScriptWorld::Application) == u"true"_s;
-    }, 10000);
+                         webview::ScriptWorld::Application)
+               == u"true"_s;
+    },
+                           10000);
 }
 
 // A press and release of the mouse on the middle of the element selector names in view's page, as

@@ -77,8 +77,9 @@ inline bool waitForFrame(QQuickWindow *window)
     // The threaded render loop swaps on its own thread: the flag is set back on this one.
     QObject context;
     bool swapped = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { swapped = true; },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &context, [&swapped] { swapped = true; },
+        Qt::QueuedConnection);
     window->update();
     return QTest::qWaitFor([&swapped] { return swapped; });
 }

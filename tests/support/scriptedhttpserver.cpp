@@ -139,7 +139,7 @@ struct ScriptedHttpServer::Connection {
     qint64 chunkBytes = 0;
     int chunkDelayMs = 0;
     std::shared_ptr<ResponseGate> gate;
-    bool waiting = false;    // a timer will call pump() again
+    bool waiting = false; // a timer will call pump() again
     bool closing = false;
     bool reset = false;
 };
@@ -289,8 +289,8 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
                     status = 206;
                     body = body.mid(slice->first, slice->second - slice->first + 1);
                     headers.emplaceBack("Content-Range", "bytes " + QByteArray::number(slice->first) + '-'
-                                                         + QByteArray::number(slice->second) + '/'
-                                                         + QByteArray::number(size));
+                                                             + QByteArray::number(slice->second) + '/'
+                                                             + QByteArray::number(size));
                 }
             }
         }
@@ -303,7 +303,8 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     head += "Connection: close\r\n\r\n";
 
     connection->body = request.method == "HEAD" ? QByteArray() : body;
-    connection->total = request.method == "HEAD" ? 0 : repeats ? response.repeatBodyTo : body.size();
+    connection->total = request.method == "HEAD" ? 0 : repeats ? response.repeatBodyTo
+                                                               : body.size();
     connection->stallAt = response.stallAfterBytes;
     connection->stallMs = response.stallMs;
     connection->resetAt = response.resetAfterBytes;
@@ -321,10 +322,12 @@ void ScriptedHttpServer::handleReadyRead(const std::shared_ptr<Connection> &conn
     };
     if (response.gate && !response.gate->isOpen() && response.stallAfterBytes < 0) {
         connection->waiting = true;
-        connect(response.gate.get(), &ResponseGate::opened, socket, [connection, send] {
-            connection->waiting = false;
-            send();
-        }, Qt::SingleShotConnection);
+        connect(
+            response.gate.get(), &ResponseGate::opened, socket, [connection, send] {
+                connection->waiting = false;
+                send();
+            },
+            Qt::SingleShotConnection);
     } else if (response.headerDelayMs > 0) {
         connection->waiting = true;
         QTimer::singleShot(response.headerDelayMs, socket, [connection, send] {
@@ -358,10 +361,12 @@ void ScriptedHttpServer::pump(const std::shared_ptr<Connection> &connection)
         if (connection->sent == connection->stallAt && connection->gate && !connection->gate->isOpen()) {
             connection->stallAt = -1;
             connection->waiting = true;
-            connect(connection->gate.get(), &ResponseGate::opened, socket, [this, connection] {
-                connection->waiting = false;
-                pump(connection);
-            }, Qt::SingleShotConnection);
+            connect(
+                connection->gate.get(), &ResponseGate::opened, socket, [this, connection] {
+                    connection->waiting = false;
+                    pump(connection);
+                },
+                Qt::SingleShotConnection);
             return;
         }
         if (connection->sent == connection->stallAt && connection->stallMs > 0) {

@@ -44,9 +44,9 @@ private:
 
 // One request as the server read it off the wire.
 struct RecordedRequest {
-    QByteArray method;        // "GET", "HEAD", "POST", ...
-    QByteArray path;          // path with query, exactly as sent ("/file.bin?x=1")
-    HeaderList headers;       // in the order sent, names as sent
+    QByteArray method;  // "GET", "HEAD", "POST", ...
+    QByteArray path;    // path with query, exactly as sent ("/file.bin?x=1")
+    HeaderList headers; // in the order sent, names as sent
     QByteArray body;
 
     // First value of a header, name compared case-insensitively; empty when absent.
@@ -61,17 +61,17 @@ struct RecordedRequest {
 // range they count from the range's start.
 struct ScriptedResponse {
     int status = 200;
-    HeaderList headers{};              // extra headers, sent as given (e.g. Content-Type, Location)
+    HeaderList headers{}; // extra headers, sent as given (e.g. Content-Type, Location)
     QByteArray body{};
-    bool rangesSupported = true;     // off: Range is ignored (200 with the whole body), no Accept-Ranges
-    bool sendContentLength = true;   // off: no Content-Length; the body ends when the connection closes
-    int headerDelayMs = 0;           // wait this long before sending anything (a slow or dead server)
-    qint64 stallAfterBytes = -1;     // after this many body bytes, send nothing for stallMs
+    bool rangesSupported = true;   // off: Range is ignored (200 with the whole body), no Accept-Ranges
+    bool sendContentLength = true; // off: no Content-Length; the body ends when the connection closes
+    int headerDelayMs = 0;         // wait this long before sending anything (a slow or dead server)
+    qint64 stallAfterBytes = -1;   // after this many body bytes, send nothing for stallMs
     int stallMs = 0;
-    qint64 resetAfterBytes = -1;     // after this many body bytes, drop the connection
-    bool tcpReset = false;           // with resetAfterBytes: the drop is a TCP reset, not a close
-    qint64 chunkBytes = 0;           // > 0: send the body in pieces of this size ...
-    int chunkDelayMs = 0;            // ... this far apart (a slow link, to pause or cancel mid-body)
+    qint64 resetAfterBytes = -1; // after this many body bytes, drop the connection
+    bool tcpReset = false;       // with resetAfterBytes: the drop is a TCP reset, not a close
+    qint64 chunkBytes = 0;       // > 0: send the body in pieces of this size ...
+    int chunkDelayMs = 0;        // ... this far apart (a slow link, to pause or cancel mid-body)
     // > 0: the body is sent over and over until this many bytes have gone (Content-Length says so
     // when sent): a huge or endless answer that the test never holds. Ranges are not served then.
     qint64 repeatBodyTo = -1;

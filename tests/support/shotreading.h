@@ -52,7 +52,9 @@ inline QRgb mostCommonColour(const QImage &shot, const QRect &rect)
 // Which way an arrow the shot shows in rect points: its head is where a column a quarter in from
 // that side holds more ink, top to bottom, than the column a quarter in from the other side
 // (the head's two strokes against the shaft alone).
-enum class Pointing { Left, Right, Unknown };
+enum class Pointing { Left,
+                      Right,
+                      Unknown };
 inline Pointing arrowPointing(const QImage &shot, const QRect &rect)
 {
     const QRgb ground = mostCommonColour(shot, rect);

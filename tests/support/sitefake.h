@@ -31,7 +31,12 @@ public:
     // query); HEAD requests fall back to the GET route of the path (answered without a body).
     struct Route {
         Route(QString host, QByteArray path, QByteArray query = {}, QByteArray method = "GET")
-            : host(std::move(host)), path(std::move(path)), query(std::move(query)), method(std::move(method)) {}
+            : host(std::move(host))
+            , path(std::move(path))
+            , query(std::move(query))
+            , method(std::move(method))
+        {
+        }
         QString host;
         QByteArray path;
         QByteArray query;

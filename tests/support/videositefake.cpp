@@ -20,7 +20,8 @@ QByteArray pathOnly(const QByteArray &path)
 }
 } // namespace
 
-VideoSiteFake::VideoSiteFake(QObject *parent) : QObject(parent)
+VideoSiteFake::VideoSiteFake(QObject *parent)
+    : QObject(parent)
 {
     m_server.setHandler([this](const RecordedRequest &request) { return answer(request); });
 }
@@ -82,8 +83,7 @@ std::optional<ScriptedResponse> VideoSiteFake::answer(const RecordedRequest &req
     if (m_served.contains(key))
         return m_served.value(key);
     if (host == QLatin1String(kWebHost) && pathOnly(request.path) == "/youtubei/v1/player") {
-        const QString client = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("context")).toObject()
-                                   .value(QStringLiteral("client")).toObject().value(QStringLiteral("clientName")).toString();
+        const QString client = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("context")).toObject().value(QStringLiteral("client")).toObject().value(QStringLiteral("clientName")).toString();
         if (m_players.contains(client))
             return m_players.value(client);
         if (m_hasDefaultPlayer)
@@ -129,7 +129,7 @@ QByteArray VideoSiteFake::watchPage(const QByteArray &playerJson, const QByteArr
 QByteArray VideoSiteFake::scriptPage(const QByteArray &initialDataJson, const char *separator)
 {
     return "<!DOCTYPE html><html><head></head><body><script>" + QByteArray(separator) + initialDataJson
-        + ";</script></body></html>";
+           + ";</script></body></html>";
 }
 
 QByteArray VideoSiteFake::playerResponse(const QString &videoId, const QByteArray &formats, const QByteArray &adaptiveFormats,
@@ -140,10 +140,10 @@ QByteArray VideoSiteFake::playerResponse(const QString &videoId, const QByteArra
         streaming += "," + extraStreamingData;
     streaming += "}";
     return "{\"playabilityStatus\":" + playability + ",\"streamingData\":" + streaming
-        + ",\"videoDetails\":{\"videoId\":\"" + videoId.toLatin1()
-        + "\",\"title\":\"A video\",\"author\":\"An author\",\"channelId\":\"UCabcdefghijklmnopqrstuv\","
-          "\"shortDescription\":\"About it\",\"lengthSeconds\":\"213\",\"viewCount\":\"1234\",\"keywords\":[\"one\",\"two\"],"
-          "\"isLive\":false},\"microformat\":{\"playerMicroformatRenderer\":{\"publishDate\":\"2021-03-04T05:06:07-08:00\"}}}";
+           + ",\"videoDetails\":{\"videoId\":\"" + videoId.toLatin1()
+           + "\",\"title\":\"A video\",\"author\":\"An author\",\"channelId\":\"UCabcdefghijklmnopqrstuv\","
+             "\"shortDescription\":\"About it\",\"lengthSeconds\":\"213\",\"viewCount\":\"1234\",\"keywords\":[\"one\",\"two\"],"
+             "\"isLive\":false},\"microformat\":{\"playerMicroformatRenderer\":{\"publishDate\":\"2021-03-04T05:06:07-08:00\"}}}";
 }
 
 QByteArray VideoSiteFake::format(int itag, const QByteArray &mimeType, const QString &url, const QByteArray &extra)

@@ -221,7 +221,8 @@ void PictureProviderTest::pictureFilesAreReadOnlyWhenRegular()
             file.write(encoded(filled(30, 20, Qt::red), "PNG"));
         else if (kind == QLatin1String("svg"))
             file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="30" height="20">)"
-                       R"(<image xlink:href=")" + QFile::encodeName(fifo) + R"(" width="30" height="20"/></svg>)");
+                       R"(<image xlink:href=")"
+                       + QFile::encodeName(fifo) + R"(" width="30" height="20"/></svg>)");
         else
             QVERIFY(file.resize(PictureProvider::kLargestFileBytes + 1));
         file.close();

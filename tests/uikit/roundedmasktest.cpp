@@ -50,7 +50,11 @@ void RoundedMaskTest::matchesTheMaskEffect()
                         "    OpacityMask { anchors.fill: parent; source: picture; maskSource: shape } }\n"
                         "  Rectangle { objectName: 'ours'; x: 220; y: 20; width: %2; height: %3; %5\n"
                         "    layer.enabled: true; layer.effect: RoundedMask { radius: %4 } }\n"
-                        "}\n"_s.arg(ground).arg(size.width()).arg(size.height()).arg(radius).arg(picture);
+                        "}\n"_s.arg(ground)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(picture);
     ShownScene scene;
     const QString failed = scene.show(qml.toUtf8(), QSize(400, 200));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));

@@ -58,7 +58,9 @@ void RoundShadowTest::isTheBlurredDisc()
     const QString failed = scene.show(u"import QtQuick\nimport Corvane.Ui\n"
                                       "Rectangle { width: 300; height: 300; color: 'white'\n"
                                       "  RoundShadow { x: 100; y: 100; width: %1; height: %1; radius: %2;"
-                                      " color: Qt.rgba(0.26, 0.52, 0.96, 0.35) } }\n"_s.arg(diameter).arg(radius).toUtf8(),
+                                      " color: Qt.rgba(0.26, 0.52, 0.96, 0.35) } }\n"_s.arg(diameter)
+                                          .arg(radius)
+                                          .toUtf8(),
                                       QSize(300, 300));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QPoint middle(100 + diameter / 2, 100 + diameter / 2);
@@ -75,8 +77,7 @@ void RoundShadowTest::isTheBlurredDisc()
             const int expected = qRound(255 * (1 - alpha) + 255 * colour.redF() * alpha);
             const int drawn = qRed(shot.pixel(at));
             QVERIFY2(qAbs(drawn - expected) <= 3,
-                     qPrintable(u"%1 px out (%2, %3): drawn %4, the blurred disc %5"_s.arg(step).arg(direction.x())
-                                    .arg(direction.y()).arg(drawn).arg(expected)));
+                     qPrintable(u"%1 px out (%2, %3): drawn %4, the blurred disc %5"_s.arg(step).arg(direction.x()).arg(direction.y()).arg(drawn).arg(expected)));
         }
     }
     // Beyond the blur's reach the ground is untouched.

@@ -55,7 +55,7 @@ int writtenColours(const QString &line)
     return n;
 }
 
-template<typename Count>
+template <typename Count>
 QHash<QString, int> countPerView(Count count)
 {
     QHash<QString, int> counts;

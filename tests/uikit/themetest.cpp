@@ -104,9 +104,11 @@ void ThemeTest::onAccentByLuminance()
     const ThemePalette crimson = ThemePalettes::defaultPalette();
     // 8-bit channels: the lightness lands within one step of the exact shift.
     QVERIFY(qAbs(QColor::fromRgba(crimson.accentDark()).lightnessF()
-                 - (QColor::fromRgba(crimson.accent).lightnessF() - 0.12f)) < 0.004f);
+                 - (QColor::fromRgba(crimson.accent).lightnessF() - 0.12f))
+            < 0.004f);
     QVERIFY(qAbs(QColor::fromRgba(crimson.accentLight()).lightnessF()
-                 - (QColor::fromRgba(crimson.accent).lightnessF() + 0.12f)) < 0.004f);
+                 - (QColor::fromRgba(crimson.accent).lightnessF() + 0.12f))
+            < 0.004f);
 }
 
 void ThemeTest::readableAgainstReachesTheRatio_data()
@@ -130,8 +132,7 @@ void ThemeTest::readableAgainstReachesTheRatio()
     QFETCH(QRgb, background);
     const QRgb readable = readableAgainst(colour, background, 4.5);
     QVERIFY2(contrastRatio(readable, background) >= 4.5,
-             qPrintable(QStringLiteral("%1 on %2: %3").arg(QColor(readable).name(), QColor(background).name())
-                            .arg(contrastRatio(readable, background))));
+             qPrintable(QStringLiteral("%1 on %2: %3").arg(QColor(readable).name(), QColor(background).name()).arg(contrastRatio(readable, background))));
 }
 
 void ThemeTest::textOverAPictureReadsOnIt_data()

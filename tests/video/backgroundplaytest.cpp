@@ -171,16 +171,22 @@ void BackgroundPlayTest::videoIds_data()
     const int youtube = int(LibraryTrackKind::Youtube);
     const int direct = int(LibraryTrackKind::DirectUrl);
     const QString stream = QStringLiteral("https://cdn.media.test/v/clip.mp4");
-    QTest::addRow("short link") << "https://youtu.be/aB3_dE5-gH7?t=4" << stream << "aB3_dE5-gH7" << youtube << "aB3_dE5-gH7" << "YouTube";
-    QTest::addRow("short link host's subdomain") << "https://www.youtu.be/xyz" << stream << "xyz" << youtube << "xyz" << "YouTube";
-    QTest::addRow("a v parameter") << "https://www.youtube.com/watch?list=L&v=Q1w2e3" << stream << "Q1w2e3" << youtube << "Q1w2e3" << "YouTube";
-    QTest::addRow("shorts") << "https://youtube.com/shorts/S9s8" << stream << "S9s8" << youtube << "S9s8" << "YouTube";
+    QTest::addRow("short link") << "https://youtu.be/aB3_dE5-gH7?t=4" << stream << "aB3_dE5-gH7" << youtube << "aB3_dE5-gH7"
+                                << "YouTube";
+    QTest::addRow("short link host's subdomain") << "https://www.youtu.be/xyz" << stream << "xyz" << youtube << "xyz"
+                                                 << "YouTube";
+    QTest::addRow("a v parameter") << "https://www.youtube.com/watch?list=L&v=Q1w2e3" << stream << "Q1w2e3" << youtube << "Q1w2e3"
+                                   << "YouTube";
+    QTest::addRow("shorts") << "https://youtube.com/shorts/S9s8" << stream << "S9s8" << youtube << "S9s8"
+                            << "YouTube";
     QTest::addRow("shorts without an id") << "https://youtube.com/shorts" << stream << QString() << direct << stream << "cdn.media.test";
     QTest::addRow("an empty short link") << "https://youtu.be/" << stream << QString() << direct << stream << "cdn.media.test";
     QTest::addRow("an empty v") << "https://www.youtube.com/watch?v=" << stream << QString() << direct << stream << "cdn.media.test";
     QTest::addRow("no stream: the page, by its host") << "https://youtube.com/feed" << QString() << QString() << direct
-                                                      << "https://youtube.com/feed" << "youtube.com";
-    QTest::addRow("no host at all") << "clip" << QString() << QString() << direct << "clip" << "Background play";
+                                                      << "https://youtube.com/feed"
+                                                      << "youtube.com";
+    QTest::addRow("no host at all") << "clip" << QString() << QString() << direct << "clip"
+                                    << "Background play";
 }
 
 void BackgroundPlayTest::videoIds()

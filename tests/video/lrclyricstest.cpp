@@ -97,9 +97,9 @@ void LrcLyricsTest::query_data()
         << QStringLiteral("Singer \u2013 Tune official video 1080p HD") << QStringLiteral("Singer \u2013 Tune")
         << QStringLiteral("Tune Singer");
     QTest::addRow("a hyphen without blanks does not split") << QStringLiteral("Jay-Z Anthem") << QStringLiteral("Jay-Z Anthem")
-                                                             << QStringLiteral("Jay-Z Anthem");
+                                                            << QStringLiteral("Jay-Z Anthem");
     QTest::addRow("words containing a noise word stay") << QStringLiteral("Shdow Lyricsmith") << QStringLiteral("Shdow Lyricsmith")
-                                                         << QStringLiteral("Shdow Lyricsmith");
+                                                        << QStringLiteral("Shdow Lyricsmith");
     QTest::addRow("nothing left") << QStringLiteral("  [1080p] (lyrics) ") << QString() << QString();
 }
 

@@ -59,7 +59,10 @@ QList<StreamOption> options(const QList<int> &heights)
 
 // The video site for the resolution: per profile a manifest, a failure or no answer at all.
 struct FakeSite {
-    enum class Answer { Empty, Muxed, Fail, Hang };
+    enum class Answer { Empty,
+                        Muxed,
+                        Fail,
+                        Hang };
     QHash<QString, Answer> answers; // by profile; "" for the default profiles
     QStringList asked;
     int closed = 0;
@@ -67,7 +70,10 @@ struct FakeSite {
 
 class FakeOnlineSite : public IOnlineVideoSite {
 public:
-    explicit FakeOnlineSite(FakeSite *site) : m_site(site) {}
+    explicit FakeOnlineSite(FakeSite *site)
+        : m_site(site)
+    {
+    }
     QString parseVideoId(const QString &url) override
     {
         if (url.contains(QLatin1String("/channel/")))

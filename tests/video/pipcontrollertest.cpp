@@ -31,7 +31,8 @@ struct Recorder {
     QList<MethodCall> calls;
     MethodReply reply = MethodReply::notImplemented();
 
-    explicit Recorder(QLatin1StringView name) : channel(name)
+    explicit Recorder(QLatin1StringView name)
+        : channel(name)
     {
         ChannelRegistry::instance().setHandler(channel, [this](const MethodCall &call, const Responder &responder) {
             calls.append(call);

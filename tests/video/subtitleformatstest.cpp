@@ -182,7 +182,10 @@ void SubtitleFormatsTest::loadFile_data()
         << QStringLiteral("web.srt") << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\n<i>x</i>\n") << 1 << QString();
     QTest::addRow("Windows-1252 fails") << QStringLiteral("latin.srt") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nCaf\xe9\n")
                                         << 0 << QStringLiteral("not UTF-8");
-    QTest::addRow("UTF-16 fails") << QStringLiteral("wide.srt") << QByteArray("\xff\xfe" "1\0\n\0", 6) << 0 << QStringLiteral("not UTF-8");
+    QTest::addRow("UTF-16 fails") << QStringLiteral("wide.srt") << QByteArray("\xff\xfe"
+                                                                              "1\0\n\0",
+                                                                              6)
+                                  << 0 << QStringLiteral("not UTF-8");
     QTest::addRow("no cue") << QStringLiteral("empty.srt") << QByteArray("just text\n") << 0 << QStringLiteral("No subtitle cues found");
 }
 

@@ -330,7 +330,7 @@ void SubtitleHubTest::pickedFileIsLoaded()
     hub.pickFromStorage();
     QTRY_COMPARE(m_picker.requests.size(), 1);
     QCOMPARE(m_picker.requests[0].extensions, (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"),
-                                                            QStringLiteral("ssa"), QStringLiteral("sub")}));
+                                                           QStringLiteral("ssa"), QStringLiteral("sub")}));
     QCoreApplication::processEvents();
     QVERIFY(hub.isOpen());
     m_picker.answer = rig.root + QStringLiteral("/picked.vtt");

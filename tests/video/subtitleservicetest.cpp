@@ -283,7 +283,8 @@ void SubtitleServiceTest::downloadSavesInTempRoot()
 {
     const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
     m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":"https://)") + kLinkHost
-                                                                + R"(/f/123","file_name":"x.SRT"})", "application/json"));
+                                                                + R"(/f/123","file_name":"x.SRT"})",
+                                                            "application/json"));
     m_server.serve("/f/123", ScriptedResponse::ok(srt));
     // A failure first, so the success is seen to clear it.
     m_server.enqueue("/api/v1/download", ScriptedResponse::withStatus(406));

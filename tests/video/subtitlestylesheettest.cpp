@@ -27,9 +27,9 @@ void SubtitleStyleSheetTest::defaultMarks()
     SubtitleStyleSheetState sheet(&service);
     QCOMPARE(sheet.textColorIndex(), 0);
     QCOMPARE(sheet.backgroundColorIndex(), 0);
-    QCOMPARE(sheet.weightIndex(), 2);   // Medium
-    QCOMPARE(sheet.positionPill(), 2);  // Bottom
-    QCOMPARE(sheet.edgeIndex(), 1);     // Shadow
+    QCOMPARE(sheet.weightIndex(), 2);  // Medium
+    QCOMPARE(sheet.positionPill(), 2); // Bottom
+    QCOMPARE(sheet.edgeIndex(), 1);    // Shadow
     QVERIFY(sheet.lyricsFallback());
     QCOMPARE(sheet.opacityCaption(), QStringLiteral("Background opacity \u00B7 68%"));
     QCOMPARE(sheet.fontSizeCaption(), QStringLiteral("Font size \u00B7 16 sp"));

@@ -41,9 +41,7 @@ void SubtitleStyleTest::load_data()
         << QVariantMap{{QStringLiteral("subtitle_position"), qint64(7)}, {QStringLiteral("subtitle_edge"), qint64(-2)}}
         << 16.0 << 600 << top << none << 0.68 << true << 0xFFFFFFFFu;
     QTest::addRow("weight index, opacity clamp, colour, lyrics")
-        << QVariantMap{{QStringLiteral("subtitle_weight"), qint64(12)}, {QStringLiteral("subtitle_bg_opacity"), -0.5},
-                       {QStringLiteral("subtitle_text_color"), qint64(0xFFFEE440)}, {QStringLiteral("subtitle_lyrics_fallback"), false},
-                       {QStringLiteral("subtitle_edge"), qint64(3)}, {QStringLiteral("subtitle_font_size"), 8.0}}
+        << QVariantMap{{QStringLiteral("subtitle_weight"), qint64(12)}, {QStringLiteral("subtitle_bg_opacity"), -0.5}, {QStringLiteral("subtitle_text_color"), qint64(0xFFFEE440)}, {QStringLiteral("subtitle_lyrics_fallback"), false}, {QStringLiteral("subtitle_edge"), qint64(3)}, {QStringLiteral("subtitle_font_size"), 8.0}}
         << 10.0 << 900 << bottom << glow << 0.0 << false << 0xFFFEE440u;
     // getDouble answers an integer too; the stored type is what counts.
     QTest::addRow("a font size held as an integer gives the whole default")

@@ -269,9 +269,9 @@ video::MediaPreviewScreenState *VideoOpenersTest::viewerState()
 void VideoOpenersTest::viewerPlaysClipsInTurn()
 {
     QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer,
-                                                      {{QStringLiteral("file"), m_red},
-                                                       {QStringLiteral("files"), QStringList{m_red, m_blue}},
-                                                       {QStringLiteral("initialIndex"), 0}}));
+                                                         {{QStringLiteral("file"), m_red},
+                                                          {QStringLiteral("files"), QStringList{m_red, m_blue}},
+                                                          {QStringLiteral("initialIndex"), 0}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QCOMPARE(viewer->title(), QStringLiteral("1 / 2"));
@@ -671,9 +671,9 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     audio::AudioManager engine(services);
 
     QVERIFY(platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer,
-                                                      {{QStringLiteral("file"), m_red},
-                                                       {QStringLiteral("files"), QStringList{m_red, m_picture, m_song}},
-                                                       {QStringLiteral("initialIndex"), 0}}));
+                                                         {{QStringLiteral("file"), m_red},
+                                                          {QStringLiteral("files"), QStringList{m_red, m_picture, m_song}},
+                                                          {QStringLiteral("initialIndex"), 0}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     platform::VideoPlayer *player = nullptr;

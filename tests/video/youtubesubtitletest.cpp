@@ -50,7 +50,11 @@ struct FakeSite {
 
 class FakeCaptionSite : public ICaptionSite {
 public:
-    explicit FakeCaptionSite(FakeSite *site) : m_site(site) { ++m_site->made; }
+    explicit FakeCaptionSite(FakeSite *site)
+        : m_site(site)
+    {
+        ++m_site->made;
+    }
     QCoro::Task<QString> videoTitle(QString id) override
     {
         if (!m_site->titles.contains(id))
@@ -336,7 +340,9 @@ void YouTubeSubtitleTest::hubGetsSixMatchesAndLyrics()
 
     // Lyrics not allowed: only the six.
     QCOMPARE(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-                 QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false)).size(), 6);
+                           QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false))
+                 .size(),
+             6);
 }
 
 void YouTubeSubtitleTest::onlinePageFallsBackToLyrics()
@@ -364,7 +370,8 @@ void YouTubeSubtitleTest::failingClientGivesNothing()
     // No video is known: every manifest throws, the timed text answers 404, LRCLIB finds nothing.
     m_site.found = {{QStringLiteral("xx"), QString(), QStringLiteral("https://www.youtube.com/watch?v=URLONLY0001")}};
     QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true)).isEmpty());
+                          QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true))
+                .isEmpty());
     // The id came from the hit's link; each of the four timed-text requests went out once for it.
     QCOMPARE(m_server.requests("/api/timedtext").size(), 4);
     QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle({}, {})));

@@ -443,8 +443,7 @@ private slots:
         QCOMPARE(keysOf(ios.body, QStringLiteral("context/client")).last(), QStringLiteral("visitorData"));
         QCOMPARE(bodyOf(ios).value(QStringLiteral("context")).toObject().value(QStringLiteral("client")).toObject().value(QStringLiteral("visitorData")).toString(),
                  QStringLiteral("VISITOR-DATA-1"));
-        QCOMPARE(bodyOf(ios).value(QStringLiteral("playbackContext")).toObject().value(QStringLiteral("contentPlaybackContext")).toObject()
-                     .value(QStringLiteral("signatureTimestamp")).toString(), QStringLiteral("20123"));
+        QCOMPARE(bodyOf(ios).value(QStringLiteral("playbackContext")).toObject().value(QStringLiteral("contentPlaybackContext")).toObject().value(QStringLiteral("signatureTimestamp")).toString(), QStringLiteral("20123"));
         QCOMPARE(ios.header("X-Youtube-Client-Name"), QByteArray("IOS"));
         QCOMPARE(ios.header("X-Goog-Visitor-Id"), QByteArray("CgtWaXNpdG9y"));
         QCOMPARE(ios.header("Cookie"), QByteArray("YSC=abc123; VISITOR_INFO1_LIVE=v1; PREF=hl=en; SOCS=CAI; GPS=1"));
@@ -463,8 +462,7 @@ private slots:
         QVERIFY2(again.value, qPrintable(again.failureText()));
         const RecordedRequest secondIos = m_fake->requests(kWeb, "/youtubei/v1/player").last();
         QCOMPARE(clientOf(secondIos), QStringLiteral("IOS"));
-        QCOMPARE(bodyOf(secondIos).value(QStringLiteral("context")).toObject().value(QStringLiteral("client")).toObject()
-                     .value(QStringLiteral("visitorData")).toString(),
+        QCOMPARE(bodyOf(secondIos).value(QStringLiteral("context")).toObject().value(QStringLiteral("client")).toObject().value(QStringLiteral("visitorData")).toString(),
                  QStringLiteral("VISITOR-DATA-1"));
         QCOMPARE(m_fake->requestCount(kWeb, "/sw.js_data"), 1);
     }
@@ -674,7 +672,8 @@ private slots:
             "sidebar":{"playlistSidebarRenderer":{"items":[{"playlistSidebarPrimaryInfoRenderer":{"stats":[{"runs":[{"text":"3 videos"}]},{"simpleText":"42 views"}]}},
               {"playlistSidebarSecondaryInfoRenderer":{"videoOwner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"Lister"}]}}}}}]}},
             "contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"content":{"sectionListRenderer":{"contents":[{"itemSectionRenderer":{"contents":[
-              {"playlistVideoListRenderer":{"contents":[)" + itemOf("aaaaaaaaaaa") + "," + ownerless + "," + continuation("T1") + "]}}]}}]}}}}]}}}";
+              {"playlistVideoListRenderer":{"contents":[)"
+                                  + itemOf("aaaaaaaaaaa") + "," + ownerless + "," + continuation("T1") + "]}}]}}]}}}}]}}}";
         const auto answer = [&](const QByteArray &items) {
             return ScriptedResponse::ok(R"({"onResponseReceivedActions":[{"appendContinuationItemsAction":{"continuationItems":[)" + items + "]}}]}", "application/json");
         };
@@ -803,7 +802,8 @@ private slots:
 
         m_fake->serve(kWeb, "/api/timedtext",
                       ScriptedResponse::ok("<timedtext><body><p t=\"1000\" d=\"2500\">Hello <s t=\"0\">wo</s><s t=\"300\">rld</s></p>"
-                                           "<p t=\"4000\"> \n </p><p>bare</p></body></timedtext>", "text/xml"));
+                                           "<p t=\"4000\"> \n </p><p>bare</p></body></timedtext>",
+                                           "text/xml"));
         const auto downloaded = wait(m_client->videos.closedCaptions.get(tracks[4]));
         QVERIFY2(downloaded.value, qPrintable(downloaded.failureText()));
         QCOMPARE(m_fake->requests(kWeb, "/api/timedtext").value(0).path, QByteArray("/api/timedtext?v=x&fmt=srv3&lang=en"));

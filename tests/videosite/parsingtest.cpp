@@ -488,42 +488,35 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("expected"); // tag|url|codec|fragments
         const QString head = QStringLiteral("<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><BaseURL>https://root.test/</BaseURL><Period>");
-        QTest::addRow("protected set skipped") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><ContentProtection/><Representation id=\"1\"/></AdaptationSet>"
-            "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"><ContentProtection/></Representation><Representation id=\"3\"/></AdaptationSet></Period></MPD>")
+        QTest::addRow("protected set skipped") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><ContentProtection/><Representation id=\"1\"/></AdaptationSet>"
+                                                                        "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"><ContentProtection/></Representation><Representation id=\"3\"/></AdaptationSet></Period></MPD>")
                                                << QStringList{u"3|https://root.test/|audio/mp4|"_s};
-        QTest::addRow("text skipped, own type wins") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"4\" mimeType=\"text/vtt\"/><Representation id=\"5\"/>"
-            "<Representation id=\"6\" mimeType=\"video/webm\"/></AdaptationSet></Period></MPD>")
+        QTest::addRow("text skipped, own type wins") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"4\" mimeType=\"text/vtt\"/><Representation id=\"5\"/>"
+                                                                              "<Representation id=\"6\" mimeType=\"video/webm\"/></AdaptationSet></Period></MPD>")
                                                      << QStringList{u"5|https://root.test/|video/mp4|"_s, u"6|https://root.test/|video/webm|"_s};
         QTest::addRow("base urls by level") << QStringLiteral(
             "<MPD><Period><BaseURL>https://period.test/</BaseURL><AdaptationSet mimeType=\"video/mp4\"><BaseURL>relative/</BaseURL>"
             "<Representation id=\"7\"><BaseURL> https://own.test/7 </BaseURL></Representation><Representation id=\"8\"/></AdaptationSet></Period></MPD>")
                                             << QStringList{u"7|https://own.test/7|video/mp4|"_s, u"8|https://period.test/|video/mp4|"_s};
-        QTest::addRow("segments by timeline") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"9\"><SegmentList><Initialization sourceURL=\"init\"/>"
-            "<SegmentTimeline><S d=\"10\" r=\"1\"/><S d=\"10\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/>"
-            "<SegmentURL media=\"s3\"/><SegmentURL media=\"s4\"/></SegmentList></Representation></AdaptationSet></Period></MPD>")
+        QTest::addRow("segments by timeline") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"9\"><SegmentList><Initialization sourceURL=\"init\"/>"
+                                                                       "<SegmentTimeline><S d=\"10\" r=\"1\"/><S d=\"10\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/>"
+                                                                       "<SegmentURL media=\"s3\"/><SegmentURL media=\"s4\"/></SegmentList></Representation></AdaptationSet></Period></MPD>")
                                               << QStringList{u"9|https://root.test/|video/mp4|init,s1,s2,s3"_s};
-        QTest::addRow("single entry, negative repeat") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"10\"><SegmentList><Initialization sourceURL=\"init\"/>"
-            "<SegmentTimeline><S r=\"0\"/><S r=\"-1\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/></SegmentList>"
-            "</Representation></AdaptationSet></Period></MPD>")
+        QTest::addRow("single entry, negative repeat") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"10\"><SegmentList><Initialization sourceURL=\"init\"/>"
+                                                                                "<SegmentTimeline><S r=\"0\"/><S r=\"-1\"/></SegmentTimeline><SegmentURL media=\"s1\"/><SegmentURL media=\"s2\"/></SegmentList>"
+                                                                                "</Representation></AdaptationSet></Period></MPD>")
                                                        << QStringList{u"10|https://root.test/|video/mp4|init,s1"_s};
-        QTest::addRow("inherited timeline") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"audio/mp4\"><SegmentList><SegmentTimeline><S/></SegmentTimeline></SegmentList>"
-            "<Representation id=\"11\"><SegmentList><SegmentURL media=\"a1\"/></SegmentList></Representation>"
-            "<Representation id=\"12\"/></AdaptationSet></Period></MPD>")
+        QTest::addRow("inherited timeline") << head + QStringLiteral("<AdaptationSet mimeType=\"audio/mp4\"><SegmentList><SegmentTimeline><S/></SegmentTimeline></SegmentList>"
+                                                                     "<Representation id=\"11\"><SegmentList><SegmentURL media=\"a1\"/></SegmentList></Representation>"
+                                                                     "<Representation id=\"12\"/></AdaptationSet></Period></MPD>")
                                             << QStringList{u"11|https://root.test/|audio/mp4|a1"_s, u"12|https://root.test/|audio/mp4|"_s};
         // A set or period inside another holds its own representations; the one around it does not
         // list them again (each would be walked once for every level around it).
-        QTest::addRow("nested set keeps its own") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/><AdaptationSet mimeType=\"audio/mp4\">"
-            "<Representation id=\"2\"/></AdaptationSet></AdaptationSet></Period></MPD>")
+        QTest::addRow("nested set keeps its own") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/><AdaptationSet mimeType=\"audio/mp4\">"
+                                                                           "<Representation id=\"2\"/></AdaptationSet></AdaptationSet></Period></MPD>")
                                                   << QStringList{u"1|https://root.test/|video/mp4|"_s, u"2|https://root.test/|audio/mp4|"_s};
-        QTest::addRow("nested period keeps its own") << head + QStringLiteral(
-            "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/></AdaptationSet><Period>"
-            "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"/></AdaptationSet></Period></Period></MPD>")
+        QTest::addRow("nested period keeps its own") << head + QStringLiteral("<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\"/></AdaptationSet><Period>"
+                                                                              "<AdaptationSet mimeType=\"audio/mp4\"><Representation id=\"2\"/></AdaptationSet></Period></Period></MPD>")
                                                      << QStringList{u"1|https://root.test/|video/mp4|"_s, u"2|https://root.test/|audio/mp4|"_s};
         QTest::addRow("prefixed names do not count") << QStringLiteral(
             "<m:MPD xmlns:m=\"urn:x\"><m:Period><m:AdaptationSet mimeType=\"video/mp4\"><m:Representation id=\"1\"/></m:AdaptationSet></m:Period></m:MPD>")
@@ -569,7 +562,8 @@ private slots:
         // manifest's segment cap, though the text is under 100 KB.
         QTest::addRow("segments handed down past the cap")
             << u"<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><SegmentList>"_s
-                   "<SegmentTimeline><S r=\"999\"/></SegmentTimeline>" + u"<SegmentURL media=\"s\"/>"_s.repeated(1000) + u"</SegmentList>"_s
+               "<SegmentTimeline><S r=\"999\"/></SegmentTimeline>"
+                   + u"<SegmentURL media=\"s\"/>"_s.repeated(1000) + u"</SegmentList>"_s
                    + u"<Representation id=\"1\"/>"_s.repeated(1001) + u"</AdaptationSet></Period></MPD>"_s
             << u"defect: The manifest lists more than 1000000 segments"_s;
         QTest::addRow("not xml") << u"<MPD><Period>"_s << u"recoverable: Invalid DASH manifest: Start-end tags mismatch"_s;
@@ -585,8 +579,9 @@ private slots:
     void dashAttributes()
     {
         const auto streams = DashManifest::parse(QStringLiteral(
-            "<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/webm\" width=\"1280\">"
-            "<Representation id=\"247\" height=\"720\" frameRate=\"30000/1001\"/></AdaptationSet></Period></MPD>")).streams();
+                                                     "<MPD><BaseURL>https://r.test/</BaseURL><Period><AdaptationSet mimeType=\"video/webm\" width=\"1280\">"
+                                                     "<Representation id=\"247\" height=\"720\" frameRate=\"30000/1001\"/></AdaptationSet></Period></MPD>"))
+                                 .streams();
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams[0]->videoWidth(), std::optional<qint64>(1280));
         QCOMPARE(streams[0]->videoHeight(), std::optional<qint64>(720));
@@ -643,8 +638,7 @@ private slots:
     {
         const Cookies cookies = WatchPage::parseCookies(
             QStringLiteral("YSC=a; Path=/; Secure,VISITOR=v1; Path=/,YSC=b; Path=/,PREF=f6=4; Path=/"));
-        const Cookies expected{{u"YSC"_s, u"b"_s}, {u"VISITOR"_s, u"v1"_s}, {u"PREF"_s, u"hl=en"_s},
-                               {u"SOCS"_s, u"CAI"_s}, {u"GPS"_s, u"1"_s}};
+        const Cookies expected{{u"YSC"_s, u"b"_s}, {u"VISITOR"_s, u"v1"_s}, {u"PREF"_s, u"hl=en"_s}, {u"SOCS"_s, u"CAI"_s}, {u"GPS"_s, u"1"_s}};
         QCOMPARE(cookies, expected);
     }
 
@@ -817,7 +811,8 @@ private slots:
             doctype += u"<!ENTITY l%1 \"%2\">"_s.arg(i).arg(u"&l%1;"_s.arg(i - 1).repeated(10));
         doctype += u"]>"_s;
         const auto streams = DashManifest::parse(doctype + u"<MPD><BaseURL>https://r.test/&l9;</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\">"_s
-                                                 u"<Representation id=\"1\"/></AdaptationSet></Period></MPD>"_s).streams();
+                                                           u"<Representation id=\"1\"/></AdaptationSet></Period></MPD>"_s)
+                                 .streams();
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams[0]->url(), u"https://r.test/&l9;"_s);
     }

@@ -63,15 +63,24 @@ void CookieJarTest::domainKeys_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("key");
-    QTest::addRow("bare host") << "www.instagram.com/reel/x" << "instagram";
-    QTest::addRow("facebook video short link") << "https://fb.watch/abc" << "facebook";
-    QTest::addRow("facebook short domain sub") << "https://m.fb.com/x" << "facebook";
-    QTest::addRow("twitter one-letter domain") << "https://x.com/i/status/1" << "twitter";
-    QTest::addRow("twitter subdomain") << "https://mobile.x.com/" << "twitter";
-    QTest::addRow("ends with letters only") << "https://notx.com/" << "";
-    QTest::addRow("name inside another host") << "https://facebook.com.evil.example/" << "";
-    QTest::addRow("youtube short link") << "https://youtu.be/abc" << "youtube";
-    QTest::addRow("not a url") << "http://" << "";
+    QTest::addRow("bare host") << "www.instagram.com/reel/x"
+                               << "instagram";
+    QTest::addRow("facebook video short link") << "https://fb.watch/abc"
+                                               << "facebook";
+    QTest::addRow("facebook short domain sub") << "https://m.fb.com/x"
+                                               << "facebook";
+    QTest::addRow("twitter one-letter domain") << "https://x.com/i/status/1"
+                                               << "twitter";
+    QTest::addRow("twitter subdomain") << "https://mobile.x.com/"
+                                       << "twitter";
+    QTest::addRow("ends with letters only") << "https://notx.com/"
+                                            << "";
+    QTest::addRow("name inside another host") << "https://facebook.com.evil.example/"
+                                              << "";
+    QTest::addRow("youtube short link") << "https://youtu.be/abc"
+                                        << "youtube";
+    QTest::addRow("not a url") << "http://"
+                               << "";
 }
 
 void CookieJarTest::domainKeys()

@@ -51,7 +51,9 @@ void CookieMirrorTest::matching_data()
     // Hosts compared in their ASCII form, however the address or the stored domain spells them.
     QTest::addRow("idn stored in a-labels, url in unicode") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://b\u00fccher.de/") << true;
     QTest::addRow("idn stored in a-labels, url in a-labels") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://xn--bcher-kva.de/") << true;
-    QTest::addRow("idn stored in unicode") << cookie("a", "b\xc3\xbc" "cher.de") << QStringLiteral("http://xn--bcher-kva.de/") << true;
+    QTest::addRow("idn stored in unicode") << cookie("a", "b\xc3\xbc"
+                                                          "cher.de")
+                                           << QStringLiteral("http://xn--bcher-kva.de/") << true;
     QTest::addRow("idn domain cookie to www") << cookie("a", ".xn--bcher-kva.de") << QStringLiteral("http://www.b\u00fccher.de/") << true;
     QTest::addRow("idn is not its ascii look-alike") << cookie("a", "xn--bcher-kva.de") << QStringLiteral("http://bucher.de/") << false;
     QTest::addRow("ipv6 bracketed, with a port") << cookie("a", "[::1]") << QStringLiteral("http://[::1]:8123/") << true;

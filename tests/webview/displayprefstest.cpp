@@ -82,8 +82,8 @@ QByteArray dotPng()
 QByteArray ownColoursPage(const char *background, const char *text)
 {
     return QByteArray("<html><body style=\"margin:0;background:") + background + ";color:" + text
-        + "\"><p style=\"margin:0 0 0 420px\">Some text</p>"
-          "<img src=\"/grey.png\" style=\"position:absolute;left:100px;top:100px;width:200px;height:200px\"></body></html>";
+           + "\"><p style=\"margin:0 0 0 420px\">Some text</p>"
+             "<img src=\"/grey.png\" style=\"position:absolute;left:100px;top:100px;width:200px;height:200px\"></body></html>";
 }
 
 QByteArray greyPng()
@@ -135,9 +135,8 @@ void DisplayPrefsTest::initTestCase()
     m_server->setPage("/own-light", ownColoursPage("#f4f1ea", "#222"));
     m_server->setPage("/own-dark", ownColoursPage("#15171c", "#ddd"));
     // A site with a dark theme of its own that it switches to once loaded.
-    m_server->setPage("/turns-dark", ownColoursPage("#f4f1ea", "#222").replace(
-                                         "</body>", "<script>addEventListener('load',function(){setTimeout(function(){"
-                                                    "document.body.style.background='#15171c'},0)})</script></body>"));
+    m_server->setPage("/turns-dark", ownColoursPage("#f4f1ea", "#222").replace("</body>", "<script>addEventListener('load',function(){setTimeout(function(){"
+                                                                                          "document.body.style.background='#15171c'},0)})</script></body>"));
     m_server->setPage("/grey.png", greyPng(), "image/png", {});
     const QByteArray tall = "<body style=\"margin:0\"><div style=\"height:2000px\"></div><div id=\"far\">far</div>"
                             "<div style=\"height:6000px\"></div></body></html>";
@@ -329,7 +328,8 @@ void DisplayPrefsTest::forceDarkModes_data()
     QTest::addRow("balanced, media not dimmed") << "balanced" << false << imageFilter + QStringLiteral(".indexOf('brightness')>=0") << "false";
     QTest::addRow("balanced, media dimmed") << "balanced" << true << imageFilter + QStringLiteral(".indexOf('brightness(0.7)')>=0") << "true";
     QTest::addRow("deep darkens the background") << "deep" << false << bodyBackground << "\"rgb(0, 0, 0)\"";
-    QTest::addRow("deep lightens the text") << "deep" << false << "getComputedStyle(document.body).color" << "\"rgb(221, 221, 221)\"";
+    QTest::addRow("deep lightens the text") << "deep" << false << "getComputedStyle(document.body).color"
+                                            << "\"rgb(221, 221, 221)\"";
     QTest::addRow("deep, media not dimmed") << "deep" << false << imageFilter << "\"none\"";
     QTest::addRow("deep, media dimmed") << "deep" << true << imageFilter << "\"brightness(0.7)\"";
     QTest::addRow("native turns a light site round") << "native" << false << rootFilter + QStringLiteral(".indexOf('invert(1)')>=0") << "true";

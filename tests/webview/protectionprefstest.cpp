@@ -106,10 +106,14 @@ void ProtectionPrefsTest::readersOfTheSwitches_data()
     // Each switch the safety centre stores, and who outside the settings acts on it.
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("reader");
-    QTest::addRow("httpsOnly") << "httpsOnly" << "webview: RequestInterceptor::interceptRequest (followProtectionPreferences)";
-    QTest::addRow("blockMixedContent") << "blockMixedContent" << "webview: TabWebView settings.allowRunningInsecureContent";
-    QTest::addRow("bs_cookie_mgmt") << "bs_cookie_mgmt" << "webview: WebProfile cookie filter";
-    QTest::addRow("blockPopups") << "blockPopups" << "browser: PagePopups::handleNewWindowRequest";
+    QTest::addRow("httpsOnly") << "httpsOnly"
+                               << "webview: RequestInterceptor::interceptRequest (followProtectionPreferences)";
+    QTest::addRow("blockMixedContent") << "blockMixedContent"
+                                       << "webview: TabWebView settings.allowRunningInsecureContent";
+    QTest::addRow("bs_cookie_mgmt") << "bs_cookie_mgmt"
+                                    << "webview: WebProfile cookie filter";
+    QTest::addRow("blockPopups") << "blockPopups"
+                                 << "browser: PagePopups::handleNewWindowRequest";
 }
 
 void ProtectionPrefsTest::readersOfTheSwitches()

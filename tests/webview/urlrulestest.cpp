@@ -163,12 +163,24 @@ void UrlRulesTest::sites_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("domainOfA");
     QTest::addColumn<bool>("sameSite");
-    QTest::addRow("subdomains of one site") << "https://a.b.example.co.uk/x" << "https://example.co.uk/" << "example.co.uk" << true;
-    QTest::addRow("a public suffix parts sites") << "https://alice.github.io/" << "https://bob.github.io/" << "alice.github.io" << false;
-    QTest::addRow("scheme parts sites") << "http://www.example.com/" << "https://example.com/" << "example.com" << false;
-    QTest::addRow("ports do not") << "http://127.0.0.1:1/" << "http://127.0.0.1:2/" << "127.0.0.1" << true;
-    QTest::addRow("loopback names differ") << "http://localhost:1/" << "http://127.0.0.1:1/" << "localhost" << false;
-    QTest::addRow("a look-alike is another site") << "https://pwww.aypal.com/" << "https://www.paypal.com/" << "aypal.com" << false;
+    QTest::addRow("subdomains of one site") << "https://a.b.example.co.uk/x"
+                                            << "https://example.co.uk/"
+                                            << "example.co.uk" << true;
+    QTest::addRow("a public suffix parts sites") << "https://alice.github.io/"
+                                                 << "https://bob.github.io/"
+                                                 << "alice.github.io" << false;
+    QTest::addRow("scheme parts sites") << "http://www.example.com/"
+                                        << "https://example.com/"
+                                        << "example.com" << false;
+    QTest::addRow("ports do not") << "http://127.0.0.1:1/"
+                                  << "http://127.0.0.1:2/"
+                                  << "127.0.0.1" << true;
+    QTest::addRow("loopback names differ") << "http://localhost:1/"
+                                           << "http://127.0.0.1:1/"
+                                           << "localhost" << false;
+    QTest::addRow("a look-alike is another site") << "https://pwww.aypal.com/"
+                                                  << "https://www.paypal.com/"
+                                                  << "aypal.com" << false;
 }
 
 void UrlRulesTest::sites()
@@ -275,10 +287,12 @@ void UrlRulesTest::loginHint_data()
                                            << google + QStringLiteral("?client_id=1&login_hint=me%2Bx%40example.com");
     QTest::addRow("the first query item") << google << "me@example.com" << google + QStringLiteral("?login_hint=me%40example.com");
     QTest::addRow("an account is already named") << google + QStringLiteral("?login_hint=other%40example.com") << "me@example.com"
-                                                  << google + QStringLiteral("?login_hint=other%40example.com");
+                                                 << google + QStringLiteral("?login_hint=other%40example.com");
     QTest::addRow("no e-mail") << google + QStringLiteral("?a=1") << "" << google + QStringLiteral("?a=1");
     QTest::addRow("not an e-mail") << google + QStringLiteral("?a=1") << "me" << google + QStringLiteral("?a=1");
-    QTest::addRow("another provider") << "https://login.example.org/?a=1" << "me@example.com" << "https://login.example.org/?a=1";
+    QTest::addRow("another provider") << "https://login.example.org/?a=1"
+                                      << "me@example.com"
+                                      << "https://login.example.org/?a=1";
 }
 
 void UrlRulesTest::loginHint()
