@@ -65,6 +65,7 @@ void DownloadsRouter::attach(navigation::NavigatorRequests &navigator)
     connect(this, &DownloadsRouter::downloadsScreenRequested, &navigator, &NavigatorRequests::downloadsScreenRequested);
     connect(this, &DownloadsRouter::linkStorageRequested, &navigator, &NavigatorRequests::linkStorageRequested);
     connect(this, &DownloadsRouter::downloadCompleted, &navigator, &NavigatorRequests::downloadCompletePopupRequested);
+    connect(this, &DownloadsRouter::downloadedFileOpenRequested, &navigator, &NavigatorRequests::downloadedFileOpenRequested);
     connect(&navigator, &NavigatorRequests::downloadsScreenOpened, this, &DownloadsRouter::screenOpened);
     connect(&navigator, &NavigatorRequests::downloadsScreenClosed, this, &DownloadsRouter::screenClosed);
     connect(&navigator, &NavigatorRequests::shareFileRequested, this, &DownloadsRouter::shareFile);

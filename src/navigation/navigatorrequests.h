@@ -35,6 +35,8 @@ signals:
     void linkStorageRequested(const QString &initialUrl);
     // The download-complete pop-up for a file the queue saved.
     void downloadCompletePopupRequested(const QString &path);
+    // The downloads screen, opening a finished download's file there as a tap on its row does.
+    void downloadedFileOpenRequested(const QString &path);
 
     // Reported by the navigation.
     // The downloads screen asked for above has opened, and has gone again.
