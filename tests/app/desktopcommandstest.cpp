@@ -75,6 +75,10 @@ private slots:
     void reopenedTabComesBackWhereItWas();
     void wheelZoomIsThePageZoom();
     void bookmarkInAPrivateTabSaysWhyNot();
+    // While the address suggestions show, one click on another control of the window ends the
+    // editing and does that control's work.
+    void aClickBesideTheAddressSuggestionsActsAtOnce_data();
+    void aClickBesideTheAddressSuggestionsActsAtOnce();
 
 private:
     // What a command needs to show its work: a closed tab to reopen, tabs to select, history.
@@ -669,9 +673,6 @@ void DesktopCommandsWindowTest::bookmarkInAPrivateTabSaysWhyNot()
     m_focus->forceActiveFocus();
     QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(waitFor(u"private"_s));
-    // The new tab's address field had the keyboard, with its suggestions over the window.
-    m_focus->forceActiveFocus();
-    QTRY_VERIFY(!itemNamed(u"addressSuggestionsLayer"_s));
     closePopups();
     QObject *menu = nullptr;
     QObject *entry = nullptr;
@@ -687,6 +688,73 @@ void DesktopCommandsWindowTest::bookmarkInAPrivateTabSaysWhyNot()
     }));
     QVERIFY(p->privateTabActive());
     QVERIFY(!p->currentBookmarked());
+}
+
+void DesktopCommandsWindowTest::aClickBesideTheAddressSuggestionsActsAtOnce_data()
+{
+    // The control by its name (and its tab's place for a tab), and what shows its work: a pop-up
+    // opened or a trace of the page.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("effect");
+    // A new tab gives its own address field the keyboard, with suggestions of its own.
+    QTest::addColumn<bool>("suggestionsStayClosed");
+    QTest::newRow("application menu") << u"desktopApplicationMenuButton"_s << -1 << u"desktopApplicationMenu"_s << QString() << true;
+    QTest::newRow("browser menu") << u"browserMenuButton"_s << -1 << u"browserMenu"_s << QString() << true;
+    QTest::newRow("new tab") << u"newTabButton"_s << -1 << QString() << u"tabs:3"_s << false;
+    QTest::newRow("another tab") << u"tabChip"_s << 0 << QString() << u"current:0"_s << true;
+}
+
+void DesktopCommandsWindowTest::aClickBesideTheAddressSuggestionsActsAtOnce()
+{
+    QFETCH(QString, control);
+    QFETCH(int, tab);
+    QFETCH(QString, opens);
+    QFETCH(QString, effect);
+    QFETCH(bool, suggestionsStayClosed);
+    browser::PlatformBrowserPageState *p = page();
+    QCOMPARE(p->currentIndex(), 1);
+    // Typing in the address field, as a person does: a click on the bar, then keys.
+    auto *bar = m_page->property("chrome").value<QObject *>()->property("searchBar").value<QQuickItem *>();
+    QVERIFY(bar);
+    QVERIFY(clickItem(bar));
+    QQuickItem *field = bar->findChild<QQuickItem *>(u"addressField"_s);
+    QTRY_VERIFY(field && field->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_O);
+    QTest::keyClick(m_window.get(), Qt::Key_N);
+    QTRY_VERIFY(itemNamed(u"addressSuggestionsLayer"_s));
+
+    QQuickItem *target = nullptr;
+    QList<QQuickItem *> queue{m_window->contentItem()};
+    while (!queue.isEmpty() && !target) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == control && item->isVisible() && (tab < 0 || item->property("index").toInt() == tab))
+            target = item;
+        queue.append(item->childItems());
+    }
+    QVERIFY2(target, qPrintable(control));
+    QVERIFY(clickItem(target));
+
+    // That one click both closed the suggestions and acted.
+    if (suggestionsStayClosed)
+        QTRY_VERIFY(!itemNamed(u"addressSuggestionsLayer"_s));
+    if (opens == u"desktopApplicationMenu"_s) {
+        auto *menu = target->property("menu").value<QObject *>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+    } else if (opens == u"browserMenu"_s) {
+        const auto menuOpened = [this] {
+            const QList<QObject *> objects = m_page->findChildren<QObject *>();
+            return std::any_of(objects.begin(), objects.end(), [](QObject *o) {
+                return (o->objectName() == u"browserMenuSidePanel"_s || o->objectName() == u"browserMenuSheet"_s)
+                       && o->property("opened").toBool();
+            });
+        };
+        QTRY_VERIFY(menuOpened());
+    } else {
+        QVERIFY2(waitFor(effect), qPrintable(traces()));
+    }
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(DesktopCommandsWindowTest)

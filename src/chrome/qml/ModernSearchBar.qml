@@ -176,9 +176,10 @@ Rectangle {
         function onWidthChanged() { if (layer.visible) root.placePanel() }
     }
 
-    // While the field has the focus: a layer over the window whose tap outside the bar and the
-    // panel dismisses the editing (a press on the bar itself goes through to it), and the panel 8
-    // under the bar, 12 from the window's sides.
+    // While the field has the focus: a layer over the window, and the panel 8 under the bar, 12
+    // from the window's sides. A press outside the bar and the panel ends the editing and goes on
+    // to what lies under it (the menu button, a tab, a toolbar button, the page), which acts on
+    // that same press; a press on the bar itself goes through to it.
     Item {
         id: layer
         objectName: "addressSuggestionsLayer"
@@ -189,8 +190,11 @@ Rectangle {
         MouseArea {
             anchors.fill: parent
             onPressed: function(mouse) {
-                const p = mapToItem(root, mouse.x, mouse.y)
-                mouse.accepted = !root.contains(p)
+                const onBar = root.contains(mapToItem(root, mouse.x, mouse.y))
+                const onPanel = panel.contains(mapToItem(panel, mouse.x, mouse.y))
+                mouse.accepted = onPanel
+                if (!onBar && !onPanel)
+                    root.dismissSearch()
             }
             onClicked: root.dismissSearch()
         }

@@ -169,7 +169,9 @@ Item {
     }
 
     // While editing: a layer over the whole window that ends editing on a tap outside the panel
-    // (the field included; keys still reach the field), and the panel 8 above the field.
+    // (the field included; keys still reach the field), and the panel 8 above the field. A press
+    // beside the field and the panel ends the editing and goes on to what lies under it, which acts
+    // on that same press.
     Item {
         id: layer
         objectName: "pillSuggestionsLayer"
@@ -178,6 +180,13 @@ Item {
         visible: root.editing
         MouseArea {
             anchors.fill: parent
+            onPressed: function(mouse) {
+                const onField = root.contains(mapToItem(root, mouse.x, mouse.y))
+                const onPanel = panel.contains(mapToItem(panel, mouse.x, mouse.y))
+                mouse.accepted = onField || onPanel
+                if (!mouse.accepted)
+                    root.dismissSearch()
+            }
             onClicked: root.dismissSearch()
         }
         UrlSuggestionsPanel {
