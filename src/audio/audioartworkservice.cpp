@@ -9,6 +9,7 @@
 
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -370,10 +371,10 @@ void AudioArtworkService::addDurationToCache(const QString &key, const std::opti
         m_durationCache.remove(m_durationOrder.takeFirst());
 }
 
-void AudioArtworkService::persistNegative(const QString &key)
+void AudioArtworkService::persistNegative(const platform::WipeMark &started, const QString &key)
 {
     QString error;
-    if (!storage::ArtCache::write(cacheFileFor(key), {}, &error))
+    if (!storage::ArtCache::write(started, cacheFileFor(key), {}, &error))
         qCWarning(lcAudioArtwork).noquote() << "negative cache write failed:" << error;
 }
 
@@ -399,8 +400,9 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtwork(QString
     QPointer<AudioArtworkService> self(this);
     const Seed found = *seed;
     auto looking = m_artworkLookups.run(key, [this, key, found] { return fetchArtworkImpl(key, found); });
+    const platform::WipeMark started;
     const std::optional<QByteArray> bytes = co_await looking;
-    if (self)
+    if (self && !started.wiped())
         addToMemCache(key, bytes);
     co_return bytes;
 }
@@ -516,6 +518,7 @@ QCoro::Task<QByteArray> AudioArtworkService::readSmallCopy(QString path)
 
 QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QString key, Seed seed)
 {
+    const platform::WipeMark started;
     const QString path = cacheFileFor(key);
     const QFileInfo info(path);
     if (info.exists()) {
@@ -566,11 +569,11 @@ QCoro::Task<std::optional<QByteArray>> AudioArtworkService::fetchArtworkImpl(QSt
                                                 .arg(candidate.source)
                                                 .arg(candidate.score)
                                                 .arg(candidate.title, candidate.artist);
-        if (QString error; !storage::ArtCache::write(path, *bytes, &error))
+        if (QString error; !storage::ArtCache::write(started, path, *bytes, &error))
             qCWarning(lcAudioArtwork).noquote() << "disk write failed:" << error;
         co_return bytes;
     }
-    persistNegative(key);
+    persistNegative(started, key);
     co_return std::nullopt;
 }
 

@@ -19,6 +19,7 @@
 namespace corvane::platform {
 class HttpClient;
 class Paths;
+class WipeMark;
 } // namespace corvane::platform
 
 namespace corvane::audio {
@@ -115,7 +116,7 @@ private:
     QCoro::Task<QJsonArray> catalogueResults(QUrl url, bool forDuration, const char *field);
     QCoro::Task<QList<CatalogueHit>> queryItunes(QueryVariant variant, bool forDuration);
     QCoro::Task<QList<CatalogueHit>> queryDeezer(QueryVariant variant, bool forDuration);
-    void persistNegative(const QString &key);
+    void persistNegative(const platform::WipeMark &started, const QString &key);
     void addToMemCache(const QString &key, const std::optional<QByteArray> &bytes);
     void addDurationToCache(const QString &key, const std::optional<TrackDurationLookup> &lookup);
 

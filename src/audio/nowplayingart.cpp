@@ -4,6 +4,7 @@
 #include "audio/filetitles.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
+#include "platform/datawipe.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
@@ -148,6 +149,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::artUriForFile(QString file)
     if (m_sources.paths->keepsNoTraces(file))
         co_return std::nullopt;
     QPointer<QObject> self(m_context);
+    const platform::WipeMark started;
     const std::optional<QByteArray> art = co_await extractArt(file);
     if (!art || !self)
         co_return std::nullopt;
@@ -156,7 +158,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::artUriForFile(QString file)
     if (cached.isFile() && cached.size() > 0)
         co_return QUrl::fromLocalFile(cacheFile);
     QString error;
-    if (!storage::ArtCache::write(cacheFile, *art, &error)) {
+    if (!storage::ArtCache::write(started, cacheFile, *art, &error)) {
         qCWarning(lcAudio).noquote() << "artwork cache re-write failed:" << error;
         co_return std::nullopt;
     }
@@ -258,11 +260,13 @@ QCoro::Task<std::optional<QByteArray>> NowPlayingArt::extractArt(QString file)
         qCWarning(lcAudio).noquote() << "per-path art cache read failed:" << error;
     }
 
+    const platform::WipeMark started;
     const FoundArt found = co_await findArt(file);
     if (!self)
         co_return std::nullopt;
     const std::optional<QByteArray> art = found.bytes;
-    if (keep)
+    // A cover found for a file played before "Delete all data" is shown, but not remembered.
+    if (keep && !started.wiped())
         m_artBytesByPath.insert(file, art);
     if (!art) {
         qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → app-logo-fallback (every source returned null)").arg(name);
@@ -270,7 +274,7 @@ QCoro::Task<std::optional<QByteArray>> NowPlayingArt::extractArt(QString file)
     }
     qCDebug(lcAudio).noquote() << QStringLiteral("[art] \"%1\" → %2 (%3b)").arg(name, found.source).arg(art->size());
     QString error;
-    if (keep && !storage::ArtCache::write(cacheFile, *art, &error))
+    if (keep && !storage::ArtCache::write(started, cacheFile, *art, &error))
         qCWarning(lcAudio).noquote() << "per-path art cache write failed:" << error;
     co_return art;
 }
@@ -420,6 +424,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::downloadRemoteArtwork(QString li
         co_return uri;
     }
     const QUrl url(link, QUrl::StrictMode);
+    const platform::WipeMark started;
     const platform::HttpResult result = co_await lookup::getWithin(*m_sources.http, url, {}, kRemoteArtMs, m_context, kMaxRemoteArtBytes);
     if (!self)
         co_return std::nullopt;
@@ -431,7 +436,7 @@ QCoro::Task<std::optional<QUrl>> NowPlayingArt::downloadRemoteArtwork(QString li
     if (result.value().status != 200 || result.value().body.isEmpty())
         co_return std::nullopt;
     QString error;
-    if (!storage::ArtCache::write(file, result.value().body, &error)) {
+    if (!storage::ArtCache::write(started, file, result.value().body, &error)) {
         qCWarning(lcAudio).noquote() << "remote art cache failed for" << platform::redactUrlForLog(url) << ":" << error;
         co_return std::nullopt;
     }

@@ -131,11 +131,11 @@ QCoro::Task<IconBytes> FaviconCacheService::bytesFor(QString url)
     lookup = QSharedPointer<Lookup>::create();
     m_inFlight.insert(host, lookup);
     QPointer<FaviconCacheService> self(this);
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::WipeMark started;
     const IconBytes bytes = co_await load(host, address);
     if (!self)
         co_return bytes;
-    if (!platform::DataWipe::instance().wipedSince(generation))
+    if (!started.wiped())
         m_memory.insert(host, bytes);
     m_inFlight.remove(host);
     emit resolved(host);
@@ -211,10 +211,10 @@ QCoro::Task<IconBytes> FaviconCacheService::load(QString host, QUrl address)
     platform::HttpRequest request;
     request.url = address;
     platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
-    const quint64 generation = platform::DataWipe::instance().generation();
+    const platform::WipeMark started;
     const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kCacheLimitMs, kMaxIconBytes);
     // All data was deleted while the site answered: its icon is not written back.
-    if (platform::DataWipe::instance().wipedSince(generation))
+    if (started.wiped())
         co_return std::nullopt;
     const bool good = result && result->status == 200 && !imageTypeOf(result->body).isEmpty();
     QSaveFile file(good ? path : miss);

@@ -45,4 +45,19 @@ private:
     QList<Store> m_stores;
 };
 
+// The wipe generation a job took when it started: a job that writes personal data after a wait
+// (a file made, a picture fetched) takes one first and writes nothing once wiped() answers true,
+// since what it holds was asked for before "Delete all data".
+class WipeMark {
+public:
+    WipeMark()
+        : m_generation(DataWipe::instance().generation())
+    {
+    }
+    bool wiped() const { return DataWipe::instance().wipedSince(m_generation); }
+
+private:
+    quint64 m_generation;
+};
+
 } // namespace corvane::platform

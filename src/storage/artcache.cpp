@@ -1,5 +1,6 @@
 #include "storage/artcache.h"
 
+#include "platform/datawipe.h"
 #include "platform/paths.h"
 #include "storage/logging.h"
 
@@ -56,8 +57,13 @@ QString ArtCache::fileForPath(const platform::Paths &paths, const QString &path)
     return folder + u'/' + sha1Hex(path) + QStringLiteral(".jpg");
 }
 
-bool ArtCache::write(const QString &file, const QByteArray &bytes, QString *error)
+bool ArtCache::write(const platform::WipeMark &started, const QString &file, const QByteArray &bytes, QString *error)
 {
+    if (started.wiped()) {
+        if (error)
+            *error = QStringLiteral("all data was deleted since the cover was asked for");
+        return false;
+    }
     if (file.isEmpty()) {
         if (error)
             *error = QStringLiteral("no cover cache");

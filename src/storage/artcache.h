@@ -5,7 +5,8 @@
 
 namespace corvane::platform {
 class Paths;
-}
+class WipeMark;
+} // namespace corvane::platform
 
 namespace corvane::storage {
 
@@ -28,7 +29,10 @@ public:
     // no traces or when the folder is unusable.
     static QString fileForPath(const platform::Paths &paths, const QString &path);
     // Writes bytes (empty: a miss marker) readable by the user alone, replacing the file whole.
-    static bool write(const QString &file, const QByteArray &bytes, QString *error = nullptr);
+    // started is the mark the job took when it began: after a wipe since, nothing is written
+    // (answered as a failure), so no cover asked for before "Delete all data" lands after it.
+    static bool write(const platform::WipeMark &started, const QString &file, const QByteArray &bytes,
+                      QString *error = nullptr);
     // Removes the cover of a local file.
     static void forget(const platform::Paths &paths, const QString &path);
     // Removes every cover ("Delete all data").

@@ -3,6 +3,7 @@
 // Awaited tasks and futures are held in named locals, as in the storage service (GCC 12 destroys
 // a capturing lambda made inside a co_await expression twice).
 
+#include "platform/datawipe.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/paths.h"
 #include "storage/logging.h"
@@ -165,12 +166,15 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
         promise.start();
         m_inFlight.insert(key, promise.future());
         QPointer<ThumbnailService> self(this);
-        auto making = produce(info.absoluteFilePath(), key);
+        const platform::WipeMark started;
+        auto making = produce(info.absoluteFilePath(), key, started);
         const std::optional<QByteArray> bytes = co_await making;
         if (self) {
             m_inFlight.remove(key);
-            // A file deleted or locked away meanwhile leaves nothing behind, nor does a locked one.
-            if (bytes && QFileInfo::exists(info.absoluteFilePath()) && !platform::Paths::instance().keepsNoTraces(info.absoluteFilePath()))
+            // A file deleted or locked away meanwhile leaves nothing behind, nor does a locked one,
+            // nor a frame asked for before "Delete all data".
+            if (bytes && !started.wiped() && QFileInfo::exists(info.absoluteFilePath())
+                && !platform::Paths::instance().keepsNoTraces(info.absoluteFilePath()))
                 m_memory.insert(key, new QByteArray(*bytes));
         }
         promise.addResult(bytes);
@@ -184,7 +188,7 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::getVideoThumbnail(QStri
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, QString key)
+QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, QString key, platform::WipeMark started)
 {
     // The frame of a locked video (or of its viewing copy) is made for the moment and never kept.
     const bool keep = !platform::Paths::instance().keepsNoTraces(path);
@@ -216,9 +220,9 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailService::produce(QString path, Q
     if (!bytes)
         co_return std::nullopt;
 
-    // The file may have been deleted or locked away while its frame was made: then no copy of
-    // the frame is kept.
-    if (!keep || !QFileInfo::exists(path))
+    // The file may have been deleted or locked away while its frame was made, or all data
+    // deleted: then no copy of the frame is kept.
+    if (!keep || started.wiped() || !QFileInfo::exists(path))
         co_return bytes;
     if (platform::Paths::ensureDir(diskDir)) {
         QSaveFile out(cached);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/datawipe.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QFuture>
@@ -62,7 +64,7 @@ public:
     QCoro::Task<void> preloadThumbnails(QStringList files);
 
 private:
-    QCoro::Task<std::optional<QByteArray>> produce(QString path, QString key);
+    QCoro::Task<std::optional<QByteArray>> produce(QString path, QString key, platform::WipeMark started);
     void dropMemory(const QString &absolutePath);
 
     const platform::FfmpegRunner &m_runner;

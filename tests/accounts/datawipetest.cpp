@@ -253,9 +253,8 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           [&storage] { return filesUnder(storage->service.thumbnailCacheDir()).join(u' '); }}},
         {u"album art"_s,
          {[&paths](const QString &marker) {
-              QVERIFY(storage::ArtCache::write(storage::ArtCache::fileForPath(paths, u"/music/"_s + marker + u".mp3"_s), "cover"));
-              QVERIFY(storage::ArtCache::write(storage::ArtCache::dir(paths, storage::ArtCache::Folder::Remote) + u'/' + marker
-                                                   + u".img"_s,
+              QVERIFY(storage::ArtCache::write(platform::WipeMark(), storage::ArtCache::fileForPath(paths, u"/music/"_s + marker + u".mp3"_s), "cover"));
+              QVERIFY(storage::ArtCache::write(platform::WipeMark(), storage::ArtCache::dir(paths, storage::ArtCache::Folder::Remote) + u'/' + marker + u".img"_s,
                                                "remote cover"));
           },
           [&paths] {

@@ -2,6 +2,7 @@
 #include "audio/audiometadataservice.h"
 #include "audio/install.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -52,6 +53,8 @@ private slots:
     void artworkHitIsWrittenToDisk_data();
     void artworkHitIsWrittenToDisk();
     void wholeAnswerOnDiskIsReadAsASmallCopy();
+    void lookupDuringAWipeKeepsNothing_data();
+    void lookupDuringAWipeKeepsNothing();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
     void lookupsFollowTheSwitch_data();
@@ -414,6 +417,36 @@ void AudioArtworkServiceTest::wholeAnswerOnDiskIsReadAsASmallCopy()
     }
     QCOMPARE(m_itunes->requests().size(), 0);
     QCOMPARE(m_deezer->requests().size(), 0);
+}
+
+void AudioArtworkServiceTest::lookupDuringAWipeKeepsNothing_data()
+{
+    QTest::addColumn<bool>("found");
+    QTest::addRow("a cover found") << true;
+    QTest::addRow("no cover: a miss") << false;
+}
+
+// "Delete all data" while a catalogue is asked: what it answers is handed back, but no cover and
+// no miss marker is written to disk, nor kept in memory, so the next ask asks again.
+void AudioArtworkServiceTest::lookupDuringAWipeKeepsNothing()
+{
+    QFETCH(bool, found);
+    const QByteArray picture = testsupport::solidPng(qRgb(0, 120, 200), 64);
+    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(picture, "image/jpeg"));
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(), 0,
+                                                                  found ? m_itunes->url("/art/100x100bb.jpg").toString() : QString()}}),
+                                                    "application/json"));
+    auto asking = m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")); // waits on the catalogue
+    platform::DataWipe::instance().announce();
+    const auto art = testsupport::awaitTask(std::move(asking));
+    QCOMPARE(art.has_value(), found);
+    const QString file = m_service->cacheFileFor(AudioArtworkService::cacheKey(QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes")));
+    QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    const qsizetype asked = m_itunes->requests().size();
+    QCOMPARE(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))).has_value(), found);
+    QVERIFY(m_itunes->requests().size() > asked);
+    // Asked after the wipe, the answer is kept as ever.
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void AudioArtworkServiceTest::concurrentCallsShareOneLookup()

@@ -1,3 +1,4 @@
+#include "platform/datawipe.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "storage/artcache.h"
@@ -474,8 +475,8 @@ void StorageServiceTest::deleteAllDataForgetsEveryTrace()
     Fixture f(QStringLiteral("storage-wipe"));
     const QString song = f.base() + QStringLiteral("/Audio/song.mp3");
     writeFile(song, "x");
-    QVERIFY(ArtCache::write(ArtCache::fileForPath(f.paths, song), "cover"));
-    QVERIFY(ArtCache::write(ArtCache::dir(f.paths, ArtCache::Folder::Remote) + QStringLiteral("/r.img"), "remote"));
+    QVERIFY(ArtCache::write(platform::WipeMark(), ArtCache::fileForPath(f.paths, song), "cover"));
+    QVERIFY(ArtCache::write(platform::WipeMark(), ArtCache::dir(f.paths, ArtCache::Folder::Remote) + QStringLiteral("/r.img"), "remote"));
     writeFile(f.service.thumbnailCacheDir() + QStringLiteral("/abc-1.jpg"), "frame");
     f.service.mediaFacts().store(song, MediaFacts{{QStringLiteral("size"), QStringLiteral("1 B")}}, MediaFactsCache::stampOf(song));
     QVERIFY(f.service.mediaFacts().holds(song));
@@ -486,7 +487,7 @@ void StorageServiceTest::deleteAllDataForgetsEveryTrace()
                                 QStringLiteral("thumbnails")})
         QVERIFY2(!QFileInfo::exists(f.paths.cacheDir() + u'/' + name), qPrintable(name));
     // One file's road: deleting the song forgets its cover.
-    QVERIFY(ArtCache::write(ArtCache::fileForPath(f.paths, song), "cover"));
+    QVERIFY(ArtCache::write(platform::WipeMark(), ArtCache::fileForPath(f.paths, song), "cover"));
     QVERIFY(f.service.deleteFile(song).ok());
     QVERIFY(!QFileInfo::exists(ArtCache::fileForPath(f.paths, song)));
 }

@@ -1,3 +1,4 @@
+#include "platform/datawipe.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/paths.h"
 #include "storage/thumbnailservice.h"
@@ -37,6 +38,7 @@ private slots:
     void jpegOfGeneratedVideo();
     void shortVideoGivesFirstFrame();
     void lockedVideoFrameIsNeverKept();
+    void frameMadeDuringAWipeIsNeverKept();
     void concurrentRequestsShareOneRun();
     void newFileUnderOldNameGetsNewThumbnail();
     void unusableFilesGiveNothing();
@@ -119,6 +121,25 @@ void ThumbnailServiceTest::lockedVideoFrameIsNeverKept()
     QCOMPARE(QDir(cacheDir).entryList(QDir::Files).size(), 0);
     QCOMPARE(awaitTask(service.getVideoThumbnailFile(video)), std::nullopt);
     QVERIFY(runs() > before + 1); // asked twice, made twice
+}
+
+// "Delete all data" while a frame is being made: the frame is handed to the view that asked, but
+// neither the disk cache nor the memory cache keeps it, so the next ask makes it again.
+void ThumbnailServiceTest::frameMadeDuringAWipeIsNeverKept()
+{
+    const QString video = m_dir + QStringLiteral("/during-wipe.mp4");
+    QVERIFY(makeVideo(video, QStringLiteral("testsrc=duration=1.5:size=64x48:rate=5")));
+    const QString cacheDir = m_dir + QStringLiteral("/cache-wipe");
+    ThumbnailService service(*m_runner, cacheDir);
+    const int before = runs();
+    auto making = service.getVideoThumbnail(video); // waits on ffmpeg
+    platform::DataWipe::instance().announce();
+    QVERIFY(awaitTask(std::move(making)).has_value());
+    QCOMPARE(QDir(cacheDir).entryList(QDir::Files), QStringList());
+    QVERIFY(awaitTask(service.getVideoThumbnail(video)).has_value());
+    QCOMPARE(runs(), before + 2);
+    // Made after the wipe, it is kept as ever.
+    QCOMPARE(QDir(cacheDir).entryList(QDir::Files).size(), 1);
 }
 
 void ThumbnailServiceTest::shortVideoGivesFirstFrame()
