@@ -149,6 +149,8 @@ AudioArtworkService::AudioArtworkService(platform::HttpClient *http, const platf
     , m_paths(paths)
 {
     registerHosts();
+    // The covers and lengths it holds were looked up for the user's songs.
+    platform::DataWipe::instance().registerStore(QStringLiteral("cover lookups"), this, [this] { forgetAll(); });
 }
 
 AudioArtworkService::~AudioArtworkService()
@@ -369,6 +371,16 @@ void AudioArtworkService::addDurationToCache(const QString &key, const std::opti
     m_durationCache.insert(key, lookup);
     while (m_durationOrder.size() > kMemCacheLimit)
         m_durationCache.remove(m_durationOrder.takeFirst());
+}
+
+void AudioArtworkService::forgetAll()
+{
+    m_memCache.clear();
+    m_memOrder.clear();
+    m_artworkLookups.clear();
+    m_durationCache.clear();
+    m_durationOrder.clear();
+    m_durationLookups.clear();
 }
 
 void AudioArtworkService::persistNegative(const platform::WipeMark &started, const QString &key)
