@@ -70,6 +70,7 @@ private slots:
     void pushAnsweredAfterDeleteAllDataLeavesNoTrace();
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
+    void siteStoreRemovalDatedAheadGivesWayToALaterAddition();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedEntriesStayWithTheirAccount();
     void entriesSyncedBeforeTheyNamedAnAccountStayWithIt();
@@ -597,6 +598,54 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
     QCOMPARE(storeA.categories().size(), 1);
     QCOMPARE(storeA.categories().first().sites.size(), 1);
+}
+
+// A site's removal that another device stamped years ahead counts from the pull that first met it:
+// the site added again afterwards stays, at a pull before its push and after, and the push leaves
+// the cloud's record dated no later than now.
+void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition()
+{
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime::currentDateTimeUtc());
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    accounts::SiteStoreService::cloudPushHook = nullptr;
+    accounts::SiteStoreService &store = *f.siteStore;
+    const QString url = u"https://a.test/"_s;
+    const accounts::SiteStoreCategory kept = QCoro::waitFor(store.addCategory(u"Kept"_s));
+    QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    const QString path = u"users/%1/siteStore/data"_s.arg(uid);
+    const QString field =
+        u's' + QString::fromLatin1(QCryptographicHash::hash((kept.id + u'\n' + url).toUtf8(), QCryptographicHash::Sha1).toHex());
+    QJsonObject copy = *f.cloud.document(path);
+    copy.insert(u"deleted"_s,
+                QJsonObject{{u"sites"_s, QJsonObject{{field, QJsonObject{{u"category"_s, kept.id},
+                                                                         {u"url"_s, url},
+                                                                         {u"at"_s, u"2999-01-01T00:00:00.000Z"_s},
+                                                                         {u"removed"_s, true}}}}}});
+    f.cloud.putDocument(path, copy);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(store.categories().first().sites.size(), 0);
+
+    const auto sites = [&store] {
+        QStringList urls;
+        for (const accounts::SiteStoreEntry &site : store.categories().first().sites)
+            urls.append(site.url);
+        return urls;
+    };
+    clock.advance(1000);
+    QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(sites(), QStringList{url});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(sites(), QStringList{url});
+    const QString at =
+        f.cloud.document(path)->value(u"deleted"_s).toObject().value(u"sites"_s).toObject().value(field).toObject().value(u"at"_s).toString();
+    QVERIFY2(platform::DeletionRecords::parseTime(at) <= clock.now(), qPrintable(at));
 }
 
 void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
