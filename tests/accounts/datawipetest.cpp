@@ -1,4 +1,5 @@
 #include "accounts/install.h"
+#include "accounts/savedpasswordspagestate.h"
 #include "audio/audioartworkservice.h"
 #include "audio/nowplayingart.h"
 #include "browser/browsinglibrary.h"
@@ -57,7 +58,7 @@ const QStringList &storeNames()
 }
 const QStringList &readThrough()
 {
-    static const QStringList names{u"saved links"_s, u"passwords"_s};
+    static const QStringList names{u"saved links"_s};
     return names;
 }
 
@@ -163,6 +164,8 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     // The logins are read back here to see what the wipe left; the PIN check on those reads has its
     // own tests (datatransferservice), and no one answers its prompt here.
     logins->setGate(nullptr);
+    accounts::SavedPasswordsPageState passwordsPage(logins);
+    passwordsPage.load();
     downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
     QHash<QString, Store> stores{
@@ -246,10 +249,17 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           },
           prefsText(downloadsui::LinkStorageService::prefsKey)}},
         {u"passwords"_s,
-         {[logins](const QString &marker) {
+         {[logins, &passwordsPage](const QString &marker) {
               QVERIFY(awaitTask(logins->saveCredential(marker + u".test"_s, marker, u"secret-"_s + marker)).ok());
+              QTRY_COMPARE(passwordsPage.username(marker + u".test"_s), marker);
           },
-          [logins] { return awaitTask(logins->loadCredentials()).keys(); },
+          [logins, &passwordsPage] {
+              // What the store holds, and what its open screen shows.
+              QStringList hosts = awaitTask(logins->loadCredentials()).keys();
+              for (const QVariant &row : passwordsPage.rows())
+                  hosts.append(row.toMap().value(u"host"_s).toString() + u" shown"_s);
+              return hosts;
+          },
           secretText(accounts::DataTransferService::kCredentialsKey.toString())}},
         {u"user scripts"_s,
          {[](const QString &marker) {
