@@ -443,8 +443,10 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     QPointer<AudioArtworkService> self(this);
     const Seed asked = *seed;
     auto looking = m_durationLookups.run(key, [this, asked] { return fetchTrackDurationImpl(asked); });
+    const platform::WipeMark started;
     const std::optional<TrackDurationLookup> found = co_await looking;
-    if (self)
+    // Asked before "Delete all data": handed back, not remembered.
+    if (self && !started.wiped())
         addDurationToCache(key, found);
     co_return found;
 }

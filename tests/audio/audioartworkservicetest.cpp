@@ -56,6 +56,7 @@ private slots:
     void lookupDuringAWipeKeepsNothing_data();
     void lookupDuringAWipeKeepsNothing();
     void lookupAskedAfterAWipeJoinsNoneOfBefore();
+    void lengthLookedUpDuringAWipeIsNotKept();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
     void lookupsFollowTheSwitch_data();
@@ -468,6 +469,25 @@ void AudioArtworkServiceTest::lookupAskedAfterAWipeJoinsNoneOfBefore()
     QVERIFY(*old != *fresh);
     QCOMPARE(m_service->memCacheKeys().size(), 1);
     QCOMPARE(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))), fresh);
+}
+
+// A song's length asked for while "Delete all data" runs is handed back but not remembered: the
+// next ask asks the catalogue again.
+void AudioArtworkServiceTest::lengthLookedUpDuringAWipeIsNotKept()
+{
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
+                                                                  qint64(215000), QString()}}),
+                                                    "application/json"));
+    auto asking = m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"));
+    platform::DataWipe::instance().announce();
+    const auto found = testsupport::awaitTask(std::move(asking));
+    QVERIFY(found);
+    QCOMPARE(found->durationMs, 215000);
+    QCOMPARE(m_service->durationCacheKeys(), QStringList());
+    const qsizetype asked = m_itunes->requests().size();
+    QVERIFY(testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))));
+    QVERIFY(m_itunes->requests().size() > asked);
+    QCOMPARE(m_service->durationCacheKeys().size(), 1);
 }
 
 void AudioArtworkServiceTest::concurrentCallsShareOneLookup()
