@@ -175,6 +175,8 @@ struct ListState {
     QHash<QString, QString> deleted;
     QHash<QString, QString> deletedAt;
     QString clearedAt;
+    // The cloud's times dated ahead, as the pulls counted them (platform::DeletionRecords::AheadTimes).
+    QJsonObject ahead;
 };
 
 QString stateKey(const QString &key) { return QStringLiteral("sync_state_") + key; }
@@ -255,6 +257,7 @@ ListState readState(const QString &key, const QString &uid)
             state.deletedAt.insert(it.key(), now);
     }
     state.clearedAt = object.value(QStringLiteral("clearedAt")).toString();
+    state.ahead = object.value(QStringLiteral("ahead")).toObject();
     return state;
 }
 
@@ -266,6 +269,8 @@ void writeState(const QString &key, const ListState &state)
                        {QStringLiteral("deletedAt"), hashToObject(state.deletedAt)}};
     if (!state.clearedAt.isEmpty())
         object.insert(QStringLiteral("clearedAt"), state.clearedAt);
+    if (!state.ahead.isEmpty())
+        object.insert(QStringLiteral("ahead"), state.ahead);
     platform::PrefsStore::instance().setString(stateKey(key),
                                                QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
@@ -285,6 +290,21 @@ QString entryTime(const QJsonObject &entry, const QString &field)
     return value.isString() ? value.toString() : QString();
 }
 
+// Deletions that left the window are no longer sent (the pulls trim the cloud's copy alike), nor
+// remembered as counted.
+void trimDeletions(ListState &state)
+{
+    QHash<QString, QDateTime> times;
+    for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it)
+        times.insert(it.key(), platform::DeletionRecords::parseTime(state.deletedAt.value(it.key())));
+    for (const QString &url : platform::DeletionRecords::expired(times, platform::Clock::instance().now())) {
+        state.deleted.remove(url);
+        state.deletedAt.remove(url);
+    }
+    for (auto it = state.ahead.begin(); it != state.ahead.end();)
+        it = it.key().isEmpty() || state.deleted.contains(it.key()) ? std::next(it) : state.ahead.erase(it);
+}
+
 // Entries of the last sync that the list lost are deletions; a removed key with entries then is a clear.
 void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, bool clearable)
 {
@@ -300,14 +320,7 @@ void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, b
     }
     if (clearable && !present && !state.base.isEmpty())
         state.clearedAt = laterOf(state.clearedAt, now.toUTC().toString(Qt::ISODateWithMs));
-    // Deletions that left the window are no longer sent (the pulls trim the cloud's copy alike).
-    QHash<QString, QDateTime> times;
-    for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it)
-        times.insert(it.key(), platform::DeletionRecords::parseTime(state.deletedAt.value(it.key())));
-    for (const QString &url : platform::DeletionRecords::expired(times, now)) {
-        state.deleted.remove(url);
-        state.deletedAt.remove(url);
-    }
+    trimDeletions(state);
 }
 
 void rebase(ListState &state, const QJsonArray &list, const QString &timeField)
@@ -384,25 +397,36 @@ QCoro::Task<platform::CloudDocsStatus> trimCloudDeletions(QString path, QStringL
     return platform::CloudDocs::instance()->commit({write}, BrowserSyncService::timeoutMs);
 }
 
-// The clear time of the cloud's copy as this device counts it (platform::DeletionRecords::notAhead); the
-// next push writes it back as counted here.
-QString fromCloud(const QString &text)
+// A time of the cloud's copy (a clear, key empty, or the deletion of an address) as this device counts
+// it: one dated ahead counts from the pull that first met it (platform::DeletionRecords::AheadTimes).
+// Such a time is this device's own from then on (state), so the next push writes it back as counted.
+QString fromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead, const QString &key, const QString &text)
 {
     if (text.isEmpty())
         return text;
-    const QDateTime now = platform::Clock::instance().now();
     const QDateTime at = BrowserSyncService::parseTs(QJsonValue(text));
-    return platform::DeletionRecords::notAhead(at, now) == at ? text : platform::DeletionRecords::timeText(now);
+    const QDateTime counted = ahead.counted(key, text, at, platform::Clock::instance().now());
+    if (counted == at)
+        return text;
+    const QString countedText = platform::DeletionRecords::timeText(counted);
+    if (key.isEmpty()) {
+        state.clearedAt = laterOf(state.clearedAt, countedText);
+    } else {
+        state.deleted.insert(key, laterOf(state.deleted.value(key), countedText));
+        state.deletedAt.insert(key, laterOf(state.deletedAt.value(key), countedText));
+    }
+    return countedText;
 }
 
-QHash<QString, QString> deletionsFromCloud(const QJsonObject &map)
+QHash<QString, QString> deletionsFromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead,
+                                           const QJsonObject &map)
 {
     QHash<QString, QString> deleted;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QJsonObject record = it.value().toObject();
         const QString url = record.value(QStringLiteral("url")).toString();
         if (!url.isEmpty())
-            deleted.insert(url, laterOf(deleted.value(url), record.value(QStringLiteral("at")).toString()));
+            deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, record.value(QStringLiteral("at")).toString())));
     }
     return deleted;
 }
@@ -508,10 +532,14 @@ QCoro::Task<bool> pullList(ListSync list)
         local = separateAccounts(state, list, *local);
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
-        QHash<QString, QString> deleted = deletionsFromCloud(fetched.data->value(QStringLiteral("deleted")).toObject());
+        platform::DeletionRecords::AheadTimes ahead(state.ahead);
+        QHash<QString, QString> deleted =
+            deletionsFromCloud(state, ahead, fetched.data->value(QStringLiteral("deleted")).toObject());
         for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
             deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
-        state.clearedAt = laterOf(state.clearedAt, fromCloud(fetched.data->value(QStringLiteral("clearedAt")).toString()));
+        state.clearedAt =
+            laterOf(state.clearedAt, fromCloud(state, ahead, QString(), fetched.data->value(QStringLiteral("clearedAt")).toString()));
+        state.ahead = ahead.toJson();
         // What came from uid's copy is uid's here too.
         QJsonArray merged;
         for (const QJsonValue &item : withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField))
@@ -529,6 +557,7 @@ QCoro::Task<bool> pullList(ListSync list)
             state.deleted.remove(url);
             state.deletedAt.remove(url);
         }
+        trimDeletions(state);
         rebase(state, merged, list.timeField);
         writeState(list.key, state);
         qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";

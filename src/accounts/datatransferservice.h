@@ -100,9 +100,14 @@ public:
     QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) override;
     QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) override;
 
+    // "Delete all data" took the stored logins: whoever shows them drops what it holds, asking the
+    // gate nothing (its registered drop).
+    void dropShownCredentials() { emit credentialsDropped(); }
+
 signals:
     // The stored logins changed (saved, deleted, imported).
     void credentialsChanged();
+    void credentialsDropped();
 
 private:
     // A password file as read merged into the stored logins; a file that did not read, or a merge

@@ -181,6 +181,9 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
     DataTransferService::setInstance(installed->dataTransfer.get());
     installed->dataTransfer->setGate(installed->gate.get());
+    // The logins an open screen read through the gate are gone with their secure entry.
+    wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),
+                       [logins = installed->dataTransfer.get()] { logins->dropShownCredentials(); });
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
     PaymentMethodsService::setInstance(installed->paymentMethods.get());
     installed->paymentMethods->setGate(installed->gate.get());

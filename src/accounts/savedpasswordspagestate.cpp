@@ -25,11 +25,19 @@ SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService *service, Q
     , m_service(service)
 {
     // A login captured from a page, imported, or deleted elsewhere shows in the open list.
-    if (m_service)
+    if (m_service) {
         connect(m_service, &DataTransferService::credentialsChanged, this, [this] {
             if (m_loaded)
                 load();
         });
+        // Deleted with all the data: nothing of before is shown or copied, and a load under way
+        // answers nothing.
+        connect(m_service, &DataTransferService::credentialsDropped, this, [this] {
+            ++m_loadGeneration;
+            m_map = {};
+            emit changed();
+        });
+    }
 }
 
 QVariantList SavedPasswordsPageState::rows() const

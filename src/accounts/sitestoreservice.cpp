@@ -403,8 +403,31 @@ QCoro::Task<> SiteStoreService::mergeRemote(QJsonValue categories, QJsonValue de
         co_return;
     co_await load();
     Deletions deletions = readDeletions(deletedJson());
-    deletions.unite(readDeletions(deleted.toObject()));
+    // The cloud's times dated ahead count from the merge that first met them; being this device's
+    // records from then on, the next push writes them back as counted.
+    Deletions theirs = readDeletions(deleted.toObject());
+    platform::DeletionRecords::AheadTimes ahead(
+        QJsonDocument::fromJson(store().getString(aheadKey).value_or(QString()).toUtf8()).object());
+    const QDateTime now = platform::Clock::instance().now();
+    const auto counted = [&ahead, &now](const QString &key, const QDateTime &at) {
+        return at.isValid() ? ahead.counted(key, platform::DeletionRecords::timeText(at), at, now) : at;
+    };
+    for (auto it = theirs.categories.begin(); it != theirs.categories.end(); ++it)
+        it.value() = counted(QLatin1Char('c') + it.key(), it.value());
+    for (auto it = theirs.sites.begin(); it != theirs.sites.end(); ++it)
+        it->at = counted(QLatin1Char('s') + it.key(), it->at);
+    deletions.unite(theirs);
     trim(deletions);
+    QJsonObject met = ahead.toJson();
+    for (auto it = met.begin(); it != met.end();) {
+        const QString key = it.key().mid(1);
+        const bool kept = it.key().startsWith(QLatin1Char('c')) ? deletions.categories.contains(key) : deletions.sites.contains(key);
+        it = kept ? std::next(it) : met.erase(it);
+    }
+    if (met.isEmpty())
+        store().remove(aheadKey);
+    else
+        store().setString(aheadKey, QString::fromUtf8(QJsonDocument(met).toJson(QJsonDocument::Compact)));
 
     QList<SiteStoreCategory> merged = m_categories;
     QHash<QString, qsizetype> at;

@@ -49,6 +49,8 @@ class SiteStoreService : public QObject {
 public:
     static inline const QString storeKey = QStringLiteral("site_store_v1");
     static inline const QString deletedKey = QStringLiteral("site_store_deleted_v1");
+    // The cloud's deletion times dated ahead, as the merges counted them.
+    static inline const QString aheadKey = QStringLiteral("site_store_deleted_ahead_v1");
     // The account the catalogue last synced with and the categories it synced there.
     static inline const QString syncedKey = QStringLiteral("site_store_synced_v1");
     // Categories and deletion records of other accounts, set aside on this device (platform::HeldRecords).

@@ -149,6 +149,8 @@ AudioArtworkService::AudioArtworkService(platform::HttpClient *http, const platf
     , m_paths(paths)
 {
     registerHosts();
+    // The covers and lengths it holds were looked up for the user's songs.
+    platform::DataWipe::instance().registerStore(QStringLiteral("cover lookups"), this, [this] { forgetAll(); });
 }
 
 AudioArtworkService::~AudioArtworkService()
@@ -371,6 +373,16 @@ void AudioArtworkService::addDurationToCache(const QString &key, const std::opti
         m_durationCache.remove(m_durationOrder.takeFirst());
 }
 
+void AudioArtworkService::forgetAll()
+{
+    m_memCache.clear();
+    m_memOrder.clear();
+    m_artworkLookups.clear();
+    m_durationCache.clear();
+    m_durationOrder.clear();
+    m_durationLookups.clear();
+}
+
 void AudioArtworkService::persistNegative(const platform::WipeMark &started, const QString &key)
 {
     QString error;
@@ -431,8 +443,10 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
     QPointer<AudioArtworkService> self(this);
     const Seed asked = *seed;
     auto looking = m_durationLookups.run(key, [this, asked] { return fetchTrackDurationImpl(asked); });
+    const platform::WipeMark started;
     const std::optional<TrackDurationLookup> found = co_await looking;
-    if (self)
+    // Asked before "Delete all data": handed back, not remembered.
+    if (self && !started.wiped())
         addDurationToCache(key, found);
     co_return found;
 }

@@ -96,6 +96,9 @@ public:
     // The memory caches' keys, oldest first.
     QStringList memCacheKeys() const { return m_memOrder; }
     QStringList durationCacheKeys() const { return m_durationOrder; }
+    // Drops every cover and length held in memory; a lookup under way is not joined by those who
+    // ask from now on ("Delete all data": its registered drop).
+    void forgetAll();
 
 private:
     struct ArtworkCandidate {

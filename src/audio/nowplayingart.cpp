@@ -70,10 +70,19 @@ NowPlayingArt::NowPlayingArt(Sources sources, QObject *context)
     , m_context(context)
     , m_thumbnailService(std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
                                                                      storage::ThumbnailService::diskCacheDir(*m_sources.paths)))
+    , m_wipeOwner(std::make_unique<QObject>())
 {
+    platform::DataWipe::instance().registerStore(QStringLiteral("now-playing covers"), m_wipeOwner.get(), [this] { forgetAll(); });
 }
 
 NowPlayingArt::~NowPlayingArt() = default;
+
+void NowPlayingArt::forgetAll()
+{
+    m_artBytesByPath.clear();
+    m_remoteArtUriByUrl.clear();
+    m_remoteArtLookups.clear();
+}
 
 MediaItem NowPlayingArt::minimalItem(const QString &file)
 {

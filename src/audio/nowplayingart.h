@@ -96,7 +96,16 @@ public:
     static std::optional<QString> cleanTitleForItunesSearch(const QString &text);
     QCoro::Task<std::optional<QUrl>> resolveArtworkUriForTrack(QString artist, std::optional<QString> artworkUrl, QString title);
     QCoro::Task<std::optional<QUrl>> cacheRemoteArtwork(QString link);
+    // The kept copy of a picture link, when cacheRemoteArtwork has one in memory.
+    std::optional<QUrl> knownRemoteArtwork(const QString &link) const
+    {
+        const auto known = m_remoteArtUriByUrl.constFind(link);
+        return known == m_remoteArtUriByUrl.constEnd() ? std::nullopt : std::optional<QUrl>(*known);
+    }
     QCoro::Task<std::optional<QUrl>> appLogoArtUri();
+    // Drops the covers held in memory, by path and by picture link; a download under way is not
+    // joined by those who ask from now on ("Delete all data": its registered drop).
+    void forgetAll();
 
 private:
     QCoro::Task<std::optional<QUrl>> artUriForFile(QString file);
@@ -116,6 +125,8 @@ private:
     std::optional<QUrl> m_appLogoArtUri;
     QHash<QString, QUrl> m_remoteArtUriByUrl;
     platform::JoinedLookups<QString, std::optional<QUrl>> m_remoteArtLookups;
+    // Names this object in the wipe's registry while it lives.
+    std::unique_ptr<QObject> m_wipeOwner;
 };
 
 } // namespace corvane::audio

@@ -421,6 +421,42 @@ MergedLinks LinkStorageService::merge(const StoredLinks &local, const LinkDeleti
     return out;
 }
 
+namespace {
+
+platform::DeletionRecords::AheadTimes aheadTimes()
+{
+    const QString text = platform::PrefsStore::instance().getString(LinkStorageService::aheadKey).value_or(QString());
+    return platform::DeletionRecords::AheadTimes(QJsonDocument::fromJson(text.toUtf8()).object());
+}
+
+// The cloud's deletions with their times dated ahead counted from the pull that first met them;
+// being this device's records from then on, the pull's push writes them back as counted.
+LinkDeletions counted(platform::DeletionRecords::AheadTimes &ahead, LinkDeletions deleted)
+{
+    const QDateTime now = platform::Clock::instance().now();
+    for (LinkDeletion &d : deleted) {
+        const QDateTime at = d.deletedAt.toDateTime();
+        if (const QDateTime time = ahead.counted(d.id, d.deletedAt.toText(), at, now); time != at)
+            d.deletedAt = LinkTime::fromDateTime(time);
+    }
+    return deleted;
+}
+
+// Those met, of the records still kept, for the next pull.
+void saveAheadTimes(const platform::DeletionRecords::AheadTimes &ahead, const QSet<QString> &kept)
+{
+    QJsonObject met = ahead.toJson();
+    for (auto it = met.begin(); it != met.end();)
+        it = kept.contains(it.key()) ? std::next(it) : met.erase(it);
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    if (met.isEmpty())
+        prefs.remove(LinkStorageService::aheadKey);
+    else
+        prefs.setString(LinkStorageService::aheadKey, QString::fromUtf8(QJsonDocument(met).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
 QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
 {
     platform::CloudDocs *docs = firestoreInstance();
@@ -468,7 +504,8 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         co_return;
     }
     // Deletion records written by older versions do not exist: none is as good as an empty list.
-    const LinkDeletions remoteDeleted = deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject());
+    platform::DeletionRecords::AheadTimes ahead = aheadTimes();
+    const LinkDeletions remoteDeleted = counted(ahead, deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject()));
     MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
     // Everything in the list now is this account's, what came from its copy (written by a device
     // that did not name accounts yet) too.
@@ -483,6 +520,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     QSet<QString> keptIds;
     for (const LinkDeletion &d : merged.deleted)
         keptIds.insert(d.id);
+    saveAheadTimes(ahead, keptIds);
     QStringList dropped;
     const QJsonObject cloudDeleted = doc->value(QStringLiteral("deleted")).toObject();
     for (auto it = cloudDeleted.begin(); it != cloudDeleted.end(); ++it) {

@@ -53,6 +53,8 @@ class LinkStorageService {
 public:
     static inline const QString prefsKey = QStringLiteral("stored_links");
     static inline const QString deletedKey = QStringLiteral("stored_links_deleted");
+    // The cloud's deletion times dated ahead, as the pulls counted them.
+    static inline const QString aheadKey = QStringLiteral("stored_links_deleted_ahead");
     // The account the list was last synced with and the ids it holds there; after a switch to
     // another account those links stay with theirs.
     static inline const QString syncedKey = QStringLiteral("stored_links_synced");

@@ -164,10 +164,13 @@ struct Synced {
     QHash<QString, QString> made;
     Stamps removals;
     QJsonObject heldRemovals;
+    // The copy's stamps dated ahead, as the pulls counted them (DeletionRecords::AheadTimes).
+    QJsonObject ahead;
 };
 
 const QString kRemovalsKey = QStringLiteral("removals");
 const QString kHeldRemovalsKey = QStringLiteral("heldRemovals");
+const QString kAheadKey = QStringLiteral("ahead");
 
 Stamps readStamps(const QJsonValue &value)
 {
@@ -227,6 +230,7 @@ Synced readSynced(const PrefsStore &prefs, const QString &key)
     }
     synced.removals = readStamps(object.value(kRemovalsKey));
     synced.heldRemovals = object.value(kHeldRemovalsKey).toObject();
+    synced.ahead = object.value(kAheadKey).toObject();
     return synced;
 }
 
@@ -244,6 +248,8 @@ void writeSynced(PrefsStore &prefs, const QString &key, const Synced &synced)
         object.insert(kRemovalsKey, stampsJson(synced.removals));
     if (!synced.heldRemovals.isEmpty())
         object.insert(kHeldRemovalsKey, synced.heldRemovals);
+    if (!synced.ahead.isEmpty())
+        object.insert(kAheadKey, synced.ahead);
     prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
@@ -271,7 +277,7 @@ QSet<QString> SyncedRecords::takeOver(const QString &uid)
     if (!synced.uid.isEmpty() && !synced.removals.isEmpty())
         synced.heldRemovals.insert(synced.uid, stampsJson(synced.removals));
     const Stamps back = readStamps(synced.heldRemovals.take(uid));
-    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made, back, synced.heldRemovals});
+    writeSynced(m_prefs, m_key, Synced{uid, {}, synced.made, back, synced.heldRemovals, {}});
     return synced.uid.isEmpty() ? QSet<QString>() : synced.ids;
 }
 
@@ -279,7 +285,7 @@ void SyncedRecords::markSynced(const QString &uid, const QStringList &records)
 {
     Synced synced = readSynced(m_prefs, m_key);
     if (synced.uid != uid)
-        synced = Synced{uid, {}, synced.made, {}, synced.heldRemovals};
+        synced = Synced{uid, {}, synced.made, {}, synced.heldRemovals, {}};
     for (const QString &record : records) {
         synced.ids.insert(record);
         if (!synced.made.contains(record))
@@ -342,10 +348,15 @@ QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue 
         return {};
     const QDateTime now = Clock::instance().now().toUTC();
     Stamps theirs = readStamps(remote);
-    for (Stamp &stamp : theirs)
-        stamp.at = DeletionRecords::notAhead(stamp.at.toUTC(), now);
+    DeletionRecords::AheadTimes ahead(synced.ahead);
+    for (auto it = theirs.begin(); it != theirs.end(); ++it)
+        it->at = ahead.counted(it.key(), DeletionRecords::timeText(it->at), it->at.toUTC(), now);
     unite(synced.removals, theirs);
     trim(synced.removals, now);
+    // Only the stamps still kept are remembered as counted.
+    synced.ahead = ahead.toJson();
+    for (auto it = synced.ahead.begin(); it != synced.ahead.end();)
+        it = synced.removals.contains(it.key()) ? std::next(it) : synced.ahead.erase(it);
     QSet<QString> removed;
     for (auto it = synced.removals.cbegin(); it != synced.removals.cend(); ++it) {
         if (it->removed) {

@@ -45,4 +45,31 @@ QString timeText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODa
 
 QDateTime notAhead(const QDateTime &time, const QDateTime &now) { return time.isValid() && time > now ? now : time; }
 
+namespace {
+const QString kSentField = QStringLiteral("sent");
+const QString kCountedField = QStringLiteral("counted");
+} // namespace
+
+AheadTimes::AheadTimes(const QJsonObject &stored)
+    : m_stored(stored)
+{
+}
+
+QDateTime AheadTimes::counted(const QString &key, const QString &text, const QDateTime &time, const QDateTime &now)
+{
+    if (!time.isValid() || notAhead(time, now) == time)
+        return time;
+    QJsonObject seen = m_met.value(key).toObject();
+    if (seen.isEmpty())
+        seen = m_stored.value(key).toObject();
+    QDateTime at = seen.value(kSentField).toString() == text ? parseTime(seen.value(kCountedField).toString()) : QDateTime();
+    // A counted time is never ahead itself: a clock set back since counts the time again.
+    if (!at.isValid() || notAhead(at, now) != at)
+        at = now;
+    m_met.insert(key, QJsonObject{{kSentField, text}, {kCountedField, timeText(at)}});
+    return at;
+}
+
+QJsonObject AheadTimes::toJson() const { return m_met; }
+
 } // namespace corvane::platform::DeletionRecords

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,27 @@ QString timeText(const QDateTime &time);
 // after now counts from now. A clock years ahead would otherwise outrank every later change of the
 // record (every later visit, for a clear) until that date.
 QDateTime notAhead(const QDateTime &time, const QDateTime &now);
+
+// The times of the cloud's copy that were dated ahead, as a pull counted them (notAhead). The copy
+// keeps such a time until a push writes the counted one back, so a pull before that meets it again:
+// it counts as it did the first time, not as that pull's own now, which would drop every change of
+// the record made since. Kept with the state of the synced store between pulls (toJson); a time the
+// copy no longer holds is forgotten at the next pull that does not meet it.
+class AheadTimes {
+public:
+    AheadTimes() = default;
+    explicit AheadTimes(const QJsonObject &stored);
+
+    // The time the copy stamped for key (a record of the store) as this device counts it; text is the
+    // stamp as the copy holds it, time the same read by the store's own rule.
+    QDateTime counted(const QString &key, const QString &text, const QDateTime &time, const QDateTime &now);
+    // Those met since this was read, for the next pull.
+    QJsonObject toJson() const;
+
+private:
+    QJsonObject m_stored;
+    QJsonObject m_met;
+};
 
 } // namespace DeletionRecords
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/deletionrecords.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -62,12 +63,14 @@ private slots:
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
+    void clearDatedAheadOfTheClockKeepsLaterVisits_data();
     void clearDatedAheadOfTheClockKeepsLaterVisits();
     void pullAnsweredAfterDeleteAllDataWritesNothing_data();
     void pullAnsweredAfterDeleteAllDataWritesNothing();
     void pushAnsweredAfterDeleteAllDataLeavesNoTrace();
     void siteStorePullAnsweredAfterDeleteAllDataWritesNothing();
     void siteStoreRemovalReachesTheOtherDevice();
+    void siteStoreRemovalDatedAheadGivesWayToALaterAddition();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedEntriesStayWithTheirAccount();
     void entriesSyncedBeforeTheyNamedAnAccountStayWithIt();
@@ -427,25 +430,54 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
 
 // A second device whose clock runs years ahead (or a hostile copy) clears the history "in 2999": the
 // clear counts from its arrival here, so the visits made after it stay, here and in the cloud.
+// A clear, or the deletion of one address, that another device stamped years ahead counts from the
+// pull that first meets it: a later pull that meets it again, before a push wrote it back as counted,
+// counts it as then too, and the push leaves the cloud's copy dated no later than now.
+void BrowserSyncServiceTest::clearDatedAheadOfTheClockKeepsLaterVisits_data()
+{
+    const QString ahead = u"2999-01-01T00:00:00.000Z"_s;
+    const QString url = u"https://later.test/"_s;
+    const QString field =
+        u'u' + QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
+    QTest::addColumn<QJsonObject>("copy");
+    QTest::addColumn<QStringList>("stampPath");
+    QTest::addRow("clear") << QJsonObject{{u"history"_s, QJsonArray()}, {u"clearedAt"_s, ahead}}
+                           << QStringList{u"clearedAt"_s};
+    QTest::addRow("deletion of the address")
+        << QJsonObject{{u"history"_s, QJsonArray()},
+                       {u"deleted"_s, QJsonObject{{field, QJsonObject{{u"url"_s, url}, {u"at"_s, ahead}, {u"deletedAt"_s, ahead}}}}}}
+        << QStringList{u"deleted"_s, field, u"at"_s};
+}
+
 void BrowserSyncServiceTest::clearDatedAheadOfTheClockKeepsLaterVisits()
 {
+    QFETCH(QJsonObject, copy);
+    QFETCH(QStringList, stampPath);
     platform::FakeClock clock;
     clock.setWallTime(QDateTime::currentDateTimeUtc());
     AccountsFixture f;
     const QString uid = signInWithGoogle(f);
     browser::BrowsingLibrary library(f.prefs);
-    f.cloud.putDocument(QStringLiteral("userHistory/") + uid,
-                        QJsonObject{{u"history"_s, QJsonArray()}, {u"clearedAt"_s, u"2999-01-01T00:00:00.000Z"_s}});
+    const QString path = QStringLiteral("userHistory/") + uid;
+    f.cloud.putDocument(path, copy);
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
 
     clock.advance(1000);
     library.recordVisit(u"https://later.test/"_s, u"T"_s, false);
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://later.test/"_s});
     QVERIFY(QCoro::waitFor(BrowserSyncService::pushHistory()));
     clock.advance(1000);
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullHistory()));
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://later.test/"_s});
-    QCOMPARE(field(f.cloud.document(QStringLiteral("userHistory/") + uid)->value(u"history"_s).toArray(), "url"),
-             QStringList{u"https://later.test/"_s});
+    const QJsonObject cloud = *f.cloud.document(path);
+    QCOMPARE(field(cloud.value(u"history"_s).toArray(), "url"), QStringList{u"https://later.test/"_s});
+    QJsonValue stamp = cloud;
+    for (const QString &name : std::as_const(stampPath))
+        stamp = stamp.toObject().value(name);
+    const QDateTime written = platform::DeletionRecords::parseTime(stamp.toString());
+    QVERIFY2(written.isValid() && written <= clock.now(), qPrintable(stamp.toString()));
 }
 
 // "Delete all data" while a history pull waits for the cloud: the visits the cloud answers with
@@ -566,6 +598,54 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
     QCOMPARE(storeA.categories().size(), 1);
     QCOMPARE(storeA.categories().first().sites.size(), 1);
+}
+
+// A site's removal that another device stamped years ahead counts from the pull that first met it:
+// the site added again afterwards stays, at a pull before its push and after, and the push leaves
+// the cloud's record dated no later than now.
+void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition()
+{
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime::currentDateTimeUtc());
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    accounts::SiteStoreService::cloudPushHook = nullptr;
+    accounts::SiteStoreService &store = *f.siteStore;
+    const QString url = u"https://a.test/"_s;
+    const accounts::SiteStoreCategory kept = QCoro::waitFor(store.addCategory(u"Kept"_s));
+    QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    const QString path = u"users/%1/siteStore/data"_s.arg(uid);
+    const QString field =
+        u's' + QString::fromLatin1(QCryptographicHash::hash((kept.id + u'\n' + url).toUtf8(), QCryptographicHash::Sha1).toHex());
+    QJsonObject copy = *f.cloud.document(path);
+    copy.insert(u"deleted"_s,
+                QJsonObject{{u"sites"_s, QJsonObject{{field, QJsonObject{{u"category"_s, kept.id},
+                                                                         {u"url"_s, url},
+                                                                         {u"at"_s, u"2999-01-01T00:00:00.000Z"_s},
+                                                                         {u"removed"_s, true}}}}}});
+    f.cloud.putDocument(path, copy);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(store.categories().first().sites.size(), 0);
+
+    const auto sites = [&store] {
+        QStringList urls;
+        for (const accounts::SiteStoreEntry &site : store.categories().first().sites)
+            urls.append(site.url);
+        return urls;
+    };
+    clock.advance(1000);
+    QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(sites(), QStringList{url});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushSiteStore()));
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullSiteStore()));
+    QCOMPARE(sites(), QStringList{url});
+    const QString at =
+        f.cloud.document(path)->value(u"deleted"_s).toObject().value(u"sites"_s).toObject().value(field).toObject().value(u"at"_s).toString();
+    QVERIFY2(platform::DeletionRecords::parseTime(at) <= clock.now(), qPrintable(at));
 }
 
 void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()

@@ -1,4 +1,6 @@
 #include "accounts/install.h"
+#include "accounts/savedpasswordspagestate.h"
+#include "audio/audioartworkservice.h"
 #include "audio/nowplayingart.h"
 #include "browser/browsinglibrary.h"
 #include "downloads/centraldownloadmanager.h"
@@ -18,7 +20,9 @@
 #include "storage/artcache.h"
 #include "storage/install.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -49,12 +53,12 @@ const QStringList &storeNames()
     static const QStringList names{u"cards"_s, u"video playlists"_s, u"site store"_s, u"audio library"_s,
                                    u"play history"_s, u"site settings"_s, u"saved links"_s, u"passwords"_s,
                                    u"user scripts"_s, u"downloads"_s, u"thumbnails"_s, u"album art"_s,
-                                   u"site icons"_s};
+                                   u"site icons"_s, u"cover lookups"_s, u"now-playing covers"_s};
     return names;
 }
 const QStringList &readThrough()
 {
-    static const QStringList names{u"saved links"_s, u"passwords"_s};
+    static const QStringList names{u"saved links"_s};
     return names;
 }
 
@@ -119,6 +123,30 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::Paths &paths = platform::Paths::instance();
     auto storage = storage::install(paths, prefs, secrets);
     navigation::FaviconCacheService &icons = navigation::FaviconCacheService::instance();
+    // The covers of the player and the library tiles, as the audio engine makes them.
+    audio::AudioArtworkService artwork(&http, &paths);
+    QObject player;
+    audio::NowPlayingArt nowPlaying(
+        audio::NowPlayingArt::Sources{
+            .paths = &paths,
+            .http = &http,
+            .readTags = [](const QString &path) -> QCoro::Task<audio::AudioMetadata> {
+                audio::AudioMetadata tags;
+                tags.title = QFileInfo(path).baseName();
+                tags.picture = u"cover of "_s.toUtf8() + tags.title.toUtf8();
+                co_return tags;
+            },
+            .fetchArtwork = {},
+            .cachedArtworkFile = {},
+            .appLogoAsset = {},
+            .currentDuration = [] { return std::optional<qint64>(); }},
+        &player);
+    const auto songOf = [](const QString &marker) { return u"/music/"_s + marker + u".mp3"_s; };
+    const auto linkOf = [](const QString &marker) { return u"https://covers.test/"_s + marker + u".jpg"_s; };
+    const auto coverKeyOf = [](const QString &marker) {
+        const auto seed = audio::AudioArtworkService::normalizeSeed(marker, marker);
+        return seed ? audio::AudioArtworkService::cacheKey(seed->title, seed->artist) : QString();
+    };
 
     // The registry is the list the wipe walks: each store that holds data registers, and each store
     // registered is one of those tried here.
@@ -136,9 +164,11 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     // The logins are read back here to see what the wipe left; the PIN check on those reads has its
     // own tests (datatransferservice), and no one answers its prompt here.
     logins->setGate(nullptr);
+    accounts::SavedPasswordsPageState passwordsPage(logins);
+    passwordsPage.load();
     downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
-    const QHash<QString, Store> stores{
+    QHash<QString, Store> stores{
         {u"cards"_s,
          {[cards](const QString &marker) {
               QVERIFY(awaitTask(cards->add({.holderName = marker, .number = u"4111111111111111"_s, .expMonth = u"8"_s, .expYear = u"2031"_s}))
@@ -219,10 +249,17 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           },
           prefsText(downloadsui::LinkStorageService::prefsKey)}},
         {u"passwords"_s,
-         {[logins](const QString &marker) {
+         {[logins, &passwordsPage](const QString &marker) {
               QVERIFY(awaitTask(logins->saveCredential(marker + u".test"_s, marker, u"secret-"_s + marker)).ok());
+              QTRY_COMPARE(passwordsPage.username(marker + u".test"_s), marker);
           },
-          [logins] { return awaitTask(logins->loadCredentials()).keys(); },
+          [logins, &passwordsPage] {
+              // What the store holds, and what its open screen shows.
+              QStringList hosts = awaitTask(logins->loadCredentials()).keys();
+              for (const QVariant &row : passwordsPage.rows())
+                  hosts.append(row.toMap().value(u"host"_s).toString() + u" shown"_s);
+              return hosts;
+          },
           secretText(accounts::DataTransferService::kCredentialsKey.toString())}},
         {u"user scripts"_s,
          {[](const QString &marker) {
@@ -291,11 +328,65 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
               return bytes.join(u' ');
           }}},
     };
+    const auto markers = [store] {
+        return QStringList{u"oldentry"_s + QString(store).remove(u' ').remove(u'-'), u"freshentry"_s + QString(store).remove(u' ').remove(u'-')};
+    };
+    // The covers in memory, by the marker each was made for; on disk, the files of the cover cache.
+    stores.insert(u"cover lookups"_s,
+                  {[&](const QString &marker) {
+                       QVERIFY(storage::ArtCache::write(platform::WipeMark(), artwork.cacheFileFor(coverKeyOf(marker)),
+                                                        testsupport::solidPng(qRgb(200, 40, 40))));
+                       QVERIFY(awaitTask(artwork.fetchArtwork(marker, marker)).has_value());
+                   },
+                   [&] {
+                       QStringList held;
+                       for (const QString &marker : markers())
+                           if (artwork.memCacheKeys().contains(coverKeyOf(marker)))
+                               held.append(marker);
+                       return held;
+                   },
+                   [&] {
+                       QStringList kept;
+                       for (const QString &marker : markers())
+                           if (QFileInfo(artwork.cacheFileFor(coverKeyOf(marker))).size() > 0)
+                               kept.append(marker);
+                       return kept.join(u' ');
+                   }});
+    stores.insert(u"now-playing covers"_s,
+                  {[&](const QString &marker) {
+                       QVERIFY(awaitTask(nowPlaying.extractArt(songOf(marker))).has_value());
+                       QVERIFY(storage::ArtCache::write(platform::WipeMark(),
+                                                        storage::ArtCache::dir(paths, storage::ArtCache::Folder::Remote) + u'/'
+                                                            + QString::fromLatin1(QCryptographicHash::hash(linkOf(marker).toUtf8(), QCryptographicHash::Sha1).toHex())
+                                                            + u".img"_s,
+                                                        "remote cover"));
+                       QVERIFY(awaitTask(nowPlaying.cacheRemoteArtwork(linkOf(marker))).has_value());
+                   },
+                   [&] {
+                       QStringList held;
+                       for (const QString &marker : markers()) {
+                           if (nowPlaying.cachedArtBytes(songOf(marker)).value_or(QByteArray()).contains(marker.toUtf8()))
+                               held.append(marker + u" by path"_s);
+                           if (nowPlaying.knownRemoteArtwork(linkOf(marker)))
+                               held.append(marker + u" by link"_s);
+                       }
+                       return held;
+                   },
+                   [&] {
+                       QStringList bytes;
+                       const QString folder = storage::ArtCache::dir(paths, storage::ArtCache::Folder::ByPath);
+                       for (const QString &file : filesUnder(folder)) {
+                           QFile in(folder + u'/' + file);
+                           if (in.open(QIODevice::ReadOnly))
+                               bytes.append(QString::fromUtf8(in.readAll()));
+                       }
+                       return bytes.join(u' ');
+                   }});
     const Store &s = stores.value(store);
     QVERIFY(s.save);
 
-    const QString old = u"oldentry"_s + QString(store).remove(u' ');
-    const QString fresh = u"freshentry"_s + QString(store).remove(u' ');
+    const QString old = markers().at(0);
+    const QString fresh = markers().at(1);
     s.save(old);
     QVERIFY(s.held().join(u' ').contains(old));
     QVERIFY(s.stored().contains(old));

@@ -182,7 +182,9 @@ void SiteStoreServiceTest::mergeRemoteKeepsLocalAndHonoursRecords()
     QCOMPARE(store.categories().first().id, local.id);
     QCOMPARE(store.categories().first().sites.size(), 1);
     QCOMPARE(store.categories().last().id, QStringLiteral("cat_9"));
-    // A later removal on another device holds here.
+    // A later removal on another device holds here (made in the past of this clock: one dated ahead
+    // of it counts as now).
+    clock.advance(2 * 3600 * 1000);
     QCoro::waitFor(store.mergeRemote(
         store.toJsonList(),
         QJsonObject{{QStringLiteral("sites"), QJsonObject{{QStringLiteral("b"), record(QStringLiteral("https://back.test/"), later)}}}}));

@@ -55,6 +55,8 @@ private slots:
     void wholeAnswerOnDiskIsReadAsASmallCopy();
     void lookupDuringAWipeKeepsNothing_data();
     void lookupDuringAWipeKeepsNothing();
+    void lookupAskedAfterAWipeJoinsNoneOfBefore();
+    void lengthLookedUpDuringAWipeIsNotKept();
     void concurrentCallsShareOneLookup();
     void memoryCacheKeepsEighty();
     void lookupsFollowTheSwitch_data();
@@ -447,6 +449,45 @@ void AudioArtworkServiceTest::lookupDuringAWipeKeepsNothing()
     QVERIFY(m_itunes->requests().size() > asked);
     // Asked after the wipe, the answer is kept as ever.
     QVERIFY(QFileInfo::exists(file));
+}
+
+// A cover asked for after "Delete all data", while a lookup of before still runs, is looked up
+// afresh: it never joins that lookup, so nothing of before reaches the memory cache through it.
+void AudioArtworkServiceTest::lookupAskedAfterAWipeJoinsNoneOfBefore()
+{
+    m_itunes->serve("/art/1200x1200bb.jpg", ScriptedResponse::ok(testsupport::solidPng(qRgb(200, 40, 40), 64), "image/jpeg"));
+    m_itunes->enqueue("/art/1200x1200bb.jpg", ScriptedResponse::ok(testsupport::solidPng(qRgb(0, 120, 200), 64), "image/jpeg"));
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(), 0,
+                                                                  m_itunes->url("/art/100x100bb.jpg").toString()}}),
+                                                    "application/json"));
+    auto before = m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats")); // waits on the catalogue
+    platform::DataWipe::instance().announce();
+    auto after = m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"));
+    const auto old = testsupport::awaitTask(std::move(before));
+    const auto fresh = testsupport::awaitTask(std::move(after));
+    QVERIFY(old && fresh);
+    QVERIFY(*old != *fresh);
+    QCOMPARE(m_service->memCacheKeys().size(), 1);
+    QCOMPARE(testsupport::awaitTask(m_service->fetchArtwork(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))), fresh);
+}
+
+// A song's length asked for while "Delete all data" runs is handed back but not remembered: the
+// next ask asks the catalogue again.
+void AudioArtworkServiceTest::lengthLookedUpDuringAWipeIsNotKept()
+{
+    m_itunes->serve("/search", ScriptedResponse::ok(itunesReply({{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QString(),
+                                                                  qint64(215000), QString()}}),
+                                                    "application/json"));
+    auto asking = m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"));
+    platform::DataWipe::instance().announce();
+    const auto found = testsupport::awaitTask(std::move(asking));
+    QVERIFY(found);
+    QCOMPARE(found->durationMs, 215000);
+    QCOMPARE(m_service->durationCacheKeys(), QStringList());
+    const qsizetype asked = m_itunes->requests().size();
+    QVERIFY(testsupport::awaitTask(m_service->fetchTrackDurationScored(QStringLiteral("Nova Reyes"), QStringLiteral("Paper Boats"))));
+    QVERIFY(m_itunes->requests().size() > asked);
+    QCOMPARE(m_service->durationCacheKeys().size(), 1);
 }
 
 void AudioArtworkServiceTest::concurrentCallsShareOneLookup()

@@ -3,7 +3,10 @@
 #include "audio/prebuffercache.h"
 #include "audio/sleeptimerservice.h"
 #include "audio/widgetaudiosyncservice.h"
+#include "platform/datawipe.h"
 #include "platform/httpclient.h"
+#include "platform/securestore.h"
+#include "storage/install.h"
 #include "storage/storageservice.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
@@ -93,6 +96,7 @@ private slots:
     void artChainOnRealFiles();
     void playedThenLockedSongLeavesNoCover();
     void missingArtLinkIsAskedAgain();
+    void coversOfBeforeAreGoneAfterTheWipe();
 
 private:
     void customize(AudioManager::Services &services) override;
@@ -1276,6 +1280,62 @@ void AudioManagerTest::missingArtLinkIsAskedAgain()
     QVERIFY(QFileInfo((*third)->toLocalFile()).size() > 0);
     QCOMPARE(ask().value_or(std::nullopt), *third);
     QCOMPARE(server.requestCount("/cover.jpg"), 3);
+}
+
+// "Delete all data" while the player holds covers: a song played again shows the cover its file
+// gives now, not the one remembered from before (nor is that one written back), and a track's
+// picture link is fetched again rather than pointing at the copy the wipe removed.
+void AudioManagerTest::coversOfBeforeAreGoneAfterTheWipe()
+{
+    platform::FakeSecureStore secrets;
+    auto storage = storage::install(*m_paths, *m_prefs, secrets);
+    const QString song = m_paths->audioDir() + QStringLiteral("/Nova Reyes - Paper Boats.mp3");
+    {
+        QFile f(song);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not really audio");
+    }
+    const auto build = [this](const QString &path) {
+        std::optional<MediaItem> item;
+        watch([](AudioManager *manager, QString file, std::optional<MediaItem> *out) -> QCoro::Task<void> {
+            *out = co_await manager->art().buildItem(file);
+        }(m_manager.get(), path, &item));
+        if (!QTest::qWaitFor([&] { return (run(0), item.has_value()); }, 10000))
+            qWarning("the item was not built in time");
+        return item;
+    };
+    const auto coverOf = [](const std::optional<MediaItem> &item) {
+        QFile cover(item ? item->artUri.toLocalFile() : QString());
+        return cover.open(QIODevice::ReadOnly) ? cover.readAll() : QByteArray();
+    };
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/cover.jpg", testsupport::ScriptedResponse::ok(testsupport::solidPng(qRgb(0, 200, 0)), "image/png"));
+    const QString link = server.url("/cover.jpg").toString();
+    const auto ask = [&] {
+        std::optional<std::optional<QUrl>> got;
+        watch([](AudioManager *manager, QString link, std::optional<std::optional<QUrl>> *out) -> QCoro::Task<void> {
+            *out = co_await manager->art().cacheRemoteArtwork(link);
+        }(m_manager.get(), link, &got));
+        if (!QTest::qWaitFor([&] { return (run(0), got.has_value()); }, 10000))
+            got.reset();
+        return got.value_or(std::nullopt);
+    };
+
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QByteArray("cover of before"), std::nullopt});
+    QCOMPARE(coverOf(build(song)), QByteArray("cover of before"));
+    const std::optional<QUrl> fetched = ask();
+    QVERIFY(fetched && QFileInfo(fetched->toLocalFile()).size() > 0);
+    QCOMPARE(server.requestCount("/cover.jpg"), 1);
+
+    platform::DataWipe::instance().announce();
+    QCOMPARE(filesUnder(m_paths->cacheDir() + QStringLiteral("/audio_art_by_path")), QStringList());
+    m_tags.insert(song, AudioMetadata{QStringLiteral("Paper Boats"), QStringLiteral("Nova Reyes"), QByteArray("cover of now"), std::nullopt});
+    QCOMPARE(coverOf(build(song)), QByteArray("cover of now"));
+    const std::optional<QUrl> again = ask();
+    QVERIFY(again);
+    QVERIFY2(QFileInfo(again->toLocalFile()).size() > 0, qPrintable(again->toLocalFile()));
+    QCOMPARE(server.requestCount("/cover.jpg"), 2);
 }
 
 QTEST_GUILESS_MAIN(AudioManagerTest)

@@ -55,6 +55,7 @@ private slots:
     void deletionOnOneDeviceIsHonouredOnAnother();
     void oldDocumentWithoutDeletionsLoads();
     void deletionRecordsLeaveAfterTheWindow();
+    void deletionDatedAheadCountsFromItsArrival();
     void accountSwitchKeepsEachAccountsLinks();
     void unsyncedRecordsStayWithTheirAccount();
     void latePullAndForeignRecordsWriteNothing();
@@ -203,7 +204,10 @@ void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
 {
     m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
                          QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("cloud"), QStringLiteral("2024-01-01T00:00:00.000Z"))}}});
-    QVERIFY(testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A"))).ok());
+    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    QVERIFY(added.ok());
+    // The add's own push lands first: only what the pull would write is counted below.
+    QTRY_COMPARE(pushedLinkIds(), added.value().id);
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
     auto pull = LinkStorageService::syncFromFirestore(m_uid);
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
@@ -383,6 +387,28 @@ void LinkStorageServiceTest::deletionRecordsLeaveAfterTheWindow()
     QStringList cloud = m_cloud->document(QStringLiteral("userLinks/") + m_uid)->value(QStringLiteral("deleted")).toObject().keys();
     cloud.sort();
     QCOMPARE(cloud, (QStringList{QStringLiteral("mineRecent"), QStringLiteral("theirsRecent")}));
+}
+
+// A deletion another device stamped years ahead counts from the pull that first met it, and the
+// pull's push writes it back so: an edit of the link made later on another device brings it back.
+void LinkStorageServiceTest::deletionDatedAheadCountsFromItsArrival()
+{
+    const QString path = QStringLiteral("userLinks/") + m_uid;
+    m_cloud->putDocument(path, QJsonObject{{QStringLiteral("links"), QJsonArray{}},
+                                           {QStringLiteral("deleted"), QJsonObject{{QStringLiteral("gone"), QStringLiteral("2999-01-01T00:00:00.000Z")}}}});
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    const QString counted = m_cloud->document(path)->value(QStringLiteral("deleted")).toObject().value(QStringLiteral("gone")).toString();
+    QVERIFY2(LinkTime::parse(counted) && LinkTime::parse(counted)->toDateTime() <= m_clock->now(), qPrintable(counted));
+
+    m_clock->advance(1000);
+    QJsonObject edited = linkJson(QStringLiteral("gone"), QStringLiteral("2024-01-01T10:00:00.000"), QStringLiteral("edited"));
+    edited.insert(QStringLiteral("updatedAt"), LinkTime::fromDateTime(m_clock->now()).toText());
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(QStringLiteral("links"), QJsonArray{edited});
+    m_cloud->putDocument(path, copy);
+    m_clock->advance(1000);
+    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("gone")});
 }
 
 void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()

@@ -7,6 +7,7 @@
 #include "platform/cloudsyncpolicy.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
+#include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -65,6 +66,7 @@ private slots:
     void removalOnOneDeviceStaysRemovedOnTheOther_data();
     void removalOnOneDeviceStaysRemovedOnTheOther();
     void removalDatedAheadOfTheClockGivesWayToALaterAddition();
+    void removalDatedAheadCountsOnceForAnAdditionHere();
     void listThatCouldNotBeReadRemovesNothing();
     void removalStaysWithItsAccount();
 
@@ -585,6 +587,40 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
     two.library->library.toggleFavourite(shared);
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
+}
+
+// The same removal dated ahead, and the user adds the favourite again on this device while the
+// cloud refuses the push: the next pull, which meets the copy's stamp again, counts it as the first
+// pull did, so the addition made since stays; the push that lands then writes the counted stamps.
+void MediaSyncServiceTest::removalDatedAheadCountsOnceForAnAdditionHere()
+{
+    const QString uid = signIn();
+    platform::FakeClock clock;
+    const LibraryTrack shared = LibraryTrack::youtube(QStringLiteral("shared"), QStringLiteral("S"));
+    m_library->library.toggleFavourite(shared);
+    QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
+    const QString path = QStringLiteral("userLibrary/") + uid;
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(),
+                                           QJsonObject{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}}}});
+    m_cloud->putDocument(path, copy);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(m_library->library.favourites().isEmpty());
+
+    clock.advance(1000);
+    g_lines.clear();
+    m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
+    m_library->library.toggleFavourite(shared);
+    QTRY_VERIFY(!g_lines.filter(QStringLiteral(" push error: UNAVAILABLE")).isEmpty());
+    clock.advance(1000);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QJsonObject stamp = m_cloud->document(path)->value(u"deleted"_s).toObject().value(u"favourite:"_s + shared.id()).toObject();
+    QVERIFY2(platform::DeletionRecords::parseTime(stamp.value(u"at"_s).toString()) <= clock.now(), qPrintable(stamp.value(u"at"_s).toString()));
+    clock.advance(1000);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
 }
