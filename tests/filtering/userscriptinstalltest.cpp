@@ -152,6 +152,8 @@ private slots:
     void olderAccountAndDeletionMapsAreReadIntoTheLedger();
     void pushAnsweredAfterASwitchLeavesTheLedgerToTheNextAccount();
     void anotherAccountsExtensionIsSetAsideWithItsFolder();
+    void storeThatCouldNotBeReadRemovesNothing_data();
+    void storeThatCouldNotBeReadRemovesNothing();
     void hostileCopiesLeaveTheStoreWhole_data();
     void hostileCopiesLeaveTheStoreWhole();
 };
@@ -746,6 +748,43 @@ void UserScriptInstallTest::anotherAccountsExtensionIsSetAsideWithItsFolder()
         QCOMPARE(back.matchPatterns, original.matchPatterns);
     }
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void UserScriptInstallTest::storeThatCouldNotBeReadRemovesNothing_data()
+{
+    QTest::addColumn<bool>("wholeListUnreadable");
+    QTest::newRow("the stored list is no JSON") << true;
+    QTest::newRow("one stored entry cannot be read") << false;
+}
+
+// The stored list, or one entry of it, cannot be read at a start: what was lost that way is no
+// removal of the user's; the next push sends no deletion record for it to the other devices, and
+// its pull brings the entry back from the copy.
+void UserScriptInstallTest::storeThatCouldNotBeReadRemovesNothing()
+{
+    QFETCH(bool, wholeListUnreadable);
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const InstallResult lost = installScript(*f.store, "Lost");
+    QVERIFY(lost.ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
+    QJsonArray stored = QJsonDocument::fromJson(f.prefs.getString(key)->toUtf8()).array();
+    for (QJsonValueRef item : stored) {
+        if (item.toObject().value(u"id"_s) == lost->id)
+            item = 7;
+    }
+    f.prefs.setString(key, wholeListUnreadable ? u"{broken"_s : QString::fromUtf8(QJsonDocument(stored).toJson()));
+    f.store->load();
+    QVERIFY(!ids(f.store->scripts()).contains(lost->id));
+    f.clock.advance(1000);
+    QVERIFY(installScript(*f.store, "New").ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList());
+    QVERIFY(Cloud::entriesOf(cloud.server, alice).contains(lost->id));
+    QVERIFY(ids(f.store->scripts()).contains(lost->id));
 }
 
 void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole_data()
