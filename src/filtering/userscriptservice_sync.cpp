@@ -131,37 +131,41 @@ QJsonObject deletionDocument(const QString &id, const QString &uid, const QDateT
                        {QStringLiteral("updatedAt"), double(platform::Clock::instance().now().toMSecsSinceEpoch())}};
 }
 
-// The stamps of a listed copy (entry id -> {"at", "removed"}), and the removals it holds as written
-// there. A document whose entry names another id is none of this one's.
-QJsonObject stampsOf(const QList<platform::CloudDoc> &listed, QHash<QString, QString> &cloudRemovals)
+// The stamps of a listed copy (entry id -> {"at", "removed"}), and each as written there
+// (entry id -> {"at", "removed"}, in cloudStamps). A document whose entry names another id is none
+// of this one's.
+QJsonObject stampsOf(const QList<platform::CloudDoc> &listed, QJsonObject &cloudStamps)
 {
-    QJsonObject remote;
     for (const platform::CloudDoc &doc : listed) {
         if (!isDocumentName(doc.id) || doc.data.value(QStringLiteral("id")).toString(doc.id) != doc.id)
             continue;
-        if (const std::optional<QJsonObject> stamp = stampOf(doc)) {
-            remote.insert(doc.id, *stamp);
-            if (stamp->value(kRemovedField).toBool())
-                cloudRemovals.insert(doc.id, stamp->value(kAtField).toString());
-        }
+        if (const std::optional<QJsonObject> stamp = stampOf(doc))
+            cloudStamps.insert(doc.id, *stamp);
     }
-    return remote;
+    return cloudStamps;
 }
 
-// The marked documents of the removals whose stamp here differs from the one the copy holds
-// (cloudRemovals, brought up to date with what is written).
-QList<platform::CloudWrite> countedRemovals(const QString &uid, const QJsonObject &counted, QHash<QString, QString> &cloudRemovals)
+// The writes that bring the copy's stamps to what this device counted (counted): a stamp there
+// dated past now is written back as counted here, so that the next pull does not count it from
+// its own now again. Answers the copy's removals as they then stand (entry id -> "at").
+QHash<QString, QString> countedStamps(const QString &uid, const QJsonObject &counted, const QJsonObject &cloudStamps,
+                                      QList<platform::CloudWrite> &rewrites)
 {
-    QList<platform::CloudWrite> rewrites;
-    for (auto it = cloudRemovals.begin(); it != cloudRemovals.end(); ++it) {
-        const QJsonObject stamp = counted.value(it.key()).toObject();
-        if (stamp.value(kRemovedField) != QJsonValue(true) || stamp.value(kAtField).toString() == it.value())
-            continue;
-        const QDateTime at = platform::DeletionRecords::parseTime(stamp.value(kAtField).toString());
-        rewrites.append({platform::CloudWrite::Kind::Set, extensionsPath(uid) + QLatin1Char('/') + it.key(), deletionDocument(it.key(), uid, at), {}});
-        it.value() = stamp.value(kAtField).toString();
+    QHash<QString, QString> removals;
+    for (auto it = cloudStamps.begin(); it != cloudStamps.end(); ++it) {
+        const QJsonObject theirs = it.value().toObject();
+        const QJsonObject mine = counted.value(it.key()).toObject();
+        const bool removed = theirs.value(kRemovedField).toBool();
+        const QString path = extensionsPath(uid) + QLatin1Char('/') + it.key();
+        const bool restamp = mine.value(kRemovedField) == theirs.value(kRemovedField) && mine.value(kAtField) != theirs.value(kAtField);
+        if (restamp && removed)
+            rewrites.append({platform::CloudWrite::Kind::Set, path, deletionDocument(it.key(), uid, platform::DeletionRecords::parseTime(mine.value(kAtField).toString())), {}});
+        else if (restamp)
+            rewrites.append({platform::CloudWrite::Kind::Merge, path, QJsonObject{{QString::fromLatin1(kAddedAtField), mine.value(kAtField)}}, {}});
+        if (removed)
+            removals.insert(it.key(), (restamp ? mine : theirs).value(kAtField).toString());
     }
-    return rewrites;
+    return removals;
 }
 
 } // namespace
@@ -513,7 +517,8 @@ QCoro::Task<UserScriptService::Pulled> UserScriptService::pullFor(QString uid)
     // dated past now counts as now.
     Pulled pulled;
     platform::SyncedRecords records = ledger();
-    const QSet<QString> removedNow = records.uniteRemovals(uid, stampsOf(*listed, pulled.cloudRemovals));
+    QJsonObject cloudStamps;
+    const QSet<QString> removedNow = records.uniteRemovals(uid, stampsOf(*listed, cloudStamps));
     const Merged merged = mergeCopy(*listed, removedNow);
     // What the copy holds is synced there; the entries it brought are uid's.
     records.markSynced(uid, merged.synced);
@@ -528,9 +533,8 @@ QCoro::Task<UserScriptService::Pulled> UserScriptService::pullFor(QString uid)
                                           .arg(merged.updated)
                                           .arg(merged.stubbed)
                                           .arg(merged.removed);
-    // A removal the copy dated past now is written back as this device counted it, so that the
-    // next pull does not count it from its own now again.
-    const QList<platform::CloudWrite> rewrites = countedRemovals(uid, records.removals(), pulled.cloudRemovals);
+    QList<platform::CloudWrite> rewrites;
+    pulled.cloudRemovals = countedStamps(uid, records.removals(), cloudStamps, rewrites);
     if (!rewrites.isEmpty()) {
         auto rewriting = docs->commit(rewrites, 0);
         if (const platform::CloudDocsStatus rewritten = co_await rewriting; !rewritten)

@@ -6,6 +6,7 @@
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
+#include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
@@ -118,6 +119,14 @@ InstallResult installScript(UserScriptService &store, const QByteArray &name)
     return testsupport::awaitTask(store.installFromText(QString::fromUtf8(script(name))));
 }
 
+// A script entry as a cloud copy holds it, written at 1000 ms.
+QJsonObject cloudScript(const QString &id, const QString &name)
+{
+    QJsonObject data = UserScript{.id = id, .name = name, .content = u"z();"_s}.toJsonObject();
+    data.insert(u"updatedAt"_s, 1000.0);
+    return data;
+}
+
 // A second device of the same user: preferences and a user-script store of its own, over the same
 // cloud; act() makes it the one the process's stores read.
 struct OtherDevice {
@@ -149,6 +158,7 @@ private slots:
     void removalOnOneDeviceStaysRemovedAfterTheOthersPull_data();
     void removalOnOneDeviceStaysRemovedAfterTheOthersPull();
     void removalDatedAheadOfTheClockCountsAsNow();
+    void additionDatedAheadOfTheClockGivesWayToALaterRemoval();
     void olderAccountAndDeletionMapsAreReadIntoTheLedger();
     void pushAnsweredAfterASwitchLeavesTheLedgerToTheNextAccount();
     void anotherAccountsExtensionIsSetAsideWithItsFolder();
@@ -433,9 +443,7 @@ void UserScriptInstallTest::latePullAndOfflineRemoval()
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
-    QJsonObject data = UserScript{.id = u"script_9"_s, .name = u"Alice's synced script"_s, .content = u"z();"_s}.toJsonObject();
-    data.insert(u"updatedAt"_s, 1000.0);
-    cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), data);
+    cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), cloudScript(u"script_9"_s, u"Alice's synced script"_s));
     const auto gate = cloud.server.holdNext(u"runQuery"_s);
     auto pull = f.store->syncFromFirestore(alice);
     QTRY_COMPARE(cloud.server.requestCount(u"runQuery"_s), 1);
@@ -639,6 +647,35 @@ void UserScriptInstallTest::removalDatedAheadOfTheClockCountsAsNow()
     held.sort();
     QCOMPARE(held, extension);
     QCOMPARE(Cloud::entriesOf(cloud.server, alice), extension);
+}
+
+// A copy whose entry says it was added again years ahead: the pull counts the addition from now and
+// writes it back so; the user then removes the entry while the copy cannot be written, and the
+// push (its pull first) keeps it removed and sends the removal.
+void UserScriptInstallTest::additionDatedAheadOfTheClockGivesWayToALaterRemoval()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QJsonObject data = cloudScript(u"script_9"_s, u"Synced script"_s);
+    data.insert(u"addedAt"_s, u"2999-01-01T00:00:00.000Z"_s);
+    const QString path = u"users/%1/extensions/script_9"_s.arg(alice);
+    cloud.server.putDocument(path, data);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(ids(f.store->scripts()).contains(u"script_9"_s));
+    QCOMPARE(cloud.server.document(path)->value(u"addedAt"_s).toString(), platform::DeletionRecords::timeText(f.clock.now()));
+
+    f.clock.advance(1000);
+    f.store->setSyncUid(alice);
+    const int commits = cloud.server.requestCount(u"commit"_s);
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    f.store->remove(u"script_9"_s);
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), commits + 1);
+    f.clock.advance(1000);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QVERIFY(!ids(f.store->scripts()).contains(u"script_9"_s));
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{u"script_9"_s});
 }
 
 // A store an older version kept (each entry's account in its own map, removals waiting for the
