@@ -177,36 +177,11 @@ void UserScriptService::save()
         items.append(entry.toJson());
     platform::PrefsStore::instance().setString(QString::fromLatin1(kStoreKey),
                                                QString::fromUtf8(settings::encodeJsonArray(items)));
-    // Every entry belongs to the account it was installed under, from its first save on.
-    platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    const QJsonObject before =
-        QJsonDocument::fromJson(prefs.getString(QString::fromLatin1(kAccountsKey)).value_or(QString()).toUtf8()).object();
-    QJsonObject accounts;
-    const QString current = platform::AccountRecords::current();
-    const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
-    for (const UserScript &entry : std::as_const(m_scripts)) {
-        if (entry.sourceType != QLatin1StringView("builtin"))
-            accounts.insert(entry.id, before.contains(entry.id)
-                                          ? before.value(entry.id)
-                                          : QJsonValue(QJsonObject{{platform::AccountRecords::field, current},
-                                                                   {QStringLiteral("at"), double(now)}}));
-    }
-    if (accounts != before)
-        prefs.setString(QString::fromLatin1(kAccountsKey), QString::fromUtf8(QJsonDocument(accounts).toJson(QJsonDocument::Compact)));
-    // An entry installed again is no longer a removal waiting for the cloud.
-    QJsonObject deleted =
-        QJsonDocument::fromJson(prefs.getString(QString::fromLatin1(kDeletedKey)).value_or(QString()).toUtf8()).object();
-    const qsizetype records = deleted.size();
-    for (const UserScript &entry : std::as_const(m_scripts))
-        deleted.remove(entry.id);
-    if (deleted.size() != records)
-        prefs.setString(QString::fromLatin1(kDeletedKey), QString::fromUtf8(QJsonDocument(deleted).toJson(QJsonDocument::Compact)));
-}
-
-QString UserScriptService::accountOf(const QString &id) const
-{
-    const QString text = platform::PrefsStore::instance().getString(QString::fromLatin1(kAccountsKey)).value_or(QString());
-    return QJsonDocument::fromJson(text.toUtf8()).object().value(id).toObject().value(platform::AccountRecords::field).toString();
+    // Every entry belongs to the account it was installed under, from its first save on; a synced
+    // one no longer here was removed now (platform::SyncedRecords).
+    adoptOlderRecords();
+    ledger().claim(syncRecords(), platform::AccountRecords::current(), m_readWhole);
+    m_readWhole = true;
 }
 
 int UserScriptService::compareExtensionVersions(const QString &a, const QString &b)

@@ -4,6 +4,7 @@
 #include "filtering/extensionpermissionpreview.h"
 #include "filtering/userscript.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
 #include "platform/result.h"
 
@@ -90,11 +91,16 @@ public:
     static constexpr auto kIdentityRedirectDomainKey = "corvane_ext_identity_redirect_domain_v1";
     static constexpr auto kCorruptBackupKey = "corvane_userscripts_v1_corrupt_bak";
     static constexpr auto kInstallHistoryKey = "corvane_ext_install_history_v1";
-    // The account each entry was installed under (entry id -> uid; "": installed signed out), so that
-    // only that account's cloud copy receives it (platform::AccountRecords).
+    // The ledger of the entries' accounts (platform::SyncedRecords, removals stamped): the account
+    // each entry was installed under, so that only that account's cloud copy receives it, the
+    // entries synced there, and the stamps of their removals until the other devices have them.
+    static constexpr auto kSyncedKey = "corvane_userscripts_synced_v2";
+    // Another account's entries, set aside on this device while an account syncs here
+    // (platform::HeldRecords, list "scripts"); their folders stay on disk.
+    static constexpr auto kHeldKey = "corvane_userscripts_held_v1";
+    // What older versions kept instead of the ledger, read into it once: entry id -> {"account", "at"}
+    // (the account an entry was installed under), and the removals their copy had not heard of.
     static constexpr auto kAccountsKey = "corvane_userscripts_accounts_v1";
-    // Removals the cloud copy has not heard of yet (entry id -> {"account", "at"}): sent as the
-    // entry's deletion record at the next push, and no pull brings the entry back meanwhile.
     static constexpr auto kDeletedKey = "corvane_userscripts_deleted_v1";
     static constexpr auto kReinstallMarker = "__corvane_extension_needs_reinstall__://*";
     static constexpr int kInstallHistoryLimit = 64;
@@ -173,12 +179,15 @@ public:
     QCoro::Task<platform::CloudDocsStatus> pushToFirestore(QString uid);
     // Never fails; answers false when the cloud list could not be read (nothing changed then).
     QCoro::Task<bool> syncFromFirestore(QString uid);
-    // Marks the entry's cloud document as deleted (its deletion record, which other devices' pulls
-    // honour); kept under kDeletedKey until the cloud has it.
+    // Marks the entry's cloud document as deleted, with the removal's stamp in uid's ledger (its
+    // deletion record, which other devices' pulls honour).
     QCoro::Task<> deleteFromFirestore(QString uid, QString id);
     static platform::CloudDocs *firestoreOrNull();
     // The account the entry was installed under; empty: installed signed out (the next account takes it).
     QString accountOf(const QString &id) const;
+    // Before anything of uid's copy is read or written: the entries of another account leave the
+    // list (set aside, their folders kept), uid's own set aside before come back.
+    void takeOverFor(const QString &uid);
 
     // ---- Package reading and extension ids
     static platform::Result<QByteArray, QString> extractZip(const QByteArray &bytes);
@@ -293,9 +302,32 @@ private:
 
     void replaceList(QList<UserScript> scripts);
     void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);
-    // A pull met the entry's deletion record of removedAt: drops this device's copy when it is uid's
-    // (or no account's) and came here before that removal; true when it went.
-    bool dropRemovedElsewhere(const QString &id, const QString &uid, const QJsonObject &accounts, double removedAt);
+    // What a pull of uid's copy did: ok false when the list could not be read; stale when it was
+    // answered after a wipe or another account's turn (nothing merged); the removals the copy holds
+    // (entry id -> stamp as written there).
+    struct Pulled {
+        bool ok = true;
+        bool stale = false;
+        QHash<QString, QString> cloudRemovals;
+    };
+    QCoro::Task<Pulled> pullFor(QString uid);
+    // What merging a listed copy into the list did, and the entries of it this device now holds.
+    struct Merged {
+        int added = 0;
+        int updated = 0;
+        int stubbed = 0;
+        int removed = 0;
+        QStringList synced;
+    };
+    // The copy's live entries into the list, the ones removedNow out of it.
+    Merged mergeCopy(const QList<platform::CloudDoc> &listed, const QSet<QString> &removedNow);
+    static platform::SyncedRecords ledger();
+    QStringList syncRecords() const;
+    // The older account and deletion maps, read into the ledger once.
+    void adoptOlderRecords();
+    // The entries set aside for other accounts, and their folders.
+    QList<UserScript> heldEntries() const;
+    QSet<QString> heldFolders() const;
     QCoro::Task<InstallResult> commitPackage(std::shared_ptr<detail::PreparedPackage> package);
     std::optional<UserScript> installedToKeep(detail::PreparedPackage &package, int collapsed);
     void retireReplaced(const QList<UserScript> &replaced, const std::optional<QString> &folder);
@@ -312,6 +344,8 @@ private:
     QHash<QString, QString> m_injectionCache;
     QSet<QString> m_nativeExtensionIds;
     std::optional<QString> m_syncUid;
+    // False after a load that could not read every stored entry: what it lost is no removal.
+    bool m_readWhole = true;
 };
 
 } // namespace corvane::filtering

@@ -131,6 +131,7 @@ void UserScriptService::load()
                 if (!entry) {
                     qCWarning(lcExtensions).noquote() << "[UserScriptService] Skipping corrupt entry:" << entry.error();
                     changed = true;
+                    m_readWhole = false;
                     continue;
                 }
                 entries.append(std::move(entry).value());
@@ -152,6 +153,8 @@ void UserScriptService::load()
         }
     }
     if (!failure.isEmpty()) {
+        // What could not be read is no removal of the user's, whenever the next save comes.
+        m_readWhole = false;
         qCWarning(lcExtensions).noquote() << QStringLiteral(
                                                  "[UserScriptService] load() error: %1 \u2014 using defaults IN MEMORY; stored catalogue "
                                                  "PRESERVED (not overwritten) to avoid data loss")
@@ -168,6 +171,8 @@ void UserScriptService::load()
         }
     } else if (changed) {
         save();
+    } else {
+        adoptOlderRecords();
     }
     invalidateInjectionCache();
     fire(QStringLiteral("reloaded"));

@@ -368,6 +368,40 @@ QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue 
     return removed;
 }
 
+void SyncedRecords::adopt(const QHash<QString, QString> &made)
+{
+    Synced synced = readSynced(m_prefs, m_key);
+    qsizetype changed = 0;
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (it.key().isEmpty() || it.value().isEmpty() || synced.made.contains(it.key()))
+            continue;
+        synced.made.insert(it.key(), it.value());
+        ++changed;
+    }
+    if (changed)
+        writeSynced(m_prefs, m_key, synced);
+}
+
+void SyncedRecords::recordRemoval(const QString &account, const QString &record, const QDateTime &at)
+{
+    if (m_removals != Removals::Stamped || account.isEmpty() || record.isEmpty() || !at.isValid())
+        return;
+    Synced synced = readSynced(m_prefs, m_key);
+    const QDateTime now = Clock::instance().now().toUTC();
+    const Stamps removal{{record, Stamp{DeletionRecords::notAhead(at.toUTC(), now), true}}};
+    if (synced.uid == account) {
+        unite(synced.removals, removal);
+        trim(synced.removals, now);
+        synced.ids.remove(record);
+    } else {
+        Stamps theirs = readStamps(synced.heldRemovals.value(account));
+        unite(theirs, removal);
+        trim(theirs, now);
+        synced.heldRemovals.insert(account, stampsJson(theirs));
+    }
+    writeSynced(m_prefs, m_key, synced);
+}
+
 QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }
 
 QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }

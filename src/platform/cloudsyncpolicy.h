@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -130,6 +132,9 @@ public:
     // it lost that way are no removals; they are forgotten here as never synced.
     void claim(const QStringList &records, const QString &account, bool whole = true);
     QString madeUnder(const QString &record) const;
+    // Records kept before this ledger (an older store's own account map): each one not yet known
+    // is account's as given; an empty account gives nothing.
+    void adopt(const QHash<QString, QString> &made);
 
     // The removals of a store's records, kept per account beside the ledger so that a removal made on
     // one device, online or not, reaches the others instead of coming back with the next merge:
@@ -143,6 +148,10 @@ public:
     // the records that stand removed now, which the store drops and the merge leaves out. A stamp
     // dated past now counts as now. Nothing when the ledger is not uid's.
     QSet<QString> uniteRemovals(const QString &uid, const QJsonValue &remote);
+    // A removal of record under account at at (an older store's record of it): with that account's
+    // stamps here, or set aside with them when another account owns the ledger. The later stamp
+    // wins as above; a time past now counts as now; none for an empty account (made signed out).
+    void recordRemoval(const QString &account, const QString &record, const QDateTime &at);
 
     QString owner() const;
 

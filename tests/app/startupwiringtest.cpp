@@ -9,6 +9,9 @@
 #include "chrome/chromeflags.h"
 #include "desktop/install.h"
 #include "desktop/widgetrouterservice.h"
+#include "downloadsui/linkstorageservice.h"
+#include "extensionfixture.h"
+#include "filtering/userscriptservice.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
 #include "navigation/faviconservice.h"
@@ -53,6 +56,7 @@ private slots:
     void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
     void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
+    void switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
@@ -231,6 +235,93 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const QString record = u"favourite:"_s + audio::LibraryTrack::youtube(u"gone"_s, u"G"_s).id();
     const QJsonObject removal = copy.value(u"deleted"_s).toObject().value(record).toObject();
     QCOMPARE(removal.value(u"removed"_s), QJsonValue(true));
+}
+
+namespace {
+
+// What the account service runs when an account signs in (its first sync), through the peers the
+// start-up steps installed: the user scripts' account, the saved links, then every pull and push.
+void firstSyncOf(const QString &uid)
+{
+    accounts::CloudSyncPeers &peers = accounts::BrowserSyncService::peers();
+    peers.setExtensionSyncUid(uid);
+    awaitTask(peers.syncSavedLinks(uid));
+    awaitTask(accounts::BrowserSyncService::pullAll());
+    awaitTask(accounts::BrowserSyncService::pushAll());
+}
+
+QStringList scriptDocuments(const testsupport::FakeCloudServer &server, const QString &uid)
+{
+    QStringList names;
+    for (const QString &path : server.documentPaths()) {
+        if (path.startsWith(u"users/%1/extensions/"_s.arg(uid)))
+            names.append(server.document(path)->value(u"name"_s).toString());
+    }
+    return names;
+}
+
+QStringList linkUrls(const testsupport::FakeCloudServer &server, const QString &uid)
+{
+    QStringList urls;
+    const std::optional<QJsonObject> doc = server.document(u"userLinks/"_s + uid);
+    for (const QJsonValue &link : doc.value_or(QJsonObject()).value(u"links"_s).toArray())
+        urls.append(link.toObject().value(u"url"_s).toString());
+    return urls;
+}
+
+QStringList userScriptNames()
+{
+    QStringList names;
+    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().scripts()) {
+        if (entry.sourceType != u"builtin"_s)
+            names.append(entry.name);
+    }
+    return names;
+}
+
+} // namespace
+
+// Alice saves a link and installs a user script while her cloud copy cannot be written; she signs
+// out and bob signs in on the same device: the sync the program runs for him sends neither to his
+// copy, and neither is shown to him (set aside, kept on the device); when alice signs in again both
+// come back and reach her copy.
+void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords()
+{
+    filteringtest::ExtensionFixture scripts;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    app::DefaultStartupSteps steps;
+    awaitTask(steps.initCloudApp());
+    const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QVERIFY(!alice.isEmpty());
+    firstSyncOf(alice);
+
+    const int commits = cloud.server.requestCount(u"commit"_s);
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(awaitTask(downloadsui::LinkStorageService::add(u"https://a.test/alice-offline"_s, u"A"_s)).ok());
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), commits + 1);
+    const QByteArray source = "// ==UserScript==\n// @name Alice's script\n// @match https://a.test/*\n// ==/UserScript==\nalice();\n";
+    QVERIFY(awaitTask(scripts.store->installFromText(QString::fromUtf8(source))).ok());
+    QCOMPARE(linkUrls(cloud.server, alice), QStringList());
+    QCOMPARE(scriptDocuments(cloud.server, alice), QStringList());
+
+    awaitTask(cloud.auth->signOut());
+    accounts::BrowserSyncService::peers().setExtensionSyncUid(QString());
+    const QString bob = cloud.signInWithProvider(u"bob"_s);
+    QVERIFY(!bob.isEmpty() && bob != alice);
+    firstSyncOf(bob);
+    QCOMPARE(linkUrls(cloud.server, bob), QStringList());
+    QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
+    QCOMPARE(userScriptNames(), QStringList());
+    QCOMPARE(downloadsui::LinkStorageService::getAll().value().size(), 0);
+
+    QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
+    firstSyncOf(alice);
+    QCOMPARE(userScriptNames(), QStringList{u"Alice's script"_s});
+    QCOMPARE(scriptDocuments(cloud.server, alice), QStringList{u"Alice's script"_s});
+    QCOMPARE(linkUrls(cloud.server, alice), QStringList{u"https://a.test/alice-offline"_s});
+    QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
 }
 
 void StartupWiringTest::launcherLinksOpenTheirScreens_data()

@@ -6,6 +6,7 @@
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/datawipe.h"
+#include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
@@ -112,6 +113,28 @@ QList<UserScript> installExtension(ExtensionFixture &f, const QString &name = u"
     return f.store->siblingsOf(*result);
 }
 
+// A user script of that name installed from its text, as the install screen does.
+InstallResult installScript(UserScriptService &store, const QByteArray &name)
+{
+    return testsupport::awaitTask(store.installFromText(QString::fromUtf8(script(name))));
+}
+
+// A script entry as a cloud copy holds it, written at 1000 ms.
+QJsonObject cloudScript(const QString &id, const QString &name)
+{
+    QJsonObject data = UserScript{.id = id, .name = name, .content = u"z();"_s}.toJsonObject();
+    data.insert(u"updatedAt"_s, 1000.0);
+    return data;
+}
+
+// A second device of the same user: preferences and a user-script store of its own, over the same
+// cloud; act() makes it the one the process's stores read.
+struct OtherDevice {
+    platform::PrefsStore prefs;
+    UserScriptService store;
+    void act() { platform::PrefsStore::setInstance(&prefs); }
+};
+
 } // namespace
 
 class UserScriptInstallTest : public QObject {
@@ -132,6 +155,17 @@ private slots:
     void latePullAndOfflineRemoval();
     void removalElsewhereHoldsAgainstAPush();
     void withoutCloudNothingIsSent();
+    void removalOnOneDeviceStaysRemovedAfterTheOthersPull_data();
+    void removalOnOneDeviceStaysRemovedAfterTheOthersPull();
+    void removalDatedAheadOfTheClockCountsAsNow();
+    void additionDatedAheadOfTheClockGivesWayToALaterRemoval();
+    void olderAccountAndDeletionMapsAreReadIntoTheLedger();
+    void pushAnsweredAfterASwitchLeavesTheLedgerToTheNextAccount();
+    void anotherAccountsExtensionIsSetAsideWithItsFolder();
+    void storeThatCouldNotBeReadRemovesNothing_data();
+    void storeThatCouldNotBeReadRemovesNothing();
+    void hostileCopiesLeaveTheStoreWhole_data();
+    void hostileCopiesLeaveTheStoreWhole();
 };
 
 void UserScriptInstallTest::linksNormalise_data()
@@ -387,7 +421,7 @@ void UserScriptInstallTest::removalElsewhereHoldsAgainstAPush()
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
-    const InstallResult installed = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Shared"))));
+    const InstallResult installed = installScript(*f.store, "Shared");
     QVERIFY(installed.ok());
     QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
     QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{installed->id});
@@ -409,9 +443,7 @@ void UserScriptInstallTest::latePullAndOfflineRemoval()
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
-    QJsonObject data = UserScript{.id = u"script_9"_s, .name = u"Alice's synced script"_s, .content = u"z();"_s}.toJsonObject();
-    data.insert(u"updatedAt"_s, 1000.0);
-    cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), data);
+    cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), cloudScript(u"script_9"_s, u"Alice's synced script"_s));
     const auto gate = cloud.server.holdNext(u"runQuery"_s);
     auto pull = f.store->syncFromFirestore(alice);
     QTRY_COMPARE(cloud.server.requestCount(u"runQuery"_s), 1);
@@ -522,6 +554,331 @@ void UserScriptInstallTest::withoutCloudNothingIsSent()
     f.settle();
     QTRY_VERIFY(!QFileInfo::exists(f.extensionsDir() + u'/' + kId));
     QCOMPARE(cloud.server.http().requests().size(), before);
+}
+
+void UserScriptInstallTest::removalOnOneDeviceStaysRemovedAfterTheOthersPull_data()
+{
+    QTest::addColumn<qint64>("otherClockAheadMs");
+    QTest::newRow("one clock") << qint64(0);
+    QTest::newRow("the other device's clock runs an hour ahead") << qint64(3600 * 1000);
+}
+
+// A script installed on one device reaches the other; the other removes it while its cloud copy
+// cannot be written, and the first pushes its copy (still holding it) meanwhile: the removal stays
+// through the remover's pull, and the installer's next pull removes its copy, whatever its clock says.
+void UserScriptInstallTest::removalOnOneDeviceStaysRemovedAfterTheOthersPull()
+{
+    QFETCH(qint64, otherClockAheadMs);
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const QDateTime start = f.clock.now();
+    OtherDevice installer;
+    installer.act();
+    f.clock.setWallTime(start.addMSecs(otherClockAheadMs));
+    const InstallResult shared = installScript(installer.store, "Shared");
+    QVERIFY(shared.ok());
+    QVERIFY(testsupport::awaitTask(installer.store.pushToFirestore(alice)).ok());
+
+    platform::PrefsStore::setInstance(&f.prefs);
+    f.clock.setWallTime(start.addMSecs(1000));
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(ids(f.store->scripts()).contains(shared->id));
+    f.clock.setWallTime(start.addMSecs(60000));
+    f.store->setSyncUid(alice);
+    const int commits = cloud.server.requestCount(u"commit"_s);
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    f.store->remove(shared->id);
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), commits + 1);
+    f.settle();
+
+    installer.act();
+    f.clock.setWallTime(start.addMSecs(61000 + otherClockAheadMs));
+    QVERIFY(testsupport::awaitTask(installer.store.pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{shared->id});
+
+    platform::PrefsStore::setInstance(&f.prefs);
+    f.clock.setWallTime(start.addMSecs(62000));
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(!ids(f.store->scripts()).contains(shared->id));
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{shared->id});
+
+    installer.act();
+    f.clock.setWallTime(start.addMSecs(63000 + otherClockAheadMs));
+    QVERIFY(testsupport::awaitTask(installer.store.syncFromFirestore(alice)));
+    QVERIFY(!ids(installer.store.scripts()).contains(shared->id));
+    QVERIFY(testsupport::awaitTask(installer.store.pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), QStringList{});
+    platform::PrefsStore::setInstance(&f.prefs);
+}
+
+// A copy whose deletion records are dated years ahead (a device whose clock ran ahead, or a forged
+// copy): the pull removes the extension and counts the removal from now, and writes it back so; the
+// user installs it again a second later, and it stays, here and in the copy.
+void UserScriptInstallTest::removalDatedAheadOfTheClockCountsAsNow()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QStringList extension = ids(installExtension(f));
+    extension.sort();
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    const QDateTime future(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const QString &id : std::as_const(extension))
+        cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, id),
+                                 QJsonObject{{u"id"_s, id}, {u"deleted"_s, true}, {u"account"_s, alice}, {u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"updatedAt"_s, double(future.toMSecsSinceEpoch())}});
+    f.clock.advance(1000);
+    const QDateTime pulledAt = f.clock.now();
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    for (const QString &id : std::as_const(extension)) {
+        QVERIFY(!ids(f.store->scripts()).contains(id));
+        const QJsonObject record = *cloud.server.document(u"users/%1/extensions/%2"_s.arg(alice, id));
+        QCOMPARE(record.value(u"updatedAt"_s).toDouble(), double(pulledAt.toMSecsSinceEpoch()));
+    }
+
+    f.clock.advance(1000);
+    QCOMPARE(ids(installExtension(f)), extension);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QStringList held = ids(f.store->scripts()).filter(u"crx_"_s);
+    held.sort();
+    QCOMPARE(held, extension);
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), extension);
+}
+
+// A copy whose entry says it was added again years ahead: the pull counts the addition from now and
+// writes it back so; the user then removes the entry while the copy cannot be written, and the
+// push (its pull first) keeps it removed and sends the removal.
+void UserScriptInstallTest::additionDatedAheadOfTheClockGivesWayToALaterRemoval()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QJsonObject data = cloudScript(u"script_9"_s, u"Synced script"_s);
+    data.insert(u"addedAt"_s, u"2999-01-01T00:00:00.000Z"_s);
+    const QString path = u"users/%1/extensions/script_9"_s.arg(alice);
+    cloud.server.putDocument(path, data);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    QVERIFY(ids(f.store->scripts()).contains(u"script_9"_s));
+    QCOMPARE(cloud.server.document(path)->value(u"addedAt"_s).toString(), platform::DeletionRecords::timeText(f.clock.now()));
+
+    f.clock.advance(1000);
+    f.store->setSyncUid(alice);
+    const int commits = cloud.server.requestCount(u"commit"_s);
+    cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    f.store->remove(u"script_9"_s);
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), commits + 1);
+    f.clock.advance(1000);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QVERIFY(!ids(f.store->scripts()).contains(u"script_9"_s));
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{u"script_9"_s});
+}
+
+// A store an older version kept (each entry's account in its own map, removals waiting for the
+// cloud in another): read into the ledger at the load, nothing lost, doubled or sent elsewhere.
+void UserScriptInstallTest::olderAccountAndDeletionMapsAreReadIntoTheLedger()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const QString bob = cloud.server.addFederatedUser(platform::CloudAuth::googleProviderId, u"bob"_s, {});
+    QJsonObject data = UserScript{.id = u"script_7"_s, .name = u"Removed offline"_s, .content = u"r();"_s}.toJsonObject();
+    data.insert(u"updatedAt"_s, 1000.0);
+    cloud.server.putDocument(u"users/%1/extensions/script_7"_s.arg(alice), data);
+    QJsonArray list;
+    for (const auto &[id, name] : {std::pair{u"script_1"_s, u"Alice's"_s}, std::pair{u"script_2"_s, u"Bob's"_s}, std::pair{u"script_3"_s, u"Nobody's"_s}})
+        list.append(UserScript{.id = id, .name = name, .content = u"x();"_s}.toJsonObject());
+    f.prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), QString::fromUtf8(QJsonDocument(list).toJson()));
+    const double at = double(f.clock.now().toMSecsSinceEpoch());
+    f.prefs.setString(QString::fromLatin1(UserScriptService::kAccountsKey),
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{u"script_1"_s, QJsonObject{{u"account"_s, alice}, {u"at"_s, at}}},
+                                                                  {u"script_2"_s, QJsonObject{{u"account"_s, bob}, {u"at"_s, at}}},
+                                                                  {u"script_3"_s, QJsonObject{{u"account"_s, u""_s}, {u"at"_s, at}}}})
+                                            .toJson()));
+    f.prefs.setString(QString::fromLatin1(UserScriptService::kDeletedKey),
+                      QString::fromUtf8(QJsonDocument(QJsonObject{{u"script_7"_s, QJsonObject{{u"account"_s, alice}, {u"at"_s, at}}}}).toJson()));
+    f.store->load();
+    QVERIFY(!f.prefs.contains(QString::fromLatin1(UserScriptService::kAccountsKey)));
+    QVERIFY(!f.prefs.contains(QString::fromLatin1(UserScriptService::kDeletedKey)));
+    QCOMPARE(f.store->accountOf(u"script_1"_s), alice);
+    QCOMPARE(f.store->accountOf(u"script_2"_s), bob);
+    // The one installed signed out is the signed-in account's from the load on.
+    QCOMPARE(f.store->accountOf(u"script_3"_s), alice);
+
+    f.clock.advance(1000);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice), (QStringList{u"script_1"_s, u"script_3"_s}));
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList{u"script_7"_s});
+    QStringList here = ids(f.store->scripts()).filter(u"script_"_s);
+    QCOMPARE(here, (QStringList{u"script_1"_s, u"script_3"_s}));
+    // Bob's comes back, once, when bob syncs here, and goes to his copy only.
+    QCOMPARE(cloud.signInWithProvider(u"bob"_s), bob);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(bob)).ok());
+    QCOMPARE(ids(f.store->scripts()).filter(u"script_"_s), QStringList{u"script_2"_s});
+    QCOMPARE(Cloud::entriesOf(cloud.server, bob), QStringList{u"script_2"_s});
+}
+
+// Alice's push is answered after bob signed in and his pull set her script aside: the answer
+// leaves the ledger bob's (his stamps and what he synced stay), and her script stays out of his copy.
+void UserScriptInstallTest::pushAnsweredAfterASwitchLeavesTheLedgerToTheNextAccount()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    QVERIFY(installScript(*f.store, "Alice's").ok());
+    const auto gate = cloud.server.holdNext(u"commit"_s);
+    auto push = f.store->pushToFirestore(alice);
+    QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), 1);
+    const QString bob = cloud.signInWithProvider(u"bob"_s);
+    f.store->setSyncUid(bob);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(bob)));
+    gate->open();
+    QVERIFY(testsupport::awaitTask(std::move(push)).ok());
+    const QJsonObject stored = QJsonDocument::fromJson(f.prefs.getString(QString::fromLatin1(UserScriptService::kSyncedKey))->toUtf8()).object();
+    QCOMPARE(stored.value(u"uid"_s).toString(), bob);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(bob)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, bob), QStringList());
+}
+
+// Alice's extension while bob syncs on the device: set aside, not run or shown, its folder kept;
+// bob's copy naming the same entry and folder is a stub here, and removing it leaves her folder;
+// alice's next sync brings hers back whole.
+void UserScriptInstallTest::anotherAccountsExtensionIsSetAsideWithItsFolder()
+{
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const QList<UserScript> extension = installExtension(f);
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    const QString folder = f.extensionsDir() + u'/' + kId;
+
+    const QString bob = cloud.signInWithProvider(u"bob"_s);
+    f.store->setSyncUid(bob);
+    QJsonObject theirs = extension.first().toJsonObject();
+    theirs.insert(u"updatedAt"_s, 1000.0);
+    cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(bob, extension.first().id), theirs);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(bob)));
+    QStringList here = ids(f.store->scripts()).filter(u"crx_"_s);
+    QCOMPARE(here, QStringList{extension.first().id});
+    QCOMPARE(f.store->scripts().at(ids(f.store->scripts()).indexOf(extension.first().id)).matchPatterns,
+             QStringList{QString::fromLatin1(UserScriptService::kReinstallMarker)});
+    f.store->remove(extension.first().id);
+    f.settle();
+    QVERIFY(QFileInfo(folder).isDir());
+
+    QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
+    f.store->setSyncUid(alice);
+    QVERIFY(testsupport::awaitTask(f.store->syncFromFirestore(alice)));
+    here = ids(f.store->scripts()).filter(u"crx_"_s);
+    here.sort();
+    QCOMPARE(here, ids(extension));
+    for (const UserScript &original : extension) {
+        const UserScript back = f.store->scripts().at(ids(f.store->scripts()).indexOf(original.id));
+        QCOMPARE(back.extensionDir, original.extensionDir);
+        QCOMPARE(back.matchPatterns, original.matchPatterns);
+    }
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void UserScriptInstallTest::storeThatCouldNotBeReadRemovesNothing_data()
+{
+    QTest::addColumn<bool>("wholeListUnreadable");
+    QTest::newRow("the stored list is no JSON") << true;
+    QTest::newRow("one stored entry cannot be read") << false;
+}
+
+// The stored list, or one entry of it, cannot be read at a start: what was lost that way is no
+// removal of the user's; the next push sends no deletion record for it to the other devices, and
+// its pull brings the entry back from the copy.
+void UserScriptInstallTest::storeThatCouldNotBeReadRemovesNothing()
+{
+    QFETCH(bool, wholeListUnreadable);
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const InstallResult lost = installScript(*f.store, "Lost");
+    QVERIFY(lost.ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
+    QJsonArray stored = QJsonDocument::fromJson(f.prefs.getString(key)->toUtf8()).array();
+    for (QJsonValueRef item : stored) {
+        if (item.toObject().value(u"id"_s) == lost->id)
+            item = 7;
+    }
+    f.prefs.setString(key, wholeListUnreadable ? u"{broken"_s : QString::fromUtf8(QJsonDocument(stored).toJson()));
+    f.store->load();
+    QVERIFY(!ids(f.store->scripts()).contains(lost->id));
+    f.clock.advance(1000);
+    QVERIFY(installScript(*f.store, "New").ok());
+    QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
+    QCOMPARE(Cloud::entriesOf(cloud.server, alice, true), QStringList());
+    QVERIFY(Cloud::entriesOf(cloud.server, alice).contains(lost->id));
+    QVERIFY(ids(f.store->scripts()).contains(lost->id));
+}
+
+void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole_data()
+{
+    QTest::addColumn<QString>("ledger");
+    QTest::addColumn<int>("removalDocuments");
+    QTest::addColumn<QString>("otherId");
+    QTest::addColumn<bool>("pulls");
+    QTest::newRow("a ledger that is no JSON") << u"{not json"_s << 0 << QString() << true;
+    QTest::newRow("a ledger of wrong shapes") << uR"({"uid":7,"ids":{"a":1},"made":[1],"removals":{"x":{"at":5,"removed":"yes"}},"heldRemovals":3})"_s << 0
+                                              << QString() << true;
+    QTest::newRow("10,000 removal documents") << QString() << 10000 << QString() << true;
+    // Past the document store's reply cap: the pull and the push fail whole, merging nothing.
+    QTest::newRow("100,000 removal documents") << QString() << 100000 << QString() << false;
+    QTest::newRow("a document naming another entry") << QString() << 0 << u"script_other"_s << true;
+}
+
+// A damaged ledger on this device or a hostile copy in the cloud: the pull keeps every entry of
+// this device that the copy did not remove, adds none under a name it does not bear, and the
+// removal stamps stay within their window.
+void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
+{
+    QFETCH(QString, ledger);
+    QFETCH(int, removalDocuments);
+    QFETCH(QString, otherId);
+    ExtensionFixture f;
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    QFETCH(bool, pulls);
+    const QString alice = cloud.signInWithProvider(u"alice"_s);
+    const InstallResult kept = installScript(*f.store, "Kept");
+    QVERIFY(kept.ok());
+    if (!ledger.isEmpty())
+        f.prefs.setString(QString::fromLatin1(UserScriptService::kSyncedKey), ledger);
+    for (int i = 0; i < removalDocuments; ++i)
+        cloud.server.putDocument(u"users/%1/extensions/gone_%2"_s.arg(alice).arg(i),
+                                 QJsonObject{{u"id"_s, u"gone_%1"_s.arg(i)}, {u"deleted"_s, true}, {u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() - i)}});
+    if (!otherId.isEmpty()) {
+        QJsonObject data = UserScript{.id = kept->id, .name = u"Impostor"_s, .content = u"evil();"_s}.toJsonObject();
+        data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
+        cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, otherId), data);
+    }
+    f.clock.advance(1000);
+    QCOMPARE(testsupport::awaitTask(f.store->syncFromFirestore(alice)), pulls);
+    QCOMPARE(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok(), pulls);
+    QStringList names;
+    for (const UserScript &entry : f.store->scripts()) {
+        if (entry.sourceType != u"builtin"_s)
+            names.append(entry.name);
+    }
+    QCOMPARE(names, QStringList{u"Kept"_s});
+    if (!pulls)
+        return;
+    QVERIFY(Cloud::entriesOf(cloud.server, alice).contains(kept->id));
+    const QJsonObject stored = QJsonDocument::fromJson(f.prefs.getString(QString::fromLatin1(UserScriptService::kSyncedKey))->toUtf8()).object();
+    QVERIFY(stored.value(u"removals"_s).toObject().size() <= 500);
+    QCOMPARE(stored.value(u"uid"_s).toString(), alice);
 }
 
 QTEST_GUILESS_MAIN(UserScriptInstallTest)
