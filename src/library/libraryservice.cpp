@@ -46,6 +46,7 @@ LibraryService::~LibraryService()
 {
     // A read under way hands nothing back; whoever waits for it hears that the service went.
     m_stop.cancel(QStringLiteral("The library is gone"));
+    m_stopped->store(true);
     if (m_wait)
         m_wait->end(false);
     if (g_instance == this)
@@ -77,6 +78,8 @@ void LibraryService::reload()
 {
     m_stop.cancel(QStringLiteral("The library is read again"));
     m_stop = platform::CancelToken();
+    m_stopped->store(true);
+    m_stopped = std::make_shared<std::atomic_bool>(false);
     m_loaded = false;
     m_loading = false;
     m_pending.clear();
@@ -107,13 +110,15 @@ void LibraryService::ensureLoaded()
         m_wait = std::make_shared<LoadEnd>();
     // The read goes on by itself (a task's frame outlives the task let go of): nobody waits for
     // the task, only for its end (m_wait).
-    QCoro::Task<> reading = readStoredOffThread(m_stop, std::move(favourites), std::move(playlists));
+    QCoro::Task<> reading = readStoredOffThread(m_stop, m_stopped, std::move(favourites), std::move(playlists));
 }
 
-QCoro::Task<> LibraryService::readStoredOffThread(platform::CancelToken stop, QString favouritesText, QString playlistsText)
+QCoro::Task<> LibraryService::readStoredOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped,
+                                                  QString favouritesText, QString playlistsText)
 {
-    auto reading = platform::readOffThread(stop, [favouritesText = std::move(favouritesText), playlistsText = std::move(playlistsText)] {
-        return readStoredLibrary(favouritesText, playlistsText);
+    auto reading = platform::readOffThread(stop, [stopped = std::move(stopped), favouritesText = std::move(favouritesText),
+                                                  playlistsText = std::move(playlistsText)] {
+        return readStoredLibrary(favouritesText, playlistsText, stopped.get());
     });
     std::optional<StoredLibrary> stored = co_await std::move(reading);
     // Stopped: the service went, or reload() started another read; this one touches nothing.

@@ -122,7 +122,8 @@ private:
     using Change = std::function<int()>;
 
     void ensureLoaded();
-    QCoro::Task<> readStoredOffThread(platform::CancelToken stop, QString favouritesText, QString playlistsText);
+    QCoro::Task<> readStoredOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped, QString favouritesText,
+                                      QString playlistsText);
     void finishLoading(StoredLibrary stored);
     void migrateFromV1();
     // Makes the change on memory; saves what it touched, or keeps it for the stored library while
@@ -141,6 +142,8 @@ private:
     bool m_loading = false;
     bool m_unreadable = false;
     platform::CancelToken m_stop;
+    // The same stop, for the worker's walk of the elements.
+    std::shared_ptr<std::atomic_bool> m_stopped = std::make_shared<std::atomic_bool>(false);
     std::shared_ptr<LoadEnd> m_wait;
     // The changes made while the stored library is read, in order.
     QList<Change> m_pending;

@@ -50,20 +50,27 @@ QHash<QString, qsizetype> indexById(const QList<audio::LibraryTrack> &tracks)
     return index;
 }
 
-StoredLibrary readStoredLibrary(const QString &favouritesText, const QString &playlistsText)
+StoredLibrary readStoredLibrary(const QString &favouritesText, const QString &playlistsText, const std::atomic_bool *stopped)
 {
+    const auto stop = [stopped] { return stopped && stopped->load(std::memory_order_relaxed); };
     StoredLibrary stored;
     if (const std::optional<QJsonArray> array = storedArray(favouritesText, stored.unreadable)) {
         QHash<QString, qsizetype> index;
         for (const QJsonValue &element : *array) {
+            if (stop())
+                return stored;
             if (!element.isObject())
                 continue;
             if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject()))
                 putFavourite(stored.favourites, index, *track);
         }
     }
+    if (stop())
+        return stored;
     if (const std::optional<QJsonArray> array = storedArray(playlistsText, stored.unreadable)) {
         for (const QJsonValue &element : *array) {
+            if (stop())
+                return stored;
             if (!element.isObject())
                 continue;
             std::optional<audio::AudioPlaylist> playlist = audio::AudioPlaylist::fromJson(element.toObject());

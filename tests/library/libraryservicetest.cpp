@@ -344,6 +344,11 @@ void LibraryServiceTest::largeLibraryIsReadOnAWorker()
     // Loading saved nothing.
     QCOMPARE(m_prefs->getString(LibraryService::kFavouritesKey), stored);
     QCOMPARE(m_pushes, 0);
+    // A read whose owner went stops walking the elements.
+    std::atomic_bool stopped = true;
+    QVERIFY(library::readStoredLibrary(stored, stored, &stopped).favourites.isEmpty());
+    stopped = false;
+    QCOMPARE(library::readStoredLibrary(stored, {}, &stopped).favourites.size(), 20000);
 }
 
 void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary_data()
