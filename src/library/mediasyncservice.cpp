@@ -131,13 +131,15 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
     platform::SyncedRecords ledger = syncedRecords(c.name);
     ledger.takeOver(uid);
     const QJsonObject data = c.exported();
+    // Read once: a library of many tracks asks of each.
+    const QHash<QString, QString> madeUnder = ledger.madeUnderAll();
     platform::HeldRecords held(prefsOfSync(), QStringLiteral("media_held_") + QLatin1String(c.name));
     QJsonObject back;
     for (const QString &list : std::as_const(c.lists)) {
         QJsonArray named;
         for (const QJsonValue &item : data.value(list).toArray()) {
             QJsonObject entry = item.toObject();
-            if (const QString made = ledger.madeUnder(c.recordOf(list, entry)); !made.isEmpty())
+            if (const QString made = madeUnder.value(c.recordOf(list, entry)); !made.isEmpty())
                 entry.insert(platform::AccountRecords::field, made);
             named.append(entry);
         }
@@ -147,7 +149,7 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
     }
     QSet<QString> theirs;
     for (const QString &record : c.records()) {
-        const QString made = ledger.madeUnder(record);
+        const QString made = madeUnder.value(record);
         if (!made.isEmpty() && made != uid)
             theirs.insert(record);
     }

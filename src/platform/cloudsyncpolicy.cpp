@@ -359,6 +359,8 @@ QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue 
 
 QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }
 
+QHash<QString, QString> SyncedRecords::madeUnderAll() const { return readSynced(m_prefs, m_key).made; }
+
 QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }
 
 } // namespace corvane::platform

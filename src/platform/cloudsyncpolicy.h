@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -130,6 +131,9 @@ public:
     // it lost that way are no removals; they are forgotten here as never synced.
     void claim(const QStringList &records, const QString &account, bool whole = true);
     QString madeUnder(const QString &record) const;
+    // The same for every record the ledger knows, read once: a caller asking of many records asks
+    // this (madeUnder reads the whole ledger each time).
+    QHash<QString, QString> madeUnderAll() const;
 
     // The removals of a store's records, kept per account beside the ledger so that a removal made on
     // one device, online or not, reaches the others instead of coming back with the next merge:

@@ -148,15 +148,15 @@ void MediaSyncServiceTest::cleanup()
     m_cloud.reset();
 }
 
-// A push asked for while the stored favourites are read on a worker (400 with long titles, past
-// what is read at once) waits for them: the copy in the cloud gets every one, never the empty list
-// memory holds meanwhile.
+// A push asked for while 20,000 stored favourites are read on a worker waits for them: the copy in
+// the cloud gets every one, never the empty list memory holds meanwhile (and the account ledger is
+// read once for them all, not once a track).
 void MediaSyncServiceTest::pushWhileTheLibraryLoadsSendsTheStoredLibrary()
 {
     const QString uid = signIn();
     QJsonArray favourites;
-    for (int i = 0; i < 400; ++i)
-        favourites.append(LibraryTrack::youtube(QStringLiteral("s%1").arg(i), QString(200, u't')).toJson());
+    for (int i = 0; i < 20000; ++i)
+        favourites.append(LibraryTrack::youtube(QStringLiteral("s%1").arg(i)).toJson());
     m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
     m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact)));
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
@@ -176,7 +176,7 @@ void MediaSyncServiceTest::pushWhileTheLibraryLoadsSendsTheStoredLibrary()
     QVERIFY(*pushed);
     const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
     QVERIFY(stored);
-    QCOMPARE(stored->value(QStringLiteral("favourites")).toArray().size(), 400);
+    QCOMPARE(stored->value(QStringLiteral("favourites")).toArray().size(), 20000);
 }
 
 void MediaSyncServiceTest::savesPushOnceAndPullsMergeBack()
