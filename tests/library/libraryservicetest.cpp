@@ -410,7 +410,9 @@ void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
     QCOMPARE(m_library->favourites().size(), favourites);
     QCOMPARE(m_library->playlists().size(), playlists);
     QStringList linkIds;
-    for (const LibraryTrack &track : m_library->playlistFor(QStringLiteral("links"))->tracks)
+    const std::optional<audio::AudioPlaylist> links = m_library->playlistFor(QStringLiteral("links"));
+    QVERIFY(links);
+    for (const LibraryTrack &track : links->tracks)
         linkIds.append(track.id());
     QCOMPARE(linkIds, fromLinks);
     if (edit == QLatin1String("replace"))
