@@ -5,7 +5,9 @@
 // "UI ms" is the longest the UI thread went without running its events while the parse ran: a
 // reader the program runs on a worker runs on one here, beside an event loop that ticks every
 // millisecond; any other row counts its whole time, as the UI thread's block were it run there
-// (the rows marked for workers are those the program is known to run on one).
+// (the rows marked for workers are those the program is known to run on one). A row whose reader
+// starts the program's own worker (the library's stored lists) runs its service on the UI thread,
+// inside that event loop, and is measured the same way.
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
@@ -23,10 +25,12 @@
 #include "filtering/extensionarchive.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
+#include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
+#include "platform/prefsstore.h"
 #include "video/lrclyricsservice.h"
 #include "video/subtitlecues.h"
 #include "video/youtubesubtitleservice.h"
@@ -69,7 +73,8 @@ struct Case {
     int baseUnits; // copies of the hostile unit at 1x
     std::function<QString(int units)> build;
     std::function<void(const QString &input)> parse;
-    bool onWorker = false; // the program runs this reader off the UI thread
+    bool onWorker = false;  // the program runs this reader off the UI thread
+    bool ownWorker = false; // parse runs on the UI thread and starts the program's worker itself
 };
 
 void parseHtml(const QString &input)
@@ -377,6 +382,33 @@ void decodeCloudFields(const QString &input)
 }
 
 // The add-on store's answer: 30 add-ons, then N junk entries the reader walks past.
+// The library's stored favourites: N distinct video-site tracks, as the library saves them.
+QString storedFavourites(int units)
+{
+    QString out = QStringLiteral("[");
+    for (int i = 0; i < units; ++i)
+        out += QStringLiteral(R"({"kind":"youtube","ref":"v%1","title":"Song %1","artist":"Band","durationMs":%2},)").arg(i).arg(1000 + i);
+    return out + QStringLiteral(R"({"kind":"youtube","ref":"last"}])");
+}
+
+// The library loading a stored list over a fresh preferences store, as at a start: on the UI
+// thread, until the service says it is loaded. Both live on, as the program's do (the measuring
+// child ends without freeing them).
+void loadStoredLibrary(QLatin1StringView key, const QString &input)
+{
+    auto &prefs = *new corvane::platform::PrefsStore;
+    prefs.setInt(corvane::library::LibraryService::kSchemaVersionKey, corvane::library::LibraryService::kSchemaVersion);
+    prefs.setString(key, input);
+    auto &library = *new corvane::library::LibraryService(prefs, [] {});
+    QEventLoop loaded;
+    QObject::connect(&library, &corvane::library::LibraryService::changed, &loaded, &QEventLoop::quit);
+    library.initialize();
+    if (!library.isLoaded())
+        loaded.exec();
+    if (library.favourites().isEmpty() && library.playlists().isEmpty())
+        std::fprintf(stderr, "  (nothing read)\n");
+}
+
 QString storeAnswer(int units)
 {
     QString out = QStringLiteral(R"({"results": [)");
@@ -427,7 +459,7 @@ void measure(const Case &item, int units, int fd)
     QElapsedTimer timer;
     timer.start();
     double blockMs = 0;
-    if (item.onWorker) {
+    if (item.onWorker || item.ownWorker) {
         std::atomic_bool done = false;
         QEventLoop loop;
         QTimer tick;
@@ -441,17 +473,25 @@ void measure(const Case &item, int units, int fd)
                 loop.quit();
         });
         tick.start();
-        std::thread worker([&] {
-            item.parse(input);
-            done = true;
-        });
-        loop.exec();
-        worker.join();
+        if (item.ownWorker) {
+            QTimer::singleShot(0, &loop, [&] {
+                item.parse(input);
+                done = true;
+            });
+            loop.exec();
+        } else {
+            std::thread worker([&] {
+                item.parse(input);
+                done = true;
+            });
+            loop.exec();
+            worker.join();
+        }
     } else {
         item.parse(input);
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (!item.onWorker)
+    if (!item.onWorker && !item.ownWorker)
         blockMs = ms;
     char line[160];
     const int length = std::snprintf(line, sizeof line, "%.3f %ld %lld %.3f\n", ms,
@@ -573,6 +613,21 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
          true},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
+        // The audio library's stored lists, read at load on the library's worker (the UI thread
+        // only hands the texts over and takes the lists back).
+        {"library: stored favourites of N tracks", 20'000, storedFavourites,
+         [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
+        {"library: stored favourites, to a million", 62'500, storedFavourites,
+         [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
+        {"library: N copies of one stored favourite", 20'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral(R"({"kind":"youtube","ref":"same","title":"t"},)"), units) + QStringLiteral("{}]"); },
+         [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
+        {"library: stored playlist of N tracks", 20'000,
+         [](int units) { return QStringLiteral(R"([{"id":"p","name":"P","tracks":)") + storedFavourites(units) + QStringLiteral("}]"); },
+         [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kPlaylistsKey, input); }, false, true},
+        {"library: stored favourites nesting N deep", 100'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units) + QStringLiteral("]"); },
+         [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

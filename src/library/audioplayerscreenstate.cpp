@@ -142,6 +142,8 @@ void AudioPlayerScreenState::subscribe()
     });
     m_subscriptions << connect(mgr, &audio::AudioManager::currentItemChanged, this, &AudioPlayerScreenState::handleCurrentItem);
     m_subscriptions << connect(mgr, &audio::AudioManager::playingChanged, this, &AudioPlayerScreenState::handlePlaying);
+    // The heart follows the library: a stored library read on a worker arrives after the screen opens.
+    m_subscriptions << connect(&LibraryService::instance(), &LibraryService::changed, this, &AudioPlayerScreenState::loadFavourite);
     m_subscriptions << connect(mgr, &audio::AudioManager::currentIndexChanged, this, [this] {
         loadFavourite();
         refreshArtwork();

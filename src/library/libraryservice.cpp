@@ -4,6 +4,7 @@
 
 #include "library/logging.h"
 #include "platform/clock.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -22,16 +23,6 @@ void keepNoCloudCopy() {}
 
 QString toJsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
-// The array a stored text holds, or none when it is not a JSON array.
-std::optional<QJsonArray> parseArray(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    return document.array();
-}
-
 qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
 {
     for (qsizetype i = 0; i < tracks.size(); ++i) {
@@ -39,16 +30,6 @@ qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
             return i;
     }
     return -1;
-}
-
-// favourites[id] = track: a known id keeps its place, a new one goes to the end.
-void putFavourite(QList<audio::LibraryTrack> &favourites, const audio::LibraryTrack &track)
-{
-    const qsizetype at = indexOfId(favourites, track.id());
-    if (at >= 0)
-        favourites[at] = track;
-    else
-        favourites.append(track);
 }
 
 } // namespace
@@ -63,6 +44,11 @@ LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()
 
 LibraryService::~LibraryService()
 {
+    // A read under way hands nothing back; whoever waits for it hears that the service went.
+    m_stop.cancel(QStringLiteral("The library is gone"));
+    m_stopped->store(true);
+    if (m_wait)
+        m_wait->end(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -80,48 +66,86 @@ void LibraryService::setInstance(LibraryService *service) { g_instance = service
 
 void LibraryService::initialize() { ensureLoaded(); }
 
+QCoro::Task<bool> LibraryService::untilLoaded()
+{
+    ensureLoaded();
+    if (!m_loading)
+        return LoadEnd::known(m_loaded);
+    return LoadEnd::waitFor(m_wait);
+}
+
 void LibraryService::reload()
 {
+    m_stop.cancel(QStringLiteral("The library is read again"));
+    m_stop = platform::CancelToken();
+    m_stopped->store(true);
+    m_stopped = std::make_shared<std::atomic_bool>(false);
     m_loaded = false;
-    // ensureLoaded() announces the list it read.
+    m_loading = false;
+    m_pending.clear();
+    m_aliases.clear();
+    m_favourites.clear();
+    m_playlists.clear();
+    // ensureLoaded() announces the list it read; a read on a worker announces it when it arrives,
+    // so the list deleted is not shown meanwhile.
     ensureLoaded();
+    if (m_loading)
+        emit changed();
 }
 
 void LibraryService::ensureLoaded()
 {
-    if (m_loaded)
+    if (m_loaded || m_loading)
         return;
     if (m_prefs.getInt(kSchemaVersionKey).value_or(1) < kSchemaVersion)
         migrateFromV1();
+    QString favourites = m_prefs.getString(kFavouritesKey).value_or(QString());
+    QString playlists = m_prefs.getString(kPlaylistsKey).value_or(QString());
+    if (favourites.size() + playlists.size() <= kReadInlineChars) {
+        finishLoading(readStoredLibrary(favourites, playlists));
+        return;
+    }
+    m_loading = true;
+    if (!m_wait)
+        m_wait = std::make_shared<LoadEnd>();
+    // The read goes on by itself (a task's frame outlives the task let go of): nobody waits for
+    // the task, only for its end (m_wait).
+    QCoro::Task<> reading = readStoredOffThread(m_stop, m_stopped, std::move(favourites), std::move(playlists));
+}
 
-    m_favourites.clear();
-    if (const QString text = m_prefs.getString(kFavouritesKey).value_or(QString()); !text.isEmpty()) {
-        const std::optional<QJsonArray> array = parseArray(text);
-        m_unreadable = m_unreadable || !array;
-        if (array) {
-            for (const QJsonValue &element : *array) {
-                if (!element.isObject())
-                    continue;
-                if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject()))
-                    putFavourite(m_favourites, *track);
-            }
-        }
-    }
-    m_playlists.clear();
-    if (const QString text = m_prefs.getString(kPlaylistsKey).value_or(QString()); !text.isEmpty()) {
-        const std::optional<QJsonArray> array = parseArray(text);
-        m_unreadable = m_unreadable || !array;
-        if (array) {
-            for (const QJsonValue &element : *array) {
-                if (!element.isObject())
-                    continue;
-                std::optional<audio::AudioPlaylist> playlist = audio::AudioPlaylist::fromJson(element.toObject());
-                if (playlist && !playlist->id.isEmpty())
-                    m_playlists.append(std::move(*playlist));
-            }
-        }
-    }
+QCoro::Task<> LibraryService::readStoredOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped,
+                                                  QString favouritesText, QString playlistsText)
+{
+    auto reading = platform::readOffThread(stop, [stopped = std::move(stopped), favouritesText = std::move(favouritesText),
+                                                  playlistsText = std::move(playlistsText)] {
+        return readStoredLibrary(favouritesText, playlistsText, stopped.get());
+    });
+    std::optional<StoredLibrary> stored = co_await std::move(reading);
+    // Stopped: the service went, or reload() started another read; this one touches nothing.
+    if (!stored || stop.isCancelled())
+        co_return;
+    finishLoading(std::move(*stored));
+}
+
+void LibraryService::finishLoading(StoredLibrary stored)
+{
+    m_loading = false;
     m_loaded = true;
+    m_favourites = std::move(stored.favourites);
+    m_playlists = std::move(stored.playlists);
+    m_unreadable = m_unreadable || stored.unreadable;
+    // The changes made meanwhile, made again on what was stored, then saved once.
+    int touched = Nothing;
+    bool quiet = true;
+    for (const Change &make : std::exchange(m_pending, {})) {
+        const int made = make();
+        touched |= made & Both;
+        quiet = quiet && (made == Nothing || (made & Quiet));
+    }
+    if (touched != Nothing)
+        save(touched | (quiet ? Quiet : Nothing));
+    if (std::shared_ptr<LoadEnd> wait = std::exchange(m_wait, {}))
+        wait->end(true);
     emit changed();
 }
 
@@ -141,7 +165,7 @@ void LibraryService::migrateFromV1()
     }
     const QString v1Playlists = m_prefs.getString(kPlaylistsV1Key).value_or(QString());
     if (!v1Playlists.isEmpty()) {
-        const std::optional<QJsonArray> array = parseArray(v1Playlists);
+        const std::optional<QJsonArray> array = parseStoredArray(v1Playlists);
         if (!array) {
             qCWarning(lcLibrary) << "v1 playlists migration failed: not a JSON array";
         } else {
@@ -172,29 +196,50 @@ void LibraryService::migrateFromV1()
     m_prefs.setInt(kSchemaVersionKey, kSchemaVersion);
 }
 
+int LibraryService::change(Change make)
+{
+    ensureLoaded();
+    const int touched = make();
+    // While loading every change is kept, even one that found nothing in memory: the stored
+    // library may hold what it names.
+    if (m_loading)
+        m_pending.append(std::move(make));
+    else if (touched != Nothing)
+        save(touched);
+    if (touched != Nothing)
+        emit changed();
+    return touched;
+}
+
+void LibraryService::save(int touched)
+{
+    // One push for each list saved, as each save asks for the cloud copy to follow.
+    if (touched & Favourites)
+        persistFavourites();
+    if (!(touched & Quiet) && (touched & Favourites))
+        m_push();
+    if (touched & Playlists)
+        persistPlaylists();
+    if (!(touched & Quiet) && (touched & Playlists))
+        m_push();
+}
+
 void LibraryService::persistFavourites()
 {
+    Q_ASSERT(m_loaded);
     QJsonArray array;
     for (const audio::LibraryTrack &track : std::as_const(m_favourites))
         array.append(track.toJson());
     m_prefs.setString(kFavouritesKey, toJsonText(array));
-    schedulePush();
 }
 
 void LibraryService::persistPlaylists()
 {
+    Q_ASSERT(m_loaded);
     QJsonArray array;
     for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
         array.append(playlist.toJson());
     m_prefs.setString(kPlaylistsKey, toJsonText(array));
-    schedulePush();
-}
-
-void LibraryService::schedulePush()
-{
-    // A merge of pulled data is not pushed back.
-    if (!m_applyingRemote && m_push)
-        m_push();
 }
 
 QList<audio::LibraryTrack> LibraryService::favourites() const { return m_favourites; }
@@ -206,14 +251,18 @@ bool LibraryService::isFavouritePath(const QString &path) const { return isFavou
 bool LibraryService::toggleFavourite(const audio::LibraryTrack &track)
 {
     ensureLoaded();
-    const qsizetype at = indexOfId(m_favourites, track.id());
-    if (at >= 0)
-        m_favourites.removeAt(at);
-    else
-        m_favourites.append(track);
-    persistFavourites();
-    emit changed();
-    return at < 0;
+    // What the user saw is what is toggled: kept as "now a favourite" or "now not", so that made
+    // again on the stored library it ends the same way.
+    const bool add = !isFavourite(track);
+    change([this, track, add] {
+        const qsizetype at = indexOfId(m_favourites, track.id());
+        if (add && at < 0)
+            m_favourites.append(track);
+        else if (!add && at >= 0)
+            m_favourites.removeAt(at);
+        return int(Favourites);
+    });
+    return add;
 }
 
 bool LibraryService::toggleFavouritePath(const QString &path) { return toggleFavourite(audio::LibraryTrack::local(path)); }
@@ -229,19 +278,20 @@ QString LibraryService::newPlaylistId()
 
 audio::AudioPlaylist LibraryService::createPlaylist(const QString &name)
 {
-    ensureLoaded();
     const QString trimmed = name.trimmed();
-    audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed, platform::Clock::instance().now().toUTC(), {}};
-    m_playlists.append(playlist);
-    persistPlaylists();
-    emit changed();
+    const audio::AudioPlaylist playlist{newPlaylistId(), trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed, platform::Clock::instance().now().toUTC(), {}};
+    change([this, playlist] {
+        m_playlists.append(playlist);
+        return int(Playlists);
+    });
     return playlist;
 }
 
 qsizetype LibraryService::indexOfPlaylist(const QString &id) const
 {
+    const QString own = m_aliases.value(id, id);
     for (qsizetype i = 0; i < m_playlists.size(); ++i) {
-        if (m_playlists[i].id == id)
+        if (m_playlists[i].id == own)
             return i;
     }
     return -1;
@@ -249,50 +299,51 @@ qsizetype LibraryService::indexOfPlaylist(const QString &id) const
 
 void LibraryService::renamePlaylist(const QString &id, const QString &name)
 {
-    ensureLoaded();
-    const qsizetype at = indexOfPlaylist(id);
-    if (at < 0)
-        return;
-    const QString trimmed = name.trimmed();
-    if (!trimmed.isEmpty())
-        m_playlists[at] = m_playlists[at].copyWith(trimmed);
-    persistPlaylists();
-    emit changed();
+    change([this, id, name] {
+        const qsizetype at = indexOfPlaylist(id);
+        if (at < 0)
+            return int(Nothing);
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            m_playlists[at] = m_playlists[at].copyWith(trimmed);
+        return int(Playlists);
+    });
 }
 
 void LibraryService::deletePlaylist(const QString &id)
 {
-    ensureLoaded();
-    m_playlists.removeIf([&id](const audio::AudioPlaylist &playlist) { return playlist.id == id; });
-    persistPlaylists();
-    emit changed();
+    change([this, id] {
+        const QString own = m_aliases.value(id, id);
+        m_playlists.removeIf([&own](const audio::AudioPlaylist &playlist) { return playlist.id == own; });
+        return int(Playlists);
+    });
 }
 
 void LibraryService::addToPlaylist(const QString &playlistId, const audio::LibraryTrack &track)
 {
-    ensureLoaded();
-    const qsizetype at = indexOfPlaylist(playlistId);
-    if (at < 0 || indexOfId(m_playlists[at].tracks, track.id()) >= 0)
-        return;
-    QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
-    tracks.append(track);
-    m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
-    persistPlaylists();
-    emit changed();
+    change([this, playlistId, track] {
+        const qsizetype at = indexOfPlaylist(playlistId);
+        if (at < 0 || indexOfId(m_playlists[at].tracks, track.id()) >= 0)
+            return int(Nothing);
+        QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
+        tracks.append(track);
+        m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
+        return int(Playlists);
+    });
 }
 
 void LibraryService::removeFromPlaylist(const QString &playlistId, const audio::LibraryTrack &track)
 {
-    ensureLoaded();
-    const qsizetype at = indexOfPlaylist(playlistId);
-    if (at < 0)
-        return;
-    QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
-    const QString id = track.id();
-    tracks.removeIf([&id](const audio::LibraryTrack &t) { return t.id() == id; });
-    m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
-    persistPlaylists();
-    emit changed();
+    change([this, playlistId, track] {
+        const qsizetype at = indexOfPlaylist(playlistId);
+        if (at < 0)
+            return int(Nothing);
+        QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
+        const QString id = track.id();
+        tracks.removeIf([&id](const audio::LibraryTrack &t) { return t.id() == id; });
+        m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
+        return int(Playlists);
+    });
 }
 
 audio::LibraryTrack LibraryService::trackFromPath(const QString &trackPath)
@@ -334,35 +385,45 @@ audio::AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
         if (playlist.name == kFromLinksName)
             return playlist;
     }
-    return createPlaylist(kFromLinksName);
+    const audio::AudioPlaylist made{newPlaylistId(), kFromLinksName, platform::Clock::instance().now().toUTC(), {}};
+    // Made while loading, it gives way to a stored one: its id then names that one.
+    change([this, made] {
+        for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
+            if (playlist.name == kFromLinksName) {
+                if (playlist.id != made.id)
+                    m_aliases.insert(made.id, playlist.id);
+                return int(Nothing);
+            }
+        }
+        m_playlists.append(made);
+        return int(Playlists);
+    });
+    return made;
 }
 
 void LibraryService::pruneMissing(const std::function<bool(const QString &path)> &exists)
 {
-    ensureLoaded();
-    const auto gone = [&exists](const audio::LibraryTrack &track) { return track.isLocalFile() && !exists(track.ref); };
-    bool removed = m_favourites.removeIf(gone) > 0;
-    for (audio::AudioPlaylist &playlist : m_playlists) {
-        QList<audio::LibraryTrack> kept = playlist.tracks;
-        if (kept.removeIf(gone) > 0) {
-            playlist = playlist.copyWith(std::nullopt, kept);
-            removed = true;
+    change([this, exists] {
+        const auto gone = [&exists](const audio::LibraryTrack &track) { return track.isLocalFile() && !exists(track.ref); };
+        bool removed = m_favourites.removeIf(gone) > 0;
+        for (audio::AudioPlaylist &playlist : m_playlists) {
+            QList<audio::LibraryTrack> kept = playlist.tracks;
+            if (kept.removeIf(gone) > 0) {
+                playlist = playlist.copyWith(std::nullopt, kept);
+                removed = true;
+            }
         }
-    }
-    if (!removed)
-        return;
-    persistFavourites();
-    persistPlaylists();
-    emit changed();
+        return removed ? int(Both) : int(Nothing);
+    });
 }
 
-int LibraryService::replaceTrack(const QString &oldId, const audio::LibraryTrack &newTrack)
+int LibraryService::replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack)
 {
-    ensureLoaded();
     int count = 0;
     if (const qsizetype at = indexOfId(m_favourites, oldId); at >= 0) {
         m_favourites.removeAt(at);
-        putFavourite(m_favourites, newTrack);
+        QHash<QString, qsizetype> index = indexById(m_favourites);
+        putFavourite(m_favourites, index, newTrack);
         ++count;
     }
     for (audio::AudioPlaylist &playlist : m_playlists) {
@@ -379,12 +440,18 @@ int LibraryService::replaceTrack(const QString &oldId, const audio::LibraryTrack
             count += replaced;
         }
     }
-    if (count > 0) {
-        persistFavourites();
-        persistPlaylists();
-        emit changed();
-    }
     return count;
+}
+
+int LibraryService::replaceTrack(const QString &oldId, const audio::LibraryTrack &newTrack)
+{
+    // The count of the change as made now (while loading: on the changes made meanwhile).
+    auto count = std::make_shared<int>(0);
+    change([this, oldId, newTrack, count] {
+        *count = replaceIn(oldId, newTrack);
+        return *count > 0 ? int(Both) : int(Nothing);
+    });
+    return *count;
 }
 
 QJsonObject LibraryService::exportForSync() const
@@ -398,35 +465,45 @@ QJsonObject LibraryService::exportForSync() const
     return {{QStringLiteral("favourites"), favourites}, {QStringLiteral("playlists"), playlists}};
 }
 
-void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
 {
-    ensureLoaded();
-    m_applyingRemote = true;
     bool changedAny = false;
+    QHash<QString, qsizetype> favouriteAt = indexById(m_favourites);
     for (const QJsonValue &element : remoteFavourites) {
         if (!element.isObject())
             continue;
         if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject())) {
-            putFavourite(m_favourites, *track);
+            putFavourite(m_favourites, favouriteAt, *track);
             changedAny = true;
         }
     }
+    // Each list read once: playlists by id (the first of a repeated one), tracks by id in each.
+    QHash<QString, qsizetype> playlistAt;
+    for (qsizetype i = m_playlists.size() - 1; i >= 0; --i)
+        playlistAt.insert(m_playlists[i].id, i);
     for (const QJsonValue &element : remotePlaylists) {
         if (!element.isObject())
             continue;
         std::optional<audio::AudioPlaylist> remote = audio::AudioPlaylist::fromJson(element.toObject());
         if (!remote || remote->id.isEmpty())
             continue;
-        const qsizetype at = indexOfPlaylist(remote->id);
-        if (at < 0) {
+        const auto found = playlistAt.constFind(remote->id);
+        if (found == playlistAt.constEnd()) {
+            playlistAt.insert(remote->id, m_playlists.size());
             m_playlists.append(*remote);
             changedAny = true;
             continue;
         }
+        const qsizetype at = *found;
         QList<audio::LibraryTrack> merged = m_playlists[at].tracks;
+        QSet<QString> held;
+        held.reserve(merged.size());
+        for (const audio::LibraryTrack &track : std::as_const(merged))
+            held.insert(track.id());
         bool appended = false;
         for (const audio::LibraryTrack &track : std::as_const(remote->tracks)) {
-            if (indexOfId(merged, track.id()) < 0) {
+            if (const QString id = track.id(); !held.contains(id)) {
+                held.insert(id);
                 merged.append(track);
                 appended = true;
             }
@@ -436,13 +513,13 @@ void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const Q
         m_playlists[at] = m_playlists[at].copyWith(std::nullopt, merged);
         changedAny = true;
     }
-    if (changedAny) {
-        persistFavourites();
-        persistPlaylists();
-    }
-    m_applyingRemote = false;
-    if (changedAny)
-        emit changed();
+    // A merge of pulled data is not pushed back.
+    return changedAny ? int(Both | Quiet) : int(Nothing);
+}
+
+void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+{
+    change([this, remoteFavourites, remotePlaylists] { return mergeRemote(remoteFavourites, remotePlaylists); });
 }
 
 QStringList LibraryService::syncRecords()
@@ -464,18 +541,13 @@ bool LibraryService::takeUnreadable()
 
 void LibraryService::dropSyncRecords(const QSet<QString> &records)
 {
-    ensureLoaded();
-    const qsizetype favourites = m_favourites.removeIf(
-        [&records](const audio::LibraryTrack &track) { return records.contains(QStringLiteral("favourite:") + track.id()); });
-    const qsizetype playlists = m_playlists.removeIf(
-        [&records](const audio::AudioPlaylist &playlist) { return records.contains(QStringLiteral("playlist:") + playlist.id); });
-    if (favourites + playlists == 0)
-        return;
-    m_applyingRemote = true;
-    persistFavourites();
-    persistPlaylists();
-    m_applyingRemote = false;
-    emit changed();
+    change([this, records] {
+        const qsizetype favourites = m_favourites.removeIf(
+            [&records](const audio::LibraryTrack &track) { return records.contains(QStringLiteral("favourite:") + track.id()); });
+        const qsizetype playlists = m_playlists.removeIf(
+            [&records](const audio::AudioPlaylist &playlist) { return records.contains(QStringLiteral("playlist:") + playlist.id); });
+        return favourites + playlists == 0 ? int(Nothing) : int(Both | Quiet);
+    });
 }
 
 } // namespace corvane::library

@@ -1,15 +1,22 @@
 #pragma once
 
 #include "audio/librarytrack.h"
+#include "library/libraryservice_loadend.h"
+#include "library/libraryservice_stored.h"
+#include "platform/canceltoken.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace corvane::platform {
 class PrefsStore;
@@ -21,6 +28,13 @@ namespace corvane::library {
 // preferences after every change (migrating the first storage layout), pushed to the cloud after
 // every save, merged with the library pulled from the cloud. The library screens, the player and
 // the browser page call it on the UI thread; changed() follows every change, after its save.
+//
+// A stored library past kReadInlineChars is read on a worker (readStoredLibrary, through
+// platform::readOffThread): until it
+// arrives the service is loading, memory holds only the changes made meanwhile, and nothing is
+// saved. Those changes are kept and made again on the stored library when it arrives; then it is
+// saved once and changed() follows. Screens show what memory holds and follow changed(); the cloud
+// sync waits with untilLoaded(). Going away (or reload()) stops the read.
 class LibraryService : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +44,9 @@ public:
     static constexpr QLatin1StringView kFavouritesV1Key{"audio_library_favourites_v1"};
     static constexpr QLatin1StringView kPlaylistsV1Key{"audio_library_playlists_v1"};
     static constexpr int kSchemaVersion = 2;
+    // Stored texts up to this many characters together are read at once on the caller's thread.
+    static constexpr qsizetype kReadInlineChars = 64 * 1024;
+
 
     // push asks the cloud copy to follow a save (the program's is MediaSyncService::pushLibrary); it
     // is not called while a pulled library is merged.
@@ -40,11 +57,17 @@ public:
     static LibraryService &instance();
     static void setInstance(LibraryService *service);
 
-    // Loads once; later calls return at once. Every operation below loads first when needed.
+    // Starts the load once (a small library is loaded when it returns); later calls return at once.
+    // Every operation below starts it when needed.
     void initialize();
     bool isLoaded() const { return m_loaded; }
+    bool isLoading() const { return m_loading; }
+    // Starts the load and ends once it has ended: true when loaded, false when the service went
+    // first (its caller then touches it no more).
+    QCoro::Task<bool> untilLoaded();
     // The stored library was deleted behind the service's back (all data deleted): what memory
-    // holds goes and the preferences are read again, so the next save writes back nothing deleted.
+    // holds goes, a read under way is dropped with the changes kept for it, and the preferences are
+    // read again, so the next save writes back nothing deleted.
     void reload();
 
     QList<audio::LibraryTrack> favourites() const;
@@ -90,18 +113,43 @@ signals:
     void changed();
 
 private:
+    // What a change touched, so what it saves: Quiet asks for no push (a merge of pulled data).
+    enum Touched { Nothing = 0,
+                   Favourites = 1,
+                   Playlists = 2,
+                   Both = 3,
+                   Quiet = 4 };
+    using Change = std::function<int()>;
+
     void ensureLoaded();
+    QCoro::Task<> readStoredOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped, QString favouritesText,
+                                      QString playlistsText);
+    void finishLoading(StoredLibrary stored);
     void migrateFromV1();
+    // Makes the change on memory; saves what it touched, or keeps it for the stored library while
+    // that is read. The one way anything is changed or saved.
+    int change(Change make);
+    void save(int touched);
     void persistFavourites();
     void persistPlaylists();
-    void schedulePush();
     qsizetype indexOfPlaylist(const QString &id) const;
+    int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
+    int mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
 
     platform::PrefsStore &m_prefs;
     std::function<void()> m_push;
     bool m_loaded = false;
+    bool m_loading = false;
     bool m_unreadable = false;
-    bool m_applyingRemote = false;
+    platform::CancelToken m_stop;
+    // The same stop, for the worker's walk of the elements.
+    std::shared_ptr<std::atomic_bool> m_stopped = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<LoadEnd> m_wait;
+    // The changes made while the stored library is read, in order.
+    QList<Change> m_pending;
+    // A "From Links" playlist made while loading, when the stored library had one: its id to the
+    // stored one's.
+    QHash<QString, QString> m_aliases;
     // Favourites in insertion order, with an index by id.
     QList<audio::LibraryTrack> m_favourites;
     QList<audio::AudioPlaylist> m_playlists;

@@ -131,13 +131,15 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
     platform::SyncedRecords ledger = syncedRecords(c.name);
     ledger.takeOver(uid);
     const QJsonObject data = c.exported();
+    // Read once: a library of many tracks asks of each.
+    const QHash<QString, QString> madeUnder = ledger.madeUnderAll();
     platform::HeldRecords held(prefsOfSync(), QStringLiteral("media_held_") + QLatin1String(c.name));
     QJsonObject back;
     for (const QString &list : std::as_const(c.lists)) {
         QJsonArray named;
         for (const QJsonValue &item : data.value(list).toArray()) {
             QJsonObject entry = item.toObject();
-            if (const QString made = ledger.madeUnder(c.recordOf(list, entry)); !made.isEmpty())
+            if (const QString made = madeUnder.value(c.recordOf(list, entry)); !made.isEmpty())
                 entry.insert(platform::AccountRecords::field, made);
             named.append(entry);
         }
@@ -147,7 +149,7 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
     }
     QSet<QString> theirs;
     for (const QString &record : c.records()) {
-        const QString made = ledger.madeUnder(record);
+        const QString made = madeUnder.value(record);
         if (!made.isEmpty() && made != uid)
             theirs.insert(record);
     }
@@ -377,15 +379,31 @@ void MediaSyncService::startLibraryPush() { startPush(pushLibrary()); }
 void MediaSyncService::startPlayHistoryPush() { startPush(pushPlayHistory()); }
 void MediaSyncService::startVideoPlaylistsPush() { startPush(pushVideoPlaylists()); }
 
+namespace {
+// The installed library or play history once what it saved is read (none: no such store, or it
+// went meanwhile): what a sync reads of it or claims for an account is then never the empty list of
+// a load under way.
+template <typename Store>
+QCoro::Task<Store *> loadedStore(Store *MediaSyncService::Services::*member)
+{
+    Store *store = MediaSyncService::services().*member;
+    if (!store)
+        co_return nullptr;
+    auto loading = store->untilLoaded();
+    const bool loaded = co_await loading;
+    co_return loaded &&MediaSyncService::services().*member == store ? store : nullptr;
+}
+} // namespace
+
 QCoro::Task<bool> MediaSyncService::pushLibrary()
 {
-    if (services().library)
-        claimForCurrentAccount(libraryCollection(services().library));
+    auto loading = loadedStore(&Services::library);
+    LibraryService *library = co_await loading;
+    if (library)
+        claimForCurrentAccount(libraryCollection(library));
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
-    if (!to || !services().library)
+    if (!to || !library)
         co_return true;
-    LibraryService *library = services().library;
-    library->initialize();
     const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(libraryCollection(library), to->uid);
     co_await separating;
@@ -403,13 +421,13 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
 
 QCoro::Task<bool> MediaSyncService::pushPlayHistory()
 {
-    if (services().history)
-        claimForCurrentAccount(historyCollection(services().history));
+    auto loading = loadedStore(&Services::history);
+    PlayHistoryService *history = co_await loading;
+    if (history)
+        claimForCurrentAccount(historyCollection(history));
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
-    if (!to || !services().history)
+    if (!to || !history)
         co_return true;
-    PlayHistoryService *history = services().history;
-    history->ensureLoaded();
     const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(historyCollection(history), to->uid);
     co_await separating;
@@ -452,8 +470,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     const std::optional<Target> from = target(kLibrarySwitch, "userLibrary");
     if (!from || !services().library)
         co_return true;
-    LibraryService *library = services().library;
-    library->initialize();
+    auto loading = loadedStore(&Services::library);
+    LibraryService *library = co_await loading;
+    if (!library)
+        co_return true;
     auto separating = separateAccounts(libraryCollection(library), from->uid);
     co_await separating;
     Pulled pulled = co_await readForPull(*from, failed);
@@ -478,7 +498,10 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
     if (!from || !services().history)
         co_return true;
-    PlayHistoryService *history = services().history;
+    auto loading = loadedStore(&Services::history);
+    PlayHistoryService *history = co_await loading;
+    if (!history)
+        co_return true;
     auto separating = separateAccounts(historyCollection(history), from->uid);
     co_await separating;
     Pulled pulled = co_await readForPull(*from, failed);

@@ -1,11 +1,13 @@
 #include "library/playhistoryservice.h"
 
 #include "audio/audiomanager.h"
+#include "library/libraryservice_loadend.h"
 #include "library/logging.h"
 #include "library/mediasyncservice.h"
 #include "audio/playhistorykeys.h"
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -70,6 +72,28 @@ std::optional<PlayedEntry> PlayedEntry::fromJson(const QJsonObject &object)
     return PlayedEntry{*parsed, *at, *n};
 }
 
+StoredHistory readStoredHistory(const QStringList &entries, const QString &affinity)
+{
+    StoredHistory stored;
+    // No more than kMaxRecent are ever saved: a longer list is no list of this program's.
+    for (const QString &text : entries.mid(0, PlayHistoryService::kMaxRecent)) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        if (!document.isObject())
+            continue;
+        if (std::optional<PlayedEntry> entry = PlayedEntry::fromJson(document.object()))
+            stored.recent.append(*entry);
+    }
+    if (!affinity.isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(affinity.toUtf8());
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (const std::optional<qint64> count = countOf(it.value()))
+                stored.artists.insert(it.key(), *count);
+        }
+    }
+    return stored;
+}
+
 PlayHistoryService::PlayHistoryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
@@ -81,6 +105,10 @@ PlayHistoryService::PlayHistoryService(platform::PrefsStore &prefs, std::functio
 PlayHistoryService::~PlayHistoryService()
 {
     QObject::disconnect(m_subscription);
+    // A read under way hands nothing back; whoever waits for it hears that the service went.
+    m_stop.cancel(QStringLiteral("The play history is gone"));
+    if (m_wait)
+        m_wait->end(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -96,36 +124,85 @@ PlayHistoryService &PlayHistoryService::instance()
 
 void PlayHistoryService::setInstance(PlayHistoryService *service) { g_instance = service; }
 
-// The preferences answer from memory, so loading is done before anyone can ask for the history:
-// no caller sees (or pushes) an empty list while it loads.
+// The preferences answer from memory: a small history is loaded before anyone can ask for it; a
+// large one is read on a worker, and no caller pushes (or saves) an empty list while it loads.
 void PlayHistoryService::ensureLoaded()
 {
-    if (m_loaded)
+    if (m_loaded || m_loading)
         return;
-    m_loaded = true;
-    m_recent.clear();
-    for (const QString &text : m_prefs.getStringList(kHistoryKey).value_or(QStringList())) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        if (!document.isObject())
-            continue;
-        if (std::optional<PlayedEntry> entry = PlayedEntry::fromJson(document.object()))
-            m_recent.append(*entry);
+    QStringList entries = m_prefs.getStringList(kHistoryKey).value_or(QStringList());
+    QString affinity = m_prefs.getString(kAffinityKey).value_or(QString());
+    qsizetype chars = affinity.size();
+    for (const QString &entry : std::as_const(entries))
+        chars += entry.size();
+    if (chars <= kReadInlineChars) {
+        finishLoading(readStoredHistory(entries, affinity));
+        return;
     }
-    m_artists.clear();
-    const QString affinity = m_prefs.getString(kAffinityKey).value_or(QString());
-    if (!affinity.isEmpty()) {
-        const QJsonDocument document = QJsonDocument::fromJson(affinity.toUtf8());
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (const std::optional<qint64> count = countOf(it.value()))
-                m_artists.insert(it.key(), *count);
+    m_loading = true;
+    if (!m_wait)
+        m_wait = std::make_shared<LoadEnd>();
+    // The read goes on by itself; nobody waits for the task, only for its end (m_wait).
+    QCoro::Task<> reading = readStoredOffThread(m_stop, std::move(entries), std::move(affinity));
+}
+
+QCoro::Task<> PlayHistoryService::readStoredOffThread(platform::CancelToken stop, QStringList entries, QString affinity)
+{
+    auto reading = platform::readOffThread(stop, [entries = std::move(entries), affinity = std::move(affinity)] {
+        return readStoredHistory(entries, affinity);
+    });
+    std::optional<StoredHistory> stored = co_await std::move(reading);
+    // Stopped: the service went, or reload() started another read; this one touches nothing.
+    if (!stored || stop.isCancelled())
+        co_return;
+    finishLoading(std::move(*stored));
+}
+
+void PlayHistoryService::finishLoading(StoredHistory stored)
+{
+    const bool wasLoading = m_loading;
+    m_loading = false;
+    m_loaded = true;
+    m_recent = std::move(stored.recent);
+    m_artists = std::move(stored.artists);
+    // The plays and removals made meanwhile, made again on what was stored, then saved once
+    // (pushed unless all that changed was quiet).
+    bool changedAny = false;
+    bool quiet = true;
+    for (const Pending &pending : std::exchange(m_pending, {})) {
+        if (pending.make()) {
+            changedAny = true;
+            quiet = quiet && pending.quiet;
         }
     }
+    if (changedAny) {
+        const bool applying = std::exchange(m_applyingRemote, m_applyingRemote || quiet);
+        save();
+        m_applyingRemote = applying;
+    }
+    if (std::shared_ptr<LoadEnd> wait = std::exchange(m_wait, {}))
+        wait->end(true);
+    if (wasLoading)
+        emit changed();
+}
+
+QCoro::Task<bool> PlayHistoryService::untilLoaded()
+{
+    ensureLoaded();
+    if (!m_loading)
+        return LoadEnd::known(m_loaded);
+    return LoadEnd::waitFor(m_wait);
 }
 
 void PlayHistoryService::reload()
 {
+    m_stop.cancel(QStringLiteral("The play history is read again"));
+    m_stop = platform::CancelToken();
     m_loaded = false;
+    m_loading = false;
+    m_pending.clear();
+    m_recent.clear();
+    m_artists.clear();
     ensureLoaded();
     emit changed();
 }
@@ -197,6 +274,16 @@ std::optional<audio::LibraryTrack> PlayHistoryService::trackFromMediaItem(const 
 void PlayHistoryService::record(const audio::LibraryTrack &track)
 {
     const qint64 now = platform::Clock::instance().now().toMSecsSinceEpoch();
+    change(
+        [this, track, now] {
+            recordAt(track, now);
+            return true;
+        },
+        false);
+}
+
+void PlayHistoryService::recordAt(const audio::LibraryTrack &track, qint64 at)
+{
     qint64 count = 1;
     const QString id = track.id();
     for (qsizetype i = 0; i < m_recent.size(); ++i) {
@@ -206,14 +293,27 @@ void PlayHistoryService::record(const audio::LibraryTrack &track)
             break;
         }
     }
-    m_recent.prepend(PlayedEntry{track, now, count});
+    m_recent.prepend(PlayedEntry{track, at, count});
     if (m_recent.size() > kMaxRecent)
         m_recent.resize(kMaxRecent);
     const QString artist = normalizeArtist(track.artist.value_or(QString()));
     if (!artist.isEmpty())
         m_artists[artist] += 1;
-    save();
-    emit changed();
+}
+
+void PlayHistoryService::change(std::function<bool()> make, bool quiet)
+{
+    ensureLoaded();
+    const bool changedAny = make();
+    if (m_loading) {
+        m_pending.append({std::move(make), quiet});
+    } else if (changedAny) {
+        const bool applying = std::exchange(m_applyingRemote, m_applyingRemote || quiet);
+        save();
+        m_applyingRemote = applying;
+    }
+    if (changedAny)
+        emit changed();
 }
 
 void PlayHistoryService::save()
@@ -263,7 +363,11 @@ QJsonObject PlayHistoryService::exportForSync() const
 
 QCoro::Task<> PlayHistoryService::applyRemoteSync(QJsonObject remoteArtists, QJsonArray remoteEntries)
 {
-    ensureLoaded();
+    // Merged into the stored history, never into the part of it memory holds while it is read.
+    auto loading = untilLoaded();
+    const bool loaded = co_await loading;
+    if (!loaded)
+        co_return;
     m_applyingRemote = true;
     bool changedAny = false;
     // By track id, in list order; a later duplicate takes the place of an earlier one.
@@ -351,23 +455,21 @@ QStringList PlayHistoryService::syncRecords()
 
 void PlayHistoryService::dropSyncRecords(const QSet<QString> &records)
 {
-    ensureLoaded();
-    qsizetype dropped =
-        m_recent.removeIf([&records](const PlayedEntry &entry) { return records.contains(QStringLiteral("recent:") + entry.track.id()); });
-    for (auto it = m_artists.begin(); it != m_artists.end();) {
-        if (records.contains(QStringLiteral("artist:") + it.key())) {
-            it = m_artists.erase(it);
-            ++dropped;
-        } else {
-            ++it;
-        }
-    }
-    if (dropped == 0)
-        return;
-    m_applyingRemote = true;
-    save();
-    m_applyingRemote = false;
-    emit changed();
+    change(
+        [this, records] {
+            qsizetype dropped = m_recent.removeIf(
+                [&records](const PlayedEntry &entry) { return records.contains(QStringLiteral("recent:") + entry.track.id()); });
+            for (auto it = m_artists.begin(); it != m_artists.end();) {
+                if (records.contains(QStringLiteral("artist:") + it.key())) {
+                    it = m_artists.erase(it);
+                    ++dropped;
+                } else {
+                    ++it;
+                }
+            }
+            return dropped > 0;
+        },
+        true);
 }
 
 } // namespace corvane::library

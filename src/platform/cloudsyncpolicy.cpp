@@ -404,6 +404,8 @@ void SyncedRecords::recordRemoval(const QString &account, const QString &record,
 
 QString SyncedRecords::madeUnder(const QString &record) const { return readSynced(m_prefs, m_key).made.value(record); }
 
+QHash<QString, QString> SyncedRecords::madeUnderAll() const { return readSynced(m_prefs, m_key).made; }
+
 QString SyncedRecords::owner() const { return readSynced(m_prefs, m_key).uid; }
 
 } // namespace corvane::platform

@@ -135,6 +135,9 @@ public:
     // Records kept before this ledger (an older store's own account map): each one not yet known
     // is account's as given; an empty account gives nothing.
     void adopt(const QHash<QString, QString> &made);
+    // The same for every record the ledger knows, read once: a caller asking of many records asks
+    // this (madeUnder reads the whole ledger each time).
+    QHash<QString, QString> madeUnderAll() const;
 
     // The removals of a store's records, kept per account beside the ledger so that a removal made on
     // one device, online or not, reaches the others instead of coming back with the next merge:

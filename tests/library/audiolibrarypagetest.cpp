@@ -22,6 +22,7 @@
 #include "storage/storageservice.h"
 #include "uikit/platformglyphs.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -46,6 +47,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
 #include <QtEndian>
 
@@ -173,6 +175,7 @@ private slots:
     void trackArtProviderAnswersKnownTracksOnly();
     void backArrowLeadsAndPointsTheReadingWay_data();
     void backArrowLeadsAndPointsTheReadingWay();
+    void storedLibraryReadOnAWorkerShowsWhenRead();
 
 private:
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -1290,6 +1293,52 @@ void AudioLibraryPageTest::backArrowLeadsAndPointsTheReadingWay()
     const QImage shot = window()->grabWindow();
     QCOMPARE(testsupport::arrowPointing(shot, testsupport::shotRect(back, shot)),
              rightToLeft ? testsupport::Pointing::Right : testsupport::Pointing::Left);
+}
+
+// A start over 20,000 stored favourites: the screen opens and turns while they are read on a
+// worker, a file hearted meanwhile is shown at once, and when the read ends the screen shows all
+// of them and the heart, and the preferences keep every one.
+void AudioLibraryPageTest::storedLibraryReadOnAWorkerShowsWhenRead()
+{
+    QJsonArray favourites;
+    for (int i = 0; i < 20000; ++i) {
+        LibraryTrack track = LibraryTrack::youtube(QStringLiteral("s%1").arg(i));
+        track.title = QStringLiteral("Stored %1").arg(i);
+        favourites.append(track.toJson());
+    }
+    const QString stored = QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact));
+    m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    m_prefs->setString(library::LibraryService::kFavouritesKey, stored);
+    const auto restore = qScopeGuard([this] {
+        m_prefs->remove(library::LibraryService::kFavouritesKey);
+        m_library->library.reload();
+    });
+    library::LibraryService &service = m_library->library;
+    testsupport::HeldReads held;
+    service.reload();
+    QTRY_VERIFY(held.started() >= 1);
+    QVERIFY(held.thread() != QThread::currentThread());
+    QVERIFY(service.isLoading());
+
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    QObject *lib = state(page);
+    testsupport::click(window(), findItem(page, QStringLiteral("navItem1")));
+    QTRY_COMPARE(lib->property("tabIndex").toInt(), 1);
+    QTRY_VERIFY(findItem(page, QStringLiteral("favouritesEmpty"))->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(lib, "toggleFavouritePath", Q_ARG(QString, m_c)));
+    QTRY_VERIFY(!findItem(page, QStringLiteral("favouritesEmpty"))->isVisible());
+    QCOMPARE(lib->property("favourites").toList().size(), 1);
+    QVERIFY(service.isLoading());
+    QCOMPARE(m_prefs->getString(library::LibraryService::kFavouritesKey), stored);
+
+    held.release();
+    QTRY_COMPARE(lib->property("favourites").toList().size(), 20001);
+    QTRY_VERIFY(texts(page, QStringLiteral("tileTitle")).contains(QStringLiteral("Stored 0")));
+    const library::StoredLibrary saved =
+        library::readStoredLibrary(m_prefs->getString(library::LibraryService::kFavouritesKey).value_or(QString()), {});
+    QCOMPARE(saved.favourites.size(), 20001);
+    QCOMPARE(saved.favourites.last().ref, m_c);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

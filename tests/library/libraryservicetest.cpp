@@ -1,9 +1,15 @@
 #include "library/libraryservice.h"
 #include "platform/prefsstore.h"
+#include "support/heldreads.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <QCoroTask>
 
 using namespace corvane;
 using audio::AudioPlaylist;
@@ -12,6 +18,18 @@ using audio::LibraryTrack;
 
 namespace {
 QJsonArray jsonArray(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
+
+// n video-site favourites "v0".."v<n-1>", as the program stores them: past what is read at once.
+QString storedFavourites(int n)
+{
+    QJsonArray favourites;
+    for (int i = 0; i < n; ++i) {
+        LibraryTrack track = LibraryTrack::youtube(QStringLiteral("v%1").arg(i));
+        track.title = QStringLiteral("Song %1").arg(i);
+        favourites.append(track.toJson());
+    }
+    return QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact));
+}
 } // namespace
 
 // The library store over an in-memory preferences store: what each operation saves, notifies and
@@ -31,6 +49,10 @@ private slots:
     void badStoredValuesLoadWhatIsReadable();
     void pulledLibraryAddsAndUpdatesOnly();
     void playlistIdsAreTimeAndSixCharacters();
+    void largeLibraryIsReadOnAWorker();
+    void changesWhileLoadingKeepTheStoredLibrary_data();
+    void changesWhileLoadingKeepTheStoredLibrary();
+    void readStopsWhenTheOwnerGoesOrReloads();
 
 private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -283,6 +305,163 @@ void LibraryServiceTest::playlistIdsAreTimeAndSixCharacters()
         seen.insert(id);
     }
     QCOMPARE(seen.size(), 50);
+}
+
+// 20,000 stored favourites are read on a worker while the UI thread goes on; the library is
+// loading meanwhile (memory empty, nothing saved) and holds all of them afterwards.
+void LibraryServiceTest::largeLibraryIsReadOnAWorker()
+{
+    m_prefs->setInt(LibraryService::kSchemaVersionKey, 2);
+    const QString stored = storedFavourites(20000);
+    QVERIFY(stored.size() > LibraryService::kReadInlineChars);
+    m_prefs->setString(LibraryService::kFavouritesKey, stored);
+    makeLibrary();
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    testsupport::HeldReads held;
+    m_library->initialize();
+    QTRY_COMPARE(held.started(), 1);
+    QVERIFY(held.thread() != QThread::currentThread());
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(m_library->isLoading());
+    QVERIFY(!m_library->isLoaded());
+    QVERIFY(m_library->favourites().isEmpty());
+    bool loaded = false;
+    bool waited = false;
+    auto waiting = m_library->untilLoaded().then([&](bool value) {
+        loaded = value;
+        waited = true;
+    });
+    QVERIFY(!waited);
+    held.release();
+    QTRY_VERIFY(waited);
+    QVERIFY(loaded);
+    QVERIFY(m_library->isLoaded());
+    QCOMPARE(m_library->favourites().size(), 20000);
+    QCOMPARE(m_library->favourites().at(19999).title, QStringLiteral("Song 19999"));
+    QCOMPARE(changed.count(), 1);
+    // Loading saved nothing.
+    QCOMPARE(m_prefs->getString(LibraryService::kFavouritesKey), stored);
+    QCOMPARE(m_pushes, 0);
+    // A read whose owner went stops walking the elements.
+    std::atomic_bool stopped = true;
+    QVERIFY(library::readStoredLibrary(stored, stored, &stopped).favourites.isEmpty());
+    stopped = false;
+    QCOMPARE(library::readStoredLibrary(stored, {}, &stopped).favourites.size(), 20000);
+}
+
+void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary_data()
+{
+    // A change made while 20,000 stored favourites and a stored "From Links" playlist (holding
+    // "l0") are read, and what the library holds after the read.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("favourites");
+    QTest::addColumn<QStringList>("fromLinks");
+    QTest::addColumn<int>("playlists");
+    QTest::newRow("a new favourite") << "favourite new" << 20001 << QStringList{QStringLiteral("yt:l0")} << 1;
+    QTest::newRow("a stored favourite hearted again") << "favourite stored" << 20000 << QStringList{QStringLiteral("yt:l0")} << 1;
+    QTest::newRow("a link added to From Links") << "link" << 20000 << QStringList{QStringLiteral("yt:l0"), QStringLiteral("yt:l1")} << 1;
+    QTest::newRow("a new playlist") << "playlist" << 20000 << QStringList{QStringLiteral("yt:l0")} << 2;
+    QTest::newRow("a pulled library merged") << "pulled" << 20001 << QStringList{QStringLiteral("yt:l0")} << 1;
+    QTest::newRow("a download replacing a stored favourite") << "replace" << 20000 << QStringList{QStringLiteral("yt:l0")} << 1;
+}
+
+// Nothing is saved while the stored library is read, so no save writes an empty library over it;
+// the change is made again on the stored library when it arrives and saved with all of it.
+void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, favourites);
+    QFETCH(QStringList, fromLinks);
+    QFETCH(int, playlists);
+    m_prefs->setInt(LibraryService::kSchemaVersionKey, 2);
+    const QString storedTracks = storedFavourites(20000);
+    const QString storedPlaylists = QStringLiteral(
+        R"([{"id":"links","name":"From Links","createdAt":"2024-01-01T00:00:00.000Z","tracks":[{"kind":"youtube","ref":"l0"}]}])");
+    m_prefs->setString(LibraryService::kFavouritesKey, storedTracks);
+    m_prefs->setString(LibraryService::kPlaylistsKey, storedPlaylists);
+    makeLibrary();
+    testsupport::HeldReads held;
+    m_library->initialize();
+    QTRY_COMPARE(held.started(), 1);
+    if (edit == QLatin1String("favourite new")) {
+        QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"))));
+    } else if (edit == QLatin1String("favourite stored")) {
+        // Shown as no favourite while loading, so hearted: it stays one.
+        QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("v7"))));
+    } else if (edit == QLatin1String("link")) {
+        const audio::AudioPlaylist links = m_library->getOrCreateFromLinksPlaylist();
+        m_library->addToPlaylist(links.id, LibraryTrack::youtube(QStringLiteral("l1")));
+        QCOMPARE(m_library->playlistFor(links.id)->tracks.size(), 1);
+    } else if (edit == QLatin1String("playlist")) {
+        m_library->createPlaylist(QStringLiteral("Mine"));
+    } else if (edit == QLatin1String("pulled")) {
+        m_library->applyRemoteSync(jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"pulled"}])")), {});
+    } else if (edit == QLatin1String("replace")) {
+        m_library->replaceTrack(QStringLiteral("yt:v3"), LibraryTrack::local(QStringLiteral("/m/v3.mp3")));
+    }
+    // Nothing saved yet: the stored lists are as they were.
+    QCOMPARE(m_prefs->getString(LibraryService::kFavouritesKey), storedTracks);
+    QCOMPARE(m_prefs->getString(LibraryService::kPlaylistsKey), storedPlaylists);
+    QCOMPARE(m_pushes, 0);
+    held.release();
+    QTRY_VERIFY(m_library->isLoaded());
+    QCOMPARE(m_library->favourites().size(), favourites);
+    QCOMPARE(m_library->playlists().size(), playlists);
+    QStringList linkIds;
+    const std::optional<audio::AudioPlaylist> links = m_library->playlistFor(QStringLiteral("links"));
+    QVERIFY(links);
+    for (const LibraryTrack &track : links->tracks)
+        linkIds.append(track.id());
+    QCOMPARE(linkIds, fromLinks);
+    if (edit == QLatin1String("replace"))
+        QVERIFY(m_library->isFavourite(LibraryTrack::local(QStringLiteral("/m/v3.mp3"))));
+    // And so it was saved: read again from the preferences, all of it is there.
+    makeLibrary();
+    QVERIFY(QCoro::waitFor(m_library->untilLoaded()));
+    QCOMPARE(m_library->favourites().size(), favourites);
+    QCOMPARE(m_library->playlists().size(), playlists);
+    QCOMPARE(m_library->playlistFor(QStringLiteral("links"))->tracks.size(), fromLinks.size());
+}
+
+// The service going while its read is held hands nothing to anyone and wakes those that wait; a
+// reload (all data deleted) drops the read under way and what was changed for it.
+void LibraryServiceTest::readStopsWhenTheOwnerGoesOrReloads()
+{
+    m_prefs->setInt(LibraryService::kSchemaVersionKey, 2);
+    m_prefs->setString(LibraryService::kFavouritesKey, storedFavourites(20000));
+    makeLibrary();
+    {
+        testsupport::HeldReads held;
+        bool waited = false;
+        bool loaded = true;
+        auto waiting = m_library->untilLoaded().then([&](bool value) {
+            loaded = value;
+            waited = true;
+        });
+        QTRY_COMPARE(held.started(), 1);
+        m_library.reset();
+        QTRY_VERIFY(waited);
+        QVERIFY(!loaded);
+    }
+    makeLibrary();
+    testsupport::HeldReads held;
+    m_library->initialize();
+    QTRY_COMPARE(held.started(), 1);
+    m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("new")));
+    m_prefs->remove(LibraryService::kFavouritesKey);
+    m_library->reload();
+    QVERIFY(m_library->isLoaded());
+    QVERIFY(m_library->favourites().isEmpty());
+    // The dropped read ends on its worker and its answer is handed over on this thread: it changes
+    // nothing.
+    held.release();
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::processEvents();
+    QVERIFY(m_library->favourites().isEmpty());
+    QVERIFY(!m_prefs->contains(LibraryService::kFavouritesKey));
 }
 
 QTEST_GUILESS_MAIN(LibraryServiceTest)

@@ -13,11 +13,13 @@
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "support/fakecloudserver.h"
+#include "support/heldreads.h"
 #include "support/videoplaylistsofatest.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -69,6 +71,7 @@ private slots:
     void removalDatedAheadCountsOnceForAnAdditionHere();
     void listThatCouldNotBeReadRemovesNothing();
     void removalStaysWithItsAccount();
+    void pushWhileTheLibraryLoadsSendsTheStoredLibrary();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -145,6 +148,37 @@ void MediaSyncServiceTest::cleanup()
     m_auth.reset();
     platform::ServiceHosts::instance().clear();
     m_cloud.reset();
+}
+
+// A push asked for while 20,000 stored favourites are read on a worker waits for them: the copy in
+// the cloud gets every one, never the empty list memory holds meanwhile (and the account ledger is
+// read once for them all, not once a track).
+void MediaSyncServiceTest::pushWhileTheLibraryLoadsSendsTheStoredLibrary()
+{
+    const QString uid = signIn();
+    QJsonArray favourites;
+    for (int i = 0; i < 20000; ++i)
+        favourites.append(LibraryTrack::youtube(QStringLiteral("s%1").arg(i)).toJson());
+    m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact)));
+    const int commits = m_cloud->requestCount(QStringLiteral("commit"));
+    std::optional<bool> pushed;
+    {
+        testsupport::HeldReads held;
+        m_library->library.reload();
+        QVERIFY(m_library->library.isLoading());
+        auto pushing = MediaSyncService::pushLibrary().then([&pushed](bool ok) { pushed = ok; });
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+        held.release();
+        QTRY_VERIFY(pushed.has_value());
+    }
+    QVERIFY(*pushed);
+    const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("favourites")).toArray().size(), 20000);
 }
 
 void MediaSyncServiceTest::savesPushOnceAndPullsMergeBack()

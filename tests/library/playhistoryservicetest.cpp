@@ -3,10 +3,13 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace corvane;
 using audio::LibraryTrack;
@@ -66,6 +69,7 @@ private slots:
     void mergeSkipsBadElementsAndPushesNothing();
     void timesAndCountsOutOfRangeAreSkipped_data();
     void timesAndCountsOutOfRangeAreSkipped();
+    void largeHistoryIsReadOnAWorkerAndKeepsPlaysMadeMeanwhile();
 
 private:
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -174,6 +178,61 @@ void PlayHistoryServiceTest::savesAndReloadsSkippingBadElements()
     QCOMPARE(m_history->recent().at(0).track.title, std::nullopt);
     QCOMPARE(m_history->recent().at(2).at, 0);
     QCOMPARE(m_history->artists(), (QMap<QString, qint64>{{QStringLiteral("queen"), 1}}));
+}
+
+// A stored history past what is read at once (20,000 artists' counts) is read on a worker while
+// the UI thread goes on; a play made meanwhile saves nothing then, and afterwards the history holds
+// the stored entries and counts and the play, and so do the preferences. A service that goes while
+// its read is held wakes those waiting with "not loaded".
+void PlayHistoryServiceTest::largeHistoryIsReadOnAWorkerAndKeepsPlaysMadeMeanwhile()
+{
+    m_history->handleMediaItem(videoItem(QStringLiteral("A"), QStringLiteral("Queen")));
+    QJsonObject artists{{QStringLiteral("queen"), 5}};
+    for (int i = 0; i < 20000; ++i)
+        artists.insert(QStringLiteral("artist %1").arg(i), i + 1);
+    const QString affinity = QString::fromUtf8(QJsonDocument(artists).toJson(QJsonDocument::Compact));
+    QVERIFY(affinity.size() > PlayHistoryService::kReadInlineChars);
+    m_prefs->setString(PlayHistoryService::kAffinityKey, affinity);
+    const QStringList entries = m_prefs->getStringList(PlayHistoryService::kHistoryKey).value();
+    m_pushes = 0;
+    m_history = std::make_unique<PlayHistoryService>(*m_prefs, [this] { ++m_pushes; });
+    testsupport::HeldReads held;
+    m_history->ensureLoaded();
+    QTRY_COMPARE(held.started(), 1);
+    QVERIFY(held.thread() != QThread::currentThread());
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(m_history->isLoading());
+    m_clock->advance(1000);
+    m_history->handleMediaItem(videoItem(QStringLiteral("B"), QStringLiteral("Queen")));
+    QCOMPARE(recentIds(*m_history), QStringList{QStringLiteral("yt:B/1")});
+    QCOMPARE(m_prefs->getString(PlayHistoryService::kAffinityKey), affinity);
+    QCOMPARE(m_prefs->getStringList(PlayHistoryService::kHistoryKey), entries);
+    QCOMPARE(m_pushes, 0);
+    held.release();
+    QTRY_VERIFY(m_history->isLoaded());
+    QCOMPARE(recentIds(*m_history), (QStringList{QStringLiteral("yt:B/1"), QStringLiteral("yt:A/1")}));
+    QCOMPARE(m_history->artists().size(), 20001);
+    QCOMPARE(m_history->artists().value(QStringLiteral("queen")), 6);
+    QCOMPARE(m_pushes, 1);
+    makeHistory();
+    QVERIFY(testsupport::awaitTask(m_history->untilLoaded()));
+    QCOMPARE(recentIds(*m_history), (QStringList{QStringLiteral("yt:B/1"), QStringLiteral("yt:A/1")}));
+    QCOMPARE(m_history->artists().value(QStringLiteral("artist 19999")), 20000);
+
+    m_history = std::make_unique<PlayHistoryService>(*m_prefs, [this] { ++m_pushes; });
+    testsupport::HeldReads again;
+    bool waited = false;
+    bool loaded = true;
+    auto waiting = m_history->untilLoaded().then([&](bool value) {
+        loaded = value;
+        waited = true;
+    });
+    QTRY_COMPARE(again.started(), 1);
+    m_history.reset();
+    QTRY_VERIFY(waited);
+    QVERIFY(!loaded);
 }
 
 void PlayHistoryServiceTest::artistNames_data()
