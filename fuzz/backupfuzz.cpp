@@ -21,6 +21,7 @@
 using namespace corvane;
 using namespace Qt::StringLiterals;
 using accounts::TransferFiles::mergeHistory;
+using accounts::TransferFiles::readHistoryFile;
 using accounts::TransferFiles::parseNetscapeHtml;
 using accounts::TransferFiles::settingsFromJson;
 
@@ -42,7 +43,12 @@ const QJsonArray &storedHistory()
 }
 
 void readBookmarks(const QString &text) { (void)parseNetscapeHtml(text, now()); }
-void readHistory(const QString &text) { (void)mergeHistory(storedHistory(), text, now(), 100); }
+void readHistory(const QString &text)
+{
+    const auto file = readHistoryFile(storedHistory(), text, now(), 100);
+    if (file.ok())
+        (void)mergeHistory(storedHistory(), file.value(), 100);
+}
 void readSettings(const QString &text) { (void)settingsFromJson(text); }
 void readPasswords(const QString &text) { (void)accounts::PasswordFiles::parsePasswordFile(text); }
 

@@ -7,6 +7,7 @@
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
+#include "platform/offthreadread.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -142,6 +143,7 @@ DataTransferService::DataTransferService(platform::SecureStore &secrets, platfor
 
 DataTransferService::~DataTransferService()
 {
+    m_closed.cancel();
     if (installed() == this)
         installed() = nullptr;
 }
@@ -466,48 +468,117 @@ QString DataTransferService::exportSettingsJson()
     return TransferFiles::envelope(u"corvane_settings"_s, u"prefs"_s, prefs.value_or(QJsonObject()), nowLocal());
 }
 
-int DataTransferService::importHistoryJson(const QString &text)
+namespace {
+// The links of a bookmark file not among stored, each once, in the file's order.
+QJsonArray newBookmarks(const QJsonArray &stored, const QJsonArray &links)
 {
-    const auto merged = TransferFiles::mergeHistory(loadHistory(), text, nowLocal(), browser::BrowsingLibrary::historyCap);
-    if (!merged.ok())
-        fail(merged.error());
-    m_prefs.setString(browser::BrowsingLibrary::historyKey,
-                      QString::fromUtf8(QJsonDocument(merged->history).toJson(QJsonDocument::Compact)));
-    return merged->added;
-}
-
-bool DataTransferService::importSettingsJson(const QString &text)
-{
-    const auto record = TransferFiles::settingsFromJson(text);
-    if (!record.ok())
-        fail(record.error());
-    if (record->isEmpty())
-        return false;
-    m_prefs.setString(settings::BrowserPrefs::recordKey(), QString::fromUtf8(QJsonDocument(*record).toJson(QJsonDocument::Compact)));
-    return true;
-}
-
-int DataTransferService::importBookmarksHtml(const QString &html)
-{
-    const QJsonArray parsed = TransferFiles::parseNetscapeHtml(html, nowLocal());
-    if (parsed.isEmpty())
-        return 0;
-    QJsonArray list = loadBookmarks();
     QSet<QString> urls;
-    for (const QJsonValue &value : list)
+    for (const QJsonValue &value : stored)
         urls.insert(value.toObject().value(u"url"_s).toString());
-    int added = 0;
-    for (const QJsonValue &value : parsed) {
+    QJsonArray fresh;
+    for (const QJsonValue &value : links) {
         const QString url = value.toObject().value(u"url"_s).toString();
         if (url.isEmpty() || urls.contains(url))
             continue;
         urls.insert(url);
-        list.append(value);
-        ++added;
+        fresh.append(value);
     }
-    if (added > 0)
+    return fresh;
+}
+
+// The files an import reads, as a worker reads them, against a copy of the stored list: the
+// writes that follow on the UI thread only join what is left.
+QJsonArray readBookmarkFile(const QJsonArray &stored, const QString &html, const QDateTime &now)
+{
+    return newBookmarks(stored, TransferFiles::parseNetscapeHtml(html, now));
+}
+
+// The settings record of a settings file as it is stored; empty when the file holds none.
+platform::Result<QString> readSettingsFile(const QString &text)
+{
+    const auto record = TransferFiles::settingsFromJson(text);
+    if (!record.ok())
+        return record.error();
+    if (record->isEmpty())
+        return QString();
+    const QByteArray stored = QJsonDocument(*record).toJson(QJsonDocument::Compact);
+    // The record is read at every start: one that outgrows any settings a user has is refused.
+    if (stored.size() > DataTransferService::kMaxSettingsBytes)
+        return platform::Error{platform::Error::Code::Corrupt, u"The settings are larger than %1 bytes"_s.arg(DataTransferService::kMaxSettingsBytes)};
+    return QString::fromUtf8(stored);
+}
+
+std::runtime_error stoppedRead() { return std::runtime_error("The file was not read: the data service is gone."); }
+
+// What read (a reader of an imported file) finds, read on a worker; a read its owner stopped, or a
+// file that did not read, throws.
+template <typename T, typename F>
+QCoro::Task<T> readImported(platform::CancelToken stop, F read)
+{
+    auto reading = platform::readOffThread(stop, std::move(read));
+    std::optional<platform::Result<T>> found = co_await std::move(reading);
+    if (!found)
+        throw stoppedRead();
+    if (!found->ok())
+        fail(found->error());
+    T value = std::move(found->value());
+    co_return value;
+}
+} // namespace
+
+int DataTransferService::applyHistory(const TransferFiles::HistoryFile &file)
+{
+    const TransferFiles::HistoryMerge merged = TransferFiles::mergeHistory(loadHistory(), file, browser::BrowsingLibrary::historyCap);
+    m_prefs.setString(browser::BrowsingLibrary::historyKey, QString::fromUtf8(QJsonDocument(merged.history).toJson(QJsonDocument::Compact)));
+    return merged.added;
+}
+
+int DataTransferService::applyBookmarks(const QJsonArray &links)
+{
+    if (links.isEmpty())
+        return 0;
+    QJsonArray list = loadBookmarks();
+    const QJsonArray fresh = newBookmarks(list, links);
+    for (const QJsonValue &value : fresh)
+        list.append(value);
+    if (!fresh.isEmpty())
         m_prefs.setString(browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-    return added;
+    return int(fresh.size());
+}
+
+bool DataTransferService::applySettings(const QString &record)
+{
+    if (record.isEmpty())
+        return false;
+    m_prefs.setString(settings::BrowserPrefs::recordKey(), record);
+    return true;
+}
+
+QCoro::Task<int> DataTransferService::importHistoryJson(QString text)
+{
+    QCoro::Task<TransferFiles::HistoryFile> reading =
+        readImported<TransferFiles::HistoryFile>(m_closed, [stored = loadHistory(), text = std::move(text), now = nowLocal()] {
+            return TransferFiles::readHistoryFile(stored, text, now, browser::BrowsingLibrary::historyCap);
+        });
+    const TransferFiles::HistoryFile file = co_await std::move(reading);
+    co_return applyHistory(file);
+}
+
+QCoro::Task<bool> DataTransferService::importSettingsJson(QString text)
+{
+    QCoro::Task<QString> reading = readImported<QString>(m_closed, [text = std::move(text)] { return readSettingsFile(text); });
+    const QString record = co_await std::move(reading);
+    co_return applySettings(record);
+}
+
+QCoro::Task<int> DataTransferService::importBookmarksHtml(QString html)
+{
+    QCoro::Task<QJsonArray> reading =
+        readImported<QJsonArray>(m_closed, [stored = loadBookmarks(), html = std::move(html), now = nowLocal()] {
+            return platform::Result<QJsonArray>(readBookmarkFile(stored, html, now));
+        });
+    const QJsonArray links = co_await std::move(reading);
+    co_return applyBookmarks(links);
 }
 
 QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
@@ -526,22 +597,32 @@ QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
 }
 
 namespace {
-// One member of a backup as the worker read it.
+// One member of a backup as the worker read it: its error, or the member read.
+template <typename T>
 struct BackupMember {
     bool present = false;
     QString error;
-    QByteArray bytes;
+    std::optional<T> read;
+};
+
+// What the stored lists held as the restore began; each member is read against them.
+struct StoredLists {
+    QJsonArray history, bookmarks;
+    QDateTime now;
 };
 
 // A backup as the worker read it: every member under the import's cap however far it inflates,
-// and the passwords already parsed under the password file's own limits.
+// the passwords under the password file's own limits, and the history, bookmarks and settings
+// as their own imports read them.
 struct BackupRead {
     std::optional<QString> openError;
-    BackupMember passwords, history, bookmarks, settings;
-    std::optional<PasswordFiles::Parsed> parsedPasswords;
+    BackupMember<PasswordFiles::Parsed> passwords;
+    BackupMember<platform::Result<TransferFiles::HistoryFile>> history;
+    BackupMember<QJsonArray> bookmarks;
+    BackupMember<platform::Result<QString>> settings;
 };
 
-BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes)
+BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes, const StoredLists &stored)
 {
     BackupRead read;
     const auto opened = filtering::ExtensionArchive::open(bytes);
@@ -549,56 +630,62 @@ BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes)
         read.openError = opened.error();
         return read;
     }
-    const auto take = [&archive = opened.value(), maxMemberBytes](const QString &name, BackupMember &member) {
+    const auto take = [&archive = opened.value(), maxMemberBytes](const QString &name, auto &member, auto reader) {
         const std::optional<int> index = memberIndex(archive, name);
         if (!index)
             return;
         member.present = true;
         auto content = archive.read(*index, maxMemberBytes);
         if (content.ok())
-            member.bytes = std::move(content.value());
+            member.read = reader(content.value());
         else
             member.error = content.error();
     };
-    take(kPasswordsMember, read.passwords);
-    take(kHistoryMember, read.history);
-    take(kBookmarksMember, read.bookmarks);
-    take(kSettingsMember, read.settings);
-    if (read.passwords.present && read.passwords.error.isEmpty()) {
-        QBuffer buffer(&read.passwords.bytes);
+    take(kPasswordsMember, read.passwords, [](QByteArray bytes) {
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        read.parsedPasswords = PasswordFiles::readPasswordFile(buffer);
-        buffer.close();
-        read.passwords.bytes.clear();
-    }
+        return PasswordFiles::readPasswordFile(buffer);
+    });
+    take(kHistoryMember, read.history, [&stored](const QByteArray &bytes) {
+        return TransferFiles::readHistoryFile(stored.history, QString::fromUtf8(bytes), stored.now, browser::BrowsingLibrary::historyCap);
+    });
+    take(kBookmarksMember, read.bookmarks,
+         [&stored](const QByteArray &bytes) { return readBookmarkFile(stored.bookmarks, QString::fromUtf8(bytes), stored.now); });
+    take(kSettingsMember, read.settings, [](const QByteArray &bytes) { return readSettingsFile(QString::fromUtf8(bytes)); });
     return read;
+}
+
+// The member as read, or its error thrown; none when the backup has no such member.
+template <typename T>
+const T *readMember(const BackupMember<T> &member)
+{
+    if (!member.present)
+        return nullptr;
+    if (!member.error.isEmpty())
+        throw std::runtime_error(member.error.toStdString());
+    return &*member.read;
 }
 } // namespace
 
 QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes)
 {
     QPointer<DataTransferService> self(this);
-    // The archive is unpacked and the passwords parsed on a worker, each under its cap.
-    QFuture<BackupRead> reading = QtConcurrent::run([bytes = std::move(bytes)] { return readBackup(bytes, kMaxImportBytes); });
-    BackupRead read = co_await reading;
+    // The archive is unpacked and every member read on a worker, each under its cap.
+    StoredLists stored{loadHistory(), loadBookmarks(), nowLocal()};
+    auto reading = platform::readOffThread(m_closed, [bytes = std::move(bytes), stored = std::move(stored)] {
+        return readBackup(bytes, kMaxImportBytes, stored);
+    });
+    std::optional<BackupRead> backup = co_await std::move(reading);
+    if (!backup)
+        throw stoppedRead();
+    const BackupRead read = std::move(*backup);
     if (read.openError)
         throw std::runtime_error(read.openError->toStdString());
     // Each part on its own: one that cannot be read leaves the others restored.
-    const auto member = [](const BackupMember &part) -> std::optional<QString> {
-        if (!part.present)
-            return std::nullopt;
-        if (!part.error.isEmpty())
-            throw std::runtime_error(part.error.toStdString());
-        return QString::fromUtf8(part.bytes);
-    };
     settings::RestoreSummary summary;
-    if (!self)
-        co_return summary;
     try {
-        if (read.passwords.present && !read.passwords.error.isEmpty())
-            throw std::runtime_error(read.passwords.error.toStdString());
-        if (read.parsedPasswords) {
-            QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(*read.parsedPasswords));
+        if (const PasswordFiles::Parsed *parsed = readMember(read.passwords)) {
+            QCoro::Task<settings::PasswordImportSummary> importing = importParsed(*parsed);
             summary.passwords = co_await std::move(importing);
         }
     } catch (const std::exception &error) {
@@ -607,24 +694,29 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
     if (!self)
         co_return summary;
     try {
-        if (const std::optional<QString> text = member(read.history)) {
-            importHistoryJson(*text);
+        if (const platform::Result<TransferFiles::HistoryFile> *file = readMember(read.history)) {
+            if (!file->ok())
+                fail(file->error());
+            applyHistory(file->value());
             summary.historyRestored = true;
         }
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore history error:" << error.what();
     }
     try {
-        if (const std::optional<QString> text = member(read.bookmarks)) {
-            importBookmarksHtml(*text);
+        if (const QJsonArray *links = readMember(read.bookmarks)) {
+            applyBookmarks(*links);
             summary.bookmarksRestored = true;
         }
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore bookmarks error:" << error.what();
     }
     try {
-        if (const std::optional<QString> text = member(read.settings))
-            summary.settingsRestored = importSettingsJson(*text);
+        if (const platform::Result<QString> *record = readMember(read.settings)) {
+            if (!record->ok())
+                fail(record->error());
+            summary.settingsRestored = applySettings(record->value());
+        }
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore settings error:" << error.what();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "accounts/passwordfiles.h"
+#include "accounts/transferfiles.h"
+#include "platform/canceltoken.h"
 #include "platform/result.h"
 #include "settings/neighbours.h"
 #include "storage/asyncturn.h"
@@ -34,6 +36,8 @@ public:
     static constexpr QLatin1StringView kCredentialsKey{"browser_saved_credentials_v1"};
     // The largest file an import reads, and the most any member of a backup may inflate to.
     static constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
+    // The largest settings record an import or a restore stores (compact JSON).
+    static constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
     DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
     ~DataTransferService() override;
@@ -77,8 +81,9 @@ public:
     // The stored lists; a missing key or a text that is no list of objects reads as empty.
     QJsonArray loadHistory() const;
     QJsonArray loadBookmarks() const;
-    // Appends the links of a bookmark file that are not bookmarked yet; answers how many.
-    int importBookmarksHtml(const QString &html);
+    // Appends the links of a bookmark file that are not bookmarked yet; answers how many. The file
+    // is read off the UI thread.
+    QCoro::Task<int> importBookmarksHtml(QString html);
 
     // settings::DataTransfer
     QCoro::Task<bool> hasSavedPasswords() override;
@@ -91,8 +96,8 @@ public:
     QCoro::Task<QByteArray> buildFullBackupZip() override;
     QCoro::Task<settings::PasswordImportSummary> importPasswords(QString text) override;
     QCoro::Task<settings::PasswordImportSummary> importPasswordFile(QString path, settings::PasswordImportControl control) override;
-    int importHistoryJson(const QString &text) override;
-    bool importSettingsJson(const QString &text) override;
+    QCoro::Task<int> importHistoryJson(QString text) override;
+    QCoro::Task<bool> importSettingsJson(QString text) override;
     QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes) override;
     QString dateStamp() override;
     QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions) override;
@@ -117,6 +122,10 @@ private:
     QCoro::Task<platform::Status> writeMap(QJsonObject map);
 
     QJsonArray loadList(const QString &key, const char *what) const;
+    // What the imports and the restore write once their files were read off the UI thread.
+    int applyHistory(const TransferFiles::HistoryFile &file);
+    int applyBookmarks(const QJsonArray &links);
+    bool applySettings(const QString &record);
     QCoro::Task<QJsonObject> readEntries();
 
     platform::SecureStore &m_secrets;
@@ -124,6 +133,8 @@ private:
     storage::AsyncTurn m_turn;
     SavedFileRecorder m_recordSaved;
     settings::SensitiveCheck *m_gate = nullptr;
+    // The reads of imported files in progress; they hand back nothing once the service is gone.
+    platform::CancelToken m_closed;
 };
 
 } // namespace corvane::accounts

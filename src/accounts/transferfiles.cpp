@@ -217,7 +217,29 @@ QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
     return out;
 }
 
-platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap)
+namespace {
+QString historyKey(const QJsonObject &entry)
+{
+    return asText(entry.value(u"url"_s)) + u'|' + asText(entry.value(u"timestamp"_s));
+}
+
+// Newest first, a timestamp that is no date counting as the start of the epoch; equals keep their order.
+void sortNewestFirst(QList<QJsonObject> &entries)
+{
+    QList<std::pair<qint64, QJsonObject>> dated;
+    dated.reserve(entries.size());
+    for (QJsonObject &entry : entries) {
+        const QDateTime when = QDateTime::fromString(entry.value(u"timestamp"_s).toString(), Qt::ISODateWithMs);
+        dated.append({when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), std::move(entry)});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    entries.clear();
+    for (auto &entry : dated)
+        entries.append(std::move(entry.second));
+}
+} // namespace
+
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap)
 {
     const auto decoded = decode(text);
     if (!decoded.ok())
@@ -230,14 +252,11 @@ platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QStr
     else
         return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised history JSON"_s};
 
+    QSet<QString> known;
+    for (const QJsonValue &value : stored)
+        known.insert(historyKey(value.toObject()));
     QSet<QString> seen;
-    QList<QJsonObject> list;
-    for (const QJsonValue &value : stored) {
-        const QJsonObject entry = value.toObject();
-        seen.insert(asText(entry.value(u"url"_s)) + u'|' + asText(entry.value(u"timestamp"_s)));
-        list.append(entry);
-    }
-    HistoryMerge merge;
+    HistoryFile file;
     for (const QJsonValue &value : incoming) {
         if (!value.isObject())
             continue;
@@ -252,21 +271,38 @@ platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QStr
         if (seen.contains(key))
             continue;
         seen.insert(key);
+        if (!known.contains(key))
+            ++file.added;
         const QJsonValue titleValue = element.value(u"title"_s);
         const QString title = titleValue.isUndefined() ? url : asText(titleValue);
-        list.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}});
-        ++merge.added;
+        file.newest.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}});
     }
-    // Newest first; a timestamp that is no date counts as the start of the epoch.
-    QList<std::pair<qint64, QJsonObject>> dated;
-    dated.reserve(list.size());
-    for (const QJsonObject &entry : list) {
-        const QDateTime when = QDateTime::fromString(entry.value(u"timestamp"_s).toString(), Qt::ISODateWithMs);
-        dated.append({when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), entry});
+    // Of the entries the stored history already holds, up to its size are among the newest and
+    // skipped: the rest past cap more can never be kept.
+    sortNewestFirst(file.newest);
+    const qsizetype keep = qsizetype(cap) + stored.size();
+    if (file.newest.size() > keep)
+        file.newest.resize(keep);
+    return file;
+}
+
+HistoryMerge mergeHistory(const QJsonArray &stored, const HistoryFile &file, int cap)
+{
+    QSet<QString> seen;
+    QList<QJsonObject> list;
+    for (const QJsonValue &value : stored) {
+        const QJsonObject entry = value.toObject();
+        seen.insert(historyKey(entry));
+        list.append(entry);
     }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (qsizetype i = 0; i < dated.size() && i < cap; ++i)
-        merge.history.append(dated.at(i).second);
+    for (const QJsonObject &entry : file.newest)
+        if (!seen.contains(historyKey(entry)))
+            list.append(entry);
+    sortNewestFirst(list);
+    HistoryMerge merge;
+    merge.added = file.added;
+    for (qsizetype i = 0; i < list.size() && i < cap; ++i)
+        merge.history.append(list.at(i));
     return merge;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 namespace corvane::accounts {
@@ -44,10 +45,20 @@ struct HistoryMerge {
     int added = 0;      // may exceed what survived the cap
 };
 
-// Joins the entries of a history file (our export or a bare array) to the stored history: an
-// entry whose url and timestamp are both already there is skipped, one without timestamp is taken
-// as visited now. Errors: "Unrecognised history JSON", the JSON decoder's.
-platform::Result<HistoryMerge> mergeHistory(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap);
+// A history file (our export or a bare array) as it is read off the UI thread against a copy of
+// the stored history: its entries each once (by url and timestamp, the first kept; one without
+// timestamp taken as visited now), newest first, as many as can still be among the newest cap once
+// joined to that history; added counts those new to it. Errors: "Unrecognised history JSON", the
+// JSON decoder's.
+struct HistoryFile {
+    QList<QJsonObject> newest;
+    int added = 0;
+};
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap);
+
+// Joins a history file's entries to the stored history: an entry whose url and timestamp are both
+// already there is skipped.
+HistoryMerge mergeHistory(const QJsonArray &stored, const HistoryFile &file, int cap);
 
 // The settings record a settings file holds: the "prefs" object of our export, else the whole
 // object. Errors: "Unrecognised settings JSON", the JSON decoder's.

@@ -9,6 +9,7 @@
 #include "platform/cappedfetch.h"
 #include "platform/clockwait.h"
 #include "platform/logging.h"
+#include "platform/offthreadread.h"
 #include "platform/paths.h"
 #include "platform/servicehosts.h"
 #include "storage/contentdisposition.h"
@@ -356,9 +357,12 @@ QCoro::Task<QVariantMap> DownloadService::fetchVideoUrl(QString pageLink, QMap<Q
     platform::HttpResult result = co_await send(request, kMaxAnswerBytes, &tooLarge);
     if (tooLarge)
         throw ExtractionError(u"Invalid answer from the extraction service"_s);
-    auto reading = readAnswerOffThread(cancel, [result = std::move(result)] { return describedAnswer(result); });
-    QVariantMap description = co_await std::move(reading);
-    co_return description;
+    auto reading = platform::readOffThread(cancel, [result = std::move(result)] { return describedAnswer(result); });
+    std::optional<QVariantMap> description = co_await std::move(reading);
+    if (!description)
+        throw ExtractionError(u"Request was cancelled."_s);
+    QVariantMap answer = std::move(*description);
+    co_return answer;
 }
 
 namespace {

@@ -5,35 +5,11 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoroFuture>
-
-#include <mutex>
-#include <variant>
 
 using namespace Qt::StringLiterals;
 
 namespace corvane::downloads {
-
-namespace {
-std::mutex g_watchLock;
-std::function<void()> g_watch;
-
-std::function<void()> answerReadWatch()
-{
-    const std::lock_guard lock(g_watchLock);
-    return g_watch;
-}
-
-ExtractionError cancelledRequest() { return ExtractionError(u"Request was cancelled."_s); }
-} // namespace
-
-void detail::setAnswerReadWatch(std::function<void()> watch)
-{
-    const std::lock_guard lock(g_watchLock);
-    g_watch = std::move(watch);
-}
 
 LoginRequiredException::LoginRequiredException(const QString &platform, const std::optional<QString> &message)
     : m_platform(platform)
@@ -120,29 +96,6 @@ QVariantList keptMediaItems(const QJsonArray &items)
     }
     qCInfo(lcDownloads) << "[QD] media items kept:" << kept.size();
     return kept;
-}
-
-QCoro::Task<QVariantMap> readAnswerOffThread(platform::CancelToken cancel, std::function<QVariantMap()> read)
-{
-    using Outcome = std::variant<QVariantMap, std::exception_ptr>;
-    if (cancel.isCancelled())
-        throw cancelledRequest();
-    QFuture<Outcome> reading = QtConcurrent::run([read = std::move(read), watch = answerReadWatch()]() -> Outcome {
-        try {
-            if (watch)
-                watch();
-            return Outcome(std::in_place_index<0>, read());
-        } catch (...) {
-            return Outcome(std::in_place_index<1>, std::current_exception());
-        }
-    });
-    Outcome outcome = co_await reading;
-    if (cancel.isCancelled())
-        throw cancelledRequest();
-    if (outcome.index() == 1)
-        std::rethrow_exception(std::get<1>(outcome));
-    QVariantMap value = std::get<0>(std::move(outcome));
-    co_return value;
 }
 
 } // namespace corvane::downloads

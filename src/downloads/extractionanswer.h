@@ -58,15 +58,4 @@ QJsonObject extractionData(const platform::HttpResult &result);
 // The answer's media items, each once (by its address), a bare address taken as an image.
 QVariantList keptMediaItems(const QJsonArray &items);
 
-// Runs read (a reader of the answer, which checked its size cap before) on the thread pool, never
-// on the caller's thread, and hands back what it returns; what it throws is thrown here as itself.
-// cancel is the operation's: cancelled before the read starts or while it runs, nothing is handed
-// back (ExtractionError "Request was cancelled.") and what the reader built is dropped.
-QCoro::Task<QVariantMap> readAnswerOffThread(platform::CancelToken cancel, std::function<QVariantMap()> read);
-
-namespace detail {
-// Tests only: called on the reader's thread as each read starts (null: none).
-void setAnswerReadWatch(std::function<void()> watch);
-} // namespace detail
-
 } // namespace corvane::downloads

@@ -277,17 +277,26 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
     request.headers = headers({{"Accept", "application/json"},
                                {"Accept-Language", "en-US,en;q=0.9"},
                                {"User-Agent", "Mozilla/5.0 (compatible; Corvane/1.0; +" + QByteArray(kProductSite) + ")"}});
+    QCoro::Task<SearchResult> answering = fetchAnswer(std::move(request), firefoxLimitMs, QStringLiteral("Firefox Add-ons"), readFirefoxAnswer);
+    SearchResult items = co_await std::move(answering);
+    co_return items;
+}
+
+QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::fetchAnswer(platform::HttpRequest request, qint64 wholeMs,
+                                                                                        QString store, SearchResult (*read)(const QByteArray &))
+{
     filtering::FetchLimits limits;
-    limits.wholeMs = firefoxLimitMs;
+    limits.wholeMs = wholeMs;
     limits.maxBytes = maxReplyBytes;
     QCoro::Task<platform::HttpResult> fetching = filtering::boundedFetch(request, limits);
     const platform::HttpResult reply = co_await fetching;
     if (!reply.ok())
         co_return reply.error().message;
     if (reply->status != 200)
-        co_return QStringLiteral("Firefox Add-ons returned HTTP %1.").arg(reply->status);
-    // Up to the reply cap of outside JSON: read on a worker, dropped when the catalog closes meanwhile.
-    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readFirefoxAnswer(body); });
+        co_return QStringLiteral("%1 returned HTTP %2.").arg(store).arg(reply->status);
+    // Up to the reply cap of outside JSON or markup: read on a worker, dropped when the catalog
+    // closes meanwhile.
+    auto reading = platform::readOffThread(m_closed, [body = reply->body, read] { return read(body); });
     std::optional<SearchResult> answer = co_await std::move(reading);
     if (!answer)
         co_return QStringLiteral("The catalog is closed.");
@@ -407,21 +416,8 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
                                {"Accept-Language", "en-US,en;q=0.9"},
                                {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                               "Gecko) Chrome/136.0.0.0 Safari/537.36"}});
-    filtering::FetchLimits limits;
-    limits.wholeMs = chromeLimitMs;
-    limits.maxBytes = maxReplyBytes;
-    QCoro::Task<platform::HttpResult> fetching = filtering::boundedFetch(request, limits);
-    const platform::HttpResult reply = co_await fetching;
-    if (!reply.ok())
-        co_return reply.error().message;
-    if (reply->status != 200)
-        co_return QStringLiteral("Chrome Web Store returned HTTP %1.").arg(reply->status);
-    // Up to the reply cap of outside markup: read on a worker, dropped when the catalog closes meanwhile.
-    auto reading = platform::readOffThread(m_closed, [body = reply->body] { return readChromeAnswer(body); });
-    std::optional<SearchResult> answer = co_await std::move(reading);
-    if (!answer)
-        co_return QStringLiteral("The catalog is closed.");
-    SearchResult items = std::move(*answer);
+    QCoro::Task<SearchResult> answering = fetchAnswer(std::move(request), chromeLimitMs, QStringLiteral("Chrome Web Store"), readChromeAnswer);
+    SearchResult items = co_await std::move(answering);
     co_return items;
 }
 

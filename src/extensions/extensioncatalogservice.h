@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canceltoken.h"
+#include "platform/httpclient.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -105,6 +106,11 @@ public:
     static QString encodePathComponent(const QString &text);
 
 private:
+    // The store's answer to request, fetched within wholeMs and the reply cap, then read by read
+    // on a worker; store names the store in the message of a refused request.
+    QCoro::Task<SearchResult> fetchAnswer(platform::HttpRequest request, qint64 wholeMs, QString store,
+                                          SearchResult (*read)(const QByteArray &));
+
     bool m_disposed = false;
     platform::CancelToken m_closed;
 };

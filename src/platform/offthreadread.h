@@ -13,11 +13,13 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace corvane::platform {
 
@@ -27,19 +29,21 @@ std::function<void()> offThreadReadWatch();
 } // namespace detail
 
 // Runs a reader of outside input (a service's answer, a store page, a stored record) on the thread
-// pool, never on the caller's thread, and hands back what it returns. stop is its owner's: cancelled
-// before the read starts or while it runs, nothing is handed back (nullopt) at once, without waiting
-// for the worker, and what the reader built is dropped when it ends. The caller checks its size cap
-// before it asks.
+// pool, never on the caller's thread, and hands back what it returns; what it throws is thrown here,
+// of the same type, so that the caller's messages see the failure as they would on its own thread.
+// stop is its owner's: cancelled before the read starts or while it runs, nothing is handed back
+// (nullopt) at once, without waiting for the worker, and what the reader built is dropped when it
+// ends. The caller checks its size cap before it asks.
 template <typename F>
 QCoro::Task<std::optional<std::invoke_result_t<F>>> readOffThread(CancelToken stop, F fn)
 {
     using Value = std::invoke_result_t<F>;
+    using Outcome = std::variant<Value, std::exception_ptr>;
     if (stop.isCancelled())
         co_return std::nullopt;
     struct Race {
         QPromise<void> done;
-        std::optional<Value> value;
+        std::optional<Outcome> outcome;
         bool over = false;
     };
     auto race = std::make_shared<Race>();
@@ -47,16 +51,20 @@ QCoro::Task<std::optional<std::invoke_result_t<F>>> readOffThread(CancelToken st
     QFuture<void> waiting = race->done.future();
     // Whichever comes first ends the wait; the other finds it over. Both go with this frame.
     const std::unique_ptr<QObject> context = std::make_unique<QObject>();
-    QFuture<Value> reading = QtConcurrent::run([fn = std::move(fn), watch = detail::offThreadReadWatch()]() mutable -> Value {
-        if (watch)
-            watch();
-        return fn();
+    QFuture<Outcome> reading = QtConcurrent::run([fn = std::move(fn), watch = detail::offThreadReadWatch()]() mutable -> Outcome {
+        try {
+            if (watch)
+                watch();
+            return Outcome(std::in_place_index<0>, fn());
+        } catch (...) {
+            return Outcome(std::in_place_index<1>, std::current_exception());
+        }
     });
-    reading.then(context.get(), [race](Value value) {
+    reading.then(context.get(), [race](Outcome outcome) {
         if (race->over)
             return;
         race->over = true;
-        race->value = std::move(value);
+        race->outcome = std::move(outcome);
         race->done.finish();
     });
     stop.onCancelled(context.get(), [race](const QString &) {
@@ -67,8 +75,12 @@ QCoro::Task<std::optional<std::invoke_result_t<F>>> readOffThread(CancelToken st
     });
     co_await waiting;
     std::optional<Value> value;
-    if (!stop.isCancelled())
-        value = std::move(race->value);
+    if (stop.isCancelled() || !race->outcome)
+        co_return value;
+    if (race->outcome->index() == 1)
+        std::rethrow_exception(std::get<1>(*race->outcome));
+    value = std::get<0>(std::move(*race->outcome));
+    race->outcome.reset();
     co_return value;
 }
 

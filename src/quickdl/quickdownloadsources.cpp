@@ -170,9 +170,11 @@ downloads::DownloadService &ServiceBackend::service() const
     return m_service ? *m_service : downloads::DownloadService::instance();
 }
 
-QCoro::Task<QVariantMap> ServiceBackend::fetchVideoUrl(QString link, QMap<QString, QString> cookies)
+QCoro::Task<QVariantMap> ServiceBackend::fetchVideoUrl(QString link, QMap<QString, QString> cookies, platform::CancelToken cancel)
 {
-    co_return co_await service().fetchVideoUrl(link, cookies);
+    QCoro::Task<QVariantMap> fetching = service().fetchVideoUrl(link, cookies, cancel);
+    QVariantMap answer = co_await std::move(fetching);
+    co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> ServiceBackend::detectMediaType(QString link)

@@ -58,7 +58,9 @@ class IExtractionBackend {
 public:
     virtual ~IExtractionBackend() = default;
     // cookies: the stored Cookie header of the link's own site, by site key.
-    virtual QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies) = 0;
+    // cancel is the asking analysis's: cancelled, the request and the read of its answer stop at
+    // once and nothing is handed back.
+    virtual QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies, platform::CancelToken cancel) = 0;
     virtual QCoro::Task<std::optional<QString>> detectMediaType(QString link) = 0;
 };
 
@@ -135,7 +137,7 @@ public:
         : m_service(service)
     {
     }
-    QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies) override;
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString link, QMap<QString, QString> cookies, platform::CancelToken cancel) override;
     QCoro::Task<std::optional<QString>> detectMediaType(QString link) override;
 
 private:

@@ -63,7 +63,21 @@ QuickLinkAnalysis::QuickLinkAnalysis(Services services, QuickDownloadResult &res
 {
 }
 
-QuickLinkAnalysis::~QuickLinkAnalysis() = default;
+QuickLinkAnalysis::~QuickLinkAnalysis() { m_reads.cancel(); }
+
+void QuickLinkAnalysis::setMounted(bool mounted)
+{
+    if (m_mounted && !mounted)
+        nextGeneration();
+    m_mounted = mounted;
+}
+
+qint64 QuickLinkAnalysis::nextGeneration()
+{
+    m_reads.cancel();
+    m_reads = platform::CancelToken();
+    return ++m_fetchGeneration;
+}
 
 const QString &QuickLinkAnalysis::openingInBrowserText()
 {
@@ -151,7 +165,7 @@ QCoro::Task<void> QuickLinkAnalysis::process()
     // The analysis before this one is stale from now on: its page reads stop.
     if (const std::shared_ptr<IPageExtractor> extractor = m_screen.extractor())
         extractor->stopExtractions();
-    const qint64 generation = ++m_fetchGeneration;
+    const qint64 generation = nextGeneration();
     beginAnalysis(source);
     const Plan plan = planFor(source);
     std::optional<QString> lastError;
@@ -173,7 +187,8 @@ QCoro::Task<void> QuickLinkAnalysis::process()
         }
         auto fetching = fetchOnce(source, generation, plan);
         const Fetched fetched = co_await fetching;
-        if (!self || fetched.end)
+        // A stale attempt's failure (its request stopped with it) is no failure of the link now shown.
+        if (!self || fetched.end || self->isStaleFetch(generation, source))
             co_return;
         if (fetched.loginPlatform) {
             auto asking = askToSignIn(source, *fetched.loginPlatform);
@@ -295,7 +310,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
         const QMap<QString, QString> stored = co_await CookieJar::getAllStored();
         if (!self)
             co_return ended();
-        fetched.result = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source));
+        fetched.result = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_reads);
         co_return fetched;
     }
     if (const std::shared_ptr<IPageExtractor> extractor = m_screen.extractor()) {
@@ -309,7 +324,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
     if (!self)
         co_return ended();
     try {
-        QVariantMap reply = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source));
+        QVariantMap reply = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_reads);
         if (!self)
             co_return ended();
         if (!reply.value(QStringLiteral("url")).toString().isEmpty())

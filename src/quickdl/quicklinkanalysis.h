@@ -66,11 +66,12 @@ public:
 
     static const QString &openingInBrowserText();
 
-    void setMounted(bool mounted) { m_mounted = mounted; }
+    // Unmounted, the backend's request on its way and the read of its answer stop.
+    void setMounted(bool mounted);
     bool isFetching() const { return m_isFetching; }
     qint64 fetchGeneration() const { return m_fetchGeneration; }
-    // A fetch still on its way changes nothing.
-    void invalidate() { ++m_fetchGeneration; }
+    // A fetch still on its way changes nothing, and its backend request stops.
+    void invalidate() { nextGeneration(); }
     bool youtubeServiceReady() const { return m_youtubeServiceReady; }
     void setYoutubeServiceReady(bool ready) { m_youtubeServiceReady = ready; }
 
@@ -123,6 +124,9 @@ private:
     static QCoro::Task<void> scrollToResultLater(QPointer<QuickLinkAnalysis> self);
     static QCoro::Task<void> restartVideoSite(QPointer<QuickLinkAnalysis> self, IVideoSiteSource *site);
     static QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link);
+    // The analysis before is stale from here: its backend request and answer read stop (the one
+    // place m_fetchGeneration moves).
+    qint64 nextGeneration();
 
     Services m_services;
     QuickDownloadResult &m_result;
@@ -130,6 +134,8 @@ private:
     bool m_mounted = false;
     bool m_isFetching = false;
     qint64 m_fetchGeneration = 0;
+    // The current analysis's backend requests; cancelled with each new one, on unmount and at the end.
+    platform::CancelToken m_reads;
     bool m_youtubeServiceReady = false;
 };
 

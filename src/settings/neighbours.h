@@ -175,9 +175,10 @@ public:
     // The password file at that path, read a piece at a time off the UI thread, so that a file of
     // any size the picker allows takes a bounded amount of memory.
     virtual QCoro::Task<PasswordImportSummary> importPasswordFile(QString path, PasswordImportControl control) = 0;
-    virtual int importHistoryJson(const QString &text) = 0;
-    // False when the file holds no settings.
-    virtual bool importSettingsJson(const QString &text) = 0;
+    // The file is read off the UI thread; answers how many entries were new.
+    virtual QCoro::Task<int> importHistoryJson(QString text) = 0;
+    // False when the file holds no settings. The file is read off the UI thread.
+    virtual QCoro::Task<bool> importSettingsJson(QString text) = 0;
     virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes) = 0;
     virtual QString dateStamp() = 0;
     virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) = 0;

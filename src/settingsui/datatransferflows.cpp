@@ -226,11 +226,16 @@ QCoro::Task<> DataTransferFlows::importHistoryFlow()
     if (!self || !file)
         co_return;
     try {
-        const int added = m_transfer->importHistoryJson(file->asText());
+        DataTransfer *transfer = m_transfer;
+        QCoro::Task<int> importing = transfer->importHistoryJson(file->asText());
+        const int added = co_await std::move(importing);
+        if (!self)
+            co_return;
         message(dtText("dt_history_imported", {{QStringLiteral("n"), QString::number(added)}}));
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "history import failed:" << error.what();
-        message("dt_import_failed");
+        if (self)
+            message("dt_import_failed");
     }
 }
 
@@ -260,7 +265,12 @@ QCoro::Task<> DataTransferFlows::importSettingsFlow()
     if (!self || !file)
         co_return;
     try {
-        if (!m_transfer->importSettingsJson(file->asText())) {
+        DataTransfer *transfer = m_transfer;
+        QCoro::Task<bool> importing = transfer->importSettingsJson(file->asText());
+        const bool imported = co_await std::move(importing);
+        if (!self)
+            co_return;
+        if (!imported) {
             message("dt_import_failed");
             co_return;
         }
@@ -270,7 +280,8 @@ QCoro::Task<> DataTransferFlows::importSettingsFlow()
         message("dt_settings_imported");
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "settings import failed:" << error.what();
-        message("dt_import_failed");
+        if (self)
+            message("dt_import_failed");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +17,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -124,6 +128,8 @@ private slots:
     void filesNameNoAccount();
     void restoreParts_data();
     void restoreParts();
+    void filesReadOffTheUiThread_data();
+    void filesReadOffTheUiThread();
     void savedIntoTheDocumentsFolder();
     void shareCopyIsRemoved();
 };
@@ -163,7 +169,7 @@ void TransferFilesTest::historyImport()
     if (!history.isEmpty())
         s.setList(kHistory, history);
     const QString text = file == "own export" ? s.service.exportHistoryJson() : QString::fromUtf8(file);
-    QCOMPARE(s.service.importHistoryJson(text), added);
+    QCOMPARE(awaitTask(s.service.importHistoryJson(text)), added);
     const QJsonArray stored = s.list(kHistory);
     QCOMPARE(stored.size(), kept);
     QCOMPARE(stored.first().toObject().value(u"url"_s).toString(), first);
@@ -183,6 +189,9 @@ void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()
     QTest::addRow("history: an object without entries") << false << u"{\"items\":[]}"_s << u"Unrecognised history JSON"_s;
     QTest::addRow("settings: a list") << true << u"[1]"_s << u"Unrecognised settings JSON"_s;
     QTest::addRow("settings: cut short") << true << u"{\"prefs\":{"_s << QString();
+    QTest::addRow("settings: a record past its cap")
+        << true << u"{\"prefs\":{\"junk\":\""_s + QString(DataTransferService::kMaxSettingsBytes, u'x') + u"\"}}"_s
+        << u"The settings are larger than 1048576 bytes"_s;
 }
 
 void TransferFilesTest::unreadableFilesLeaveTheStoreAlone()
@@ -194,16 +203,20 @@ void TransferFilesTest::unreadableFilesLeaveTheStoreAlone()
     s.setList(kHistory, historyOf(2, 1));
     s.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"httpsOnly\":true}"_s);
     const auto before = snapshot(s.prefs);
-    try {
-        if (settings)
-            s.service.importSettingsJson(text);
-        else
-            s.service.importHistoryJson(text);
-        QFAIL("the import took a file it cannot read");
-    } catch (const std::exception &thrown) {
-        if (!error.isEmpty())
-            QCOMPARE(QString::fromUtf8(thrown.what()), error);
-    }
+    const std::optional<QString> thrown = awaitTask([](DataTransferService *service, bool settings, QString text) -> QCoro::Task<std::optional<QString>> {
+        try {
+            if (settings)
+                co_await service->importSettingsJson(text);
+            else
+                co_await service->importHistoryJson(text);
+        } catch (const std::exception &thrown) {
+            co_return QString::fromUtf8(thrown.what());
+        }
+        co_return std::nullopt;
+    }(&s.service, settings, text));
+    QVERIFY2(thrown, "the import took a file it cannot read");
+    if (!error.isEmpty())
+        QCOMPARE(*thrown, error);
     QCOMPARE(snapshot(s.prefs), before);
 }
 
@@ -228,7 +241,7 @@ void TransferFilesTest::settingsImport()
     const QString key = settings::BrowserPrefs::recordKey();
     s.prefs.setString(key, u"{\"theme\":\"dark\"}"_s);
     const QString text = file == u"own export"_s ? s.service.exportSettingsJson() : file;
-    QCOMPARE(s.service.importSettingsJson(text), written);
+    QCOMPARE(awaitTask(s.service.importSettingsJson(text)), written);
     QCOMPARE(QJsonDocument::fromJson(s.prefs.getString(key)->toUtf8()), QJsonDocument::fromJson(record.toUtf8()));
 }
 
@@ -301,14 +314,14 @@ void TransferFilesTest::bookmarkImportAppendsOnlyNewAddresses()
     s.setList(kBookmarks, R"([{"title":"Kept","url":"https://kept.example/"},{"title":"no url"}])");
     const QString html = u"<A HREF=\"https://kept.example/\">again</A><A HREF=\"https://Kept.example/\">other case</A>"
                          "<A HREF=\"https://new.example/\">new</A><A HREF=\"https://new.example/\">twice</A>"_s;
-    QCOMPARE(s.service.importBookmarksHtml(html), 2);
+    QCOMPARE(awaitTask(s.service.importBookmarksHtml(html)), 2);
     const QJsonArray stored = s.list(kBookmarks);
     QCOMPARE(stored.size(), 4);
     QCOMPARE(stored.at(0).toObject().value(u"title"_s).toString(), u"Kept"_s);
     QCOMPARE(stored.at(2).toObject().value(u"url"_s).toString(), u"https://Kept.example/"_s);
     QCOMPARE(stored.at(3).toObject().value(u"title"_s).toString(), u"new"_s);
     const auto before = snapshot(s.prefs);
-    QCOMPARE(s.service.importBookmarksHtml(u"<p>no links</p>"_s), 0);
+    QCOMPARE(awaitTask(s.service.importBookmarksHtml(u"<p>no links</p>"_s)), 0);
     QCOMPARE(snapshot(s.prefs), before);
 }
 
@@ -388,7 +401,7 @@ void TransferFilesTest::filesNameNoAccount()
         const QString text = road == u"older" ? TF::envelope(u"corvane_history"_s, u"entries"_s, from.list(kHistory), kNow)
                                               : from.service.exportHistoryJson();
         file = text.toUtf8();
-        QCOMPARE(to.service.importHistoryJson(text), 3);
+        QCOMPARE(awaitTask(to.service.importHistoryJson(text)), 3);
     }
     QVERIFY(file.contains("https://a.example/") && file.contains("https://b.example/"));
     QCOMPARE(file.contains(uid), road == u"older");
@@ -468,6 +481,67 @@ void TransferFilesTest::restoreParts()
     QCOMPARE(!awaitTask(to.service.loadCredentials()).isEmpty(), parts.contains(u'p'));
     QCOMPARE(*to.prefs.getString(settings::BrowserPrefs::recordKey()),
              parts.contains(u's') ? u"{\"theme\":\"dark\"}"_s : settingsBefore);
+}
+
+// A backup, and a history, bookmark or settings file, is read on a worker: while its read is held
+// there the UI thread turns its events (a timer fires) and nothing is written yet; let go, the
+// file's parts are written as a read on the UI thread would have written them.
+void TransferFilesTest::filesReadOffTheUiThread_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addRow("backup") << u"backup"_s;
+    QTest::addRow("history file") << u"history"_s;
+    QTest::addRow("bookmark file") << u"bookmarks"_s;
+    QTest::addRow("settings file") << u"settings"_s;
+}
+
+void TransferFilesTest::filesReadOffTheUiThread()
+{
+    QFETCH(QString, file);
+    Store from;
+    awaitTask(from.service.saveCredential(u"a.example"_s, u"ann"_s, u"pw"_s));
+    from.setList(kHistory, historyOf(3, 1));
+    from.setList(kBookmarks, R"([{"title":"B","url":"https://b.example/"},{"title":"C","url":"https://c.example/"}])");
+    from.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"theme\":\"dark\"}"_s);
+    const QByteArray zip = awaitTask(from.service.buildFullBackupZip());
+
+    Store to;
+    to.setList(kBookmarks, R"([{"title":"B","url":"https://b.example/"}])");
+    const auto before = snapshot(to.prefs);
+    testsupport::HeldReads held;
+    std::optional<int> done;
+    QCoro::Task<> reading = [](DataTransferService *service, QString file, QByteArray zip, QString history,
+                               QString bookmarks, QString settings, std::optional<int> *done) -> QCoro::Task<> {
+        if (file == u"backup"_s) {
+            const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip);
+            *done = int(summary.passwords.has_value()) + int(summary.historyRestored) + int(summary.bookmarksRestored)
+                    + int(summary.settingsRestored);
+        } else if (file == u"history"_s) {
+            *done = co_await service->importHistoryJson(history);
+        } else if (file == u"bookmarks"_s) {
+            *done = co_await service->importBookmarksHtml(bookmarks);
+        } else {
+            *done = int(co_await service->importSettingsJson(settings));
+        }
+    }(&to.service, file, zip, from.service.exportHistoryJson(),
+                                                                                              TF::bookmarksToNetscapeHtml(from.service.loadBookmarks(), kNow),
+                                                                                              from.service.exportSettingsJson(), &done);
+    QTRY_COMPARE(held.started(), 1);
+    QVERIFY(held.thread() != QThread::currentThread());
+    QTimer ticks;
+    QSignalSpy ticked(&ticks, &QTimer::timeout);
+    ticks.start(0);
+    QTRY_VERIFY(ticked.count() >= 3);
+    QVERIFY(!done);
+    QCOMPARE(snapshot(to.prefs), before);
+    held.release();
+    QTRY_VERIFY(done);
+    const QMap<QString, int> answered{{u"backup"_s, 4}, {u"history"_s, 3}, {u"bookmarks"_s, 1}, {u"settings"_s, 1}};
+    QCOMPARE(*done, answered.value(file));
+    QCOMPARE(to.list(kHistory).size(), file == u"backup"_s || file == u"history"_s ? 3 : 0);
+    QCOMPARE(to.list(kBookmarks).size(), file == u"backup"_s || file == u"bookmarks"_s ? 2 : 1);
+    QCOMPARE(to.prefs.getString(settings::BrowserPrefs::recordKey()).has_value(), file == u"backup"_s || file == u"settings"_s);
+    QCOMPARE(held.started(), 1);
 }
 
 void TransferFilesTest::savedIntoTheDocumentsFolder()

@@ -4,6 +4,7 @@
 #include "audio/audioextractorservice.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/offthreadwatch.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -225,7 +226,7 @@ private slots:
         };
         auto watch = std::make_shared<Watch>();
         QThread *const ui = QThread::currentThread();
-        detail::setAnswerReadWatch([watch, ui] {
+        platform::setOffThreadReadWatchForTests([watch, ui] {
             std::unique_lock lock(watch->lock);
             watch->readers << QThread::currentThread();
             watch->changed.notify_all();
@@ -255,7 +256,7 @@ private slots:
 
         Running<QVariantMap> whole(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
         QTRY_VERIFY(whole.done());
-        detail::setAnswerReadWatch({});
+        platform::setOffThreadReadWatchForTests({});
         QCOMPARE(readers().size(), 2);
         QVERIFY(readers().last() != ui);
         QVERIFY(whole.state->value);

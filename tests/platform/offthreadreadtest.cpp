@@ -1,16 +1,23 @@
 // Reads of outside input on the thread pool: the cap is looked at before anything is parsed, an
-// owner's stop ends the wait at once while the worker is still reading, and a token that outlives
-// many reads keeps none of them.
+// owner's stop ends the wait at once while the worker is still reading, what a stopped read built
+// is given back when its worker ends, and a token that outlives many reads keeps none of them.
 #include "platform/canceltoken.h"
 #include "platform/offthreadread.h"
 #include "support/heldreads.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace corvane;
 using namespace corvane::platform;
@@ -62,6 +69,49 @@ private slots:
         const JsonRead late = QCoro::waitFor(readJsonOffThread(R"({"a":1})", 100, stop));
         QVERIFY(late.stopped());
         QCOMPARE(held.started(), 1);
+    }
+
+    // A large parse its owner stops while it runs: once its worker has ended, the memory the parse
+    // took is the process's again (the heap in use is back near where it began, far below what the
+    // document took).
+    void stoppedParseGivesBackItsMemory()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("glibc's own allocator only");
+#else
+        const auto inUse = [] {
+            const struct mallinfo2 now = mallinfo2();
+            return qint64(now.uordblks + now.hblkhd);
+        };
+        // 3 MiB of small objects: Qt's document of it takes many times that.
+        const QByteArray text = "[" + QByteArray(R"({"a":[1,2,3],"b":"xyz"},)").repeated(1 << 17) + "{}]";
+        QThreadPool::globalInstance()->waitForDone();
+        const qint64 before = inUse();
+        std::atomic<qint64> built{0};
+        {
+            testsupport::HeldReads held;
+            CancelToken stop;
+            std::optional<std::optional<QJsonDocument>> got;
+            auto task = readOffThread(stop, [text, &built, &inUse] {
+                            QJsonDocument document = QJsonDocument::fromJson(text);
+                            built = inUse();
+                            return document;
+                        }).then([&](std::optional<QJsonDocument> document) { got = std::move(document); });
+            QTRY_COMPARE(held.started(), 1);
+            stop.cancel();
+            QTRY_VERIFY(got);
+            QVERIFY(!*got);
+            held.release();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        const qint64 parsed = built.load() - before;
+        const qint64 kept = inUse() - before;
+        QVERIFY2(parsed > text.size(), qPrintable(QStringLiteral("the parse took %1 bytes").arg(parsed)));
+        QVERIFY2(kept < text.size() / 4, qPrintable(QStringLiteral("%1 bytes kept of %2 taken").arg(kept).arg(parsed)));
+#endif
     }
 
     // A token kept for a service's life sees many waits come and go: the callbacks of waits that

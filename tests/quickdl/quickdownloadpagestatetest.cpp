@@ -124,7 +124,7 @@ class FakeBackend : public quickdl::IExtractionBackend {
 public:
     std::deque<Answer> answers;
     QList<QMap<QString, QString>> cookiesSent;
-    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString> cookies) override
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString> cookies, platform::CancelToken) override
     {
         cookiesSent.append(cookies);
         co_return take(answers);

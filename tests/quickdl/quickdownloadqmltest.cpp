@@ -7,7 +7,9 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
 #include "quickdl/floatingquickdownloaderstate.h"
@@ -219,6 +221,8 @@ private slots:
     void storeLinkTwiceMakesTwoSavedLinks();
     void ownerEndsThePageReadOfItsAnalysis_data();
     void ownerEndsThePageReadOfItsAnalysis();
+    void ownerEndsTheBackendReadOfItsAnalysis_data();
+    void ownerEndsTheBackendReadOfItsAnalysis();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
@@ -234,6 +238,18 @@ private:
     std::shared_ptr<ScriptedExtractor> m_extractor;
     std::unique_ptr<NoBrowser> m_browser;
     std::shared_ptr<platform::FakeMediaPlayer::Script> m_players;
+    // The screen's services as the program composes them: the same adapters over run's services,
+    // the extraction service reached through backend.
+    QuickDownloadPageState::Services composed(RunServices &run, quickdl::ServiceBackend &backend) const
+    {
+        QuickDownloadPageState::Services services;
+        services.browser = m_browser.get();
+        services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+        services.backend = &backend;
+        services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
+        run.fill(services);
+        return services;
+    }
 };
 
 void QuickDownloadQmlTest::initTestCase()
@@ -566,13 +582,8 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     const QByteArray clip720 = ScriptedHttpServer::makeBody(64 * 1024);
     // The screen's services as the program composes them (the same adapters over these services).
     RunServices run;
-    QuickDownloadPageState::Services services;
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     quickdl::ServiceBackend backend(&run.transfers);
-    services.backend = &backend;
-    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
-    run.fill(services);
+    QuickDownloadPageState::Services services = composed(run, backend);
     std::unique_ptr<testsupport::SiteFake> sites;
     std::unique_ptr<testsupport::VideoSiteFake> videoSite;
     std::unique_ptr<downloads::YoutubeDownloadService> youtube;
@@ -666,13 +677,8 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services;
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     quickdl::ServiceBackend backend(&run.transfers);
-    services.backend = &backend;
-    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
-    run.fill(services);
+    QuickDownloadPageState::Services services = composed(run, backend);
     QuickDownloadPageState::setDefaultServices(services);
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
@@ -1025,13 +1031,8 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QFETCH(bool, closing);
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services;
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     quickdl::ServiceBackend backend(&run.transfers);
-    services.backend = &backend;
-    services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
-    run.fill(services);
+    QuickDownloadPageState::Services services = composed(run, backend);
     QuickDownloadPageState::setDefaultServices(services);
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
@@ -1069,6 +1070,67 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), (QMap<int, qint64>()));
     screen.page.reset();
+    QuickDownloadPageState::setDefaultServices({});
+}
+
+// The extraction service's answer to an analysis trickles and never ends; closing the screen, or
+// pasting another link, stops its request at once (the service sees its connection closed) and
+// the other link's analysis shows its own result.
+void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis_data() { ownerEndsThePageReadOfItsAnalysis_data(); }
+
+void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
+{
+    QFETCH(bool, closing);
+    using testsupport::ScriptedHttpServer;
+    using testsupport::ScriptedResponse;
+    RunServices run;
+    quickdl::ServiceBackend backend(&run.transfers);
+    QuickDownloadPageState::Services services = composed(run, backend);
+    QuickDownloadPageState::setDefaultServices(services);
+    testsupport::SiteFake sites;
+    QVERIFY(sites.start());
+    sites.addHost(u"vod.example.test"_s);
+    sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
+    // The stored sign-in cookies the analysis reads before it asks the service: none.
+    platform::FakeSecureStore secrets;
+    platform::SecureStore::setInstance(&secrets);
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    platform::HttpClient::mapTestHost(u"extraction.example.test"_s, service.port());
+    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(downloads::DownloadService::kApiService),
+                                                  QUrl(u"https://extraction.example.test/api"_s));
+    // Sixteen bytes every 20 ms, without end: the answer cap is hours away.
+    ScriptedResponse trickle = ScriptedResponse::ok(QByteArray(" ").repeated(16), "application/json");
+    trickle.sendContentLength = false;
+    trickle.repeatBodyTo = qint64(1) << 40;
+    trickle.chunkBytes = 16;
+    trickle.chunkDelayMs = 20;
+    service.serve("/api/download", trickle);
+
+    LoopbackOnly loopback;
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600, &loopback));
+    QuickDownloadPageState *quick = screen.quick;
+    m_clipboard->setText(u"https://www.pinterest.com/pin/1234567890/"_s);
+    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
+    m_clock->advance(600);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), service.requestCount("/api/download") == 1 && service.openConnections() == 1), 20000);
+    QVERIFY(quick->analysis()->isFetching());
+
+    if (closing) {
+        screen.page.reset();
+        QTRY_COMPARE(service.openConnections(), 0);
+    } else {
+        m_clipboard->setText(u"https://vimeo.com/76979871"_s);
+        testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
+        m_clock->advance(600);
+        QTRY_VERIFY((m_clock->advance(50), service.openConnections() == 0));
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->choice()->hasResult() && !quick->analysis()->isFetching()), 30000);
+        QVERIFY(!quick->choice()->qualityOptions().isEmpty());
+        screen.page.reset();
+    }
+    QCOMPARE(service.requestCount("/api/download"), 1);
+    platform::SecureStore::setInstance(nullptr);
     QuickDownloadPageState::setDefaultServices({});
 }
 

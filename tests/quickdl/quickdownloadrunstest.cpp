@@ -75,7 +75,7 @@ public:
 
 class NoBackend : public quickdl::IExtractionBackend {
 public:
-    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString>) override { co_return QVariantMap{}; }
+    QCoro::Task<QVariantMap> fetchVideoUrl(QString, QMap<QString, QString>, platform::CancelToken) override { co_return QVariantMap{}; }
     QCoro::Task<std::optional<QString>> detectMediaType(QString) override { co_return std::nullopt; }
 };
 

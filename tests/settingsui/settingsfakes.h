@@ -171,18 +171,18 @@ public:
         pickedWith = extensions;
         co_return picked ? std::optional<QString>(QStringLiteral("/picked/") + picked->name) : std::nullopt;
     }
-    int importHistoryJson(const QString &) override
+    QCoro::Task<int> importHistoryJson(QString) override
     {
         failIfUnreadable();
-        return historyAdded;
+        co_return historyAdded;
     }
-    bool importSettingsJson(const QString &text) override
+    QCoro::Task<bool> importSettingsJson(QString text) override
     {
         failIfUnreadable();
         if (settingsHeld && onSettingsImport)
             onSettingsImport(text);
         settingsImported.append(text);
-        return settingsHeld;
+        co_return settingsHeld;
     }
     QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray) override
     {
