@@ -24,9 +24,9 @@ Rectangle {
     function t(key) { return Catalog.text("link_storage", key) }
 
     radius: 16
-    color: card.dark ? "#111113" : "#FFFFFF"
+    color: ThemeColorService.colorsFor(card.dark).card
     border.width: 1
-    border.color: card.dark ? "#2A2A2E" : "#E4E4E8"
+    border.color: ThemeColorService.colorsFor(card.dark).cardStroke
     implicitHeight: card.grid ? 220 : 90
     clip: true
 
@@ -35,13 +35,13 @@ Rectangle {
     component SiteBox: Rectangle {
         id: box
         required property var link
-        color: Qt.rgba(box.link.color.r, box.link.color.g, box.link.color.b, 0.10)
+        color: ThemeColorService.faded(box.link.color, 0.10)
         Text {
             anchors.centerIn: parent
             text: box.link.glyph
             font.family: box.link.family
             font.pixelSize: 28
-            color: Qt.rgba(box.link.color.r, box.link.color.g, box.link.color.b, 0.70)
+            color: ThemeColorService.faded(box.link.color, 0.70)
             textFormat: Text.PlainText
         }
     }
@@ -105,7 +105,7 @@ Rectangle {
                     text: "\u2193 Quick"
                     color: card.accent
                     font.pixelSize: 11
-                    background: Rectangle { color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12); radius: 4 }
+                    background: Rectangle { color: ThemeColorService.faded(card.accent, 0.12); radius: 4 }
                 }
                 Label {
                     Layout.fillWidth: true
