@@ -14,6 +14,7 @@
 #include "desktop/install.h"
 #include "downloadsui/downloadspagestate.h"
 #include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
@@ -642,6 +643,8 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("storage manager, %s", theme) << u"storageManager"_s << dark << false << false << QString();
         QTest::addRow("safety centre, %s", theme) << u"safetyCenter"_s << dark << false << false << QString();
         QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
+        // A saved link's card and sheet draw its site's colour, here a pale extension accent.
+        QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
     }
 }
 
@@ -664,6 +667,10 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(bool, hovered);
     QFETCH(bool, highContrast);
     QFETCH(QString, extensionAccent);
+    const auto noLinks = qScopeGuard([this, screen] {
+        if (screen == "savedLinks"_L1)
+            m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
+    });
     // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
     QString picture;
     if (extensionAccent.startsWith("picture "_L1))
@@ -727,6 +734,13 @@ void ThemedScreensTest::textsKeepContrast()
         QObject *sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = mainNav->findChild<QObject *>(screen)) && sheet->property("opened").toBool(), 10000);
         scanned = popupItemOf(sheet);
+    } else if (screen == "savedLinks"_L1) {
+        // A link of a site with no colour of its own: its card takes the accent.
+        m_prefs->setString(downloadsui::LinkStorageService::prefsKey,
+                           uR"([{"id":"1","url":"http://127.0.0.1:9/saved","title":"Saved page","createdAt":"2024-01-01T00:00:00.000","updatedAt":"2024-01-01T00:00:00.000"}])"_s);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s), {}, u"linkStoragePage"_s);
+        QVERIFY(scanned);
+        QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == 1);
     } else if (const auto own = ownScreens().constFind(screen); own != ownScreens().cend()) {
         scanned = pushScreen(QUrl(own->first), {}, own->second);
     } else if (screen == "gallery"_L1) {

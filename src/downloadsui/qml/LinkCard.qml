@@ -13,6 +13,8 @@ Rectangle {
 
     required property var link
     required property bool dark
+    // The site's own colour, or an extension's accent, moved until it reads on the card.
+    readonly property color hostColour: ThemeColorService.readableOn(card.link.color, ThemeColorService.colorsFor(card.dark).card)
     required property bool grid
     required property color accent
     signal openRequested()
@@ -41,7 +43,7 @@ Rectangle {
             text: box.link.glyph
             font.family: box.link.family
             font.pixelSize: 28
-            color: ThemeColorService.faded(box.link.color, 0.70)
+            color: card.hostColour
             textFormat: Text.PlainText
         }
     }
@@ -110,7 +112,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     text: card.link.host
-                    color: card.link.color
+                    color: card.hostColour
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     font.pixelSize: 12
@@ -154,7 +156,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 text: card.link.host
-                color: card.link.color
+                color: card.hostColour
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 font.pixelSize: 12

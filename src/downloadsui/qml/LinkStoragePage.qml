@@ -96,6 +96,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 8
                 placeholderText: page.t("search_saved_links")
+                placeholderTextColor: ThemeColorService.colorsFor(page.dark).textSecondary
                 onTextChanged: pageState.setSearchText(text)
                 rightPadding: clear.visible ? clear.width : 8
                 ToolButton {
@@ -229,14 +230,14 @@ Page {
                         text: openSheet.link.glyph || ""
                         font.family: openSheet.link.family || ""
                         font.pixelSize: 20
-                        color: openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary
+                        color: ThemeColorService.readableOn(openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary, ThemeColorService.colorsFor(page.dark).card)
                         textFormat: Text.PlainText
                     }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Label { Layout.fillWidth: true; text: openSheet.link.title || ""; elide: Text.ElideRight; textFormat: Text.PlainText; font.bold: true }
-                    Label { text: openSheet.link.host || ""; color: openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary; textFormat: Text.PlainText }
+                    Label { text: openSheet.link.host || ""; color: ThemeColorService.readableOn(openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary, ThemeColorService.colorsFor(page.dark).card); textFormat: Text.PlainText }
                 }
             }
             ItemDelegate {
