@@ -14,7 +14,7 @@ ScreenTheme::ScreenTheme(QObject *parent)
     : QObject(parent)
 {
     connect(&SharedHolders::instance(), &SharedHolders::holdersChanged, this, &ScreenTheme::follow);
-    connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &ScreenTheme::changed);
+    connect(&ThemeColorService::instance(), &ThemeColorService::revisionChanged, this, &ScreenTheme::changed);
     follow();
 }
 

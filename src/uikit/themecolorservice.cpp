@@ -10,6 +10,7 @@
 
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::uikit {
@@ -26,6 +27,12 @@ QRgb withOpacity(QRgb colour, double opacity)
 ThemeColorService::ThemeColorService(QObject *parent)
     : QObject(parent)
 {
+    const auto count = [this] {
+        ++m_revision;
+        emit revisionChanged();
+    };
+    connect(this, &ThemeColorService::changed, this, count);
+    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, count);
 }
 
 ThemeColorService &ThemeColorService::instance()
@@ -71,6 +78,20 @@ QColor ThemeColorService::groundOfPicture(const QUrl &picture, const QVariantLis
     for (const QVariant &colour : colours)
         fills << colour.value<QColor>().rgb();
     return QColor::fromRgba(pictureGround(small, fills, dim));
+}
+
+QColor ThemeColorService::coverTone(double hue, bool end)
+{
+    const double turned = std::fmod(hue + (end ? 40.0 : 0.0), 360.0);
+    return QColor::fromHslF(float(std::max(0.0, turned) / 360.0), end ? 0.5f : 0.55f, end ? 0.36f : 0.46f);
+}
+
+QVariantList ThemeColorService::paletteAccents()
+{
+    QVariantList accents;
+    for (const ThemePalette &palette : ThemePalettes::standard())
+        accents << QColor::fromRgba(palette.accent);
+    return accents;
 }
 
 void ThemeColorService::applyPrefs(platform::PrefsStore &prefs)

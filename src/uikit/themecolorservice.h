@@ -21,12 +21,20 @@ class PrefsStore;
 
 namespace corvane::uikit {
 
+// A colour at the given opacity (0..1), keeping its RGB.
+QRgb withOpacity(QRgb colour, double opacity);
+
 // The app's accent: the chosen palette, overridden while an extension theme supplies an accent.
-// One per process; the themes and every screen that shows the accent listen to `changed`.
+// One per process; the themes and every screen that shows the accent listen to `changed`. Views
+// reach it through the ThemeColorService QML singleton of Corvane.Ui, whose functions read
+// `revision`, so a binding that calls one is evaluated again on a switch of high contrast.
 class ThemeColorService : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ThemeColorCore)
     QML_SINGLETON
+    // Counts the changes the colours handed out follow: the accent's and the accessibility
+    // settings' (high contrast).
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(QString paletteId READ paletteId NOTIFY changed)
     Q_PROPERTY(QColor accent READ accentColor NOTIFY changed)
     Q_PROPERTY(QColor onAccent READ onAccentColor NOTIFY changed)
@@ -34,13 +42,16 @@ class ThemeColorService : public QObject {
     Q_PROPERTY(QColor accentLight READ accentLightColor NOTIFY changed)
     Q_PROPERTY(QColor accentGlow READ accentGlowColor NOTIFY changed)
     Q_PROPERTY(QColor accentSoft READ accentSoftColor NOTIFY changed)
-    // The accent as the fill under onAccent text, moved until that text reads at 4.5:1 on it.
+    // The accent as the fill under onAccent text, moved until that text reads at 5:1 on it (above
+    // 4.5:1: the smoothed edges of small text show lighter than its colour).
     Q_PROPERTY(QColor accentFill READ accentFillColor NOTIFY changed)
     // The red of every action that removes or clears something, whatever the accent; white text
     // reads on it at 4.5:1 in both themes.
     Q_PROPERTY(QColor destructive READ destructiveColor CONSTANT)
     // The green of a finished action's notice, whatever the accent (text on it through textOn).
     Q_PROPERTY(QColor success READ successColor CONSTANT)
+    // The accents of the standard palettes, in the colour sheet's order (for pictures of the choice).
+    Q_PROPERTY(QVariantList paletteAccents READ paletteAccents CONSTANT)
 public:
     static constexpr QRgb destructiveRgb = 0xFFE5192A;
 
@@ -76,8 +87,14 @@ public:
     QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
     // A colour (the accent, a group's colour) as text or a symbol on background, its lightness
     // moved until it reads at 4.5:1 there (7:1 with high contrast on).
-    // With high contrast on, at 7:1.
-    Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background) const;
+    QColor readableOn(const QColor &colour, const QColor &background) const;
+    // From QML with the revision as well (the ThemeColorService singleton passes it); a call
+    // without it is refused.
+    Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background, int revision) const
+    {
+        return (void)revision, readableOn(colour, background);
+    }
+    int revision() const { return m_revision; }
     // The text colour for anything drawn over background (a fill, a user's picture's mean colour):
     // near-black or white, whichever reads better by their luminance.
     Q_INVOKABLE QColor textOn(const QColor &background) const { return QColor::fromRgba(textColourOn(background.rgba())); }
@@ -90,7 +107,16 @@ public:
     }
     // That background as a ground for other colours (readableOn): the grey of its mean luminance.
     Q_INVOKABLE QColor groundOfPicture(const QUrl &picture, const QVariantList &colours, double dim) const;
-    QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 4.5)); }
+    // A colour (the theme's, the accent) at the given opacity (0..1), keeping its RGB.
+    Q_INVOKABLE QColor faded(const QColor &colour, double opacity) const
+    {
+        return QColor::fromRgba(withOpacity(colour.rgb(), opacity));
+    }
+    // The ground of a generated cover for an item of the given hue (0..360): its top (end false)
+    // or its bottom, darker and turned 40 degrees on.
+    Q_INVOKABLE static QColor coverTone(double hue, bool end);
+    static QVariantList paletteAccents();
+    QColor accentFillColor() const { return QColor::fromRgba(readableAgainst(accent(), onAccent(), 5.0)); }
     static QColor destructiveColor() { return QColor::fromRgba(destructiveRgb); }
     static QColor successColor() { return QColor::fromRgba(0xFF34C759); }
 
@@ -99,6 +125,7 @@ public:
 
 signals:
     void changed();
+    void revisionChanged();
 
 private:
     explicit ThemeColorService(QObject *parent = nullptr);
@@ -107,12 +134,10 @@ private:
     ThemePalette m_palette = ThemePalettes::defaultPalette();
     std::optional<QRgb> m_extAccent;
     std::optional<QRgb> m_extOnAccent;
+    int m_revision = 0;
     QPointer<platform::PrefsStore> m_prefs;
     // Pictures read by textOverPicture: a small copy per file version.
     mutable QHash<QString, QImage> m_pictures;
 };
-
-// A colour at the given opacity (0..1), keeping its RGB.
-QRgb withOpacity(QRgb colour, double opacity);
 
 } // namespace corvane::uikit

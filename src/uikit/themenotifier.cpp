@@ -100,6 +100,51 @@ bool ThemeNotifier::platformPrefersDark()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+// BEGIN SCREEN ROLES: the colours of the screens' own grounds, marks and players, decided here
+// once for the light, the dark and the high-contrast theme.
+static void addScreenRoles(AppTheme &t, bool dark)
+{
+    const bool high = hc();
+    // Text at 4.5:1 on its ground (7:1 with high contrast on).
+    const double ratio = high ? 7.0 : 4.5;
+    const QRgb ink = dark ? 0xFFFFFFFF : 0xFF000000;
+    t.pressedOverlay = c(withOpacity(ink, dark ? 0.06 : 0.05));
+    t.hairline = c(withOpacity(ink, high ? 0.4 : 0.08));
+    t.scrim = c(withOpacity(0xFF000000, dark ? 0.55 : 0.4));
+    t.shadow = c(0xFF000000);
+    t.inactiveMark = c(withOpacity(ink, high ? 0.45 : (dark ? 0.24 : 0.26)));
+    // Read on the nearest of the theme's grounds to the text: its chips in the dark theme, its
+    // pages in the light one; the cards are further still.
+    const QRgb nearestGround = dark ? 0xFF2C2C2E : 0xFFF2F2F7;
+    t.errorText = c(readableAgainst(ThemeColorService::destructiveRgb, nearestGround, ratio));
+    t.successText = c(readableAgainst(ThemeColorService::successColor().rgb(), nearestGround, ratio));
+    t.warning = c(0xFFFB8C00);
+    t.toast = c(dark ? 0xFF2C2C2E : 0xFF323232);
+    t.toastSuccess = c(0xFF2E7D32);
+    t.toastError = c(0xFF8E1B1B);
+    t.onToast = c(0xFFFFFFFF);
+    t.accountAccent = c(0xFF4285F4);
+    t.accountAccentLight = c(0xFF5A95F5);
+    t.accountMark = c(0xFF3A3A3C);
+    t.accountMarkLight = c(0xFF4A4A4C);
+    t.captionBand = c(0xFF121214);
+    t.onCaptionBand = c(0xFFFFFFFF);
+    t.splashGround = c(dark ? 0xFF08080C : 0xFFFCFBFC);
+    const QRgb white = 0xFFFFFFFF, black = 0xFF000000;
+    t.videoGround = c(black);
+    t.onVideo = c(white);
+    t.onVideoQuiet = c(withOpacity(white, high ? 0.9 : 0.7));
+    t.onVideoFaint = c(withOpacity(white, high ? 0.75 : 0.5));
+    t.videoScrim = c(withOpacity(black, high ? 0.7 : 0.45));
+    t.videoShade = c(withOpacity(black, high ? 0.9 : 0.8));
+    t.videoSheet = c(0xFF1E1E1E);
+    t.videoTrack = c(withOpacity(white, high ? 0.4 : 0.24));
+    t.videoButton = c(withOpacity(white, high ? 0.24 : 0.16));
+    // On the darkest layer the players draw, the sheet: it reads on the picture's black too.
+    t.videoError = c(readableAgainst(ThemeColorService::destructiveRgb, 0xFF1E1E1E, ratio));
+}
+// END SCREEN ROLES
+
 AppTheme ThemeNotifier::buildTheme(bool dark)
 {
     const auto &colours = ThemeColorService::instance();
@@ -157,14 +202,17 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.labelMedium = style(12, 500, 0, t.textSecondary);
     t.labelSmall = style(11, 400, 0, t.textHint);
     t.topBarTitle = style(17, 600, -0.3, t.onTopBar);
+
+    addScreenRoles(t, dark);
     return t;
 }
 
 OsselColorsQml::OsselColorsQml(QObject *parent)
     : QObject(parent)
 {
-    connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &OsselColorsQml::changed);
-    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &OsselColorsQml::changed);
+    connect(&ThemeColorService::instance(), &ThemeColorService::revisionChanged, this, &OsselColorsQml::changed);
 }
+
+int OsselColorsQml::revision() const { return ThemeColorService::instance().revision(); }
 
 } // namespace corvane::uikit

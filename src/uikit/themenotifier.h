@@ -91,6 +91,49 @@ struct AppTheme {
     Q_PROPERTY(corvane::uikit::TextStyle labelSmall MEMBER labelSmall)
     // The top bar's centred title.
     Q_PROPERTY(corvane::uikit::TextStyle topBarTitle MEMBER topBarTitle)
+    // BEGIN SCREEN ROLES: the colours the screens drew themselves before (players, sheets, pages).
+    // A press on a row or tile, and a hairline rule or border, over the theme's grounds.
+    Q_PROPERTY(QColor pressedOverlay MEMBER pressedOverlay)
+    Q_PROPERTY(QColor hairline MEMBER hairline)
+    // The dim layer under a modal sheet or dialog, and the shadow a raised card casts.
+    Q_PROPERTY(QColor scrim MEMBER scrim)
+    Q_PROPERTY(QColor shadow MEMBER shadow)
+    // The ground of an inactive dot, an empty track or an unfilled field cell.
+    Q_PROPERTY(QColor inactiveMark MEMBER inactiveMark)
+    // Text and symbols of an error, and of a finished or added thing, on the theme's cards.
+    Q_PROPERTY(QColor errorText MEMBER errorText)
+    Q_PROPERTY(QColor successText MEMBER successText)
+    // A mark of something held back (a paused download, a part still running), as a fill.
+    Q_PROPERTY(QColor warning MEMBER warning)
+    // The notice bar (snackbar) of an ordinary, a finished and a failed message, with its text.
+    Q_PROPERTY(QColor toast MEMBER toast)
+    Q_PROPERTY(QColor toastSuccess MEMBER toastSuccess)
+    Q_PROPERTY(QColor toastError MEMBER toastError)
+    Q_PROPERTY(QColor onToast MEMBER onToast)
+    // The accounts screens' own blue (the sign-in provider's mark and those screens' accent) with
+    // its lighter end, and the mark of an account of the platform's own kind with its lighter end.
+    Q_PROPERTY(QColor accountAccent MEMBER accountAccent)
+    Q_PROPERTY(QColor accountAccentLight MEMBER accountAccentLight)
+    Q_PROPERTY(QColor accountMark MEMBER accountMark)
+    Q_PROPERTY(QColor accountMarkLight MEMBER accountMarkLight)
+    // The window's caption band, dark in both themes, and its buttons' symbols; the start-up
+    // screen's ground.
+    Q_PROPERTY(QColor captionBand MEMBER captionBand)
+    Q_PROPERTY(QColor onCaptionBand MEMBER onCaptionBand)
+    Q_PROPERTY(QColor splashGround MEMBER splashGround)
+    // The players draw over the picture in both themes: their ground, text and symbols over it (also
+    // quiet and faint), the dark layers under their controls, their sheets and a track's ground.
+    Q_PROPERTY(QColor videoGround MEMBER videoGround)
+    Q_PROPERTY(QColor onVideo MEMBER onVideo)
+    Q_PROPERTY(QColor onVideoQuiet MEMBER onVideoQuiet)
+    Q_PROPERTY(QColor onVideoFaint MEMBER onVideoFaint)
+    Q_PROPERTY(QColor videoScrim MEMBER videoScrim)
+    Q_PROPERTY(QColor videoShade MEMBER videoShade)
+    Q_PROPERTY(QColor videoSheet MEMBER videoSheet)
+    Q_PROPERTY(QColor videoTrack MEMBER videoTrack)
+    Q_PROPERTY(QColor videoButton MEMBER videoButton)
+    Q_PROPERTY(QColor videoError MEMBER videoError)
+    // END SCREEN ROLES
 public:
     bool dark = false;
     QString fontFamily;
@@ -103,6 +146,11 @@ public:
     TextStyle displayLarge, displayMedium, displaySmall, headlineLarge, headlineMedium, headlineSmall,
         titleLarge, titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium,
         labelSmall, topBarTitle;
+    // BEGIN SCREEN ROLES
+    QColor pressedOverlay, hairline, scrim, shadow, inactiveMark, errorText, successText, warning, toast,
+        toastSuccess, toastError, onToast, accountAccent, accountAccentLight, accountMark, accountMarkLight, captionBand, onCaptionBand, splashGround, videoGround, onVideo, onVideoQuiet, onVideoFaint, videoScrim,
+        videoShade, videoSheet, videoTrack, videoButton, videoError;
+    // END SCREEN ROLES
 };
 
 // The shared colours every screen uses; each reads the current accent and accessibility settings
@@ -172,11 +220,14 @@ private:
     bool m_systemDark = false;
 };
 
-// QML face of OsselColors: `OsselColors.primary`, `OsselColors.textSecondary(dark)`.
+// QML face of OsselColors. Views reach it through the OsselColors QML singleton of Corvane.Ui
+// (`OsselColors.primary`, `OsselColors.textSecondary(dark)`), which passes `revision` to the
+// colour calls, so a binding that calls one is evaluated again on a switch of high contrast.
 class OsselColorsQml : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(OsselColors)
+    QML_NAMED_ELEMENT(OsselColorsCore)
     QML_SINGLETON
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor primaryDark READ primaryDark NOTIFY changed)
@@ -201,11 +252,13 @@ public:
     QColor bottomNavDark() const { return QColor::fromRgba(OsselColors::bottomNavDark()); }
     QColor scaffoldDark() const { return QColor::fromRgba(OsselColors::scaffoldDark()); }
     QColor cardDark() const { return QColor::fromRgba(OsselColors::cardDark()); }
-    Q_INVOKABLE QColor textSecondary(bool dark) const { return QColor::fromRgba(OsselColors::textSecondary(dark)); }
-    Q_INVOKABLE QColor textHint(bool dark) const { return QColor::fromRgba(OsselColors::textHint(dark)); }
-    Q_INVOKABLE QColor divider(bool dark) const { return QColor::fromRgba(OsselColors::divider(dark)); }
-    Q_INVOKABLE QColor cardStroke(bool dark) const { return QColor::fromRgba(OsselColors::cardStroke(dark)); }
-    Q_INVOKABLE QColor bodyText(bool dark) const { return QColor::fromRgba(OsselColors::bodyText(dark)); }
+    int revision() const;
+    // A call without the revision is refused.
+    Q_INVOKABLE QColor textSecondary(bool dark, int) const { return QColor::fromRgba(OsselColors::textSecondary(dark)); }
+    Q_INVOKABLE QColor textHint(bool dark, int) const { return QColor::fromRgba(OsselColors::textHint(dark)); }
+    Q_INVOKABLE QColor divider(bool dark, int) const { return QColor::fromRgba(OsselColors::divider(dark)); }
+    Q_INVOKABLE QColor cardStroke(bool dark, int) const { return QColor::fromRgba(OsselColors::cardStroke(dark)); }
+    Q_INVOKABLE QColor bodyText(bool dark, int) const { return QColor::fromRgba(OsselColors::bodyText(dark)); }
 
 signals:
     void changed();

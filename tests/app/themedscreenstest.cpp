@@ -14,6 +14,7 @@
 #include "desktop/install.h"
 #include "downloadsui/downloadspagestate.h"
 #include "downloadsui/install.h"
+#include "downloadsui/linkstorageservice.h"
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
@@ -46,6 +47,7 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QScopeGuard>
+#include <QHash>
 #include <QTcpServer>
 
 #include <algorithm>
@@ -635,7 +637,27 @@ void ThemedScreensTest::textsKeepContrast_data()
         // The accent as text and fill on these screens follows an extension's pale and dark accents too.
         QTest::addRow("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
         QTest::addRow("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
+        // Screens whose colours come from the theme's own roles (its pages, cards, quiet and error texts).
+        QTest::addRow("appearance settings, %s", theme) << u"appearance"_s << dark << false << false << QString();
+        QTest::addRow("appearance settings in high contrast, %s", theme) << u"appearance"_s << dark << false << true << QString();
+        QTest::addRow("storage manager, %s", theme) << u"storageManager"_s << dark << false << false << QString();
+        QTest::addRow("safety centre, %s", theme) << u"safetyCenter"_s << dark << false << false << QString();
+        QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
+        // A saved link's card and sheet draw its site's colour, here a pale extension accent.
+        QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
     }
+}
+
+// Screens the contrast test pushes as they are, by their row's name: view and object name.
+static const QHash<QString, std::pair<QString, QString>> &ownScreens()
+{
+    static const QHash<QString, std::pair<QString, QString>> screens{
+        {u"appearance"_s, {u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s, u"appearancePage"_s}},
+        {u"storageManager"_s, {u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"storageManagerPage"_s}},
+        {u"safetyCenter"_s, {u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"safetyCenterPage"_s}},
+        {u"lockedFolder"_s, {u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"lockedFolderPage"_s}},
+    };
+    return screens;
 }
 
 void ThemedScreensTest::textsKeepContrast()
@@ -645,6 +667,10 @@ void ThemedScreensTest::textsKeepContrast()
     QFETCH(bool, hovered);
     QFETCH(bool, highContrast);
     QFETCH(QString, extensionAccent);
+    const auto noLinks = qScopeGuard([this, screen] {
+        if (screen == "savedLinks"_L1)
+            m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
+    });
     // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
     QString picture;
     if (extensionAccent.startsWith("picture "_L1))
@@ -708,6 +734,15 @@ void ThemedScreensTest::textsKeepContrast()
         QObject *sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = mainNav->findChild<QObject *>(screen)) && sheet->property("opened").toBool(), 10000);
         scanned = popupItemOf(sheet);
+    } else if (screen == "savedLinks"_L1) {
+        // A link of a site with no colour of its own: its card takes the accent.
+        m_prefs->setString(downloadsui::LinkStorageService::prefsKey,
+                           uR"([{"id":"1","url":"http://127.0.0.1:9/saved","title":"Saved page","createdAt":"2024-01-01T00:00:00.000","updatedAt":"2024-01-01T00:00:00.000"}])"_s);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s), {}, u"linkStoragePage"_s);
+        QVERIFY(scanned);
+        QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == 1);
+    } else if (const auto own = ownScreens().constFind(screen); own != ownScreens().cend()) {
+        scanned = pushScreen(QUrl(own->first), {}, own->second);
     } else if (screen == "gallery"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), {}, u"galleryPage"_s);
     } else if (screen == "audioLibrary"_L1) {
@@ -1018,12 +1053,14 @@ void ThemedScreensTest::openHubFollowsHighContrast()
     const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     const QUrl hubView(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s);
-    // The first tile subtitle's and the first chevron's drawn colour and contrast, in that order.
+    // The drawn colour and contrast of the first tile subtitle, the first chevron (both quiet
+    // colours of the settings look) and the back arrow (the accent made readable on the page by
+    // the theme's colour function), in that order.
     const auto quietTexts = [this](QQuickItem *hub) {
         restPointer();
         const QImage shot = m_window->grabWindow();
         QList<Measured> found;
-        for (const char *wanted : {" in tileSubtitle", "icon U+e5cc in "})
+        for (const char *wanted : {" in tileSubtitle", "icon U+e5cc in ", "icon U+e5c4 in "})
             for (const Measured &m : measureTexts(hub, shot))
                 if (m.text.contains(QLatin1StringView(wanted))) {
                     found << m;
@@ -1034,7 +1071,7 @@ void ThemedScreensTest::openHubFollowsHighContrast()
     QQuickItem *hub = pushScreen(hubView, {}, u"settingsPage"_s);
     QVERIFY(hub);
     QList<Measured> before;
-    QTRY_COMPARE((before = quietTexts(hub)).size(), 2);
+    QTRY_COMPARE((before = quietTexts(hub)).size(), 3);
 
     // Through the appearance page's own switch, the hub staying open below it.
     QQuickItem *appearance = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s), {}, u"appearancePage"_s);
@@ -1047,7 +1084,7 @@ void ThemedScreensTest::openHubFollowsHighContrast()
     QTRY_VERIFY(!navigator()->property("busy").toBool() && itemNamed(u"appearancePage"_s) == nullptr);
     QCOMPARE(itemNamed(u"settingsPage"_s), hub);
     QList<Measured> open;
-    QTRY_COMPARE((open = quietTexts(hub)).size(), 2);
+    QTRY_COMPARE((open = quietTexts(hub)).size(), 3);
 
     // A hub opened afresh in high contrast, to compare with.
     platform::AppNavigator::instance().popToRoot();
@@ -1055,9 +1092,10 @@ void ThemedScreensTest::openHubFollowsHighContrast()
     QQuickItem *fresh = pushScreen(hubView, {}, u"settingsPage"_s);
     QVERIFY(fresh);
     QList<Measured> reopened;
-    QTRY_COMPARE((reopened = quietTexts(fresh)).size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const QString what = i == 0 ? u"subtitle \"%1\""_s.arg(open[i].text) : u"chevron"_s;
+    QTRY_COMPARE((reopened = quietTexts(fresh)).size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString what = i == 0 ? u"subtitle \"%1\""_s.arg(open[i].text) : i == 1 ? u"chevron"_s
+                                                                                      : u"back arrow"_s;
         QVERIFY2(open[i].text_ != before[i].text_, qPrintable(what + u" kept "_s + QColor(before[i].text_).name()));
         QVERIFY2(open[i].text_ == reopened[i].text_ && qFuzzyCompare(open[i].ratio, reopened[i].ratio),
                  qPrintable(u"%1: %2 at %3:1 on the open hub, %4 at %5:1 on a hub opened in high contrast"_s.arg(what)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Corvane.Ui
 
 // The rounded card the account screens' rows sit in.
 Rectangle {
@@ -11,9 +12,9 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 8
     radius: 18
-    color: card.dark ? "#1C1C1E" : "#FFFFFF"
+    color: ThemeColorService.colorsFor(card.dark).card
     border.width: 1
-    border.color: card.dark ? "#2C2C2E" : "#E5E5EA"
+    border.color: ThemeColorService.colorsFor(card.dark).cardStroke
 
     ColumnLayout {
         id: column

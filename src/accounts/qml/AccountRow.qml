@@ -3,14 +3,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Ui
 
 // A remembered account in the switcher: avatar, label, e-mail, and a button that forgets it.
 ItemDelegate {
     id: row
 
     required property var profile
-    property color textColor: "black"
-    property color secondaryColor: "grey"
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
     signal forgetRequested()
 
     Layout.fillWidth: true

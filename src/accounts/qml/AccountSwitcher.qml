@@ -49,16 +49,16 @@ Item {
         y: Insets.top + 8
         padding: 0
         transformOrigin: Item.TopRight
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         enter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160; easing.type: Easing.OutCubic }
             NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: 160; easing.type: Easing.OutCubic }
         }
         background: Rectangle {
             radius: 18
-            color: opener.dark ? "#1C1C1E" : "#FFFFFF"
+            color: ThemeColorService.colorsFor(opener.dark).card
             border.width: 1
-            border.color: opener.dark ? "#2C2C2E" : "#E5E5EA"
+            border.color: ThemeColorService.colorsFor(opener.dark).cardStroke
         }
         contentItem: Flickable {
             Accessible.name: Catalog.text("account", "account_switcher_title")
@@ -79,7 +79,7 @@ Item {
     ResponsiveBottomSheet {
         id: sheet
         objectName: "switcherSheet"
-        backgroundColor: opener.dark ? "#1C1C1E" : "#FFFFFF"
+        backgroundColor: ThemeColorService.colorsFor(opener.dark).card
         SwitcherCard {
             width: parent.width
             popover: false

@@ -12,8 +12,8 @@ Flow {
     id: strip
 
     property bool dark: false
-    property color textColor: "black"
-    property color accent: "#4285F4"
+    property color textColor: ScreenTheme.colors.text
+    property color accent: ScreenTheme.colors.accountAccent
     signal switchRequested(string uid)
     signal addRequested()
 
@@ -44,7 +44,7 @@ Flow {
                         radius: 30
                         color: "transparent"
                         border.width: chip.current ? 2 : 1
-                        border.color: chip.current ? strip.accent : "#8E8E93"
+                        border.color: chip.current ? strip.accent : ScreenTheme.colors.textSecondary
                     }
                     ProfileAvatar {
                         anchors.centerIn: parent
@@ -63,7 +63,7 @@ Flow {
                             anchors.centerIn: parent
                             glyph: PlatformGlyphs.check
                             size: 13
-                            color: "white"
+                            color: ThemeColorService.textOn(strip.accent)
                         }
                     }
                 }
@@ -93,7 +93,7 @@ Flow {
                 width: 58
                 height: 58
                 radius: 29
-                color: strip.dark ? "#2C2C2E" : "#F2F2F7"
+                color: ThemeColorService.colorsFor(strip.dark).chip
                 GlyphIcon {
                     anchors.centerIn: parent
                     glyph: PlatformGlyphs.add

@@ -11,7 +11,7 @@ ItemDelegate {
 
     property var glyph
     property string label
-    property color rowColor: "black"
+    property color rowColor: ScreenTheme.colors.text
 
     Layout.fillWidth: true
     contentItem: RowLayout {
@@ -19,7 +19,7 @@ ItemDelegate {
         GlyphIcon {
             glyph: row.glyph
             size: 22
-            color: Qt.rgba(row.rowColor.r, row.rowColor.g, row.rowColor.b, 0.85)
+            color: ThemeColorService.faded(row.rowColor, 0.85)
         }
         Label {
             Layout.fillWidth: true

@@ -13,7 +13,7 @@ ResponsiveBottomSheet {
     id: chooser
 
     property bool dark: false
-    readonly property color textColor: chooser.dark ? "white" : "black"
+    readonly property color textColor: ThemeColorService.colorsFor(chooser.dark).text
 
     objectName: "addAccountChooser"
     maxWidth: 760
@@ -25,7 +25,7 @@ ResponsiveBottomSheet {
         width: parent.width
         height: column.implicitHeight + 28
         radius: 22
-        color: chooser.dark ? "#151517" : "#FFFFFF"
+        color: ThemeColorService.colorsFor(chooser.dark).card
         ColumnLayout {
             id: column
             anchors.left: parent.left
@@ -38,7 +38,7 @@ ResponsiveBottomSheet {
                 width: 40
                 height: 4
                 radius: 2
-                color: "#8E8E93"
+                color: ScreenTheme.colors.textSecondary
             }
             Label {
                 Layout.margins: 16

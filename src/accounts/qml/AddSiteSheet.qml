@@ -15,15 +15,15 @@ ResponsiveBottomSheet {
 
     property bool dark: true
     property color accent: ThemeColorService.accent
-    readonly property color textColor: sheet.dark ? "white" : "#111111"
-    readonly property color subColor: sheet.dark ? "#8E8E93" : "#6C6C70"
+    readonly property color textColor: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color subColor: ThemeColorService.colorsFor(sheet.dark).textSecondary
     readonly property alias sheetState: addSite
     signal picked(string url, string title)
     signal webSearchRequested(string query)
 
     function t(key) { return Catalog.text("main_nav", key) }
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.75
     onAboutToShow: {
         addSite.open()
@@ -51,7 +51,7 @@ ResponsiveBottomSheet {
         Item {
             width: parent.width
             height: 20
-            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
+            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: ThemeColorService.colorsFor(sheet.dark).inactiveMark }
         }
         Label {
             x: 20
@@ -125,7 +125,7 @@ ResponsiveBottomSheet {
                         Layout.preferredWidth: 36
                         Layout.preferredHeight: 36
                         radius: 10
-                        color: sheet.dark ? "#2C2C2E" : "#F2F2F7"
+                        color: ThemeColorService.colorsFor(sheet.dark).chip
                         FaviconImage {
                             visible: row.modelData.kind !== "search"
                             anchors.centerIn: parent

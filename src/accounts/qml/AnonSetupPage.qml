@@ -14,8 +14,8 @@ Page {
 
     readonly property bool dark: Material.theme === Material.Dark
     readonly property color textColor: Material.foreground
-    readonly property color secondaryColor: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.6)
-    readonly property color cardColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+    readonly property color secondaryColor: ThemeColorService.faded(page.textColor, 0.6)
+    readonly property color cardColor: ThemeColorService.colorsFor(page.dark).card
 
     function t(key) { return Catalog.text("account", key) }
     function close() {
@@ -68,7 +68,7 @@ Page {
                     height: 100
                     radius: 50
                     gradient: Gradient {
-                        GradientStop { position: 0; color: Qt.rgba(setup.color.r, setup.color.g, setup.color.b, 0.8) }
+                        GradientStop { position: 0; color: ThemeColorService.faded(setup.color, 0.8) }
                         GradientStop { position: 1; color: setup.color }
                     }
                     Text {
@@ -100,7 +100,7 @@ Page {
                                 onClicked: setup.emoji = chip.modelData
                                 background: Rectangle {
                                     radius: 12
-                                    color: chip.chosen ? Qt.rgba(setup.color.r, setup.color.g, setup.color.b, 0.2) : "transparent"
+                                    color: chip.chosen ? ThemeColorService.faded(setup.color, 0.2) : "transparent"
                                     border.width: chip.chosen ? 2 : 0
                                     border.color: setup.color
                                     Behavior on color { ColorAnimation { duration: 150 } }
@@ -144,7 +144,7 @@ Page {
                                         width: 42
                                         height: 42
                                         radius: 21
-                                        color: Qt.rgba(dot.modelData.r, dot.modelData.g, dot.modelData.b, 0.35)
+                                        color: ThemeColorService.faded(dot.modelData, 0.35)
                                     }
                                     Rectangle {
                                         anchors.centerIn: parent
@@ -153,7 +153,7 @@ Page {
                                         radius: 16
                                         color: dot.modelData
                                         border.width: dot.chosen ? 3 : 0
-                                        border.color: "white"
+                                        border.color: ThemeColorService.textOn(dot.modelData)
                                         Behavior on border.width { NumberAnimation { duration: 150 } }
                                     }
                                 }
@@ -215,8 +215,8 @@ Page {
                             anchors.centerIn: parent
                             visible: !setup.creating
                             spacing: 8
-                            GlyphIcon { glyph: PlatformGlyphs.shield; size: 20; color: "white" }
-                            Label { text: page.t("account_anon_start_button"); color: "white"; font.bold: true }
+                            GlyphIcon { glyph: PlatformGlyphs.shield; size: 20; color: ThemeColorService.textOn(setup.color) }
+                            Label { text: page.t("account_anon_start_button"); color: ThemeColorService.textOn(setup.color); font.bold: true }
                         }
                     }
                 }

@@ -14,8 +14,8 @@ Item {
     readonly property string photo: BrowserAccountService.photoUrl
     readonly property bool showsPhoto: avatar.kind === BrowserAccountService.Google && avatar.photo !== ""
                                        && image.status === Image.Ready
-    readonly property color circleColor: avatar.kind === BrowserAccountService.Apple ? "#3A3A3C"
-                                         : avatar.kind === BrowserAccountService.Google ? "#4285F4"
+    readonly property color circleColor: avatar.kind === BrowserAccountService.Apple ? ScreenTheme.colors.accountMark
+                                         : avatar.kind === BrowserAccountService.Google ? ScreenTheme.colors.accountAccent
                                          : BrowserAccountService.anonColor
 
     implicitWidth: avatar.diameter
@@ -28,7 +28,7 @@ Item {
         y: avatar.diameter * 0.08
         visible: !avatar.showsPhoto
         radius: avatar.diameter * 0.25
-        color: Qt.rgba(avatar.circleColor.r, avatar.circleColor.g, avatar.circleColor.b, 0.35)
+        color: ThemeColorService.faded(avatar.circleColor, 0.35)
     }
     Rectangle {
         id: circle
@@ -36,7 +36,7 @@ Item {
         radius: width / 2
         visible: !avatar.showsPhoto
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(avatar.circleColor.r, avatar.circleColor.g, avatar.circleColor.b, 0.85) }
+            GradientStop { position: 0; color: ThemeColorService.faded(avatar.circleColor, 0.85) }
             GradientStop { position: 1; color: avatar.circleColor }
         }
         Text {
@@ -46,7 +46,7 @@ Item {
                      && !(avatar.kind === BrowserAccountService.Anonymous && BrowserAccountService.anonEmoji === "")
             text: avatar.kind === BrowserAccountService.Anonymous ? BrowserAccountService.anonEmoji
                                                                   : BrowserAccountService.initials
-            color: "white"
+            color: ThemeColorService.textOn(avatar.circleColor)
             font.bold: avatar.kind !== BrowserAccountService.Anonymous
             font.pixelSize: avatar.diameter * (avatar.kind === BrowserAccountService.Anonymous ? 0.44 : 0.38)
             textFormat: Text.PlainText
@@ -57,7 +57,7 @@ Item {
                      || (avatar.kind === BrowserAccountService.Anonymous && BrowserAccountService.anonEmoji === "")
             glyph: AccountGlyphs.glyph(avatar.kind === BrowserAccountService.Apple ? "apple" : "person")
             size: avatar.diameter * 0.5
-            color: "white"
+            color: ThemeColorService.textOn(avatar.circleColor)
         }
     }
     Image {

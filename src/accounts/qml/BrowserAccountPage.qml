@@ -17,7 +17,7 @@ Page {
 
     readonly property bool dark: Material.theme === Material.Dark
     readonly property color textColor: Material.foreground
-    readonly property color secondaryColor: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.6)
+    readonly property color secondaryColor: ThemeColorService.faded(page.textColor, 0.6)
     readonly property color accent: ThemeColorService.accent
     // The state, for tests.
     readonly property alias pageState: bap

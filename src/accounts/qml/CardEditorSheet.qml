@@ -13,8 +13,8 @@ ResponsiveBottomSheet {
     id: sheet
     objectName: "cardEditorSheet"
     property bool dark: false
-    property color cardColor: "white"
-    property color textColor: "black"
+    property color cardColor: ScreenTheme.colors.card
+    property color textColor: ScreenTheme.colors.text
     function p(key) { return Catalog.text("payment_methods", key) }
 
     // The sheet opens once the card is read (a saved card's number only after the check passed).

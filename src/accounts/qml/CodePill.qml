@@ -10,15 +10,15 @@ AbstractButton {
     id: pill
 
     property string code
-    property color tint: "#30D158"
+    property color tint: ScreenTheme.colors.successText
 
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 12
     background: Rectangle {
         radius: height / 2
-        color: Qt.rgba(pill.tint.r, pill.tint.g, pill.tint.b, 0.14)
+        color: ThemeColorService.faded(pill.tint, 0.14)
         border.width: 1
-        border.color: Qt.rgba(pill.tint.r, pill.tint.g, pill.tint.b, 0.35)
+        border.color: ThemeColorService.faded(pill.tint, 0.35)
     }
     contentItem: Row {
         id: row

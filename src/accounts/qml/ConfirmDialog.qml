@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Corvane.Ui
 
 // A yes-or-no question; any way of closing it other than the confirm button counts as no.
 Dialog {
@@ -11,7 +12,7 @@ Dialog {
     property string message
     property string cancelText
     property string confirmText
-    property color accent: "#4285F4"
+    property color accent: ScreenTheme.colors.accountAccent
     signal confirmed()
 
     parent: Overlay.overlay

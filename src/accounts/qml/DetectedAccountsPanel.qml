@@ -12,8 +12,8 @@ import Corvane.Ui
 AccountCard {
     id: panel
 
-    property color textColor: "black"
-    property color secondaryColor: "grey"
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
     signal actionRequested()
 
     visible: panelState.entries.length > 0
@@ -27,7 +27,7 @@ AccountCard {
         GlyphIcon {
             glyph: PlatformGlyphs.account
             size: 24
-            color: "#4285F4"
+            color: ScreenTheme.colors.accountAccent
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -61,11 +61,11 @@ AccountCard {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 18
-                color: "#4285F4"
+                color: ScreenTheme.colors.accountAccent
                 Text {
                     anchors.centerIn: parent
                     text: entry.modelData.initials
-                    color: "white"
+                    color: ThemeColorService.textOn(ScreenTheme.colors.accountAccent)
                     font.bold: true
                     textFormat: Text.PlainText
                 }

@@ -12,8 +12,8 @@ AbstractButton {
 
     property bool dark: false
     property bool busy: false
-    property color cardColor: card.dark ? "#151517" : "#FFFFFF"
-    property color accent: "#4285F4"
+    property color cardColor: ThemeColorService.colorsFor(card.dark).card
+    property color accent: ScreenTheme.colors.accountAccent
     property color badgeColor: card.accent
     property var glyph
     property real iconSize: 24
@@ -37,13 +37,13 @@ AbstractButton {
     background: Rectangle {
         radius: 18
         border.width: card.highlighted ? 1.5 : 1
-        border.color: card.highlighted ? Qt.rgba(card.accent.r, card.accent.g, card.accent.b, card.dark ? 0.6 : 0.5)
-                                       : (card.dark ? "#2C2C2E" : "#E0E0E0")
+        border.color: card.highlighted ? ThemeColorService.faded(card.accent, card.dark ? 0.6 : 0.5)
+                                       : ThemeColorService.colorsFor(card.dark).cardStroke
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: card.highlighted ? Qt.rgba(card.accent.r, card.accent.g, card.accent.b, card.dark ? 0.16 : 0.09)
+                color: card.highlighted ? ThemeColorService.faded(card.accent, card.dark ? 0.16 : 0.09)
                                         : card.cardColor
                 Behavior on color { ColorAnimation { duration: 170; easing.type: Easing.OutCubic } }
             }
@@ -58,7 +58,7 @@ AbstractButton {
             implicitWidth: 46
             implicitHeight: 46
             radius: 14
-            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, card.dark ? 0.16 : 0.12)
+            color: ThemeColorService.faded(card.accent, card.dark ? 0.16 : 0.12)
             BusyIndicator {
                 objectName: "methodSpinner"
                 anchors.centerIn: parent
@@ -85,7 +85,7 @@ AbstractButton {
                     text: card.title
                     font.pixelSize: 16
                     font.bold: true
-                    color: card.dark ? "white" : "black"
+                    color: ThemeColorService.colorsFor(card.dark).text
                     textFormat: Text.PlainText
                 }
                 Rectangle {
@@ -93,7 +93,7 @@ AbstractButton {
                     implicitWidth: badgeText.implicitWidth + 14
                     implicitHeight: badgeText.implicitHeight + 4
                     radius: height / 2
-                    color: Qt.rgba(card.badgeColor.r, card.badgeColor.g, card.badgeColor.b, 0.14)
+                    color: ThemeColorService.faded(card.badgeColor, 0.14)
                     Label {
                         id: badgeText
                         anchors.centerIn: parent
@@ -108,7 +108,7 @@ AbstractButton {
             Label {
                 Layout.fillWidth: true
                 text: card.subtitle
-                color: "#8E8E93"
+                color: ScreenTheme.colors.textSecondary
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
@@ -117,7 +117,7 @@ AbstractButton {
         GlyphIcon {
             glyph: PlatformGlyphs.chevronRight
             size: 22
-            color: card.highlighted ? card.accent : "#8E8E93"
+            color: card.highlighted ? card.accent : ScreenTheme.colors.textSecondary
             transform: Translate { x: card.highlighted ? 3 : 0; Behavior on x { NumberAnimation { duration: 170 } } }
         }
     }

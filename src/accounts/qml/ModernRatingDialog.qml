@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Accounts
+import Corvane.Ui
 
 // The rating prompt: the logo, "Enjoying Corvane?", five stars and "Not now" / "Submit" (enabled
 // once a star is chosen). A tap outside does not close it.
@@ -43,7 +44,7 @@ Dialog {
             implicitWidth: 84
             implicitHeight: 84
             radius: 42
-            color: Qt.rgba(Material.accent.r, Material.accent.g, Material.accent.b, 0.12)
+            color: ThemeColorService.faded(Material.accent, 0.12)
             Image {
                 anchors.centerIn: parent
                 width: 60
@@ -81,7 +82,7 @@ Dialog {
                     objectName: "ratingStar" + star.index
                     readonly property bool lit: star.index < dialog.rating
                     text: star.lit ? "\u2605" : "\u2606"
-                    color: star.lit ? "#FFB300" : "#9E9E9E"
+                    color: star.lit ? ScreenTheme.colors.warning : ScreenTheme.colors.textSecondary
                     font.pixelSize: star.lit ? 32 : 28
                     Behavior on font.pixelSize { NumberAnimation { duration: 200 } }
                     Behavior on color { ColorAnimation { duration: 200 } }

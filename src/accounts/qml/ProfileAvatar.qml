@@ -23,15 +23,15 @@ Item {
         radius: width / 2
         visible: !avatar.showsPhoto
         gradient: Gradient {
-            GradientStop { position: 0; color: avatar.apple ? "#4A4A4C" : "#5A95F5" }
-            GradientStop { position: 1; color: avatar.apple ? "#3A3A3C" : "#4285F4" }
+            GradientStop { position: 0; color: avatar.apple ? ScreenTheme.colors.accountMarkLight : ScreenTheme.colors.accountAccentLight }
+            GradientStop { position: 1; color: avatar.apple ? ScreenTheme.colors.accountMark : ScreenTheme.colors.accountAccent }
         }
         Text {
             objectName: "profileInitials"
             anchors.centerIn: parent
             visible: !avatar.apple
             text: avatar.profile.initials
-            color: "white"
+            color: ThemeColorService.textOn(avatar.apple ? ScreenTheme.colors.accountMark : ScreenTheme.colors.accountAccent)
             font.bold: true
             font.pixelSize: avatar.size * 0.4
             textFormat: Text.PlainText
@@ -41,7 +41,7 @@ Item {
             visible: avatar.apple
             glyph: AccountGlyphs.glyph("apple")
             size: avatar.size * 0.52
-            color: "white"
+            color: ThemeColorService.textOn(avatar.apple ? ScreenTheme.colors.accountMark : ScreenTheme.colors.accountAccent)
         }
     }
     Image {

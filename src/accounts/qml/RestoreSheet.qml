@@ -12,9 +12,9 @@ ResponsiveBottomSheet {
     id: sheet
 
     property bool dark: false
-    property color textColor: "black"
-    property color secondaryColor: "grey"
-    property color accent: "#4285F4"
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
+    property color accent: ScreenTheme.colors.accountAccent
     signal restoredSession()
 
     objectName: "restoreSheet"
@@ -33,7 +33,7 @@ ResponsiveBottomSheet {
         implicitHeight: column.implicitHeight + 40
         height: implicitHeight
         radius: 22
-        color: sheet.dark ? "#151517" : "#FFFFFF"
+        color: ThemeColorService.colorsFor(sheet.dark).card
 
         ColumnLayout {
             id: column
@@ -47,7 +47,7 @@ ResponsiveBottomSheet {
                 width: 40
                 height: 4
                 radius: 2
-                color: "#8E8E93"
+                color: ScreenTheme.colors.textSecondary
             }
             Label {
                 Layout.fillWidth: true
@@ -87,7 +87,7 @@ ResponsiveBottomSheet {
                 visible: sheetState.error !== ""
                 horizontalAlignment: Text.AlignHCenter
                 text: sheetState.error
-                color: "#EF5350"
+                color: ScreenTheme.colors.errorText
             }
             AbstractButton {
                 objectName: "restoreButton"
@@ -100,7 +100,7 @@ ResponsiveBottomSheet {
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
                         GradientStop { position: 0; color: sheet.accent }
-                        GradientStop { position: 1; color: "#FF6B35" }
+                        GradientStop { position: 1; color: ScreenTheme.colors.warning }
                     }
                 }
                 contentItem: Item {
@@ -115,7 +115,7 @@ ResponsiveBottomSheet {
                         anchors.centerIn: parent
                         visible: !sheetState.restoring
                         text: Catalog.text("account", "account_restore_button")
-                        color: "white"
+                        color: ThemeColorService.textOn(sheet.accent)
                         font.bold: true
                     }
                 }

@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Ui
 
 // A section heading above a card of the account page.
 Label {
-    property color labelColor: "grey"
+    property color labelColor: ScreenTheme.colors.textSecondary
 
     color: labelColor
     font.pixelSize: 13

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Ui
 
 // The sign-in view's header: the product logo with the title and subtitle, side by side when the
 // content area is at least 620 wide, else the logo above centred texts.
@@ -10,10 +11,10 @@ Rectangle {
     id: header
 
     property bool dark: false
-    property color accent: "#4285F4"
-    property color cardColor: header.dark ? "#151517" : "#FFFFFF"
-    property color textColor: "black"
-    property color secondaryColor: "grey"
+    property color accent: ScreenTheme.colors.accountAccent
+    property color cardColor: ThemeColorService.colorsFor(header.dark).card
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
     readonly property real padding: 20
     readonly property real contentWidth: header.width - 2 * header.padding
     readonly property bool sideBySide: header.contentWidth >= 620
@@ -24,8 +25,8 @@ Rectangle {
     radius: 22
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: Qt.rgba(header.accent.r, header.accent.g, header.accent.b, header.dark ? 0.35 : 0.18) }
-        GradientStop { position: 0.5; color: Qt.rgba(0.259, 0.522, 0.957, header.dark ? 0.22 : 0.10) }
+        GradientStop { position: 0; color: ThemeColorService.faded(header.accent, header.dark ? 0.35 : 0.18) }
+        GradientStop { position: 0.5; color: ThemeColorService.faded(ScreenTheme.colors.accountAccent, header.dark ? 0.22 : 0.10) }
         GradientStop { position: 1; color: header.cardColor }
     }
 

@@ -14,10 +14,10 @@ ColumnLayout {
 
     required property BrowserAccountPageState pageState
     property bool dark: false
-    property color textColor: "black"
-    property color secondaryColor: "grey"
-    property color accent: "#4285F4"
-    readonly property color cardColor: view.dark ? "#151517" : "#FFFFFF"
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
+    property color accent: ScreenTheme.colors.accountAccent
+    readonly property color cardColor: ThemeColorService.colorsFor(view.dark).card
     signal anonymousSetupRequested()
     signal restoreRequested()
     signal deleteRequested()
@@ -37,7 +37,7 @@ ColumnLayout {
         objectName: "anonymousCard"
         dark: view.dark
         cardColor: view.cardColor
-        accent: "#30D158"
+        accent: ScreenTheme.colors.successText
         glyph: PlatformGlyphs.shield
         title: view.t("account_anon_title")
         subtitle: view.t("account_anon_subtitle")
@@ -48,7 +48,7 @@ ColumnLayout {
         objectName: "googleCard"
         dark: view.dark
         cardColor: view.cardColor
-        accent: "#4285F4"
+        accent: ScreenTheme.colors.accountAccent
         glyph: AccountGlyphs.glyph("google")
         iconSize: 21
         title: view.t("account_google_title")
@@ -61,8 +61,8 @@ ColumnLayout {
         objectName: "appleCard"
         dark: view.dark
         cardColor: view.cardColor
-        accent: view.dark ? "white" : "black"
-        badgeColor: view.dark ? "#E0E0E0" : Qt.rgba(0, 0, 0, 0.87)
+        accent: ThemeColorService.colorsFor(view.dark).text
+        badgeColor: ThemeColorService.colorsFor(view.dark).text
         glyph: AccountGlyphs.glyph("apple")
         iconSize: 25
         title: view.t("account_apple_title")
@@ -80,7 +80,7 @@ ColumnLayout {
     TileCard {
         objectName: "restoreTile"
         dark: view.dark
-        accent: "#FF9F0A"
+        accent: ScreenTheme.colors.warning
         glyph: AccountGlyphs.glyph("restore")
         label: view.t("account_restore_tile_label")
         subtitle: view.t("account_restore_tile_sub")
@@ -89,8 +89,8 @@ ColumnLayout {
     TileCard {
         objectName: "deleteTile"
         dark: view.dark
-        accent: "#EF5350"
-        labelColor: "#EF5350"
+        accent: ScreenTheme.colors.errorText
+        labelColor: ScreenTheme.colors.errorText
         glyph: AccountGlyphs.glyph("deleteForever")
         label: Catalog.text("ios_account", "account_delete_data_label")
         subtitle: Catalog.text("ios_account", "account_delete_data_sub")

@@ -15,9 +15,9 @@ ColumnLayout {
 
     required property BrowserAccountPageState pageState
     property bool dark: false
-    property color textColor: "black"
-    property color secondaryColor: "grey"
-    property color accent: "#4285F4"
+    property color textColor: ScreenTheme.colors.text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
+    property color accent: ScreenTheme.colors.accountAccent
     readonly property bool anonymous: BrowserAccountService.type === BrowserAccountService.Anonymous
     readonly property bool google: BrowserAccountService.type === BrowserAccountService.Google
     readonly property color accountColor: view.pageState.accountColor(view.dark)
@@ -76,7 +76,7 @@ ColumnLayout {
                 implicitWidth: chipRow.implicitWidth + 20
                 implicitHeight: chipRow.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(view.accountColor.r, view.accountColor.g, view.accountColor.b, 0.14)
+                color: ThemeColorService.faded(view.accountColor, 0.14)
                 Row {
                     id: chipRow
                     anchors.centerIn: parent
@@ -116,7 +116,7 @@ ColumnLayout {
                 spacing: 14
                 GlyphIcon { glyph: AccountGlyphs.glyph("manageAccounts"); size: 22; color: view.accent }
                 Label { Layout.fillWidth: true; text: view.t("account_switcher_title"); color: view.textColor }
-                GlyphIcon { glyph: PlatformGlyphs.chevronRight; size: 20; color: "#8E8E93" }
+                GlyphIcon { glyph: PlatformGlyphs.chevronRight; size: 20; color: ScreenTheme.colors.textSecondary }
             }
         }
     }
@@ -130,7 +130,7 @@ ColumnLayout {
         MethodCard {
             objectName: "connectGoogle"
             dark: view.dark
-            accent: "#4285F4"
+            accent: ScreenTheme.colors.accountAccent
             glyph: AccountGlyphs.glyph("google")
             iconSize: 21
             title: view.t("account_connect_google")
@@ -142,8 +142,8 @@ ColumnLayout {
         MethodCard {
             objectName: "connectApple"
             dark: view.dark
-            accent: view.dark ? "white" : "black"
-            badgeColor: view.dark ? "#E0E0E0" : Qt.rgba(0, 0, 0, 0.87)
+            accent: ThemeColorService.colorsFor(view.dark).text
+            badgeColor: ThemeColorService.colorsFor(view.dark).text
             glyph: AccountGlyphs.glyph("apple")
             iconSize: 25
             title: view.t("account_connect_apple")
@@ -156,7 +156,7 @@ ColumnLayout {
         TileCard {
             objectName: "restoreTile"
             dark: view.dark
-            accent: "#FF9F0A"
+            accent: ScreenTheme.colors.warning
             glyph: AccountGlyphs.glyph("restore")
             label: view.t("account_restore_tile_label")
             subtitle: view.t("account_restore_tile_sub")
@@ -165,8 +165,8 @@ ColumnLayout {
         TileCard {
             objectName: "deleteTile"
             dark: view.dark
-            accent: "#EF5350"
-            labelColor: "#EF5350"
+            accent: ScreenTheme.colors.errorText
+            labelColor: ScreenTheme.colors.errorText
             glyph: AccountGlyphs.glyph("deleteForever")
             label: Catalog.text("ios_account", "account_delete_data_label")
             subtitle: Catalog.text("ios_account", "account_delete_data_sub")
@@ -183,8 +183,8 @@ ColumnLayout {
         TileCard {
             objectName: "signOutTile"
             dark: view.dark
-            accent: "#EF5350"
-            labelColor: "#EF5350"
+            accent: ScreenTheme.colors.errorText
+            labelColor: ScreenTheme.colors.errorText
             glyph: AccountGlyphs.glyph("logout")
             label: view.t("account_signout_label")
             subtitle: view.t("account_signout_subtitle")
@@ -192,8 +192,8 @@ ColumnLayout {
         }
         TileCard {
             dark: view.dark
-            accent: "#EF5350"
-            labelColor: "#EF5350"
+            accent: ScreenTheme.colors.errorText
+            labelColor: ScreenTheme.colors.errorText
             glyph: AccountGlyphs.glyph("deleteForever")
             label: Catalog.text("ios_account", "account_delete_data_label")
             subtitle: Catalog.text("ios_account", "account_delete_data_sub")

@@ -18,9 +18,9 @@ Column {
 
     property bool dark: true
     property color accent: ThemeColorService.accent
-    readonly property color textColor: section.dark ? "white" : "#111111"
-    readonly property color subColor: section.dark ? "#8E8E93" : "#6C6C70"
-    readonly property color cardColor: section.dark ? "#1A1A1C" : "#F7F7FA"
+    readonly property color textColor: ThemeColorService.colorsFor(section.dark).text
+    readonly property color subColor: ThemeColorService.colorsFor(section.dark).textSecondary
+    readonly property color cardColor: ThemeColorService.colorsFor(section.dark).field
     readonly property alias sectionState: siteStore
     signal openRequested(string url)
 
@@ -49,7 +49,7 @@ Column {
             width: 28
             height: 28
             radius: 8
-            color: Qt.rgba(section.accent.r, section.accent.g, section.accent.b, 0.18)
+            color: ThemeColorService.faded(section.accent, 0.18)
             GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.apps; size: 16; color: section.accent }
         }
         Label {
@@ -67,7 +67,7 @@ Column {
             onClicked: section.askNewCategory()
             background: Rectangle {
                 radius: 16
-                color: Qt.rgba(section.accent.r, section.accent.g, section.accent.b, newCategoryButton.hovered ? 0.26 : 0.16)
+                color: ThemeColorService.faded(section.accent, newCategoryButton.hovered ? 0.26 : 0.16)
             }
             contentItem: Item {
                 Row {
@@ -131,13 +131,13 @@ Column {
                         id: emptyRow
                         anchors.centerIn: parent
                         spacing: 6
-                        GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.add; size: 18; color: "white" }
+                        GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.add; size: 18; color: ThemeColorService.textOn(section.accent) }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: section.t("site_store_new_category")
                             font.pixelSize: 14
                             font.bold: true
-                            color: "white"
+                            color: ThemeColorService.textOn(section.accent)
                         }
                     }
                 }
@@ -184,7 +184,7 @@ Column {
                         implicitWidth: countLabel.implicitWidth + 12
                         implicitHeight: 20
                         radius: 10
-                        color: Qt.rgba(section.accent.r, section.accent.g, section.accent.b, 0.18)
+                        color: ThemeColorService.faded(section.accent, 0.18)
                         Label {
                             id: countLabel
                             textFormat: Text.PlainText
@@ -264,7 +264,7 @@ Column {
                         radius: 12
                         color: "transparent"
                         border.width: 1
-                        border.color: Qt.rgba(section.accent.r, section.accent.g, section.accent.b, 0.5)
+                        border.color: ThemeColorService.faded(section.accent, 0.5)
                     }
                 }
             }

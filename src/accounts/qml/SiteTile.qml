@@ -14,7 +14,7 @@ Item {
     property string label
     property bool adding: false
     property bool dark: true
-    property color accent: "#4285F4"
+    property color accent: ScreenTheme.colors.accountAccent
     signal tapped()
     signal longPressed()
 
@@ -27,9 +27,9 @@ Item {
         width: 52
         height: 52
         radius: 14
-        color: tile.dark ? "#2C2C2E" : "white"
+        color: ThemeColorService.colorsFor(tile.dark).card
         border.width: tile.adding ? 1 : 0
-        border.color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.5)
+        border.color: ThemeColorService.faded(tile.accent, 0.5)
         FaviconImage {
             visible: !tile.adding
             anchors.centerIn: parent
@@ -55,7 +55,7 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         font.pixelSize: 11
-        color: tile.dark ? "#E5E5EA" : "#3A3A3C"
+        color: ThemeColorService.colorsFor(tile.dark).textSecondary
     }
     TapHandler {
         onTapped: tile.tapped()

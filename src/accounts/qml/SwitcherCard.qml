@@ -14,8 +14,8 @@ ColumnLayout {
 
     property bool popover: false
     property bool dark: false
-    property color textColor: card.dark ? "white" : "black"
-    property color secondaryColor: "#8E8E93"
+    property color textColor: ThemeColorService.colorsFor(card.dark).text
+    property color secondaryColor: ScreenTheme.colors.textSecondary
     readonly property bool provider: BrowserAccountService.type !== BrowserAccountService.Anonymous
     signal closeRequested()
     signal manageRequested()
@@ -35,7 +35,7 @@ ColumnLayout {
         width: 40
         height: 4
         radius: 2
-        color: "#8E8E93"
+        color: ScreenTheme.colors.textSecondary
     }
     RowLayout {
         Layout.fillWidth: true
@@ -86,12 +86,12 @@ ColumnLayout {
                 GlyphIcon {
                     glyph: card.provider ? AccountGlyphs.glyph("sync") : PlatformGlyphs.shield
                     size: 14
-                    color: "#30D158"
+                    color: ScreenTheme.colors.successText
                 }
                 Label {
                     objectName: "switcherStatusLine"
                     text: card.t(card.provider ? "account_switch_sync_on" : "account_status_private")
-                    color: "#30D158"
+                    color: ScreenTheme.colors.successText
                     font.pixelSize: 12
                 }
             }
@@ -118,7 +118,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         height: 1
-        color: card.dark ? "#2C2C2E" : "#E5E5EA"
+        color: ThemeColorService.colorsFor(card.dark).cardStroke
     }
     ActionRow {
         objectName: "actionAdd"
@@ -152,7 +152,7 @@ ColumnLayout {
         visible: card.provider
         glyph: AccountGlyphs.glyph("logout")
         label: card.t("account_switch_signout")
-        rowColor: "#EF5350"
+        rowColor: ScreenTheme.colors.errorText
         enabled: !BrowserAccountService.busy
         onClicked: {
             card.closeRequested()

@@ -16,9 +16,9 @@ Item {
     property string subtitle
     property bool value
     property bool hasHandler: false
-    property color labelColor: "black"
-    property color subtitleColor: "grey"
-    property color accent: "#4285F4"
+    property color labelColor: ScreenTheme.colors.text
+    property color subtitleColor: ScreenTheme.colors.textSecondary
+    property color accent: ScreenTheme.colors.accountAccent
     property bool kept: row.value
     readonly property bool shownOn: row.hasHandler ? row.kept : row.value
     signal changed(bool value)
@@ -37,7 +37,7 @@ Item {
         GlyphIcon {
             glyph: row.icon
             size: 22
-            color: row.shownOn ? row.accent : "#8E8E93"
+            color: row.shownOn ? row.accent : ScreenTheme.colors.textSecondary
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -78,12 +78,12 @@ Item {
                 width: 7
                 height: 7
                 radius: 3.5
-                color: "#30D158"
+                color: ScreenTheme.colors.successText
             }
             Label {
                 objectName: "syncStatus"
                 text: Catalog.text("account", row.value ? "account_status_on" : "account_status_off")
-                color: row.value ? "#30D158" : row.subtitleColor
+                color: row.value ? ScreenTheme.colors.successText : row.subtitleColor
                 font.pixelSize: 13
                 font.bold: row.value
             }

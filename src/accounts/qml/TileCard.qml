@@ -10,13 +10,13 @@ ItemDelegate {
     id: tile
 
     property bool dark: false
-    property color cardColor: tile.dark ? "#1C1C1E" : "#FFFFFF"
-    property color accent: "#4285F4"
+    property color cardColor: ThemeColorService.colorsFor(tile.dark).card
+    property color accent: ScreenTheme.colors.accountAccent
     property var glyph
     property string label
     property string subtitle
-    property color labelColor: tile.dark ? "white" : "black"
-    property color subtitleColor: "#8E8E93"
+    property color labelColor: ThemeColorService.colorsFor(tile.dark).text
+    property color subtitleColor: ScreenTheme.colors.textSecondary
 
     Layout.fillWidth: true
     padding: 14
@@ -24,7 +24,7 @@ ItemDelegate {
         radius: 16
         color: tile.cardColor
         border.width: 1
-        border.color: tile.dark ? "#2C2C2E" : "#E5E5EA"
+        border.color: ThemeColorService.colorsFor(tile.dark).cardStroke
     }
     contentItem: RowLayout {
         spacing: 14
@@ -32,7 +32,7 @@ ItemDelegate {
             implicitWidth: 40
             implicitHeight: 40
             radius: 12
-            color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.12)
+            color: ThemeColorService.faded(tile.accent, 0.12)
             GlyphIcon {
                 anchors.centerIn: parent
                 glyph: tile.glyph
@@ -63,7 +63,7 @@ ItemDelegate {
         GlyphIcon {
             glyph: PlatformGlyphs.chevronRight
             size: 20
-            color: "#8E8E93"
+            color: ScreenTheme.colors.textSecondary
         }
     }
 }

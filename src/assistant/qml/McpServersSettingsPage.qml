@@ -38,7 +38,7 @@ SubPage {
 
     SettingCard {
         visible: pageState.loaded
-        fill: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.1)
+        fill: ThemeColorService.faded(page.accent, 0.1)
         Label {
             Layout.fillWidth: true
             Layout.margins: 14
@@ -117,8 +117,8 @@ SubPage {
                     objectName: "mcpStatus"
                     textFormat: Text.PlainText
                     font.pixelSize: 12
-                    color: row.modelData.statusKind === "reachable" ? "#34C759"
-                         : row.modelData.statusKind === "unreachable" ? "#FF453A"
+                    color: row.modelData.statusKind === "reachable" ? ScreenTheme.colors.successText
+                         : row.modelData.statusKind === "unreachable" ? ScreenTheme.colors.errorText
                          : row.modelData.statusKind === "testing" ? page.accent : page.captionColor
                     text: row.modelData.statusText
                 }
@@ -139,7 +139,7 @@ SubPage {
                     ToolButton {
                         objectName: "mcpDelete"
                         text: "\uD83D\uDDD1"
-                        Material.foreground: "#FF453A"
+                        Material.foreground: ScreenTheme.colors.errorText
                         ToolTip.visible: hovered
                         ToolTip.text: page.t("mcp_delete")
                         onClicked: confirm.ask(row.modelData)
@@ -212,7 +212,7 @@ SubPage {
             Label {
                 objectName: "mcpUrlError"
                 visible: editor.urlError !== ""
-                color: "#FF453A"
+                color: ScreenTheme.colors.errorText
                 font.pixelSize: 12
                 text: editor.urlError
             }
@@ -281,7 +281,7 @@ SubPage {
                 objectName: "mcpDeleteYes"
                 flat: true
                 text: page.t("mcp_delete")
-                Material.foreground: "#FF453A"
+                Material.foreground: ScreenTheme.colors.errorText
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -17,8 +17,8 @@ Popup {
     readonly property alias sheetState: sheetState
     readonly property color accent: ThemeColorService.accent
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
-    readonly property color textColor: sheet.dark ? "#FFFFFF" : "#111111"
-    readonly property color secondary: sheet.dark ? "#A0A0A0" : "#6B6B6B"
+    readonly property color textColor: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color secondary: ThemeColorService.colorsFor(sheet.dark).textSecondary
     readonly property real windowHeight: parent ? parent.height : 0
 
     function t(key) { return Catalog.text("settings", key) }
@@ -42,7 +42,7 @@ Popup {
     Overlay.modal: Rectangle { color: "transparent" }
 
     background: Rectangle {
-        color: sheet.dark ? "#161616" : "#FFFFFF"
+        color: ThemeColorService.colorsFor(sheet.dark).card
         radius: sheetState.cornerRadius
         // Only the top corners are round.
         Rectangle {
@@ -157,7 +157,7 @@ Popup {
                                         bubbleRow.width * 0.8) + 24
                         height: bubbleColumn.implicitHeight + 16
                         radius: 16
-                        color: bubbleRow.mine ? sheet.accent : (sheet.dark ? "#2A2A2A" : "#EDEDED")
+                        color: bubbleRow.mine ? sheet.accent : ThemeColorService.colorsFor(sheet.dark).chip
                         Column {
                             id: bubbleColumn
                             x: 12; y: 8
@@ -196,11 +196,11 @@ Popup {
                             Rectangle {
                                 objectName: "osselIntentChip"
                                 visible: bubbleRow.modelData.hasResult
-                                readonly property color chipColor: bubbleRow.modelData.success ? "#34C759" : "#FF8A80"
+                                readonly property color chipColor: (bubbleRow.modelData.success ? ThemeColorService.colorsFor(sheet.dark).successText : ThemeColorService.colorsFor(sheet.dark).errorText)
                                 width: chipLabel.implicitWidth + 16
                                 height: chipLabel.implicitHeight + 6
                                 radius: height / 2
-                                color: Qt.rgba(chipColor.r, chipColor.g, chipColor.b, 0.15)
+                                color: ThemeColorService.faded(chipColor, 0.15)
                                 Label {
                                     id: chipLabel
                                     textFormat: Text.PlainText
@@ -301,7 +301,7 @@ Popup {
                             Material.foreground: sheet.accent
                             background: Rectangle {
                                 radius: height / 2
-                                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
+                                color: ThemeColorService.faded(sheet.accent, 0.12)
                                 border.color: sheet.accent
                             }
                             onClicked: {

@@ -16,9 +16,9 @@ Page {
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property color accent: ThemeColorService.accent
-    readonly property color textColor: page.dark ? "#FFFFFF" : "#111111"
-    readonly property color muted: page.dark ? "#9A9A9A" : "#6B6B6B"
-    readonly property color cardColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+    readonly property color textColor: ThemeColorService.colorsFor(page.dark).text
+    readonly property color muted: ThemeColorService.colorsFor(page.dark).textSecondary
+    readonly property color cardColor: ThemeColorService.colorsFor(page.dark).card
 
     function t(key) { return Catalog.text("settings", key) }
 
@@ -59,7 +59,7 @@ Page {
                 Layout.fillWidth: true
                 implicitHeight: intro.implicitHeight + 28
                 radius: 14
-                color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+                color: ThemeColorService.faded(page.accent, 0.12)
                 Label {
                     id: intro
                     x: 14; y: 14
@@ -104,13 +104,13 @@ Page {
                     id: card
                     required property var modelData
                     objectName: "diagCard"
-                    readonly property color mark: card.modelData.status === "ok" ? "#34C759"
-                                                : card.modelData.status === "failed" ? "#FF453A" : page.muted
+                    readonly property color mark: card.modelData.status === "ok" ? ThemeColorService.colorsFor(page.dark).successText
+                                                : card.modelData.status === "failed" ? ThemeColorService.colorsFor(page.dark).errorText : page.muted
                     Layout.fillWidth: true
                     implicitHeight: cardColumn.implicitHeight + 24
                     radius: 14
                     color: page.cardColor
-                    border.color: Qt.rgba(card.mark.r, card.mark.g, card.mark.b, 0.3)
+                    border.color: ThemeColorService.faded(card.mark, 0.3)
                     ColumnLayout {
                         id: cardColumn
                         x: 12; y: 12

@@ -87,7 +87,7 @@ Item {
         y: (parent ? parent.height : 0) - height
         padding: 8
         background: Rectangle {
-            color: Holders.theme && Holders.theme.dark ? "#1E1E1E" : "#FFFFFF"
+            color: ScreenTheme.colors.card
             radius: 18
         }
         contentItem: ColumnLayout {

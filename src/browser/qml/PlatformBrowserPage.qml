@@ -190,8 +190,8 @@ Item {
         scale: 0.72 + 0.28 * swipeIndicator.progress
         opacity: swipeIndicator.progress > 0 ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-        color: swipeIndicator.dark ? Qt.rgba(0x20 / 255, 0x21 / 255, 0x24 / 255, 0.94) : Qt.rgba(1, 1, 1, 0.94)
-        border.color: swipeIndicator.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.12)
+        color: ThemeColorService.faded(ThemeColorService.colorsFor(swipeIndicator.dark).card, 0.94)
+        border.color: ThemeColorService.colorsFor(swipeIndicator.dark).hairline
         // From the left edge the swipe goes back, from the right forward: the arrow of that step,
         // pointing the reading direction's way.
         GlyphIcon {
@@ -317,7 +317,7 @@ Item {
                 id: panel
                 objectName: "extensionPopupPanel"
                 readonly property ExtensionPopup popup: root.state.extensionPopup
-                readonly property color cardColor: root.dark ? "#1C1C1E" : "white"
+                readonly property color cardColor: ThemeColorService.colorsFor(root.dark).card
                 readonly property var layout: {
                     panel.popup.measuredSize
                     return panel.popup.panelLayout(panel.parent ? panel.parent.width : 0, panel.parent ? panel.parent.height : 0)
@@ -332,12 +332,12 @@ Item {
                 y: panel.layout.y
                 width: panel.layout.width
                 height: panel.layout.height
-                Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
+                Overlay.modal: Rectangle { color: ThemeColorService.colorsFor(root.dark).scrim }
                 background: Rectangle {
                     objectName: "extensionPopupCard"
                     radius: 16
                     color: panel.cardColor
-                    border.color: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+                    border.color: ThemeColorService.colorsFor(root.dark).hairline
                 }
                 Component.onCompleted: panel.open()
                 onClosed: root.state.extensionRuntime.closeExtensionPopup()
@@ -388,7 +388,7 @@ Item {
                                 text: panel.popup.name
                                 font.pointSize: 13
                                 font.weight: Font.DemiBold
-                                color: "grey"
+                                color: ThemeColorService.colorsFor(root.dark).textSecondary
                             }
                             BusyIndicator {
                                 anchors.horizontalCenter: parent.horizontalCenter

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
+import Corvane.Ui
 
 // The help centre's offline chat: the conversation above a composer; the answer to a question
 // comes after a short pause during which the typing indicator shows.
@@ -12,7 +13,7 @@ Item {
     id: chat
     objectName: "aiChatBot"
 
-    property color accent: "#1B73E8"
+    property color accent: ThemeColorService.accent
     property bool dark: false
     readonly property alias state: bot
     function f(key) { return Catalog.text("faq", key) }
@@ -70,12 +71,12 @@ Item {
                         width: 36
                         height: 36
                         radius: 18
-                        color: row.modelData.isUser ? "#b2dfdb" : "#1f26a69a"
+                        color: (row.modelData.isUser ? ThemeColorService.colorsFor(chat.dark).chipSelected : ThemeColorService.colorsFor(chat.dark).chip)
                         Layout.alignment: Qt.AlignTop
                     }
                     Rectangle {
                         radius: 16
-                        color: row.modelData.isUser ? (chat.dark ? "#00695c" : "#b2dfdb") : (chat.dark ? "#2C2C2E" : "white")
+                        color: (row.modelData.isUser ? ThemeColorService.colorsFor(chat.dark).chipSelected : ThemeColorService.colorsFor(chat.dark).card)
                         implicitWidth: Math.min(bubble.implicitWidth + 24, row.width - 60)
                         implicitHeight: bubble.implicitHeight + 20
                         ColumnLayout {
@@ -105,7 +106,7 @@ Item {
             objectName: "typingIndicator"
             visible: bot.isTyping
             text: "\u2022 \u2022 \u2022"
-            color: "#26a69a"
+            color: ScreenTheme.accentText
             font.pixelSize: 20
             Layout.leftMargin: 16
         }

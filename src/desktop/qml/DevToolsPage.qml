@@ -19,9 +19,9 @@ Page {
     // Elements 0, Console 1, Network 2.
     property alias currentTab: tabs.currentIndex
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color ink: page.dark ? "white" : "#1A1A1A"
-    readonly property color muted: page.dark ? "#8E8E93" : "#6C6C70"
-    readonly property color bar: page.dark ? "#1C1C1E" : "#F2F2F7"
+    readonly property color ink: ThemeColorService.colorsFor(page.dark).text
+    readonly property color muted: ThemeColorService.colorsFor(page.dark).textSecondary
+    readonly property color bar: ThemeColorService.colorsFor(page.dark).chip
 
     function close() {
         if (page.StackView.view && page.StackView.view.currentItem === page)
@@ -31,7 +31,7 @@ Page {
 
     DevToolsPageState { id: tools }
 
-    background: Rectangle { color: page.dark ? "#000000" : "white" }
+    background: Rectangle { color: ThemeColorService.colorsFor(page.dark).background }
 
     component ToolIcon: ToolButton {
         id: icon

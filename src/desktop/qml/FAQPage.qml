@@ -17,8 +17,8 @@ Page {
     readonly property color accent: ThemeColorService.accent
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     // The theme's text colours: the style's palette does not follow the dark theme.
-    readonly property color textColor: Holders.theme ? Holders.theme.theme.text : "black"
-    readonly property color secondaryTextColor: Holders.theme ? Holders.theme.theme.textSecondary : "#616161"
+    readonly property color textColor: ScreenTheme.colors.text
+    readonly property color secondaryTextColor: ScreenTheme.colors.textSecondary
     function f(key) { return Catalog.text("faq", key) }
     function close() {
         if (page.StackView.view && page.StackView.view.currentItem === page)
@@ -122,7 +122,7 @@ Page {
                     property bool expanded: false
                     objectName: "faqItem_" + card.index
                     width: ListView.view.width
-                    background: Rectangle { radius: 12; color: page.dark ? "#2C2C2E" : "white"; border.color: "#1f000000" }
+                    background: Rectangle { radius: 12; color: ThemeColorService.colorsFor(page.dark).card; border.color: ThemeColorService.colorsFor(page.dark).hairline }
                     ColumnLayout {
                         width: parent.width
                         ItemDelegate {

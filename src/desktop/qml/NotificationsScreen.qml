@@ -128,14 +128,14 @@ Page {
             swipe.right: Rectangle {
                 width: row.width
                 height: row.height
-                color: "#e53935"
+                color: ThemeColorService.destructive
                 GlyphIcon {
                     anchors.right: parent.right
                     anchors.rightMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     glyph: PlatformGlyphs.deleteGlyph
                     size: 24
-                    color: "white"
+                    color: ThemeColorService.textOn(ThemeColorService.destructive)
                 }
             }
             swipe.onCompleted: {
@@ -182,7 +182,7 @@ Page {
                         text: row.time
                         textFormat: Text.PlainText
                         font.pixelSize: 12
-                        color: "#9e9e9e"
+                        color: ScreenTheme.colors.textSecondary
                     }
                 }
             }

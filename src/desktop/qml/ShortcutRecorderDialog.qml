@@ -74,7 +74,7 @@ Dialog {
             visible: recorder.errorText !== ""
             text: recorder.errorText
             textFormat: Text.PlainText
-            color: "#E53935"
+            color: ScreenTheme.colors.errorText
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }

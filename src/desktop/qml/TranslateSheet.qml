@@ -18,7 +18,7 @@ ResponsiveBottomSheet {
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     function b(key) { return Catalog.text("browser_extra", key) }
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     maxWidth: 620
     constraintMaxHeight: sheet.windowHeight * 0.78
     onClosed: translate.shown = false
@@ -40,7 +40,7 @@ ResponsiveBottomSheet {
             width: 36
             height: 4
             radius: 2
-            color: "#9e9e9e"
+            color: ThemeColorService.colorsFor(sheet.dark).textSecondary
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
         }
@@ -54,10 +54,10 @@ ResponsiveBottomSheet {
                 radius: 10
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#1B73E8" }
-                    GradientStop { position: 1; color: "#34A853" }
+                    GradientStop { position: 0; color: ThemeColorService.accentFill }
+                    GradientStop { position: 1; color: ThemeColorService.accentDark }
                 }
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.translate; size: 22; color: "white" }
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.translate; size: 22; color: ThemeColorService.onAccent }
             }
             ColumnLayout {
                 spacing: 2
@@ -148,7 +148,7 @@ ResponsiveBottomSheet {
                     GlyphIcon {
                         visible: row.current
                         glyph: PlatformGlyphs.check
-                        color: "#1B73E8"
+                        color: ScreenTheme.accentText
                         size: 20
                     }
                     Label {

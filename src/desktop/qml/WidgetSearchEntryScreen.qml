@@ -105,8 +105,8 @@ Page {
                     contentItem: RowLayout {
                         spacing: 8
                         Item { Layout.fillWidth: true }
-                        GlyphIcon { glyph: entry.playMode ? PlatformGlyphs.play : PlatformGlyphs.openInNew; color: "white" }
-                        Label { text: page.b(entry.playMode ? "widget_open_player" : "widget_open_browser"); color: "white"; font.bold: true }
+                        GlyphIcon { glyph: entry.playMode ? PlatformGlyphs.play : PlatformGlyphs.openInNew; color: ThemeColorService.onAccent }
+                        Label { text: page.b(entry.playMode ? "widget_open_player" : "widget_open_browser"); color: ThemeColorService.onAccent; font.bold: true }
                         Item { Layout.fillWidth: true }
                     }
                     onClicked: entry.submit()

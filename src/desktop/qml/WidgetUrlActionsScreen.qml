@@ -66,7 +66,7 @@ Page {
                         GradientStop { position: 0; color: Qt.lighter(page.accent, 1.25) }
                         GradientStop { position: 1; color: page.accent }
                     }
-                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock(actions.icon); size: 36; color: "white" }
+                    GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock(actions.icon); size: 36; color: ThemeColorService.onAccent }
                 }
                 Label {
                     objectName: "title"
@@ -162,8 +162,8 @@ Page {
                     contentItem: RowLayout {
                         spacing: 8
                         Item { Layout.fillWidth: true }
-                        GlyphIcon { glyph: PlatformGlyphs.stock(actions.icon); color: "white" }
-                        Label { text: page.b(actions.actionKey); color: "white"; font.bold: true }
+                        GlyphIcon { glyph: PlatformGlyphs.stock(actions.icon); color: ThemeColorService.onAccent }
+                        Label { text: page.b(actions.actionKey); color: ThemeColorService.onAccent; font.bold: true }
                         Item { Layout.fillWidth: true }
                     }
                     onClicked: actions.submit()
@@ -218,7 +218,7 @@ Page {
                             width: 36
                             height: 36
                             radius: 10
-                            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15)
+                            color: ThemeColorService.faded(page.accent, 0.15)
                             GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.link; color: page.accent }
                         }
                         ColumnLayout {

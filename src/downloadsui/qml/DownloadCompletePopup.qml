@@ -14,7 +14,7 @@ Popup {
 
     property string filePath
     property string message
-    property color backgroundColor: "#323232"
+    property color backgroundColor: ScreenTheme.colors.toast
     // Its texts and buttons in the colour that reads on its fill, whatever the theme around it.
     readonly property color foreground: ThemeColorService.textOn(popup.backgroundColor)
     readonly property bool hasFile: DownloadFiles.exists(filePath)

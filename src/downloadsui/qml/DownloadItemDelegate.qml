@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
+import Corvane.Ui
 
 // One row of a downloads tab. Every action names the row by its key, task id or full path.
 ItemDelegate {
@@ -39,7 +40,7 @@ ItemDelegate {
     signal longPressed()
 
     readonly property bool unfinished: tab === 0 && !isComplete && !isFailed
-    readonly property color barColor: isPaused ? "orange" : (segmented ? "#FFB300" : "#1565C0")
+    readonly property color barColor: isPaused ? ScreenTheme.colors.warning : (segmented ? ThemeColorService.accentLight : ThemeColorService.accent)
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
 
@@ -60,7 +61,7 @@ ItemDelegate {
             Layout.preferredWidth: 56
             Layout.preferredHeight: 56
             radius: 12
-            color: "#246B7280"
+            color: ScreenTheme.colors.chip
             Label {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
@@ -84,8 +85,8 @@ ItemDelegate {
                 text: row.quality
                 font.pixelSize: 8
                 font.bold: true
-                color: "white"
-                background: Rectangle { color: "#DB0A0A0A"; radius: 6 }
+                color: ScreenTheme.colors.onVideo
+                background: Rectangle { color: ScreenTheme.colors.videoShade; radius: 6 }
             }
         }
         ColumnLayout {

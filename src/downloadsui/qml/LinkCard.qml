@@ -13,6 +13,8 @@ Rectangle {
 
     required property var link
     required property bool dark
+    // The site's own colour, or an extension's accent, moved until it reads on the card.
+    readonly property color hostColour: ThemeColorService.readableOn(card.link.color, ThemeColorService.colorsFor(card.dark).card)
     required property bool grid
     required property color accent
     signal openRequested()
@@ -24,9 +26,9 @@ Rectangle {
     function t(key) { return Catalog.text("link_storage", key) }
 
     radius: 16
-    color: card.dark ? "#111113" : "#FFFFFF"
+    color: ThemeColorService.colorsFor(card.dark).card
     border.width: 1
-    border.color: card.dark ? "#2A2A2E" : "#E4E4E8"
+    border.color: ThemeColorService.colorsFor(card.dark).cardStroke
     implicitHeight: card.grid ? 220 : 90
     clip: true
 
@@ -35,13 +37,13 @@ Rectangle {
     component SiteBox: Rectangle {
         id: box
         required property var link
-        color: Qt.rgba(box.link.color.r, box.link.color.g, box.link.color.b, 0.10)
+        color: ThemeColorService.faded(box.link.color, 0.10)
         Text {
             anchors.centerIn: parent
             text: box.link.glyph
             font.family: box.link.family
             font.pixelSize: 28
-            color: Qt.rgba(box.link.color.r, box.link.color.g, box.link.color.b, 0.70)
+            color: card.hostColour
             textFormat: Text.PlainText
         }
     }
@@ -105,12 +107,12 @@ Rectangle {
                     text: "\u2193 Quick"
                     color: card.accent
                     font.pixelSize: 11
-                    background: Rectangle { color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12); radius: 4 }
+                    background: Rectangle { color: ThemeColorService.faded(card.accent, 0.12); radius: 4 }
                 }
                 Label {
                     Layout.fillWidth: true
                     text: card.link.host
-                    color: card.link.color
+                    color: card.hostColour
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     font.pixelSize: 12
@@ -154,7 +156,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 text: card.link.host
-                color: card.link.color
+                color: card.hostColour
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 font.pixelSize: 12

@@ -96,6 +96,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 8
                 placeholderText: page.t("search_saved_links")
+                placeholderTextColor: ThemeColorService.colorsFor(page.dark).textSecondary
                 onTextChanged: pageState.setSearchText(text)
                 rightPadding: clear.visible ? clear.width : 8
                 ToolButton {
@@ -124,7 +125,7 @@ Page {
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             width: 72; height: 72; radius: 36
-            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.12)
+            color: ThemeColorService.faded(page.accent, 0.12)
             Label { anchors.centerIn: parent; text: "\uD83D\uDD16"; font.pixelSize: 30 }
         }
         Label {
@@ -213,30 +214,30 @@ Page {
         id: openSheet
         objectName: "openSheet"
         property var link: ({})
-        backgroundColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+        backgroundColor: ThemeColorService.colorsFor(page.dark).card
         function openFor(entry) { openSheet.link = entry; openSheet.open() }
         ColumnLayout {
             width: parent ? parent.width : 0
             spacing: 4
-            Rectangle { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8; width: 36; height: 4; radius: 2; color: "#808080" }
+            Rectangle { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8; width: 36; height: 4; radius: 2; color: ThemeColorService.colorsFor(page.dark).inactiveMark }
             RowLayout {
                 Layout.margins: 16
                 Rectangle {
                     width: 40; height: 40; radius: 10
-                    color: openSheet.link.color ? Qt.rgba(openSheet.link.color.r, openSheet.link.color.g, openSheet.link.color.b, 0.12) : "transparent"
+                    color: openSheet.link.color ? ThemeColorService.faded(openSheet.link.color, 0.12) : "transparent"
                     Text {
                         anchors.centerIn: parent
                         text: openSheet.link.glyph || ""
                         font.family: openSheet.link.family || ""
                         font.pixelSize: 20
-                        color: openSheet.link.color || "grey"
+                        color: ThemeColorService.readableOn(openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary, ThemeColorService.colorsFor(page.dark).card)
                         textFormat: Text.PlainText
                     }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Label { Layout.fillWidth: true; text: openSheet.link.title || ""; elide: Text.ElideRight; textFormat: Text.PlainText; font.bold: true }
-                    Label { text: openSheet.link.host || ""; color: openSheet.link.color || "grey"; textFormat: Text.PlainText }
+                    Label { text: openSheet.link.host || ""; color: ThemeColorService.readableOn(openSheet.link.color || ThemeColorService.colorsFor(page.dark).textSecondary, ThemeColorService.colorsFor(page.dark).card); textFormat: Text.PlainText }
                 }
             }
             ItemDelegate {
@@ -263,7 +264,7 @@ Page {
         property string editingId: ""
         readonly property alias urlField: urlField
         readonly property alias titleField: titleField
-        backgroundColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+        backgroundColor: ThemeColorService.colorsFor(page.dark).card
         function openFor(entry, url) {
             pageState.resetPreview()
             editSheet.editingId = entry ? entry.id : ""
@@ -290,7 +291,7 @@ Page {
         ColumnLayout {
             width: parent ? parent.width : 0
             spacing: 10
-            Rectangle { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8; width: 36; height: 4; radius: 2; color: "#808080" }
+            Rectangle { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8; width: 36; height: 4; radius: 2; color: ThemeColorService.colorsFor(page.dark).inactiveMark }
             Label {
                 Layout.leftMargin: 16
                 font.bold: true
@@ -343,7 +344,7 @@ Page {
     ResponsiveBottomSheet {
         id: sortSheet
         objectName: "sortSheet"
-        backgroundColor: page.dark ? "#1C1C1E" : "#FFFFFF"
+        backgroundColor: ThemeColorService.colorsFor(page.dark).card
         ColumnLayout {
             width: parent ? parent.width : 0
             Label { Layout.margins: 16; text: page.t("sort_by"); font.bold: true }
@@ -355,8 +356,8 @@ Page {
                     Layout.fillWidth: true
                     text: page.t(sortRow.modelData[1]).replace(/&/g, "&&") + (pageState.sortBy === sortRow.modelData[0] ? "  \u2713" : "")
                     background: Rectangle {
-                        color: pageState.sortBy === sortRow.modelData[0] ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 26 / 255) : "transparent"
-                        border.color: pageState.sortBy === sortRow.modelData[0] ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 102 / 255) : "transparent"
+                        color: pageState.sortBy === sortRow.modelData[0] ? ThemeColorService.faded(page.accent, 26 / 255) : "transparent"
+                        border.color: pageState.sortBy === sortRow.modelData[0] ? ThemeColorService.faded(page.accent, 102 / 255) : "transparent"
                         radius: 10
                     }
                     onClicked: { pageState.sortBy = sortRow.modelData[0]; sortSheet.close() }

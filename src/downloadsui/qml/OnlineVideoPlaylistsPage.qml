@@ -185,7 +185,7 @@ Page {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.topMargin: 8
-            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; opacity: 0.3; color: "gray" }
+            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; opacity: 0.3; color: ScreenTheme.colors.textSecondary }
             ItemDelegate {
                 objectName: "openVideoRow"
                 Layout.fillWidth: true

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Downloadsui
+import Corvane.Ui
 
 // Asks for a new base name; the extension stays as a fixed suffix. Closes with renamed(name).
 Dialog {
@@ -52,7 +53,7 @@ Dialog {
             textFormat: Text.PlainText
             visible: dialog.errorText.length > 0
             text: dialog.errorText
-            color: "#E53935"
+            color: ScreenTheme.colors.errorText
         }
     }
     footer: DialogButtonBox {

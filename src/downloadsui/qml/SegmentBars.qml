@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // One thin bar per transfer segment, filled by its percentage.
 Row {
@@ -17,12 +18,12 @@ Row {
             width: (bars.width - bars.spacing * Math.max(0, bars.segmentCount - 1)) / Math.max(1, bars.segmentCount)
             height: 3
             radius: 1.5
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.18)
+            color: ScreenTheme.colors.inactiveMark
             Rectangle {
                 width: bar.width * bar.value / 100
                 height: bar.height
                 radius: 1.5
-                color: Qt.rgba(1, 0.702, 0, 0.85)
+                color: ThemeColorService.faded(ScreenTheme.colors.warning, 0.85)
             }
         }
     }

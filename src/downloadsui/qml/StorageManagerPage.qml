@@ -59,14 +59,14 @@ Page {
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: ThemeColorService.accent }
+                    GradientStop { position: 0; color: ThemeColorService.accentFill }
                     GradientStop { position: 1; color: ThemeColorService.accentDark }
                 }
                 ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 16
-                    Label { text: page.t("storage_total_title"); color: "white" }
-                    Label { objectName: "totalText"; text: managerState.totalText; color: "white"; font.bold: true; font.pixelSize: 26 }
+                    Label { text: page.t("storage_total_title"); color: ThemeColorService.onAccent }
+                    Label { objectName: "totalText"; text: managerState.totalText; color: ThemeColorService.onAccent; font.bold: true; font.pixelSize: 26 }
                 }
             }
             Repeater {
@@ -78,7 +78,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 84
                     radius: 12
-                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.06)
+                    color: ThemeColorService.faded(page.accent, 0.06)
                     RowLayout {
                         anchors.fill: parent
                         anchors.margins: 12

@@ -208,7 +208,7 @@ SubPage {
                             SettingsIcon {
                                 name: preset.modelData.added ? "check_circle_rounded" : "add_rounded"
                                 size: 20
-                                color: preset.modelData.added ? "#43A047" : root.accent
+                                color: preset.modelData.added ? ScreenTheme.colors.successText : root.accent
                             }
                         }
                     }

@@ -12,9 +12,9 @@ ResponsiveBottomSheet {
     property string trackPath: ""
     property color accent: ThemeColorService.accent
     property bool dark: true
-    backgroundColor: sheet.dark ? "#161616" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.74
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     readonly property alias sheetState: playlistState
 
     function openFor(path) {

@@ -15,16 +15,16 @@ ResponsiveBottomSheet {
     objectName: "addUrlSheet"
     property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: sheet.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
     readonly property alias urlState: urlState
     signal trackAdded(var track)
     signal tracksAdded(var tracks)
-    backgroundColor: sheet.dark ? "#161616" : "white"
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
 
     function player(key) { return Catalog.text("audio_player", key) }
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
-    function faint(opacity) { return Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, opacity) }
+    function faint(opacity) { return ThemeColorService.faded(sheet.foreground, opacity) }
 
     onAboutToShow: {
         field.text = ""
@@ -105,7 +105,7 @@ ResponsiveBottomSheet {
             RowLayout {
                 visible: body.showsError
                 width: parent.width
-                PlayerIcon { codePoint: 0xe000; size: 20; color: "#E53935" } // error
+                PlayerIcon { codePoint: 0xe000; size: 20; color: ScreenTheme.colors.errorText } // error
                 Label {
                     textFormat: Text.PlainText
                     objectName: "addUrlError"
@@ -302,7 +302,7 @@ ResponsiveBottomSheet {
                                  : urlState.kind === AddUrlSheetState.YoutubePlaylist ? 0xe03d // queue_music
                                  : 0xe88e // info
                         size: 20
-                        color: urlState.kind === AddUrlSheetState.DirectAudio ? "#43A047"
+                        color: urlState.kind === AddUrlSheetState.DirectAudio ? ScreenTheme.colors.successText
                              : urlState.kind === AddUrlSheetState.Unsupported ? sheet.faint(0.5) : sheet.accent
                     }
                     Label {

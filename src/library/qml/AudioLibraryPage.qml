@@ -17,7 +17,7 @@ Page {
     property bool openedFromPlayer: false
     readonly property alias libraryState: lib
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color foreground: page.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(page.dark).text
     readonly property color accent: ScreenTheme.accentText
     readonly property real textScale: Holders.accessibility ? Holders.accessibility.textScaleFactor : 1.0
 
@@ -35,7 +35,7 @@ Page {
         windowHeight: page.height
     }
 
-    background: Rectangle { color: page.dark ? "#101010" : "#FAFAFA" }
+    background: Rectangle { color: ThemeColorService.colorsFor(page.dark).background }
 
     header: ToolBar {
         background: Item {}
@@ -111,8 +111,8 @@ Page {
                                 width: pillLabel.implicitWidth + 28
                                 height: 34
                                 radius: 17
-                                color: pill.chosen ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15)
-                                                   : Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.06)
+                                color: pill.chosen ? ThemeColorService.faded(page.accent, 0.15)
+                                                   : ThemeColorService.faded(page.foreground, 0.06)
                                 border.width: pill.chosen ? 1 : 0
                                 border.color: page.accent
                                 Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -190,7 +190,7 @@ Page {
                                             height: 128
                                             radius: 12
                                             clip: true
-                                            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.13)
+                                            color: ThemeColorService.faded(page.accent, 0.13)
                                             PlayerIcon {
                                                 anchors.centerIn: parent
                                                 visible: cardImage.status !== Image.Ready
@@ -225,7 +225,7 @@ Page {
                                             textFormat: Text.PlainText
                                             elide: Text.ElideRight
                                             font.pixelSize: 12
-                                            color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.55)
+                                            color: ThemeColorService.faded(page.foreground, 0.55)
                                         }
                                     }
                                     TapHandler { onTapped: lib.playHistoryEntry(card.index) }
@@ -356,7 +356,7 @@ Page {
                                                 width: chipLabel.implicitWidth + 44
                                                 height: 32
                                                 radius: 16
-                                                color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.06)
+                                                color: ThemeColorService.faded(page.foreground, 0.06)
                                                 Label {
                                                     id: chipLabel
                                                     x: 12
@@ -503,9 +503,9 @@ Page {
                                 gradient: Gradient {
                                     orientation: Gradient.Horizontal
                                     GradientStop { position: 0; color: page.accent }
-                                    GradientStop { position: 1; color: "#8E0E00" }
+                                    GradientStop { position: 1; color: ThemeColorService.accentDark }
                                 }
-                                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe178; color: "white" }
+                                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe178; color: ThemeColorService.onAccent }
                             }
                             Label {
                                 Layout.fillWidth: true
@@ -519,7 +519,7 @@ Page {
                     Rectangle {
                         Layout.fillWidth: true
                         height: 1
-                        color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.08)
+                        color: ThemeColorService.faded(page.foreground, 0.08)
                     }
                     Item {
                         Layout.fillWidth: true
@@ -554,8 +554,8 @@ Page {
                                         radius: 10
                                         gradient: Gradient {
                                             orientation: Gradient.Vertical
-                                            GradientStop { position: 0; color: Qt.hsla(row.modelData.hue / 360, 0.55, 0.46, 1) }
-                                            GradientStop { position: 1; color: Qt.hsla(((row.modelData.hue + 40) % 360) / 360, 0.50, 0.36, 1) }
+                                            GradientStop { position: 0; color: ThemeColorService.coverTone(row.modelData.hue, false) }
+                                            GradientStop { position: 1; color: ThemeColorService.coverTone(row.modelData.hue, true) }
                                         }
                                         Label {
                                             objectName: "playlistInitial"
@@ -564,7 +564,7 @@ Page {
                                             textFormat: Text.PlainText
                                             font.pixelSize: 22
                                             font.weight: Font.Black
-                                            color: "white"
+                                            color: ScreenTheme.colors.onVideo
                                         }
                                         PlayerIcon {
                                             anchors.right: parent.right
@@ -572,7 +572,7 @@ Page {
                                             anchors.margins: 3
                                             codePoint: 0xe03d
                                             size: 12
-                                            color: Qt.rgba(1, 1, 1, 0.7)
+                                            color: ScreenTheme.colors.onVideoQuiet
                                         }
                                     }
                                     ColumnLayout {
@@ -591,7 +591,7 @@ Page {
                                             objectName: "playlistCount"
                                             text: row.modelData.countText
                                             font.pixelSize: 12
-                                            color: Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, 0.55)
+                                            color: ThemeColorService.faded(page.foreground, 0.55)
                                         }
                                     }
                                     CtrlBtn {

@@ -26,7 +26,7 @@ Page {
 
     readonly property alias playerState: player
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
-    readonly property color foreground: page.dark ? "white" : "#0A0A0A"
+    readonly property color foreground: ThemeColorService.colorsFor(page.dark).text
     readonly property color accent: player.accentColor
     readonly property color appAccent: ThemeColorService.accent
     // Only a wide window shows the layout menu and a side panel.
@@ -49,7 +49,7 @@ Page {
             Label { Layout.fillWidth: true; text: choice.text; color: choice.Material.foreground }
         }
     }
-    function dimmed(opacity) { return Qt.rgba(page.foreground.r, page.foreground.g, page.foreground.b, opacity) }
+    function dimmed(opacity) { return ThemeColorService.faded(page.foreground, opacity) }
 
     AudioPlayerScreenState {
         id: player
@@ -58,7 +58,7 @@ Page {
         initialIndex: page.initialIndex
     }
 
-    background: Rectangle { color: page.dark ? "black" : "#FAFAFA" }
+    background: Rectangle { color: ThemeColorService.colorsFor(page.dark).background }
 
     // The shown position, interpolated between the engine's position events.
     SmoothProgressState { id: smooth }
@@ -124,7 +124,7 @@ Page {
         modal: true
         closePolicy: Popup.NoAutoClose
         visible: player.moving
-        background: Rectangle { radius: 16; color: page.dark ? "#222222" : "white" }
+        background: Rectangle { radius: 16; color: ThemeColorService.colorsFor(page.dark).card }
         contentItem: BusyIndicator { running: true; Material.accent: page.appAccent }
     }
 
@@ -151,7 +151,7 @@ Page {
                 width: 24
                 height: 24
                 radius: 6
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 Image {
                     id: headerLogo
                     anchors.fill: parent
@@ -338,7 +338,7 @@ Page {
                     width: artwork.width + 24
                     height: artwork.height + 24
                     radius: 36
-                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.22)
+                    color: ThemeColorService.faded(page.accent, 0.22)
                 }
                 Item {
                     id: artwork
@@ -366,12 +366,12 @@ Page {
                     }
                     Rectangle {
                         anchors.fill: parent
-                        color: Qt.rgba(0, 0, 0, 0.45)
+                        color: ScreenTheme.colors.videoScrim
                         opacity: player.busy ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 220 } }
                         EqualizerLoader {
                             anchors.centerIn: parent
-                            color: "white"
+                            color: ScreenTheme.colors.onVideo
                             size: 42
                             running: player.busy
                         }
@@ -618,12 +618,12 @@ Page {
                             width: 88
                             height: 88
                             radius: 44
-                            color: Qt.rgba(page.appAccent.r, page.appAccent.g, page.appAccent.b, 0.25)
+                            color: ThemeColorService.faded(page.appAccent, 0.25)
                         }
                         EqualizerLoader {
                             anchors.centerIn: parent
                             visible: player.playBusy
-                            color: "white"
+                            color: ThemeColorService.textOn(page.appAccent)
                             size: 26
                         }
                         PlayerIcon {
@@ -631,7 +631,7 @@ Page {
                             visible: !player.playBusy
                             codePoint: player.playing ? 0xe034 : 0xe037 // pause, play_arrow
                             size: 40
-                            color: "white"
+                            color: ThemeColorService.textOn(page.appAccent)
                         }
                         TapHandler {
                             enabled: !player.playBusy
@@ -659,7 +659,7 @@ Page {
                         width: speedLabel.implicitWidth + 20
                         height: 30
                         radius: 15
-                        color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.18)
+                        color: ThemeColorService.faded(page.accent, 0.18)
                         Label {
                             id: speedLabel
                             objectName: "speedLabel"

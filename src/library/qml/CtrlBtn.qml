@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A plain icon button of the player: the icon with a margin of 8; inert without an action.
 Item {
@@ -7,7 +8,7 @@ Item {
     property int codePoint: 0
     property bool outlined: false
     property real size: 24
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     property bool active: true
     property string toolTip: ""
     signal tapped()

@@ -15,11 +15,11 @@ Item {
     id: pill
     objectName: "homeAudioPill"
     property bool dark: true
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     readonly property alias pillState: geometry
     readonly property alias barState: now
-    readonly property color foreground: pill.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(pill.foreground.r, pill.foreground.g, pill.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(pill.dark).text
+    readonly property color muted: ThemeColorService.faded(pill.foreground, 0.6)
     signal closeRequested()
 
     function text(key) { return Catalog.text("audio_player", key) }
@@ -41,8 +41,8 @@ Item {
         id: body
         anchors.fill: parent
         radius: 22
-        color: pill.dark ? Qt.rgba(0.11, 0.11, 0.12, 0.96) : Qt.rgba(1, 1, 1, 0.97)
-        border.color: Qt.rgba(pill.accent.r, pill.accent.g, pill.accent.b, 0.35)
+        color: ThemeColorService.faded(ThemeColorService.colorsFor(pill.dark).card, pill.dark ? 0.96 : 0.97)
+        border.color: ThemeColorService.faded(pill.accent, 0.35)
         clip: true
 
         // A pan anywhere on the pill where no inner control takes it moves the pill.
@@ -79,7 +79,7 @@ Item {
                     width: 38
                     height: 4
                     radius: 2
-                    color: Qt.rgba(pill.muted.r, pill.muted.g, pill.muted.b, 0.5)
+                    color: ThemeColorService.faded(pill.muted, 0.5)
                 }
             }
             // The main row.
@@ -150,7 +150,7 @@ Item {
                     size: 23
                     active: now.canPrevious
                     toolTip: pill.text("previous")
-                    color: now.canPrevious ? pill.foreground : Qt.rgba(pill.muted.r, pill.muted.g, pill.muted.b, 0.38)
+                    color: now.canPrevious ? pill.foreground : ThemeColorService.faded(pill.muted, 0.38)
                     onTapped: now.previous()
                 }
                 Rectangle {
@@ -158,7 +158,7 @@ Item {
                     implicitWidth: 38
                     implicitHeight: 38
                     radius: 19
-                    color: Qt.rgba(pill.accent.r, pill.accent.g, pill.accent.b, now.busy ? 0.45 : 1)
+                    color: ThemeColorService.faded(pill.accent, now.busy ? 0.45 : 1)
                     BusyIndicator {
                         anchors.centerIn: parent
                         visible: now.busy
@@ -172,7 +172,7 @@ Item {
                         visible: !now.busy
                         codePoint: now.playing ? 0xe034 : 0xe037 // pause, play_arrow
                         size: 24
-                        color: "white"
+                        color: ThemeColorService.textOn(pill.accent)
                     }
                     ToolTip.text: pill.text(now.playing ? "pause" : "play")
                     ToolTip.visible: playHover.hovered
@@ -188,7 +188,7 @@ Item {
                     size: 23
                     active: now.canNext
                     toolTip: pill.text("next")
-                    color: now.canNext ? pill.foreground : Qt.rgba(pill.muted.r, pill.muted.g, pill.muted.b, 0.38)
+                    color: now.canNext ? pill.foreground : ThemeColorService.faded(pill.muted, 0.38)
                     onTapped: now.next()
                 }
                 CtrlBtn {
@@ -223,7 +223,7 @@ Item {
                     width: parent.width
                     height: 3
                     radius: 1.5
-                    color: Qt.rgba(pill.muted.r, pill.muted.g, pill.muted.b, 0.25)
+                    color: ThemeColorService.faded(pill.muted, 0.25)
                     Rectangle {
                         width: parent.width * now.progress
                         height: parent.height
@@ -278,8 +278,7 @@ Item {
                             width: 38
                             height: 36
                             radius: 10
-                            color: action.modelData.on ? Qt.rgba(action.modelData.colour.r, action.modelData.colour.g,
-                                                                 action.modelData.colour.b, 0.13) : "transparent"
+                            color: action.modelData.on ? ThemeColorService.faded(action.modelData.colour, 0.13) : "transparent"
                         }
                         CtrlBtn {
                             objectName: action.modelData.name

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.Ui
 
 // The empty view of the library tabs: a tinted badge with the icon, a bold title and a message.
 ColumnLayout {
@@ -9,8 +10,8 @@ ColumnLayout {
     property int codePoint: 0xe405
     property string title: ""
     property string message: ""
-    property color accent: "#E53935"
-    property color foreground: "black"
+    property color accent: ThemeColorService.accent
+    property color foreground: ScreenTheme.colors.text
     spacing: 10
 
     Rectangle {
@@ -18,7 +19,7 @@ ColumnLayout {
         width: 72
         height: 72
         radius: 36
-        color: Qt.rgba(empty.accent.r, empty.accent.g, empty.accent.b, 0.12)
+        color: ThemeColorService.faded(empty.accent, 0.12)
         PlayerIcon { anchors.centerIn: parent; codePoint: empty.codePoint; size: 34; color: empty.accent }
     }
     Label {
@@ -36,7 +37,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         text: empty.message
         font.pixelSize: 13
-        color: Qt.rgba(empty.foreground.r, empty.foreground.g, empty.foreground.b, 0.6)
+        color: ThemeColorService.faded(empty.foreground, 0.6)
         wrapMode: Text.Wrap
     }
 }

@@ -1,11 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // The audio busy indicator: four rounded bars rising and falling like an equaliser, each 0.9 rad
 // behind the one on its left, between 30 % and 100 % of the size. The row is exactly size wide.
 Item {
     id: loader
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     property real size: 26
     // The animation's phase, 0 to 1 over 950 ms, restarting from 0.
     property real t: 0

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The "Made for you" shelf: a card per recommended song, its picture loaded from the web. A tap
 // hands the item's index to whoever placed the shelf.
@@ -13,8 +14,8 @@ Column {
     property var items: []
     property bool dark: true
     property real shelfHeight: 188
-    readonly property color foreground: shelf.dark ? "white" : "#121212"
-    readonly property color secondary: Qt.rgba(shelf.foreground.r, shelf.foreground.g, shelf.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(shelf.dark).text
+    readonly property color secondary: ThemeColorService.faded(shelf.foreground, 0.6)
     signal itemTapped(int index)
 
     spacing: 4
@@ -54,7 +55,7 @@ Column {
                     height: 110
                     radius: 12
                     clip: true
-                    color: shelf.dark ? "#262626" : "#E8E8E8"
+                    color: ThemeColorService.colorsFor(shelf.dark).chip
                     PlayerIcon {
                         anchors.centerIn: parent
                         visible: art.status !== Image.Ready

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Corvane.Library
+import Corvane.Ui
 
 // The cover of a file without artwork: a diagonal gradient from the screen accent to a second colour
 // of the file name's digest, with the app logo in the middle (a music note when it cannot load).
@@ -42,6 +43,6 @@ Item {
         visible: logo.status === Image.Error
         codePoint: 0xe405 // music_note
         size: 96
-        color: Qt.rgba(1, 1, 1, 0.54)
+        color: ScreenTheme.colors.onVideoQuiet
     }
 }

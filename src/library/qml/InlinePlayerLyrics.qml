@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The wide player's lyrics beside the controls: the same lookup and views as the sheet, without
 // the card or a close button, following the player from track to track.
@@ -14,11 +15,11 @@ Item {
     property string artist: ""
     property real durationMs: 0
     property real positionMs: 0
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     signal seekRequested(real positionMs)
-    readonly property color foreground: panel.dark ? "white" : "#111111"
-    readonly property color muted: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(panel.dark).text
+    readonly property color muted: ThemeColorService.faded(panel.foreground, 0.6)
     readonly property alias lookup: lookup
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
@@ -38,7 +39,7 @@ Item {
         anchors.topMargin: 18
         anchors.bottomMargin: 18
         radius: 20
-        color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.04)
+        color: ThemeColorService.faded(panel.foreground, 0.04)
 
         RowLayout {
             id: header

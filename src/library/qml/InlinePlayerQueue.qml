@@ -4,15 +4,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The wide player's queue beside the controls: the engine's queue with the playing entry marked;
 // a tap plays the entry, a dragged handle moves it.
 Item {
     id: panel
     objectName: "inlinePlayerQueue"
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: panel.dark ? "white" : "#111111"
+    readonly property color foreground: ThemeColorService.colorsFor(panel.dark).text
     readonly property alias queue: queueModel
 
     PlayerQueueModel { id: queueModel }
@@ -24,7 +25,7 @@ Item {
         anchors.topMargin: 18
         anchors.bottomMargin: 18
         radius: 20
-        color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.04)
+        color: ThemeColorService.faded(panel.foreground, 0.04)
 
         RowLayout {
             id: header
@@ -37,7 +38,7 @@ Item {
                 implicitWidth: 44
                 implicitHeight: 44
                 radius: 22
-                color: Qt.rgba(panel.accent.r, panel.accent.g, panel.accent.b, 0.18)
+                color: ThemeColorService.faded(panel.accent, 0.18)
                 PlayerIcon { anchors.centerIn: parent; codePoint: 0xe03d; size: 22; color: panel.accent } // queue_music
             }
             Column {
@@ -52,7 +53,7 @@ Item {
                     objectName: "inlineQueueCount"
                     text: queueModel.countText
                     font.pixelSize: 12
-                    color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+                    color: ThemeColorService.faded(panel.foreground, 0.6)
                 }
             }
         }
@@ -64,7 +65,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: Catalog.text("audio_player_chrome", "queue_empty")
-            color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+            color: ThemeColorService.faded(panel.foreground, 0.6)
         }
         PlayerQueueList {
             anchors.top: header.bottom

@@ -13,14 +13,14 @@ ResponsiveBottomSheet {
     objectName: "librarySearchSheet"
     required property AudioLibraryPageState page
     property var offlineFiles: []
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: sheet.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
     readonly property alias searchState: searchState
-    backgroundColor: sheet.dark ? "#161616" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.88
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
 
@@ -55,7 +55,7 @@ ResponsiveBottomSheet {
             width: 40
             height: 4
             radius: 2
-            color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.3)
+            color: ThemeColorService.faded(sheet.foreground, 0.3)
         }
         Item { width: 1; height: 10 }
         Row {
@@ -94,8 +94,8 @@ ResponsiveBottomSheet {
                     Row {
                         anchors.centerIn: parent
                         spacing: 6
-                        PlayerIcon { codePoint: segment.modelData.icon; size: 18; color: segment.selected ? "white" : sheet.muted }
-                        Label { textFormat: Text.PlainText; text: segment.modelData.label; color: segment.selected ? "white" : sheet.foreground }
+                        PlayerIcon { codePoint: segment.modelData.icon; size: 18; color: segment.selected ? ThemeColorService.textOn(sheet.accent) : sheet.muted }
+                        Label { textFormat: Text.PlainText; text: segment.modelData.label; color: segment.selected ? ThemeColorService.textOn(sheet.accent) : sheet.foreground }
                     }
                     TapHandler { onTapped: column.search.mode = segment.modelData.mode }
                 }
@@ -152,7 +152,7 @@ ResponsiveBottomSheet {
                 height: 32
                 width: chipRow.implicitWidth + 20
                 radius: 16
-                color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.08)
+                color: ThemeColorService.faded(sheet.foreground, 0.08)
                 Row {
                     id: chipRow
                     anchors.centerIn: parent
@@ -195,7 +195,7 @@ ResponsiveBottomSheet {
                     anchors.horizontalCenter: parent.horizontalCenter
                     codePoint: body.view === "error" ? 0xe000 : body.view === "offlineEmpty" ? 0xe030 : 0xe8b6
                     size: 48
-                    color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.25)
+                    color: ThemeColorService.faded(sheet.foreground, 0.25)
                 }
                 Label {
                     objectName: "searchEmptyMessage"
@@ -270,7 +270,7 @@ ResponsiveBottomSheet {
                         visible: hit.index > 0
                         width: parent.width
                         height: 1
-                        color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.06)
+                        color: ThemeColorService.faded(sheet.foreground, 0.06)
                     }
                     OnlineSearchResultTile {
                         objectName: "onlineHit" + hit.index

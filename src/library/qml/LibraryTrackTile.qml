@@ -28,8 +28,8 @@ ItemDelegate {
     property string artFile: ""
     property var artTrack: ({})
     readonly property alias artwork: art
-    property color accent: "#E53935"
-    property color foreground: "black"
+    property color accent: ThemeColorService.accent
+    property color foreground: ScreenTheme.colors.text
     signal playNext()
     signal addToQueue()
     signal deleteRequested()
@@ -42,7 +42,7 @@ ItemDelegate {
         track: tile.artTrack
     }
     background: Rectangle {
-        color: tile.current && !tile.online ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.08) : "transparent"
+        color: tile.current && !tile.online ? ThemeColorService.faded(tile.accent, 0.08) : "transparent"
         Rectangle {
             visible: tile.current && !tile.online
             width: 3
@@ -56,7 +56,7 @@ ItemDelegate {
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             radius: 10
-            color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, tile.online ? 0.08 : 0.15)
+            color: ThemeColorService.faded(tile.accent, tile.online ? 0.08 : 0.15)
             clip: true
             PlayerIcon {
                 anchors.centerIn: parent
@@ -101,8 +101,8 @@ ItemDelegate {
                 width: 16
                 height: 16
                 radius: 8
-                color: "#43A047"
-                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe5ca; size: 12; color: "white" }
+                color: ScreenTheme.colors.successText
+                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe5ca; size: 12; color: ThemeColorService.textOn(tile.accent) }
             }
         }
         ColumnLayout {
@@ -122,7 +122,7 @@ ItemDelegate {
                 PlayerIcon {
                     codePoint: tile.online ? 0xe2bd : 0xe86c // cloud, check_circle
                     size: 13
-                    color: tile.online ? Qt.rgba(tile.foreground.r, tile.foreground.g, tile.foreground.b, 0.5) : "#43A047"
+                    color: tile.online ? ThemeColorService.faded(tile.foreground, 0.5) : ScreenTheme.colors.successText
                 }
                 Label {
                     objectName: "tileSubtitle"
@@ -132,7 +132,7 @@ ItemDelegate {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12
-                    color: Qt.rgba(tile.foreground.r, tile.foreground.g, tile.foreground.b, 0.55)
+                    color: ThemeColorService.faded(tile.foreground, 0.55)
                 }
             }
         }
@@ -147,7 +147,7 @@ ItemDelegate {
             visible: tile.showFavourite
             codePoint: tile.favourite ? 0xe87d : 0xe87e
             size: 20
-            color: tile.favourite ? tile.accent : Qt.rgba(tile.foreground.r, tile.foreground.g, tile.foreground.b, 0.45)
+            color: tile.favourite ? tile.accent : ThemeColorService.faded(tile.foreground, 0.45)
             onTapped: tile.favouriteToggled()
         }
         CtrlBtn {

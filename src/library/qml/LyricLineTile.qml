@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Ui
 
 // One synced line: large and on a tinted card while it is sung, dimmer once sung than still to
 // come. The whole tile is tappable.
@@ -9,8 +10,8 @@ Item {
     property string text: ""
     property bool active: false
     property bool past: false
-    property color accent: "#E53935"
-    property color textColor: "white"
+    property color accent: ThemeColorService.accent
+    property color textColor: ScreenTheme.colors.text
     signal tapped()
 
     implicitHeight: card.height + 10
@@ -20,7 +21,7 @@ Item {
         width: tile.width
         height: line.implicitHeight + 2 * line.y
         radius: 18
-        color: tile.active ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.14) : "transparent"
+        color: tile.active ? ThemeColorService.faded(tile.accent, 0.14) : "transparent"
         Behavior on color { ColorAnimation { duration: 220 } }
         Label {
             id: line

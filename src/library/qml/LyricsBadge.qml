@@ -1,13 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.Ui
 
 // The small pill naming the kind of lyrics shown.
 Item {
     id: badge
     property string label: ""
-    property color accent: "#E53935"
-    property color muted: "gray"
+    property color accent: ThemeColorService.accent
+    property color muted: ScreenTheme.colors.textSecondary
     implicitHeight: pill.height + 18
     implicitWidth: pill.width
 
@@ -16,9 +17,9 @@ Item {
         width: text.implicitWidth + 24
         height: text.implicitHeight + 14
         radius: height / 2
-        color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.14)
+        color: ThemeColorService.faded(badge.accent, 0.14)
         border.width: 1
-        border.color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.20)
+        border.color: ThemeColorService.faded(badge.accent, 0.20)
         Label {
             id: text
             textFormat: Text.PlainText

@@ -12,7 +12,7 @@ import Corvane.Library
 ResponsiveBottomSheet {
     id: sheet
     objectName: "lyricsSheet"
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     // The engine's position, for the synced lines.
     property real positionMs: 0
@@ -20,12 +20,12 @@ ResponsiveBottomSheet {
     property string artist: ""
     property real durationMs: 0
     signal seekRequested(real positionMs)
-    readonly property color foreground: sheet.dark ? "white" : "#111111"
-    readonly property color muted: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
     property real fraction: 0.66
     readonly property LyricsLookupState lookup: session.item ? session.item.lookup : null
 
-    backgroundColor: sheet.dark ? "#121212" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.94
 
     function openFor(title, artist, durationMs) {
@@ -51,7 +51,7 @@ ResponsiveBottomSheet {
                 width: 42
                 height: 4
                 radius: 2
-                color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.3)
+                color: ThemeColorService.faded(sheet.foreground, 0.3)
             }
             DragHandler {
                 target: null

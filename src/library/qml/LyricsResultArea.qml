@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // What a lyrics lookup shows, for the sheet and the inline panel alike: the loader while it runs,
 // then the synced or plain lyrics, or a notice (failed, instrumental, not found) with a retry.
@@ -12,9 +13,9 @@ Item {
     id: area
     required property LyricsLookupState lookup
     property real positionMs: 0
-    property color accent: "#E53935"
-    property color textColor: "white"
-    property color mutedColor: "gray"
+    property color accent: ThemeColorService.accent
+    property color textColor: ScreenTheme.colors.text
+    property color mutedColor: ScreenTheme.colors.textSecondary
     property bool dark: true
     // The sheet shows the track card after the lyrics; the panel does not.
     property bool withCard: false
@@ -121,7 +122,7 @@ Item {
                 implicitWidth: 74
                 implicitHeight: 74
                 radius: 37
-                color: Qt.rgba(area.accent.r, area.accent.g, area.accent.b, 0.12)
+                color: ThemeColorService.faded(area.accent, 0.12)
                 PlayerIcon { anchors.centerIn: parent; codePoint: empty.icon; size: 34; color: area.accent }
             }
             Item { implicitHeight: 18 }
@@ -163,12 +164,12 @@ Item {
                     id: retryRow
                     anchors.centerIn: parent
                     spacing: 8
-                    PlayerIcon { codePoint: 0xe5d5; size: 18; color: "white" } // refresh
+                    PlayerIcon { codePoint: 0xe5d5; size: 18; color: ThemeColorService.textOn(area.accent) } // refresh
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         text: area.chrome("lyrics_retry")
                         font.bold: true
-                        color: "white"
+                        color: ThemeColorService.textOn(area.accent)
                     }
                 }
                 TapHandler { onTapped: area.lookup.retry() }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Corvane.Library
+import Corvane.Ui
 
 // The 40 by 40 artwork of the now-playing bars: the item's picture, else the app's logo on a faint
 // square (a music note when the logo fails), with a busy overlay while the engine is busy.
@@ -18,7 +19,7 @@ Item {
         anchors.fill: parent
         radius: 6
         visible: picture.status !== Image.Ready
-        color: art.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+        color: ThemeColorService.colorsFor(art.dark).hairline
         Image {
             id: logo
             anchors.fill: parent
@@ -31,7 +32,7 @@ Item {
             visible: logo.status === Image.Error
             codePoint: 0xe405 // music_note
             size: 22
-            color: art.dark ? Qt.rgba(1, 1, 1, 0.45) : Qt.rgba(0, 0, 0, 0.4)
+            color: ThemeColorService.colorsFor(art.dark).textHint
         }
     }
     Image {
@@ -49,7 +50,7 @@ Item {
         objectName: "miniArtworkBusy"
         anchors.fill: parent
         radius: 6
-        color: Qt.rgba(0, 0, 0, 0.4)
+        color: ScreenTheme.colors.videoScrim
         opacity: art.busy ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -58,7 +59,7 @@ Item {
             width: 18
             height: 18
             running: art.busy
-            Material.accent: "white"
+            Material.accent: ScreenTheme.colors.onVideo
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Library
+import Corvane.Ui
 
 // The now-playing bar of the screens outside the full player: artwork, title and artist,
 // play/pause, skip-next, close and a thin progress line. A tap opens the full player on the
@@ -17,8 +18,8 @@ Item {
     property bool dark: true
     property real bottomInset: 0
     readonly property alias barState: now
-    readonly property color foreground: mini.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(mini.foreground.r, mini.foreground.g, mini.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(mini.dark).text
+    readonly property color muted: ThemeColorService.faded(mini.foreground, 0.6)
 
     MiniPlayerState {
         id: now
@@ -50,8 +51,8 @@ Item {
             width: parent.width - 16
             height: 58
             radius: 12
-            color: mini.dark ? "#1E1E1E" : "white"
-            border.color: mini.dark ? "transparent" : Qt.rgba(0, 0, 0, 0.08)
+            color: ThemeColorService.colorsFor(mini.dark).card
+            border.color: mini.dark ? "transparent" : ScreenTheme.lightColors.hairline
 
             // Tap: the full player; long press too; a drag down beyond 40 % dismisses.
             MouseArea {
@@ -148,7 +149,7 @@ Item {
                     codePoint: 0xe044 // skip_next
                     size: 26
                     active: now.canNext
-                    color: now.canNext ? mini.foreground : Qt.rgba(mini.muted.r, mini.muted.g, mini.muted.b, 0.45)
+                    color: now.canNext ? mini.foreground : ThemeColorService.faded(mini.muted, 0.45)
                     onTapped: now.next()
                 }
                 CtrlBtn {
@@ -172,7 +173,7 @@ Item {
                 anchors.bottomMargin: 5
                 height: 2
                 radius: 1
-                color: mini.dark ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.1)
+                color: ThemeColorService.colorsFor(mini.dark).inactiveMark
                 Rectangle {
                     width: parent.width * now.progress
                     height: parent.height

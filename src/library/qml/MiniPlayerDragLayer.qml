@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Library
+import Corvane.Ui
 
 // The main navigation's layer over its whole screen that holds the home pill while something is
 // loaded and the player was not closed there. Outside the pill it takes no input, so the screen
@@ -9,7 +10,7 @@ Item {
     id: layer
     objectName: "miniPlayerDragLayer"
     property bool dark: true
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property real topInset: 0
     // Anything that moves the anchor slot on screen (the scroll of the navigation's pages).
     property real anchorShift: 0

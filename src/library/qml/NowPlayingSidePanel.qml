@@ -4,14 +4,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The split layout's column beside the library: what plays now, its time and controls, and the
 // way into the full-screen player; an empty card while nothing has been loaded.
 Rectangle {
     id: panel
-    property color accent: "#E53935"
-    property color foreground: "black"
-    readonly property color muted: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.6)
+    property color accent: ThemeColorService.accent
+    property color foreground: ScreenTheme.colors.text
+    readonly property color muted: ThemeColorService.faded(panel.foreground, 0.6)
     readonly property alias panelState: now
     color: "transparent"
 
@@ -22,7 +23,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 12
         radius: 18
-        color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.05)
+        color: ThemeColorService.faded(panel.foreground, 0.05)
 
         EmptyState {
             objectName: "sidePanelEmpty"
@@ -54,13 +55,13 @@ Rectangle {
                 Layout.preferredHeight: art.side
                 radius: 14
                 clip: true
-                color: Qt.rgba(panel.accent.r, panel.accent.g, panel.accent.b, 0.18)
+                color: ThemeColorService.faded(panel.accent, 0.18)
                 PlayerIcon {
                     anchors.centerIn: parent
                     visible: cover.status !== Image.Ready
                     codePoint: 0xe405
                     size: 48
-                    color: Qt.rgba(panel.accent.r, panel.accent.g, panel.accent.b, 0.6)
+                    color: ThemeColorService.faded(panel.accent, 0.6)
                 }
                 Image {
                     id: cover
@@ -93,7 +94,7 @@ Rectangle {
                 Layout.fillWidth: true
                 height: 3
                 radius: 1.5
-                color: Qt.rgba(panel.foreground.r, panel.foreground.g, panel.foreground.b, 0.12)
+                color: ThemeColorService.faded(panel.foreground, 0.12)
                 Rectangle {
                     width: parent.width * now.fraction
                     height: parent.height
@@ -117,7 +118,7 @@ Rectangle {
                     height: 52
                     radius: 26
                     color: panel.accent
-                    PlayerIcon { anchors.centerIn: parent; codePoint: now.playbackActive ? 0xe034 : 0xe037; size: 30; color: "white" }
+                    PlayerIcon { anchors.centerIn: parent; codePoint: now.playbackActive ? 0xe034 : 0xe037; size: 30; color: ThemeColorService.textOn(panel.accent) }
                     TapHandler { onTapped: now.playPause() }
                 }
                 Item { Layout.fillWidth: true }

@@ -1,11 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A control with a dot 4 below it while on; the dot fades in and out over 220 ms.
 Column {
     id: indicator
     property bool on: false
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     default property alias content: holder.data
     spacing: 4
 

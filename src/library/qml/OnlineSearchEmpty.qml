@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The online search's idle view: the recent searches as pills with a Clear button, then what an
 // online search finds.
@@ -11,9 +12,9 @@ Flickable {
     objectName: "onlineSearchEmpty"
     property bool dark: true
     property var recentQueries: []
-    property color accent: "#E53935"
-    readonly property color foreground: idle.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.6)
+    property color accent: ThemeColorService.accent
+    readonly property color foreground: ThemeColorService.colorsFor(idle.dark).text
+    readonly property color muted: ThemeColorService.faded(idle.foreground, 0.6)
     signal run(string query)
     signal remove(string query)
     signal clear()
@@ -70,8 +71,8 @@ Flickable {
                     required property string modelData
                     query: modelData
                     dark: idle.dark
-                    fill: Qt.rgba(idle.accent.r, idle.accent.g, idle.accent.b, 0.10)
-                    borderColor: Qt.rgba(idle.accent.r, idle.accent.g, idle.accent.b, 0.30)
+                    fill: ThemeColorService.faded(idle.accent, 0.10)
+                    borderColor: ThemeColorService.faded(idle.accent, 0.30)
                     onRun: idle.run(modelData)
                     onRemove: idle.remove(modelData)
                 }
@@ -82,14 +83,14 @@ Flickable {
             x: 16
             width: parent.width - 32
             height: 1
-            color: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.08)
+            color: ThemeColorService.faded(idle.foreground, 0.08)
         }
         Item { width: 1; height: 12 }
         PlayerIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             codePoint: 0xe038 // play_circle
             size: 48
-            color: Qt.rgba(idle.foreground.r, idle.foreground.g, idle.foreground.b, 0.25)
+            color: ThemeColorService.faded(idle.foreground, 0.25)
         }
         Label {
             objectName: "onlineSearchEmptyMessage"

@@ -12,10 +12,10 @@ ItemDelegate {
     id: row
     // {title, artist, subtitle, thumbnail, trackId, durationMs}
     required property var result
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: row.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(row.foreground.r, row.foreground.g, row.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(row.dark).text
+    readonly property color muted: ThemeColorService.faded(row.foreground, 0.6)
     signal play()
     signal addToPlaylistChosen()
     signal addOfflineChosen()
@@ -31,7 +31,7 @@ ItemDelegate {
             implicitHeight: 48
             radius: 8
             clip: true
-            color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.15)
+            color: ThemeColorService.faded(row.accent, 0.15)
             PlayerIcon {
                 objectName: "hitThumbnailPlaceholder"
                 anchors.centerIn: parent
@@ -90,7 +90,7 @@ ItemDelegate {
             ToolTip.visible: hovered
             ToolTip.text: row.chrome("play_online")
             onClicked: row.play()
-            background: Rectangle { radius: 20; color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.15) }
+            background: Rectangle { radius: 20; color: ThemeColorService.faded(row.accent, 0.15) }
             contentItem: PlayerIcon { codePoint: 0xe037; size: 22; color: row.accent } // play_arrow
         }
         ToolButton {

@@ -10,9 +10,9 @@ Flickable {
     id: view
     objectName: "plainLyricsView"
     property string lyrics: ""
-    property color accent: "#E53935"
-    property color textColor: "white"
-    property color mutedColor: "gray"
+    property color accent: ThemeColorService.accent
+    property color textColor: ScreenTheme.colors.text
+    property color mutedColor: ScreenTheme.colors.textSecondary
     property Component card: null
 
     clip: true
@@ -46,7 +46,7 @@ Flickable {
             font.bold: true
             font.letterSpacing: -0.15
             color: view.textColor
-            selectionColor: Qt.rgba(view.accent.r, view.accent.g, view.accent.b, 0.4)
+            selectionColor: ThemeColorService.faded(view.accent, 0.4)
             // The usual copy and select-all menu ("Copy" is the control's own English text).
             TapHandler {
                 acceptedButtons: Qt.RightButton

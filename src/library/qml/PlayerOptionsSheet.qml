@@ -12,14 +12,14 @@ ResponsiveBottomSheet {
     id: sheet
     objectName: "playerOptionsSheet"
     required property AudioPlayerScreenState player
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: sheet.dark ? "white" : "#121212"
-    readonly property color muted: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.6)
+    readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
     // The file the sheet is about, read when it opens.
     property string subject: ""
     signal queueRequested()
-    backgroundColor: sheet.dark ? "#161616" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     onAboutToShow: sheet.subject = sheet.player.optionsSubject()
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
@@ -72,7 +72,7 @@ ResponsiveBottomSheet {
             width: 40
             height: 4
             radius: 2
-            color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.3)
+            color: ThemeColorService.faded(sheet.foreground, 0.3)
         }
         Item { width: 1; height: 12 }
         RowLayout {
@@ -83,7 +83,7 @@ ResponsiveBottomSheet {
                 implicitWidth: 44
                 implicitHeight: 44
                 radius: 10
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.2)
+                color: ThemeColorService.faded(sheet.accent, 0.2)
                 PlayerIcon { anchors.centerIn: parent; codePoint: 0xe405; size: 22; color: sheet.accent } // music_note
             }
             Label {
@@ -99,14 +99,14 @@ ResponsiveBottomSheet {
             }
         }
         Item { width: 1; height: 12 }
-        Rectangle { width: parent.width; height: 1; color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.1) }
+        Rectangle { width: parent.width; height: 1; color: ThemeColorService.faded(sheet.foreground, 0.1) }
         Entry {
             objectName: "optionMoveToLocked"
             glyph: 0xe897 // lock
             iconColor: ThemeColorService.accent
             title: Catalog.text("gallery", "move_to_locked")
             subtitle: sheet.chrome("locked_protected")
-            subtitleColor: "#43A047"
+            subtitleColor: ScreenTheme.colors.successText
             chevron: true
             onClicked: {
                 sheet.finish(undefined)
@@ -117,7 +117,7 @@ ResponsiveBottomSheet {
             id: autoMixEntry
             objectName: "optionAutoMix"
             glyph: 0xe429 // tune
-            iconColor: sheet.player.autoMix ? "#43A047" : sheet.muted
+            iconColor: sheet.player.autoMix ? ScreenTheme.colors.successText : sheet.muted
             title: sheet.chrome("auto_mix")
             onClicked: sheet.player.setAutoMix(!sheet.player.autoMix)
             Switch {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Library
+import Corvane.Ui
 
 // The playing queue as a list: a numbered badge, the title and artist, the playing row marked,
 // and a handle that, after a long press, drags the row to another place. A tap asks for the row.
@@ -11,8 +12,8 @@ ListView {
     id: list
     objectName: "playerQueueList"
     required property PlayerQueueModel queue
-    property color accent: "#E53935"
-    property color foreground: "white"
+    property color accent: ThemeColorService.accent
+    property color foreground: ScreenTheme.colors.text
     // The inline form marks the playing row's badge with a speaker instead of its number.
     property bool inline: false
     signal rowTapped(int row)
@@ -49,8 +50,8 @@ ListView {
             radius: handle.held ? 16 : 10
             scale: handle.held ? 1.02 : 1.0
             Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-            color: handle.held ? Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.12)
-                               : row.current ? Qt.rgba(list.accent.r, list.accent.g, list.accent.b, 0.12) : "transparent"
+            color: handle.held ? ThemeColorService.faded(list.foreground, 0.12)
+                               : row.current ? ThemeColorService.faded(list.accent, 0.12) : "transparent"
 
             TapHandler { onTapped: list.rowTapped(row.index) }
 
@@ -63,15 +64,15 @@ ListView {
                     implicitWidth: 34
                     implicitHeight: 34
                     radius: 8
-                    color: row.current ? Qt.rgba(list.accent.r, list.accent.g, list.accent.b, 0.22)
-                                       : Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.08)
+                    color: row.current ? ThemeColorService.faded(list.accent, 0.22)
+                                       : ThemeColorService.faded(list.foreground, 0.08)
                     Label {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !(list.inline && row.current)
                         text: row.position
                         font.bold: true
-                        color: row.current ? list.accent : Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.7)
+                        color: row.current ? list.accent : ThemeColorService.faded(list.foreground, 0.7)
                     }
                     PlayerIcon {
                         anchors.centerIn: parent
@@ -101,7 +102,7 @@ ListView {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 12
-                        color: Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.6)
+                        color: ThemeColorService.faded(list.foreground, 0.6)
                     }
                 }
                 PlayerIcon {
@@ -120,7 +121,7 @@ ListView {
                         anchors.centerIn: parent
                         codePoint: 0xe25d // drag_handle
                         size: 22
-                        color: Qt.rgba(list.foreground.r, list.foreground.g, list.foreground.b, 0.5)
+                        color: ThemeColorService.faded(list.foreground, 0.5)
                     }
                     MouseArea {
                         id: handle

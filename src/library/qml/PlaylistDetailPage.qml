@@ -14,7 +14,7 @@ Page {
     property var knownFiles: []
     readonly property alias detailState: detail
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color foreground: page.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(page.dark).text
     readonly property color accent: ThemeColorService.accent
 
     PlaylistDetailPageState {
@@ -23,7 +23,7 @@ Page {
         knownFiles: page.knownFiles
     }
 
-    background: Rectangle { color: page.dark ? "#101010" : "#FAFAFA" }
+    background: Rectangle { color: ThemeColorService.colorsFor(page.dark).background }
 
     footer: MiniPlayer {
         objectName: "playlistMiniPlayer"

@@ -14,11 +14,11 @@ Column {
     id: body
     // The sheet's state: rows, hasPlaylists, creating, startCreating(), cancelCreating().
     required property QtObject sheetState
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     // The search picker gives each row a playlist glyph.
     property bool rowGlyphs: false
-    readonly property color foreground: body.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(body.dark).text
     readonly property bool creating: body.sheetState.creating
     signal rowTapped(int row)
     // A name to create a playlist from; the sheet answers with clearName() once it is done.
@@ -27,7 +27,7 @@ Column {
     property Flickable scroller: null
 
     function text(key) { return Catalog.text("audio_player", key) }
-    function faint(opacity) { return Qt.rgba(body.foreground.r, body.foreground.g, body.foreground.b, opacity) }
+    function faint(opacity) { return ThemeColorService.faded(body.foreground, opacity) }
     function clearName() { nameField.text = "" }
     function revealCreateRow() {
         const flick = body.scroller
@@ -90,7 +90,7 @@ Column {
                 implicitHeight: 40
                 radius: 10
                 color: body.accent
-                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe145; size: 22; color: "white" } // add
+                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe145; size: 22; color: ThemeColorService.textOn(body.accent) } // add
             }
             Label {
                 Layout.fillWidth: true

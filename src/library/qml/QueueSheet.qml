@@ -11,11 +11,11 @@ import Corvane.Library
 ResponsiveBottomSheet {
     id: sheet
     objectName: "queueSheet"
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: true
-    readonly property color foreground: sheet.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
     readonly property alias queue: queueModel
-    backgroundColor: sheet.dark ? "#161616" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.72
 
     PlayerQueueModel { id: queueModel }
@@ -28,7 +28,7 @@ ResponsiveBottomSheet {
             width: 40
             height: 4
             radius: 2
-            color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.3)
+            color: ThemeColorService.faded(sheet.foreground, 0.3)
         }
         Item { width: 1; height: 14 }
         RowLayout {
@@ -40,7 +40,7 @@ ResponsiveBottomSheet {
                 implicitWidth: 40
                 implicitHeight: 40
                 radius: 20
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.18)
+                color: ThemeColorService.faded(sheet.accent, 0.18)
                 PlayerIcon { anchors.centerIn: parent; codePoint: 0xe03d; size: 20; color: sheet.accent } // queue_music
             }
             Column {
@@ -55,11 +55,11 @@ ResponsiveBottomSheet {
                     objectName: "queueCount"
                     text: queueModel.countText
                     font.pixelSize: 12
-                    color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.6)
+                    color: ThemeColorService.faded(sheet.foreground, 0.6)
                 }
             }
         }
-        Rectangle { width: parent.width; height: 1; color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.1) }
+        Rectangle { width: parent.width; height: 1; color: ThemeColorService.faded(sheet.foreground, 0.1) }
         Label {
             objectName: "queueEmpty"
             visible: queueModel.count === 0
@@ -68,7 +68,7 @@ ResponsiveBottomSheet {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: Catalog.text("audio_player_chrome", "queue_empty")
-            color: Qt.rgba(sheet.foreground.r, sheet.foreground.g, sheet.foreground.b, 0.6)
+            color: ThemeColorService.faded(sheet.foreground, 0.6)
         }
         PlayerQueueList {
             visible: queueModel.count > 0

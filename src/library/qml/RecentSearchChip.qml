@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.Library
+import Corvane.Ui
 
 // One recent search as a pill: the query runs on a tap, the small cross removes it.
 Rectangle {
@@ -11,7 +12,7 @@ Rectangle {
     property bool dark: true
     property color fill: "transparent"
     property color borderColor: "transparent"
-    readonly property color foreground: chip.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(chip.dark).text
     signal run()
     signal remove()
 
@@ -31,7 +32,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             codePoint: 0xe889 // history
             size: 16
-            color: Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.6)
+            color: ThemeColorService.faded(chip.foreground, 0.6)
         }
         Label {
             objectName: "recentSearchChipText"
@@ -48,12 +49,12 @@ Rectangle {
             width: 22
             height: 22
             radius: 11
-            color: removeTap.pressed ? Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.12) : "transparent"
+            color: removeTap.pressed ? ThemeColorService.faded(chip.foreground, 0.12) : "transparent"
             PlayerIcon {
                 anchors.centerIn: parent
                 codePoint: 0xe5cd // close
                 size: 14
-                color: Qt.rgba(chip.foreground.r, chip.foreground.g, chip.foreground.b, 0.6)
+                color: ThemeColorService.faded(chip.foreground, 0.6)
             }
             TapHandler { id: removeTap; onTapped: chip.remove() }
         }

@@ -10,7 +10,7 @@ ResponsiveBottomSheet {
     objectName: "searchTrackPlaylistSheet"
     property color accent: ThemeColorService.accent
     property bool dark: true
-    backgroundColor: sheet.dark ? "#161616" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.72
     readonly property alias sheetState: playlistState
 

@@ -11,8 +11,8 @@ import Corvane.Library
 ResponsiveBottomSheet {
     id: sheet
     objectName: "sleepTimerSheet"
-    property color accent: "#E53935"
-    backgroundColor: "#141414"
+    property color accent: ThemeColorService.accent
+    backgroundColor: ScreenTheme.colors.videoSheet
 
     SleepTimerSheetState { id: timer }
     // The marks are read on every opening.
@@ -26,18 +26,18 @@ ResponsiveBottomSheet {
             width: 40
             height: 4
             radius: 2
-            color: Qt.rgba(1, 1, 1, 0.3)
+            color: ScreenTheme.colors.videoTrack
         }
         Item { width: 1; height: 12 }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
-            PlayerIcon { codePoint: 0xef44; size: 20; color: "white" } // bedtime
+            PlayerIcon { codePoint: 0xef44; size: 20; color: ScreenTheme.colors.onVideo } // bedtime
             Label {
                 text: Catalog.text("audio_player_chrome", "sleep_timer")
                 font.bold: true
                 font.pixelSize: 17
-                color: "white"
+                color: ScreenTheme.colors.onVideo
             }
         }
         Item { width: 1; height: 8 }
@@ -59,14 +59,14 @@ ResponsiveBottomSheet {
                     PlayerIcon {
                         codePoint: option.modelData.icon
                         size: 22
-                        color: option.modelData.selected ? sheet.accent : Qt.rgba(1, 1, 1, 0.7)
+                        color: option.modelData.selected ? sheet.accent : ScreenTheme.colors.onVideoQuiet
                     }
                     Label {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: option.modelData.label
                         font.weight: option.modelData.selected ? Font.Bold : Font.Medium
-                        color: option.modelData.selected ? sheet.accent : "white"
+                        color: option.modelData.selected ? sheet.accent : ScreenTheme.colors.onVideo
                     }
                     PlayerIcon {
                         objectName: "sleepOptionCheck"

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // Time-stamped lyrics that follow playback: the sung line is highlighted and kept at about 38 %
 // of the height; a scroll by hand pauses following for 2.5 s; a tapped line is sought to.
@@ -12,9 +13,9 @@ ListView {
     objectName: "syncedLyricsView"
     required property var lines
     property real positionMs: 0
-    property color accent: "#E53935"
-    property color textColor: "white"
-    property color mutedColor: "gray"
+    property color accent: ThemeColorService.accent
+    property color textColor: ScreenTheme.colors.text
+    property color mutedColor: ScreenTheme.colors.textSecondary
     // The sheet ends the list with the track card.
     property Component card: null
     signal seekRequested(real positionMs)
@@ -104,8 +105,8 @@ ListView {
             height: list.height
             gradient: Gradient {
                 GradientStop { position: 0.0; color: "transparent" }
-                GradientStop { position: 0.08; color: "white" }
-                GradientStop { position: 0.92; color: "white" }
+                GradientStop { position: 0.08; color: ScreenTheme.colors.onVideo }
+                GradientStop { position: 0.92; color: ScreenTheme.colors.onVideo }
                 GradientStop { position: 1.0; color: "transparent" }
             }
         }

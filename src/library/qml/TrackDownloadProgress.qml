@@ -2,13 +2,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Corvane.Library
+import Corvane.Ui
 
 // One track's download as a ring: spinning while it resolves or saves, filling while the audio
 // arrives; with percent the number inside, with backdrop on a dark rounded square.
 Item {
     id: ring
     property string trackId: ""
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     property real strokeWidth: 2.4
     property bool backdrop: false
     property bool percent: false
@@ -29,7 +30,7 @@ Item {
         anchors.fill: parent
         visible: ring.backdrop
         radius: 8
-        color: Qt.rgba(0, 0, 0, 0.42)
+        color: ScreenTheme.colors.videoScrim
     }
     Item {
         id: circle
@@ -46,7 +47,7 @@ Item {
         Shape {
             anchors.fill: parent
             ShapePath {
-                strokeColor: Qt.rgba(ring.color.r, ring.color.g, ring.color.b, 0.22)
+                strokeColor: ThemeColorService.faded(ring.color, 0.22)
                 strokeWidth: ring.strokeWidth
                 fillColor: "transparent"
                 PathAngleArc { centerX: 12; centerY: 12; radiusX: 10; radiusY: 10; startAngle: 0; sweepAngle: 360 }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Corvane.Ui
 
 // The track's facts under the lyrics: the title, the artist and the album when known, and the
 // lyrics' source when one is named.
@@ -13,13 +14,13 @@ Rectangle {
     property string album: ""
     property string providerLabel: ""
     property bool dark: true
-    readonly property color foreground: card.dark ? "white" : "#111111"
-    readonly property color secondary: Qt.rgba(card.foreground.r, card.foreground.g, card.foreground.b, 0.62)
+    readonly property color foreground: ThemeColorService.colorsFor(card.dark).text
+    readonly property color secondary: ThemeColorService.faded(card.foreground, 0.62)
 
     radius: 12
-    color: card.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.025)
+    color: ThemeColorService.colorsFor(card.dark).pressedOverlay
     border.width: 1
-    border.color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+    border.color: ThemeColorService.colorsFor(card.dark).pressedOverlay
     implicitHeight: facts.implicitHeight + 28
 
     ColumnLayout {
@@ -71,7 +72,7 @@ Rectangle {
             visible: card.providerLabel.length > 0
             text: card.providerLabel
             font.pixelSize: 11
-            color: Qt.rgba(card.foreground.r, card.foreground.g, card.foreground.b, 0.5)
+            color: ThemeColorService.faded(card.foreground, 0.5)
         }
     }
 }

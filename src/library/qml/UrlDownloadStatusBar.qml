@@ -4,14 +4,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Library
+import Corvane.Ui
 
 // The library page's banner of the offline download queue: a chip per kind of job, a close
 // button once nothing runs or waits; it goes by itself 3 s after the last job ended.
 Item {
     id: bar
-    property color accent: "#E53935"
+    property color accent: ThemeColorService.accent
     property bool dark: false
-    readonly property color foreground: bar.dark ? "white" : "#121212"
+    readonly property color foreground: ThemeColorService.colorsFor(bar.dark).text
 
     function chrome(key, count) { return Catalog.text("audio_player_chrome", key, {count: count}) }
 
@@ -33,8 +34,8 @@ Item {
         width: bar.width - 28
         implicitHeight: row.implicitHeight + 20
         radius: 14
-        color: bar.dark ? "#1E1E1E" : "white"
-        border.color: Qt.rgba(bar.foreground.r, bar.foreground.g, bar.foreground.b, 0.08)
+        color: ThemeColorService.colorsFor(bar.dark).card
+        border.color: ThemeColorService.faded(bar.foreground, 0.08)
         RowLayout {
             id: row
             anchors.fill: parent
@@ -55,9 +56,9 @@ Item {
                     Repeater {
                         model: [
                             { n: status.active, key: "downloads_active_count", icon: 0xf090, colour: bar.accent, pulse: true, name: "activeChip" },
-                            { n: status.queued, key: "downloads_pending_count", icon: 0xe8b5, colour: Qt.rgba(bar.foreground.r, bar.foreground.g, bar.foreground.b, 0.6), pulse: false, name: "pendingChip" },
-                            { n: status.completed, key: "downloads_complete_count", icon: 0xe86c, colour: "#34C759", pulse: false, name: "doneChip" },
-                            { n: status.failed, key: "downloads_failed_count", icon: 0xe000, colour: "#FF3B30", pulse: false, name: "failedChip" }
+                            { n: status.queued, key: "downloads_pending_count", icon: 0xe8b5, colour: ThemeColorService.faded(bar.foreground, 0.6), pulse: false, name: "pendingChip" },
+                            { n: status.completed, key: "downloads_complete_count", icon: 0xe86c, colour: ScreenTheme.colors.successText, pulse: false, name: "doneChip" },
+                            { n: status.failed, key: "downloads_failed_count", icon: 0xe000, colour: ScreenTheme.colors.errorText, pulse: false, name: "failedChip" }
                         ]
                         Rectangle {
                             id: chip
@@ -67,7 +68,7 @@ Item {
                             width: chipRow.implicitWidth + 14
                             height: 24
                             radius: 12
-                            color: Qt.rgba(chip.modelData.colour.r, chip.modelData.colour.g, chip.modelData.colour.b, 0.1)
+                            color: ThemeColorService.faded(chip.modelData.colour, 0.1)
                             Row {
                                 id: chipRow
                                 anchors.centerIn: parent

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Library
+import Corvane.Ui
 
 // The player's seek bar: a waveform of 80 bars whose shape follows the item's path, coloured by
 // progress, rippling while playing and swept while busy. A tap seeks on touch; a drag previews
@@ -52,11 +53,11 @@ Item {
             }
             if (!wave.busy) {
                 const x = Math.max(4, Math.min(width - 4, wave.fraction * width))
-                ctx.fillStyle = Qt.rgba(wave.accent.r, wave.accent.g, wave.accent.b, 0.35)
+                ctx.fillStyle = ThemeColorService.faded(wave.accent, 0.35)
                 ctx.beginPath()
                 ctx.arc(x, mid, 8, 0, 2 * Math.PI)
                 ctx.fill()
-                ctx.fillStyle = wave.dark ? "white" : wave.accent
+                ctx.fillStyle = wave.dark ? ScreenTheme.darkColors.text : wave.accent
                 ctx.beginPath()
                 ctx.arc(x, mid, 5.5, 0, 2 * Math.PI)
                 ctx.fill()

@@ -12,8 +12,8 @@ import Corvane.I18n
 Item {
     id: root
     required property MediaPillController controller
-    property color accent: "#3d7bfd"
-    property color accentDark: "#2a56c6"
+    property color accent: ThemeColorService.accent
+    property color accentDark: ThemeColorService.accentDark
     property real bottomInset: 0
     readonly property bool shown: controller.visible
     readonly property alias pill: pill
@@ -131,14 +131,14 @@ Item {
             radius: 11
             x: parent.width - width + 6
             y: -6
-            color: Qt.rgba(0, 0, 0, 0.78)
+            color: ScreenTheme.colors.videoShade
             border.width: 1.2
-            border.color: Qt.rgba(1, 1, 1, 0.85)
+            border.color: ScreenTheme.colors.onVideoQuiet
             Text {
                 anchors.centerIn: parent
                 font.family: "Material Icons Round"
                 font.pixelSize: 14
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 text: String.fromCodePoint(0xe5cd) // close
             }
             TapHandler {

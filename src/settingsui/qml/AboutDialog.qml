@@ -20,10 +20,10 @@ Popup {
         dialog.close()
         action()
     }
-    readonly property color primary: dialog.dark ? "white" : "#0A0A0A"
+    readonly property color primary: ThemeColorService.colorsFor(dialog.dark).text
     readonly property color quiet: SettingsKit.secondaryText(dialog.dark, SettingsKit.revision)
-    readonly property color inner: dialog.dark ? "#252528" : "#F2F2F7"
-    readonly property color hairline: dialog.dark ? "#3A3A3C" : "#E5E5EA"
+    readonly property color inner: ThemeColorService.colorsFor(dialog.dark).chip
+    readonly property color hairline: ThemeColorService.colorsFor(dialog.dark).cardStroke
     readonly property color accent: ThemeColorService.accent
     function s(key) { return Catalog.text("settings", key) }
 
@@ -38,7 +38,7 @@ Popup {
     padding: 22
     background: Rectangle {
         radius: 26
-        color: dialog.dark ? Qt.rgba(0.11, 0.11, 0.118, 0.96) : Qt.rgba(1, 1, 1, 0.98)
+        color: ThemeColorService.faded(ThemeColorService.colorsFor(dialog.dark).card, dialog.dark ? 0.96 : 0.98)
         border.width: 0.8
         border.color: dialog.hairline
     }

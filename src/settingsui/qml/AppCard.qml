@@ -19,13 +19,13 @@ Item {
         anchors.fill: parent
         anchors.topMargin: 4
         radius: 18
-        color: Qt.rgba(0, 0, 0, card.dark ? 0.2 : 0.06)
+        color: ThemeColorService.faded(ScreenTheme.colors.shadow, card.dark ? 0.2 : 0.06)
     }
     Rectangle {
         anchors.fill: parent
         anchors.bottomMargin: 2
         radius: 18
-        color: card.dark ? "#1C1C1E" : "white"
+        color: ThemeColorService.colorsFor(card.dark).card
 
         RowLayout {
             anchors.fill: parent

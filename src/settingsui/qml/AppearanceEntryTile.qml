@@ -11,10 +11,10 @@ import Corvane.Ui
 ItemDelegate {
     id: tile
     property bool dark: false
-    property color cardColor: "white"
+    property color cardColor: ScreenTheme.colors.card
     property string modeName
     property string paletteName
-    property color paletteAccent: "red"
+    property color paletteAccent: ThemeColorService.accent
     readonly property color quiet: SettingsKit.secondaryText(tile.dark, SettingsKit.revision)
 
     Layout.fillWidth: true
@@ -25,7 +25,7 @@ ItemDelegate {
         radius: 14
         color: tile.cardColor
         border.width: 0.5
-        border.color: tile.dark ? "#2C2C2E" : "#E5E5EA"
+        border.color: ThemeColorService.colorsFor(tile.dark).cardStroke
     }
     contentItem: RowLayout {
         spacing: 14

@@ -13,7 +13,7 @@ SubPage {
     id: page
     objectName: "appearancePage"
     title: page.s("appearance")
-    pageColor: page.dark ? "#101010" : "#F2F2F7"
+    pageColor: SettingsStyle.pageBackground(page.dark)
     sidePadding: 16
     listTopPadding: 8
     readonly property color accent: OsselColors.primary
@@ -50,8 +50,8 @@ SubPage {
                 implicitHeight: reading.badgeText.length > 0 ? 30 : 36
                 radius: 8
                 color: SettingsKit.alpha(page.accent, page.dark ? 0.2 : 0.14)
-                Label { anchors.centerIn: parent; visible: reading.badgeText.length > 0; text: reading.badgeText; font.pixelSize: 15; font.weight: Font.Black; color: page.accent }
-                SettingsIcon { anchors.centerIn: parent; visible: reading.iconName.length > 0; name: reading.iconName; size: 20; color: page.accent }
+                Label { anchors.centerIn: parent; visible: reading.badgeText.length > 0; text: reading.badgeText; font.pixelSize: 15; font.weight: Font.Black; color: ScreenTheme.accentText }
+                SettingsIcon { anchors.centerIn: parent; visible: reading.iconName.length > 0; name: reading.iconName; size: 20; color: ScreenTheme.accentText }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -96,7 +96,7 @@ SubPage {
                     Accessible.checked: modeButton.selected
                     background: Rectangle {
                         radius: 12
-                        color: modeButton.selected ? SettingsKit.alpha(page.accent, 0.12) : (page.dark ? "#2C2C2E" : "#F2F2F7")
+                        color: modeButton.selected ? SettingsKit.alpha(page.accent, 0.12) : ThemeColorService.colorsFor(page.dark).chip
                         border.width: modeButton.selected ? 1.5 : 0
                         border.color: page.accent
                         Behavior on color { ColorAnimation { duration: 200 } }
@@ -107,7 +107,7 @@ SubPage {
                             Layout.alignment: Qt.AlignHCenter
                             name: modeButton.modelData[1]
                             size: 20
-                            color: modeButton.selected ? page.accent : (page.dark ? "#BDBDBD" : "#757575")
+                            color: modeButton.selected ? ScreenTheme.accentText : ThemeColorService.colorsFor(page.dark).textSecondary
                         }
                         Label {
                             Layout.alignment: Qt.AlignHCenter
@@ -115,7 +115,7 @@ SubPage {
                             textFormat: Text.PlainText
                             font.pixelSize: 11
                             font.bold: modeButton.selected
-                            color: modeButton.selected ? page.accent : (page.dark ? "#BDBDBD" : "#757575")
+                            color: modeButton.selected ? ScreenTheme.accentText : ThemeColorService.colorsFor(page.dark).textSecondary
                         }
                     }
                     onClicked: appearance.setTheme(modeButton.index)
@@ -132,7 +132,7 @@ SubPage {
         radius: 14
         color: page.cardColor
         border.width: 0.5
-        border.color: page.dark ? "#2C2C2E" : "#E5E5EA"
+        border.color: ThemeColorService.colorsFor(page.dark).cardStroke
         ColumnLayout {
             id: colourColumn
             anchors.left: parent.left
@@ -147,7 +147,7 @@ SubPage {
                     implicitHeight: 30
                     radius: 8
                     color: SettingsKit.alpha(appearance.paletteAccent, page.dark ? 0.2 : 0.14)
-                    Label { anchors.centerIn: parent; text: "Aa"; font.pixelSize: 14; font.weight: Font.ExtraBold; color: appearance.paletteAccent }
+                    Label { anchors.centerIn: parent; text: "Aa"; font.pixelSize: 14; font.weight: Font.ExtraBold; color: ThemeColorService.readableOn(appearance.paletteAccent, Qt.tint(SettingsKit.cardFill(page.dark), SettingsKit.alpha(appearance.paletteAccent, 0.2))) }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -206,7 +206,7 @@ SubPage {
                     implicitHeight: 30
                     radius: 8
                     color: SettingsKit.alpha(page.accent, page.dark ? 0.2 : 0.14)
-                    Label { anchors.centerIn: parent; text: "Aa"; font.pixelSize: 13 * AccessibilityService.textScaleFactor; font.weight: Font.ExtraBold; color: page.accent }
+                    Label { anchors.centerIn: parent; text: "Aa"; font.pixelSize: 13 * AccessibilityService.textScaleFactor; font.weight: Font.ExtraBold; color: ScreenTheme.accentText }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -226,12 +226,12 @@ SubPage {
                         required property var modelData
                         objectName: "textScale_" + segment.modelData[0]
                         readonly property bool selected: AccessibilityService.textScale === segment.modelData[0]
-                        readonly property color ink: segment.selected ? ThemeColorService.onAccent : (page.dark ? "white" : "#0A0A0A")
+                        readonly property color ink: segment.selected ? ThemeColorService.onAccent : ThemeColorService.colorsFor(page.dark).text
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         background: Rectangle {
                             radius: 12
-                            color: segment.selected ? page.accent : (page.dark ? "#2C2C2E" : "#F1F3F5")
+                            color: segment.selected ? ThemeColorService.accentFill : ThemeColorService.colorsFor(page.dark).chip
                             Behavior on color { ColorAnimation { duration: 140 } }
                         }
                         contentItem: ColumnLayout {

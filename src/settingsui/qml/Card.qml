@@ -1,13 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Corvane.Ui
 
 // A rounded card with a soft shadow, holding rows in a column.
 Item {
     id: card
     default property alias content: column.data
     property bool dark: false
-    property color fill: card.dark ? "#1C1C1E" : "white"
+    property color fill: ThemeColorService.colorsFor(card.dark).card
 
     Layout.fillWidth: true
     Layout.bottomMargin: 4
@@ -25,7 +26,7 @@ Item {
             radius: 14 + index
             color: "transparent"
             border.width: 1
-            border.color: Qt.rgba(0, 0, 0, (card.dark ? 0.15 : 0.05) * (4 - index) / 6)
+            border.color: ThemeColorService.faded(ScreenTheme.colors.shadow, (card.dark ? 0.15 : 0.05) * (4 - index) / 6)
         }
     }
     Rectangle {

@@ -11,9 +11,9 @@ import Corvane.Ui
 ItemDelegate {
     id: tile
     property bool dark: false
-    property color cardColor: "white"
+    property color cardColor: ScreenTheme.colors.card
     // The home background's swatch colour, picture and name; the defaults while none applies.
-    property color swatchColor: "#5E5CE6"
+    property color swatchColor: ThemeColorService.accent
     property url swatchPicture
     property string backgroundName: Catalog.text("themes", "bg_default")
     readonly property color quiet: SettingsKit.secondaryText(tile.dark, SettingsKit.revision)
@@ -26,7 +26,7 @@ ItemDelegate {
         radius: 14
         color: tile.cardColor
         border.width: 0.5
-        border.color: tile.dark ? "#2C2C2E" : "#E5E5EA"
+        border.color: ThemeColorService.colorsFor(tile.dark).cardStroke
     }
     contentItem: RowLayout {
         spacing: 14

@@ -13,9 +13,9 @@ Item {
     id: dialogs
     required property DataTransferFlows flows
     property bool dark: false
-    property color cardColor: "white"
-    property color textColor: "black"
-    property color captionColor: "grey"
+    property color cardColor: ScreenTheme.colors.card
+    property color textColor: ScreenTheme.colors.text
+    property color captionColor: ScreenTheme.colors.textSecondary
     readonly property color accent: ThemeColorService.accent
     function d(key) { return Catalog.text("data_transfer", key) }
 
@@ -74,14 +74,14 @@ Item {
                 Layout.bottomMargin: 10
                 implicitHeight: warningRow.implicitHeight + 20
                 radius: 10
-                color: SettingsKit.alpha("orange", 0.12)
-                border.color: SettingsKit.alpha("orange", 0.4)
+                color: ThemeColorService.faded(ScreenTheme.colors.warning, 0.12)
+                border.color: ThemeColorService.faded(ScreenTheme.colors.warning, 0.4)
                 RowLayout {
                     id: warningRow
                     anchors.fill: parent
                     anchors.margins: 10
                     spacing: 8
-                    SettingsIcon { Layout.alignment: Qt.AlignTop; name: "warning_amber_rounded"; size: 20; color: "orange" }
+                    SettingsIcon { Layout.alignment: Qt.AlignTop; name: "warning_amber_rounded"; size: 20; color: ThemeColorService.readableOn(ScreenTheme.colors.warning, dialogs.cardColor) }
                     Label { Layout.fillWidth: true; text: dialogs.d("dt_plain_text_warning"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeight: 1.35; color: dialogs.textColor }
                 }
             }
@@ -134,7 +134,7 @@ Item {
                 implicitWidth: 36
                 implicitHeight: 4
                 radius: 2
-                color: dialogs.dark ? "#616161" : "#E0E0E0"
+                color: ThemeColorService.colorsFor(dialogs.dark).inactiveMark
             }
             Label {
                 Layout.leftMargin: 16
@@ -157,14 +157,14 @@ Item {
                 Layout.bottomMargin: 10
                 implicitHeight: deliveryWarningRow.implicitHeight + 20
                 radius: 10
-                color: SettingsKit.alpha("orange", 0.12)
-                border.color: SettingsKit.alpha("orange", 0.4)
+                color: ThemeColorService.faded(ScreenTheme.colors.warning, 0.12)
+                border.color: ThemeColorService.faded(ScreenTheme.colors.warning, 0.4)
                 RowLayout {
                     id: deliveryWarningRow
                     anchors.fill: parent
                     anchors.margins: 10
                     spacing: 8
-                    SettingsIcon { Layout.alignment: Qt.AlignTop; name: "warning_amber_rounded"; size: 20; color: "orange" }
+                    SettingsIcon { Layout.alignment: Qt.AlignTop; name: "warning_amber_rounded"; size: 20; color: ThemeColorService.readableOn(ScreenTheme.colors.warning, dialogs.cardColor) }
                     Label { Layout.fillWidth: true; text: dialogs.d("dt_plain_text_warning"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeight: 1.35; color: dialogs.textColor }
                 }
             }

@@ -63,7 +63,7 @@ SubPage {
                         verticalPadding: 6
                         background: Rectangle {
                             radius: 16
-                            color: preset.selected ? page.accent : (page.dark ? "#2C2C2E" : "#F2F2F7")
+                            color: preset.selected ? page.accent : ThemeColorService.colorsFor(page.dark).chip
                             Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
                         }
                         contentItem: Label {
@@ -71,7 +71,7 @@ SubPage {
                             text: preset.modelData + "%"
                             font.pixelSize: 13
                             font.weight: preset.selected ? Font.Bold : Font.Normal
-                            color: preset.selected ? "white" : (page.dark ? "#E0E0E0" : "#616161")
+                            color: preset.selected ? ThemeColorService.textOn(page.accent) : ThemeColorService.colorsFor(page.dark).textSecondary
                         }
                         onClicked: display.setZoom(preset.modelData)
                     }

@@ -7,10 +7,10 @@ import Corvane.Ui
 // An icon and a bold title over a body text, on a rounded card.
 Rectangle {
     id: card
-    property color background: "white"
-    property color textColor: "black"
+    property color background: ScreenTheme.colors.card
+    property color textColor: ScreenTheme.colors.text
     property string iconName
-    property color iconColor: "black"
+    property color iconColor: ScreenTheme.colors.text
     property string title
     property string body
 

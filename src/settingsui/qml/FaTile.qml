@@ -19,7 +19,7 @@ ItemDelegate {
     Accessible.name: tile.title
     background: Rectangle {
         radius: 14
-        color: tile.down ? (tile.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+        color: tile.down ? ThemeColorService.colorsFor(tile.dark).pressedOverlay : "transparent"
     }
 
     contentItem: RowLayout {
@@ -31,7 +31,7 @@ ItemDelegate {
                 anchors.centerIn: parent
                 brand: tile.brand
                 size: 20
-                color: tile.dark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.78)
+                color: ThemeColorService.colorsFor(tile.dark).text
             }
         }
         Item { implicitWidth: 13 }

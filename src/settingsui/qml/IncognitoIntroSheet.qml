@@ -14,8 +14,8 @@ ResponsiveBottomSheet {
     objectName: "incognitoIntroSheet"
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color accent: ThemeColorService.accent
-    readonly property color textColor: sheet.dark ? "white" : "#111111"
-    readonly property color bodyColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.7) : "#5F6368"
+    readonly property color textColor: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color bodyColor: ThemeColorService.colorsFor(sheet.dark).textSecondary
     property bool shownOnce: false
     function s(key) { return Catalog.text("settings", key) }
     // True when the sheet opened.
@@ -33,7 +33,7 @@ ResponsiveBottomSheet {
     readonly property real minimumExtent: 0.45
     readonly property real maximumExtent: 0.92
 
-    backgroundColor: sheet.dark ? "#141414" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     height: Math.round(sheet.windowHeight * sheet.extent)
     onAboutToShow: sheet.extent = 0.65
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -91,7 +91,7 @@ ResponsiveBottomSheet {
                 width: 40
                 height: 4
                 radius: 2
-                color: sheet.dark ? "#3A3A3C" : "#D1D1D6"
+                color: ThemeColorService.colorsFor(sheet.dark).inactiveMark
             }
             DragHandler {
                 id: drag
@@ -141,8 +141,8 @@ ResponsiveBottomSheet {
             font.pixelSize: 14
             color: sheet.bodyColor
         }
-        InfoRow { iconName: "check_rounded"; tone: "#34C759"; title: sheet.s("incognito_intro_does_title"); body: sheet.s("incognito_intro_does_body") }
-        InfoRow { iconName: "close_rounded"; tone: "#FF453A"; title: sheet.s("incognito_intro_doesnt_title"); body: sheet.s("incognito_intro_doesnt_body") }
+        InfoRow { iconName: "check_rounded"; tone: ThemeColorService.colorsFor(sheet.dark).successText; title: sheet.s("incognito_intro_does_title"); body: sheet.s("incognito_intro_does_body") }
+        InfoRow { iconName: "close_rounded"; tone: ThemeColorService.colorsFor(sheet.dark).errorText; title: sheet.s("incognito_intro_doesnt_title"); body: sheet.s("incognito_intro_doesnt_body") }
         InfoRow { iconName: "lock_outline_rounded"; tone: sheet.accent; title: sheet.s("incognito_intro_extra_title"); body: sheet.s("incognito_intro_extra_body") }
         Button {
             objectName: "incognitoGotIt"

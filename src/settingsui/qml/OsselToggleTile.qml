@@ -12,7 +12,7 @@ import Corvane.Ui
 Rectangle {
     id: card
     property bool dark: false
-    property color cardColor: "white"
+    property color cardColor: ScreenTheme.colors.card
     readonly property color accent: ThemeColorService.accent
     readonly property color quiet: SettingsKit.secondaryText(card.dark, SettingsKit.revision)
     function s(key) { return Catalog.text("settings", key) }
@@ -22,7 +22,7 @@ Rectangle {
     radius: 14
     color: card.cardColor
     border.width: 0.5
-    border.color: card.dark ? "#2C2C2E" : "#E5E5EA"
+    border.color: ThemeColorService.colorsFor(card.dark).cardStroke
 
     AssistantSettingsState { id: assistant }
 

@@ -9,7 +9,7 @@ import Corvane.Ui
 // light accent).
 AbstractButton {
     id: dot
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool selected: false
     property bool darkCheck: false
     property string paletteName
@@ -32,7 +32,7 @@ AbstractButton {
             radius: width / 2
             color: "transparent"
             border.width: 2
-            border.color: dot.dark ? "white" : "#111111"
+            border.color: ThemeColorService.colorsFor(dot.dark).text
         }
         Rectangle {
             anchors.centerIn: parent
@@ -41,14 +41,14 @@ AbstractButton {
             radius: width / 2
             color: dot.accent
             border.width: 1
-            border.color: dot.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.1)
+            border.color: ThemeColorService.colorsFor(dot.dark).hairline
             SettingsIcon {
                 objectName: "paletteCheck"
                 anchors.centerIn: parent
                 visible: dot.selected
                 name: "check_rounded"
                 size: dot.diameter * 0.62
-                color: dot.darkCheck ? "#0A0A0A" : "white"
+                color: ThemeColorService.textOn(dot.accent)
             }
         }
     }

@@ -11,9 +11,9 @@ ItemDelegate {
     id: card
     property bool dark: false
     property bool selected: false
-    property color cardColor: "white"
-    property color titleColor: "black"
-    property color subtitleColor: "grey"
+    property color cardColor: ScreenTheme.colors.card
+    property color titleColor: ScreenTheme.colors.text
+    property color subtitleColor: ScreenTheme.colors.textSecondary
     property url logo
     property string iconName
     property color iconColor: ThemeColorService.accent
@@ -30,7 +30,7 @@ ItemDelegate {
         radius: 12
         color: card.cardColor
         border.width: card.selected ? 2 : 1
-        border.color: card.selected ? card.accent : (card.dark ? "#2C2C2E" : "#E8E8E8")
+        border.color: card.selected ? card.accent : ThemeColorService.colorsFor(card.dark).cardStroke
     }
     contentItem: RowLayout {
         spacing: 12

@@ -13,9 +13,9 @@ Flickable {
     id: view
     objectName: "safetyAuditView"
     property bool dark: false
-    property color cardColor: "white"
-    property color textColor: "black"
-    property color mutedColor: "grey"
+    property color cardColor: ScreenTheme.colors.card
+    property color textColor: ScreenTheme.colors.text
+    property color mutedColor: ScreenTheme.colors.textSecondary
     readonly property color accent: ThemeColorService.accent
     readonly property alias state: audit
     function b(key) { return Catalog.text("browser_extra", key) }
@@ -59,15 +59,15 @@ Flickable {
                     implicitWidth: 48
                     implicitHeight: 48
                     radius: 24
-                    color: Qt.rgba(1, 1, 1, 0.18)
-                    SettingsIcon { anchors.centerIn: parent; name: "shield_rounded"; size: 26; color: "white" }
+                    color: ThemeColorService.faded(ThemeColorService.onAccent, 0.18)
+                    SettingsIcon { anchors.centerIn: parent; name: "shield_rounded"; size: 26; color: ThemeColorService.onAccent }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { text: view.b("audit_total_blocked_title"); textFormat: Text.PlainText; font.pixelSize: 14; font.weight: Font.DemiBold; color: "white" }
-                    Label { objectName: "auditTotal"; text: String(audit.total); font.pixelSize: 34; font.weight: Font.ExtraBold; color: "white" }
-                    Label { Layout.fillWidth: true; text: view.b("audit_total_blocked_sub"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: "white" }
+                    Label { text: view.b("audit_total_blocked_title"); textFormat: Text.PlainText; font.pixelSize: 14; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
+                    Label { objectName: "auditTotal"; text: String(audit.total); font.pixelSize: 34; font.weight: Font.ExtraBold; color: ThemeColorService.onAccent }
+                    Label { Layout.fillWidth: true; text: view.b("audit_total_blocked_sub"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: ThemeColorService.onAccent }
                 }
             }
         }
@@ -138,7 +138,7 @@ Flickable {
                             Layout.fillWidth: true
                             Layout.leftMargin: 30
                             implicitHeight: 0.5
-                            color: view.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+                            color: ThemeColorService.colorsFor(view.dark).hairline
                         }
                         RowLayout {
                             objectName: "auditHost"

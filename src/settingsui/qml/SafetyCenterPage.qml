@@ -60,7 +60,7 @@ Page {
                 implicitHeight: 36
                 radius: 10
                 color: SettingsKit.alpha(page.accent, page.dark ? 0.2 : 0.12)
-                SettingsIcon { anchors.centerIn: parent; name: card.iconName; size: 20; color: page.accent }
+                SettingsIcon { anchors.centerIn: parent; name: card.iconName; size: 20; color: ScreenTheme.accentText }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -89,7 +89,7 @@ Page {
         font.pixelSize: 11
         font.weight: Font.Bold
         font.letterSpacing: 0.6
-        color: "#9E9E9E"
+        color: ScreenTheme.colors.textSecondary
     }
 
     PrefSwitchState {
@@ -128,14 +128,14 @@ Page {
                     horizontalPadding: 18
                     background: Rectangle {
                         radius: 18
-                        color: pill.selected ? page.accent : SettingsKit.alpha(page.accent, 0.12)
+                        color: pill.selected ? ThemeColorService.accentFill : SettingsKit.alpha(page.accent, 0.12)
                     }
                     contentItem: Label {
                         text: pill.modelData
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
-                        color: pill.selected ? "white" : page.textColor
+                        color: pill.selected ? ThemeColorService.onAccent : page.textColor
                         verticalAlignment: Text.AlignVCenter
                     }
                     onClicked: pager.setCurrentIndex(pill.index)
@@ -180,7 +180,7 @@ Page {
                     radius: 18
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: ThemeColorService.accent }
+                        GradientStop { position: 0; color: ThemeColorService.accentFill }
                         GradientStop { position: 1; color: ThemeColorService.accentDark }
                     }
                     RowLayout {
@@ -202,7 +202,7 @@ Page {
                                     const ctx = getContext("2d")
                                     ctx.reset()
                                     ctx.lineWidth = 6
-                                    ctx.strokeStyle = Qt.rgba(ring.tint.r, ring.tint.g, ring.tint.b, 0.25)
+                                    ctx.strokeStyle = ThemeColorService.faded(ring.tint, 0.25)
                                     ctx.beginPath()
                                     ctx.arc(32, 32, 28, 0, 2 * Math.PI)
                                     ctx.stroke()
@@ -288,7 +288,7 @@ Page {
                                 implicitHeight: 36
                                 radius: 10
                                 color: SettingsKit.alpha(page.accent, page.dark ? 0.2 : 0.12)
-                                SettingsIcon { anchors.centerIn: parent; name: "cookie_rounded"; size: 20; color: page.accent }
+                                SettingsIcon { anchors.centerIn: parent; name: "cookie_rounded"; size: 20; color: ScreenTheme.accentText }
                             }
                             Label { Layout.fillWidth: true; text: page.s("safety_cookies_title"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
                         }
@@ -307,7 +307,7 @@ Page {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     padding: 8
-                                    background: Rectangle { radius: 10; color: choice.selected ? page.accent : SettingsKit.alpha(page.accent, 0.1) }
+                                    background: Rectangle { radius: 10; color: choice.selected ? ThemeColorService.accentFill : SettingsKit.alpha(page.accent, 0.1) }
                                     contentItem: Label {
                                         text: choice.modelData
                                         textFormat: Text.PlainText

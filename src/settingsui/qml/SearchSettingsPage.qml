@@ -59,7 +59,7 @@ SubPage {
         text: page.e("engine_url_hint")
         textFormat: Text.PlainText
         font.pixelSize: 12
-        color: "#9E9E9E"
+        color: ScreenTheme.colors.textSecondary
     }
     Repeater {
         model: search.customEngines
@@ -73,7 +73,7 @@ SubPage {
             radius: 12
             color: page.cardColor
             border.width: row.modelData.stored ? 2 : 1
-            border.color: row.modelData.selected ? page.accent : (page.dark ? "#2C2C2E" : "#E8E8E8")
+            border.color: row.modelData.selected ? page.accent : ThemeColorService.colorsFor(page.dark).cardStroke
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 12
@@ -97,7 +97,7 @@ SubPage {
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
                             }
-                            SettingsIcon { anchors.centerIn: parent; visible: customLogo.status === Image.Error; name: "search_rounded"; size: 24; color: "#9E9E9E" }
+                            SettingsIcon { anchors.centerIn: parent; visible: customLogo.status === Image.Error; name: "search_rounded"; size: 24; color: ScreenTheme.colors.textSecondary }
                         }
                         Label { Layout.fillWidth: true; text: row.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: page.textColor }
                     }
@@ -108,7 +108,7 @@ SubPage {
                     ToolTip.visible: hovered
                     ToolTip.text: page.e("engine_delete")
                     Accessible.name: page.e("engine_delete")
-                    contentItem: SettingsIcon { name: "delete_outline_rounded"; size: 20; color: "#EF5350" }
+                    contentItem: SettingsIcon { name: "delete_outline_rounded"; size: 20; color: ScreenTheme.colors.errorText }
                     onClicked: {
                         removeDialog.engineId = row.modelData.id
                         removeDialog.engineName = row.modelData.name
@@ -190,16 +190,16 @@ SubPage {
             Layout.fillWidth: true
             spacing: 4
             function clear() { input.clear() }
-            Label { text: engineField.label; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.DemiBold; color: "#9E9E9E" }
+            Label { text: engineField.label; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.DemiBold; color: ScreenTheme.colors.textSecondary }
             TextField {
                 id: input
                 Layout.fillWidth: true
                 placeholderText: engineField.hint
-                placeholderTextColor: SettingsKit.alpha("#9E9E9E", 0.6)
+                placeholderTextColor: ScreenTheme.colors.textHint
                 inputMethodHints: engineField.hints
                 font.pixelSize: 14
                 color: page.textColor
-                background: Rectangle { radius: 10; color: page.cardColor; border.width: 1; border.color: "#9E9E9E" }
+                background: Rectangle { radius: 10; color: page.cardColor; border.width: 1; border.color: ScreenTheme.colors.textSecondary }
             }
         }
 
@@ -225,7 +225,7 @@ SubPage {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
-                color: "#E53935"
+                color: ScreenTheme.colors.errorText
             }
             Button {
                 objectName: "engineSave"
@@ -233,7 +233,7 @@ SubPage {
                 Layout.bottomMargin: 24
                 Layout.fillWidth: true
                 background: Rectangle { radius: 12; color: page.accent }
-                contentItem: Label { text: page.e("engine_save"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 15; font.weight: Font.DemiBold; color: "white" }
+                contentItem: Label { text: page.e("engine_save"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 15; font.weight: Font.DemiBold; color: ThemeColorService.textOn(page.accent) }
                 onClicked: {
                     addSheet.error = search.saveEngine(nameField.text, urlField.text, iconField.text)
                     if (addSheet.error.length === 0)

@@ -302,7 +302,7 @@ Page {
                 text: hubState.versionLine
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: page.dark ? "#757575" : "#BDBDBD"
+                color: ThemeColorService.colorsFor(page.dark).textSecondary
             }
             Label {
                 Layout.topMargin: 4
@@ -310,7 +310,7 @@ Page {
                 text: page.s("by_tarnwick")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                color: page.dark ? "#616161" : "#9E9E9E"
+                color: ThemeColorService.colorsFor(page.dark).textHint
             }
         }
     }

@@ -11,7 +11,7 @@ import Corvane.Ui
 ColumnLayout {
     id: box
     property bool dark: false
-    property color cardColor: "white"
+    property color cardColor: ScreenTheme.colors.card
     property string query
     property bool hasQuery: false
     property var results: []
@@ -48,7 +48,7 @@ ColumnLayout {
             radius: 14
             color: box.cardColor
             border.width: field.activeFocus ? 1.4 : 0.7
-            border.color: field.activeFocus ? box.accent : (box.dark ? "#343438" : "#D8D8DC")
+            border.color: field.activeFocus ? box.accent : ThemeColorService.colorsFor(box.dark).cardStroke
         }
         onTextEdited: box.edited(field.text)
 
@@ -82,7 +82,7 @@ ColumnLayout {
         radius: 14
         color: box.cardColor
         border.width: 0.6
-        border.color: box.dark ? "#343438" : "#D8D8DC"
+        border.color: ThemeColorService.colorsFor(box.dark).cardStroke
 
         ColumnLayout {
             id: results
@@ -163,7 +163,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         Layout.leftMargin: 60
                         implicitHeight: 0.5
-                        color: box.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+                        color: ThemeColorService.colorsFor(box.dark).hairline
                     }
                 }
             }

@@ -70,7 +70,7 @@ SubPage {
                 Row {
                     spacing: 8
                     Repeater {
-                        model: [["site_state_ask", page.accent], ["site_state_grant", "#34C759"], ["site_state_block", "#E5192A"]]
+                        model: [["site_state_ask", page.accent], ["site_state_grant", ScreenTheme.colors.successText], ["site_state_block", ScreenTheme.colors.errorText]]
                         delegate: ItemDelegate {
                             id: chip
                             required property var modelData
@@ -90,7 +90,7 @@ SubPage {
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
-                                color: chip.current ? "white" : chip.modelData[1]
+                                color: chip.current ? ThemeColorService.textOn(chip.modelData[1]) : chip.modelData[1]
                                 verticalAlignment: Text.AlignVCenter
                             }
                             onClicked: detail.setPermission(capability.index, chip.index)

@@ -15,7 +15,7 @@ Rectangle {
     implicitWidth: tile.tileSize
     implicitHeight: tile.tileSize
     radius: 8
-    color: "#EEEEEE"
+    color: ScreenTheme.colors.chip
 
     FaviconImage {
         id: favicon
@@ -30,6 +30,6 @@ Rectangle {
         visible: !favicon.ready
         name: "public_rounded"
         size: tile.iconSize
-        color: "#757575"
+        color: ScreenTheme.colors.textSecondary
     }
 }

@@ -26,7 +26,7 @@ SubPage {
         ToolTip.visible: hovered
         ToolTip.text: page.t("site_clear_all")
         Accessible.name: page.t("site_clear_all")
-        contentItem: SettingsIcon { name: "delete_outline_rounded"; size: 22; color: "#E5192A" }
+        contentItem: SettingsIcon { name: "delete_outline_rounded"; size: 22; color: ScreenTheme.colors.errorText }
         onClicked: clearAllDialog.open()
     }
 
@@ -122,7 +122,7 @@ SubPage {
                     text: page.t(pill.modelData[1])
                     textFormat: Text.PlainText
                     font.pixelSize: 13
-                    color: pill.selected ? "white" : page.textColor
+                    color: pill.selected ? ThemeColorService.textOn(page.accent) : page.textColor
                     verticalAlignment: Text.AlignVCenter
                 }
                 onClicked: sites.filter = pill.modelData[0]

@@ -14,12 +14,12 @@ ResponsiveBottomSheet {
     objectName: "themeColorSheet"
     property bool dark: false
     readonly property alias state: colour
-    readonly property color textColor: sheet.dark ? "white" : "#0A0A0A"
+    readonly property color textColor: ThemeColorService.colorsFor(sheet.dark).text
     readonly property color quiet: SettingsKit.secondaryText(sheet.dark, SettingsKit.revision)
     readonly property real screenWidth: parent ? parent.width : 600
     function s(key) { return Catalog.text("settings", key) }
 
-    backgroundColor: sheet.dark ? "#141414" : "white"
+    backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: (parent ? parent.height : 800) * 0.9
 
     ThemeColorSheetState { id: colour }
@@ -36,7 +36,7 @@ ResponsiveBottomSheet {
             implicitWidth: 44
             implicitHeight: 5
             radius: 2.5
-            color: sheet.dark ? "#3A3A3C" : "#D1D1D6"
+            color: ThemeColorService.colorsFor(sheet.dark).inactiveMark
         }
         RowLayout {
             Layout.topMargin: 12
@@ -61,9 +61,9 @@ ResponsiveBottomSheet {
             Layout.fillWidth: true
             implicitHeight: panelColumn.implicitHeight + 32
             radius: 18
-            color: sheet.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03)
+            color: ThemeColorService.colorsFor(sheet.dark).pressedOverlay
             border.width: 1
-            border.color: sheet.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+            border.color: ThemeColorService.colorsFor(sheet.dark).hairline
             readonly property bool wide: panel.width - 32 >= 560
 
             ColumnLayout {
@@ -134,7 +134,7 @@ ResponsiveBottomSheet {
                                 radius: 9
                                 color: colour.customColor
                                 border.width: 1
-                                border.color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                                border.color: ThemeColorService.colorsFor(sheet.dark).inactiveMark
                             }
                         }
                         Button {
@@ -180,7 +180,7 @@ ResponsiveBottomSheet {
                     onClicked: colour.selectPalette(swatch.modelData.id)
                     background: Rectangle {
                         radius: 14
-                        color: sheet.dark ? "#1B1B1B" : "#F7F7F8"
+                        color: ThemeColorService.colorsFor(sheet.dark).scaffold
                         border.width: 2
                         border.color: swatch.modelData.selected ? swatch.modelData.accent : "transparent"
                         Behavior on border.color { ColorAnimation { duration: 160 } }

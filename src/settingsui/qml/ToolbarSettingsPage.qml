@@ -12,8 +12,8 @@ SubPage {
     objectName: "toolbarSettingsPage"
     title: Catalog.text("browser_extra", "toolbar_section_label")
     readonly property color accent: ThemeColorService.accent
-    readonly property color foreground: page.dark ? "white" : "#1A1A1A"
-    pageColor: page.dark ? "black" : "#F7F7FA"
+    readonly property color foreground: ThemeColorService.colorsFor(page.dark).text
+    pageColor: SettingsStyle.pageBackground(page.dark)
     sidePadding: 0
     listTopPadding: 8
     bottomPadding: 8
@@ -22,7 +22,7 @@ SubPage {
     SubLabel {
         Layout.leftMargin: 16
         text: page.b("toolbar_layout_section")
-        color: page.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.54)
+        color: ThemeColorService.colorsFor(page.dark).textSecondary
     }
     ItemDelegate {
         objectName: "customizeToolbarRow"
@@ -37,7 +37,7 @@ SubPage {
                 implicitHeight: 32
                 radius: 8
                 color: page.accent
-                SettingsIcon { anchors.centerIn: parent; name: "drag_indicator_rounded"; size: 18; color: "white" }
+                SettingsIcon { anchors.centerIn: parent; name: "drag_indicator_rounded"; size: 18; color: ThemeColorService.textOn(page.accent) }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -49,10 +49,10 @@ SubPage {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
-                    color: page.dark ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)
+                    color: ThemeColorService.colorsFor(page.dark).textSecondary
                 }
             }
-            SettingsIcon { name: "chevron_right_rounded"; size: 20; color: page.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.54) }
+            SettingsIcon { name: "chevron_right_rounded"; size: 20; color: ThemeColorService.colorsFor(page.dark).textSecondary }
         }
     }
     Rectangle {

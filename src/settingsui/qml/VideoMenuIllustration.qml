@@ -10,8 +10,8 @@ import Corvane.Ui
 Rectangle {
     id: picture
     property bool dark: false
-    property color textColor: "black"
-    property color captionColor: "grey"
+    property color textColor: ScreenTheme.colors.text
+    property color captionColor: ScreenTheme.colors.textSecondary
     function b(key) { return Catalog.text("browser_extra", key) }
 
     component IllustrationRow: RowLayout {
@@ -26,7 +26,7 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: inner.implicitHeight + 40
     radius: 14
-    color: picture.dark ? "#2C2C2E" : "#E8E8ED"
+    color: ThemeColorService.colorsFor(picture.dark).chip
 
     RowLayout {
         anchors.fill: parent
@@ -36,7 +36,7 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: inner.implicitHeight + 26
             radius: 10
-            color: picture.dark ? "#1C1C1E" : "white"
+            color: ThemeColorService.colorsFor(picture.dark).card
             ColumnLayout {
                 id: inner
                 anchors.left: parent.left

@@ -15,8 +15,8 @@ Item {
     default property alias content: inner.data
     property bool dark: false
 
-    readonly property color mainText: gate.dark ? "white" : "#0A0A0A"
-    readonly property color secondaryText: gate.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color mainText: ThemeColorService.colorsFor(gate.dark).text
+    readonly property color secondaryText: SettingsStyle.secondaryText(gate.dark, SettingsStyle.revision)
     readonly property color accent: ThemeColorService.accent
 
     AppLockGateState {
@@ -50,7 +50,7 @@ Item {
         exit: null
 
         background: Rectangle {
-            color: gate.dark ? "#0A0A0A" : "#F2F2F7"
+            color: SettingsStyle.pageBackground(gate.dark)
         }
 
         contentItem: FocusScope {
@@ -75,7 +75,7 @@ Item {
                     width: 88
                     height: 88
                     radius: 44
-                    color: Qt.rgba(gate.accent.r, gate.accent.g, gate.accent.b, 0.12)
+                    color: ThemeColorService.faded(gate.accent, 0.12)
 
                     LockSymbol {
                         anchors.centerIn: parent
@@ -121,7 +121,7 @@ Item {
                     Layout.topMargin: 12
                     visible: lock.showPinEntry && text.length > 0
                     text: lock.pinMessage
-                    color: "#FF3B30"
+                    color: ThemeColorService.readableOn(ThemeColorService.destructive, SettingsStyle.pageBackground(gate.dark))
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     Layout.maximumWidth: parent.width

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Corvane.Shell
+import Corvane.Ui
 
 // The illustrations' mock browser window: a rounded window with a soft shadow below, an address pill
 // across its top and the page's feature filling the rest.
@@ -9,11 +10,11 @@ Item {
     id: frame
 
     property bool dark: true
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property real renderScale: 1
     default property alias content: contentArea.data
 
-    readonly property color fg: frame.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(frame.dark).text
 
     RectangularGlow {
         anchors.fill: window
@@ -22,16 +23,16 @@ Item {
         glowRadius: 14
         spread: 0.1
         cornerRadius: window.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, frame.dark ? 0.55 : 0.14)
+        color: ThemeColorService.faded(ScreenTheme.colors.shadow, frame.dark ? 0.55 : 0.14)
     }
 
     Rectangle {
         id: window
         anchors.fill: parent
         radius: 20
-        color: frame.dark ? "#121118" : "white"
+        color: ThemeColorService.colorsFor(frame.dark).card
         border.width: 1
-        border.color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.12 : 0.08)
+        border.color: ThemeColorService.faded(frame.fg, frame.dark ? 0.12 : 0.08)
     }
 
     Rectangle {
@@ -41,7 +42,7 @@ Item {
         width: parent.width - 22
         height: 22
         radius: 11
-        color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.07 : 0.05)
+        color: ThemeColorService.faded(frame.fg, frame.dark ? 0.07 : 0.05)
 
         ArtGlyph {
             x: 8
@@ -58,7 +59,7 @@ Item {
             text: "corvane"
             textFormat: Text.PlainText
             font.pixelSize: 10
-            color: Qt.rgba(frame.fg.r, frame.fg.g, frame.fg.b, frame.dark ? 0.45 : 0.4)
+            color: ThemeColorService.faded(frame.fg, frame.dark ? 0.45 : 0.4)
         }
     }
 

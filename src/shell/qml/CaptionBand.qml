@@ -14,7 +14,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#121214"
+        color: ScreenTheme.colors.captionBand
     }
 
     Item {

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // One caption button: 48 by 44, a white symbol of 17, acts when the pointer is released over it.
 Item {
@@ -24,7 +25,7 @@ Item {
             anchors.centerIn: parent
             width: 12
             height: 1.5
-            color: "white"
+            color: ScreenTheme.colors.onCaptionBand
         }
         Rectangle {
             visible: button.symbol === "square"
@@ -32,7 +33,7 @@ Item {
             width: 11
             height: 11
             color: "transparent"
-            border.color: "white"
+            border.color: ScreenTheme.colors.onCaptionBand
             border.width: 1.5
             radius: 1.5
         }
@@ -43,7 +44,7 @@ Item {
                 anchors.centerIn: parent
                 width: 15
                 height: 1.5
-                color: "white"
+                color: ScreenTheme.colors.onCaptionBand
                 rotation: modelData
             }
         }

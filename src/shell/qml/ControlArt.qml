@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // Browser-control page: a mock window with colour swatches, setting toggles and a blocker chip. The
 // selected swatch steps through the four with the beat; the switched-on knobs nudge to the right.
@@ -8,16 +9,16 @@ Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
     readonly property int selectedSwatch: OnboardingArtMotion.controlSwatch(art.t)
     readonly property real knobFraction: OnboardingArtMotion.toggleKnobFraction(art.t)
 
     function ink(alpha: real): color {
-        return Qt.rgba(art.fg.r, art.fg.g, art.fg.b, art.dark ? alpha : alpha * 0.75)
+        return ThemeColorService.faded(art.fg, art.dark ? alpha : alpha * 0.75)
     }
 
     width: 250
@@ -37,7 +38,7 @@ Item {
             width: 13
             height: 13
             radius: 6.5
-            color: "white"
+            color: ThemeColorService.onAccent
         }
     }
 
@@ -54,10 +55,10 @@ Item {
             y: 24
             spacing: 10
             Repeater {
-                model: ["#B3123C", "#5B6CF0", "#23A88F", "#E79A2B"]
+                model: ThemeColorService.paletteAccents.slice(0, 4)
                 delegate: Rectangle {
                     id: swatch
-                    required property string modelData
+                    required property color modelData
                     required property int index
                     readonly property bool selected: swatch.index === art.selectedSwatch
                     objectName: "swatch" + swatch.index
@@ -74,7 +75,7 @@ Item {
                         height: 15
                         textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
                         glyph: ArtGlyph.Check
-                        color: "white"
+                        color: ThemeColorService.onAccent
                         opacity: swatch.selected ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 260 } }
                     }
@@ -117,7 +118,7 @@ Item {
             width: 104
             height: 24
             radius: 12
-            color: Qt.rgba(art.accent.r, art.accent.g, art.accent.b, 0.14)
+            color: ThemeColorService.faded(art.accent, 0.14)
             ArtGlyph {
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter

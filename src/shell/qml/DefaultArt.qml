@@ -9,17 +9,17 @@ Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
     // The logo artwork for this brightness; when it cannot be loaded a globe in the accent stands in.
     property url logoSource: ScreenTheme.logoFor(art.dark)
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
     readonly property real pulse: OnboardingArtMotion.pulse(art.t)
 
     function ink(alpha: real): color {
-        return Qt.rgba(art.fg.r, art.fg.g, art.fg.b, art.dark ? alpha : alpha * 0.75)
+        return ThemeColorService.faded(art.fg, art.dark ? alpha : alpha * 0.75)
     }
 
     width: 260
@@ -31,7 +31,7 @@ Item {
         anchors.bottomMargin: -6
         glowRadius: 14
         cornerRadius: dialog.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, art.dark ? 0.55 : 0.14)
+        color: ThemeColorService.faded(ScreenTheme.colors.shadow, art.dark ? 0.55 : 0.14)
     }
 
     Rectangle {
@@ -40,7 +40,7 @@ Item {
         width: 224
         height: 172
         radius: 22
-        color: art.dark ? "#121118" : "white"
+        color: ThemeColorService.colorsFor(art.dark).card
         border.width: 1
         border.color: art.ink(0.12)
 
@@ -92,7 +92,7 @@ Item {
                     glowRadius: 7
                     cornerRadius: confirm.radius + glowRadius
                     scale: confirm.scale
-                    color: Qt.rgba(art.accent.r, art.accent.g, art.accent.b, 0.4 * art.pulse)
+                    color: ThemeColorService.faded(art.accent, 0.4 * art.pulse)
                 }
                 Rectangle {
                     id: confirm
@@ -107,7 +107,7 @@ Item {
                         height: 16
                         textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
                         glyph: ArtGlyph.Check
-                        color: "white"
+                        color: ThemeColorService.onAccent
                     }
                 }
             }

@@ -2,20 +2,21 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.I18n
 import Corvane.Shell
+import Corvane.Ui
 
 // Extensions page: a mock window with a grid of four extension tiles that bob out of step.
 Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
 
     function ink(alpha: real): color {
-        return Qt.rgba(art.fg.r, art.fg.g, art.fg.b, art.dark ? alpha : alpha * 0.75)
+        return ThemeColorService.faded(art.fg, art.dark ? alpha : alpha * 0.75)
     }
 
     width: 260

@@ -9,13 +9,13 @@ Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
     // The logo artwork for this brightness; when it cannot be loaded a globe in the accent stands in.
     property url logoSource: ScreenTheme.logoFor(art.dark)
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
     readonly property real logoScale: 0.96 + 0.05 * OnboardingArtMotion.pulse(art.t)
 
     width: 320
@@ -26,7 +26,7 @@ Item {
         required property real dx
         required property real dy
         required property real turn
-        readonly property color fg: dark ? "white" : "#17131A"
+        readonly property color fg: ThemeColorService.colorsFor(dark).text
         x: (320 - width) / 2 + dx
         y: (236 - height) / 2 + dy
         width: 150
@@ -35,9 +35,9 @@ Item {
         opacity: 0.55
         rotation: turn * 180 / Math.PI
         antialiasing: true
-        color: dark ? "#121118" : "white"
+        color: ThemeColorService.colorsFor(dark).card
         border.width: 1
-        border.color: Qt.rgba(fg.r, fg.g, fg.b, dark ? 0.12 : 0.08)
+        border.color: ThemeColorService.faded(fg, dark ? 0.12 : 0.08)
     }
 
     Ghost { dark: art.dark; dx: -78; dy: 12; turn: -0.16 }
@@ -57,7 +57,7 @@ Item {
             width: 118
             height: 118
             textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
-            color: Qt.rgba(art.accent.r, art.accent.g, art.accent.b, 0.26)
+            color: ThemeColorService.faded(art.accent, 0.26)
         }
 
         Item {

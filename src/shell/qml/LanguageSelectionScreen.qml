@@ -14,11 +14,11 @@ Page {
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property color accent: ThemeColorService.accent
-    readonly property color textColor: screen.dark ? "white" : "#0A0A0A"
+    readonly property color textColor: ThemeColorService.colorsFor(screen.dark).text
     readonly property color secondary: OsselColors.textSecondary(screen.dark)
 
     padding: 0
-    background: Rectangle { color: screen.dark ? "#0A0A0A" : "#F2F2F7" }
+    background: Rectangle { color: SettingsStyle.pageBackground(screen.dark) }
 
     LanguageSelectionState {
         id: langState
@@ -66,7 +66,7 @@ Page {
                 width: parent.width - 32
                 height: 44
                 radius: 12
-                color: screen.dark ? "#1C1C1E" : "white"
+                color: SettingsStyle.cardFill(screen.dark)
 
                 TextField {
                     id: search
@@ -119,8 +119,8 @@ Page {
                 onClicked: langState.pick(row.code)
 
                 background: Rectangle {
-                    color: row.selected ? Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, screen.dark ? 0.14 : 0.08)
-                                        : (screen.dark ? "#1C1C1E" : "white")
+                    color: row.selected ? ThemeColorService.faded(screen.accent, screen.dark ? 0.14 : 0.08)
+                                        : SettingsStyle.cardFill(screen.dark)
                     radius: (row.index === 0 || row.index === list.count - 1) ? 14 : 0
                     Behavior on color { ColorAnimation { duration: 200 } }
 
@@ -131,7 +131,7 @@ Page {
                         x: 16
                         width: parent.width - 16
                         height: 0.5
-                        color: screen.dark ? "#2C2C2E" : "#E5E5EA"
+                        color: ThemeColorService.colorsFor(screen.dark).divider
                     }
                 }
 
@@ -181,7 +181,7 @@ Page {
             anchors.centerIn: parent
             spacing: 8
             BusyIndicator { Layout.preferredWidth: 18; Layout.preferredHeight: 18; running: langState.busy }
-            Text { text: langState.loadingText; color: "white"; font.pixelSize: 14 }
+            Text { text: langState.loadingText; color: ThemeColorService.textOn(screen.accent); font.pixelSize: 14 }
         }
     }
 }

@@ -2,20 +2,21 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Corvane.Shell
+import Corvane.Ui
 
 // Music page: a music card over a faded second one, with its progress and equaliser moving to the beat.
 Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
 
     function ink(alpha: real): color {
-        return Qt.rgba(art.fg.r, art.fg.g, art.fg.b, art.dark ? alpha : alpha * 0.75)
+        return ThemeColorService.faded(art.fg, art.dark ? alpha : alpha * 0.75)
     }
 
     width: 280
@@ -23,13 +24,13 @@ Item {
 
     component Card: Rectangle {
         required property bool dark
-        readonly property color fg: dark ? "white" : "#17131A"
+        readonly property color fg: ThemeColorService.colorsFor(dark).text
         width: 252
         height: 100
         radius: 18
-        color: dark ? "#15131B" : "white"
+        color: ThemeColorService.colorsFor(dark).card
         border.width: 1
-        border.color: Qt.rgba(fg.r, fg.g, fg.b, dark ? 0.1 : 0.07)
+        border.color: ThemeColorService.faded(fg, dark ? 0.1 : 0.07)
     }
 
     Card {
@@ -46,7 +47,7 @@ Item {
         anchors.bottomMargin: -6
         glowRadius: 14
         cornerRadius: front.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, art.dark ? 0.5 : 0.12)
+        color: ThemeColorService.faded(ScreenTheme.colors.shadow, art.dark ? 0.5 : 0.12)
     }
 
     Card {
@@ -71,7 +72,7 @@ Item {
                 height: 28
                 textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
                 glyph: ArtGlyph.MusicNote
-                color: "white"
+                color: ThemeColorService.onAccent
             }
         }
 

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // One onboarding page's illustration by name ("HeroArt" ... "SmileArt"), scaled to fit its box with
 // its aspect ratio kept. `t` is the value of the controller the page hands it: the beat for pages
@@ -10,7 +11,7 @@ Item {
 
     property string name
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
 
     readonly property Item art: loader.item

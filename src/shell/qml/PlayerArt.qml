@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Corvane.Shell
+import Corvane.Ui
 
 // Video page: a mock window with a video, its progress running with the beat and the player's
 // controls, and a mini player at the corner.
@@ -9,15 +10,15 @@ Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
 
-    readonly property color fg: art.dark ? "white" : "#17131A"
+    readonly property color fg: ThemeColorService.colorsFor(art.dark).text
     readonly property real progressWidth: OnboardingArtMotion.playerProgress(art.t)
 
     function ink(alpha: real): color {
-        return Qt.rgba(art.fg.r, art.fg.g, art.fg.b, art.dark ? alpha : alpha * 0.75)
+        return ThemeColorService.faded(art.fg, art.dark ? alpha : alpha * 0.75)
     }
 
     width: 280
@@ -48,7 +49,7 @@ Item {
                 start: Qt.point(0, 0)
                 end: Qt.point(video.width, video.height)
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(art.accent.r, art.accent.g, art.accent.b, 0.9) }
+                    GradientStop { position: 0; color: ThemeColorService.faded(art.accent, 0.9) }
                     GradientStop { position: 1; color: art.ink(0.16) }
                 }
             }
@@ -57,7 +58,7 @@ Item {
                 width: 36
                 height: 36
                 radius: 18
-                color: Qt.rgba(1, 1, 1, 0.92)
+                color: ScreenTheme.colors.onVideo
                 ArtGlyph {
                     anchors.centerIn: parent
                     anchors.horizontalCenterOffset: 1
@@ -131,7 +132,7 @@ Item {
         anchors.bottomMargin: -4
         glowRadius: 8
         cornerRadius: mini.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, art.dark ? 0.5 : 0.12)
+        color: ThemeColorService.faded(ScreenTheme.colors.shadow, art.dark ? 0.5 : 0.12)
     }
     Rectangle {
         id: mini
@@ -140,7 +141,7 @@ Item {
         width: 66
         height: 42
         radius: 10
-        color: art.dark ? "#1A1822" : "white"
+        color: ThemeColorService.colorsFor(art.dark).card
         border.width: 1.5
         border.color: art.accent
         ArtGlyph {

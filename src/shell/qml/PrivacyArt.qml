@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // Privacy page: a mock window with the accent shield and its lock; a ring spreads from it and fades
 // once per beat.
@@ -8,7 +9,7 @@ Item {
     id: art
 
     property real t: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
     property real renderScale: 1
 
@@ -29,7 +30,7 @@ Item {
             radius: width / 2
             color: "transparent"
             border.width: 1.5
-            border.color: Qt.rgba(art.accent.r, art.accent.g, art.accent.b, OnboardingArtMotion.ringAlpha(art.t))
+            border.color: ThemeColorService.faded(art.accent, OnboardingArtMotion.ringAlpha(art.t))
         }
         AccentShieldMark {
             id: shield
@@ -46,7 +47,7 @@ Item {
             height: 26
             textureSize: Qt.size(width * art.renderScale, height * art.renderScale)
             glyph: ArtGlyph.Lock
-            color: "white"
+            color: ThemeColorService.onAccent
         }
     }
 }

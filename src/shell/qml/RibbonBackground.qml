@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Shell
+import Corvane.Ui
 
 // The onboarding's background: three soft ribbons waving across the base colour, with an accent
 // glow and a shade towards the bottom if given, and whatever is given as children laid over them.
@@ -15,7 +16,7 @@ Item {
     id: ribbons
 
     property bool dark: true
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property color base: "transparent"
     property alias glow: field.glow
     property alias shade: field.shade

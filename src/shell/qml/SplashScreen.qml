@@ -16,16 +16,16 @@ Page {
     property bool dark: true
     signal finished()
 
-    readonly property color pageColor: splash.dark ? "#08080C" : "#FCFBFC"
-    readonly property color titleColor: splash.dark ? "white" : "#120E11"
-    readonly property color bodyColor: splash.dark ? "#C5BEC4" : "#4A444A"
+    readonly property color pageColor: ThemeColorService.colorsFor(splash.dark).splashGround
+    readonly property color titleColor: ThemeColorService.colorsFor(splash.dark).text
+    readonly property color bodyColor: ThemeColorService.colorsFor(splash.dark).textSecondary
     readonly property color accent: ThemeColorService.accent
 
     padding: 0
     // Past the check the ribbons' texture holds the page colour too, so the page is not filled twice.
     background: Rectangle {
         visible: splashState.checking
-        color: "#08080C"
+        color: ThemeColorService.colorsFor(true).splashGround
     }
 
     SplashScreenState {
@@ -74,8 +74,8 @@ Page {
             base: splash.pageColor
 
             // Accent glow from the top right; the page colour deepening towards the bottom.
-            glow: Qt.rgba(splash.accent.r, splash.accent.g, splash.accent.b, splash.dark ? 0.16 : 0.14)
-            shade: Qt.rgba(splash.pageColor.r, splash.pageColor.g, splash.pageColor.b, 0.68)
+            glow: ThemeColorService.faded(splash.accent, splash.dark ? 0.16 : 0.14)
+            shade: ThemeColorService.faded(splash.pageColor, 0.68)
         }
 
         ColumnLayout {

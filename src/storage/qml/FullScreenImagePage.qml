@@ -12,7 +12,7 @@ Page {
     required property string filePath
     signal closeRequested()
 
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: ScreenTheme.colors.videoGround }
 
     Flickable {
         id: flick

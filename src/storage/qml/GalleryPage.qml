@@ -152,7 +152,7 @@ Page {
                             width: tile.width - 16
                             height: width
                             radius: 8
-                            color: "#22888888"
+                            color: ScreenTheme.colors.chip
                             Image {
                                 id: picture
                                 anchors.fill: parent

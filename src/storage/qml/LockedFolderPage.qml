@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
@@ -26,12 +27,12 @@ Page {
     function t(key) { return Catalog.text("locked_folder", key) }
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color pageColor: page.dark ? "#0A0A0A" : "#F2F2F7"
-    readonly property color cardColor: page.dark ? "#1C1C1E" : "#FFFFFF"
-    readonly property color textColor: page.dark ? "#FFFFFF" : "#0A0A0A"
-    readonly property color secondaryColor: page.dark ? "#9E9E9E" : "#757575"
+    readonly property color pageColor: SettingsStyle.pageBackground(page.dark)
+    readonly property color cardColor: SettingsStyle.cardFill(page.dark)
+    readonly property color textColor: SettingsStyle.primaryText(page.dark)
+    readonly property color secondaryColor: SettingsStyle.secondaryText(page.dark, SettingsStyle.revision)
     // Error texts keep 4.5:1 against the cards in both themes.
-    readonly property color errorColor: page.dark ? "#FF8A80" : "#C62828"
+    readonly property color errorColor: ThemeColorService.colorsFor(page.dark).errorText
     readonly property color accent: ThemeColorService.accent
     readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
 
@@ -151,6 +152,7 @@ Page {
                 inputMethodHints: Qt.ImhDigitsOnly
                 maximumLength: 4
                 placeholderText: page.t("enter_pin")
+                placeholderTextColor: page.secondaryColor
                 onAccepted: {
                     if (confirmField.visible && confirmField.text.length === 0)
                         confirmField.forceActiveFocus()
@@ -168,6 +170,7 @@ Page {
                 inputMethodHints: Qt.ImhDigitsOnly
                 maximumLength: 4
                 placeholderText: page.t("confirm_pin")
+                placeholderTextColor: page.secondaryColor
             }
             Label {
                 objectName: "pinError"
@@ -185,6 +188,7 @@ Page {
                 text: vault.stage === LockedFolderController.NeedsPin ? page.t("set_pin") : page.t("unlock")
                 enabled: !vault.busy
                 highlighted: true
+                Material.accent: ThemeColorService.accentFill
                 onClicked: pinCard.submit()
             }
             // The footer: what the PIN does and what protects the files, said plainly.

@@ -46,7 +46,7 @@ Dialog {
     focus: true
     width: Math.min((parent ? parent.width : 420) - 48, 400)
     title: dialog.t("create_pin")
-    background: Rectangle { radius: 20; color: dialog.dark ? "#1C1C1E" : "#FFFFFF" }
+    background: Rectangle { radius: 20; color: ThemeColorService.colorsFor(dialog.dark).card }
 
     LockedFolderController {
         id: gate
@@ -99,7 +99,7 @@ Dialog {
             text: gate.errorText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: dialog.dark ? "#FF8A80" : "#C62828"
+            color: ThemeColorService.colorsFor(dialog.dark).errorText
         }
     }
     footer: DialogButtonBox {

@@ -27,9 +27,9 @@ Item {
         width: Math.min(parent.width - 32, 560)
         height: Math.max(48, row.implicitHeight + 24)
         radius: MessageBars.tone === MessageBars.Plain ? 12 : 10
-        color: MessageBars.tone === MessageBars.Success ? "#2E7D32"
-             : MessageBars.tone === MessageBars.Error ? "#8E1B1B"
-             : (messenger.dark ? "#2C2C2E" : "#323232")
+        color: MessageBars.tone === MessageBars.Success ? ThemeColorService.colorsFor(messenger.dark).toastSuccess
+             : MessageBars.tone === MessageBars.Error ? ThemeColorService.colorsFor(messenger.dark).toastError
+             : ThemeColorService.colorsFor(messenger.dark).toast
         opacity: MessageBars.shown ? 1 : 0
         visible: opacity > 0
         z: 10
@@ -51,14 +51,14 @@ Item {
                 text: String.fromCodePoint(MessageBars.tone === MessageBars.Success ? 0xe897 : 0xe000) // lock, error
                 font.family: "Material Icons Round"
                 font.pixelSize: 20
-                color: "white"
+                color: ThemeColorService.colorsFor(messenger.dark).onToast
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - (action.visible ? action.width + row.spacing : 0) - (MessageBars.tone !== MessageBars.Plain ? 28 : 0)
                 text: MessageBars.text
                 textFormat: Text.PlainText
-                color: "white"
+                color: ThemeColorService.colorsFor(messenger.dark).onToast
                 wrapMode: Text.Wrap
                 font.pixelSize: 14
             }

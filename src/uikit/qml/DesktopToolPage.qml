@@ -38,8 +38,8 @@ Item {
         padding: 0
         x: (parent ? parent.width - width : 0) / 2
         y: (parent ? parent.height - height : 0) / 2
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
-        background: Rectangle { radius: 22; color: Holders.theme ? Holders.theme.theme.card : "white" }
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
+        background: Rectangle { radius: 22; color: ScreenTheme.colors.card }
 
         contentItem: Item {
             clip: true

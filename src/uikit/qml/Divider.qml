@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Corvane.Ui
 
 // A hairline between two rows of a card, starting under the text column.
 Item {
@@ -16,6 +17,6 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         height: 0.4
-        color: divider.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+        color: ThemeColorService.colorsFor(divider.dark).hairline
     }
 }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // The page indicator: the current page a long accent pill, the others short dim ones.
 Row {
@@ -7,7 +8,7 @@ Row {
 
     property int count: 8
     property int current: 0
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     property bool dark: true
 
     spacing: 6
@@ -20,7 +21,7 @@ Row {
             height: 6
             radius: 3
             width: active ? 24 : 6
-            color: active ? dots.accent : (dots.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.14))
+            color: active ? dots.accent : ThemeColorService.colorsFor(dots.dark).inactiveMark
             Behavior on width { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
             Behavior on color { ColorAnimation { duration: 340; easing.type: Easing.OutCubic } }
         }

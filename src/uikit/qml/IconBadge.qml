@@ -15,6 +15,6 @@ Item {
         anchors.centerIn: parent
         name: badge.iconName
         size: 22
-        color: badge.dark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.78)
+        color: ThemeColorService.colorsFor(badge.dark).text
     }
 }

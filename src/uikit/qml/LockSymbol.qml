@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A padlock (or a PIN keypad) drawn from simple shapes.
 Item {
     id: symbol
 
     property real size: 42
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     property bool pin: false
 
     width: symbol.size

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // Four PIN boxes over a hidden digit input; reports the digits when the fourth is typed and is
 // cleared in every case. shake() is the wrong-PIN signal.
@@ -7,7 +8,7 @@ Item {
     id: field
 
     property bool dark: false
-    property color accent: "red"
+    property color accent: ThemeColorService.accent
     signal completed(string digits)
 
     function shake() { shakeAnimation.restart() }
@@ -50,12 +51,12 @@ Item {
                 border.width: 1.5
                 border.color: index === input.text.length || index < input.text.length
                               ? field.accent
-                              : (field.dark ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(0, 0, 0, 0.26))
+                              : ThemeColorService.colorsFor(field.dark).inactiveMark
 
                 Text {
                     anchors.centerIn: parent
                     text: index < input.text.length ? "●" : ""
-                    color: field.dark ? "white" : "#0A0A0A"
+                    color: ThemeColorService.colorsFor(field.dark).text
                     font.pixelSize: 18
                 }
             }

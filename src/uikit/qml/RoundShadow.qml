@@ -1,4 +1,5 @@
 import QtQuick
+import Corvane.Ui
 
 // A soft shadow of a disc the size of this item: the disc in color, blurred with a blur radius of
 // radius (a Gaussian whose deviation is half the radius, as a blur radius is read for a box's shadow),
@@ -7,7 +8,7 @@ import QtQuick
 Item {
     id: shadow
     property real radius: 0
-    property color color: "black"
+    property color color: ScreenTheme.colors.shadow
     readonly property real deviation: Math.max(shadow.radius, 0) / 2
 
     ShaderEffect {

@@ -2,7 +2,6 @@ pragma Singleton
 import QtQuick
 import QtQuick.Controls
 import Corvane.Platform
-import Corvane.Ui
 
 // Pushing a screen from a settings page: on the navigator the page is on (the app's when it is on
 // none), and back when the pushed page asks to leave (leaveRequested or closeRequested).

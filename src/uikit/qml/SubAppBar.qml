@@ -10,8 +10,8 @@ import Corvane.Ui
 ToolBar {
     id: bar
     property string title
-    property color foreground: "black"
-    property color backgroundColor: "white"
+    property color foreground: ScreenTheme.colors.onTopBar
+    property color backgroundColor: ScreenTheme.colors.topBar
     // Buttons at the end of the bar.
     property alias actions: actionRow.data
     signal backRequested()

@@ -24,7 +24,7 @@ ItemDelegate {
     onClicked: row.toggled(!row.isOn)
     background: Rectangle {
         radius: 14
-        color: row.down ? (row.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+        color: row.down ? ThemeColorService.colorsFor(row.dark).pressedOverlay : "transparent"
     }
 
     contentItem: RowLayout {

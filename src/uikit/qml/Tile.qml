@@ -26,7 +26,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 14
-        color: tile.down ? (tile.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+        color: tile.down ? ThemeColorService.colorsFor(tile.dark).pressedOverlay : "transparent"
     }
 
     contentItem: RowLayout {

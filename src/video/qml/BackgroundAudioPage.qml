@@ -12,7 +12,7 @@ Item {
     objectName: "backgroundAudioPage"
     required property MediaPreviewScreenState viewer
     property string path: ""
-    property color accent: "white"
+    property color accent: ScreenTheme.colors.onVideo
     readonly property int queueIndex: page.viewer.backgroundQueueIndex
     readonly property int queueLength: page.viewer.backgroundQueueLength
 
@@ -29,8 +29,8 @@ Item {
             implicitWidth: 168
             implicitHeight: 168
             radius: 40
-            color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.14)
-            border.color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.28)
+            color: ThemeColorService.faded(page.accent, 0.14)
+            border.color: ThemeColorService.faded(page.accent, 0.28)
             VideoIcon { anchors.centerIn: parent; codePoint: 0xe01d; size: 72; color: page.accent } // equalizer
         }
         Label {
@@ -40,7 +40,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: page.viewer.fileTitle(page.path)
             textFormat: Text.PlainText
-            color: "white"
+            color: ScreenTheme.colors.onVideo
             font.pixelSize: 21
             font.weight: Font.Bold
             wrapMode: Text.Wrap
@@ -53,7 +53,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: (page.queueIndex + 1) + " / " + page.queueLength
             font.pixelSize: 13
-            color: Qt.rgba(1, 1, 1, 0.54)
+            color: ScreenTheme.colors.onVideoQuiet
         }
         ParkedTimeline {
             Layout.topMargin: 28

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // The box every gesture HUD sits in: black at 72 %, rounded, a thin light border, sized to its content.
 Rectangle {
@@ -11,9 +12,9 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 16
-    color: Qt.rgba(0, 0, 0, 0.72)
+    color: ScreenTheme.colors.videoShade
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.12)
+    border.color: ScreenTheme.colors.videoTrack
 
     Item {
         id: box

@@ -16,7 +16,7 @@ Item {
     property VideoPlayer player
     // The overlay's settings: speeds (a list of numbers), playbackSpeed and setSpeed(speed).
     property QtObject controls
-    property color accent: "white"
+    property color accent: ScreenTheme.colors.onVideo
     signal tryExternalPlayer()
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
@@ -30,7 +30,7 @@ Item {
     Rectangle {
         id: frame
         anchors.fill: parent
-        color: "black"
+        color: ScreenTheme.colors.videoGround
         layer.enabled: true
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: frame.width; height: frame.height; radius: 16 }
@@ -61,7 +61,7 @@ Item {
                 anchors.centerIn: parent
                 implicitWidth: 56
                 implicitHeight: 56
-                background: Rectangle { radius: 28; color: Qt.rgba(0, 0, 0, 0.5) }
+                background: Rectangle { radius: 28; color: ScreenTheme.colors.videoScrim }
                 contentItem: VideoIcon { codePoint: inline.player && inline.player.playing ? 0xe034 : 0xe037; size: 34 }
                 onClicked: {
                     if (!inline.player)
@@ -83,7 +83,7 @@ Item {
                 spacing: 8
                 Label {
                     text: inline.clock(inline.player ? inline.player.positionMs : 0)
-                    color: "white"
+                    color: ScreenTheme.colors.onVideo
                 }
                 VideoProgressBar {
                     Layout.fillWidth: true
@@ -92,7 +92,7 @@ Item {
                 }
                 Label {
                     text: inline.clock(inline.player ? inline.player.durationMs : 0)
-                    color: "white"
+                    color: ScreenTheme.colors.onVideo
                 }
                 ToolButton {
                     objectName: "inlineSpeedButton"
@@ -114,7 +114,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 codePoint: 0xe001 // error_outline
                 size: 42
-                color: "#E53935"
+                color: ScreenTheme.colors.videoError
             }
             Label {
                 objectName: "inlineErrorText"
@@ -122,7 +122,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 text: inline.player ? inline.t("video_error", {error: inline.player.errorMessage}) : ""
             }
             Button {

@@ -68,7 +68,7 @@ Page {
         function onHeightChanged() { viewer.maybeAutoRotate(screen.Window.width, screen.Window.height) }
     }
 
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: ScreenTheme.colors.videoGround }
 
     header: ToolBar {
         objectName: "viewerAppBar"
@@ -86,7 +86,7 @@ Page {
                 objectName: "viewerTitle"
                 Layout.fillWidth: true
                 text: viewer.title
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.bold: true
             }
             ToolButton {
@@ -96,7 +96,7 @@ Page {
                 ToolTip.text: Catalog.text("browser_extra", "video_autoplay_next_title")
                 contentItem: VideoIcon {
                     codePoint: viewer.autoNext ? 0xe05f : 0xeb80 // playlist_play, playlist_remove
-                    color: viewer.autoNext ? screen.accent : Qt.rgba(1, 1, 1, 0.5)
+                    color: viewer.autoNext ? screen.accent : ScreenTheme.colors.onVideoFaint
                 }
                 onClicked: viewer.setAutoNext(!viewer.autoNext)
             }
@@ -113,9 +113,9 @@ Page {
                         anchors.centerIn: parent
                         visible: !viewer.backgroundToggleBusy
                         codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
-                        color: viewer.backgroundPlayOn ? screen.accent : "white"
+                        color: viewer.backgroundPlayOn ? screen.accent : ScreenTheme.colors.onVideo
                     }
-                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: "white" }
+                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: ScreenTheme.colors.onVideo }
                 }
                 onClicked: viewer.toggleBackgroundPlay()
             }
@@ -214,7 +214,7 @@ Page {
                         anchors.centerIn: parent
                         visible: picture.status === Image.Error
                         text: screen.t("file_not_found")
-                        color: "white"
+                        color: ScreenTheme.colors.onVideo
                     }
                 }
             }
@@ -281,18 +281,18 @@ Page {
     ResponsiveBottomSheet {
         id: onlineSheet
         objectName: "onlineSheet"
-        backgroundColor: "#1E1E1E"
+        backgroundColor: ScreenTheme.colors.videoSheet
         ColumnLayout {
             width: onlineSheet.width
             spacing: 10
-            Label { Layout.margins: 16; Layout.bottomMargin: 0; text: screen.t("online_play_title"); color: "white"; font.bold: true; font.pixelSize: 18 }
+            Label { Layout.margins: 16; Layout.bottomMargin: 0; text: screen.t("online_play_title"); color: ScreenTheme.colors.onVideo; font.bold: true; font.pixelSize: 18 }
             Label {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 text: screen.t("online_play_hint")
                 wrapMode: Text.Wrap
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: ScreenTheme.colors.onVideoQuiet
             }
             TextField {
                 id: onlineField
@@ -313,7 +313,7 @@ Page {
                 text: viewer.onlineError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: "#FF5252"
+                color: ScreenTheme.colors.videoError
             }
             Button {
                 objectName: "onlinePlayButton"
@@ -341,7 +341,7 @@ Page {
         modal: true
         focus: true
         title: screen.t("playback_speed")
-        background: Rectangle { color: "#1E1E1E"; radius: 12 }
+        background: Rectangle { color: ScreenTheme.colors.videoSheet; radius: 12 }
         ColumnLayout {
             spacing: 0
             Repeater {
@@ -351,7 +351,7 @@ Page {
                     Layout.fillWidth: true
                     text: viewer.speedLabel(modelData)
                     font.bold: modelData === viewer.playbackSpeed
-                    Material.foreground: modelData === viewer.playbackSpeed ? screen.accent : "white"
+                    Material.foreground: modelData === viewer.playbackSpeed ? screen.accent : ScreenTheme.colors.onVideo
                     onClicked: {
                         speedDialog.close()
                         viewer.chooseSpeed(modelData)

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A round, dark, half-transparent page arrow with a white chevron.
 Rectangle {
@@ -10,7 +11,7 @@ Rectangle {
     width: 44
     height: 44
     radius: 22
-    color: Qt.rgba(0, 0, 0, 0.45)
+    color: ScreenTheme.colors.videoScrim
 
     VideoIcon {
         anchors.centerIn: parent

@@ -41,7 +41,7 @@ Page {
     focus: true
     Keys.onEscapePressed: page.online.closeOnlinePlayer()
     Keys.onBackPressed: page.online.closeOnlinePlayer()
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: ScreenTheme.colors.videoGround }
 
     PlayerGestureLayer {
         id: gestures
@@ -69,18 +69,18 @@ Page {
             anchors.centerIn: parent
             visible: page.online.switchingStream || (!page.online.playbackError && (!page.player || !page.player.initialized || page.player.buffering))
             running: visible
-            Material.accent: "white"
+            Material.accent: ScreenTheme.colors.onVideo
         }
         Rectangle {
             objectName: "onlineErrorPanel"
             anchors.fill: parent
             visible: page.online.playbackError && !page.online.switchingStream
-            color: Qt.rgba(0, 0, 0, 0.62)
+            color: ScreenTheme.colors.videoScrim
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 12
-                VideoIcon { Layout.alignment: Qt.AlignHCenter; codePoint: 0xe000; size: 48; color: "#E53935" } // error
-                Label { Layout.alignment: Qt.AlignHCenter; text: page.t("online_play_error"); color: "white" }
+                VideoIcon { Layout.alignment: Qt.AlignHCenter; codePoint: 0xe000; size: 48; color: ScreenTheme.colors.videoError } // error
+                Label { Layout.alignment: Qt.AlignHCenter; text: page.t("online_play_error"); color: ScreenTheme.colors.onVideo }
                 Button {
                     objectName: "onlineRetry"
                     Layout.alignment: Qt.AlignHCenter
@@ -106,7 +106,7 @@ Page {
             height: controlColumn.implicitHeight + Insets.bottom + 24
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
+                GradientStop { position: 1; color: ScreenTheme.colors.videoShade }
             }
             ColumnLayout {
                 id: controlColumn
@@ -133,7 +133,7 @@ Page {
                         textFormat: Text.PlainText
                         objectName: "onlinePosition"
                         text: page.online.fmtDur(page.player ? page.player.positionMs : 0)
-                        color: "white"
+                        color: ScreenTheme.colors.onVideo
                     }
                     VideoProgressBar {
                         Layout.fillWidth: true
@@ -144,7 +144,7 @@ Page {
                         textFormat: Text.PlainText
                         objectName: "onlineDuration"
                         text: page.online.fmtDur(page.player ? page.player.durationMs : 0)
-                        color: "white"
+                        color: ScreenTheme.colors.onVideo
                     }
                 }
                 Flickable {
@@ -165,9 +165,9 @@ Page {
                                 // While parked the sound's play state, not the video's.
                                 codePoint: (page.online.videoParked ? page.online.parkedPlaying : page.player && page.player.playing)
                                            ? 0xe034 : 0xe037 // pause, play_arrow
-                                color: "black"
+                                color: ScreenTheme.colors.videoGround
                             }
-                            Material.background: "white"
+                            Material.background: ScreenTheme.colors.onVideo
                             onClicked: page.online.togglePlay()
                         }
                         ToolButton {
@@ -178,7 +178,7 @@ Page {
                             objectName: "onlineSpeed"
                             flat: true
                             text: page.online.speedText
-                            Material.foreground: "white"
+                            Material.foreground: ScreenTheme.colors.onVideo
                             onClicked: page.online.cycleSpeed()
                         }
                         ToolButton {
@@ -190,7 +190,7 @@ Page {
                             contentItem: Item {
                                 implicitWidth: 24
                                 implicitHeight: 24
-                                VideoIcon { anchors.centerIn: parent; visible: !page.online.pipEntering; codePoint: 0xe8aa; size: 22; color: Qt.rgba(1, 1, 1, 0.7) } // picture_in_picture_alt
+                                VideoIcon { anchors.centerIn: parent; visible: !page.online.pipEntering; codePoint: 0xe8aa; size: 22; color: ScreenTheme.colors.onVideoQuiet } // picture_in_picture_alt
                                 BusyIndicator { anchors.centerIn: parent; visible: page.online.pipEntering; running: visible; width: 18; height: 18 }
                             }
                             onClicked: page.online.enterPiP()
@@ -228,7 +228,7 @@ Page {
                 text: page.online.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.bold: true
             }
             Button {
@@ -236,7 +236,7 @@ Page {
                 visible: page.online.streamLabels.length > 0
                 flat: true
                 text: page.online.qualityLabel
-                Material.foreground: "white"
+                Material.foreground: ScreenTheme.colors.onVideo
                 onClicked: qualitySheet.open()
             }
             ToolButton {
@@ -251,9 +251,9 @@ Page {
                         anchors.centerIn: parent
                         visible: !page.online.backgroundToggleBusy
                         codePoint: page.online.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
-                        color: page.online.backgroundPlayOn ? page.accent : "white"
+                        color: page.online.backgroundPlayOn ? page.accent : ScreenTheme.colors.onVideo
                     }
-                    BusyIndicator { anchors.centerIn: parent; visible: page.online.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: "white" }
+                    BusyIndicator { anchors.centerIn: parent; visible: page.online.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: ScreenTheme.colors.onVideo }
                 }
                 onClicked: page.online.toggleBackgroundPlay()
             }
@@ -297,7 +297,7 @@ Page {
     ResponsiveBottomSheet {
         id: qualitySheet
         objectName: "qualitySheet"
-        backgroundColor: "#1E1E1E"
+        backgroundColor: ScreenTheme.colors.videoSheet
         ColumnLayout {
             width: qualitySheet.width
             spacing: 0
@@ -305,7 +305,7 @@ Page {
                 visible: page.online.isYouTube
                 Layout.margins: 12
                 text: Catalog.text("browser_extra", "yt_quality_picker_header")
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.bold: true
             }
             Repeater {
@@ -322,7 +322,7 @@ Page {
                     }
                 }
             }
-            Label { Layout.margins: 12; text: page.t("label_quality"); color: "white"; font.bold: true }
+            Label { Layout.margins: 12; text: page.t("label_quality"); color: ScreenTheme.colors.onVideo; font.bold: true }
             Repeater {
                 model: page.online.streamLabels
                 ItemDelegate {
@@ -332,7 +332,7 @@ Page {
                     objectName: "qualityRow" + index
                     Layout.fillWidth: true
                     text: streamRow.modelData + (streamRow.index === page.online.currentStreamIndex ? "  \u2713" : "")
-                    Material.foreground: streamRow.index === page.online.currentStreamIndex ? page.accent : "white"
+                    Material.foreground: streamRow.index === page.online.currentStreamIndex ? page.accent : ScreenTheme.colors.onVideo
                     onClicked: {
                         qualitySheet.close()
                         page.online.chooseStream(streamRow.index)
@@ -345,11 +345,11 @@ Page {
     ResponsiveBottomSheet {
         id: captionSheet
         objectName: "captionSheet"
-        backgroundColor: "#1E1E1E"
+        backgroundColor: ScreenTheme.colors.videoSheet
         ColumnLayout {
             width: captionSheet.width
             spacing: 0
-            Label { Layout.margins: 12; text: page.t("menu_captions"); color: "white"; font.bold: true }
+            Label { Layout.margins: 12; text: page.t("menu_captions"); color: ScreenTheme.colors.onVideo; font.bold: true }
             ItemDelegate {
                 visible: page.online.hasCaptions
                 Layout.fillWidth: true
@@ -372,7 +372,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 12
                 wrapMode: Text.Wrap
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: ScreenTheme.colors.onVideoQuiet
                 text: "Captions are auto-loaded from YouTube. For other sources, captions need to come from the page itself."
             }
         }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Corvane.Ui
 
 // The timeline while the audio engine has the sound: its position and duration as a slider in
 // milliseconds; a drag seeks the sound, the release brings the parked video along.
@@ -10,7 +11,7 @@ RowLayout {
     id: timeline
     property real positionMs: 0
     property real durationMs: 0
-    property color accent: "white"
+    property color accent: ScreenTheme.colors.onVideo
     property var formatTime
     signal dragged(real positionMs)
     signal released(real positionMs)
@@ -21,7 +22,7 @@ RowLayout {
     Label {
         objectName: "parkedPosition"
         text: timeline.formatTime(slider.value)
-        color: "white"
+        color: ScreenTheme.colors.onVideo
     }
     Slider {
         id: slider
@@ -43,6 +44,6 @@ RowLayout {
     Label {
         objectName: "parkedDuration"
         text: timeline.formatTime(timeline.durationMs)
-        color: "white"
+        color: ScreenTheme.colors.onVideo
     }
 }

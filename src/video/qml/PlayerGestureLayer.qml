@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Corvane.Video
+import Corvane.Ui
 
 // The gesture surface over a playing video: a tap, double taps on the thirds, horizontal scrubbing
 // with preview frames, a long press for double speed and vertical drags for the volume, with their
@@ -116,15 +117,15 @@ Item {
                 width: 120
                 height: 5
                 radius: 3
-                color: Qt.rgba(1, 1, 1, 0.24)
-                Rectangle { width: parent.width * gesture.level; height: parent.height; radius: 3; color: "white" }
+                color: ScreenTheme.colors.videoTrack
+                Rectangle { width: parent.width * gesture.level; height: parent.height; radius: 3; color: ScreenTheme.colors.onVideo }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 42
                 horizontalAlignment: Text.AlignRight
                 text: Math.round(gesture.level * 100) + "%"
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
@@ -154,7 +155,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: gesture.seekDeltaText
                 textFormat: Text.PlainText
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.pixelSize: 18
                 font.weight: Font.Bold
             }
@@ -162,7 +163,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: gesture.seekPositionText
                 textFormat: Text.PlainText
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: ScreenTheme.colors.onVideoQuiet
                 font.pixelSize: 13
             }
         }
@@ -185,7 +186,7 @@ Item {
                 objectName: "tapSeekText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: gesture.tapSeekText
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
@@ -204,7 +205,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "2x"
-                color: "white"
+                color: ScreenTheme.colors.onVideo
                 font.pixelSize: 15
                 font.weight: Font.Bold
             }

@@ -16,7 +16,7 @@ Page {
     required property SubtitleHubPageState hub
     readonly property color accent: ThemeColorService.accent
     readonly property bool dark: Material.theme === Material.Dark
-    readonly property color cardColor: dark ? "#1F1F1F" : "#F2F2F2"
+    readonly property color cardColor: ThemeColorService.colorsFor(dark).chip
     readonly property color textColor: Material.foreground
 
     function t(key) { return Catalog.text("media_player", key) }
@@ -111,15 +111,15 @@ Page {
             objectName: "hubClearCard"
             visible: page.hub.hasSubtitles
             Layout.fillWidth: true
-            background: Rectangle { radius: 12; color: Qt.rgba(0.9, 0.1, 0.1, 0.15); border.color: "#E5192A" }
+            background: Rectangle { radius: 12; color: ThemeColorService.faded(ThemeColorService.destructive, 0.15); border.color: ThemeColorService.destructive }
             contentItem: RowLayout {
-                VideoIcon { codePoint: 0xef72; color: "#E5192A" } // subtitles_off
+                VideoIcon { codePoint: 0xef72; color: ThemeColorService.colorsFor(page.dark).errorText } // subtitles_off
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Label { text: page.t("clear_subtitles"); color: "#E5192A"; font.bold: true }
+                    Label { text: page.t("clear_subtitles"); color: ThemeColorService.colorsFor(page.dark).errorText; font.bold: true }
                     Label { Layout.fillWidth: true; text: page.t("clear_subtitles_hint"); wrapMode: Text.Wrap; opacity: 0.8 }
                 }
-                VideoIcon { codePoint: 0xe5cc; color: "#E5192A" } // chevron_right
+                VideoIcon { codePoint: 0xe5cc; color: ThemeColorService.colorsFor(page.dark).errorText } // chevron_right
             }
             onClicked: page.hub.clearSubtitles()
         }
@@ -138,13 +138,13 @@ Page {
                     Layout.preferredWidth: 1
                     implicitHeight: 40
                     radius: 20
-                    color: page.hub.selectedTab === index ? page.accent : page.cardColor
+                    color: page.hub.selectedTab === index ? ThemeColorService.accentFill : page.cardColor
                     Behavior on color { ColorAnimation { duration: 160 } }
                     Label {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: chip.modelData
-                        color: page.hub.selectedTab === chip.index ? "white" : page.textColor
+                        color: page.hub.selectedTab === chip.index ? ThemeColorService.onAccent : page.textColor
                         font.bold: page.hub.selectedTab === chip.index
                     }
                     TapHandler { onTapped: page.hub.selectedTab = chip.index }

@@ -49,14 +49,14 @@ Item {
                 maximumLineCount: 4
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                color: overlay.subtitleStyle ? overlay.subtitleStyle.textColor : "white"
+                color: overlay.subtitleStyle ? overlay.subtitleStyle.textColor : ScreenTheme.colors.onVideo
                 font.pixelSize: overlay.subtitleStyle ? overlay.subtitleStyle.fontSize : 16
                 font.weight: overlay.subtitleStyle ? overlay.subtitleStyle.fontWeight : Font.DemiBold
                 lineHeightMode: Text.ProportionalHeight
                 lineHeight: 1.25
                 // The outline edge: four hard black shadows around each glyph.
                 style: overlay.subtitleStyle && overlay.subtitleStyle.edge === 2 ? Text.Outline : Text.Normal
-                styleColor: "black"
+                styleColor: ScreenTheme.colors.videoGround
                 layer.enabled: !!overlay.subtitleStyle && (overlay.subtitleStyle.edge === 1 || overlay.subtitleStyle.edge === 3)
                 layer.effect: overlay.subtitleStyle && overlay.subtitleStyle.edge === 3 ? glow : shadow
             }
@@ -65,10 +65,10 @@ Item {
 
     Component {
         id: shadow
-        DropShadow { radius: 4; samples: 9; verticalOffset: 1; color: Qt.rgba(0, 0, 0, 0.54) }
+        DropShadow { radius: 4; samples: 9; verticalOffset: 1; color: ScreenTheme.colors.videoScrim }
     }
     Component {
         id: glow
-        Glow { radius: 8; samples: 17; spread: 0.3; color: "black" }
+        Glow { radius: 8; samples: 17; spread: 0.3; color: ScreenTheme.colors.videoGround }
     }
 }

@@ -14,7 +14,7 @@ ResponsiveBottomSheet {
     objectName: "subtitleStyleSheet"
 
     readonly property color accent: ThemeColorService.accent
-    backgroundColor: "#161616"
+    backgroundColor: ScreenTheme.colors.videoSheet
     constraintMaxHeight: sheet.windowHeight * 0.78
 
     function t(key) { return Catalog.text("media_player", key) }
@@ -25,7 +25,7 @@ ResponsiveBottomSheet {
         Layout.topMargin: 8
         font.bold: true
         font.pixelSize: 13
-        color: Qt.rgba(1, 1, 1, 0.8)
+        color: ScreenTheme.colors.onVideoQuiet
     }
     component Pill: Rectangle {
         id: pill
@@ -35,13 +35,13 @@ ResponsiveBottomSheet {
         implicitWidth: pillLabel.implicitWidth + 28
         implicitHeight: 34
         radius: 17
-        color: pill.marked ? sheet.accent : Qt.rgba(1, 1, 1, 0.08)
+        color: pill.marked ? sheet.accent : ScreenTheme.colors.videoButton
         Behavior on color { ColorAnimation { duration: 140 } }
         Label {
             id: pillLabel
             anchors.centerIn: parent
             text: pill.text
-            color: "white"
+            color: ScreenTheme.colors.onVideo
             font.bold: pill.marked
         }
         TapHandler { onTapped: pill.tapped() }
@@ -54,7 +54,7 @@ ResponsiveBottomSheet {
         height: 38
         radius: 19
         border.width: circle.marked ? 3 : 1
-        border.color: circle.marked ? sheet.accent : "#333333"
+        border.color: circle.marked ? sheet.accent : ScreenTheme.colors.videoTrack
         TapHandler { onTapped: circle.tapped() }
     }
 
@@ -70,10 +70,10 @@ ResponsiveBottomSheet {
             width: sheet.width - 32
             spacing: 6
 
-            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.3) }
+            Rectangle { Layout.alignment: Qt.AlignHCenter; width: 36; height: 4; radius: 2; color: ScreenTheme.colors.videoTrack }
             RowLayout {
                 Layout.fillWidth: true
-                Label { Layout.fillWidth: true; text: sheet.t("subtitle_style"); font.bold: true; font.pixelSize: 18; color: "white" }
+                Label { Layout.fillWidth: true; text: sheet.t("subtitle_style"); font.bold: true; font.pixelSize: 18; color: ScreenTheme.colors.onVideo }
                 Button {
                     objectName: "styleReset"
                     flat: true
@@ -86,7 +86,7 @@ ResponsiveBottomSheet {
                 Layout.fillWidth: true
                 implicitHeight: 92
                 radius: 12
-                color: "#0A0A0A"
+                color: ScreenTheme.colors.videoGround
                 clip: true
                 // Centred like a cue of the viewer, in the same style.
                 Rectangle {
@@ -106,7 +106,7 @@ ResponsiveBottomSheet {
                         font.pixelSize: sheetState.service.fontSize
                         font.weight: sheetState.service.fontWeight
                         style: sheetState.service.edge === 2 ? Text.Outline : Text.Normal
-                        styleColor: "black"
+                        styleColor: ScreenTheme.colors.videoGround
                     }
                 }
             }
@@ -214,7 +214,7 @@ ResponsiveBottomSheet {
                 implicitHeight: lyricsRow.implicitHeight + 24
                 radius: 12
                 color: "transparent"
-                border.color: Qt.rgba(1, 1, 1, 0.2)
+                border.color: ScreenTheme.colors.videoTrack
                 RowLayout {
                     id: lyricsRow
                     anchors.fill: parent
@@ -222,11 +222,11 @@ ResponsiveBottomSheet {
                     ColumnLayout {
                         Layout.fillWidth: true
                         Label { text: sheet.t("subtitle_lyrics_fallback_label"); font.pixelSize: 11; font.bold: true; color: sheet.accent }
-                        Label { Layout.fillWidth: true; text: sheet.t("subtitle_lyrics_fallback_title"); color: "white"; wrapMode: Text.Wrap }
+                        Label { Layout.fillWidth: true; text: sheet.t("subtitle_lyrics_fallback_title"); color: ScreenTheme.colors.onVideo; wrapMode: Text.Wrap }
                         Label {
                             Layout.fillWidth: true
                             text: sheet.t("subtitle_lyrics_fallback_desc")
-                            color: Qt.rgba(1, 1, 1, 0.6)
+                            color: ScreenTheme.colors.onVideoQuiet
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
                         }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
 // A centred row of one dot per page (none when count is 0): the current one wider and white.
 Row {
@@ -16,7 +17,7 @@ Row {
             width: active ? 18 : 6
             height: 6
             radius: 3
-            color: active ? "white" : Qt.rgba(1, 1, 1, 0.4)
+            color: active ? ScreenTheme.colors.onVideo : ScreenTheme.colors.onVideoFaint
             Behavior on width { NumberAnimation { duration: 200 } }
             Behavior on color { ColorAnimation { duration: 200 } }
         }

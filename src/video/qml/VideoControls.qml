@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Video
+import Corvane.Ui
 
 // The control bar of a viewer's video page: the timeline; back 10 s, play or pause, forward 10 s;
 // subtitles, aspect, speed, full screen and picture-in-picture.
@@ -12,7 +13,7 @@ Item {
     id: controls
     required property MediaPreviewScreenState viewer
     property VideoPlayer player
-    property color accent: "white"
+    property color accent: ScreenTheme.colors.onVideo
 
     function t(key) { return Catalog.text("media_player", key) }
 
@@ -22,7 +23,7 @@ Item {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+            GradientStop { position: 1; color: ScreenTheme.colors.videoShade }
         }
     }
 
@@ -53,7 +54,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "timelinePosition"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.positionMs : 0)
-                color: "white"
+                color: ScreenTheme.colors.onVideo
             }
             VideoProgressBar {
                 objectName: "timelineBar"
@@ -65,7 +66,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "timelineDuration"
                 text: controls.viewer.fmtDur(controls.player ? controls.player.durationMs : 0)
-                color: "white"
+                color: ScreenTheme.colors.onVideo
             }
         }
 
@@ -82,7 +83,7 @@ Item {
                 objectName: "playButton"
                 implicitWidth: 64
                 implicitHeight: 64
-                background: Rectangle { radius: 32; color: Qt.rgba(1, 1, 1, 0.18) }
+                background: Rectangle { radius: 32; color: ScreenTheme.colors.videoButton }
                 contentItem: VideoIcon {
                     // While parked the sound's play state, not the video's.
                     codePoint: (controls.viewer.videoParked ? controls.viewer.parkedPlaying : controls.player && controls.player.playing)
@@ -117,7 +118,7 @@ Item {
                     contentItem: VideoIcon {
                         codePoint: 0xe048 // subtitles
                         outlined: !controls.viewer.hasSubtitleFile
-                        color: controls.viewer.hasSubtitleFile ? controls.accent : Qt.rgba(1, 1, 1, 0.6)
+                        color: controls.viewer.hasSubtitleFile ? controls.accent : ScreenTheme.colors.onVideoQuiet
                     }
                     onClicked: controls.viewer.pickAndLoadSubtitle()
                 }
@@ -134,8 +135,8 @@ Item {
                     ToolTip.text: controls.t("playback_speed")
                     text: controls.viewer.speedText
                     flat: true
-                    Material.foreground: "white"
-                    background: Rectangle { radius: height / 2; color: Qt.rgba(1, 1, 1, 0.14) }
+                    Material.foreground: ScreenTheme.colors.onVideo
+                    background: Rectangle { radius: height / 2; color: ScreenTheme.colors.videoButton }
                     onClicked: controls.viewer.showSpeedDialog()
                 }
                 ToolButton {

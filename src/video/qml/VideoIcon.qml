@@ -17,7 +17,7 @@ Text {
     text: String.fromCodePoint(icon.codePoint)
     font.family: icon.outlined ? "Material Icons Outlined" : "Material Icons Round"
     font.pixelSize: icon.size
-    color: "white"
+    color: ScreenTheme.colors.onVideo
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     textFormat: Text.PlainText

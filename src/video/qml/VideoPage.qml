@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Video
+import Corvane.Ui
 
 // One video page of the viewer: a spinner while its player opens, the error view with Retry, or
 // the picture with its subtitle and control bar inside the gesture layer.
@@ -15,7 +16,7 @@ Item {
     property string path: ""
     property string status: "none"
     property VideoPlayer player
-    property color accent: "white"
+    property color accent: ScreenTheme.colors.onVideo
     readonly property bool current: page.viewer.currentIndex === page.pageIndex
 
     function t(key) { return Catalog.text("media_player", key) }
@@ -29,13 +30,13 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             codePoint: 0xe000 // error
             size: 48
-            color: "#E53935"
+            color: ScreenTheme.colors.videoError
         }
         Label {
             objectName: "videoErrorText"
             Layout.alignment: Qt.AlignHCenter
             text: page.t("error_loading_video")
-            color: "white"
+            color: ScreenTheme.colors.onVideo
         }
         Button {
             objectName: "retryButton"

@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Video
+import Corvane.Ui
 
 // A player's progress bar: played, buffered and remaining parts; a tap or a drag seeks.
 Item {
     id: bar
     property VideoPlayer player
-    property color playedColor: "white"
+    property color playedColor: ScreenTheme.colors.onVideo
     readonly property real duration: bar.player ? bar.player.durationMs : 0
     readonly property real played: bar.duration > 0 ? Math.min(1, bar.player.positionMs / bar.duration) : 0
     readonly property real buffered: bar.duration > 0 ? Math.min(1, Math.max(bar.played, bar.player.bufferedMs / bar.duration)) : 0
@@ -19,12 +20,12 @@ Item {
         width: parent.width
         height: 4
         radius: 2
-        color: Qt.rgba(1, 1, 1, 0.24)
+        color: ScreenTheme.colors.videoTrack
         Rectangle {
             height: parent.height
             radius: 2
             width: parent.width * bar.buffered
-            color: Qt.rgba(1, 1, 1, 0.5)
+            color: ScreenTheme.colors.onVideoFaint
         }
         Rectangle {
             objectName: "playedPart"
