@@ -27,6 +27,7 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "support/browserpagehost.h"
+#include "support/homescreens.h"
 
 
 #include <QDir>
@@ -124,6 +125,7 @@ void InstalledBrowser::setUp()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietHomeViews(*m_engine);
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);
