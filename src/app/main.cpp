@@ -355,7 +355,8 @@ void composeScreens(Composition &c)
                          .profiles = &c.web->profiles,
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
-                         .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
+                         .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
+                         .pages = app::pageNeighbours()});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,

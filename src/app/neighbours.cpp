@@ -403,6 +403,13 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
             .audioLibrary = [] { library::openAudioLibrary(false); }};
 }
 
+browser::PageNeighbours pageNeighbours()
+{
+    return {.started = &desktop::DesktopPageCommands::pageStarted,
+            .disposed = &desktop::DesktopPageCommands::pageDisposed,
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+}
+
 void installTrackSiteIcons()
 {
     library::TrackArtworkState::setSiteIconLookup(

@@ -19,9 +19,8 @@ template <class R, class... Args>
 class Required<R(Args...)> {
 public:
     template <class F>
-        requires(!std::same_as<std::remove_cvref_t<F>, Required> && !std::same_as<std::remove_cvref_t<F>, std::nullptr_t>
-                 && std::is_invocable_r_v<R, F &, Args...>)
-    Required(F &&call) // NOLINT(google-explicit-constructor): a table's member is given as a lambda
+    requires(!std::same_as<std::remove_cvref_t<F>, Required> && !std::same_as<std::remove_cvref_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, F &, Args...>)
+        Required(F &&call)
         : m_call(std::forward<F>(call))
     {
         Q_ASSERT(m_call);

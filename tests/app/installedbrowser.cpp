@@ -3,6 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "media/install.h"
@@ -121,7 +122,10 @@ void InstalledBrowser::setUp()
                          .profiles = &m_web->profiles,
                          .webViews = &m_web->views,
                          .pageDownloads = &m_media->pageServices,
-                         .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s)});
+                         .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s),
+                         .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
+                                   .disposed = &desktop::DesktopPageCommands::pageDisposed,
+                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime}});
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
