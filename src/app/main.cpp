@@ -244,6 +244,8 @@ struct Composition {
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
     std::unique_ptr<downloads::VideoSiteInstalled> videoSite;
     std::unique_ptr<accounts::Installed> accountParts;
+    // The tables the views' engine is handed once the window makes it.
+    std::optional<home::HomeScreens> homeScreens;
 };
 
 // The platform, storage, the download engine and its screens, the web engine's profiles with what
@@ -336,8 +338,8 @@ void composeScreens(Composition &c)
     // Online tracks without catalogue art show their site's icon.
     app::installTrackSiteIcons();
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
-    const home::HomeScreens homeScreens = app::homeScreens(c.videoSite->downloads.get());
-    home::install({.screens = homeScreens});
+    c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
+    home::install();
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
@@ -347,13 +349,14 @@ void composeScreens(Composition &c)
     c.pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     c.pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     c.pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&c.browsing->library, homeScreens));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&c.browsing->library, *c.homeScreens));
     navigation::install({.library = &c.browsing->library,
                          .extensions = &c.browsing->extensions,
                          .profiles = &c.web->profiles,
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
-                         .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml"))});
+                         .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
+                         .pages = app::pageNeighbours()});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -434,6 +437,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     if (!window.initialize())
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
+    home::attachViews(window.engine(), *c.homeScreens);
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

@@ -211,8 +211,8 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *librar
     // and the audio library open what the home page opens.
     quickdl::serveMainNavigation(n);
     n.library = library;
-    n.openMediaSaver = home.quickDownload;
-    n.openAudioLibrary = home.audioLibrary;
+    n.openMediaSaver = home.quickDownload.function();
+    n.openAudioLibrary = home.audioLibrary.function();
     n.privateTabActive = [] { return chrome::ChromeFlags::instance().privateTabActive(); };
     n.listen = &assistant::listenForSearch;
     n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
@@ -390,18 +390,24 @@ desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, s
 
 home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
 {
-    home::HomeScreens screens;
     // A video-site link opened from the home page downloads on the device into the queue; other
     // links go to the quick downloader.
-    screens.quickDownload = [videoSite](const QString &url) {
+    auto quickDownload = [videoSite](const QString &url) {
         if (videoSite && downloads::VideoSiteDownloads::handles(url))
             videoSite->start(url);
         else
             quickdl::openQuickDownload(url);
     };
-    screens.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
-    screens.audioLibrary = [] { library::openAudioLibrary(false); };
-    return screens;
+    return {.quickDownload = std::move(quickDownload),
+            .linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); },
+            .audioLibrary = [] { library::openAudioLibrary(false); }};
+}
+
+browser::PageNeighbours pageNeighbours()
+{
+    return {.started = &desktop::DesktopPageCommands::pageStarted,
+            .disposed = &desktop::DesktopPageCommands::pageDisposed,
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
 }
 
 void installTrackSiteIcons()

@@ -10,7 +10,8 @@
 
 namespace corvane::browser {
 class BrowsingLibrary;
-}
+struct PageNeighbours;
+} // namespace corvane::browser
 namespace corvane::downloads {
 class CentralDownloadManager;
 class VideoSiteDownloads;
@@ -45,6 +46,10 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 // video-site link downloads on the device into the queue through videoSite; other links go to the
 // quick downloader).
 home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
+
+// Every browser page registers with the desktop's command routing and opens an extension's pages
+// inline through its runtime.
+browser::PageNeighbours pageNeighbours();
 
 // The site icons of online tracks without catalogue art: the browser's icon cache, so a host is
 // asked once for every screen, and not at all while pictures are off.

@@ -21,8 +21,6 @@ public:
     QCoro::Task<bool> saveWidgetData(QString, QVariant) override { co_return false; }
 };
 
-DeviceAudioService::IMediaLibrary *g_mediaLibrary = nullptr;
-
 QCoro::Task<void> saveOne(IHomeWidgetStore *store, QString key, QVariant value, std::shared_ptr<int> pending,
                           std::shared_ptr<platform::Completion<bool>> done)
 {
@@ -39,7 +37,6 @@ QCoro::Task<void> saveOne(IHomeWidgetStore *store, QString key, QVariant value, 
 } // namespace
 
 IHomeWidgetStore::~IHomeWidgetStore() = default;
-DeviceAudioService::IMediaLibrary::~IMediaLibrary() = default;
 
 WidgetAudioSyncService &WidgetAudioSyncService::instance()
 {
@@ -191,30 +188,6 @@ QString WidgetAudioSyncService::titleFromFile(const std::optional<QString> &file
     const QString name = storage::FileNaming::fileNameOf(*file);
     const QString bare = storage::FileNaming::baseNameOf(name).trimmed();
     return bare.isEmpty() ? name : bare;
-}
-
-void DeviceAudioService::setLibrary(IMediaLibrary *library) { g_mediaLibrary = library; }
-
-QCoro::Task<QStringList> DeviceAudioService::scan()
-{
-    IMediaLibrary *library = g_mediaLibrary;
-    if (!library)
-        co_return {};
-    QStringList found;
-    try {
-        QCoro::Task<bool> asking = library->requestPermission();
-        if (!co_await std::move(asking))
-            co_return {};
-        QCoro::Task<QStringList> listing = library->audioFiles();
-        const QStringList files = co_await std::move(listing);
-        for (const QString &file : files) {
-            if (QFileInfo::exists(file))
-                found.append(file);
-        }
-    } catch (...) {
-        co_return {};
-    }
-    co_return found;
 }
 
 } // namespace corvane::audio

@@ -64,17 +64,7 @@ private:
 // media library, so the scan finds nothing.
 class DeviceAudioService {
 public:
-    // The device's media library (mobile platforms); none here.
-    class IMediaLibrary {
-    public:
-        virtual ~IMediaLibrary();
-        virtual QCoro::Task<bool> requestPermission() = 0;
-        // The files of the all-audio collection that exist.
-        virtual QCoro::Task<QStringList> audioFiles() = 0;
-    };
-    static void setLibrary(IMediaLibrary *library);
-    // Never fails; empty without a media library or without permission.
-    static QCoro::Task<QStringList> scan();
+    static QCoro::Task<QStringList> scan() { co_return {}; }
 };
 
 } // namespace corvane::audio

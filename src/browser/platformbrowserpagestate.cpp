@@ -7,35 +7,16 @@
 
 namespace corvane::browser {
 
-namespace {
-
-struct LifecycleHooks {
-    PlatformBrowserPageState::LifecycleHook started;
-    PlatformBrowserPageState::LifecycleHook disposed;
-};
-LifecycleHooks &lifecycleHooks()
-{
-    static LifecycleHooks hooks;
-    return hooks;
-}
-
-} // namespace
-
-void PlatformBrowserPageState::setLifecycleHooks(LifecycleHook started, LifecycleHook disposed)
-{
-    lifecycleHooks() = {std::move(started), std::move(disposed)};
-}
-
 PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory,
-                                                   ExtensionRuntime &extensions, QObject *parent)
+                                                   ExtensionRuntime &extensions, PageNeighbours neighbours, QObject *parent)
     : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
     , m_ext(&extensions)
+    , m_neighbours(std::move(neighbours))
 {
     makeOwners();
-    if (lifecycleHooks().started)
-        lifecycleHooks().started(this);
+    m_neighbours.started(this);
 }
 
 PlatformBrowserPageState::~PlatformBrowserPageState()
@@ -59,8 +40,7 @@ void PlatformBrowserPageState::dispose()
             m_ext->forgetTab(tab);
     }
     m_ext->detachPage(*this);
-    if (lifecycleHooks().disposed)
-        lifecycleHooks().disposed(this);
+    m_neighbours.disposed(this);
     m_installs->dispose();
     m_tools->dispose();
     emit mountedChanged();
@@ -157,30 +137,16 @@ webview::UserGestureTracker &PlatformBrowserPageState::gestures() const
     return *m_ownGestures;
 }
 
-namespace {
-
-PlatformBrowserPageState::InlinePageCall &inlinePageCall()
-{
-    static PlatformBrowserPageState::InlinePageCall call;
-    return call;
-}
-
-} // namespace
-
-void PlatformBrowserPageState::setExtensionInlinePageCall(InlinePageCall call)
-{
-    inlinePageCall() = std::move(call);
-}
-
 void PlatformBrowserPageState::openExtensionInlinePage(const filtering::UserScript &entry, bool popup)
 {
     if (!m_mounted)
         return;
-    if (inlinePageCall()) {
-        inlinePageCall()(this, entry, popup);
-        return;
-    }
-    m_ext->showExtensionInlinePage(entry, popup);
+    m_neighbours.openExtensionInline(this, entry, popup);
+}
+
+void PlatformBrowserPageState::showInRuntime(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)
+{
+    page->m_ext->showExtensionInlinePage(entry, popup);
 }
 
 } // namespace corvane::browser

@@ -14,6 +14,7 @@
 #include "browser/pagetools.h"
 #include "browser/tablistmodel.h"
 #include "filtering/userscript.h"
+#include "platform/required.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/usergesturetracker.h"
 
@@ -32,6 +33,19 @@ class WebViewHost;
 namespace corvane::browser {
 
 class ExtensionPopup;
+class PlatformBrowserPageState;
+
+// What a page tells and asks of the subsystems above it. The composition root makes it (through
+// navigation::install); a test makes its own.
+struct PageNeighbours {
+    // The page has started (the end of its constructor) and is disposed: the desktop command
+    // routing registers and withdraws the page this way.
+    platform::Required<void(PlatformBrowserPageState *page)> started;
+    platform::Required<void(PlatformBrowserPageState *page)> disposed;
+    // How the installed-extensions sheet and the extensions page's result open an extension's popup
+    // or options page inline over the page (PlatformBrowserPageState::showInRuntime in the program).
+    platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
+};
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,
 // which QML and callers reach through it: the tabs (pageTabs), navigation, the page tools, the
@@ -84,7 +98,7 @@ public:
     // The page works with the profile's extension runtime (the browser's install makes the one of
     // the program), which outlives it.
     PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, ExtensionRuntime &extensions,
-                             QObject *parent = nullptr);
+                             PageNeighbours neighbours, QObject *parent = nullptr);
     // The factory of the program: each tab's view made by the web view host, private tabs in the
     // off-the-record profile.
     static ControllerFactory webViewFactory(webview::WebViewHost *host);
@@ -151,17 +165,10 @@ public:
     using ControllerHook = std::function<void(BrowserTab *tab, webview::IWebViewController *controller)>;
     static void addControllerHook(ControllerHook hook);
     static void clearControllerHooks();
-    // Called when a page state has started (end of its constructor) and when it is disposed: the
-    // desktop command routing registers and withdraws the page this way.
-    using LifecycleHook = std::function<void(PlatformBrowserPageState *page)>;
-    static void setLifecycleHooks(LifecycleHook started, LifecycleHook disposed);
-
-    // How the installed-extensions sheet and the extensions page's result open an extension's popup
-    // or options page inline over the page: the runtime's showExtensionInlinePage unless a test
-    // sets another.
-    using InlinePageCall = std::function<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)>;
-    static void setExtensionInlinePageCall(InlinePageCall call);
+    // An extension's popup or options page inline over the page, through the page's neighbours.
     void openExtensionInlinePage(const filtering::UserScript &entry, bool popup);
+    // The program's way of it: the page's extension runtime shows it.
+    static void showInRuntime(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup);
 
 private:
     void ensureController(BrowserTab *tab);
@@ -196,6 +203,7 @@ private:
     std::unique_ptr<PageTools> m_tools;
     std::unique_ptr<PagePopups> m_popups;
     ExtensionRuntime *m_ext;
+    const PageNeighbours m_neighbours;
     // The installs call the runtime; the ad blocking hands it its rules.
     std::unique_ptr<PageExtensionInstalls> m_installs;
     std::unique_ptr<PageAdBlocking> m_adBlock;

@@ -376,13 +376,11 @@ DesktopCommandDispatcher::Handler DesktopPageCommands::pageHandler(browser::Plat
     };
 }
 
-void DesktopPageCommands::installPageRegistration()
+void DesktopPageCommands::pageStarted(browser::PlatformBrowserPageState *page)
 {
-    browser::PlatformBrowserPageState::setLifecycleHooks(
-        [](browser::PlatformBrowserPageState *page) {
-            DesktopBrowserCommandService::instance().attach(page, DesktopPageCommands::instance().pageHandler(page));
-        },
-        [](browser::PlatformBrowserPageState *page) { DesktopBrowserCommandService::instance().detach(page); });
+    DesktopBrowserCommandService::instance().attach(page, DesktopPageCommands::instance().pageHandler(page));
 }
+
+void DesktopPageCommands::pageDisposed(browser::PlatformBrowserPageState *page) { DesktopBrowserCommandService::instance().detach(page); }
 
 } // namespace corvane::desktop

@@ -60,8 +60,10 @@ public:
     // The handler a page registers with the dispatcher.
     DesktopCommandDispatcher::Handler pageHandler(browser::PlatformBrowserPageState *page);
 
-    // Attaches every page state at its start and detaches it at its disposal.
-    static void installPageRegistration();
+    // The page registration: a page state attaches at its start and detaches at its disposal (the
+    // composition root hands these to every page).
+    static void pageStarted(browser::PlatformBrowserPageState *page);
+    static void pageDisposed(browser::PlatformBrowserPageState *page);
 
     // The standard editing key of an edit_* command, or nothing.
     static std::optional<QKeySequence::StandardKey> editKeyOf(const QString &command);

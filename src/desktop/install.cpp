@@ -6,7 +6,6 @@ void install(InstallServices services)
 {
     CommandScreens::instance().setRoutes(std::move(services.routes));
     DesktopPageCommands::instance().setServices(std::move(services.pageCommands));
-    DesktopPageCommands::installPageRegistration();
     WidgetRouterService::instance().setServices(std::move(services.routerAudio), std::move(services.routerScreens));
     setWidgetScreenServices(std::move(services.widgetScreens));
     auto &navigator = platform::AppNavigator::instance();

@@ -5,6 +5,7 @@
 #include "home/logging.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "uikit/qmltables.h"
 #include "uikit/themepalette.h"
 
 #include <QJsonArray>
@@ -19,12 +20,6 @@ namespace {
 
 const QString kStoredLinks = QStringLiteral("stored_links");
 const QString kWebSearchService = QStringLiteral("home_web_search");
-
-HomeScreens &screens()
-{
-    static HomeScreens s;
-    return s;
-}
 
 // The links the quick downloader takes, by domain fragment.
 const char *const kDownloadableFragments[] = {
@@ -120,23 +115,27 @@ QVariantMap QuickAccessSite::toVariant() const
     return {{QStringLiteral("name"), name}, {QStringLiteral("url"), url}, {QStringLiteral("ogImage"), ogImage}, {QStringLiteral("host"), HomePageState::linkHost(url)}};
 }
 
-HomePageState::HomePageState(QObject *parent)
-    : HomePageState(nullptr, parent)
-{
-}
+HomePageState::HomePageState() = default;
 
-HomePageState::HomePageState(platform::PrefsStore *prefs, QObject *parent)
+HomePageState::HomePageState(HomeScreens screens, platform::PrefsStore *prefs, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
+    , m_screens(std::move(screens))
 {
 }
 
 HomePageState::~HomePageState() = default;
 
-void HomePageState::setScreens(HomeScreens s)
+const HomeScreens &HomePageState::screens() const
 {
-    screens() = std::move(s);
+    // Made with a table, or by an engine that handed one over in classBegin; a view's state made
+    // outside an engine has none and is a wiring fault.
+    if (!m_screens)
+        qFatal("a home page state was used before its engine handed it its screens");
+    return *m_screens;
 }
+
+void HomePageView::classBegin() { takeScreens(uikit::tableOf<HomeScreens>(*this)); }
 
 platform::PrefsStore &HomePageState::store() const
 {
@@ -275,8 +274,7 @@ void HomePageState::openLink(const QString &url)
     if (trimmed.isEmpty())
         return;
     if (isDownloadableUrl(trimmed)) {
-        if (screens().quickDownload)
-            screens().quickDownload(trimmed);
+        screens().quickDownload(trimmed);
         return;
     }
     emit browserRequested(trimmed.startsWith(QLatin1StringView("http")) ? trimmed : webSearchUrl(trimmed));
@@ -292,13 +290,11 @@ void HomePageState::tapPlatform(int index)
         emit galleryRequested(QStringLiteral("videos"));
         break;
     case PlatformKind::audioLibrary:
-        if (screens().audioLibrary)
-            screens().audioLibrary();
+        screens().audioLibrary();
         break;
     case PlatformKind::social:
         if (p.quickDownload) {
-            if (screens().quickDownload)
-                screens().quickDownload(p.url);
+            screens().quickDownload(p.url);
         } else {
             emit browserRequested(p.url);
         }
@@ -308,14 +304,12 @@ void HomePageState::tapPlatform(int index)
 
 void HomePageState::openQuickDownloader()
 {
-    if (screens().quickDownload)
-        screens().quickDownload(QString());
+    screens().quickDownload(QString());
 }
 
 void HomePageState::openLinkStorage()
 {
-    if (screens().linkStorage)
-        screens().linkStorage();
+    screens().linkStorage();
 }
 
 QVariantMap HomePageState::creditFor(const BgTheme &theme) const

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "home/bgtheme.h"
+#include "platform/required.h"
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::platform {
 class PrefsStore;
@@ -44,31 +47,28 @@ struct PlatformShortcut {
     QString labelKey;
 };
 
-// Where the screens of other subsystems that the home page opens are reached; the composition root
-// fills them.
+// Where the screens of other subsystems that the home page opens are reached: the composition root
+// makes the table and attaches it to the views' engine (home::attachViews).
 struct HomeScreens {
-    std::function<void(const QString &url)> quickDownload{};
-    std::function<void()> linkStorage{};
-    std::function<void()> audioLibrary{};
+    platform::Required<void(const QString &url)> quickDownload;
+    platform::Required<void()> linkStorage;
+    platform::Required<void()> audioLibrary;
 };
 
 // The home page's state (page 0 of the main navigation): the four newest saved links, the
 // search-or-paste decision, the platform grid, the saved-link cards' site colours and glyphs and the
-// background's photo credit. HomePage.qml lays it out; the screens it opens go out as signals (the
-// browser page and the gallery, pushed by the main navigation) or through HomeScreens.
+// background's photo credit. HomePage.qml lays it out (the engine makes it as HomePageView); the
+// screens it opens go out as signals (the browser page and the gallery, pushed by the main
+// navigation) or through its HomeScreens.
 class HomePageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QVariantList recentLinks READ recentLinks NOTIFY recentLinksChanged)
     Q_PROPERTY(QVariantList platforms READ platformsForView CONSTANT)
 public:
     static constexpr int kRecentLinks = 4;
 
-    explicit HomePageState(QObject *parent = nullptr);
-    explicit HomePageState(platform::PrefsStore *prefs, QObject *parent = nullptr);
+    explicit HomePageState(HomeScreens screens, platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
     ~HomePageState() override;
-
-    static void setScreens(HomeScreens screens);
 
     QVariantList recentLinks() const;
     const QList<QuickAccessSite> &recentSites() const { return m_recent; }
@@ -108,11 +108,29 @@ signals:
     void browserRequested(const QString &url);
     void galleryRequested(const QString &filter);
 
+protected:
+    // The view's state, whose table its engine hands it as it starts it (takeScreens).
+    HomePageState();
+    void takeScreens(HomeScreens screens) { m_screens.emplace(std::move(screens)); }
+
 private:
     platform::PrefsStore &store() const;
+    const HomeScreens &screens() const;
 
     platform::PrefsStore *m_prefs = nullptr;
+    std::optional<HomeScreens> m_screens;
     QList<QuickAccessSite> m_recent;
+};
+
+// HomePage.qml's HomePageState: the engine makes it and hands it the HomeScreens attached to it.
+class HomePageView : public HomePageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(HomePageState)
+public:
+    HomePageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::home

@@ -4,15 +4,17 @@
 #include "home/bgtheme.h"
 #include "platform/mediaplayer.h"
 #include "platform/videoplayer.h"
+#include "uikit/qmltables.h"
 
 namespace corvane::home {
 
-void install(InstallServices services)
+void install()
 {
     BgHosts::registerDefaults();
-    HomePageState::setScreens(std::move(services.screens));
     installBackgroundVideo();
 }
+
+void attachViews(QQmlEngine &engine, HomeScreens screens) { uikit::attachTable(engine, std::move(screens)); }
 
 void installBackgroundVideo()
 {

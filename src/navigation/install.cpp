@@ -57,9 +57,9 @@ void install(const InstallServices &services)
         return true;
     });
     session.setPageFactory([library = services.library, extensions = services.extensions, webViews,
-                            pageDownloads = services.pageDownloads](QObject *parent) {
+                            pageDownloads = services.pageDownloads, pages = services.pages](QObject *parent) {
         auto *page = new browser::PlatformBrowserPageState(
-            library, browser::PlatformBrowserPageState::webViewFactory(webViews), *extensions, parent);
+            library, browser::PlatformBrowserPageState::webViewFactory(webViews), *extensions, pages, parent);
         page->setGestureTracker(webViews->gestures());
         media::PageDownloadCoordinator::Services downloads = *pageDownloads;
         webview::UserGestureTracker *gestures = webViews->gestures();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/platformbrowserpagestate.h"
 #include "media/pagedownloadcoordinator.h"
 
 #include <QStringList>
@@ -29,6 +30,8 @@ struct InstallServices {
     const media::PageDownloadCoordinator::Services *pageDownloads = nullptr;
     // The view that draws a browser page (the chrome's).
     QUrl pageView;
+    // What every page tells and asks of the subsystems above it.
+    browser::PageNeighbours pages;
 };
 
 // The browser session of the main navigation: the icon fonts, each tab's page with its view from

@@ -3,6 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "media/install.h"
@@ -27,6 +28,7 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "support/browserpagehost.h"
+#include "support/homescreens.h"
 
 
 #include <QDir>
@@ -120,10 +122,14 @@ void InstalledBrowser::setUp()
                          .profiles = &m_web->profiles,
                          .webViews = &m_web->views,
                          .pageDownloads = &m_media->pageServices,
-                         .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s)});
+                         .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s),
+                         .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
+                                   .disposed = &desktop::DesktopPageCommands::pageDisposed,
+                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime}});
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietHomeViews(*m_engine);
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);

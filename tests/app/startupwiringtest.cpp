@@ -29,6 +29,7 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
+#include "support/homescreens.h"
 
 #include <QJsonArray>
 #include <QFile>
@@ -103,7 +104,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
 // The start screen's search asks the browser page's private flag before it sends what is typed.
 void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, {});
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens());
     QVERIFY(n.privateTabActive);
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());

@@ -9,6 +9,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/homescreens.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,7 +40,7 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the start screen's and the chrome's tables, then the assistant.
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(nullptr, {}));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens()));
     chrome::install(app::chromeNeighbours());
     assistant::install();
 }

@@ -93,6 +93,8 @@ struct Fixture {
     QSignalSpy *sheets = nullptr;
     QSignalSpy *reviews = nullptr;
     QSignalSpy *bars = nullptr;
+    // Where the page opens an extension's pages inline while a case watches; else its runtime.
+    std::function<void(const UserScript &entry, bool popup)> inlineOpened;
 
     explicit Fixture(const std::function<QList<UserScript>(Fixture &)> &make = {})
     {
@@ -105,7 +107,15 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours();
+        neighbours.openExtensionInline = [this](PlatformBrowserPageState *page, const UserScript &entry, bool popup) {
+            if (inlineOpened)
+                inlineOpened(entry, popup);
+            else
+                PlatformBrowserPageState::showInRuntime(page, entry, popup);
+        };
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, std::move(neighbours));
         Installers in;
         // Each install takes the pending slot of the moment it starts.
         auto addon = [this](QString target, Installers::Confirm confirm, QString) {
@@ -471,8 +481,7 @@ void ExtInstallPromptsTest::sheetRowsAndActions()
     QCOMPARE(row(u"us_Script"_s, "primary"), QString());
 
     std::vector<std::pair<QString, bool>> inline_;
-    PlatformBrowserPageState::setExtensionInlinePageCall(
-        [&inline_](PlatformBrowserPageState *, const UserScript &e, bool popup) { inline_.push_back({e.id, popup}); });
+    f.inlineOpened = [&inline_](const UserScript &e, bool popup) { inline_.push_back({e.id, popup}); };
     f.state->extensionInstalls()->runInstalledExtensionAction(both.id, u"popup"_s);
     QCOMPARE(inline_.size(), 1u);
     QCOMPARE(inline_.front(), std::make_pair(both.id, true));
@@ -488,7 +497,6 @@ void ExtInstallPromptsTest::sheetRowsAndActions()
     const int now = f.state->tabs()->count();
     f.state->extensionInstalls()->runInstalledExtensionAction(optionsOnly.id, u"options"_s);
     QCOMPARE(f.state->tabs()->count(), now);
-    PlatformBrowserPageState::setExtensionInlinePageCall({});
 }
 
 void ExtInstallPromptsTest::extensionsPageResults()
@@ -503,8 +511,7 @@ void ExtInstallPromptsTest::extensionsPageResults()
     const QList<UserScript> installed = f.scripts.scripts();
     QVERIFY(std::any_of(installed.cbegin(), installed.cend(), [&later](const UserScript &e) { return e.id == later.id; }));
     std::vector<QString> opened;
-    PlatformBrowserPageState::setExtensionInlinePageCall(
-        [&opened](PlatformBrowserPageState *, const UserScript &e, bool) { opened.push_back(e.id); });
+    f.inlineOpened = [&opened](const UserScript &e, bool) { opened.push_back(e.id); };
     const int tabs = f.state->tabs()->count();
     for (const QString &nothing : {u"corvane-popup://"_s + later.id, u"corvane-popup://nobody"_s, u"CORVANE-POPUP://"_s + both.id,
                                    u"javascript:alert(1)"_s, u"ftp://files.test/"_s, QString()})
@@ -516,7 +523,6 @@ void ExtInstallPromptsTest::extensionsPageResults()
     f.state->extensionInstalls()->handleExtensionsPageResult(u"https://web.test/x"_s);
     f.state->extensionInstalls()->handleExtensionsPageResult(QUrl::fromLocalFile(*both.optionsFilePath()).toString());
     QCOMPARE(f.state->tabs()->count(), tabs + 2);
-    PlatformBrowserPageState::setExtensionInlinePageCall({});
 }
 
 void ExtInstallPromptsTest::storeAddresses_data()

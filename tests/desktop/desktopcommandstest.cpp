@@ -46,11 +46,16 @@ struct Page {
 
     explicit Page(QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
     {
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](browser::BrowserTab *tab) {
-            auto *view = new FakeWebViewController(tab->id());
-            view->setHistory(true, true);
-            return view;
-        });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library,
+            [](browser::BrowserTab *tab) {
+                auto *view = new FakeWebViewController(tab->id());
+                view->setHistory(true, true);
+                return view;
+            },
+            browser::PageNeighbours{.started = &DesktopPageCommands::pageStarted,
+                                    .disposed = &DesktopPageCommands::pageDisposed,
+                                    .openExtensionInline = &PlatformBrowserPageState::showInRuntime});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });
@@ -99,7 +104,6 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        DesktopPageCommands::installPageRegistration();
     }
     void init() { settings::BrowserPrefs::instance().setTextZoomPercent(100); }
     void newestPageTakesCommands();

@@ -1,16 +1,33 @@
 #include "home/bgtheme.h"
 #include "home/homepagestate.h"
+#include "home/install.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
+
 using namespace corvane;
 using home::HomePageState;
+
+namespace {
+
+// The screens a test's home page opens: none, and a quick download lands in the list when given.
+home::HomeScreens screensFor(QStringList *quick = nullptr)
+{
+    return {.quickDownload = [quick](const QString &url) { if (quick) quick->append(url); },
+            .linkStorage = [] {},
+            .audioLibrary = [] {}};
+}
+
+} // namespace
 
 // The home page: its twelve tiles, the newest saved links, what a submitted text opens, the saved
 // links' site colours and the background's photo credit.
@@ -25,6 +42,7 @@ private slots:
     void credit_data();
     void credit();
     void linkColours();
+    void viewOpensTheScreensOfItsEngine();
 };
 
 void HomePageStateTest::twelveTiles()
@@ -51,7 +69,7 @@ void HomePageStateTest::savedLinksSkipThoseWithoutAddress()
                             link("", "https://www.b.test/4"), link("five", "https://a.test/5"),
                             link("six", "https://a.test/6"), link("seven", "https://a.test/7")};
     prefs.setString(QStringLiteral("stored_links"), QString::fromUtf8(QJsonDocument(stored).toJson()));
-    HomePageState page(&prefs);
+    HomePageState page(screensFor(), &prefs);
     page.loadRecentLinks();
     const QList<home::QuickAccessSite> &sites = page.recentSites();
     QCOMPARE(sites.size(), 4);
@@ -87,9 +105,8 @@ void HomePageStateTest::submitOpensWhatTheTextIs()
     QFETCH(QString, text);
     QFETCH(QString, browser);
     QStringList quick;
-    HomePageState::setScreens({.quickDownload = [&quick](const QString &url) { quick.append(url); }});
     platform::PrefsStore prefs;
-    HomePageState page(&prefs);
+    HomePageState page(screensFor(&quick), &prefs);
     QSignalSpy opened(&page, &HomePageState::browserRequested);
     QVERIFY(page.submitSearch(text));
     if (browser.isEmpty()) {
@@ -101,7 +118,6 @@ void HomePageStateTest::submitOpensWhatTheTextIs()
         QCOMPARE(opened.at(0).at(0).toString(), browser);
     }
     QVERIFY(!page.submitSearch(QStringLiteral("   ")));
-    HomePageState::setScreens({});
 }
 
 void HomePageStateTest::credit_data()
@@ -122,7 +138,7 @@ void HomePageStateTest::credit()
     QFETCH(bool, shown);
     QFETCH(bool, linked);
     platform::PrefsStore prefs;
-    HomePageState page(&prefs);
+    HomePageState page(screensFor(), &prefs);
     const QVariantMap credit = page.creditFor(home::bgThemeById(id));
     QCOMPARE(credit.value(QStringLiteral("shown")).toBool(), shown);
     QCOMPARE(!credit.value(QStringLiteral("link")).toString().isEmpty(), linked);
@@ -141,6 +157,38 @@ void HomePageStateTest::linkColours()
     // Threads: its colour, the generic link glyph.
     QCOMPARE(HomePageState::linkColor(QStringLiteral("https://threads.net/@a"), accent), QColor(0xFF101010));
     QCOMPARE(HomePageState::linkGlyph(QStringLiteral("https://threads.net/@a")).value(QStringLiteral("brand")).toBool(), false);
+}
+
+
+// The home page made by the view's engine opens the screens attached to that engine, and a second
+// engine's page those of its own.
+void HomePageStateTest::viewOpensTheScreensOfItsEngine()
+{
+    QStringList first;
+    QStringList second;
+    QQmlEngine engine;
+    QQmlEngine other;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    other.addImportPath(QStringLiteral("qrc:/"));
+    home::attachViews(engine, screensFor(&first));
+    home::attachViews(other, screensFor(&second));
+    const QByteArray page = "import Corvane.Home\nHomePageState {}\n";
+    QQmlComponent component(&engine);
+    component.setData(page, QUrl(QStringLiteral("qrc:/homepagestatetest/One.qml")));
+    std::unique_ptr<QObject> state(component.create());
+    QVERIFY2(state, qPrintable(component.errorString()));
+    QVERIFY(qobject_cast<HomePageState *>(state.get()));
+    QVERIFY(QMetaObject::invokeMethod(state.get(), "openLink", Q_ARG(QString, QStringLiteral("https://youtu.be/abc"))));
+    QVERIFY(QMetaObject::invokeMethod(state.get(), "openQuickDownloader"));
+    QCOMPARE(first, (QStringList{QStringLiteral("https://youtu.be/abc"), QString()}));
+
+    QQmlComponent theOther(&other);
+    theOther.setData(page, QUrl(QStringLiteral("qrc:/homepagestatetest/Two.qml")));
+    std::unique_ptr<QObject> otherState(theOther.create());
+    QVERIFY2(otherState, qPrintable(theOther.errorString()));
+    QVERIFY(QMetaObject::invokeMethod(otherState.get(), "openLink", Q_ARG(QString, QStringLiteral("https://youtu.be/def"))));
+    QCOMPARE(second, QStringList{QStringLiteral("https://youtu.be/def")});
+    QCOMPARE(first.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(HomePageStateTest)

@@ -35,6 +35,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
+#include "support/homescreens.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -137,6 +138,7 @@ struct Surfaces {
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
+        testsupport::attachQuietHomeViews(engine);
         window.resize(900, 640);
         window.show();
     }
@@ -339,6 +341,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietHomeViews(engine);
     QQuickWindow window;
     window.resize(800, 600);
     window.show();

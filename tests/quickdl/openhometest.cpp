@@ -27,6 +27,7 @@
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
+#include "support/homescreens.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -148,6 +149,7 @@ void OpenHomeTest::initTestCase()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
+    corvane::testsupport::attachQuietHomeViews(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -288,7 +290,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
     const navigation::MainNavNeighbours before = navigation::MainNavNeighbours::current();
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, {});
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens());
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);

@@ -10,6 +10,7 @@
 #include "app/startupsteps.h"
 
 #include "finditem.h"
+#include "support/homescreens.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -63,6 +64,7 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
+        corvane::testsupport::attachQuietHomeViews(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -7,6 +7,7 @@
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "support/testsupport.h"
+#include "support/homescreens.h"
 
 #include "finditem.h"
 
@@ -92,6 +93,7 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
+        corvane::testsupport::attachQuietHomeViews(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

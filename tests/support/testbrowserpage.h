@@ -14,12 +14,26 @@ struct OwnExtensionRuntime {
     std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>();
 };
 
+// A page of a test that no one above the page hears from: an extension's pages open through its
+// runtime, as in the program.
+inline browser::PageNeighbours quietPageNeighbours()
+{
+    return {.started = [](browser::PlatformBrowserPageState *) {},
+            .disposed = [](browser::PlatformBrowserPageState *) {},
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+}
+
 // A browser page for a test of a single page, over a runtime of its own.
 class TestBrowserPage : private OwnExtensionRuntime, public browser::PlatformBrowserPageState {
 public:
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
+        : TestBrowserPage(library, std::move(factory), quietPageNeighbours(), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::PageNeighbours neighbours,
+                    QObject *parent = nullptr)
         : OwnExtensionRuntime()
-        , PlatformBrowserPageState(library, std::move(factory), *runtime, parent)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, std::move(neighbours), parent)
     {
     }
 };
