@@ -34,6 +34,8 @@ QuickDownloadScreens::QuickDownloadScreens(QuickDownloadPageState::Services serv
 
 QuickDownloadPageState *QuickDownloadScreens::makePage(QObject *parent) const
 {
+    if (!parent)
+        return nullptr;
     auto *page = new QuickDownloadPageState(m_services, {}, parent);
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
     return page;

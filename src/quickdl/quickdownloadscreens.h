@@ -38,7 +38,7 @@ public:
     // A test's table, whose empty members keep the state's own meanings.
     explicit QuickDownloadScreens(QuickDownloadPageState::Services services, QObject *parent = nullptr);
 
-    // A new screen's state, a child of parent (the view) that goes with it.
+    // A new screen's state, a child of parent (the view) that goes with it; none without a view.
     Q_INVOKABLE corvane::quickdl::QuickDownloadPageState *makePage(QObject *parent) const;
     const QuickDownloadPageState::Services &services() const { return m_services; }
 
