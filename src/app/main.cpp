@@ -244,6 +244,7 @@ struct Composition {
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
     std::unique_ptr<downloads::VideoSiteInstalled> videoSite;
     std::unique_ptr<accounts::Installed> accountParts;
+    std::unique_ptr<quickdl::Installed> quickDownload;
     // The tables the views' engine is handed once the window makes it.
     std::optional<home::HomeScreens> homeScreens;
 };
@@ -313,20 +314,24 @@ void composeQuickDownloader(Composition &c)
     // The quick downloader service and its floating overlay, made by the start-up sequence.
     app::useQuickDownloader(quickdl::installService());
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
-    quickdl::install({.streams = &c.pageMedia->streams,
-                      .reporter = c.failureReports.get(),
-                      .downloadSucceeded =
-                          [rating] {
-                              if (!rating)
-                                  return;
-                              rating->recordSuccessfulDownload();
-                              QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
-                          },
-                      .sessionStarted =
-                          [rating] {
-                              if (rating)
-                                  rating->resetSessionDownloads();
-                          }});
+    c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
+                                        .reporter = *c.failureReports,
+                                        .transfers = downloads::DownloadService::instance(),
+                                        .queue = *c.downloadQueue->queue,
+                                        .notices = downloads::BackgroundDownloadService::instance(),
+                                        .storage = c.storageParts->service,
+                                        .downloadSucceeded =
+                                            [rating] {
+                                                if (!rating)
+                                                    return;
+                                                rating->recordSuccessfulDownload();
+                                                QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
+                                            },
+                                        .sessionStarted =
+                                            [rating] {
+                                                if (rating)
+                                                    rating->resetSessionDownloads();
+                                            }});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the

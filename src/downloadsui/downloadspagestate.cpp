@@ -7,6 +7,7 @@
 #include "i18n/downloadstrings.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
+#include "platform/clocktext.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
@@ -997,6 +998,8 @@ QVariantList InlineVideoControls::speeds() const
         out.append(s);
     return out;
 }
+
+QString InlineVideoControls::clockText(qint64 ms) { return platform::clockText(ms, platform::ClockMinutes::Padded); }
 
 void InlineVideoControls::setSpeed(double speed)
 {

@@ -47,7 +47,8 @@ enum class OpenResult { Opened,
                         OtherError };
 
 // The control overlay of the downloads screen's inline player: its aspect ratio (fixed when the
-// video opened), no looping, the speed menu's speeds and the speed chosen there.
+// video opened), no looping, the speed menu's speeds and the speed chosen there, and the clock text
+// of its times (the players' own, as the library's player writes them: "05:07", "1:02:03").
 class InlineVideoControls : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -65,6 +66,7 @@ public:
     QVariantList speeds() const;
     double playbackSpeed() const { return m_speed; }
     Q_INVOKABLE void setSpeed(double speed);
+    Q_INVOKABLE static QString clockText(qint64 ms);
 
 signals:
     void playbackSpeedChanged();

@@ -24,16 +24,24 @@ void AppNavigator::pop() { emit popRequested(); }
 
 void AppNavigator::replace(const QVariant &page, const QVariantMap &properties) { emit replaceRequested(page, properties); }
 
-void AppNavigator::registerRoute(const QString &name, const QUrl &page) { m_routes.insert(name, page); }
+void AppNavigator::registerRoute(const QString &name, const QUrl &page, const QVariantMap &properties)
+{
+    m_routes.insert(name, page);
+    m_routeProperties.insert(name, properties);
+}
 
 bool AppNavigator::pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed)
 {
     const QUrl page = m_routes.value(name);
     if (page.isEmpty())
         return false;
+    QVariantMap handed = properties;
+    const QVariantMap own = m_routeProperties.value(name);
+    for (auto it = own.begin(); it != own.end(); ++it)
+        handed.insert(it.key(), it.value());
     // The stack view answers from inside the signal, so the page is known when emit returns.
     m_pushed = nullptr;
-    emit pushRequested(QVariant(page), properties);
+    emit pushRequested(QVariant(page), handed);
     QObject *shown = std::exchange(m_pushed, nullptr);
     if (!shown)
         return false;

@@ -71,8 +71,10 @@ public:
 
     // Pages by route name ("/audio-player"), registered by the subsystem that owns them, so that
     // others open them without linking it. A screen that opens another on its own stack view asks
-    // for the page by the route's name (empty for a route nobody registered).
-    void registerRoute(const QString &name, const QUrl &page);
+    // for the page by the route's name (empty for a route nobody registered). properties: what
+    // every push of the route hands the page besides the pusher's own (the services its state is
+    // made with); they win over a pusher's of the same name.
+    void registerRoute(const QString &name, const QUrl &page, const QVariantMap &properties = {});
     Q_INVOKABLE QUrl route(const QString &name) const { return m_routes.value(name); }
     // Pushes the named page; onClosed runs once it has left the stack. False when nothing was shown
     // (no such route, or the stack view made no page of it).
@@ -100,6 +102,7 @@ private:
     }
 
     QHash<QString, QUrl> m_routes;
+    QHash<QString, QVariantMap> m_routeProperties;
     QHash<QObject *, QVariant> m_results;
     QPointer<QObject> m_pushed;
 };

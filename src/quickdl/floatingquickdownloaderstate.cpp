@@ -14,12 +14,6 @@ namespace corvane::quickdl {
 
 namespace {
 
-FloatingQuickDownloaderState::Services &defaults()
-{
-    static FloatingQuickDownloaderState::Services services;
-    return services;
-}
-
 // The search and image-search services; their hosts are settings so tests and builds may move them.
 QString serviceUrl(const char *name, const char *host, const QString &path, const char *key = nullptr,
                    const QString &value = {})
@@ -34,10 +28,9 @@ QString serviceUrl(const char *name, const char *host, const QString &path, cons
 
 } // namespace
 
-void FloatingQuickDownloaderState::setDefaultServices(Services services) { defaults() = std::move(services); }
-
 FloatingQuickDownloaderState::FloatingQuickDownloaderState(QObject *parent)
-    : FloatingQuickDownloaderState(QuickDownloaderService::current(), defaults(), parent)
+    : QObject(parent)
+    , m_service(QuickDownloaderService::current())
 {
 }
 
@@ -46,6 +39,14 @@ FloatingQuickDownloaderState::FloatingQuickDownloaderState(QuickDownloaderServic
     , m_service(service)
     , m_services(std::move(services))
 {
+}
+
+const FloatingQuickDownloaderState::Services &FloatingQuickDownloaderState::actions() const
+{
+    static const Services none;
+    if (m_services)
+        return *m_services;
+    return m_service ? m_service->overlayActions() : none;
 }
 
 void FloatingQuickDownloaderState::setService(QuickDownloaderService *service)
@@ -118,8 +119,8 @@ void FloatingQuickDownloaderState::navigateToQuickDownload(const QString &link)
 {
     const bool fromShare = m_service && m_service->fromShare();
     afterHiding([this, link, fromShare] {
-        if (m_services.openQuickDownload)
-            m_services.openQuickDownload(link, false, fromShare);
+        if (actions().openQuickDownload)
+            actions().openQuickDownload(link, false, fromShare);
     });
 }
 
@@ -127,24 +128,24 @@ void FloatingQuickDownloaderState::openQuickDownloadAudio(const QString &link)
 {
     const bool fromShare = m_service && m_service->fromShare();
     afterHiding([this, link, fromShare] {
-        if (m_services.openQuickDownload)
-            m_services.openQuickDownload(link, true, fromShare);
+        if (actions().openQuickDownload)
+            actions().openQuickDownload(link, true, fromShare);
     });
 }
 
 void FloatingQuickDownloaderState::openInBrowser(const QString &link)
 {
     afterHiding([this, link] {
-        if (m_services.openBrowser)
-            m_services.openBrowser(link, {});
+        if (actions().openBrowser)
+            actions().openBrowser(link, {});
     });
 }
 
 void FloatingQuickDownloaderState::storeLink(const QString &link)
 {
     afterHiding([this, link] {
-        if (m_services.openLinkStorage)
-            m_services.openLinkStorage(link);
+        if (actions().openLinkStorage)
+            actions().openLinkStorage(link);
     });
 }
 
@@ -152,8 +153,8 @@ void FloatingQuickDownloaderState::searchText(const QString &text)
 {
     const QString url = textSearchUrl(text);
     afterHiding([this, url] {
-        if (m_services.openBrowser)
-            m_services.openBrowser(url, {});
+        if (actions().openBrowser)
+            actions().openBrowser(url, {});
     });
 }
 
@@ -162,8 +163,8 @@ void FloatingQuickDownloaderState::copyText(const QString &text)
     platform::Clipboard::instance().setText(text);
     if (m_service)
         m_service->hideDownloader(true);
-    if (m_services.showMessage)
-        m_services.showMessage(i18n::catalogText(QStringLiteral("floating"), QStringLiteral("fqd_text_copied")), 2000);
+    if (actions().showMessage)
+        actions().showMessage(i18n::catalogText(QStringLiteral("floating"), QStringLiteral("fqd_text_copied")), 2000);
 }
 
 void FloatingQuickDownloaderState::searchWithLens(const QString &source, bool localFile)
@@ -171,8 +172,8 @@ void FloatingQuickDownloaderState::searchWithLens(const QString &source, bool lo
     const QString url = lensUrl(source, localFile);
     const QString upload = localFile ? source : QString();
     afterHiding([this, url, upload] {
-        if (m_services.openBrowser)
-            m_services.openBrowser(url, upload);
+        if (actions().openBrowser)
+            actions().openBrowser(url, upload);
     });
 }
 
@@ -180,8 +181,8 @@ void FloatingQuickDownloaderState::searchImages(const QString &source, bool loca
 {
     const QString url = imageSearchUrl(source, localFile);
     afterHiding([this, url] {
-        if (m_services.openBrowser)
-            m_services.openBrowser(url, {});
+        if (actions().openBrowser)
+            actions().openBrowser(url, {});
     });
 }
 

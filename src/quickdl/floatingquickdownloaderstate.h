@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::quickdl {
 
@@ -23,16 +24,10 @@ class FloatingQuickDownloaderState : public QObject {
 public:
     static constexpr qint64 kActionDelayMs = 60;
 
-    // Where the actions lead; install() sets the program's, tests their own.
-    struct Services {
-        std::function<void(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)> openQuickDownload;
-        // The browser page on an address; uploadPath: the file the image-search page is given.
-        std::function<void(const QString &url, const QString &uploadPath)> openBrowser;
-        std::function<void(const QString &url)> openLinkStorage;
-        std::function<void(const QString &text, int durationMs)> showMessage;
-    };
-    static void setDefaultServices(Services services);
+    // Where the actions lead: the service's own (the program's), or a test's.
+    using Services = OverlayActions;
 
+    // The overlay QML makes: the actions are those of the service it is given.
     explicit FloatingQuickDownloaderState(QObject *parent = nullptr);
     FloatingQuickDownloaderState(QuickDownloaderService *service, Services services, QObject *parent = nullptr);
 
@@ -75,8 +70,11 @@ signals:
 private:
     void afterHiding(std::function<void()> open);
 
+    // The actions: a test's own, else the service's.
+    const Services &actions() const;
+
     QPointer<QuickDownloaderService> m_service;
-    Services m_services;
+    std::optional<Services> m_services;
     bool m_mounted = true;
 };
 

@@ -147,26 +147,11 @@ desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
     return q;
 }
 
-} // namespace
-
-ServiceStartup installService()
+// Where the overlay's cards lead in the program: the quick-download screen, the browser page, the
+// saved links and the message bar.
+OverlayActions programOverlayActions()
 {
-    ServiceStartup startup{
-        .create =
-            []() -> QObject * {
-            auto *service = new QuickDownloaderService;
-            switches().follow(service);
-            return service;
-        },
-        .initialize =
-            [](QObject *object) {
-                if (auto *service = qobject_cast<QuickDownloaderService *>(object))
-                    service->initialize();
-            },
-        .shareIntake = &shareIntake,
-        .floatingOverlay = QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")),
-    };
-    FloatingQuickDownloaderState::setDefaultServices({
+    return {
         .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
         .openBrowser =
             [](const QString &url, const QString &uploadPath) {
@@ -184,7 +169,28 @@ ServiceStartup installService()
                 platform::MessageBarHost::instance().dismiss();
                 platform::MessageBarHost::instance().show(text, ms);
             },
-    });
+    };
+}
+
+} // namespace
+
+ServiceStartup installService()
+{
+    ServiceStartup startup{
+        .create =
+            []() -> QObject * {
+            auto *service = new QuickDownloaderService(programOverlayActions(), nullptr);
+            switches().follow(service);
+            return service;
+        },
+        .initialize =
+            [](QObject *object) {
+                if (auto *service = qobject_cast<QuickDownloaderService *>(object))
+                    service->initialize();
+            },
+        .shareIntake = &shareIntake,
+        .floatingOverlay = QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/FloatingQuickDownloader.qml")),
+    };
     return startup;
 }
 
@@ -253,31 +259,44 @@ QCoro::Task<bool> storeInSavedLinks(QString url, QString title)
     co_return stored.ok();
 }
 
-void install(const InstallServices &services)
+downloads::IFailureReporter &logOnlyFailureReporter()
 {
-    static YoutubeSource videoSite;
-    static ServiceBackend backend;
-    IBrowserOpener &browser = navigatorBrowserOpener();
     static LoggingFailureReporter reporter;
-    QuickDownloadPageState::setDefaultServices({
-        .videoSite = &videoSite,
-        .backend = &backend,
-        .browser = &browser,
-        .reporter = services.reporter ? services.reporter : &reporter,
+    return reporter;
+}
+
+Installed::Installed(const InstallServices &services)
+    : screens(QuickDownloadScreenServices{
+        .videoSite = videoSite,
+        .backend = backend,
+        .browser = navigatorBrowserOpener(),
+        .reporter = services.reporter,
+        .transfers = services.transfers,
+        .queue = services.queue,
+        .notices = services.notices,
+        .storage = services.storage,
+        .streams = services.streams,
         .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
         .enableFloatingButton =
             [] {
                 if (QuickDownloaderService *service = QuickDownloaderService::current())
                     service->enableFloatingButton();
             },
-        .streams = services.streams,
         .downloadSucceeded = services.downloadSucceeded,
         .sessionStarted = services.sessionStarted,
         .storeLink = &storeInSavedLinks,
-        .makePlayer = {},
-    });
+        .makePlayer = &platform::VideoBackends::create,
+    })
+{
+}
+
+std::unique_ptr<Installed> install(const InstallServices &services)
+{
+    auto installed = std::make_unique<Installed>(services);
     platform::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
-                                                     QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")));
+                                                     QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")),
+                                                     {{QStringLiteral("screens"), QVariant::fromValue(&installed->screens)}});
+    return installed;
 }
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shareintentcoordinator.h"
+#include "quickdl/quickdownloadscreens.h"
 
 #include <QObject>
 #include <QString>
@@ -9,10 +10,17 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace corvane::downloads {
+class BackgroundDownloadService;
+class CentralDownloadManager;
+class DownloadService;
 class IFailureReporter;
 class PageStreamDownloads;
+} // namespace corvane::downloads
+namespace corvane::storage {
+class StorageService;
 }
 
 namespace corvane::navigation {
@@ -24,20 +32,40 @@ class QuickDownloaderSwitches;
 
 namespace corvane::quickdl {
 
+// What the quick-download screens get from the rest of the program, every one named (the
+// composition root fills the whole table; a member left out does not compile).
 struct InstallServices {
     // The browser pages' HLS and DASH downloads, which the screen's stream links go through.
-    downloads::PageStreamDownloads *streams = nullptr;
-    // Where failed runs are reported; null: only the log.
-    downloads::IFailureReporter *reporter = nullptr;
+    downloads::PageStreamDownloads &streams;
+    // Where failed runs are reported.
+    downloads::IFailureReporter &reporter;
+    // The downloads, the queue, the download notices and the storage the runs save through.
+    downloads::DownloadService &transfers;
+    downloads::CentralDownloadManager &queue;
+    downloads::BackgroundDownloadService &notices;
+    storage::StorageService &storage;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;
 };
 
+// Failed runs written to the log alone, without query strings: for a program or test that reports
+// them nowhere else.
+downloads::IFailureReporter &logOnlyFailureReporter();
+
+// The screens' own parts: the video-site and extraction adapters, and the screens' services.
+struct Installed {
+    explicit Installed(const InstallServices &services);
+    YoutubeSource videoSite;
+    ServiceBackend backend;
+    QuickDownloadScreens screens;
+};
+
 // The quick-download screen as the program opens it: its state gets the shared video-site service,
 // the extraction backend, a new on-device extractor per screen and the browser page through the
-// app navigator; the screen is the route "/quick-download".
-void install(const InstallServices &services);
+// app navigator; the screen is the route "/quick-download", which hands every screen the
+// answer's screens (QuickDownloadScreens). The answer lives as long as the route is used.
+std::unique_ptr<Installed> install(const InstallServices &services);
 
 inline constexpr auto kQuickDownloadRoute = "/quick-download";
 

@@ -47,7 +47,13 @@ QString logForm(const QString &link)
 } // namespace
 
 QuickDownloaderService::QuickDownloaderService(platform::PrefsStore *prefs, QObject *parent)
+    : QuickDownloaderService(OverlayActions{}, prefs, parent)
+{
+}
+
+QuickDownloaderService::QuickDownloaderService(OverlayActions actions, platform::PrefsStore *prefs, QObject *parent)
     : QObject(parent)
+    , m_overlayActions(std::move(actions))
     , m_prefs(prefs ? *prefs : platform::PrefsStore::instance())
 {
     currentService() = this;

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +22,16 @@ namespace corvane::quickdl {
 // watching) with the share and clipboard bookkeeping. The bootstrap state makes the one instance
 // and hands it out through the shared holders; the overlay, the start screen, the share intake,
 // the settings and the browser pages read and call it.
+// Where the floating overlay's card actions lead; the program's are made at start-up, with the
+// service (installService), tests give their own.
+struct OverlayActions {
+    std::function<void(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)> openQuickDownload;
+    // The browser page on an address; uploadPath: the file the image-search page is given.
+    std::function<void(const QString &url, const QString &uploadPath)> openBrowser;
+    std::function<void(const QString &url)> openLinkStorage;
+    std::function<void(const QString &text, int durationMs)> showMessage;
+};
+
 class QuickDownloaderService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +71,9 @@ public:
     static inline const QString pendingShareTimeKey = QStringLiteral("pending_shared_url_ts");
 
     explicit QuickDownloaderService(platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
+    // actions: where the overlay's cards lead (FloatingQuickDownloaderState reads them here).
+    QuickDownloaderService(OverlayActions actions, platform::PrefsStore *prefs, QObject *parent = nullptr);
+    const OverlayActions &overlayActions() const { return m_overlayActions; }
     ~QuickDownloaderService() override;
 
     // The instance the bootstrap state made, or none before it / after its disposal.
@@ -123,6 +138,7 @@ signals:
     void changed();
 
 private:
+    OverlayActions m_overlayActions;
     bool isRepeat(const QString &content) const;
     void accept(const QString &content);
     // The common start of a text or image offer: false when it is not taken.

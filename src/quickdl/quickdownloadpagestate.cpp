@@ -14,12 +14,6 @@ namespace {
 
 constexpr auto kPreviewUnavailable = "Preview unavailable but download should work";
 
-QuickDownloadPageState::Services &defaults()
-{
-    static QuickDownloadPageState::Services services;
-    return services;
-}
-
 QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
 
 } // namespace
@@ -53,21 +47,6 @@ public:
 private:
     QuickDownloadPageState &m_screen;
 };
-
-void QuickDownloadPageState::setDefaultServices(Services services)
-{
-    defaults() = std::move(services);
-}
-
-const QuickDownloadPageState::Services &QuickDownloadPageState::defaultServices()
-{
-    return defaults();
-}
-
-QuickDownloadPageState::QuickDownloadPageState(QObject *parent)
-    : QuickDownloadPageState(defaults(), {}, parent)
-{
-}
 
 QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent)
     : QObject(parent)

@@ -56,6 +56,7 @@ struct QuickDownloadPage {
 class QuickDownloadPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("QuickDownloadScreens.makePage makes a screen's state")
     Q_PROPERTY(corvane::quickdl::QuickLinkField *field READ field CONSTANT)
     Q_PROPERTY(corvane::quickdl::QuickDownloadHistory *history READ history CONSTANT)
     Q_PROPERTY(corvane::quickdl::QuickLinkAnalysis *analysis READ analysis CONSTANT)
@@ -93,11 +94,6 @@ public:
         // Makes the preview's player; none: the registered video back-end.
         std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer{};
     };
-    // What screens made by QML get.
-    static void setDefaultServices(Services services);
-    static const Services &defaultServices();
-
-    explicit QuickDownloadPageState(QObject *parent = nullptr);
     QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent = nullptr);
     ~QuickDownloadPageState() override;
 

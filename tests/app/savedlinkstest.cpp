@@ -1,3 +1,8 @@
+#include "downloads/pagestreamdownloads.h"
+#include "storage/storageservice.h"
+#include "downloads/downloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/backgrounddownloadservice.h"
 #include "installedbrowser.h"
 #include "webview/webenginetestmain.h"
 
@@ -83,6 +88,8 @@ private:
     bool openVia(QObject *screen, const QString &title, const QString &option);
 
     QQuickItem *m_stack = nullptr;
+    downloads::PageStreamDownloads m_streams{{}};
+    std::unique_ptr<quickdl::Installed> m_quickDownload;
 };
 
 void SavedLinksTest::initTestCase()
@@ -93,7 +100,14 @@ void SavedLinksTest::initTestCase()
     // As the composition root: the assistant's screen route, the quick-download screen's route, the
     // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
-    quickdl::install({});
+    m_quickDownload = quickdl::install({.streams = m_streams,
+                                        .reporter = quickdl::logOnlyFailureReporter(),
+                                        .transfers = downloads::DownloadService::instance(),
+                                        .queue = downloads::CentralDownloadManager::instance(),
+                                        .notices = downloads::BackgroundDownloadService::instance(),
+                                        .storage = storage::StorageService::instance(),
+                                        .downloadSucceeded = {},
+                                        .sessionStarted = {}});
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }

@@ -158,8 +158,11 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     file.close();
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
-    app::useQuickDownloader(quickdl::installService());
+    const quickdl::ServiceStartup startup = quickdl::installService();
+    app::useQuickDownloader(startup);
+    std::unique_ptr<QObject> service(startup.create());
     quickdl::FloatingQuickDownloaderState overlay;
+    overlay.setService(qobject_cast<quickdl::QuickDownloaderService *>(service.get()));
     overlay.searchWithLens(picture, true);
     QTRY_VERIFY(m_pushed);
     auto *state = m_pushed->property("page").value<browser::PlatformBrowserPageState *>();

@@ -1,3 +1,7 @@
+#include "storage/storageservice.h"
+#include "downloads/downloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/backgrounddownloadservice.h"
 #include "installedbrowser.h"
 #include "webview/webenginetestmain.h"
 
@@ -24,6 +28,7 @@
 #include "platform/appnavigator.h"
 #include "platform/videoplayer.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
+    std::unique_ptr<quickdl::Installed> m_quickDownload;
     QQuickItem *m_root = nullptr;
     QStringList m_chromeCalls;
     QString m_closedAddress;
@@ -221,7 +227,14 @@ void ThemedScreensTest::initTestCase()
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    quickdl::install({.streams = &m_media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
+    m_quickDownload = quickdl::install({.streams = m_media->streams,
+                                        .reporter = quickdl::logOnlyFailureReporter(),
+                                        .transfers = downloads::DownloadService::instance(),
+                                        .queue = downloads::CentralDownloadManager::instance(),
+                                        .notices = downloads::BackgroundDownloadService::instance(),
+                                        .storage = storage::StorageService::instance(),
+                                        .downloadSucceeded = {},
+                                        .sessionStarted = {}});
     navigation::MainNavNeighbours neighbours = navigation::MainNavNeighbours::current();
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
@@ -469,6 +482,13 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
         QTRY_VERIFY(saveMedia->isVisible() && saveMedia->width() > 0);
         clickItem(saveMedia);
         QVERIFY(shownItem(u"quickDownloadPage"_s));
+        // Its state is made with the services the composition handed the route, and goes with it.
+        QQuickItem *quickPage = itemNamed(u"quickDownloadPage"_s);
+        QCOMPARE(quickPage->property("screens").value<QObject *>(), &m_quickDownload->screens);
+        auto *quickState = quickPage->property("quick").value<quickdl::QuickDownloadPageState *>();
+        QVERIFY(quickState);
+        QCOMPARE(quickState->parent(), quickPage);
+        QCOMPARE(quickState->field()->text(), link);
         platform::AppNavigator::instance().popToRoot();
         QTRY_VERIFY(!navigator()->property("busy").toBool());
         navState->setProperty("searchText", QString());

@@ -2,6 +2,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
+#include "library/audioplayerscreenstate.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
@@ -123,6 +124,8 @@ private slots:
     void selectingFinishedMediaOpensIt();
     void inlinePlayerSize_data();
     void inlinePlayerSize();
+    void inlineClockIsTheLibrarys_data();
+    void inlineClockIsTheLibrarys();
     void savedFileAppearsLive();
 };
 
@@ -520,6 +523,26 @@ void DownloadsPageStateTest::inlinePlayerSize_data()
     QTest::addRow("1920x1080 in 600x400") << 1920.0 / 1080.0 << 337.5;
     QTest::addRow("1080x1920 is bounded by the box") << 1080.0 / 1920.0 << 400.0;
     QTest::addRow("an unknown aspect is 16:9") << 0.0 << 337.5;
+}
+
+// The inline player's times and the library's player write one time the same way.
+void DownloadsPageStateTest::inlineClockIsTheLibrarys_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("zero") << qint64(0) << QStringLiteral("00:00");
+    QTest::addRow("under a minute, cut") << qint64(59999) << QStringLiteral("00:59");
+    QTest::addRow("minutes padded") << qint64(307000) << QStringLiteral("05:07");
+    QTest::addRow("an hour and more") << qint64(3723000) << QStringLiteral("1:02:03");
+    QTest::addRow("negative") << qint64(-1500) << QStringLiteral("00:00");
+}
+
+void DownloadsPageStateTest::inlineClockIsTheLibrarys()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(InlineVideoControls::clockText(ms), text);
+    QCOMPARE(InlineVideoControls::clockText(ms), library::AudioPlayerScreenState::formatTime(ms));
 }
 
 void DownloadsPageStateTest::inlinePlayerSize()

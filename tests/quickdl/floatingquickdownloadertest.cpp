@@ -117,6 +117,18 @@ void FloatingQuickDownloaderTest::linkActionsHideThenOpenAfter60ms()
     QCOMPARE(corvane::platform::Clipboard::instance().text(), text);
     QVERIFY(!service.isVisible());
     QCOMPARE(opened, QStringList{u"bar Text copied 2000"_s});
+
+    // The overlay as QML makes it takes the actions of the service it is given, and none before.
+    QuickDownloaderService served(services, &prefs);
+    FloatingQuickDownloaderState made;
+    made.setService(nullptr);
+    opened.clear();
+    made.copyText(text);
+    QVERIFY(opened.isEmpty());
+    made.setService(&served);
+    served.showTextSearch(text);
+    made.copyText(text);
+    QCOMPARE(opened, QStringList{u"bar Text copied 2000"_s});
 }
 
 void FloatingQuickDownloaderTest::searchAddresses()

@@ -1,5 +1,6 @@
 #include "quickdl/quickdownloadnames.h"
 #include "quickdl/quickdownloadpagestate.h"
+#include "quickdl/quickdownloadscreens.h"
 
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -192,6 +193,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void screensMakeAPageForAViewWithTheirServices();
 
     void videoSiteShowsPreviewThenFullInformation();
     void backendRouteFailingThreeTimesReportsOnceAndAsksForMaintenance();
@@ -344,6 +346,23 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
     state.field()->setText(link);
     state.analysis()->process();
     drain();
+}
+
+// The screens the route hands a view make its state with their services, as the view's child; a
+// state asked for without a view (nothing would ever let it go) is refused.
+void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
+{
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get()});
+    QVERIFY(!screens.makePage(nullptr));
+    QCOMPARE(m_sitePtr->warmUps, 0);
+    auto view = std::make_unique<QObject>();
+    QPointer<QuickDownloadPageState> page = screens.makePage(view.get());
+    QVERIFY(page);
+    QCOMPARE(page->parent(), view.get());
+    QCOMPARE(QQmlEngine::objectOwnership(page), QQmlEngine::CppOwnership);
+    QCOMPARE(m_sitePtr->warmUps, 1);
+    view.reset();
+    QVERIFY(!page);
 }
 
 void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()

@@ -16,6 +16,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "quickdl/quickdownloadpagestate.h"
+#include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
@@ -226,6 +227,8 @@ private slots:
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
+    // What the screens loaded next are made with, as the route hands them over.
+    QuickDownloadPageState::Services m_pageServices;
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
@@ -278,12 +281,12 @@ void QuickDownloadQmlTest::init()
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
 }
 
 void QuickDownloadQmlTest::cleanup()
 {
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
     platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
@@ -293,7 +296,10 @@ std::unique_ptr<QObject> QuickDownloadQmlTest::load(QQmlEngine &engine, QQuickWi
 {
     engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine, QUrl(u"qrc:/Corvane/Quickdl/qml/"_s + file));
-    std::unique_ptr<QObject> page(component.create());
+    QVariantMap properties;
+    if (file == u"QuickDownloadPage.qml")
+        properties.insert(u"screens"_s, QVariant::fromValue(new quickdl::QuickDownloadScreens(m_pageServices, &engine)));
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
     if (!page)
         qWarning() << component.errors();
     if (auto *item = qobject_cast<QQuickItem *>(page.get())) {
@@ -622,7 +628,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
         youtubeSource = std::make_unique<quickdl::YoutubeSource>(youtube.get());
         services.videoSite = youtubeSource.get();
     }
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
 
     LoopbackOnly loopback;
     QQmlEngine engine;
@@ -666,7 +672,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // The states that last while a server has not answered, frozen by holding the loopback answers:
@@ -679,7 +685,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     RunServices run;
     quickdl::ServiceBackend backend(&run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
     sites.addHost(u"vod.example.test"_s);
@@ -809,7 +815,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     clipGate->open();
     audioGate->open();
     screen.page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // A run of several items held inside its first item: the item line, the progress line, the
@@ -825,7 +831,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     services.makeExtractor = [this] { return m_extractor; };
     run.fill(services);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QByteArray first = ScriptedHttpServer::makeBody(40 * 1024, 1);
@@ -896,7 +902,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
@@ -920,7 +926,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QuickDownloadPageState::Services services;
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     m_extractor->results.push_back({{u"url"_s, server.url("/clip.mp4").toString()}, {u"title"_s, u"Clip"_s}});
 
     OpenScreen screen;
@@ -966,7 +972,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // "Store Link" in the history section saves through the program's own link store (what the
@@ -979,7 +985,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s, u"https://vimeo.com/2"_s});
 
     OpenScreen screen;
@@ -1013,7 +1019,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
     screen.page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
@@ -1033,7 +1039,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     RunServices run;
     quickdl::ServiceBackend backend(&run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
     sites.addHost(u"vod.example.test"_s);
@@ -1059,7 +1065,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
         QCOMPARE(pageReaders(), (QMap<int, qint64>()));
-        QuickDownloadPageState::setDefaultServices({});
+        m_pageServices = {};
         return;
     }
     m_clipboard->setText(u"https://vimeo.com/76979871"_s);
@@ -1070,7 +1076,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), (QMap<int, qint64>()));
     screen.page.reset();
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 // The extraction service's answer to an analysis trickles and never ends; closing the screen, or
@@ -1086,7 +1092,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
     RunServices run;
     quickdl::ServiceBackend backend(&run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
-    QuickDownloadPageState::setDefaultServices(services);
+    m_pageServices = services;
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
     sites.addHost(u"vod.example.test"_s);
@@ -1131,7 +1137,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
     platform::SecureStore::setInstance(nullptr);
-    QuickDownloadPageState::setDefaultServices({});
+    m_pageServices = {};
 }
 
 QTEST_MAIN(QuickDownloadQmlTest)

@@ -1,3 +1,6 @@
+#include "downloads/downloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/backgrounddownloadservice.h"
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "app/startupsteps.h"
@@ -135,7 +138,14 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickdl::install({.streams = &media->streams, .reporter = nullptr, .downloadSucceeded = {}, .sessionStarted = {}});
+        quickDownload = quickdl::install({.streams = media->streams,
+                                          .reporter = quickdl::logOnlyFailureReporter(),
+                                          .transfers = downloads::DownloadService::instance(),
+                                          .queue = downloads::CentralDownloadManager::instance(),
+                                          .notices = downloads::BackgroundDownloadService::instance(),
+                                          .storage = storage::StorageService::instance(),
+                                          .downloadSucceeded = {},
+                                          .sessionStarted = {}});
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
@@ -166,6 +176,7 @@ struct Rig {
     storage::StorageService storage;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
+    std::unique_ptr<quickdl::Installed> quickDownload;
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes
     // The browser menu, open, as its sheet reads it (bound to its properties).

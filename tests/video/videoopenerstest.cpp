@@ -3,6 +3,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
 #include "i18n/applocale.h"
+#include "library/audioplayerscreenstate.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/httpclient.h"
 #include "platform/lifecycle.h"
@@ -471,6 +472,17 @@ void VideoOpenersTest::downloadsPlaysAFinishedVideoInline()
         15000);
     // 320×180 across the box's width: 16:9.
     QCOMPARE(box->height(), qMin(box->width() * 9 / 16, box->height()));
+    // The overlay's times are written as the library's player writes the same time.
+    auto *state = m_window->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state && state->videoController());
+    QTRY_VERIFY(state->videoController()->durationMs() > 0);
+    QQuickItem *duration = findItem(box, QStringLiteral("inlineDuration"));
+    QVERIFY(duration);
+    QTRY_COMPARE(duration->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->videoController()->durationMs()));
+    state->videoController()->pause();
+    QQuickItem *position = findItem(box, QStringLiteral("inlinePosition"));
+    QVERIFY(position);
+    QTRY_COMPARE(position->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->videoController()->positionMs()));
     QVERIFY(m_launcher->launched.isEmpty());
     // A second tap collapses the entry and lets the player go.
     click(window(), row);

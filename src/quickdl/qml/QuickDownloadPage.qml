@@ -21,7 +21,9 @@ Page {
     property string url: ""
     property bool startInAudioMode: false
     property bool autoStartAfterSearch: false
-    readonly property alias quick: quick
+    // What the screen's state is made with; the route hands it over.
+    required property QuickDownloadScreens screens
+    readonly property QuickDownloadPageState quick: root.screens.makePage(root)
     readonly property alias toast: toast
     readonly property alias maintenance: maintenance
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
@@ -82,15 +84,15 @@ Page {
         }
     }
 
-    QuickDownloadPageState {
-        id: quick
-        onToastRequested: (message, isSuccess) => toast.show(message, isSuccess)
-        onUnfocusLinkFieldRequested: linkField.focus = false
-        onDownloadCompleted: (filePath, message) => completePopup.show(filePath, message)
-        onMultiDownloadSummary: text => completePopup.show("", text)
-        onMaintenanceSheetRequested: link => maintenance.showFor(link)
-        onScrollToVideoSectionRequested: if (videoCard.visible) flick.contentY = Math.max(0, videoCard.y - 16)
-        onScrollToProgressRequested: if (progressCard.visible) flick.contentY = Math.max(0, progressCard.y - 16)
+    Connections {
+        target: root.quick
+        function onToastRequested(message, isSuccess) { toast.show(message, isSuccess) }
+        function onUnfocusLinkFieldRequested() { linkField.focus = false }
+        function onDownloadCompleted(filePath, message) { completePopup.show(filePath, message) }
+        function onMultiDownloadSummary(text) { completePopup.show("", text) }
+        function onMaintenanceSheetRequested(link) { maintenance.showFor(link) }
+        function onScrollToVideoSectionRequested() { if (videoCard.visible) flick.contentY = Math.max(0, videoCard.y - 16) }
+        function onScrollToProgressRequested() { if (progressCard.visible) flick.contentY = Math.max(0, progressCard.y - 16) }
     }
 
     Component.onCompleted: {
@@ -894,7 +896,7 @@ Page {
 
     MaintenanceSheet {
         id: maintenance
-        quick: quick
+        quick: root.quick
         dark: root.dark
     }
 
@@ -910,7 +912,7 @@ Page {
         onFolderRequested: DownloadsRouter.downloadsScreenRequested()
     }
 
-    QuickDownloadBanner { quick: quick }
-    QuickDownloadDialog { quick: quick }
+    QuickDownloadBanner { quick: root.quick }
+    QuickDownloadDialog { quick: root.quick }
     QuickDownloadToast { id: toast }
 }

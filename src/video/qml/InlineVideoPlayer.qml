@@ -14,18 +14,14 @@ Item {
     id: inline
     objectName: "inlineVideoPlayer"
     property VideoPlayer player
-    // The overlay's settings: speeds (a list of numbers), playbackSpeed and setSpeed(speed).
+    // The overlay's settings: speeds (a list of numbers), playbackSpeed, setSpeed(speed) and
+    // clockText(ms), the text of a time.
     property QtObject controls
     property color accent: ScreenTheme.colors.onVideo
     signal tryExternalPlayer()
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
-    function clock(ms) {
-        const total = Math.floor(Math.max(0, ms) / 1000)
-        const h = Math.floor(total / 3600), m = Math.floor(total / 60) % 60, s = total % 60
-        const two = n => (n < 10 ? "0" : "") + n
-        return h > 0 ? h + ":" + two(m) + ":" + two(s) : two(m) + ":" + two(s)
-    }
+    function clock(ms) { return inline.controls ? inline.controls.clockText(ms) : "" }
 
     Rectangle {
         id: frame
@@ -82,6 +78,7 @@ Item {
                 anchors.margins: 8
                 spacing: 8
                 Label {
+                    objectName: "inlinePosition"
                     text: inline.clock(inline.player ? inline.player.positionMs : 0)
                     color: ScreenTheme.colors.onVideo
                 }
@@ -91,6 +88,7 @@ Item {
                     playedColor: inline.accent
                 }
                 Label {
+                    objectName: "inlineDuration"
                     text: inline.clock(inline.player ? inline.player.durationMs : 0)
                     color: ScreenTheme.colors.onVideo
                 }

@@ -1,0 +1,44 @@
+#include "quickdl/quickdownloadscreens.h"
+
+#include <QQmlEngine>
+
+namespace corvane::quickdl {
+
+QuickDownloadScreens::QuickDownloadScreens(const QuickDownloadScreenServices &s, QObject *parent)
+    : QuickDownloadScreens(QuickDownloadPageState::Services{
+                               .videoSite = &s.videoSite,
+                               .backend = &s.backend,
+                               .browser = &s.browser,
+                               .reporter = &s.reporter,
+                               .makeExtractor = s.makeExtractor,
+                               .enableFloatingButton = s.enableFloatingButton,
+                               .transfers = &s.transfers,
+                               .queue = &s.queue,
+                               .notices = &s.notices,
+                               .storage = &s.storage,
+                               .streams = &s.streams,
+                               .downloadSucceeded = s.downloadSucceeded,
+                               .sessionStarted = s.sessionStarted,
+                               .storeLink = s.storeLink,
+                               .makePlayer = s.makePlayer,
+                           },
+                           parent)
+{
+}
+
+QuickDownloadScreens::QuickDownloadScreens(QuickDownloadPageState::Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+QuickDownloadPageState *QuickDownloadScreens::makePage(QObject *parent) const
+{
+    if (!parent)
+        return nullptr;
+    auto *page = new QuickDownloadPageState(m_services, {}, parent);
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    return page;
+}
+
+} // namespace corvane::quickdl
