@@ -63,21 +63,7 @@ QuickLinkAnalysis::QuickLinkAnalysis(Services services, QuickDownloadResult &res
 {
 }
 
-QuickLinkAnalysis::~QuickLinkAnalysis() { m_reads.cancel(); }
-
-void QuickLinkAnalysis::setMounted(bool mounted)
-{
-    if (m_mounted && !mounted)
-        nextGeneration();
-    m_mounted = mounted;
-}
-
-qint64 QuickLinkAnalysis::nextGeneration()
-{
-    m_reads.cancel();
-    m_reads = platform::CancelToken();
-    return ++m_fetchGeneration;
-}
+QuickLinkAnalysis::~QuickLinkAnalysis() = default;
 
 const QString &QuickLinkAnalysis::openingInBrowserText()
 {
@@ -87,7 +73,7 @@ const QString &QuickLinkAnalysis::openingInBrowserText()
 
 bool QuickLinkAnalysis::isStaleFetch(qint64 generation, const QString &link) const
 {
-    return !m_mounted || generation != m_fetchGeneration
+    return !m_generation.mounted() || generation != m_generation.current()
            || YoutubeDownloadService::cleanYouTubeUrl(m_screen.linkText()).trimmed() != link.trimmed();
 }
 
@@ -112,7 +98,7 @@ QCoro::Task<void> QuickLinkAnalysis::restartVideoSite(QPointer<QuickLinkAnalysis
         qCWarning(lcQuickdl) << "video-site service did not start again:" << e.what();
         co_return;
     }
-    if (self && self->m_mounted) {
+    if (self && self->m_generation.mounted()) {
         self->m_youtubeServiceReady = true;
         emit self->changed();
     }
@@ -165,7 +151,7 @@ QCoro::Task<void> QuickLinkAnalysis::process()
     // The analysis before this one is stale from now on: its page reads stop.
     if (const std::shared_ptr<IPageExtractor> extractor = m_screen.extractor())
         extractor->stopExtractions();
-    const qint64 generation = nextGeneration();
+    const qint64 generation = m_generation.next();
     beginAnalysis(source);
     const Plan plan = planFor(source);
     std::optional<QString> lastError;
@@ -187,8 +173,7 @@ QCoro::Task<void> QuickLinkAnalysis::process()
         }
         auto fetching = fetchOnce(source, generation, plan);
         const Fetched fetched = co_await fetching;
-        // A stale attempt's failure (its request stopped with it) is no failure of the link now shown.
-        if (!self || fetched.end || self->isStaleFetch(generation, source))
+        if (!self || fetched.end || self->isStaleFetch(generation, source)) // a stale attempt's failure is no failure of the link now shown
             co_return;
         if (fetched.loginPlatform) {
             auto asking = askToSignIn(source, *fetched.loginPlatform);
@@ -310,7 +295,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
         const QMap<QString, QString> stored = co_await CookieJar::getAllStored();
         if (!self)
             co_return ended();
-        fetched.result = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_reads);
+        fetched.result = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_generation.reads());
         co_return fetched;
     }
     if (const std::shared_ptr<IPageExtractor> extractor = m_screen.extractor()) {
@@ -324,7 +309,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
     if (!self)
         co_return ended();
     try {
-        QVariantMap reply = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_reads);
+        QVariantMap reply = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_generation.reads());
         if (!self)
             co_return ended();
         if (!reply.value(QStringLiteral("url")).toString().isEmpty())
@@ -366,7 +351,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromVideoSite(QS
 
 QCoro::Task<void> QuickLinkAnalysis::askToSignIn(QString source, QString platform)
 {
-    if (!m_mounted)
+    if (!m_generation.mounted())
         co_return;
     m_isFetching = false;
     emit changed();
@@ -459,7 +444,7 @@ QCoro::Task<void> QuickLinkAnalysis::scrollToResultLater(QPointer<QuickLinkAnaly
 {
     platform::ClockDelay wait(400, self.data());
     co_await wait;
-    if (self && self->m_mounted)
+    if (self && self->m_generation.mounted())
         emit self->scrollToVideoSectionRequested();
 }
 
@@ -523,7 +508,7 @@ QCoro::Task<void> QuickLinkAnalysis::handleYouTubePlaylist(QString source, qint6
         failure = QString::fromUtf8(error.what());
         friendly = QuickDownloadNames::friendlyError(error);
     }
-    if (!self || !m_mounted)
+    if (!self || !m_generation.mounted())
         co_return;
     if (failure || videos.isEmpty()) {
         if (failure)
@@ -607,7 +592,7 @@ QCoro::Task<void> QuickLinkAnalysis::verifyMediaItemTypes()
                                         << platform::redactUrlForLog(url).left(60);
         }
     }
-    if (!changedAny || !m_mounted)
+    if (!changedAny || !m_generation.mounted())
         co_return;
     m_result.mediaItems = items;
     if (m_result.isAudioMode)

@@ -20,6 +20,38 @@ class IFailureReporter;
 
 namespace corvane::quickdl {
 
+// Which analysis of the screen is current, and whether the screen shows: moving on to the next one,
+// or the screen going, stops the backend requests of the one before and the reads of their answers.
+class AnalysisGeneration {
+public:
+    AnalysisGeneration() = default;
+    AnalysisGeneration(const AnalysisGeneration &) = delete;
+    AnalysisGeneration &operator=(const AnalysisGeneration &) = delete;
+    ~AnalysisGeneration() { m_reads.cancel(); }
+
+    qint64 current() const { return m_current; }
+    // The token of the current analysis's requests.
+    const platform::CancelToken &reads() const { return m_reads; }
+    qint64 next()
+    {
+        m_reads.cancel();
+        m_reads = platform::CancelToken();
+        return ++m_current;
+    }
+    bool mounted() const { return m_mounted; }
+    void setMounted(bool mounted)
+    {
+        if (m_mounted && !mounted)
+            next();
+        m_mounted = mounted;
+    }
+
+private:
+    qint64 m_current = 0;
+    bool m_mounted = false;
+    platform::CancelToken m_reads;
+};
+
 struct QuickDownloadResult;
 
 // The analysis of a pasted or shared link: what it is (a torrent, a home page, a site only the
@@ -67,11 +99,11 @@ public:
     static const QString &openingInBrowserText();
 
     // Unmounted, the backend's request on its way and the read of its answer stop.
-    void setMounted(bool mounted);
+    void setMounted(bool mounted) { m_generation.setMounted(mounted); }
     bool isFetching() const { return m_isFetching; }
-    qint64 fetchGeneration() const { return m_fetchGeneration; }
+    qint64 fetchGeneration() const { return m_generation.current(); }
     // A fetch still on its way changes nothing, and its backend request stops.
-    void invalidate() { nextGeneration(); }
+    void invalidate() { m_generation.next(); }
     bool youtubeServiceReady() const { return m_youtubeServiceReady; }
     void setYoutubeServiceReady(bool ready) { m_youtubeServiceReady = ready; }
 
@@ -124,18 +156,12 @@ private:
     static QCoro::Task<void> scrollToResultLater(QPointer<QuickLinkAnalysis> self);
     static QCoro::Task<void> restartVideoSite(QPointer<QuickLinkAnalysis> self, IVideoSiteSource *site);
     static QMap<QString, QString> cookiesForLink(const QMap<QString, QString> &stored, const QString &link);
-    // The analysis before is stale from here: its backend request and answer read stop (the one
-    // place m_fetchGeneration moves).
-    qint64 nextGeneration();
 
     Services m_services;
     QuickDownloadResult &m_result;
     Screen &m_screen;
-    bool m_mounted = false;
     bool m_isFetching = false;
-    qint64 m_fetchGeneration = 0;
-    // The current analysis's backend requests; cancelled with each new one, on unmount and at the end.
-    platform::CancelToken m_reads;
+    AnalysisGeneration m_generation;
     bool m_youtubeServiceReady = false;
 };
 
