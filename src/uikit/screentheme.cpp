@@ -15,6 +15,7 @@ ScreenTheme::ScreenTheme(QObject *parent)
 {
     connect(&SharedHolders::instance(), &SharedHolders::holdersChanged, this, &ScreenTheme::follow);
     connect(&ThemeColorService::instance(), &ThemeColorService::changed, this, &ScreenTheme::changed);
+    connect(&AccessibilityService::instance(), &AccessibilityService::changed, this, &ScreenTheme::changed);
     follow();
 }
 

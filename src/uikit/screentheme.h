@@ -22,6 +22,11 @@ class ScreenTheme : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(corvane::uikit::AppTheme colors READ colors NOTIFY changed)
+    // The two themes whatever the one in force, for a view drawn on a ground of its own brightness
+    // (a sheet over a picture, a screen that is always dark): `(dark ? ScreenTheme.darkColors :
+    // ScreenTheme.lightColors).card`.
+    Q_PROPERTY(corvane::uikit::AppTheme lightColors READ lightColors NOTIFY changed)
+    Q_PROPERTY(corvane::uikit::AppTheme darkColors READ darkColors NOTIFY changed)
     // The accent as text or a symbol on the theme's grounds: at 4.5:1 (5:1, as small text's smoothed edges show lighter) on its cards, its page and
     // the accent's own faint tints over them (up to its 20 % glow: chips, icon circles); 7:1 with high contrast on.
     Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
@@ -31,6 +36,8 @@ public:
 
     bool dark() const;
     AppTheme colors() const;
+    static AppTheme lightColors() { return ThemeNotifier::buildTheme(false); }
+    static AppTheme darkColors() { return ThemeNotifier::buildTheme(true); }
     QColor accentText() const;
     // The program's logo drawn on a dark or a light ground: its white form on dark, its dark form
     // on light.

@@ -75,8 +75,8 @@ public:
     QColor accentGlowColor() const { return QColor::fromRgba(accentGlow()); }
     QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
     // A colour (the accent, a group's colour) as text or a symbol on background, its lightness
-    // moved until it reads at 4.5:1 there (7:1 with high contrast on).
-    // With high contrast on, at 7:1.
+    // moved until it reads at 5:1 there (small text's smoothed edges show lighter than its colour);
+    // 7:1 with high contrast on.
     Q_INVOKABLE QColor readableOn(const QColor &colour, const QColor &background) const;
     // The text colour for anything drawn over background (a fill, a user's picture's mean colour):
     // near-black or white, whichever reads better by their luminance.
