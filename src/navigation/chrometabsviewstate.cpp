@@ -40,6 +40,14 @@ const QList<QRgb> &ChromeTabsViewState::dialogColors()
     return colors;
 }
 
+QVariantList ChromeTabsViewState::newGroupColours()
+{
+    QVariantList choices;
+    for (const QRgb colour : dialogColors())
+        choices << QColor::fromRgba(colour);
+    return choices;
+}
+
 ChromeTabsViewState::ChromeTabsViewState(QObject *parent)
     : QObject(parent)
 {

@@ -72,6 +72,8 @@ class ChromeTabsViewState : public QObject {
     // The app accent at the moment of use (the extension theme's when set, else the palette's).
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
+    // The colours the new-group dialog offers after the accent.
+    Q_PROPERTY(QVariantList newGroupColours READ newGroupColours CONSTANT)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY windowWidthChanged)
     Q_PROPERTY(int groupColumns READ groupColumns NOTIFY windowWidthChanged)
     Q_PROPERTY(bool showGroups READ showGroups WRITE setShowGroups NOTIFY viewChanged)
@@ -113,6 +115,7 @@ public:
     // The automatic colours of new groups after the app accent, and the create dialog's choices.
     static const QList<QRgb> &autoColors();
     static const QList<QRgb> &dialogColors();
+    static QVariantList newGroupColours();
 
     explicit ChromeTabsViewState(QObject *parent = nullptr);
     ~ChromeTabsViewState() override;

@@ -22,8 +22,9 @@ class ScreenTheme : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(corvane::uikit::AppTheme colors READ colors NOTIFY changed)
-    // The two themes whatever the one in force, for a screen that draws light or dark by a flag of
-    // its own (a sheet over the player, a preview of the other theme).
+    // The two themes whatever the one in force, for a view drawn on a ground of its own brightness
+    // (a sheet over a picture, a screen that is always dark): `(dark ? ScreenTheme.darkColors :
+    // ScreenTheme.lightColors).card`.
     Q_PROPERTY(corvane::uikit::AppTheme lightColors READ lightColors NOTIFY changed)
     Q_PROPERTY(corvane::uikit::AppTheme darkColors READ darkColors NOTIFY changed)
     // The accent as text or a symbol on the theme's grounds: at 4.5:1 (5:1, as small text's smoothed edges show lighter) on its cards, its page and

@@ -49,7 +49,8 @@ ThemeColorService *ThemeColorService::create(QQmlEngine *, QJSEngine *)
 
 QColor ThemeColorService::readableOn(const QColor &colour, const QColor &background) const
 {
-    const double ratio = AccessibilityService::instance().highContrast() ? 7.0 : 4.5;
+    // Above 4.5:1: the smoothed edges of small text show lighter than its colour.
+    const double ratio = AccessibilityService::instance().highContrast() ? 7.0 : 5.0;
     return QColor::fromRgba(readableAgainst(colour.rgba(), background.rgba(), ratio));
 }
 

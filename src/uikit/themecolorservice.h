@@ -86,7 +86,8 @@ public:
     QColor accentGlowColor() const { return QColor::fromRgba(accentGlow()); }
     QColor accentSoftColor() const { return QColor::fromRgba(accentSoft()); }
     // A colour (the accent, a group's colour) as text or a symbol on background, its lightness
-    // moved until it reads at 4.5:1 there (7:1 with high contrast on).
+    // moved until it reads at 5:1 there (small text's smoothed edges show lighter than its colour);
+    // 7:1 with high contrast on.
     QColor readableOn(const QColor &colour, const QColor &background) const;
     // From QML with the revision as well (the ThemeColorService singleton passes it); a call
     // without it is refused.

@@ -110,15 +110,12 @@ static void addScreenRoles(AppTheme &t, bool dark)
     const QRgb ink = dark ? 0xFFFFFFFF : 0xFF000000;
     t.pressedOverlay = c(withOpacity(ink, dark ? 0.06 : 0.05));
     t.hairline = c(withOpacity(ink, high ? 0.4 : 0.08));
-    t.scrim = c(withOpacity(0xFF000000, dark ? 0.55 : 0.4));
-    t.shadow = c(0xFF000000);
     t.inactiveMark = c(withOpacity(ink, high ? 0.45 : (dark ? 0.24 : 0.26)));
     // Read on the nearest of the theme's grounds to the text: its chips in the dark theme, its
     // pages in the light one; the cards are further still.
     const QRgb nearestGround = dark ? 0xFF2C2C2E : 0xFFF2F2F7;
     t.errorText = c(readableAgainst(ThemeColorService::destructiveRgb, nearestGround, ratio));
     t.successText = c(readableAgainst(ThemeColorService::successColor().rgb(), nearestGround, ratio));
-    t.warning = c(0xFFFB8C00);
     t.toast = c(dark ? 0xFF2C2C2E : 0xFF323232);
     t.toastSuccess = c(0xFF2E7D32);
     t.toastError = c(0xFF8E1B1B);
@@ -182,6 +179,25 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.text = c(dark ? 0xFFFFFFFF : 0xFF0A0A0A);
     t.textSecondary = c(OsselColors::textSecondary(dark));
     t.textHint = c(OsselColors::textHint(dark));
+    t.frame = c(dark ? OsselColors::cardDark() : (hc() ? 0xFFE4E6E8 : 0xFFF1F3F4));
+    t.elevated = c(dark ? (oled() ? 0xFF1C1C1E : 0xFF2C2C2E) : 0xFFFFFFFF);
+    t.overlay = c(dark ? (hc() ? 0x29FFFFFF : 0x14FFFFFF) : (hc() ? 0x1F000000 : 0x0F000000));
+    t.outline = hc() ? t.cardStroke : c(dark ? 0x1FFFFFFF : 0x1A000000);
+    t.shadow = c(dark ? 0x57000000 : 0x24000000);
+    t.scrim = c(dark ? 0x8C000000 : 0x66000000);
+    t.snackbar = c(dark ? 0xFF2C2C2E : 0xFF323232);
+    t.handle = hc() ? t.textSecondary : c(0xFF8E8E93);
+    t.privateMark = c(0xFF8B5CF6);
+    t.warning = c(0xFFFB8C00);
+    t.glass = c(hc() ? 0xA6000000 : 0x8C000000);
+    t.glassStroke = c(hc() ? 0x66FFFFFF : 0x1FFFFFFF);
+    t.addonMark = c(0xFFFF7139);
+    t.webStoreMark = c(0xFF4285F4);
+    t.scriptMark = c(0xFFAF52DE);
+    t.veil = c(dark ? 0x8C000000 : 0x8CFFFFFF);
+    t.mediaGround = c(0xFF000000);
+    t.onMedia = c(0xFFFFFFFF);
+    t.mediaScrim = c(hc() ? 0xB3000000 : 0x99000000);
 
     auto style = [&](double size, int weight, double spacing = 0, QColor colour = {}) {
         return TextStyle{size, weight, spacing, colour.isValid() ? colour : t.text};

@@ -74,6 +74,43 @@ struct AppTheme {
     Q_PROPERTY(QColor text MEMBER text)
     Q_PROPERTY(QColor textSecondary MEMBER textSecondary)
     Q_PROPERTY(QColor textHint MEMBER textHint)
+    // The window's own frame on a desktop: its tab strip and its caption band.
+    Q_PROPERTY(QColor frame MEMBER frame)
+    // A surface raised over a card: menus, pop-overs, dialogs and floating bars.
+    Q_PROPERTY(QColor elevated MEMBER elevated)
+    // A faint layer over any ground of the theme: a hovered or pressed row, a quiet fill.
+    Q_PROPERTY(QColor overlay MEMBER overlay)
+    // The hairline around a card, a chip or a field on any ground of the theme.
+    Q_PROPERTY(QColor outline MEMBER outline)
+    // The shadow under a raised or floating surface.
+    Q_PROPERTY(QColor shadow MEMBER shadow)
+    // What dims the screen behind a sheet or a dialog.
+    Q_PROPERTY(QColor scrim MEMBER scrim)
+    // The ground of a short notice at the foot of the screen (its text through textOn).
+    Q_PROPERTY(QColor snackbar MEMBER snackbar)
+    // A sheet's grabber and other marks that carry no text.
+    Q_PROPERTY(QColor handle MEMBER handle)
+    // The mark of private browsing: its tab group, its chip, its shield.
+    Q_PROPERTY(QColor privateMark MEMBER privateMark)
+    // The orange of an action that warns without removing anything.
+    Q_PROPERTY(QColor warning MEMBER warning)
+    // The layer over a user's picture that keeps the theme's texts readable on it.
+    Q_PROPERTY(QColor veil MEMBER veil)
+    // A card laid over a user's picture, and its hairline (its texts in onMedia).
+    Q_PROPERTY(QColor glass MEMBER glass)
+    Q_PROPERTY(QColor glassStroke MEMBER glassStroke)
+    // The marks of the two extension stores: the add-on store's (its install sheet, its progress)
+    // and the web store's.
+    Q_PROPERTY(QColor addonMark MEMBER addonMark)
+    Q_PROPERTY(QColor webStoreMark MEMBER webStoreMark)
+    // The mark of the user's own scripts among the extensions.
+    Q_PROPERTY(QColor scriptMark MEMBER scriptMark)
+    // The ground behind a video or a picture, whatever the theme.
+    Q_PROPERTY(QColor mediaGround MEMBER mediaGround)
+    // Text and marks laid over a picture or a video, on mediaScrim, the layer that keeps them
+    // readable whatever the picture.
+    Q_PROPERTY(QColor onMedia MEMBER onMedia)
+    Q_PROPERTY(QColor mediaScrim MEMBER mediaScrim)
     Q_PROPERTY(corvane::uikit::TextStyle displayLarge MEMBER displayLarge)
     Q_PROPERTY(corvane::uikit::TextStyle displayMedium MEMBER displayMedium)
     Q_PROPERTY(corvane::uikit::TextStyle displaySmall MEMBER displaySmall)
@@ -95,16 +132,11 @@ struct AppTheme {
     // A press on a row or tile, and a hairline rule or border, over the theme's grounds.
     Q_PROPERTY(QColor pressedOverlay MEMBER pressedOverlay)
     Q_PROPERTY(QColor hairline MEMBER hairline)
-    // The dim layer under a modal sheet or dialog, and the shadow a raised card casts.
-    Q_PROPERTY(QColor scrim MEMBER scrim)
-    Q_PROPERTY(QColor shadow MEMBER shadow)
     // The ground of an inactive dot, an empty track or an unfilled field cell.
     Q_PROPERTY(QColor inactiveMark MEMBER inactiveMark)
     // Text and symbols of an error, and of a finished or added thing, on the theme's cards.
     Q_PROPERTY(QColor errorText MEMBER errorText)
     Q_PROPERTY(QColor successText MEMBER successText)
-    // A mark of something held back (a paused download, a part still running), as a fill.
-    Q_PROPERTY(QColor warning MEMBER warning)
     // The notice bar (snackbar) of an ordinary, a finished and a failed message, with its text.
     Q_PROPERTY(QColor toast MEMBER toast)
     Q_PROPERTY(QColor toastSuccess MEMBER toastSuccess)
@@ -140,14 +172,15 @@ public:
     QColor primary, onPrimary, secondary, primaryContainer, error, surface, onSurface, background,
         onBackground, scaffold, topBar, onTopBar, bottomNav, navigationBar, navigationIndicator, card,
         cardStroke, field, divider, chip, chipSelected, chipLabel, track, switchThumbOff, switchTrackOn,
-        sliderOverlay, text, textSecondary, textHint;
+        sliderOverlay, text, textSecondary, textHint, frame, elevated, overlay, outline, shadow, scrim, snackbar, handle,
+        privateMark, warning, glass, glassStroke, addonMark, webStoreMark, scriptMark, veil, mediaGround, onMedia, mediaScrim;
     double strokeWidth = 0.5;
     double dividerThickness = 0.5;
     TextStyle displayLarge, displayMedium, displaySmall, headlineLarge, headlineMedium, headlineSmall,
         titleLarge, titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium,
         labelSmall, topBarTitle;
     // BEGIN SCREEN ROLES
-    QColor pressedOverlay, hairline, scrim, shadow, inactiveMark, errorText, successText, warning, toast,
+    QColor pressedOverlay, hairline, inactiveMark, errorText, successText, toast,
         toastSuccess, toastError, onToast, accountAccent, accountAccentLight, accountMark, accountMarkLight, captionBand, onCaptionBand, splashGround, videoGround, onVideo, onVideoQuiet, onVideoFaint, videoScrim,
         videoShade, videoSheet, videoTrack, videoButton, videoError;
     // END SCREEN ROLES

@@ -654,6 +654,9 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
         QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
+        QTest::addRow("extensions page, %s", theme) << u"extensions"_s << dark << false << false << QString();
+        QTest::addRow("tab overview in high contrast, %s", theme) << u"tabs"_s << dark << false << true << QString();
+        QTest::addRow("tab overview with a pale extension accent, %s", theme) << u"tabs"_s << dark << false << false << u"#ffeb3b"_s;
         // The accent as text and fill on these screens follows an extension's pale and dark accents too.
         QTest::addRow("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
         QTest::addRow("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
@@ -803,6 +806,13 @@ void ThemedScreensTest::textsKeepContrast()
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"tabsOverviewDialog"_s)), 10000);
             scanned = popupItemOf(popup);
+        } else if (screen == "extensions"_L1) {
+            QVERIFY(QMetaObject::invokeMethod(chrome, "extensionsPageRequested"));
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"extensionsPageHost"_s)), 10000);
+            scanned = popupItemOf(popup);
+            // Its body is loaded once the page shows.
+            QTRY_VERIFY_WITH_TIMEOUT(itemNamed(u"extensionsPage"_s) && itemNamed(u"extensionsPage"_s)->isVisible(), 10000);
         } else if (screen == "menu"_L1) {
             chrome->showBrowserMenu();
             QObject *popup = nullptr;

@@ -16,6 +16,8 @@
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
 #include "uikit/platformglyphs.h"
+#include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
@@ -162,7 +164,9 @@ void BottomNavigationTest::pillFieldEditsTheAddressAndSubmits()
     QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("127.0.0.1"));
     QQuickItem *shield = visibleItem(QStringLiteral("pillShield"));
     QVERIFY(shield);
-    QCOMPARE(shield->property("shieldColor").value<QColor>(), QColor(QStringLiteral("#F59E0B")));
+    // Not secure: the theme's warning orange, moved until it reads on the pill.
+    const uikit::AppTheme pillTheme = uikit::ThemeNotifier::buildTheme(visibleItem(QStringLiteral("pillSearchField"))->property("dark").toBool());
+    QCOMPARE(shield->property("shieldColor").value<QColor>(), uikit::ThemeColorService::instance().readableOn(pillTheme.warning, pillTheme.card));
     QVERIFY(!visibleItem(QStringLiteral("toolbarBack")));
 
     click(visibleItem(QStringLiteral("pillSearchArea")));

@@ -38,6 +38,7 @@
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "uikit/themecolorservice.h"
+#include "uikit/themenotifier.h"
 #include "webview/webviewhost.h"
 #include "webview/cookiemirror.h"
 #include "i18n/applocale.h"
@@ -1491,10 +1492,10 @@ void BrowserPageTest::shieldOpensTheSiteInformationSheet()
     QCOMPARE(host->property("text").toString(), QStringLiteral("127.0.0.1"));
     auto *connection = sheet->findChild<QObject *>(QStringLiteral("siteInfoConnection"));
     QCOMPARE(connection->property("label").toString(), text("site_info_connection_insecure"));
-    // The warning orange, as the theme makes it read on the sheet.
-    const QColor sheetGround(sheet->property("dark").toBool() ? QStringLiteral("#141414") : QStringLiteral("white"));
+    // The theme's warning orange, as the theme makes it read on the sheet's card.
+    const uikit::AppTheme sheetTheme = uikit::ThemeNotifier::buildTheme(sheet->property("dark").toBool());
     QCOMPARE(connection->property("glyphColour").value<QColor>(),
-             uikit::ThemeColorService::instance().readableOn(QColor(QStringLiteral("#FF9800")), sheetGround));
+             uikit::ThemeColorService::instance().readableOn(sheetTheme.warning, sheetTheme.card));
     auto *about = sheet->findChild<QObject *>(QStringLiteral("siteInfoAbout"));
     QCOMPARE(about->property("subtitle").toString(), QString(217, u'd') + QChar(0x2026));
     auto *history = sheet->findChild<QObject *>(QStringLiteral("siteInfoHistory"));

@@ -4,6 +4,9 @@
 #include "uikit/themenotifier.h"
 #include "uikit/themepalette.h"
 
+#include <cmath>
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +28,8 @@ private slots:
     void readableAgainstReachesTheRatio();
     void textOverAPictureReadsOnIt_data();
     void textOverAPictureReadsOnIt();
+    void screenRolesRead_data();
+    void screenRolesRead();
     void storedPaletteApplies();
     void selectSameWritesNothing();
     void extensionAccentOverrides();
@@ -165,6 +170,53 @@ void ThemeTest::textOverAPictureReadsOnIt()
     QCOMPARE(textColourOverPicture(QImage(), halves, dim), text);
     if (halves[0] == halves[1] && dim == 0)
         QVERIFY(contrastRatio(text, halves[0]) >= 4.5);
+}
+
+void ThemeTest::screenRolesRead_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("highContrast");
+    QTest::addRow("light") << false << false;
+    QTest::addRow("dark") << true << false;
+    QTest::addRow("light, high contrast") << false << true;
+    QTest::addRow("dark, high contrast") << true << true;
+}
+
+// The roles the screens draw with instead of colours of their own read where the screens put them:
+// quiet text on every ground of the theme, a notice's text on its ground, text over a picture on
+// the layers laid over it (a white photo, the worst), a sheet's grabber on the sheet.
+void ThemeTest::screenRolesRead()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, highContrast);
+    AccessibilityService::instance().setHighContrast(highContrast);
+    const auto ordinary = qScopeGuard([] { AccessibilityService::instance().setHighContrast(false); });
+    const AppTheme t = ThemeNotifier::buildTheme(dark);
+    const auto over = [](const QColor &layer, QRgb ground) {
+        const double a = layer.alphaF();
+        const auto mix = [a](int top, int under) { return int(std::lround(top * a + under * (1 - a))); };
+        return qRgb(mix(layer.red(), qRed(ground)), mix(layer.green(), qGreen(ground)), mix(layer.blue(), qBlue(ground)));
+    };
+    const auto reads = [](const char *what, const QColor &text, QRgb ground, double ratio) {
+        const double measured = contrastRatio(text.rgb(), ground);
+        if (measured < ratio)
+            qWarning("%s: %s on %s at %.2f", what, qPrintable(text.name()), qPrintable(QColor(ground).name()), measured);
+        return measured >= ratio;
+    };
+    const double text = highContrast ? 7.0 : 4.5;
+    for (const QColor &ground : {t.card, t.scaffold, t.elevated, t.frame, t.topBar}) {
+        QVERIFY(reads("text", t.text, ground.rgb(), text));
+        QVERIFY(reads("quiet text", t.textSecondary, ground.rgb(), 4.5));
+        QVERIFY(reads("quiet text over a faint layer", t.textSecondary, over(t.overlay, ground.rgb()), 4.5));
+    }
+    QVERIFY(reads("notice", ThemeColorService::instance().textOn(t.snackbar), t.snackbar.rgb(), text));
+    for (const QRgb photo : {QRgb(0xFFFFFFFF), QRgb(0xFFFFEB3B), QRgb(0xFF000000)}) {
+        QVERIFY(reads("over a picture's scrim", t.onMedia, over(t.mediaScrim, photo), 4.5));
+        QVERIFY(reads("over glass on a picture", t.onMedia, over(t.glass, photo), 4.5));
+        QVERIFY(reads("the theme's text over its veil on a picture", t.text, over(t.veil, photo), 4.5));
+    }
+    for (const QColor &sheet : {t.card, t.elevated})
+        QVERIFY(reads("grabber", t.handle, sheet.rgb(), 3.0));
 }
 
 void ThemeTest::storedPaletteApplies()

@@ -15,9 +15,10 @@ Rectangle {
     id: tile
     objectName: "accountTile"
     property bool dark: false
+    readonly property var theme: tile.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property alias tileState: tileState
-    readonly property color primary: tile.dark ? "white" : "#1A1A1A"
-    readonly property color secondary: tile.dark ? "#9A9AA0" : "#6B6B70"
+    readonly property color primary: tile.theme.text
+    readonly property color secondary: tile.theme.textSecondary
     readonly property color accent: ThemeColorService.accent
     // The menu closes when the tile opens the account page.
     signal closeMenuRequested()
@@ -36,8 +37,8 @@ Rectangle {
     Layout.bottomMargin: 6
     implicitHeight: content.implicitHeight + 24
     radius: 14
-    color: tile.dark ? "#1C1C1E" : "white"
-    border.color: tile.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+    color: tile.theme.card
+    border.color: tile.theme.overlay
 
     Item {
         id: content
@@ -67,7 +68,7 @@ Rectangle {
                 Layout.preferredWidth: 42
                 Layout.preferredHeight: 42
                 radius: 21
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                color: tile.theme.chip
                 GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.account; size: 28; color: tile.secondary }
             }
             ColumnLayout {
@@ -171,7 +172,7 @@ Rectangle {
                     Layout.preferredWidth: status.implicitWidth + 20
                     Layout.preferredHeight: 20
                     radius: 10
-                    color: Qt.rgba(tileState.statusColor.r, tileState.statusColor.g, tileState.statusColor.b, 0.15)
+                    color: Qt.alpha(tileState.statusColor, 0.15)
                     Row {
                         id: status
                         anchors.centerIn: parent

@@ -14,11 +14,12 @@ ResponsiveBottomSheet {
     objectName: "addExtensionSheet"
     required property ExtensionsPageState pageState
     property bool dark: true
-    readonly property color textColour: sheet.dark ? "white" : "#0A0A0A"
-    readonly property color subtle: sheet.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color textColour: sheet.theme.text
+    readonly property color subtle: sheet.theme.textSecondary
     signal siteChosen(string url)
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
 
     Connections {
         target: sheet.pageState
@@ -40,9 +41,9 @@ ResponsiveBottomSheet {
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: ThemeColorService.accent }
-                    GradientStop { position: 1; color: "#B50F1E" }
+                    GradientStop { position: 1; color: ThemeColorService.accentDark }
                 }
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("extension"); size: 18; color: "white" }
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("extension"); size: 18; color: ThemeColorService.textOn(ThemeColorService.accent) }
             }
             Label {
                 text: Catalog.text("bookmark", "ext_add")
@@ -84,9 +85,9 @@ ResponsiveBottomSheet {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+            Rectangle { Layout.fillWidth: true; height: 1; color: sheet.theme.divider }
             Label { text: Catalog.text("browser_extra", "ext_or_browse"); font.pixelSize: 11; font.bold: true; color: sheet.subtle }
-            Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+            Rectangle { Layout.fillWidth: true; height: 1; color: sheet.theme.divider }
         }
         Repeater {
             model: sheet.pageState.storeSites

@@ -12,8 +12,9 @@ ResponsiveBottomSheet {
     id: sheet
     objectName: "addToHomeSheet"
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property alias dialogState: dialogState
-    readonly property color textColour: sheet.dark ? "white" : "#0A0A0A"
+    readonly property color textColour: sheet.theme.text
     signal outcome(int kind, string text)
 
     function show(url) {
@@ -24,7 +25,7 @@ ResponsiveBottomSheet {
         sheet.open()
     }
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
 
     AddToHomeDialogState {
         id: dialogState
@@ -38,7 +39,7 @@ ResponsiveBottomSheet {
         width: sheet.width
         spacing: 12
         Item { Layout.preferredHeight: 4 }
-        Rectangle { Layout.alignment: Qt.AlignHCenter; width: 38; height: 4; radius: 2; color: "#8E8E93" }
+        Rectangle { Layout.alignment: Qt.AlignHCenter; width: 38; height: 4; radius: 2; color: sheet.theme.handle }
         RowLayout {
             Layout.leftMargin: 20
             Layout.rightMargin: 12
@@ -59,13 +60,13 @@ ResponsiveBottomSheet {
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
-            Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_ui", "preview_label"); font.pixelSize: 12; color: "#8E8E93" }
+            Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_ui", "preview_label"); font.pixelSize: 12; color: sheet.theme.textSecondary }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 width: 62
                 height: 62
                 radius: 16
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                color: sheet.theme.chip
                 FaviconImage {
                     id: favicon
                     objectName: "addToHomeFavicon"
@@ -80,7 +81,7 @@ ResponsiveBottomSheet {
                     visible: !favicon.ready
                     glyph: PlatformGlyphs.globe
                     size: 26
-                    color: "#8E8E93"
+                    color: sheet.theme.textSecondary
                 }
             }
             Label {

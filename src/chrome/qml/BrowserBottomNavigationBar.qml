@@ -16,6 +16,7 @@ Item {
     required property PlatformBrowserPageState page
     required property BrowserPageChromeState chromeState
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     // What the pill's glass shows through: the page under the strip.
     property Item backdropSource: null
     signal homeRequested()
@@ -24,8 +25,8 @@ Item {
     readonly property bool largeScreen: Math.min(Screen.width, Screen.height) >= 600
     readonly property var ids: root.chromeState.bottomNavIds(root.chromeState.bottomNavActions, root.width)
     readonly property bool searchField: root.chromeState.bottomNavSearchField(root.ids, root.width)
-    readonly property color glyphColor: root.dark ? "#8E8E93" : "#636366"
-    readonly property color disabledColor: root.dark ? "#3A3A3C" : "#D1D1D6"
+    readonly property color glyphColor: root.theme.textSecondary
+    readonly property color disabledColor: root.theme.divider
     readonly property var controller: root.page && root.page.activeTab ? root.page.activeTab.controller : null
     readonly property alias dock: dock
     readonly property bool tablet: root.largeScreen
@@ -46,13 +47,13 @@ Item {
         anchors.fill: parent
         visible: !ChromeFlags.isDockCollapsed
         gradient: Gradient {
-            GradientStop { position: 0; color: root.dark ? Qt.rgba(0x1B / 255, 0x1B / 255, 0x20 / 255, 0.52) : Qt.rgba(1, 1, 1, 0.44) }
-            GradientStop { position: 1; color: root.dark ? Qt.rgba(0x10 / 255, 0x10 / 255, 0x14 / 255, 0.66) : Qt.rgba(1, 1, 1, 0.62) }
+            GradientStop { position: 0; color: Qt.alpha(root.theme.bottomNav, root.dark ? 0.52 : 0.44) }
+            GradientStop { position: 1; color: Qt.alpha(root.theme.bottomNav, root.dark ? 0.66 : 0.62) }
         }
         Rectangle {
             width: parent.width
             height: 0.5
-            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+            color: root.theme.overlay
         }
     }
 
@@ -96,7 +97,7 @@ Item {
                     height: pill.height
                     glowRadius: 30
                     cornerRadius: 27 + 30
-                    color: Qt.rgba(0, 0, 0, root.dark ? 0.34 : 0.14)
+                    color: root.theme.shadow
                 }
                 RoundedGlow {
                     objectName: "pillAccentShadow"
@@ -104,8 +105,7 @@ Item {
                     anchors.margins: 4
                     glowRadius: 32
                     cornerRadius: 23 + 32
-                    color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b,
-                                   root.dark ? 0.06 : 0.04)
+                    color: Qt.alpha(ThemeColorService.accent, root.dark ? 0.06 : 0.04)
                 }
                 GlassBackdrop {
                     objectName: "pillGlass"
@@ -124,8 +124,8 @@ Item {
                     radius: 27
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: root.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
-                        GradientStop { position: 1; color: root.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
+                        GradientStop { position: 0; color: Qt.alpha(root.theme.elevated, root.dark ? 0.76 : 0.78) }
+                        GradientStop { position: 1; color: Qt.alpha(root.theme.bottomNav, root.dark ? 0.62 : 0.56) }
                     }
                 }
 
@@ -221,7 +221,7 @@ Item {
                                         visible: slot.actionId !== "tabs"
                                         glyph: slot.glyph
                                         size: root.iconSize(slot.glyphSize)
-                                        color: slot.roundSearch ? "white" : (slot.enabledTap ? root.glyphColor : root.disabledColor)
+                                        color: slot.roundSearch ? ThemeColorService.textOn(ThemeColorService.accent) : (slot.enabledTap ? root.glyphColor : root.disabledColor)
                                     }
                                     Rectangle {
                                         visible: slot.actionId === "tabs"
@@ -231,7 +231,7 @@ Item {
                                         radius: 6
                                         color: "transparent"
                                         border.width: 1.5
-                                        border.color: Qt.rgba(count.color.r, count.color.g, count.color.b, 0.6)
+                                        border.color: Qt.alpha(count.color, 0.6)
                                         Label {
                                             id: count
                                             textFormat: Text.PlainText
@@ -240,7 +240,7 @@ Item {
                                             text: root.page ? (root.page.tabs.count > 99 ? "99+" : String(root.page.tabs.count)) : "0"
                                             font.pixelSize: root.tablet ? 15 : 13
                                             font.weight: Font.Bold
-                                            color: root.dark ? "white" : "#0A0A0A"
+                                            color: root.theme.text
                                         }
                                     }
                                 }

@@ -28,7 +28,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: indicator.largeScreen
-        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.18 : 0.12)
+        color: Qt.alpha(root.accent, root.dark ? 0.18 : 0.12)
     }
 
     Rectangle {
@@ -62,7 +62,7 @@ Item {
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0.3; color: "transparent" }
-                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, root.dark ? 0.34 : 0.48) }
+                    GradientStop { position: 0.5; color: Qt.alpha((root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).onMedia, root.dark ? 0.34 : 0.48) }
                     GradientStop { position: 0.7; color: "transparent" }
                 }
                 NumberAnimation on t {

@@ -16,13 +16,14 @@ Item {
     id: root
     required property BrowserMenu menu
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool preview: false
 
-    readonly property color textColor: root.dark ? "white" : "#1A1A1A"
-    readonly property color mutedColor: root.dark ? "#9A9AA0" : "#6B6B70"
-    readonly property color cardColor: root.dark ? "#1C1C1E" : "white"
-    readonly property color borderColor: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
-    readonly property color tint: root.dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property color textColor: root.theme.text
+    readonly property color mutedColor: root.theme.textSecondary
+    readonly property color cardColor: root.theme.card
+    readonly property color borderColor: root.theme.overlay
+    readonly property color tint: root.theme.overlay
 
     function glyph(icon) { return PlatformGlyphs.stock(icon) }
 
@@ -57,8 +58,8 @@ Item {
                 GlyphIcon {
                     glyph: root.menu.chipSecure ? PlatformGlyphs.stock("lock") : PlatformGlyphs.info
                     size: 15
-                    color: ThemeColorService.readableOn(root.menu.chipSecure ? (root.dark ? "#32D74B" : "#34C759")
-                                                                             : (root.dark ? "#FF9F0A" : "#FF9500"), root.cardColor)
+                    color: ThemeColorService.readableOn(root.menu.chipSecure ? ThemeColorService.success : root.theme.warning,
+                                                                             root.cardColor)
                 }
                 Label {
                     Layout.fillWidth: true
@@ -140,7 +141,7 @@ Item {
                             radius: 5
                             color: "transparent"
                             border.width: 1.5
-                            border.color: Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.6)
+                            border.color: Qt.alpha(root.textColor, 0.6)
                             Label {
                                 id: counter
                                 textFormat: Text.PlainText

@@ -14,12 +14,13 @@ Item {
     id: root
     required property BrowserMenu menu
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
 
-    readonly property color textColor: root.dark ? "white" : "#1A1A1A"
-    readonly property color mutedColor: root.dark ? "#9A9AA0" : "#6B6B70"
-    readonly property color cardColor: root.dark ? "#1C1C1E" : "white"
-    readonly property color borderColor: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
-    readonly property color tint: root.dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property color textColor: root.theme.text
+    readonly property color mutedColor: root.theme.textSecondary
+    readonly property color cardColor: root.theme.card
+    readonly property color borderColor: root.theme.overlay
+    readonly property color tint: root.theme.overlay
     readonly property color accent: ThemeColorService.accent
 
     function glyph(icon) { return PlatformGlyphs.stock(icon) }
@@ -144,7 +145,7 @@ Item {
                     ToolTip.visible: hovered
                     background: Rectangle {
                         radius: 10
-                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.18 : 0.10)
+                        color: Qt.alpha(root.accent, root.dark ? 0.18 : 0.10)
                     }
                     contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 20; color: root.accent }
                     onClicked: menuSheet.close()
@@ -172,7 +173,7 @@ Item {
                 Layout.preferredHeight: 300
                 radius: 14
                 clip: true
-                color: root.dark ? "#111113" : "#F2F2F7"
+                color: root.theme.scaffold
                 border.color: root.borderColor
                 BrowserMenuBody {
                     anchors.fill: parent

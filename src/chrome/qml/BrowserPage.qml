@@ -42,9 +42,10 @@ Page {
     readonly property alias chromeState: chromeState
     readonly property alias chrome: chrome
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property var activeController: root.page && root.page.activeTab ? root.page.activeTab.controller : null
 
-    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+    background: Rectangle { color: root.theme.scaffold }
 
     BrowserPageChromeState {
         id: chromeState
@@ -108,8 +109,8 @@ Page {
             y: Insets.top + 8
             height: (parent ? parent.height : root.height) - Insets.top - 16
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-            background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+            Overlay.modal: Rectangle { color: root.theme.scrim }
+            background: Rectangle { radius: 20; color: root.theme.scaffold }
             enter: Transition {
                 ParallelAnimation {
                     NumberAnimation { property: "x"; from: root.width; duration: 220; easing.type: Easing.OutCubic }
@@ -141,8 +142,8 @@ Page {
                 NumberAnimation { target: menuSheet; property: "enterOffset"; from: menuSheet.height; to: 0; duration: 250; easing.type: Easing.OutCubic }
             }
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-            background: Rectangle { radius: 20; color: root.dark ? "#101012" : "#F2F2F7" }
+            Overlay.modal: Rectangle { color: root.theme.scrim }
+            background: Rectangle { radius: 20; color: root.theme.scaffold }
             contentItem: MenuHost { popup: menuSheet; side: false }
         }
     }
@@ -174,8 +175,8 @@ Page {
             addToHome.item.dark = Qt.binding(() => root.dark)
             // Added is green, already there orange, a failed write red.
             addToHome.item.outcome.connect(function(kind, text) {
-                messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? "#30D158"
-                                        : kind === AddToHomeDialogState.AlreadyThere ? "#F57C00" : "#C62828")
+                messageBar.showColoured(text, 2000, kind === AddToHomeDialogState.Added ? ThemeColorService.success
+                                        : kind === AddToHomeDialogState.AlreadyThere ? root.theme.warning : ThemeColorService.destructive)
             })
         }
         function show(url) {
@@ -201,8 +202,8 @@ Page {
             x: ((parent ? parent.width : root.width) - width) / 2
             y: ((parent ? parent.height : root.height) - height) / 2
             closePolicy: Popup.CloseOnEscape
-            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
-            background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+            Overlay.modal: Rectangle { color: root.theme.scrim }
+            background: Rectangle { radius: extensionsPage.wide ? 22 : 0; color: root.theme.scaffold }
             contentItem: Loader {
                 id: extensionsPageBody
                 active: extensionsPage.visible
@@ -288,7 +289,7 @@ Page {
             focus: true
             closePolicy: Popup.CloseOnEscape
             padding: 0
-            background: Rectangle { color: root.dark ? "#111111" : "#F2F2F7" }
+            background: Rectangle { color: root.theme.scaffold }
             // The overview is made the first time it opens.
             property bool made: false
             onAboutToShow: tabsOverview.made = true
@@ -443,7 +444,7 @@ Page {
                 focus: true
                 width: Math.min(parent ? parent.width - 48 : 400, 400)
                 title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
-                background: Rectangle { radius: 20; color: root.dark ? "#1C1C1E" : "#FFFFFF" }
+                background: Rectangle { radius: 20; color: root.theme.card }
                 contentItem: Label {
                     objectName: "clearSiteCookiesBody"
                     text: Catalog.text("browser_extra", "site_info_clear_cookies_body", {host: clearCookiesDialog.host})
@@ -755,9 +756,9 @@ Page {
         id: messageBar
         objectName: "browserMessageBar"
         property bool isError: false
-        property color colour: "#323232"
+        property color colour: root.theme.snackbar
         function show(text, durationMs, isError) {
-            messageBar.showColoured(text, durationMs, isError ? "#C62828" : "#323232")
+            messageBar.showColoured(text, durationMs, isError ? ThemeColorService.destructive : root.theme.snackbar)
             messageBar.isError = isError
         }
         function showColoured(text, durationMs, colour) {
@@ -780,7 +781,7 @@ Page {
             id: messageText
             anchors.centerIn: parent
             width: parent.width - 32
-            color: "white"
+            color: ThemeColorService.textOn(messageBar.colour)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -831,13 +832,13 @@ Page {
                 text: PlatformGlyphs.success.text
                 font.family: PlatformGlyphs.success.family
                 font.pixelSize: 20
-                color: "white"
+                color: ThemeColorService.textOn(ThemeColorService.accent)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.page ? root.page.navigation.signInCompletionText() : ""
                 textFormat: Text.PlainText
-                color: "white"
+                color: ThemeColorService.textOn(ThemeColorService.accent)
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }

@@ -18,10 +18,11 @@ Page {
 
     readonly property alias layoutState: layout
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color cardColor: page.dark ? "#1C1C1E" : "white"
-    readonly property color borderColor: page.dark ? "#2C2C2E" : "#E0E0E6"
-    readonly property color textColor: page.dark ? "white" : "#1A1A1A"
-    readonly property color mutedColor: page.dark ? "#9A9AA0" : "#6B6B70"
+    readonly property var theme: page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color cardColor: page.theme.card
+    readonly property color borderColor: page.theme.divider
+    readonly property color textColor: page.theme.text
+    readonly property color mutedColor: page.theme.textSecondary
     readonly property color accent: ThemeColorService.accent
     signal closeRequested()
     onCloseRequested: if (page.StackView.view && page.StackView.view.currentItem === page) page.StackView.view.pop()
@@ -35,7 +36,7 @@ Page {
         onMessageRequested: function(text) { MessageBars.show(text, 2000) }
     }
 
-    background: Rectangle { color: page.dark ? "#0A0A0A" : "#F2F2F7" }
+    background: Rectangle { color: page.theme.scaffold }
 
     header: ToolBar {
         RowLayout {
@@ -100,7 +101,7 @@ Page {
                         height: 40
                         radius: 10
                         color: page.accent
-                        GlyphIcon { anchors.centerIn: parent; glyph: page.glyph("sync_alt"); size: 22; color: "white" }
+                        GlyphIcon { anchors.centerIn: parent; glyph: page.glyph("sync_alt"); size: 22; color: ThemeColorService.textOn(page.accent) }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -168,7 +169,7 @@ Page {
                 implicitWidth: badge.implicitWidth + 14
                 implicitHeight: 22
                 radius: 11
-                color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.15)
+                color: Qt.alpha(page.accent, 0.15)
                 Label {
                     id: badge
                     textFormat: Text.PlainText
@@ -257,7 +258,7 @@ Page {
 
         Rectangle {
             anchors.fill: parent
-            color: handle.held ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.08) : "transparent"
+            color: handle.held ? Qt.alpha(page.accent, 0.08) : "transparent"
             radius: 14
         }
         Rectangle {
@@ -291,14 +292,14 @@ Page {
                     visible: row.actionId === "app_home"
                     anchors.fill: parent
                     radius: 8
-                    color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, 0.18)
+                    color: Qt.alpha(page.accent, 0.18)
                     GlyphIcon { anchors.centerIn: parent; glyph: page.glyph("apps"); size: 18; color: page.accent }
                 }
                 Rectangle {
                     visible: row.actionId === "tabs"
                     anchors.fill: parent
                     radius: 8
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                    color: page.theme.overlay
                     Rectangle {
                         anchors.centerIn: parent
                         width: 16; height: 14; radius: 3
@@ -363,7 +364,7 @@ Page {
         implicitWidth: tile.tileWidth
         implicitHeight: tile.tileHeight
         radius: 9
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.14)
+        color: page.theme.overlay
         readonly property bool known: layout.iconOf(tile.actionId) !== "help_outline"
         GlyphIcon {
             visible: tile.actionId !== "tabs"
@@ -394,7 +395,7 @@ Page {
     component AddressPill: Rectangle {
         implicitHeight: 30
         radius: 15
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.14)
+        color: page.theme.overlay
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 10
@@ -431,7 +432,7 @@ Page {
                         Layout.preferredWidth: 150
                         Layout.preferredHeight: 24
                         radius: 6
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.14)
+                        color: page.theme.overlay
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: 6
@@ -552,8 +553,8 @@ Page {
         x: ((parent ? parent.width : page.width) - width) / 2
         y: (parent ? parent.height : page.height) - height
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
-        background: Rectangle { radius: 20; color: page.dark ? "#101012" : "#F2F2F7" }
+        Overlay.modal: Rectangle { color: page.theme.scrim }
+        background: Rectangle { radius: 20; color: page.theme.scaffold }
         contentItem: Flickable {
             contentHeight: sheetColumn.implicitHeight
             clip: true

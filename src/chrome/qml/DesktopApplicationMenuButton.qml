@@ -10,7 +10,7 @@ import Corvane.Navigation
 // its command id to the page's desktop command handler (commandChosen).
 ToolButton {
     id: root
-    property color glyphColor: "#5F6368"
+    property color glyphColor: ScreenTheme.colors.textSecondary
     signal commandChosen(string commandId)
     readonly property alias menu: appMenu
     // The menu's entries are made the first time it opens: a page that opens has no use for them
@@ -22,7 +22,7 @@ ToolButton {
     ToolTip.text: Catalog.text("desktop_menu", "app_menu_tooltip")
     ToolTip.visible: root.hovered && !appMenu.visible
     contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("keyboard_arrow_down"); size: 22; color: root.glyphColor }
-    background: Rectangle { radius: 9; color: root.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent" }
+    background: Rectangle { radius: 9; color: root.pressed ? ScreenTheme.colors.overlay : "transparent" }
     onClicked: {
         root.entriesMade = true
         appMenu.popup(root, 0, root.height + 4)
@@ -56,7 +56,7 @@ ToolButton {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
                                 height: 1
-                                color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                                color: ScreenTheme.colors.divider
                             }
                             Label {
                                 id: label

@@ -17,13 +17,14 @@ Rectangle {
     required property BrowserPageChromeState chromeState
     property bool showToolbarRow: true
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal homeRequested()
     // The toolbar's downloads button.
     signal downloadsRequested()
 
     readonly property alias searchBar: toolbar.searchBar
-    readonly property color iconColor: root.dark ? "#B0B0B6" : "#5F6368"
-    readonly property color borderColor: root.dark ? "#2C2C2E" : "#D8D8DE"
+    readonly property color iconColor: root.theme.textSecondary
+    readonly property color borderColor: root.theme.divider
 
     implicitHeight: column.implicitHeight
 
@@ -115,7 +116,7 @@ Rectangle {
                 root.openTabMenu(index, chip)
         }
     }
-    color: root.dark ? "#1C1C1E" : "#F1F3F4"
+    color: root.theme.frame
 
     ColumnLayout {
         id: column
@@ -188,7 +189,7 @@ Rectangle {
                     height: strip.height - 6
                     y: 6
                     radius: 8
-                    color: tabItem.active ? (root.dark ? "#2C2C2E" : "white") : (hover.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent")
+                    color: tabItem.active ? root.theme.elevated : (hover.hovered ? root.theme.overlay : "transparent")
 
                     HoverHandler { id: hover }
                     TapHandler {
@@ -255,7 +256,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 13
-                            color: root.dark ? "white" : "#1A1A1A"
+                            color: root.theme.text
                         }
                         ToolButton {
                             objectName: "tabClose"
@@ -354,7 +355,7 @@ Rectangle {
                              : slot.actionId === "app_home" ? PlatformGlyphs.home
                              : PlatformGlyphs.stock(root.chromeState.actionIcon(slot.actionId))
                         size: 20
-                        color: control.enabled ? root.iconColor : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                        color: control.enabled ? root.iconColor : root.theme.textHint
                     }
                     // Downloads under way.
                     Rectangle {
@@ -370,7 +371,7 @@ Rectangle {
                             id: badgeText
                             anchors.centerIn: parent
                             text: control.badge > 99 ? "99+" : String(control.badge)
-                            color: "white"
+                            color: ThemeColorService.textOn(ThemeColorService.accent)
                             font.pixelSize: 10
                             font.bold: true
                         }

@@ -14,8 +14,9 @@ ResponsiveBottomSheet {
     objectName: "developerPanel"
     required property DeveloperPanelState panelState
     property bool dark: true
-    readonly property color textColour: panel.dark ? "white" : "#0A0A0A"
-    readonly property color subtle: panel.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property var theme: panel.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color textColour: panel.theme.text
+    readonly property color subtle: panel.theme.textSecondary
 
     function show() {
         if (panel.panelState.open())
@@ -23,7 +24,7 @@ ResponsiveBottomSheet {
     }
     function t(key) { return Catalog.text("browser_extra", key) }
 
-    backgroundColor: panel.dark ? "#1C1C1E" : "white"
+    backgroundColor: panel.theme.card
     constraintMaxHeight: (parent ? parent.height : 800) * 0.78
 
     component Row2: RowLayout {
@@ -113,8 +114,8 @@ ResponsiveBottomSheet {
                 highlighted: true
                 text: "Open DevTools"
                 contentItem: RowLayout {
-                    GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: "white" }
-                    Label { text: "Open DevTools"; color: "white" }
+                    GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: ThemeColorService.textOn(ThemeColorService.accent) }
+                    Label { text: "Open DevTools"; color: ThemeColorService.textOn(ThemeColorService.accent) }
                 }
                 onClicked: {
                     panel.close()

@@ -13,6 +13,7 @@ Item {
     objectName: "bottomNavDock"
 
     property bool dark: false
+    readonly property var theme: dock.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     // The handle's tooltip and accessible name.
     property string handleLabel: ""
     default property alias pill: holder.data
@@ -68,7 +69,7 @@ Item {
             width: 28
             height: 3
             radius: 2
-            color: dock.dark ? "white" : "black"
+            color: dock.theme.text
             opacity: 0.38 * (dockState.dragging ? 0.9 : 0.42)
             Behavior on opacity { NumberAnimation { duration: 120 } }
         }
@@ -94,15 +95,15 @@ Item {
             radius: 18
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: dock.dark ? Qt.rgba(0x30 / 255, 0x30 / 255, 0x38 / 255, 0.76) : Qt.rgba(1, 1, 1, 0.78) }
-                GradientStop { position: 1; color: dock.dark ? Qt.rgba(0x11 / 255, 0x11 / 255, 0x16 / 255, 0.62) : Qt.rgba(1, 1, 1, 0.56) }
+                GradientStop { position: 0; color: Qt.alpha(dock.theme.elevated, dock.dark ? 0.76 : 0.78) }
+                GradientStop { position: 1; color: Qt.alpha(dock.theme.bottomNav, dock.dark ? 0.62 : 0.56) }
             }
         }
         GlyphIcon {
             anchors.centerIn: parent
             glyph: PlatformGlyphs.stock(handle.atLeft ? "chevron_right" : "chevron_left")
             size: 30
-            color: dock.dark ? "white" : "#202124"
+            color: dock.theme.text
         }
         ToolTip {
             id: handleTip

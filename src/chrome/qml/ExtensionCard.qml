@@ -14,8 +14,9 @@ Rectangle {
     required property var entry
     required property ExtensionsPageState pageState
     property bool dark: true
-    readonly property color textColour: card.dark ? "white" : "#0A0A0A"
-    readonly property color subtle: card.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property var theme: card.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color textColour: card.theme.text
+    readonly property color subtle: card.theme.textSecondary
     readonly property color kind: card.entry.kindColour !== "" ? card.entry.kindColour : ThemeColorService.accent
     signal resultChosen(string result)
     signal inspectRequested(string entryId)
@@ -26,9 +27,9 @@ Rectangle {
     objectName: "extensionCard"
     implicitHeight: body.implicitHeight + 28
     radius: 16
-    color: card.dark ? "#1C1C1E" : "white"
+    color: card.theme.card
     border.width: card.entry.expanded ? 1.5 : 1
-    border.color: card.entry.expanded ? Qt.rgba(card.kind.r, card.kind.g, card.kind.b, 0.32) : Qt.rgba(0.5, 0.5, 0.5, 0.2)
+    border.color: card.entry.expanded ? Qt.alpha(card.kind, 0.32) : card.theme.outline
     Behavior on border.width { NumberAnimation { duration: 180 } }
 
     MouseArea {
@@ -43,14 +44,14 @@ Rectangle {
         implicitWidth: chipLabel.implicitWidth + 16
         implicitHeight: 24
         radius: 12
-        color: Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.12)
+        color: Qt.alpha(chip.tint, 0.12)
         Label {
             id: chipLabel
             anchors.centerIn: parent
             text: chip.text
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: chip.tint
+            color: ThemeColorService.readableOn(chip.tint, Qt.tint(card.theme.card, chip.color))
         }
     }
     component Section: ColumnLayout {
@@ -84,7 +85,7 @@ Rectangle {
                 width: 40
                 height: 40
                 radius: 10
-                color: card.entry.enabled ? Qt.rgba(card.kind.r, card.kind.g, card.kind.b, 0.18) : Qt.rgba(0.5, 0.5, 0.5, 0.18)
+                color: card.entry.enabled ? Qt.alpha(card.kind, 0.18) : card.theme.overlay
                 Image {
                     id: iconImage
                     anchors.centerIn: parent
@@ -100,7 +101,7 @@ Rectangle {
                     visible: !iconImage.visible
                     glyph: PlatformGlyphs.stock(card.entry.kindIcon)
                     size: 22
-                    color: card.entry.enabled ? card.kind : card.subtle
+                    color: card.entry.enabled ? ThemeColorService.readableOn(card.kind, Qt.tint(card.theme.card, Qt.alpha(card.kind, 0.18))) : card.subtle
                 }
             }
             ColumnLayout {
@@ -182,7 +183,7 @@ Rectangle {
             visible: card.entry.expanded
             Layout.fillWidth: true
             spacing: 12
-            Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
+            Rectangle { Layout.fillWidth: true; height: 1; color: card.theme.divider }
             Section {
                 visible: card.entry.runsOn.length > 0
                 title: card.t("ext_runs_on")
@@ -207,7 +208,7 @@ Rectangle {
                 title: Catalog.text("browser_extra", "ext_permission_review")
                 Repeater {
                     model: card.entry.hostPermissions
-                    delegate: Chip { required property string modelData; text: modelData; tint: "#FF9800" }
+                    delegate: Chip { required property string modelData; text: modelData; tint: card.theme.warning }
                 }
                 Repeater { model: card.entry.declaredPermissions; delegate: Chip { required property string modelData; text: modelData } }
             }

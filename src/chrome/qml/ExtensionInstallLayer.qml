@@ -14,44 +14,45 @@ import Corvane.Ui
 // sheet, and a store page's install banner with its progress, failure and unsupported dialogs.
 // The page state decides; this layer shows what it asks for and answers it.
 Item {
-    id: layer
+    id: installs
 
     property PlatformBrowserPageState page: null
     property bool dark: false
+    readonly property var theme: installs.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property real bottomInset: 0
     signal messageRequested(string text, int durationMs, color colour)
     signal messagesCleared()
     signal extensionsPageRequested()
 
-    readonly property color addonOrange: "#FF7139"
+    readonly property color addonOrange: installs.theme.addonMark
 
     Connections {
-        target: layer.page
+        target: installs.page
         function onInstallSheetRequested(id, title, subtitle, addon) {
-            const sheet = confirmSheet.createObject(layer, {title: title, subtitle: subtitle, addon: addon, dark: layer.dark})
+            const sheet = confirmSheet.createObject(installs, {title: title, subtitle: subtitle, addon: addon, dark: installs.dark})
             sheet.answered.connect(function(yes) {
-                if (layer.page)
-                    layer.page.extensionInstalls.answerInstallSheet(id, yes)
+                if (installs.page)
+                    installs.page.extensionInstalls.answerInstallSheet(id, yes)
                 sheet.destroy()
             })
             sheet.open()
         }
         function onPermissionReviewRequested(id, name, version, rows, iconUrl) {
             // The review sheet's file is read the first time an extension asks for permissions.
-            if (layer.reviewSheet === null)
-                layer.reviewSheet = Qt.createComponent("qrc:/Corvane/Extensions/qml/ExtensionPermissionReviewSheet.qml")
-            const sheet = layer.reviewSheet.createObject(layer, {name: name, version: version, rows: rows, iconUrl: iconUrl,
-                                                                 dark: layer.dark})
+            if (installs.reviewSheet === null)
+                installs.reviewSheet = Qt.createComponent("qrc:/Corvane/Extensions/qml/ExtensionPermissionReviewSheet.qml")
+            const sheet = installs.reviewSheet.createObject(installs, {name: name, version: version, rows: rows, iconUrl: iconUrl,
+                                                                 dark: installs.dark})
             sheet.answered.connect(function(yes) {
-                if (layer.page)
-                    layer.page.extensionInstalls.answerInstallSheet(id, yes)
+                if (installs.page)
+                    installs.page.extensionInstalls.answerInstallSheet(id, yes)
                 sheet.destroy()
             })
             sheet.open()
         }
-        function onExtensionMessageRequested(text, durationMs, colour) { layer.messageRequested(text, durationMs, colour) }
-        function onMessageBarsCleared() { layer.messagesCleared() }
-        function onExtensionsPageRequested() { layer.extensionsPageRequested() }
+        function onExtensionMessageRequested(text, durationMs, colour) { installs.messageRequested(text, durationMs, colour) }
+        function onMessageBarsCleared() { installs.messagesCleared() }
+        function onExtensionsPageRequested() { installs.extensionsPageRequested() }
         function onInstalledExtensionsSheetRequested(rows) {
             const sheet = installedSheetSlot.ensure()
             sheet.rows = rows
@@ -82,6 +83,7 @@ Item {
             property string subtitle
             property bool addon
             property bool dark
+            readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
             property bool answeredOnce: false
             signal answered(bool yes)
             function answer(yes) {
@@ -91,8 +93,8 @@ Item {
                 sheet.answered(yes)
                 sheet.close()
             }
-            readonly property color tint: sheet.addon ? "#FF7139" : ThemeColorService.accent
-            backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+            readonly property color tint: sheet.addon ? sheet.theme.addonMark : ThemeColorService.accent
+            backgroundColor: sheet.theme.card
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onClosed: sheet.answer(false)
             ColumnLayout {
@@ -102,7 +104,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 10
                     width: 40; height: 4; radius: 2
-                    color: sheet.dark ? "#48484A" : "#D1D1D6"
+                    color: sheet.theme.divider
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -111,7 +113,7 @@ Item {
                     spacing: 12
                     Rectangle {
                         width: 44; height: 44; radius: 12
-                        color: Qt.rgba(sheet.tint.r, sheet.tint.g, sheet.tint.b, sheet.addon ? 0.14 : 0.12)
+                        color: Qt.alpha(sheet.tint, sheet.addon ? 0.14 : 0.12)
                         Text {
                             anchors.centerIn: parent
                             text: sheet.addon ? PlatformGlyphs.stock("extension").text : PlatformGlyphs.code.text
@@ -131,7 +133,7 @@ Item {
                             elide: Text.ElideRight
                             font.pixelSize: 16
                             font.weight: Font.Bold
-                            color: sheet.dark ? "white" : "black"
+                            color: sheet.theme.text
                         }
                         Label {
                             Layout.fillWidth: true
@@ -139,7 +141,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 12
-                            color: "#8E8E93"
+                            color: sheet.theme.textSecondary
                         }
                     }
                 }
@@ -149,7 +151,7 @@ Item {
                     Layout.rightMargin: 20
                     implicitHeight: note.implicitHeight + 20
                     radius: 12
-                    color: sheet.dark ? "#2C2C2E" : "#F2F2F7"
+                    color: sheet.theme.chip
                     Label {
                         id: note
                         anchors.fill: parent
@@ -157,7 +159,7 @@ Item {
                         wrapMode: Text.Wrap
                         text: sheet.addon ? Catalog.text("browser_extra", "ext_library_manifest_note")
                                           : Catalog.text("browser_extra", "ext_script_runs_note")
-                        color: sheet.dark ? "#D1D1D6" : "#3A3A3C"
+                        color: sheet.theme.text
                     }
                 }
                 RowLayout {
@@ -197,7 +199,7 @@ Item {
         anchors.topMargin: 56
         spacing: 8
         Repeater {
-            model: layer.page ? layer.page.extensionInstalls.installCards : []
+            model: installs.page ? installs.page.extensionInstalls.installCards : []
             delegate: Rectangle {
                 id: installCard
                 required property var modelData
@@ -205,8 +207,8 @@ Item {
                 width: parent ? parent.width : 0
                 height: 48
                 radius: 14
-                color: layer.dark ? Qt.rgba(0x1C / 255, 0x1C / 255, 0x1E / 255, 0.96) : Qt.rgba(1, 1, 1, 0.97)
-                border.color: layer.dark ? "#3A3A3C" : "#E5E5EA"
+                color: Qt.alpha(installs.theme.card, 0.96)
+                border.color: installs.theme.divider
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 14
@@ -215,12 +217,12 @@ Item {
                         implicitWidth: 18
                         implicitHeight: 18
                         running: true
-                        Material.accent: installCard.modelData.addon ? layer.addonOrange : ThemeColorService.accent
+                        Material.accent: installCard.modelData.addon ? installs.addonOrange : ThemeColorService.accent
                     }
                     Label {
                         Layout.fillWidth: true
                         text: Catalog.text("browser_extra", "crx_installing_short")
-                        color: layer.dark ? "white" : "black"
+                        color: installs.theme.text
                     }
                 }
             }
@@ -231,15 +233,15 @@ Item {
     Rectangle {
         id: pill
         objectName: "extensionInstalledPill"
-        visible: layer.page !== null && layer.page.extensionInstalls.installedPillText !== ""
+        visible: installs.page !== null && installs.page.extensionInstalls.installedPillText !== ""
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + layer.bottomInset
+        anchors.bottomMargin: 16 + installs.bottomInset
         height: 52
         radius: 16
-        color: "#34C759"
+        color: ThemeColorService.success
         // Its texts in the colour that reads on its green.
         readonly property color onPill: ThemeColorService.textOn(pill.color)
         opacity: visible ? 1 : 0
@@ -258,7 +260,7 @@ Item {
             Label {
                 objectName: "extensionInstalledPillText"
                 Layout.fillWidth: true
-                text: layer.page ? layer.page.extensionInstalls.installedPillText : ""
+                text: installs.page ? installs.page.extensionInstalls.installedPillText : ""
                 textFormat: Text.PlainText
                 color: pill.onPill
                 font.pixelSize: 14
@@ -272,7 +274,7 @@ Item {
                 flat: true
                 text: Catalog.text("browser_extra", "ext_manage_short")
                 Material.foreground: pill.onPill
-                onClicked: layer.page.extensionInstalls.manageFromInstalledPill()
+                onClicked: installs.page.extensionInstalls.manageFromInstalledPill()
             }
         }
     }
@@ -284,12 +286,12 @@ Item {
             id: installedSheet
             objectName: "installedExtensionsSheet"
             property var rows: []
-            backgroundColor: layer.dark ? "#1C1C1E" : "white"
+            backgroundColor: installs.theme.card
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             // Every action closes the sheet first and runs after the frame, if the page is still there.
             function act(id, action) {
                 installedSheet.close()
-                const page = layer.page
+                const page = installs.page
                 Qt.callLater(function() {
                     if (page && page.mounted)
                         page.extensionInstalls.runInstalledExtensionAction(id, action)
@@ -307,7 +309,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.topMargin: 10
                         width: 40; height: 4; radius: 2
-                        color: layer.dark ? "#48484A" : "#D1D1D6"
+                        color: installs.theme.divider
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -319,7 +321,7 @@ Item {
                             text: Catalog.text("browser_extra", "ext_section_title")
                             font.pixelSize: 18
                             font.weight: Font.Bold
-                            color: layer.dark ? "white" : "black"
+                            color: installs.theme.text
                         }
                         Label {
                             objectName: "installedSheetCount"
@@ -340,7 +342,7 @@ Item {
                                 spacing: 12
                                 Rectangle {
                                     width: 44; height: 44; radius: 12
-                                    color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                                    color: Qt.alpha(ThemeColorService.accent, 0.12)
                                     Image {
                                         id: rowIcon
                                         anchors.fill: parent
@@ -365,7 +367,7 @@ Item {
                                         text: row.modelData.name
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
-                                        color: layer.dark ? "white" : "black"
+                                        color: installs.theme.text
                                     }
                                     Label {
                                         textFormat: Text.PlainText
@@ -374,7 +376,7 @@ Item {
                                         text: "● " + row.modelData.status
                                         elide: Text.ElideRight
                                         font.pixelSize: 12
-                                        color: "#34C759"
+                                        color: ThemeColorService.readableOn(ThemeColorService.success, installs.theme.card)
                                     }
                                 }
                                 ToolButton {
@@ -389,7 +391,7 @@ Item {
                                     text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
                                     font.family: PlatformGlyphs.check.family
                                     font.pixelSize: 20
-                                    color: row.modelData.trailing === "check" ? "#34C759" : "#8E8E93"
+                                    color: row.modelData.trailing === "check" ? ThemeColorService.readableOn(ThemeColorService.success, installs.theme.card) : installs.theme.textSecondary
                                 }
                             }
                         }
@@ -403,8 +405,8 @@ Item {
                         onClicked: {
                             installedSheet.close()
                             Qt.callLater(function() {
-                                if (layer.page && layer.page.mounted)
-                                    layer.extensionsPageRequested()
+                                if (installs.page && installs.page.mounted)
+                                    installs.extensionsPageRequested()
                             })
                         }
                     }
@@ -417,13 +419,13 @@ Item {
     Rectangle {
         id: banner
         objectName: "storeInstallBanner"
-        readonly property var detail: layer.page ? layer.page.extensionInstalls.storeBanner : ({})
+        readonly property var detail: installs.page ? installs.page.extensionInstalls.storeBanner : ({})
         visible: banner.detail.id !== undefined && !pill.visible
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + layer.bottomInset
+        anchors.bottomMargin: 16 + installs.bottomInset
         height: 56
         radius: 28
         gradient: Gradient {
@@ -440,14 +442,14 @@ Item {
                 text: PlatformGlyphs.stock("extension").text
                 font.family: PlatformGlyphs.stock("extension").family
                 font.pixelSize: 22
-                color: "white"
+                color: ThemeColorService.textOn(ThemeColorService.accent)
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
                     text: Catalog.text("browser_extra", "crx_install_banner")
-                    color: "white"
+                    color: ThemeColorService.textOn(ThemeColorService.accent)
                     font.weight: Font.DemiBold
                 }
                 Label {
@@ -455,22 +457,22 @@ Item {
                     text: banner.detail.name || Catalog.text("browser_extra", "ext_unnamed")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "white"
+                    color: ThemeColorService.textOn(ThemeColorService.accent)
                     font.pixelSize: 12
                 }
-                TapHandler { onTapped: layer.page.extensionInstalls.installFromStoreBanner() }
+                TapHandler { onTapped: installs.page.extensionInstalls.installFromStoreBanner() }
             }
             Button {
                 objectName: "storeBannerAdd"
                 text: Catalog.text("browser_extra", "ext_add_short")
-                onClicked: layer.page.extensionInstalls.installFromStoreBanner()
+                onClicked: installs.page.extensionInstalls.installFromStoreBanner()
             }
             ToolButton {
                 text: PlatformGlyphs.refresh.text
                 font.family: PlatformGlyphs.refresh.family
                 ToolTip.text: Catalog.text("desktop_menu", "reload_page")
                 ToolTip.visible: hovered
-                onClicked: layer.page.navigation.reload()
+                onClicked: installs.page.navigation.reload()
             }
             ToolButton {
                 objectName: "storeBannerClose"
@@ -478,15 +480,15 @@ Item {
                 font.family: PlatformGlyphs.close.family
                 ToolTip.text: Catalog.text("audio_player_chrome", "dismiss")
                 ToolTip.visible: hovered
-                onClicked: layer.page.extensionInstalls.dismissStoreBanner()
+                onClicked: installs.page.extensionInstalls.dismissStoreBanner()
             }
         }
     }
 
     // The store install's progress: the ring, its percentage, the size line and Cancel.
     // The progress dialog is made when the first store install shows it.
-    readonly property bool storeProgressShown: layer.page !== null && layer.page.extensionInstalls.storeProgressShown
-    onStoreProgressShownChanged: if (layer.storeProgressShown) progressDialogSlot.ensure()
+    readonly property bool storeProgressShown: installs.page !== null && installs.page.extensionInstalls.storeProgressShown
+    onStoreProgressShownChanged: if (installs.storeProgressShown) progressDialogSlot.ensure()
     LazyPopup {
         id: progressDialogSlot
         Dialog {
@@ -496,8 +498,8 @@ Item {
             anchors.centerIn: parent
             modal: true
             closePolicy: Popup.NoAutoClose
-            visible: layer.page !== null && layer.page.extensionInstalls.storeProgressShown
-            readonly property real fraction: layer.page ? layer.page.extensionInstalls.storeProgressFraction : -1
+            visible: installs.page !== null && installs.page.extensionInstalls.storeProgressShown
+            readonly property real fraction: installs.page ? installs.page.extensionInstalls.storeProgressFraction : -1
             RowLayout {
                 spacing: 14
                 Item {
@@ -527,9 +529,9 @@ Item {
                     Label {
                         objectName: "storeInstallSize"
                         visible: text !== ""
-                        text: layer.page ? layer.page.extensionInstalls.storeProgressSizeLine : ""
+                        text: installs.page ? installs.page.extensionInstalls.storeProgressSizeLine : ""
                         font.pixelSize: 12
-                        color: "#8E8E93"
+                        color: installs.theme.textSecondary
                     }
                 }
             }
@@ -538,7 +540,7 @@ Item {
                     objectName: "storeInstallCancel"
                     flat: true
                     text: Catalog.text("browser_extra", "btn_cancel")
-                    onClicked: layer.page.extensionInstalls.cancelStoreInstall()
+                    onClicked: installs.page.extensionInstalls.cancelStoreInstall()
                 }
             }
         }
@@ -559,7 +561,7 @@ Item {
             title: Catalog.text("browser_extra", "crx_install_failed")
             // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
             ColumnLayout {
-                width: Math.min(layer.width - 96, 420)
+                width: Math.min(installs.width - 96, 420)
                 Label {
                     objectName: "storeInstallFailureText"
                     Layout.fillWidth: true
@@ -573,7 +575,7 @@ Item {
                     text: Catalog.text("browser_extra", "crx_try_userscript")
                     onClicked: {
                         failureDialog.close()
-                        layer.page.extensionInstalls.searchUserScriptInstead(failureDialog.storeName)
+                        installs.page.extensionInstalls.searchUserScriptInstead(failureDialog.storeName)
                     }
                 }
                 Button {
@@ -585,7 +587,7 @@ Item {
                     text: Catalog.text("browser_extra", "btn_retry")
                     onClicked: {
                         failureDialog.close()
-                        layer.page.extensionInstalls.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
+                        installs.page.extensionInstalls.retryStoreInstall(failureDialog.storeId, failureDialog.storeName)
                     }
                 }
             }
@@ -604,7 +606,7 @@ Item {
             focus: true
             Label {
                 objectName: "storeExtensionUnsupportedText"
-                width: Math.min(layer.width - 96, 420)
+                width: Math.min(installs.width - 96, 420)
                 text: unsupportedDialog.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

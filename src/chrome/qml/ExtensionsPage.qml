@@ -16,8 +16,9 @@ Page {
     id: root
     objectName: "extensionsPage"
     property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color textColour: root.dark ? "white" : "#0A0A0A"
-    readonly property color subtle: root.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color textColour: root.theme.text
+    readonly property color subtle: root.theme.textSecondary
     readonly property alias pageState: extState
     signal closed(string result)
     // Pushed as a page of its own (from the settings hub) it closes itself with its result.
@@ -43,7 +44,7 @@ Page {
             root.closed(result)
     }
 
-    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+    background: Rectangle { color: root.theme.scaffold }
 
     ExtensionsPageState {
         id: extState
@@ -82,6 +83,7 @@ Page {
             Button {
                 objectName: "extensionsAdd"
                 highlighted: true
+                Material.accent: ThemeColorService.readableOn(ThemeColorService.accent, ThemeColorService.onAccent)
                 text: "+ " + Catalog.text("browser_extra", "ext_add_short")
                 onClicked: addSheet.open()
             }
@@ -118,7 +120,7 @@ Page {
                 Layout.fillWidth: true
                 implicitHeight: 72
                 radius: 16
-                color: root.dark ? "#1C1C1E" : "white"
+                color: root.theme.card
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 14
@@ -147,9 +149,9 @@ Page {
                 Layout.fillWidth: true
                 Repeater {
                     model: [
-                        {icon: "check_circle", colour: "#34C759", count: extState.enabledCount, label: root.ds("browser_extra", "ext_stat_enabled", "Enabled")},
-                        {icon: "extension", colour: "#4285F4", count: extState.addonCount, label: root.ds("browser_extra", "ext_browser_addons", "Browser add-ons")},
-                        {icon: "code", colour: "#AF52DE", count: extState.scriptCount, label: root.ds("browser_extra", "ext_stat_scripts", "Scripts")}
+                        {icon: "check_circle", colour: ThemeColorService.success, count: extState.enabledCount, label: root.ds("browser_extra", "ext_stat_enabled", "Enabled")},
+                        {icon: "extension", colour: root.theme.webStoreMark, count: extState.addonCount, label: root.ds("browser_extra", "ext_browser_addons", "Browser add-ons")},
+                        {icon: "code", colour: root.theme.scriptMark, count: extState.scriptCount, label: root.ds("browser_extra", "ext_stat_scripts", "Scripts")}
                     ]
                     delegate: ColumnLayout {
                         id: stat
@@ -159,7 +161,7 @@ Page {
                         spacing: 2
                         RowLayout {
                             Layout.alignment: Qt.AlignHCenter
-                            GlyphIcon { glyph: PlatformGlyphs.stock(stat.modelData.icon); size: 18; color: stat.modelData.colour }
+                            GlyphIcon { glyph: PlatformGlyphs.stock(stat.modelData.icon); size: 18; color: ThemeColorService.readableOn(stat.modelData.colour, root.theme.card) }
                             Label { textFormat: Text.PlainText; objectName: "statCount"; text: stat.modelData.count; font.pixelSize: 20; font.bold: true; color: root.textColour }
                         }
                         Label { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: stat.modelData.label; font.pixelSize: 12; color: root.subtle; elide: Text.ElideRight }
@@ -179,6 +181,7 @@ Page {
                 visible: extState.totalCount > 0
                 Layout.fillWidth: true
                 placeholderText: Catalog.text("browser_extra", "ext_search_hint")
+                placeholderTextColor: root.subtle
                 onTextChanged: extState.query = search.text
                 rightPadding: clear.visible ? 40 : 12
                 ToolButton {
@@ -214,6 +217,7 @@ Page {
                             objectName: "filterChip_" + chip.modelData.id
                             flat: extState.filterId !== chip.modelData.id
                             highlighted: extState.filterId === chip.modelData.id
+                            Material.accent: ThemeColorService.readableOn(ThemeColorService.accent, ThemeColorService.onAccent)
                             text: chip.modelData.label
                             onClicked: extState.filterId = chip.modelData.id
                         }
@@ -264,7 +268,7 @@ Page {
                 Layout.fillWidth: true
                 implicitHeight: strip.implicitHeight + 24
                 radius: 16
-                color: root.dark ? "#1C1C1E" : "white"
+                color: root.theme.card
                 ColumnLayout {
                     id: strip
                     anchors.left: parent.left
@@ -277,12 +281,12 @@ Page {
                             width: 30
                             height: 30
                             radius: 8
-                            color: extState.developerMode ? ThemeColorService.accent : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                            color: extState.developerMode ? ThemeColorService.accent : root.theme.overlay
                             GlyphIcon {
                                 anchors.centerIn: parent
                                 glyph: PlatformGlyphs.stock("bug_report")
                                 size: 18
-                                color: extState.developerMode ? "white" : root.subtle
+                                color: extState.developerMode ? ThemeColorService.textOn(ThemeColorService.accent) : root.subtle
                             }
                         }
                         Label { Layout.fillWidth: true; text: root.ds("browser_extra", "ext_dev_mode", "Developer mode"); color: root.textColour }
@@ -397,7 +401,7 @@ Page {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                color: "grey"
+                color: root.theme.textSecondary
             }
         }
         footer: DialogButtonBox {
@@ -445,7 +449,7 @@ Page {
             inspectSheet.rows = extState.inspectRows(id)
             inspectSheet.open()
         }
-        backgroundColor: root.dark ? "#2C2C2E" : "white"
+        backgroundColor: root.theme.elevated
         ColumnLayout {
             width: inspectSheet.width
             spacing: 8
@@ -453,7 +457,7 @@ Page {
             Rectangle { Layout.alignment: Qt.AlignHCenter; width: 38; height: 4; radius: 2; color: root.subtle }
             RowLayout {
                 Layout.leftMargin: 20
-                GlyphIcon { glyph: PlatformGlyphs.code; size: 20; color: "#1B73E8" }
+                GlyphIcon { glyph: PlatformGlyphs.code; size: 20; color: ThemeColorService.readableOn(root.theme.webStoreMark, root.theme.card) }
                 Label { text: root.ds("browser_extra", "ext_dev_service_worker", "service worker"); font.bold: true; color: root.textColour }
             }
             Repeater {

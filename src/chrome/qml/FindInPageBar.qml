@@ -15,12 +15,14 @@ Rectangle {
     objectName: "findInPageBar"
     property WebViewController controller
     property bool dark: true
+    // The bar stays dark in both themes.
+    readonly property var theme: ScreenTheme.darkColors
     signal closeRequested()
 
     readonly property alias barState: findState
 
     implicitHeight: row.implicitHeight + 16
-    color: root.dark ? "#141414" : "#2B2B2E"
+    color: root.dark ? root.theme.bottomNav : root.theme.elevated
     clip: false
 
     FindInPageBarState {
@@ -58,12 +60,12 @@ Rectangle {
             objectName: "findField"
             Layout.fillWidth: true
             Layout.preferredHeight: 38
-            color: "white"
+            color: root.theme.text
             placeholderText: Catalog.text("browser_extra", "find_in_page_hint")
-            placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+            placeholderTextColor: root.theme.textSecondary
             font.pixelSize: 14
             rightPadding: counter.visible ? counter.width + 16 : 10
-            background: Rectangle { radius: 10; color: Qt.rgba(1, 1, 1, 0.15) }
+            background: Rectangle { radius: 10; color: Qt.alpha(root.theme.text, 0.15) }
             inputMethodHints: Qt.ImhNoPredictiveText
             onTextChanged: findState.search(field.text)
             onAccepted: findState.next()
@@ -80,7 +82,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: 600
-                color: findState.total === 0 ? "#EF9A9A" : Qt.rgba(1, 1, 1, 0.8)
+                color: findState.total === 0 ? ThemeColorService.readableOn(ThemeColorService.destructive, root.color) : root.theme.textSecondary
             }
         }
         ToolButton {
@@ -90,7 +92,7 @@ Rectangle {
             enabled: findState.total > 0
             ToolTip.text: Catalog.text("browser_extra", "prev_match")
             ToolTip.visible: hovered
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_less"); size: 22; color: parent.enabled ? "white" : Qt.rgba(1, 1, 1, 0.38) }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_less"); size: 22; color: parent.enabled ? root.theme.text : root.theme.textHint }
             onClicked: findState.prev()
         }
         ToolButton {
@@ -100,14 +102,14 @@ Rectangle {
             enabled: findState.total > 0
             ToolTip.text: Catalog.text("browser_extra", "next_match")
             ToolTip.visible: hovered
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_more"); size: 22; color: parent.enabled ? "white" : Qt.rgba(1, 1, 1, 0.38) }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("expand_more"); size: 22; color: parent.enabled ? root.theme.text : root.theme.textHint }
             onClicked: findState.next()
         }
         ToolButton {
             objectName: "findClose"
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: "white" }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: root.theme.text }
             onClicked: root.close()
         }
     }

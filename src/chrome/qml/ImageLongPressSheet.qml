@@ -43,12 +43,12 @@ PressSheetCard {
             width: 42
             height: 42
             radius: 10
-            color: Qt.rgba(0x18 / 255, 0xC9 / 255, 0x8B / 255, 0.14)
+            color: Qt.alpha(ThemeColorService.success, 0.14)
             GlyphIcon {
                 anchors.centerIn: parent
                 glyph: PlatformGlyphs.image
                 size: 22
-                color: "#18C98B"
+                color: ThemeColorService.readableOn(ThemeColorService.success, sheet.theme.card)
             }
         }
         Column {

@@ -16,6 +16,7 @@ ResponsiveBottomSheet {
     objectName: "inlineSearchSheet"
 
     property bool dark: false
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property string logoUrl: ""
     signal submitRequested(string text)
     // One capture of the voice service; its answer comes back through voiceHeard().
@@ -25,8 +26,8 @@ ResponsiveBottomSheet {
     readonly property alias suggestions: suggestions
     property bool listening: false
     property bool searching: false
-    readonly property color textColor: sheet.dark ? "white" : "#0A0A0A"
-    readonly property color secondary: sheet.dark ? "#BDBDBD" : "#757575"
+    readonly property color textColor: sheet.theme.text
+    readonly property color secondary: sheet.theme.textSecondary
     readonly property string voiceStatusLabel: Catalog.text("browser_extra", sheet.searching ? "voice_searching" : "voice_listening")
     readonly property bool showsRecents: field.text.trim() === "" && suggestions.recents.length > 0
 
@@ -72,7 +73,7 @@ ResponsiveBottomSheet {
         voiceSubmit.restart()
     }
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
     onOpened: field.forceActiveFocus()
 
     UrlSuggestionsState {
@@ -120,7 +121,7 @@ ResponsiveBottomSheet {
                 font.pixelSize: 15
                 color: sheet.textColor
                 placeholderText: sheet.listening || sheet.searching ? sheet.voiceStatusLabel : Catalog.text("browser_ui", "search_or_type_url")
-                placeholderTextColor: "#9E9E9E"
+                placeholderTextColor: sheet.theme.textSecondary
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 onAccepted: sheet.submit(field.text)
             }

@@ -15,7 +15,7 @@ ItemDelegate {
     property color glyphColour: tile.colour
     // How many lines the subtitle may take before it ends in an ellipsis (0: no limit).
     property int subtitleLines: 0
-    property color subtitleColour: Qt.rgba(tile.colour.r, tile.colour.g, tile.colour.b, 0.6)
+    property color subtitleColour: Qt.alpha(tile.colour, 0.6)
     signal tapped()
 
     width: parent ? parent.width : implicitWidth

@@ -15,8 +15,9 @@ Rectangle {
     objectName: "liveZoomBar"
     required property PlatformBrowserPageState page
     property bool dark: true
+    readonly property var theme: bar.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property alias zoomState: zoom
-    readonly property color ink: bar.dark ? "white" : "#0A0A0A"
+    readonly property color ink: bar.theme.text
 
     LiveZoomBarState {
         id: zoom
@@ -25,13 +26,13 @@ Rectangle {
 
     implicitHeight: 60
     radius: 16
-    color: bar.dark ? "#1C1C1E" : "white"
-    border.color: Qt.rgba(0, 0, 0, 0.12)
+    color: bar.theme.card
+    border.color: bar.theme.outline
 
     component StepButton: AbstractButton {
         id: step
         required property string glyphName
-        property color fill: bar.dark ? "#2C2C2E" : "#EEEEEE"
+        property color fill: bar.theme.chip
         property color glyphColour: bar.ink
         implicitWidth: 36
         implicitHeight: 36
@@ -89,7 +90,7 @@ Rectangle {
             objectName: "liveZoomDone"
             glyphName: "check"
             fill: ThemeColorService.accent
-            glyphColour: "white"
+            glyphColour: ThemeColorService.textOn(ThemeColorService.accent)
             onClicked: zoom.done()
         }
     }

@@ -14,13 +14,14 @@ Item {
     required property BrowserMenu menu
     required property var row
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool showDivider: false
     // The menu sheet's preview names its rows apart from the menu's own.
     property string namePrefix: "tile-"
     signal tapped()
 
-    readonly property color textColor: root.dark ? "white" : "#1A1A1A"
-    readonly property color mutedColor: root.dark ? "#9A9AA0" : "#6B6B70"
+    readonly property color textColor: root.theme.text
+    readonly property color mutedColor: root.theme.textSecondary
     readonly property bool isSwitch: root.row.kind === "switch"
     readonly property bool isZoom: root.row.kind === "zoom"
 
@@ -32,7 +33,7 @@ Item {
         x: 56
         width: parent.width - 56
         height: 1
-        color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+        color: root.theme.overlay
     }
 
     MouseArea {
@@ -53,7 +54,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 14
-            color: area.containsMouse ? (root.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03)) : "transparent"
+            color: area.containsMouse ? Qt.alpha(root.theme.overlay, root.theme.overlay.a / 2) : "transparent"
         }
     }
 
@@ -69,7 +70,7 @@ Item {
                 anchors.centerIn: parent
                 glyph: PlatformGlyphs.stock(root.row.icon)
                 size: 22
-                color: root.dark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.78)
+                color: root.theme.text
             }
         }
         ColumnLayout {
@@ -106,7 +107,7 @@ Item {
                 width: 30
                 height: 30
                 radius: 8
-                color: root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+                color: root.theme.overlay
                 Label { anchors.centerIn: parent; text: zb.sign; color: root.textColor; font.pixelSize: 16; font.bold: true }
                 MouseArea { anchors.fill: parent; onClicked: root.menu.zoomRowStep(zb.step) }
             }
@@ -142,7 +143,7 @@ Item {
                 objectName: "tileBadgeText"
                 anchors.centerIn: parent
                 text: String(root.row.badge || 0)
-                color: "white"
+                color: ThemeColorService.textOn(ThemeColorService.accent)
                 font.pixelSize: 11
                 font.bold: true
             }

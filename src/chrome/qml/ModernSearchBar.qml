@@ -21,9 +21,14 @@ Rectangle {
     // otherwise (loading, never loaded, the program's own pages).
     property bool secure: false
     property bool notSecure: false
-    readonly property color warningColor: root.dark ? "#F28B82" : "#C5221F"
+    readonly property color warningColor: ThemeColorService.readableOn(ThemeColorService.destructive, root.ground)
     property bool bookmarked: false
     property bool dark: false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    // What the bar is drawn over (the window's frame unless its creator says), and the bar's own
+    // ground there: the marks in it are moved until they read on that.
+    property color backdrop: root.theme.frame
+    readonly property color ground: Qt.tint(root.backdrop, root.color)
     // The page's history, newest first, for the suggestions panel.
     property var history: []
     signal submitted(string text)
@@ -56,14 +61,14 @@ Rectangle {
 
     implicitHeight: 38
     radius: height / 2
-    color: root.dark ? Qt.rgba(1, 1, 1, root.editing ? 0.14 : 0.09) : Qt.rgba(0, 0, 0, root.editing ? 0.07 : 0.05)
+    color: Qt.alpha(root.theme.overlay, root.theme.overlay.a * (root.editing ? 1.6 : 1))
     border.width: root.editing ? 1 : 0
     border.color: ThemeColorService.accent
     scale: root.editing ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
-    readonly property color textColor: root.dark ? "white" : (root.address !== "" ? "#1A1A1A" : "white")
-    readonly property color glyphTint: root.dark ? "white" : "#1A1A1A"
+    readonly property color textColor: root.theme.text
+    readonly property color glyphTint: root.theme.text
 
     ModernSearchBarState { id: bar }
 
@@ -230,7 +235,7 @@ Rectangle {
                 height: 36
                 radius: 18
                 visible: root.shieldTappable && (shieldTap.pressed || shieldHover.hovered)
-                color: Qt.rgba(root.glyphTint.r, root.glyphTint.g, root.glyphTint.b, shieldTap.pressed ? 0.16 : 0.08)
+                color: Qt.alpha(root.glyphTint, shieldTap.pressed ? 0.16 : 0.08)
             }
             // An extension page shows its extension's icon; a picture that does not draw falls
             // back to the shield.
@@ -255,9 +260,9 @@ Rectangle {
                 anchors.centerIn: parent
                 size: 17
                 secure: root.secure
-                shieldColor: root.secure ? (root.dark ? "#69F0AE" : "#34C759")
-                                         : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.55)
-                glyphColor: root.dark ? "black" : "white"
+                shieldColor: root.secure ? ThemeColorService.readableOn(ThemeColorService.success, root.ground)
+                                         : root.theme.textSecondary
+                glyphColor: ThemeColorService.textOn(shieldColor)
             }
             GlyphIcon {
                 objectName: "addressNotSecureIcon"
@@ -303,7 +308,7 @@ Rectangle {
             visible: !root.editing && !root.voiceBusy && root.notSecure
             Layout.preferredWidth: 1
             Layout.preferredHeight: 16
-            color: Qt.rgba(root.glyphTint.r, root.glyphTint.g, root.glyphTint.b, 0.25)
+            color: Qt.alpha(root.glyphTint, 0.25)
         }
         Label {
             objectName: "addressText"
@@ -314,7 +319,7 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: 14
             font.weight: root.voiceBusy ? Font.DemiBold : Font.Medium
-            color: root.voiceBusy ? "#8E8E93" : root.glyphTint
+            color: root.voiceBusy ? root.theme.textSecondary : root.glyphTint
         }
 
         TextField {
@@ -344,7 +349,7 @@ Rectangle {
             visible: root.editing && !root.voiceBusy
             Layout.preferredWidth: 30
             Layout.preferredHeight: 30
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 15; color: "grey" }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 15; color: root.theme.textSecondary }
             onClicked: root.dismissSearch()
         }
         Label {
@@ -353,7 +358,7 @@ Rectangle {
             text: root.voiceStatusLabel
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: "#8E8E93"
+            color: root.theme.textSecondary
         }
         ToolButton {
             objectName: "addressReload"
@@ -374,7 +379,7 @@ Rectangle {
             contentItem: GlyphIcon {
                 glyph: PlatformGlyphs.stock(root.bookmarked ? "star" : "star_border")
                 size: 17
-                color: root.bookmarked ? "#FFB300" : (root.editing ? "grey" : root.glyphTint)
+                color: root.bookmarked ? ThemeColorService.readableOn(root.theme.warning, root.ground) : (root.editing ? root.theme.textSecondary : root.glyphTint)
             }
             onClicked: root.toggleBookmarkRequested()
         }
@@ -391,7 +396,7 @@ Rectangle {
                     visible: !root.voiceBusy
                     glyph: PlatformGlyphs.stock("mic")
                     size: 17
-                    color: root.editing ? "grey" : root.glyphTint
+                    color: root.editing ? root.theme.textSecondary : root.glyphTint
                 }
                 BusyIndicator {
                     objectName: "addressVoiceSpinner"

@@ -10,11 +10,12 @@ ResponsiveBottomSheet {
     objectName: "navTrailSheet"
 
     property bool dark: false
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool forward: false
     property var entries: []
     signal chosen(string url)
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
 
     Column {
         width: parent.width
@@ -22,7 +23,7 @@ ResponsiveBottomSheet {
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 36; height: 4; radius: 2
-            color: sheet.dark ? "#48484A" : "#D1D1D6"
+            color: sheet.theme.divider
         }
         Item { width: 1; height: 8 }
         ListView {
@@ -44,7 +45,7 @@ ResponsiveBottomSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: sheet.forward ? PlatformGlyphs.forward : PlatformGlyphs.back
                         size: 18
-                        color: sheet.dark ? "#AEAEB2" : "#6C6C70"
+                        color: sheet.theme.textSecondary
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -53,7 +54,7 @@ ResponsiveBottomSheet {
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         font.pixelSize: 14
-                        color: sheet.dark ? "white" : "#0A0A0A"
+                        color: sheet.theme.text
                     }
                 }
                 TapHandler { onTapped: sheet.chosen(trailRow.modelData) }

@@ -15,7 +15,8 @@ Item {
     objectName: "pillSearchField"
 
     property bool dark: false
-    property color tint: "#8E8E93"
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    property color tint: root.theme.textSecondary
     property string currentUrl: ""
     property var history: []
     signal submitted(string text)
@@ -111,8 +112,7 @@ Item {
             visible: root.marked && !root.editing
             size: root.iconSize(18)
             secure: root.secure
-            shieldColor: root.secure ? "#22C55E" : "#F59E0B"
-            glyphColor: "white"
+            shieldColor: ThemeColorService.readableOn(root.secure ? ThemeColorService.success : root.theme.warning, root.theme.card)
         }
         GlyphIcon {
             objectName: "pillSearchGlyph"
@@ -131,9 +131,9 @@ Item {
             rightPadding: 0
             font.pixelSize: root.fontSize(15)
             font.weight: Font.DemiBold
-            color: root.dark ? "white" : "#0A0A0A"
+            color: root.theme.text
             placeholderText: !root.editing && root.label !== "" ? root.label : Catalog.text("browser_ui", "search_or_type_url")
-            placeholderTextColor: !root.editing && root.label !== "" ? (root.dark ? Qt.rgba(1, 1, 1, 0.85) : "#1A1A1A") : root.tint
+            placeholderTextColor: !root.editing && root.label !== "" ? root.theme.text : root.tint
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhUrlCharactersOnly
             selectByMouse: true
             cursorDelegate: Rectangle { width: 1.6; color: ThemeColorService.accent; visible: field.cursorVisible }
@@ -153,7 +153,7 @@ Item {
             visible: root.editing
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
-            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: root.iconSize(16); color: "grey" }
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: root.iconSize(16); color: root.theme.textSecondary }
             onClicked: root.dismissSearch()
         }
     }

@@ -11,11 +11,12 @@ ResponsiveBottomSheet {
     objectName: "searchEnginePickerSheet"
 
     property bool dark: false
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property var rows: []
     property string title: ""
     signal chosen(string id)
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
 
     Column {
         width: parent.width
@@ -23,7 +24,7 @@ ResponsiveBottomSheet {
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 36; height: 4; radius: 2
-            color: sheet.dark ? "#48484A" : "#D1D1D6"
+            color: sheet.theme.divider
         }
         Row {
             x: 20
@@ -33,7 +34,7 @@ ResponsiveBottomSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.stock("public")
                 size: 22
-                color: "#1B73E8"
+                color: ThemeColorService.readableOn(sheet.theme.webStoreMark, sheet.theme.card)
             }
             Text {
                 textFormat: Text.PlainText
@@ -41,10 +42,10 @@ ResponsiveBottomSheet {
                 text: sheet.title
                 font.pixelSize: 17
                 font.bold: true
-                color: sheet.dark ? "white" : "#111111"
+                color: sheet.theme.text
             }
         }
-        Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+        Rectangle { width: parent.width; height: 1; color: sheet.theme.divider }
         Repeater {
             model: sheet.rows
             delegate: Item {
@@ -74,7 +75,7 @@ ResponsiveBottomSheet {
                     elide: Text.ElideRight
                     font.pixelSize: 15
                     font.weight: engineRow.selected ? Font.Bold : Font.Medium
-                    color: engineRow.selected ? ThemeColorService.accent : (sheet.dark ? "white" : "#111111")
+                    color: engineRow.selected ? ThemeColorService.accent : sheet.theme.text
                 }
                 GlyphIcon {
                     objectName: "engineCheck"
@@ -92,7 +93,7 @@ ResponsiveBottomSheet {
                     anchors.bottom: parent.bottom
                     width: parent.width - 68
                     height: 1
-                    color: sheet.dark ? "#2C2C2E" : "#E5E5EA"
+                    color: sheet.theme.divider
                 }
                 TapHandler { onTapped: sheet.chosen(engineRow.modelData.id) }
             }

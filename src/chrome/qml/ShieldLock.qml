@@ -7,8 +7,8 @@ import Corvane.Ui
 // The security marker of the address bar: a shield with a closed lock (https) or an open one.
 Item {
     id: root
-    property color shieldColor: "#34C759"
-    property color glyphColor: "white"
+    property color shieldColor: ThemeColorService.success
+    property color glyphColor: ThemeColorService.textOn(root.shieldColor)
     property bool secure: false
     property real size: 17
 

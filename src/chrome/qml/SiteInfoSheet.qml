@@ -18,8 +18,8 @@ PressSheetCard {
     property var info: ({})
     readonly property color accent: ThemeColorService.accent
     readonly property bool secure: sheet.info.secure === true
-    readonly property color stateColour: ThemeColorService.readableOn(sheet.secure ? (sheet.dark ? "#69F0AE" : "#34C759") : "#FF9800",
-                                                                      sheet.dark ? "#141414" : "white")
+    readonly property color stateColour: ThemeColorService.readableOn(sheet.secure ? ThemeColorService.success : sheet.theme.warning,
+                                                                      sheet.theme.card)
     signal connectionDetailsRequested(string title, string body)
     signal historyRequested()
 
@@ -36,7 +36,7 @@ PressSheetCard {
 
     background: Rectangle {
         radius: 24
-        color: sheet.dark ? "#141414" : "white"
+        color: sheet.theme.card
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 24; color: parent.color }
     }
 
@@ -48,7 +48,7 @@ PressSheetCard {
             width: 38
             height: 4
             radius: 2
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.4)
+            color: sheet.theme.handle
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -59,7 +59,7 @@ PressSheetCard {
                 height: 22
                 radius: 6
                 readonly property bool failed: !favicon.ready
-                color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, icon.failed ? 0.10 : 0)
+                color: Qt.alpha(sheet.accent, icon.failed ? 0.10 : 0)
                 FaviconImage {
                     id: favicon
                     objectName: "siteInfoFavicon"
@@ -106,7 +106,7 @@ PressSheetCard {
                                                                            : "site_info_insecure_dialog"))
         })
     }
-    Rectangle { width: parent ? parent.width : 0; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.18) }
+    Rectangle { width: parent ? parent.width : 0; height: 1; color: sheet.theme.divider }
     LinkSheetTile {
         objectName: "siteInfoCookies"
         glyph: PlatformGlyphs.stock("cookie")
@@ -117,7 +117,7 @@ PressSheetCard {
         subtitleColour: sheet.secondary
         onTapped: sheet.act(function() { sheet.page.pageTools.confirmClearSiteCookies(sheet.info.displayHost) })
     }
-    Rectangle { width: parent ? parent.width : 0; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.18) }
+    Rectangle { width: parent ? parent.width : 0; height: 1; color: sheet.theme.divider }
     LinkSheetTile {
         objectName: "siteInfoHistory"
         glyph: PlatformGlyphs.history
@@ -128,7 +128,7 @@ PressSheetCard {
         subtitleColour: sheet.secondary
         onTapped: sheet.act(function() { sheet.historyRequested() })
     }
-    Rectangle { width: parent ? parent.width : 0; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.18) }
+    Rectangle { width: parent ? parent.width : 0; height: 1; color: sheet.theme.divider }
     LinkSheetTile {
         objectName: "siteInfoAbout"
         enabled: false

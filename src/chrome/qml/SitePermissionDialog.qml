@@ -104,7 +104,7 @@ Dialog {
             background: Rectangle { implicitWidth: 88; implicitHeight: 40; radius: 8; color: ThemeColorService.accent }
             contentItem: Label {
                 text: parent.text
-                color: "white"
+                color: ThemeColorService.textOn(ThemeColorService.accent)
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

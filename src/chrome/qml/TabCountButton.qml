@@ -2,14 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
+import Corvane.Ui
 
 // The top toolbar's tab counter: the full number of open tabs in an outlined box; a tap opens the
 // tab overview.
 ToolButton {
     id: root
     property int count: 0
-    property color textColor: "#5F6368"
-    property color borderColor: "#D8D8DE"
+    property color textColor: ScreenTheme.colors.textSecondary
+    property color borderColor: ScreenTheme.colors.divider
 
     implicitWidth: 36
     implicitHeight: 32
@@ -17,7 +18,7 @@ ToolButton {
     ToolTip.visible: root.hovered
     background: Rectangle {
         radius: 8
-        color: root.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"
+        color: root.pressed ? ScreenTheme.colors.overlay : "transparent"
         border.width: 1
         border.color: root.borderColor
     }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Chrome
 import Corvane.I18n
+import Corvane.Ui
 
 // The floating card of suggestions for an address field: recent pages while the field is empty,
 // else the typed text, history matches and web suggestions. It watches the field it is given and
@@ -14,14 +15,15 @@ Rectangle {
     required property TextInput field
     property var history: []
     property bool dark: false
+    readonly property var theme: panel.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property real maxHeight: 360
     // While the owner's field is being edited; each start takes the field's text as seen.
     property bool active: true
     signal selected(string text)
 
     readonly property alias suggestions: suggestions
-    readonly property color primary: panel.dark ? "white" : "#0A0A0A"
-    readonly property color secondary: panel.dark ? "#AEAEB2" : "#6C6C70"
+    readonly property color primary: panel.theme.text
+    readonly property color secondary: panel.theme.textSecondary
     readonly property bool showsRecents: panel.field.text.trim() === "" && suggestions.recents.length > 0
     readonly property bool showsSuggestions: panel.field.text.trim() !== "" && suggestions.suggestions.length > 0
 
@@ -43,9 +45,9 @@ Rectangle {
     visible: panel.active && (panel.showsRecents || panel.showsSuggestions)
     implicitHeight: panel.visible ? Math.min(panel.maxHeight, 360, list.contentHeight + header.height + 8) : 0
     radius: 14
-    color: panel.dark ? "#1C1C1E" : "white"
+    color: panel.theme.card
     border.width: 1
-    border.color: panel.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+    border.color: panel.theme.overlay
 
     // The header sits outside the list: a bound header component cannot be made by the view on 6.4.
     Text {

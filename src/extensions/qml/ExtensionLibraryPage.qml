@@ -18,6 +18,8 @@ Page {
     property bool closesItself: true
     signal closeRequested()
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color okText: ThemeColorService.readableOn(ThemeColorService.success, root.theme.card)
     readonly property alias libraryState: libState
     // How far the list is pulled past its top before letting go searches again.
     readonly property int pullDistance: 72
@@ -29,7 +31,7 @@ Page {
             AppNavigator.closeWithResult(root, null)
     }
 
-    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F2F2F7" }
+    background: Rectangle { color: root.theme.scaffold }
 
     ExtensionLibraryPageState {
         id: libState
@@ -90,7 +92,7 @@ Page {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.weight: sourceButton.selected ? Font.Bold : Font.Medium
-                color: sourceButton.selected ? (sourceButton.dark ? "white" : "#1C1C1E") : (sourceButton.dark ? "#8E8E93" : "#6C6C70")
+                color: sourceButton.selected ? ((sourceButton.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).text) : ((sourceButton.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textSecondary)
             }
         }
         onClicked: sourceButton.picked(sourceButton.source)
@@ -161,7 +163,7 @@ Page {
                     Rectangle {
                         anchors.fill: parent
                         radius: 14
-                        color: root.dark ? "#1C1C1E" : "#E5E5EA"
+                        color: root.theme.chip
                     }
                     Rectangle {
                         objectName: "sourceHighlight"
@@ -171,7 +173,7 @@ Page {
                         height: selector.height - 8
                         x: 4 + selector.selectedIndex * width
                         radius: 10
-                        color: root.dark ? "#3A3A3C" : "white"
+                        color: root.theme.elevated
                         Behavior on x {
                             NumberAnimation { id: highlightMove; duration: 180; easing.type: Easing.OutCubic }
                         }
@@ -184,7 +186,7 @@ Page {
                             objectName: "sourceChrome"
                             source: "chrome"
                             label: libState.t("ext_source_chrome", "Chrome Web Store")
-                            dot: "#4285F4"
+                            dot: root.theme.webStoreMark
                             selected: libState.source === "chrome"
                             dark: root.dark
                             onPicked: function(source) { libState.selectSource(source) }
@@ -193,7 +195,7 @@ Page {
                             objectName: "sourceFirefox"
                             source: "firefox"
                             label: libState.t("ext_source_firefox", "Firefox Add-ons")
-                            dot: "#FF7139"
+                            dot: root.theme.addonMark
                             selected: libState.source === "firefox"
                             dark: root.dark
                             onPicked: function(source) { libState.selectSource(source) }
@@ -228,7 +230,7 @@ Page {
                     Layout.rightMargin: 16
                     height: 96
                     radius: 16
-                    color: root.dark ? "#1C1C1E" : "white"
+                    color: root.theme.card
                 }
             }
 
@@ -294,8 +296,8 @@ Page {
                         Layout.maximumWidth: 560
                         height: 208
                         radius: 16
-                        color: root.dark ? "#1C1C1E" : "white"
-                        readonly property color storeColour: card.modelData.source === "chrome" ? "#4285F4" : "#FF7139"
+                        color: root.theme.card
+                        readonly property color storeColour: card.modelData.source === "chrome" ? root.theme.webStoreMark : root.theme.addonMark
                         ColumnLayout {
                             anchors.fill: parent
                             anchors.margins: 14
@@ -306,7 +308,7 @@ Page {
                                     width: 56
                                     height: 56
                                     radius: 14
-                                    color: Qt.rgba(card.storeColour.r, card.storeColour.g, card.storeColour.b, 0.11)
+                                    color: Qt.alpha(card.storeColour, 0.11)
                                     Image {
                                         id: cardIcon
                                         anchors.fill: parent
@@ -338,7 +340,7 @@ Page {
                                             text: libState.t("ext_featured", "FEATURED")
                                             font.pixelSize: 10
                                             font.weight: Font.Bold
-                                            color: "#16A36A"
+                                            color: root.okText
                                         }
                                     }
                                     Label {
@@ -368,7 +370,7 @@ Page {
                                     textFormat: Text.PlainText
                                     visible: card.modelData.rating !== ""
                                     text: PlatformGlyphs.star.text + " " + card.modelData.rating
-                                    color: "#FFB300"
+                                    color: ThemeColorService.readableOn(root.theme.warning, root.theme.card)
                                 }
                                 Label {
                                     textFormat: Text.PlainText
@@ -380,7 +382,7 @@ Page {
                                     objectName: "installedChip"
                                     visible: card.modelData.state === "installed"
                                     text: PlatformGlyphs.check.text + " " + libState.t("ext_store_installed", "Installed")
-                                    color: "#16A36A"
+                                    color: root.okText
                                 }
                                 BusyIndicator {
                                     visible: card.modelData.state === "installing"
@@ -408,7 +410,7 @@ Page {
                 Layout.bottomMargin: 24
                 horizontalAlignment: Text.AlignHCenter
                 text: libState.trustFooter
-                color: "#16A36A"
+                color: ThemeColorService.readableOn(ThemeColorService.success, root.theme.scaffold)
             }
         }
     }

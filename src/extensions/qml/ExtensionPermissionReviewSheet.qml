@@ -17,6 +17,7 @@ ResponsiveBottomSheet {
     property var rows: []
     property string iconUrl
     property bool dark: false
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool answeredOnce: false
     signal answered(bool install)
 
@@ -28,7 +29,7 @@ ResponsiveBottomSheet {
         sheet.close()
     }
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
     constraintMaxHeight: (parent ? parent.height : 800) * 0.86
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: sheet.answer(false)
@@ -43,7 +44,7 @@ ResponsiveBottomSheet {
             width: 40
             height: 4
             radius: 2
-            color: sheet.dark ? "#48484A" : "#D1D1D6"
+            color: sheet.theme.divider
         }
         RowLayout {
             Layout.fillWidth: true
@@ -54,7 +55,7 @@ ResponsiveBottomSheet {
                 width: 50
                 height: 50
                 radius: 14
-                color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                color: Qt.alpha(ThemeColorService.accent, 0.12)
                 Image {
                     id: icon
                     anchors.fill: parent
@@ -79,7 +80,7 @@ ResponsiveBottomSheet {
                     text: Catalog.text("browser_extra", "ext_permission_review")
                     font.pixelSize: 19
                     font.weight: Font.ExtraBold
-                    color: sheet.dark ? "white" : "black"
+                    color: sheet.theme.text
                 }
                 Label {
                     objectName: "reviewName"
@@ -89,7 +90,7 @@ ResponsiveBottomSheet {
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    color: sheet.dark ? "#AEAEB2" : "#6C6C70"
+                    color: sheet.theme.textSecondary
                 }
             }
         }
@@ -103,7 +104,7 @@ ResponsiveBottomSheet {
                 Layout.rightMargin: 20
                 implicitHeight: rowText.implicitHeight + 24
                 radius: 13
-                color: Qt.rgba(rowBox.modelData.color.r, rowBox.modelData.color.g, rowBox.modelData.color.b, sheet.dark ? 0.12 : 0.08)
+                color: Qt.alpha(rowBox.modelData.color, sheet.dark ? 0.12 : 0.08)
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 12
@@ -123,7 +124,7 @@ ResponsiveBottomSheet {
                         text: rowBox.modelData.text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: sheet.dark ? "white" : "black"
+                        color: sheet.theme.text
                     }
                 }
             }
@@ -135,7 +136,7 @@ ResponsiveBottomSheet {
             Layout.rightMargin: 20
             text: Catalog.text("browser_extra", "ext_permission_none")
             wrapMode: Text.Wrap
-            color: sheet.dark ? "white" : "black"
+            color: sheet.theme.text
         }
         Label {
             Layout.fillWidth: true
@@ -144,7 +145,7 @@ ResponsiveBottomSheet {
             text: Catalog.text("browser_extra", "ext_library_manifest_note")
             wrapMode: Text.Wrap
             font.pixelSize: 12
-            color: sheet.dark ? "#8E8E93" : "#6C6C70"
+            color: sheet.theme.textSecondary
         }
         RowLayout {
             Layout.fillWidth: true

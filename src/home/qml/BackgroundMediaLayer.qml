@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Home
+import Corvane.Ui
 
 // One background entry painted to fill its parent: a solid colour, a gradient, the local copy of a
 // photo (else its address), or a video's poster while another layer owns the video or none plays.
@@ -15,7 +16,7 @@ Item {
     property bool dark: true
     property url localFile
     property url posterFile
-    property color fallbackColor: layer.dark ? "#0A0A0A" : "#F5F5F5"
+    property color fallbackColor: (layer.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).scaffold
     property alias state: media
 
     BackgroundMediaLayerState {

@@ -25,10 +25,11 @@ Popup {
     readonly property CustomiseSheetState sheetState: content.item ? content.item.sheetState : null
     readonly property color accent: ThemeColorService.accent
     readonly property bool dark: sheet.appDark
-    readonly property color textColor: sheet.dark ? "white" : "#1C1C1E"
-    readonly property color secondary: sheet.dark ? "#8E8E93" : "#6C6C70"
-    readonly property color neutral: sheet.dark ? "#2C2C2E" : "#EEEEF0"
-    readonly property color hairline: sheet.dark ? "#3A3A3C" : "#D1D1D6"
+    readonly property var colours: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    readonly property color textColor: sheet.colours.text
+    readonly property color secondary: sheet.colours.textSecondary
+    readonly property color neutral: sheet.colours.chip
+    readonly property color hairline: sheet.colours.divider
     // Thumbnails are decoded at this width, by the warm-up and by the tiles alike.
     readonly property int thumbDecodeWidth: 180
 
@@ -74,14 +75,14 @@ Popup {
         width: pillText.width + 16
         height: pillText.implicitHeight + 8
         radius: 8
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: sheet.colours.mediaScrim
         Text {
             id: pillText
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.maxTextWidth)
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            color: "white"
+            color: sheet.colours.onMedia
             font.pixelSize: parent.fontSize
             font.weight: parent.bold ? Font.DemiBold : Font.Normal
         }
@@ -97,7 +98,7 @@ Popup {
     padding: 16
 
     background: Rectangle {
-        color: sheet.dark ? "#141416" : "#FFFFFF"
+        color: sheet.colours.card
         radius: 24
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 24; color: parent.color }
     }
@@ -186,7 +187,7 @@ Popup {
                         dark: preview.previewDark
                         localFile: preview.isApplied ? sheet.notifier.localFileUrlFor(preview.previewDark) : ""
                         posterFile: preview.isApplied ? sheet.notifier.localPosterUrlFor(preview.previewDark) : ""
-                        fallbackColor: preview.previewDark ? "#2C2C2E" : "#D1D1D6"
+                        fallbackColor: (preview.previewDark ? ScreenTheme.darkColors : ScreenTheme.lightColors).chip
                     }
                 }
             }
@@ -201,7 +202,7 @@ Popup {
                 objectName: "previewDim"
                 anchors.fill: parent
                 visible: preview.adjusted && sheet.notifier.overlayOpacity > 0.01
-                color: "black"
+                color: sheet.colours.mediaGround
                 opacity: visible ? sheet.notifier.overlayOpacity : 0
             }
             // The home page in small: the search bar and four tiles.
@@ -211,8 +212,8 @@ Popup {
                 width: parent.width - 48
                 height: 30
                 radius: 15
-                color: Qt.rgba(1, 1, 1, 0.22)
-                GlyphIcon { anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.search; size: 15; color: "white" }
+                color: Qt.alpha(sheet.colours.onMedia, 0.22)
+                GlyphIcon { anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.search; size: 15; color: sheet.colours.onMedia }
                 Rectangle { anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: sheet.accent }
             }
             Row {
@@ -222,7 +223,7 @@ Popup {
                 spacing: Math.max(12, (miniSearch.width - 4 * 30) / 3)
                 Repeater {
                     model: 4
-                    delegate: Rectangle { width: 30; height: 30; radius: 8; color: Qt.rgba(1, 1, 1, 0.25) }
+                    delegate: Rectangle { width: 30; height: 30; radius: 8; color: Qt.alpha(sheet.colours.onMedia, 0.25) }
                 }
             }
             Pill {
@@ -236,9 +237,9 @@ Popup {
                 visible: preview.theme.hasVideo
                 anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 10
                 spacing: 4
-                GlyphIcon { glyph: PlatformGlyphs.stock("volume_off"); size: 14; color: "white" }
-                GlyphIcon { glyph: PlatformGlyphs.stock("repeat"); size: 14; color: "white" }
-                Text { text: "HD"; color: "white"; font.pixelSize: 11; font.bold: true }
+                GlyphIcon { glyph: PlatformGlyphs.stock("volume_off"); size: 14; color: sheet.colours.onMedia }
+                GlyphIcon { glyph: PlatformGlyphs.stock("repeat"); size: 14; color: sheet.colours.onMedia }
+                Text { text: "HD"; color: sheet.colours.onMedia; font.pixelSize: 11; font.bold: true }
             }
             Rectangle {
                 objectName: "previewModeBadge"
@@ -247,13 +248,13 @@ Popup {
                 width: modeBadgeRow.implicitWidth + 14
                 height: 24
                 radius: 8
-                color: Qt.rgba(0, 0, 0, 0.45)
+                color: sheet.colours.mediaScrim
                 Row {
                     id: modeBadgeRow
                     anchors.centerIn: parent
                     spacing: 4
-                    GlyphIcon { glyph: sheetState.mode === 1 ? PlatformGlyphs.lightMode : PlatformGlyphs.stock("dark_mode"); size: 13; color: "white" }
-                    Text { text: sheet.t(sheetState.mode === 1 ? "bg_light_mode" : "bg_dark_mode"); color: "white"; font.pixelSize: 11 }
+                    GlyphIcon { glyph: sheetState.mode === 1 ? PlatformGlyphs.lightMode : PlatformGlyphs.stock("dark_mode"); size: 13; color: sheet.colours.onMedia }
+                    Text { text: sheet.t(sheetState.mode === 1 ? "bg_light_mode" : "bg_dark_mode"); color: sheet.colours.onMedia; font.pixelSize: 11 }
                 }
             }
             Pill {
@@ -268,7 +269,7 @@ Popup {
                 objectName: "previewDownload"
                 anchors.fill: parent
                 visible: sheet.notifier !== null && sheet.notifier.isDownloading && sheet.notifier.themeId === preview.theme.id
-                color: Qt.rgba(0, 0, 0, 0.5)
+                color: sheet.colours.mediaScrim
                 Column {
                     anchors.centerIn: parent
                     spacing: 6
@@ -276,7 +277,7 @@ Popup {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: sheet.notifier ? Math.floor(sheet.notifier.downloadProgress * 100) + "%" : ""
-                        color: "white"
+                        color: sheet.colours.onMedia
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
                     }
@@ -431,7 +432,7 @@ Popup {
                             anchors.top: parent.top
                             anchors.margins: 6
                             width: 7; height: 7; radius: 3.5
-                            color: "#34C759"
+                            color: ThemeColorService.success
                         }
                         HoverHandler { id: autoToggleHover }
                         TapHandler { onTapped: sheetState.toggleAutoCard() }
@@ -453,7 +454,7 @@ Popup {
                         spacing: 10
                         Rectangle {
                             width: 36; height: 36; radius: 10
-                            color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, sheet.dark ? 0.18 : 0.12)
+                            color: Qt.alpha(sheet.accent, sheet.dark ? 0.18 : 0.12)
                             GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("autorenew"); size: 20; color: sheet.accent }
                         }
                         Column {
@@ -536,7 +537,7 @@ Popup {
                     text: sheet.t(chip.modelData.labelKey)
                     font.pixelSize: 13
                     font.weight: chip.chosen ? Font.DemiBold : Font.Normal
-                    color: chip.chosen ? "white" : sheet.textColor
+                    color: chip.chosen ? ThemeColorService.textOn(sheet.accent) : sheet.textColor
                 }
                 TapHandler { onTapped: sheetState.selectedCategory = chip.modelData.category }
             }
@@ -621,8 +622,8 @@ Popup {
                         start: Qt.point(0, 0)
                         end: Qt.point(width, height)
                         gradient: Gradient {
-                            GradientStop { position: 0; color: tile.stops.length >= 2 ? tile.stops[0] : "#111827" }
-                            GradientStop { position: 1; color: tile.stops.length >= 2 ? tile.stops[tile.stops.length - 1] : "#3B82F6" }
+                            GradientStop { position: 0; color: tile.stops.length >= 2 ? tile.stops[0] : sheet.neutral }
+                            GradientStop { position: 1; color: tile.stops.length >= 2 ? tile.stops[tile.stops.length - 1] : sheet.neutral }
                         }
                     }
                     // A photograph or a video: the local copy when it is the one applied, else the
@@ -662,7 +663,7 @@ Popup {
                         visible: networkThumb.wanted && (networkThumb.status === Image.Error || networkThumb.source.toString() === "")
                         glyph: PlatformGlyphs.stock("broken_image")
                         size: 24
-                        color: "grey"
+                        color: sheet.secondary
                     }
 
                     // The marks over the picture.
@@ -671,16 +672,16 @@ Popup {
                         visible: tile.theme.variant !== 0
                         x: 6; y: 6
                         width: 22; height: 22; radius: 11
-                        color: Qt.rgba(0, 0, 0, 0.45)
-                        GlyphIcon { anchors.centerIn: parent; glyph: tile.theme.isDarkOnly ? PlatformGlyphs.stock("dark_mode") : PlatformGlyphs.lightMode; size: 13; color: "white" }
+                        color: sheet.colours.mediaScrim
+                        GlyphIcon { anchors.centerIn: parent; glyph: tile.theme.isDarkOnly ? PlatformGlyphs.stock("dark_mode") : PlatformGlyphs.lightMode; size: 13; color: sheet.colours.onMedia }
                     }
                     Rectangle {
                         objectName: "tilePlayBadge"
                         visible: tile.theme.hasVideo && !tile.downloading
                         x: 6; y: 6
                         width: 27; height: 27; radius: 13.5
-                        color: Qt.rgba(0, 0, 0, 0.55)
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("play_circle"); size: 18; color: "white" }
+                        color: sheet.colours.mediaScrim
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("play_circle"); size: 18; color: sheet.colours.onMedia }
                     }
                     Text {
                         objectName: "tileCredit"
@@ -692,15 +693,15 @@ Popup {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 8
-                        color: Qt.rgba(1, 1, 1, 0.9)
+                        color: sheet.colours.onMedia
                         style: Text.Raised
-                        styleColor: "#80000000"
+                        styleColor: sheet.colours.mediaScrim
                     }
                     Rectangle {
                         objectName: "tileProgress"
                         anchors.fill: parent
                         visible: tile.downloading
-                        color: Qt.rgba(0, 0, 0, 0.5)
+                        color: sheet.colours.mediaScrim
                         Column {
                             anchors.centerIn: parent
                             spacing: 4
@@ -709,7 +710,7 @@ Popup {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: Math.floor(Math.max(0, tile.progress) * 100) + "%"
-                                color: "white"
+                                color: sheet.colours.onMedia
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold
                             }
@@ -722,7 +723,7 @@ Popup {
                         width: 26; height: 26; radius: 13
                         color: sheet.accent
                         opacity: tile.pending ? 0.85 : 1
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("check"); size: 16; color: "white" }
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("check"); size: 16; color: ThemeColorService.textOn(sheet.accent) }
                     }
                 }
                 Rectangle { id: thumbMask; anchors.fill: thumb; radius: 16; visible: false }
@@ -733,7 +734,7 @@ Popup {
                     radius: 16
                     color: "transparent"
                     border.width: 2.5
-                    border.color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, tile.pending ? 0.7 : 1)
+                    border.color: Qt.alpha(sheet.accent, tile.pending ? 0.7 : 1)
                 }
                 Label {
                     id: tileLabel

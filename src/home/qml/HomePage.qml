@@ -14,6 +14,7 @@ Page {
 
     property HomeBackgroundNotifier homeBackground: null
     property bool dark: true
+    readonly property var theme: page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool bottomNav: false
     // The background the search field frosts (the main navigation's layer), and anything that
     // moves the page over it.
@@ -26,8 +27,8 @@ Page {
                                            && page.homeBackground.hasBackgroundFor(page.dark)
     readonly property color accent: ScreenTheme.accentText
     readonly property color pageColor: ScreenTheme.colors.scaffold
-    readonly property color foreground: page.withBackground || page.dark ? "white" : "#0A0A0A"
-    readonly property color cardColor: page.withBackground ? Qt.rgba(0, 0, 0, 0.42) : ScreenTheme.colors.card
+    readonly property color foreground: page.withBackground ? page.theme.onMedia : page.theme.text
+    readonly property color cardColor: page.withBackground ? page.theme.glass : ScreenTheme.colors.card
     readonly property var credit: page.withBackground ? home.creditFor(page.homeBackground.themeFor(page.dark))
                                                       : ({shown: false})
     property alias state: home
@@ -94,7 +95,7 @@ Page {
                 radius: 14
                 color: page.cardColor
                 border.width: 0.5
-                border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
+                border.color: page.withBackground ? page.theme.glassStroke : ScreenTheme.colors.divider
                 GlyphIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 14
@@ -243,7 +244,7 @@ Page {
                     radius: 16
                     color: page.cardColor
                     border.width: 0.5
-                    border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
+                    border.color: page.withBackground ? page.theme.glassStroke : ScreenTheme.colors.divider
                     Rectangle {
                         id: qdIcon
                         x: 14
@@ -281,7 +282,7 @@ Page {
                     TapHandler { onTapped: home.openQuickDownloader() }
                 }
                 Item { width: 1; height: 32 }
-                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? Qt.rgba(1, 1, 1, 0.15) : ScreenTheme.colors.divider }
+                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: page.withBackground ? page.theme.glassStroke : ScreenTheme.colors.divider }
                 Item { width: 1; height: 20 }
 
                 // The saved links.
@@ -334,11 +335,11 @@ Page {
                             radius: 14
                             color: page.cardColor
                             border.width: 0.5
-                            border.color: page.withBackground ? Qt.rgba(1, 1, 1, 0.12) : ScreenTheme.colors.divider
+                            border.color: page.withBackground ? page.theme.glassStroke : ScreenTheme.colors.divider
                             Rectangle {
                                 id: iconBox
                                 width: 72; height: 72; radius: 14
-                                color: Qt.rgba(link.siteColor.r, link.siteColor.g, link.siteColor.b, 0.1)
+                                color: Qt.alpha(link.siteColor, 0.1)
                                 clip: true
                                 Text {
                                     anchors.centerIn: parent
@@ -347,7 +348,7 @@ Page {
                                     font.family: link.glyph.brand ? PlatformGlyphs.brandsFont() : PlatformGlyphs.solidFont()
                                     font.weight: link.glyph.brand ? Font.Normal : Font.Black
                                     font.pixelSize: 24
-                                    color: Qt.rgba(link.displayColor.r, link.displayColor.g, link.displayColor.b, 0.75)
+                                    color: Qt.alpha(link.displayColor, 0.75)
                                 }
                                 Image {
                                     id: preview
@@ -421,8 +422,8 @@ Page {
                     width: creditText.implicitWidth + 30
                     height: 22
                     radius: 8
-                    color: Qt.rgba(0, 0, 0, 0.28)
-                    GlyphIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("photo_camera"); size: 11; color: Qt.rgba(1, 1, 1, 0.72) }
+                    color: page.theme.mediaScrim
+                    GlyphIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("photo_camera"); size: 11; color: page.theme.onMedia }
                     Text {
                         id: creditText
                         x: 22
@@ -430,7 +431,7 @@ Page {
                         textFormat: Text.PlainText
                         text: page.credit.shown ? page.credit.text : ""
                         font.pixelSize: 10
-                        color: Qt.rgba(1, 1, 1, 0.72)
+                        color: page.theme.onMedia
                     }
                     TapHandler {
                         enabled: page.credit.shown === true && page.credit.link !== ""
@@ -472,13 +473,13 @@ Page {
         contentItem: GlyphIcon {
             glyph: PlatformGlyphs.stock("palette")
             size: 20
-            color: page.withBackground || page.dark ? "white" : "#3A3A3C"
+            color: page.withBackground ? page.theme.onMedia : page.theme.text
         }
         background: Rectangle {
             radius: 20
-            color: page.withBackground ? Qt.rgba(0, 0, 0, 0.45) : (page.dark ? "#2C2C2E" : "#E5E5EA")
+            color: page.withBackground ? page.theme.glass : page.theme.divider
             border.width: 0.5
-            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.color: page.theme.glassStroke
         }
         onClicked: page.customiseRequested()
     }

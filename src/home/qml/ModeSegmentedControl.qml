@@ -13,13 +13,14 @@ Rectangle {
 
     property int mode: 0
     property bool dark: true
-    property color secondary: "#8E8E93"
+    readonly property var theme: control.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    property color secondary: control.theme.textSecondary
     readonly property color accent: ThemeColorService.accent
     signal segmentTapped(int index)
 
     implicitHeight: 36
     radius: 10
-    color: control.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+    color: control.theme.overlay
 
     Item {
         anchors.fill: parent
@@ -36,10 +37,10 @@ Rectangle {
                 width: control.width / 3
                 height: control.height
                 radius: control.radius
-                color: segment.chosen ? ThemeColorService.accentGlow : Qt.rgba(0, 0, 0, 0)
+                color: segment.chosen ? ThemeColorService.accentGlow : "transparent"
                 border.width: 1
-                border.color: segment.chosen ? Qt.rgba(control.accent.r, control.accent.g, control.accent.b, 0.35)
-                                             : Qt.rgba(control.accent.r, control.accent.g, control.accent.b, 0)
+                border.color: segment.chosen ? Qt.alpha(control.accent, 0.35)
+                                             : Qt.alpha(control.accent, 0)
                 Behavior on color { ColorAnimation { duration: 180 } }
                 Behavior on border.color { ColorAnimation { duration: 180 } }
                 Behavior on ink { ColorAnimation { duration: 180 } }

@@ -1,13 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
+import Corvane.Ui
 
 // A small ring: filling with progress (0..1) when determinate, else a quarter arc turning round.
 Item {
     id: ring
     property real progress: 0
     property bool indeterminate: false
-    property color color: "white"
+    property color color: ScreenTheme.colors.text
     property real strokeWidth: 2
     // The arc drawn now, in degrees.
     readonly property real sweep: ring.indeterminate ? 90 : 360 * Math.max(0, Math.min(1, ring.progress))
@@ -27,7 +28,7 @@ Item {
         anchors.fill: parent
         readonly property real r: (Math.min(ring.width, ring.height) - ring.strokeWidth) / 2
         ShapePath {
-            strokeColor: Qt.rgba(ring.color.r, ring.color.g, ring.color.b, 0.25)
+            strokeColor: Qt.alpha(ring.color, 0.25)
             strokeWidth: ring.strokeWidth
             fillColor: "transparent"
             PathAngleArc { centerX: ring.width / 2; centerY: ring.height / 2; radiusX: shape.r; radiusY: shape.r; startAngle: 0; sweepAngle: 360 }

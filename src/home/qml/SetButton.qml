@@ -14,9 +14,11 @@ Item {
     property real downloadProgress: 0
     property bool unappliedSelection: false
     property bool dark: true
+    readonly property var theme: row.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property int mode: 0
     property bool pickingPhoto: false
     readonly property color accent: ThemeColorService.accent
+    readonly property color onAccent: ThemeColorService.textOn(row.accent)
     readonly property bool selectionShown: row.unappliedSelection || row.isDownloading
     signal commitRequested()
     signal addPhotoRequested()
@@ -45,7 +47,7 @@ Item {
                 objectName: "setShadow"
                 anchors.fill: fill
                 source: fill
-                color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.35)
+                color: Qt.alpha(row.accent, 0.35)
                 radius: 12
                 samples: 25
                 verticalOffset: 4
@@ -55,7 +57,7 @@ Item {
                 objectName: "setFill"
                 anchors.fill: parent
                 radius: 14
-                color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, setButton.enabled ? 1 : 0.6)
+                color: Qt.alpha(row.accent, setButton.enabled ? 1 : 0.6)
                 Behavior on color { ColorAnimation { duration: 200 } }
             }
         }
@@ -75,7 +77,7 @@ Item {
                         visible: row.isDownloading
                         progress: row.downloadProgress
                         indeterminate: !(row.downloadProgress > 0)
-                        color: "white"
+                        color: row.onAccent
                     }
                     GlyphIcon {
                         objectName: "setCheckIcon"
@@ -83,7 +85,7 @@ Item {
                         visible: !row.isDownloading
                         glyph: PlatformGlyphs.stock("check_circle")
                         size: 18
-                        color: "white"
+                        color: row.onAccent
                     }
                 }
                 Label {
@@ -94,7 +96,7 @@ Item {
                     text: setButton.text
                     font.pixelSize: 13
                     font.bold: true
-                    color: "white"
+                    color: row.onAccent
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -115,9 +117,9 @@ Item {
 
         background: Rectangle {
             radius: 14
-            color: row.dark ? "#2C2C2E" : "#EEEEF0"
+            color: row.theme.chip
             border.width: 1
-            border.color: row.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+            border.color: row.theme.outline
         }
         contentItem: Item {
             clip: true

@@ -15,10 +15,11 @@ Popup {
 
     property MainNavControllerState nav: null
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal messageRequested(string text)
 
-    readonly property color textColor: sheet.dark ? "white" : "#1C1C1E"
-    readonly property color subColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.55)
+    readonly property color textColor: sheet.theme.text
+    readonly property color subColor: sheet.theme.textSecondary
     readonly property string query: urlField.text.trim()
 
     function t(key, fallback) { return sheet.nav ? sheet.nav.safeMainNavText(key, fallback) : fallback }
@@ -72,7 +73,7 @@ Popup {
         urlField.forceActiveFocus()
     }
 
-    background: Rectangle { color: sheet.dark ? "#1C1C1E" : "white"; radius: 20 }
+    background: Rectangle { color: sheet.theme.card; radius: 20 }
 
     component SiteRow: ItemDelegate {
         id: row
@@ -178,9 +179,9 @@ Popup {
                              : addState.reach === AddShortcutSheetState.Unreachable ? PlatformGlyphs.error
                              : PlatformGlyphs.addCircle
                         visible: addState.typedDuplicate || addState.reach !== AddShortcutSheetState.Checking
-                        color: addState.typedDuplicate ? "grey"
-                             : addState.reach === AddShortcutSheetState.Reachable ? Qt.rgba(46 / 255, 204 / 255, 113 / 255, 1)
-                             : addState.reach === AddShortcutSheetState.Unreachable ? Qt.rgba(224 / 255, 164 / 255, 0, 1)
+                        color: addState.typedDuplicate ? sheet.theme.textSecondary
+                             : addState.reach === AddShortcutSheetState.Reachable ? ThemeColorService.readableOn(ThemeColorService.success, sheet.theme.card)
+                             : addState.reach === AddShortcutSheetState.Unreachable ? ThemeColorService.readableOn(sheet.theme.warning, sheet.theme.card)
                              : ThemeColorService.accent
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -205,7 +206,7 @@ Popup {
                             anchors.centerIn: parent
                             size: 20
                             glyph: suggestion.modelData.duplicate ? PlatformGlyphs.check : PlatformGlyphs.add
-                            color: suggestion.modelData.duplicate ? "grey" : sheet.subColor
+                            color: suggestion.modelData.duplicate ? sheet.theme.textHint : sheet.subColor
                         }
                         onClicked: if (!suggestion.modelData.duplicate) sheet.commit(suggestion.modelData.phrase)
                     }

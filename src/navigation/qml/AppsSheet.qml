@@ -13,9 +13,10 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property Item section: sectionLoader.item
 
-    backgroundColor: sheet.dark ? "#141414" : "white"
+    backgroundColor: sheet.theme.card
     constraintMaxHeight: sheet.windowHeight * 0.92
 
     Column {
@@ -23,7 +24,7 @@ ResponsiveBottomSheet {
         Item {
             width: parent.width
             height: 20
-            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
+            Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.theme.divider }
         }
         CenteredContent {
             width: parent.width

@@ -9,10 +9,11 @@ AbstractButton {
     id: button
     property var glyph
     property bool dark: true
+    readonly property var theme: button.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool overBackground: false
     property string tooltip: ""
     property string badge: ""
-    property color accent: "#2979FF"
+    property color accent: ThemeColorService.accent
 
     implicitWidth: 40
     implicitHeight: 40
@@ -22,17 +23,17 @@ AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: button.overBackground ? (button.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.55))
-                                     : (button.dark ? "#1C1C1E" : "#FFFFFF")
+        color: button.overBackground ? button.theme.veil
+                                     : button.theme.card
         border.width: 1
-        border.color: button.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
+        border.color: button.theme.overlay
     }
     contentItem: Item {
         GlyphIcon {
             anchors.centerIn: parent
             glyph: button.glyph
             size: 18
-            color: button.dark ? "#E0E0E0" : "#333333"
+            color: button.theme.text
         }
         Rectangle {
             objectName: "barBtnBadge"
@@ -49,7 +50,7 @@ AbstractButton {
                 id: badgeText
                 anchors.centerIn: parent
                 text: button.badge
-                color: "white"
+                color: ThemeColorService.textOn(button.accent)
                 font.pixelSize: 8
                 font.bold: true
                 textFormat: Text.PlainText

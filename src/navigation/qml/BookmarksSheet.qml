@@ -17,7 +17,7 @@ ResponsiveBottomSheet {
     readonly property var rows: sheet.nav ? sheet.nav.bookmarkRows : []
     property var menuRow: null
 
-    backgroundColor: sheet.dark ? "#0F0F10" : "white"
+    backgroundColor: (sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).card
     constraintMaxHeight: sheet.windowHeight * 0.92
 
     function t(key) { return Catalog.text("main_nav", key) }

@@ -18,7 +18,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             glyph: PlatformGlyphs.globe
             size: 44
-            color: page.dark ? Qt.rgba(1, 1, 1, 0.38) : Qt.rgba(0, 0, 0, 0.26)
+            color: (page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textHint
         }
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -11,13 +11,14 @@ Rectangle {
 
     property var cell: ({})
     property bool dark: true
+    readonly property var theme: card.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool glass: false
     property bool selectionMode: false
-    property color accent: "#2979FF"
-    property color titleColor: "white"
-    property color mutedColor: "#9E9E9E"
-    property color outlineColor: Qt.rgba(1, 1, 1, 0.1)
-    property color surfaceColor: "#1C1C1E"
+    property color accent: ThemeColorService.accent
+    property color titleColor: card.theme.text
+    property color mutedColor: card.theme.textSecondary
+    property color outlineColor: card.theme.outline
+    property color surfaceColor: card.theme.card
     signal tapped()
     signal closeClicked()
     signal moreClicked()
@@ -27,13 +28,13 @@ Rectangle {
     readonly property bool hasGroupColor: card.cell.groupColor !== undefined && card.cell.groupColor !== null
 
     radius: 18
-    color: card.glass ? (card.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5))
-                      : card.isPrivate ? (card.dark ? "#181127" : "#FBF9FF") : card.surfaceColor
+    color: card.glass ? card.theme.veil
+                      : card.isPrivate ? Qt.tint(card.surfaceColor, Qt.alpha(card.theme.privateMark, 0.07)) : card.surfaceColor
     border.width: card.highlighted ? 2 : card.hasGroupColor ? 1.6 : 1
     border.color: card.highlighted ? card.accent
                 : card.hasGroupColor ? card.cell.groupColor
-                : card.isPrivate ? Qt.rgba(0.545, 0.361, 0.965, 0.52)
-                : card.glass ? Qt.rgba(1, 1, 1, 0.14) : card.outlineColor
+                : card.isPrivate ? Qt.alpha(card.theme.privateMark, 0.52)
+                : card.outlineColor
 
     Accessible.role: Accessible.Button
     Accessible.name: card.cell.accessibleName || ""
@@ -53,13 +54,13 @@ Rectangle {
             height: 24
             radius: 7
             anchors.verticalCenter: parent.verticalCenter
-            color: card.isPrivate ? Qt.rgba(0.545, 0.361, 0.965, 0.16) : "transparent"
+            color: card.isPrivate ? Qt.alpha(card.theme.privateMark, 0.16) : "transparent"
             GlyphIcon {
                 anchors.centerIn: parent
                 visible: card.isPrivate
                 glyph: PlatformGlyphs.visibilityOff
                 size: 14
-                color: "#8B5CF6"
+                color: ThemeColorService.readableOn(card.theme.privateMark, card.color)
             }
             TabFavIcon {
                 anchors.centerIn: parent
@@ -80,7 +81,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 font.bold: true
-                color: card.glass ? "white" : card.titleColor
+                color: card.titleColor
             }
             Text {
                 width: parent.width
@@ -89,7 +90,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 10
-                color: card.glass ? Qt.rgba(1, 1, 1, 0.75) : card.mutedColor
+                color: card.mutedColor
             }
         }
         Item {
@@ -99,7 +100,7 @@ Rectangle {
             width: 24
             height: 24
             anchors.verticalCenter: parent.verticalCenter
-            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.glass ? "white" : card.mutedColor }
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.mutedColor }
             TapHandler { onTapped: card.moreClicked() }
         }
         Item {
@@ -115,8 +116,8 @@ Rectangle {
                 width: 20
                 height: 20
                 radius: 10
-                color: card.dark || card.glass ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.06)
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.close; size: 13; color: card.glass ? "white" : card.mutedColor }
+                color: card.theme.overlay
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.close; size: 13; color: card.mutedColor }
             }
             TapHandler { onTapped: card.closeClicked() }
         }
@@ -143,16 +144,16 @@ Rectangle {
             width: 25
             height: 25
             radius: 12.5
-            color: card.cell.selected === true ? card.accent : Qt.rgba(0, 0, 0, 0.25)
+            color: card.cell.selected === true ? card.accent : card.theme.mediaScrim
             border.width: card.cell.selected === true ? 0 : 1.5
-            border.color: "white"
+            border.color: card.theme.onMedia
             Behavior on color { ColorAnimation { duration: 160 } }
             GlyphIcon {
                 anchors.centerIn: parent
                 visible: card.cell.selected === true
                 glyph: PlatformGlyphs.stock("check")
                 size: 16
-                color: "white"
+                color: ThemeColorService.textOn(card.accent)
             }
         }
         Rectangle {
@@ -164,7 +165,7 @@ Rectangle {
             width: chipRow.implicitWidth + 12
             height: 20
             radius: 10
-            color: Qt.rgba(0, 0, 0, 0.6)
+            color: card.theme.mediaScrim
             Row {
                 id: chipRow
                 anchors.centerIn: parent
@@ -180,7 +181,7 @@ Rectangle {
                     text: card.cell.groupLabel || ""
                     textFormat: Text.PlainText
                     font.pixelSize: 10
-                    color: "white"
+                    color: card.theme.onMedia
                 }
             }
         }
@@ -193,7 +194,7 @@ Rectangle {
             width: 24
             height: 24
             radius: 12
-            color: card.dark ? "#2C2C2E" : "white"
+            color: card.theme.elevated
             GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("push_pin"); size: 14; color: card.accent }
         }
     }

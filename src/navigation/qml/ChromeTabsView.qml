@@ -17,22 +17,23 @@ Item {
 
     property TabsOverviewHost host: null
     property bool dark: true
+    readonly property var theme: view.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property HomeBackgroundNotifier background: Holders.homeBackground as HomeBackgroundNotifier
     readonly property bool withBackground: view.background !== null && view.background.revision >= 0
                                            && view.background.hasBackgroundFor(view.dark)
     readonly property alias state: overview
     readonly property alias grid: tabGrid
     readonly property color accent: ThemeColorService.accent
-    readonly property color titleColor: view.dark ? "white" : "#141216"
+    readonly property color titleColor: view.theme.text
     readonly property color mutedColor: OsselColors.textSecondary(view.dark)
-    readonly property color surfaceColor: view.dark ? "#1C1C1E" : "white"
-    readonly property color pageColor: view.dark ? "#111111" : "#F2F2F7"
-    readonly property color outlineColor: view.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
+    readonly property color surfaceColor: view.theme.card
+    readonly property color pageColor: view.theme.scaffold
+    readonly property color outlineColor: view.theme.outline
     readonly property real contentWidth: Math.min(view.width, 1120)
     readonly property bool allTabsPage: overview.openGroupId === "" && !overview.showGroups
 
     function t(key) { return Catalog.text("tabs_nav", key) }
-    function tint(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
+    function tint(c, alpha) { return Qt.alpha(c, alpha) }
     function newTabLabel() {
         return overview.privacyFilter === ChromeTabsViewState.Private
             ? view.t("tabs_new_tab") + " " + view.t("tabs_incognito") : view.t("tabs_new_tab")
@@ -64,7 +65,7 @@ Item {
         objectName: "tabsHeader"
         width: parent.width
         height: 56
-        color: view.withBackground ? view.tint(view.dark ? "#000000" : "#FFFFFF", 0.35) : "transparent"
+        color: view.withBackground ? view.theme.veil : "transparent"
 
         Item {
             anchors.centerIn: parent
@@ -94,7 +95,7 @@ Item {
                 contentItem: GlyphIcon {
                     glyph: overview.privacyFilter === ChromeTabsViewState.Private ? PlatformGlyphs.visibilityOff : PlatformGlyphs.stock("add")
                     size: 22
-                    color: overview.privacyFilter === ChromeTabsViewState.Private ? "#A78BFA" : view.titleColor
+                    color: overview.privacyFilter === ChromeTabsViewState.Private ? ThemeColorService.readableOn(view.theme.privateMark, view.theme.scaffold) : view.titleColor
                 }
                 onClicked: overview.newTab()
             }
@@ -137,7 +138,7 @@ Item {
                 width: 132
                 height: 36
                 radius: 18
-                color: view.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+                color: view.theme.overlay
                 Rectangle {
                     width: parent.width / 2 - 4
                     height: parent.height - 6
@@ -240,7 +241,7 @@ Item {
             onTextEdited: overview.query = searchField.text
             background: Rectangle {
                 radius: 14
-                color: view.withBackground ? view.tint(view.dark ? "#000000" : "#FFFFFF", 0.35) : view.surfaceColor
+                color: view.withBackground ? view.theme.veil : view.surfaceColor
                 border.width: 1
                 border.color: view.outlineColor
             }
@@ -269,7 +270,7 @@ Item {
                 model: [
                     {value: ChromeTabsViewState.All, label: view.t("tabs_all_tabs"), count: overview.tabCount, color: view.accent, glyph: "tab"},
                     {value: ChromeTabsViewState.Regular, label: view.t("tabs_regular"), count: overview.regularCount, color: view.accent, glyph: "public"},
-                    {value: ChromeTabsViewState.Private, label: view.t("tabs_private"), count: overview.privateCount, color: "#8B5CF6", glyph: "visibility_off"}
+                    {value: ChromeTabsViewState.Private, label: view.t("tabs_private"), count: overview.privateCount, color: view.theme.privateMark, glyph: "visibility_off"}
                 ]
                 delegate: Rectangle {
                     id: segment
@@ -434,7 +435,7 @@ Item {
                                 anchors.centerIn: parent
                                 glyph: PlatformGlyphs.stock(parent.parent.targetGroup === "" ? "create_new_folder" : "add")
                                 size: 22
-                                color: "white"
+                                color: ThemeColorService.textOn(parent.parent.hint)
                             }
                         }
                     }
@@ -533,7 +534,7 @@ Item {
                 height: 64
                 radius: 18
                 color: view.tint(view.accent, 0.14)
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.tabs; size: 30; color: view.accent }
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.tabs; size: 30; color: ThemeColorService.readableOn(view.accent, view.pageColor) }
             }
             Text {
                 textFormat: Text.PlainText
@@ -572,7 +573,7 @@ Item {
         height: 52
         radius: 16
         rotation: -0.02 * 180 / Math.PI
-        color: view.dark ? "#1C1C1E" : "white"
+        color: view.theme.card
         border.width: 1.6
         border.color: view.accent
         z: 20
@@ -606,7 +607,7 @@ Item {
                 width: 34
                 height: 34
                 radius: 10
-                color: view.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+                color: view.theme.overlay
                 TabFavIcon { anchors.centerIn: parent; url: feedback.cell.url || ""; size: 20 }
             }
             Column {
@@ -628,7 +629,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 10
-                    color: view.dark ? "#BDBDBD" : "#757575"
+                    color: view.theme.textSecondary
                 }
             }
         }
@@ -640,6 +641,8 @@ Item {
         objectName: "removeFromGroupZone"
         visible: overview.draggingIndex >= 0 && overview.draggingFromGroup
         readonly property bool hovered: zoneDrop.containsDrag
+        readonly property color tone: removeZone.hovered ? ThemeColorService.textOn(ThemeColorService.destructive)
+                                                         : ThemeColorService.readableOn(ThemeColorService.destructive, view.theme.elevated)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 92
@@ -647,21 +650,21 @@ Item {
         height: zoneRow.implicitHeight + (removeZone.hovered ? 30 : 26)
         radius: 30
         z: 15
-        color: removeZone.hovered ? "#8B0018" : (view.dark ? "#2C2C2E" : "white")
+        color: removeZone.hovered ? ThemeColorService.destructive : view.theme.elevated
         border.width: 1.5
-        border.color: removeZone.hovered ? "#8B0018" : Qt.rgba(0.545, 0, 0.094, 0.55)
+        border.color: ThemeColorService.destructive
         Behavior on width { NumberAnimation { duration: 160 } }
         Behavior on color { ColorAnimation { duration: 160 } }
         Row {
             id: zoneRow
             anchors.centerIn: parent
             spacing: 8
-            GlyphIcon { glyph: PlatformGlyphs.stock("link_off"); size: 20; color: removeZone.hovered ? "white" : "#8B0018" }
+            GlyphIcon { glyph: PlatformGlyphs.stock("link_off"); size: 20; color: removeZone.tone }
             Text {
                 text: view.t("tabs_remove_from_group")
                 font.pixelSize: 14
                 font.bold: true
-                color: removeZone.hovered ? "white" : "#8B0018"
+                color: removeZone.tone
             }
         }
         DropArea {
@@ -684,7 +687,7 @@ Item {
         width: 58
         height: 58
         Accessible.name: view.newTabLabel()
-        readonly property color base: overview.privacyFilter === ChromeTabsViewState.Private ? "#7C3AED" : view.accent
+        readonly property color base: overview.privacyFilter === ChromeTabsViewState.Private ? view.theme.privateMark : ThemeColorService.accentFill
         background: Rectangle {
             radius: 29
             gradient: Gradient {
@@ -695,7 +698,7 @@ Item {
         contentItem: GlyphIcon {
             glyph: overview.privacyFilter === ChromeTabsViewState.Private ? PlatformGlyphs.visibilityOff : PlatformGlyphs.stock("add")
             size: 28
-            color: "white"
+            color: ThemeColorService.textOn(newTabButton.base)
         }
         onClicked: overview.newTab()
     }
@@ -710,9 +713,9 @@ Item {
         width: Math.max(280, Math.min(560, view.width - 24))
         height: 66
         radius: 20
-        color: view.dark ? "#242229" : "white"
+        color: view.theme.elevated
         border.width: 1
-        border.color: view.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+        border.color: view.theme.outline
         readonly property bool anySelected: overview.selectedCount > 0
         Row {
             anchors.fill: parent
@@ -733,9 +736,9 @@ Item {
                     width: selectionBar.width / 5
                     height: selectionBar.height
                     enabled: action.on
-                    readonly property color tone: !action.on ? (view.dark ? Qt.rgba(1, 1, 1, 0.38) : Qt.rgba(0, 0, 0, 0.38))
-                                                : action.modelData.name === "close" ? "#EF5350"
-                                                : (view.dark ? "white" : "#141216")
+                    readonly property color tone: !action.on ? view.theme.textHint
+                                                : action.modelData.name === "close" ? ThemeColorService.readableOn(ThemeColorService.destructive, view.theme.elevated)
+                                                : view.theme.text
                     Column {
                         anchors.centerIn: parent
                         width: parent.width - 6
@@ -785,7 +788,7 @@ Item {
         height: 46
         radius: 14
         z: 25
-        color: view.dark ? "#2C2C2E" : "#323232"
+        color: view.theme.snackbar
         opacity: toast.shown ? 1 : 0
         enabled: toast.shown
         Behavior on opacity { NumberAnimation { duration: 220 } }
@@ -798,7 +801,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: overview.undoMessage
             elide: Text.ElideRight
-            color: "white"
+            color: ThemeColorService.textOn(view.theme.snackbar)
             font.pixelSize: 14
         }
         Text {
@@ -810,19 +813,22 @@ Item {
             text: view.t("tabs_undo")
             font.pixelSize: 14
             font.bold: true
-            color: view.accent
+            color: ThemeColorService.readableOn(view.accent, view.theme.snackbar)
             TapHandler { onTapped: overview.runUndo() }
         }
     }
 
     // ---- menus and dialogs
-    readonly property color menuColor: view.dark ? "#1C1C1E" : "white"
-    readonly property color menuText: view.dark ? "white" : "#0A0A0A"
+    readonly property color menuColor: view.theme.card
+    readonly property color menuText: view.theme.text
+    // The accent as text or a symbol on the menus and on the page.
+    readonly property color accentInk: ThemeColorService.readableOn(view.accent, view.menuColor)
+    readonly property color dangerText: ThemeColorService.readableOn(ThemeColorService.destructive, view.menuColor)
 
     component MenuRow: ItemDelegate {
         id: row
         property var glyph
-        property color tone: "white"
+        property color tone: view.titleColor
         property string label: ""
         width: ListView.view ? ListView.view.width : 300
         height: 48
@@ -836,7 +842,7 @@ Item {
     FittedMenu {
         id: headerMenu
         objectName: "tabsHeaderMenu"
-        background: Rectangle { implicitWidth: 240; radius: 14; color: view.dark ? "#2C2C2E" : "white" }
+        background: Rectangle { implicitWidth: 240; radius: 14; color: view.theme.elevated }
         MenuRow { objectName: "menu_new_tab"; glyph: PlatformGlyphs.stock("add_circle_outline"); label: view.t("tabs_new_tab"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(false) } }
         MenuRow { objectName: "menu_incognito"; glyph: PlatformGlyphs.visibilityOff; label: view.t("tabs_new_tab") + " " + view.t("tabs_incognito"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(true) } }
         MenuRow {
@@ -853,14 +859,14 @@ Item {
         }
         MenuRow { objectName: "menu_select_tabs"; visible: overview.tabCount > 0; height: visible ? 48 : 0; glyph: PlatformGlyphs.stock("checklist"); label: view.t("tabs_select_tabs"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.enterSelectionMode() } }
         MenuSeparator {}
-        MenuRow { objectName: "menu_close_all"; glyph: PlatformGlyphs.close; label: view.t("tabs_close_all_tabs"); tone: "#EF5350"; onClicked: { headerMenu.close(); overview.closeAll() } }
+        MenuRow { objectName: "menu_close_all"; glyph: PlatformGlyphs.close; label: view.t("tabs_close_all_tabs"); tone: view.dangerText; onClicked: { headerMenu.close(); overview.closeAll() } }
         MenuSeparator {}
         MenuRow { objectName: "menu_settings"; glyph: PlatformGlyphs.stock("settings"); label: view.t("tabs_settings"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.openSettings() } }
     }
 
     FittedMenu {
         id: openGroupMenu
-        background: Rectangle { implicitWidth: 220; radius: 14; color: view.dark ? "#2C2C2E" : "white" }
+        background: Rectangle { implicitWidth: 220; radius: 14; color: view.theme.elevated }
         MenuRow { glyph: PlatformGlyphs.stock("edit"); label: view.t("tabs_rename"); tone: view.titleColor; onClicked: { openGroupMenu.close(); renameDialog.showFor(overview.openGroupId, overview.openGroupName) } }
         MenuRow { glyph: PlatformGlyphs.stock("grid_off"); label: view.t("tabs_ungroup"); tone: view.titleColor; onClicked: { openGroupMenu.close(); overview.ungroup(overview.openGroupId) } }
     }
@@ -890,7 +896,7 @@ Item {
             width: parent.width
             topPadding: 8
             bottomPadding: 16
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: "#8E8E93" }
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: view.theme.handle }
             ListView {
                 width: parent.width
                 height: contentHeight
@@ -903,7 +909,7 @@ Item {
                         visible: tabMenu.cell.isIncognito !== true
                         height: visible ? 48 : 0
                         glyph: PlatformGlyphs.stock("push_pin")
-                        tone: "#FB8C00"
+                        tone: ThemeColorService.readableOn(view.theme.warning, view.menuColor)
                         label: (tabMenu.cell.isPinned === true ? "Unpin " : "Pin ") + view.t("tabs_singular")
                         onClicked: { tabMenu.close(); overview.togglePin(tabMenu.position) }
                     }
@@ -916,7 +922,7 @@ Item {
                             x: 16
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 14
-                            GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("shield"); size: 20; color: "#8B5CF6" }
+                            GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("shield"); size: 20; color: ThemeColorService.readableOn(view.theme.privateMark, view.menuColor) }
                             Column {
                                 Text { text: view.t("tabs_private_preview"); font.bold: true; font.pixelSize: 15; color: view.menuText }
                                 Text { text: view.t("tabs_private_actions_limited"); font.pixelSize: 13; color: view.menuText; opacity: 0.62 }
@@ -928,7 +934,7 @@ Item {
                         visible: tabMenu.cell.isIncognito !== true && tabMenu.groupId === ""
                         height: visible ? 48 : 0
                         glyph: PlatformGlyphs.stock("folder_copy")
-                        tone: view.accent
+                        tone: view.accentInk
                         label: view.t("tabs_new_group")
                         onClicked: { tabMenu.close(); addToGroupSheet.show(tabMenu.position) }
                     }
@@ -937,14 +943,14 @@ Item {
                         visible: tabMenu.cell.isIncognito !== true && tabMenu.groupId !== ""
                         height: visible ? 48 : 0
                         glyph: PlatformGlyphs.stock("link_off")
-                        tone: "#8B0018"
+                        tone: view.dangerText
                         label: view.t("tabs_remove_from_group")
                         onClicked: { tabMenu.close(); overview.removeTabFromGroups(tabMenu.position) }
                     }
                     MenuRow {
                         objectName: "tabMenuClose"
                         glyph: PlatformGlyphs.close
-                        tone: "#EF5350"
+                        tone: view.dangerText
                         label: view.t("tabs_cancel") + " " + view.t("tabs_singular")
                         onClicked: { tabMenu.close(); overview.closeTabWithUndo(tabMenu.position) }
                     }
@@ -970,7 +976,7 @@ Item {
             width: parent.width
             topPadding: 8
             bottomPadding: 16
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: "#8E8E93" }
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: view.theme.handle }
             Text { x: 16; height: 40; verticalAlignment: Text.AlignVCenter; text: view.t("tabs_new_group"); font.pixelSize: 16; font.weight: Font.DemiBold; color: view.menuText }
             ItemDelegate {
                 objectName: "addToNewGroup"
@@ -978,7 +984,7 @@ Item {
                 contentItem: Row {
                     spacing: 12
                     Rectangle { width: 32; height: 32; radius: 16; color: view.tint(view.accent, 0.15)
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("add"); size: 18; color: view.accent } }
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("add"); size: 18; color: view.accentInk } }
                     Text { anchors.verticalCenter: parent.verticalCenter; text: view.t("tabs_new_group"); font.pixelSize: 15; color: view.menuText }
                 }
                 onClicked: {
@@ -1028,7 +1034,7 @@ Item {
             width: parent.width
             topPadding: 8
             bottomPadding: 16
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: "#8E8E93" }
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: view.theme.handle }
             ListView {
                 width: parent.width
                 height: contentHeight
@@ -1036,9 +1042,9 @@ Item {
                 model: 1
                 delegate: Column {
                     width: ListView.view.width
-                    MenuRow { objectName: "groupMenuRename"; glyph: PlatformGlyphs.stock("edit"); tone: view.accent; label: view.t("tabs_rename_group")
+                    MenuRow { objectName: "groupMenuRename"; glyph: PlatformGlyphs.stock("edit"); tone: view.accentInk; label: view.t("tabs_rename_group")
                         onClicked: { groupMenu.close(); renameDialog.showFor(groupMenu.groupId, groupMenu.groupName) } }
-                    MenuRow { objectName: "groupMenuUngroup"; glyph: PlatformGlyphs.stock("grid_off"); tone: "#FF9800"; label: view.t("tabs_ungroup")
+                    MenuRow { objectName: "groupMenuUngroup"; glyph: PlatformGlyphs.stock("grid_off"); tone: ThemeColorService.readableOn(view.theme.warning, view.menuColor); label: view.t("tabs_ungroup")
                         onClicked: { groupMenu.close(); overview.ungroup(groupMenu.groupId) } }
                 }
             }
@@ -1050,7 +1056,7 @@ Item {
         objectName: "createGroupDialog"
         property var members: []
         property color chosen: view.accent
-        readonly property var colors: [view.accent, "#1565C0", "#2E7D32", "#F57C00", "#7B1FA2", "#00897B"]
+        readonly property var colors: [view.accent].concat(overview.newGroupColours)
         function showFor(members) {
             if (members.length === 0)
                 return
@@ -1066,7 +1072,7 @@ Item {
         focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_group_name_placeholder")
-        background: Rectangle { radius: 16; color: view.dark ? "#1C1C1E" : "white" }
+        background: Rectangle { radius: 16; color: view.theme.card }
         Column {
             width: parent.width
             spacing: 14
@@ -1075,7 +1081,7 @@ Item {
                 objectName: "groupNameField"
                 width: parent.width
                 placeholderText: "e.g. Work, Shopping, News"
-                placeholderTextColor: "#9E9E9E"
+                placeholderTextColor: view.theme.textHint
                 color: view.menuText
                 background: Rectangle {
                     y: parent.height - height
@@ -1096,7 +1102,7 @@ Item {
                         radius: 14
                         color: swatch.modelData
                         border.width: Qt.colorEqual(createDialog.chosen, swatch.modelData) ? 2.5 : 0
-                        border.color: "white"
+                        border.color: view.theme.text
                         TapHandler { onTapped: createDialog.chosen = swatch.modelData }
                     }
                 }
@@ -1126,13 +1132,13 @@ Item {
         focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_rename_group")
-        background: Rectangle { radius: 16; color: view.dark ? "#1C1C1E" : "white" }
+        background: Rectangle { radius: 16; color: view.theme.card }
         TextField {
             id: renameField
             objectName: "groupRenameField"
             width: parent.width
             placeholderText: view.t("tabs_group_name_placeholder")
-            placeholderTextColor: "#9E9E9E"
+            placeholderTextColor: view.theme.textHint
             color: view.menuText
         }
         footer: DialogButtonBox {

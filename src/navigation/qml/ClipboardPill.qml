@@ -13,6 +13,7 @@ Rectangle {
 
     required property MainNavControllerState nav
     property bool dark: true
+    readonly property var theme: pill.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property color tint: pill.nav.pillPlatformColor.valid ? pill.nav.pillPlatformColor : ThemeColorService.accent
     // A near-black platform colour on the dark theme reads as white.
     readonly property bool veryDark: pill.dark && pill.nav.pillLuminance < 0.04
@@ -20,17 +21,17 @@ Rectangle {
     visible: pill.nav.clipboardPillVisible && pill.nav.clipboardPillUrl !== ""
     height: 58
     radius: 16
-    color: pill.dark ? "#1C1C1E" : "white"
+    color: pill.theme.card
     border.width: 1
-    border.color: pill.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+    border.color: pill.theme.outline
 
     Rectangle {
         id: mark
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         width: 34; height: 34; radius: 10
-        color: pill.veryDark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(pill.tint.r, pill.tint.g, pill.tint.b, pill.dark ? 0.22 : 0.12)
-        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.link; size: 18; color: pill.veryDark ? "white" : pill.tint }
+        color: Qt.alpha(pill.veryDark ? pill.theme.text : pill.tint, pill.veryDark ? 0.12 : pill.dark ? 0.22 : 0.12)
+        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.link; size: 18; color: ThemeColorService.readableOn(pill.tint, pill.theme.card) }
     }
     Column {
         anchors.left: mark.right
@@ -46,7 +47,7 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: 12
             font.bold: true
-            color: pill.dark ? "white" : "#111111"
+            color: pill.theme.text
         }
         Text {
             width: parent.width
@@ -54,7 +55,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 11
-            color: "#8E8E93"
+            color: pill.theme.textSecondary
         }
     }
     RoundButton {
@@ -65,7 +66,7 @@ Rectangle {
         flat: true
         ToolTip.visible: openButton.hovered
         ToolTip.text: Catalog.text("main_nav", "pill_open")
-        contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; size: 19; color: pill.veryDark ? "#AEAEB2" : pill.tint }
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; size: 19; color: ThemeColorService.readableOn(pill.tint, pill.theme.card) }
         onClicked: pill.nav.onPillTap()
     }
     RoundButton {
@@ -76,7 +77,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         flat: true
         Accessible.name: Catalog.text("settings", "close")
-        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 17; color: "#8E8E93" }
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 17; color: pill.theme.textSecondary }
         onClicked: pill.nav.dismissPill()
     }
 }

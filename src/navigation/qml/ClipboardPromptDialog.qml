@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
+import Corvane.Ui
 
 // Asked once: should copied links be detected? Closing it without a button counts as yes.
 Dialog {
@@ -9,6 +10,7 @@ Dialog {
     objectName: "clipboardPromptDialog"
 
     property bool dark: true
+    readonly property var theme: dialog.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal answered(bool detect)
     property bool done: false
 
@@ -28,7 +30,7 @@ Dialog {
     onAboutToShow: dialog.done = false
     onClosed: if (!dialog.done) { dialog.done = true; dialog.answered(true) }
 
-    background: Rectangle { radius: 18; color: dialog.dark ? "#1C1C1E" : "white" }
+    background: Rectangle { radius: 18; color: dialog.theme.card }
     contentItem: Column {
         spacing: 12
         Text {
@@ -37,7 +39,7 @@ Dialog {
             font.pixelSize: 18
             font.bold: true
             wrapMode: Text.WordWrap
-            color: dialog.dark ? "white" : "#111111"
+            color: dialog.theme.text
         }
         Text {
             readonly property string hint: dialog.t("nav_clipboard_manage_hint")
@@ -45,7 +47,7 @@ Dialog {
             text: dialog.t("clipboard_detect_subtitle") + (hint !== "" && hint !== "nav_clipboard_manage_hint" ? "\n\n" + hint : "")
             wrapMode: Text.WordWrap
             font.pixelSize: 14
-            color: dialog.dark ? "#DDDDDD" : "#333333"
+            color: dialog.theme.text
         }
     }
     footer: Row {

@@ -13,10 +13,11 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property color accent: ThemeColorService.accent
     property var rows: []
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
     onAboutToShow: {
         sheet.made = true
         sheet.rows = sheet.nav ? sheet.nav.enginePickerRows() : []
@@ -37,7 +38,7 @@ ResponsiveBottomSheet {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 36; height: 4; radius: 2
-                color: sheet.dark ? "#48484A" : "#D1D1D6"
+                color: sheet.theme.divider
             }
             Text {
                 x: 20
@@ -46,9 +47,9 @@ ResponsiveBottomSheet {
                 text: Catalog.text("search_engine", "choose_engine")
                 font.pixelSize: 17
                 font.bold: true
-                color: sheet.dark ? "white" : "#111111"
+                color: sheet.theme.text
             }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: sheet.theme.divider }
             Repeater {
                 model: sheet.rows
                 delegate: Item {
@@ -76,7 +77,7 @@ ResponsiveBottomSheet {
                         elide: Text.ElideRight
                         font.pixelSize: 15
                         font.bold: engineRow.modelData.selected
-                        color: engineRow.modelData.selected ? sheet.accent : (sheet.dark ? "white" : "#111111")
+                        color: engineRow.modelData.selected ? sheet.accent : sheet.theme.text
                     }
                     GlyphIcon {
                         objectName: "engineCheck"
@@ -93,7 +94,7 @@ ResponsiveBottomSheet {
                         anchors.bottom: parent.bottom
                         width: parent.width - 68
                         height: 1
-                        color: sheet.dark ? "#2C2C2E" : "#E5E5EA"
+                        color: sheet.theme.divider
                     }
                     TapHandler { onTapped: sheet.choose(engineRow.index) }
                 }

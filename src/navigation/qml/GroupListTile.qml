@@ -11,20 +11,21 @@ Rectangle {
 
     property var cell: ({})
     property bool dark: true
+    readonly property var theme: tile.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool glass: false
-    property color accent: "#2979FF"
-    property color titleColor: "white"
-    property color mutedColor: "#9E9E9E"
+    property color accent: ThemeColorService.accent
+    property color titleColor: tile.theme.text
+    property color mutedColor: tile.theme.textSecondary
     signal tapped()
     signal moreClicked()
 
     readonly property color groupColor: tile.cell.color || tile.accent
 
     radius: 16
-    color: tile.glass ? (tile.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : (tile.dark ? "#1C1C1E" : "white")
+    color: tile.glass ? tile.theme.veil : tile.theme.card
     border.width: tile.cell.containsCurrent === true ? 1.5 : 1
-    border.color: tile.cell.containsCurrent === true ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.55)
-                                                    : (tile.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08))
+    border.color: tile.cell.containsCurrent === true ? Qt.alpha(tile.accent, 0.55)
+                                                    : tile.theme.overlay
 
     TapHandler {
         onTapped: tile.tapped()
@@ -56,7 +57,7 @@ Rectangle {
                     elide: Text.ElideRight
                     font.pixelSize: 14
                     font.bold: true
-                    color: tile.glass ? "white" : tile.titleColor
+                    color: tile.titleColor
                 }
             }
             Text {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Navigation
+import Corvane.Ui
 
 // A group's icon mosaic: four cells of site icons (or their first letter), a "+n" cell for the
 // members beyond three, and empty cells.
@@ -8,13 +9,14 @@ Rectangle {
     id: mosaic
     property var cells: []
     property bool dark: true
-    property color accent: "#2979FF"
-    function tint(alpha) { return Qt.rgba(mosaic.accent.r, mosaic.accent.g, mosaic.accent.b, alpha) }
+    readonly property var theme: mosaic.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    property color accent: ThemeColorService.accent
+    function tint(alpha) { return Qt.alpha(mosaic.accent, alpha) }
 
     width: 60
     height: 60
     radius: 14
-    color: mosaic.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+    color: mosaic.theme.overlay
 
     Grid {
         anchors.fill: parent
@@ -32,7 +34,7 @@ Rectangle {
                 radius: 7
                 color: cellItem.modelData.kind === "site" ? mosaic.tint(0.2)
                      : cellItem.modelData.kind === "plus" ? mosaic.tint(0.18)
-                     : (mosaic.dark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05))
+                     : mosaic.theme.overlay
                 FaviconImage {
                     id: site
                     anchors.centerIn: parent

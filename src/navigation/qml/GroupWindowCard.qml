@@ -10,22 +10,23 @@ Rectangle {
 
     property var cell: ({})
     property bool dark: true
+    readonly property var theme: card.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool glass: false
-    property color accent: "#2979FF"
-    property color titleColor: "white"
-    property color mutedColor: "#9E9E9E"
+    property color accent: ThemeColorService.accent
+    property color titleColor: card.theme.text
+    property color mutedColor: card.theme.textSecondary
     signal tapped()
     signal longPressed()
     signal moreClicked()
     signal tabSelected(int index)
 
     readonly property color groupColor: card.cell.color || card.accent
-    function tint(alpha) { return Qt.rgba(card.groupColor.r, card.groupColor.g, card.groupColor.b, alpha) }
+    function tint(alpha) { return Qt.alpha(card.groupColor, alpha) }
 
     radius: 18
-    color: card.glass ? (card.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : (card.dark ? "#1C1C1E" : "white")
+    color: card.glass ? card.theme.veil : card.theme.card
     border.width: card.glass ? 1.6 : card.cell.containsCurrent === true ? 2 : 1.6
-    border.color: card.glass ? Qt.rgba(1, 1, 1, 0.14) : card.cell.containsCurrent === true ? card.accent : card.tint(0.55)
+    border.color: card.glass ? card.theme.outline : card.cell.containsCurrent === true ? card.accent : card.tint(0.55)
 
     TapHandler {
         onTapped: card.tapped()
@@ -49,7 +50,7 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: 13
             font.bold: true
-            color: card.glass ? "white" : card.titleColor
+            color: card.titleColor
         }
         Rectangle {
             id: badge
@@ -65,7 +66,7 @@ Rectangle {
             width: 24
             height: 24
             anchors.verticalCenter: parent.verticalCenter
-            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.glass ? "white" : card.mutedColor }
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.mutedColor }
             TapHandler { onTapped: card.moreClicked() }
         }
     }

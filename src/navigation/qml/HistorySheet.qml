@@ -16,7 +16,7 @@ ResponsiveBottomSheet {
     property color accent: ScreenTheme.accentText
     readonly property var groups: sheet.nav ? sheet.nav.historyGroups : []
 
-    backgroundColor: sheet.dark ? "#0F0F10" : "white"
+    backgroundColor: (sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).card
     constraintMaxHeight: sheet.windowHeight * 0.92
 
     function t(key) { return Catalog.text("main_nav", key) }

@@ -6,11 +6,11 @@ import Corvane.Ui
 Rectangle {
     id: badge
     property string initial: ""
-    property color tint: "#607D8B"
+    property color tint: ScreenTheme.colors.textSecondary
     property bool filled: false
     property real fontSize: 18
 
-    color: badge.filled ? badge.tint : Qt.rgba(badge.tint.r, badge.tint.g, badge.tint.b, 0.15)
+    color: badge.filled ? badge.tint : Qt.alpha(badge.tint, 0.15)
     Text {
         anchors.centerIn: parent
         text: badge.initial

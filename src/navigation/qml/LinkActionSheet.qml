@@ -12,12 +12,13 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property string url: ""
     property color accent: ThemeColorService.accent
     readonly property string label: sheet.nav ? sheet.nav.linkSheetLabel(sheet.url) : ""
     signal saveLinkRequested(string url)
 
-    backgroundColor: sheet.dark ? "#1C1C1E" : "white"
+    backgroundColor: sheet.theme.card
 
     function show(url) {
         sheet.url = url
@@ -54,8 +55,8 @@ ResponsiveBottomSheet {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            Text { textFormat: Text.PlainText; text: actionRow.title; font.pixelSize: 14; font.weight: Font.Medium; color: actionRow.dark ? "white" : "#111111" }
-            Text { visible: actionRow.subtitle !== ""; text: actionRow.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: "#8E8E93" }
+            Text { textFormat: Text.PlainText; text: actionRow.title; font.pixelSize: 14; font.weight: Font.Medium; color: (actionRow.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).text }
+            Text { visible: actionRow.subtitle !== ""; text: actionRow.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: (actionRow.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textSecondary }
         }
         TapHandler { onTapped: actionRow.clicked() }
     }
@@ -70,7 +71,7 @@ ResponsiveBottomSheet {
             Item {
                 width: parent.width
                 height: 18
-                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
+                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: sheet.theme.divider }
             }
             Row {
                 x: 20
@@ -80,7 +81,7 @@ ResponsiveBottomSheet {
                     height: 20
                     width: badge.implicitWidth + 12
                     radius: 6
-                    color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, sheet.dark ? 0.22 : 0.10)
+                    color: Qt.alpha(sheet.accent, sheet.dark ? 0.22 : 0.10)
                     Text { id: badge; textFormat: Text.PlainText; objectName: "linkSheetLabel"; anchors.centerIn: parent; text: sheet.label; font.pixelSize: 11; font.bold: true; color: sheet.accent }
                 }
                 Text {
@@ -91,16 +92,16 @@ ResponsiveBottomSheet {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12
-                    color: "#8E8E93"
+                    color: sheet.theme.textSecondary
                 }
             }
             Item { width: 1; height: 14 }
-            Rectangle { width: parent.width; height: 1; color: sheet.dark ? "#2C2C2E" : "#E5E5EA" }
+            Rectangle { width: parent.width; height: 1; color: sheet.theme.divider }
             ActionRow {
                 objectName: "linkSheetSaveMedia"
                 dark: sheet.dark
                 glyph: PlatformGlyphs.download
-                boxColor: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
+                boxColor: Qt.alpha(sheet.accent, 0.12)
                 glyphColor: sheet.accent
                 title: Catalog.text("main_nav", "pill_open")
                 subtitle: "Save media from " + sheet.label
@@ -110,8 +111,8 @@ ResponsiveBottomSheet {
                 objectName: "linkSheetBrowser"
                 dark: sheet.dark
                 glyph: PlatformGlyphs.openInNew
-                boxColor: Qt.rgba(0x60 / 255, 0x7D / 255, 0x8B / 255, 0.12)
-                glyphColor: sheet.dark ? Qt.rgba(1, 1, 1, 0.7) : "#607D8B"
+                boxColor: Qt.alpha(sheet.theme.textSecondary, 0.12)
+                glyphColor: sheet.theme.textSecondary
                 title: Catalog.text("main_nav", "pill_browser")
                 onClicked: sheet.then(function(url) { sheet.nav.openBrowser(url) })
             }
@@ -119,8 +120,8 @@ ResponsiveBottomSheet {
                 objectName: "linkSheetSaveLink"
                 dark: sheet.dark
                 glyph: PlatformGlyphs.bookmark
-                boxColor: Qt.rgba(0xF5 / 255, 0x7C / 255, 0, 0.12)
-                glyphColor: "#F57C00"
+                boxColor: Qt.alpha(sheet.theme.warning, 0.12)
+                glyphColor: ThemeColorService.readableOn(sheet.theme.warning, sheet.theme.card)
                 title: Catalog.text("link_storage", "save_link")
                 onClicked: sheet.then(function(url) { sheet.saveLinkRequested(url) })
             }

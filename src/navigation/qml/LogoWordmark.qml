@@ -8,7 +8,8 @@ Column {
     id: mark
     objectName: "logoWordmark"
     property bool dark: true
-    property color accent: "#0A84FF"
+    readonly property var theme: mark.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
+    property color accent: ThemeColorService.accent
     spacing: 10
 
     Item {
@@ -20,7 +21,7 @@ Column {
             glowRadius: 20
             spread: 0.15
             cornerRadius: 34 + glowRadius
-            color: Qt.rgba(mark.accent.r, mark.accent.g, mark.accent.b, 0.4)
+            color: Qt.alpha(mark.accent, 0.4)
         }
         Image {
             objectName: "logoWordmarkLogo"
@@ -46,9 +47,9 @@ Column {
             font.pixelSize: 38
             font.weight: Font.ExtraBold
             font.letterSpacing: -1.5
-            color: mark.dark ? "black" : "white"
+            color: mark.theme.background
             style: Text.Outline
-            styleColor: mark.dark ? "white" : "black"
+            styleColor: mark.theme.text
         }
     }
 }

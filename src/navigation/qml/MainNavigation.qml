@@ -18,11 +18,12 @@ Item {
     readonly property alias state: nav
     readonly property alias stack: stack
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property HomeBackgroundNotifier homeBackground: Holders.homeBackground as HomeBackgroundNotifier
     // A background applies to the current brightness; the scaffold is then transparent.
     readonly property bool withBackground: root.homeBackground !== null && root.homeBackground.revision >= 0
                                            && root.homeBackground.hasBackgroundFor(root.dark)
-    readonly property color canvas: root.dark ? "#0A0A0A" : "#F5F5F5"
+    readonly property color canvas: root.theme.scaffold
     // Text drawn straight on the user's background (the start page's headers) reads by that
     // background's own luminance.
     readonly property color overBackgroundGround: root.withBackground

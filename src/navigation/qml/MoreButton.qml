@@ -19,7 +19,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 4
         width: 46; height: 46; radius: 14
-        color: Qt.rgba(btn.accent.r, btn.accent.g, btn.accent.b, 0.12)
+        color: Qt.alpha(btn.accent, 0.12)
         GlyphIcon { anchors.centerIn: parent; glyph: btn.glyph; size: 22; color: btn.accent }
     }
     Text {

@@ -15,6 +15,7 @@ ResponsiveBottomSheet {
 
     property MainNavControllerState nav: null
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property color accent: ScreenTheme.accentText
     property var savedLinks: []
     readonly property color textColor: ScreenTheme.colors.text
@@ -23,7 +24,7 @@ ResponsiveBottomSheet {
     signal savedLinksRequested()
     signal videosRequested()
 
-    backgroundColor: sheet.dark ? "#141414" : "white"
+    backgroundColor: sheet.theme.card
     constraintMaxHeight: sheet.windowHeight * 0.92
     onAboutToShow: {
         sheet.made = true
@@ -48,7 +49,7 @@ ResponsiveBottomSheet {
             Item {
                 width: parent.width
                 height: 20
-                Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.dark ? "#48484A" : "#D1D1D6" }
+                Rectangle { anchors.centerIn: parent; width: 40; height: 4; radius: 2; color: sheet.theme.divider }
             }
             // The quick row.
             Rectangle {
@@ -56,7 +57,7 @@ ResponsiveBottomSheet {
                 width: parent.width - 32
                 height: quick.implicitHeight + 24
                 radius: 18
-                color: sheet.dark ? "#1A1A1C" : "#F7F7FA"
+                color: Qt.tint(sheet.theme.card, sheet.theme.overlay)
                 ColumnLayout {
                     id: quick
                     anchors.fill: parent
@@ -92,7 +93,7 @@ ResponsiveBottomSheet {
                     width: parent.width - 32
                     height: 60
                     radius: 14
-                    color: Qt.rgba(sheet.accent.r, sheet.accent.g, sheet.accent.b, 0.12)
+                    color: Qt.alpha(sheet.accent, 0.12)
                     Rectangle {
                         id: saveSquare
                         x: 12

@@ -16,7 +16,7 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: 56
     radius: 14
-    color: wide.dark ? "#1F1F21" : "#F2F2F7"
+    color: Qt.tint((wide.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).card, (wide.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).overlay)
     Row {
         anchors.centerIn: parent
         spacing: 8

@@ -12,6 +12,7 @@ Item {
 
     required property MainNavControllerState nav
     property bool dark: true
+    readonly property var theme: strip.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool overBackground: false
     property color overBackgroundText: ScreenTheme.colors.text
     property color accent: ScreenTheme.accentText
@@ -44,10 +45,10 @@ Item {
                     height: 34
                     width: chipRow.implicitWidth + 20
                     radius: 17
-                    color: strip.overBackground ? (strip.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.55))
-                                                : (strip.dark ? "#1C1C1E" : "#EFEFF0")
+                    color: strip.overBackground ? strip.theme.veil
+                                                : (strip.dark ? strip.theme.card : strip.theme.chip)
                     border.width: 1
-                    border.color: strip.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+                    border.color: strip.theme.outline
                     Row {
                         id: chipRow
                         anchors.centerIn: parent
@@ -67,7 +68,7 @@ Item {
                                 visible: !favicon.ready
                                 glyph: PlatformGlyphs.globe
                                 size: 16
-                                color: strip.dark ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.7)
+                                color: strip.theme.textSecondary
                             }
                         }
                         Text {
@@ -87,7 +88,7 @@ Item {
                             height: 20
                             width: addRow.implicitWidth + 12
                             radius: 10
-                            color: Qt.rgba(strip.accent.r, strip.accent.g, strip.accent.b, 0.16)
+                            color: Qt.alpha(strip.accent, 0.16)
                             Row {
                                 id: addRow
                                 anchors.centerIn: parent

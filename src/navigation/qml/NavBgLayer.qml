@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Home
+import Corvane.Ui
 
 // The home background behind the whole main navigation: the entry for the current brightness,
 // then its blur and its dimming. A change of entry or brightness makes a new layer.
@@ -48,7 +49,7 @@ Item {
         objectName: "navBgDim"
         anchors.fill: parent
         visible: bg.background !== null && bg.background.overlayOpacity > 0.01
-        color: "black"
+        color: ScreenTheme.colors.mediaGround
         opacity: bg.background ? bg.background.overlayOpacity : 0
     }
 }

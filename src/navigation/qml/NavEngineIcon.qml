@@ -10,7 +10,7 @@ Item {
     objectName: "navEngineIcon"
     property string logoUrl: ""
     property string pageUrl: ""
-    property color color: "#8E8E93"
+    property color color: ScreenTheme.colors.textSecondary
     property real glyphSize: 18
     readonly property bool shown: icon.logoUrl !== "" ? picture.status === Image.Ready : favicon.ready
     signal tapped()

@@ -12,18 +12,18 @@ Row {
     // The view's position, 0 (home page) to 2 (browser).
     property real position: 1
     property bool dark: true
-    property color accent: "#0A84FF"
+    property color accent: ThemeColorService.accent
     signal pageRequested(int page)
 
-    readonly property color inactiveForeground: dots.dark ? Qt.rgba(1, 1, 1, 0.38) : Qt.rgba(0, 0, 0, 0.32)
-    readonly property color inactiveBackground: dots.dark ? Qt.rgba(1, 1, 1, 0.11) : Qt.rgba(0, 0, 0, 0.09)
+    readonly property color inactiveForeground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textSecondary
+    readonly property color inactiveBackground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).overlay
 
     function weight(page) {
         const p = Math.max(0, Math.min(2, dots.position))
         return Math.max(0, Math.min(1, 1 - Math.abs(p - page)))
     }
     function blend(a, b, t) {
-        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+        return Qt.alpha(Qt.tint(Qt.alpha(a, 1), Qt.alpha(b, t)), a.a + (b.a - a.a) * t)
     }
 
     spacing: 0
@@ -44,7 +44,7 @@ Row {
                 width: 8 + 4 * cell.t
                 height: width
                 radius: width / 2
-                color: dots.blend(dots.inactiveBackground, Qt.rgba(dots.accent.r, dots.accent.g, dots.accent.b, 0.15), cell.t)
+                color: dots.blend(dots.inactiveBackground, Qt.alpha(dots.accent, 0.15), cell.t)
                 Behavior on width { NumberAnimation { duration: 200 } }
 
                 GlyphIcon {

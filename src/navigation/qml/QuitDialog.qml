@@ -12,6 +12,7 @@ Dialog {
     objectName: "quitDialog"
 
     property bool dark: true
+    readonly property var theme: dialog.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal answered(bool quit)
 
     function t(key) { return Catalog.text("main_nav", key) }
@@ -29,28 +30,28 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     onRejected: dialog.answered(false)
 
-    background: Rectangle { radius: 18; color: dialog.dark ? "#141414" : "white" }
+    background: Rectangle { radius: 18; color: dialog.theme.card }
     header: Row {
         padding: 20
         spacing: 12
         Rectangle {
             width: 36; height: 36; radius: 10
-            color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.15)
-            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("power_settings_new"); size: 20; color: "#FF453A" }
+            color: Qt.alpha(ThemeColorService.destructive, 0.15)
+            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("power_settings_new"); size: 20; color: ThemeColorService.readableOn(ThemeColorService.destructive, dialog.theme.card) }
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.t("nav_power_off")
             font.pixelSize: 18
             font.bold: true
-            color: dialog.dark ? "white" : "#111111"
+            color: dialog.theme.text
         }
     }
     contentItem: Text {
         text: dialog.t("nav_power_off_confirm")
         wrapMode: Text.WordWrap
         font.pixelSize: 14
-        color: dialog.dark ? "#DDDDDD" : "#333333"
+        color: dialog.theme.text
     }
     footer: Row {
         layoutDirection: Qt.RightToLeft

@@ -14,6 +14,7 @@ Item {
 
     required property MainNavControllerState nav
     property bool dark: true
+    readonly property var theme: row.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool overBackground: false
     property color accent: ScreenTheme.accentText
     readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
@@ -76,10 +77,10 @@ Item {
                 placeholderTextColor: OsselColors.textSecondary(row.dark)
                 background: Rectangle {
                     radius: 14
-                    color: row.overBackground ? (row.dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(1, 1, 1, 0.6))
-                                              : (row.dark ? "#1C1C1E" : "#FFFFFF")
+                    color: row.overBackground ? row.theme.veil
+                                              : row.theme.card
                     border.width: 1
-                    border.color: field.activeFocus ? row.accent : (row.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08))
+                    border.color: field.activeFocus ? row.accent : row.theme.overlay
                 }
                 onTextEdited: row.nav.searchText = field.text
                 onActiveFocusChanged: {

@@ -13,9 +13,10 @@ Rectangle {
 
     required property MainNavControllerState nav
     property bool dark: true
+    readonly property var theme: overlay.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal seeAllRequested()
 
-    color: overlay.dark ? "#0A0A0A" : "white"
+    color: overlay.theme.scaffold
 
     TapHandler { onTapped: overlay.nav.dismissSearch() }
 
@@ -29,7 +30,7 @@ Rectangle {
         Accessible.name: Catalog.text("settings", "close")
         ToolTip.visible: closeButton.hovered
         ToolTip.text: Catalog.text("settings", "close")
-        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: overlay.dark ? "#E0E0E0" : "#333333" }
+        contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: overlay.theme.text }
         onClicked: overlay.nav.dismissSearch()
     }
     Flickable {

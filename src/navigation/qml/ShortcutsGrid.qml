@@ -25,7 +25,7 @@ Item {
     readonly property real side: grid.tablet ? 24 : 16
     readonly property real cellWidth: (grid.width - 2 * grid.side - (grid.columns - 1) * 12) / grid.columns
     readonly property real cellHeight: grid.cellWidth / 0.82
-    readonly property color labelColor: grid.overBackground ? Qt.rgba(1, 1, 1, 0.9) : (grid.dark ? "#AAAAAA" : "#555555")
+    readonly property color labelColor: grid.overBackground ? (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).onMedia : (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textSecondary
     // Over a picture the labels sit on a dark plate of their own: the picture may be light.
     component LabelPlate: Rectangle {
         id: plate
@@ -37,7 +37,7 @@ Item {
         width: plate.label.contentWidth + 10
         height: plate.label.contentHeight + 2
         radius: plate.height / 2
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).mediaScrim
     }
 
     implicitHeight: flow.implicitHeight
@@ -84,8 +84,8 @@ Item {
                         radius: 9
                         x: parent.width - width + 6
                         y: -6
-                        color: "#FF3B30"
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("close"); size: 12; color: "white" }
+                        color: ThemeColorService.destructive
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("close"); size: 12; color: ThemeColorService.textOn(ThemeColorService.destructive) }
                         TapHandler { onTapped: grid.removeRequested(cell.index) }
                     }
                 }

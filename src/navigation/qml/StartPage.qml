@@ -15,6 +15,7 @@ Page {
 
     required property MainNavControllerState nav
     property bool dark: true
+    readonly property var theme: page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool withBackground: false
     // The text colour that reads on the user's background (see MainNavigation).
     property color overBackgroundText: ScreenTheme.colors.text
@@ -27,7 +28,7 @@ Page {
                                                               : page.accent
     property real pagePosition: 1
     property color accent: ScreenTheme.accentText
-    readonly property color canvas: page.dark ? "#0A0A0A" : "#F5F5F5"
+    readonly property color canvas: page.theme.scaffold
     readonly property bool tablet: Responsive.isTablet(page.width, page.height)
     signal pageRequested(int index)
 
@@ -128,7 +129,7 @@ Page {
                         width: chipText.implicitWidth + 20
                         height: 26
                         radius: 8
-                        color: page.nav.editingShortcuts ? Qt.rgba(page.groundAccent.r, page.groundAccent.g, page.groundAccent.b, 0.15) : "transparent"
+                        color: page.nav.editingShortcuts ? Qt.alpha(page.groundAccent, 0.15) : "transparent"
                         Text {
                             id: chipText
                             textFormat: Text.PlainText
@@ -234,7 +235,7 @@ Page {
         anchors.bottom: parent.bottom
         width: parent.width
         height: visible ? 46 + 20 : 0
-        color: page.withBackground ? (page.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.55)) : page.canvas
+        color: page.withBackground ? page.theme.veil : page.canvas
         SearchBarRow {
             anchors.top: parent.top
             anchors.topMargin: 8

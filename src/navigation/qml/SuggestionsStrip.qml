@@ -12,6 +12,7 @@ Column {
 
     property var suggestions: []
     property bool dark: true
+    readonly property var theme: strip.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool isRecent: false
     property color background: "transparent"
     property color accent: ThemeColorService.accent
@@ -22,7 +23,7 @@ Column {
 
     function t(key) { return Catalog.text("main_nav", key) }
 
-    Rectangle { width: strip.width; height: 1; color: strip.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08) }
+    Rectangle { width: strip.width; height: 1; color: strip.theme.overlay }
     Item {
         visible: strip.isRecent
         width: strip.width
@@ -34,7 +35,7 @@ Column {
             text: strip.t("shortcuts_recent")
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            color: strip.dark ? "#AAAAAA" : "#555555"
+            color: strip.theme.textSecondary
         }
         Text {
             objectName: "suggestionsSeeAll"
@@ -56,7 +57,7 @@ Column {
             required property int index
             width: strip.width
             height: 44
-            color: rowTap.pressed ? (strip.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)) : strip.background
+            color: rowTap.pressed ? strip.theme.overlay : strip.background
             GlyphIcon {
                 id: rowGlyph
                 anchors.left: parent.left
@@ -64,7 +65,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: rowItem.modelData.isSearch ? PlatformGlyphs.search : PlatformGlyphs.history
                 size: 18
-                color: rowItem.modelData.isSearch ? strip.accent : "#8E8E93"
+                color: rowItem.modelData.isSearch ? strip.accent : strip.theme.textSecondary
             }
             Text {
                 anchors.left: rowGlyph.right
@@ -77,7 +78,7 @@ Column {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 14
-                color: strip.dark ? "white" : "#111111"
+                color: strip.theme.text
             }
             GlyphIcon {
                 id: openMark
@@ -87,7 +88,7 @@ Column {
                 visible: !rowItem.modelData.isSearch
                 glyph: PlatformGlyphs.openInNew
                 size: 14
-                color: "#8E8E93"
+                color: strip.theme.textSecondary
             }
             TapHandler { id: rowTap; onTapped: strip.tapped(rowItem.modelData.value, rowItem.modelData.isSearch) }
         }

@@ -11,10 +11,11 @@ Item {
     // A tab cell of the overview state.
     property var cell: ({})
     property bool dark: true
+    readonly property var theme: preview.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property real radius: 12
     readonly property bool isPrivate: preview.cell.isIncognito === true
-    readonly property color siteColor: preview.cell.previewColor || "#607D8B"
-    function tint(alpha) { return Qt.rgba(preview.siteColor.r, preview.siteColor.g, preview.siteColor.b, alpha) }
+    readonly property color siteColor: preview.cell.previewColor || preview.theme.textSecondary
+    function tint(alpha) { return Qt.alpha(preview.siteColor, alpha) }
 
     Rectangle {
         anchors.fill: parent
@@ -22,8 +23,8 @@ Item {
         visible: preview.isPrivate
         gradient: Gradient {
             orientation: Gradient.Vertical
-            GradientStop { position: 0; color: preview.dark ? "#25113C" : "#F1EAFE" }
-            GradientStop { position: 1; color: preview.dark ? "#100B19" : "#F9F7FF" }
+            GradientStop { position: 0; color: Qt.tint(preview.theme.card, Qt.alpha(preview.theme.privateMark, preview.dark ? 0.22 : 0.14)) }
+            GradientStop { position: 1; color: Qt.tint(preview.theme.card, Qt.alpha(preview.theme.privateMark, 0.05)) }
         }
         Column {
             anchors.centerIn: parent
@@ -34,8 +35,8 @@ Item {
                 width: 48
                 height: 48
                 radius: 14
-                color: Qt.rgba(0.545, 0.361, 0.965, 0.16)
-                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.visibilityOff; size: 24; color: "#8B5CF6" }
+                color: Qt.alpha(preview.theme.privateMark, 0.16)
+                GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.visibilityOff; size: 24; color: ThemeColorService.readableOn(preview.theme.privateMark, preview.theme.card) }
             }
             Text {
                 width: parent.width
@@ -43,7 +44,7 @@ Item {
                 text: Catalog.text("tabs_nav", "tabs_private_preview")
                 font.pixelSize: 12
                 font.bold: true
-                color: preview.dark ? "white" : "#1A1024"
+                color: preview.theme.text
                 elide: Text.ElideRight
             }
             Text {
@@ -54,7 +55,7 @@ Item {
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: preview.dark ? "#B8A9D9" : "#6B5B8A"
+                color: preview.theme.textSecondary
             }
         }
     }
@@ -85,7 +86,7 @@ Item {
                 width: 44
                 height: 44
                 radius: 12
-                color: "white"
+                color: preview.theme.onMedia
                 visible: preview.cell.showSiteIcon === true
                 FaviconImage {
                     id: siteIcon
@@ -117,14 +118,14 @@ Item {
                 width: chipText.implicitWidth + 14
                 height: 20
                 radius: 10
-                color: Qt.rgba(0, 0, 0, 0.55)
+                color: preview.theme.mediaScrim
                 Text {
                     id: chipText
                     anchors.centerIn: parent
                     text: preview.cell.previewChip || ""
                     textFormat: Text.PlainText
                     font.pixelSize: 10
-                    color: "white"
+                    color: preview.theme.onMedia
                 }
             }
         }

@@ -1,19 +1,21 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvane.Home
+import Corvane.Ui
 
 // The home background behind the whole tab overview, over its fallback colour.
 Rectangle {
-    id: layer
+    id: tabsBg
     objectName: "tabsBgLayer"
     property HomeBackgroundNotifier notifier: null
     property bool dark: true
+    readonly property var theme: tabsBg.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
 
-    color: layer.dark ? "#0A0A0A" : "#F5F5F5"
+    color: tabsBg.theme.scaffold
     NavBgLayer {
         anchors.fill: parent
-        background: layer.notifier
-        dark: layer.dark
+        background: tabsBg.notifier
+        dark: tabsBg.dark
         keyPrefix: "tabs-bg-"
     }
 }

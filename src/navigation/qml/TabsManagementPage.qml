@@ -13,6 +13,7 @@ Item {
     objectName: "tabsManagementPage"
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
+    readonly property var theme: page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     readonly property HomeBackgroundNotifier homeBackground: Holders.homeBackground as HomeBackgroundNotifier
     readonly property alias overview: tabsView
     readonly property alias host: tabsHost
@@ -26,7 +27,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: page.homeBackground !== null && page.homeBackground.hasBackground ? "transparent"
-             : (page.dark ? "#111111" : "#F2F2F7")
+             : page.theme.scaffold
     }
 
     StoreTabsHost {

@@ -11,13 +11,14 @@ ResponsiveBottomSheet {
     objectName: "tabsSheet"
 
     property bool dark: true
+    readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool answered: false
     // The overview, made the first time the sheet opens.
     property ChromeTabsView overview: null
     property bool made: false
     signal closedWith(bool privateTab, bool openSettings, int tabIndex)
 
-    backgroundColor: sheet.dark ? "#111111" : "#F2F2F7"
+    backgroundColor: sheet.theme.scaffold
     constraintMaxHeight: sheet.windowHeight
 
     function answer(privateTab, openSettings, tabIndex) {

@@ -9,14 +9,15 @@ Rectangle {
     property string title: ""
     property string subtitle: ""
     property var glyph
-    property color accent: "#2979FF"
+    property color accent: ThemeColorService.accent
     property bool dark: true
+    readonly property var theme: urlRow.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     signal clicked()
     height: 52
     radius: 12
     color: "transparent"
     border.width: 1
-    border.color: urlRow.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+    border.color: urlRow.theme.outline
     GlyphIcon { id: urlGlyph; x: 14; anchors.verticalCenter: parent.verticalCenter; glyph: urlRow.glyph; size: 16; color: urlRow.accent }
     Column {
         anchors.left: urlGlyph.right
@@ -24,9 +25,9 @@ Rectangle {
         anchors.right: chevron.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        Text { width: parent.width; text: urlRow.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; font.weight: Font.Medium; color: urlRow.dark ? "white" : "#111111" }
-        Text { width: parent.width; text: urlRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#8E8E93" }
+        Text { width: parent.width; text: urlRow.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; font.weight: Font.Medium; color: urlRow.theme.text }
+        Text { width: parent.width; text: urlRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: urlRow.theme.textSecondary }
     }
-    GlyphIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: "#8E8E93" }
+    GlyphIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: urlRow.theme.textSecondary }
     TapHandler { onTapped: urlRow.clicked() }
 }
