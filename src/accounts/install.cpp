@@ -26,27 +26,15 @@ QCoro::Task<> runDetached(QCoro::Task<bool> task) { co_await std::move(task); }
 const QUrl kSavedPasswordsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/SavedPasswordsPage.qml")};
 const QUrl kPaymentMethodsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")};
 
-// Opens the saved-passwords and payment-cards pages (the settings have passed the gate before)
-// and hands every other screen to the screens installed before.
+// Opens the saved-passwords and payment-cards pages (the settings have passed the gate before).
 class PersonalDataScreens : public settings::NeighbourScreens {
 public:
-    explicit PersonalDataScreens(settings::NeighbourScreens *others)
-        : m_others(others)
-    {
-    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
-        if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods) {
+        if (screen == Screen::SavedPasswords || screen == Screen::PaymentMethods)
             platform::AppNavigator::instance().push(screen == Screen::SavedPasswords ? kSavedPasswordsPage : kPaymentMethodsPage);
-            co_return QVariant();
-        }
-        if (!m_others)
-            co_return QVariant();
-        co_return co_await m_others->open(screen);
+        co_return QVariant();
     }
-
-private:
-    settings::NeighbourScreens *m_others;
 };
 
 QCoro::Task<> moveLegacyCredentials(DataTransferService *service)
@@ -59,13 +47,6 @@ QCoro::Task<> moveLegacyCredentials(DataTransferService *service)
 
 Installed::~Installed()
 {
-    settings::SettingsNeighbours &neighbours = settings::SettingsNeighbours::current();
-    if (gate && neighbours.sensitiveCheck == gate.get())
-        neighbours.sensitiveCheck = nullptr;
-    if (dataTransfer && neighbours.dataTransfer == dataTransfer.get())
-        neighbours.dataTransfer = nullptr;
-    if (screens && neighbours.screens == screens.get())
-        neighbours.screens = nullptr;
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     SensitiveActionGate::setInstance(nullptr);
@@ -102,14 +83,10 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library)
 
 void installPersonalData(Installed &installed)
 {
-    settings::SettingsNeighbours &neighbours = settings::SettingsNeighbours::current();
-    neighbours.sensitiveCheck = installed.gate.get();
-    neighbours.dataTransfer = installed.dataTransfer.get();
     // Exports saved into the documents folder are listed among the downloads.
     installed.dataTransfer->setSavedFileRecorder([](const QString &fileName, const QString &kind, const QString &path) {
         downloads::CentralDownloadManager::instance().recordCompleted(fileName, kind, path);
     });
-    installed.screens = std::make_unique<PersonalDataScreens>(neighbours.screens);
     installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
     installed.paymentAutofill = std::make_unique<PaymentAutofill>(*installed.paymentMethods, *installed.gate);
     PaymentAutofill::setInstance(installed.paymentAutofill.get());
@@ -119,7 +96,6 @@ void installPersonalData(Installed &installed)
             autofill->attach(controller, tab && tab->isIncognito());
             cards->attach(controller);
         });
-    neighbours.screens = installed.screens.get();
     // Logins still kept in the clear by older versions move into the secure store now, not at the
     // first read.
     platform::Zone::spawn(moveLegacyCredentials(installed.dataTransfer.get()));
@@ -196,6 +172,12 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     }
     installed->dialogHost = QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml"));
     return installed;
+}
+
+settings::NeighbourScreens &settingsScreens()
+{
+    static PersonalDataScreens screens;
+    return screens;
 }
 
 } // namespace corvane::accounts

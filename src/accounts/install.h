@@ -60,8 +60,6 @@ struct Installed {
     std::unique_ptr<CredentialAutofill> autofill;
     // Offers and fills saved cards on every tab's checkout pages, behind the gate.
     std::unique_ptr<PaymentAutofill> paymentAutofill;
-    // The settings' screens of other subsystems, with the saved-passwords page of ours in front.
-    std::unique_ptr<settings::NeighbourScreens> screens;
     // The sensitive-action gate's dialogs, drawn above the screens by the root element's dialog host.
     QUrl dialogHost;
 };
@@ -73,8 +71,13 @@ struct Installed {
 // root element's dialog host.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-// Puts the personal-data services in the settings screens' reach (after settingsui::install).
+// The personal-data services' links to the browser pages (autofill of logins and cards) and the
+// downloads (saved exports); the settings reach the gate and the data service through the
+// composition root's table.
 void installPersonalData(Installed &installed);
+
+// The settings' ways into the saved-passwords and payment-cards pages.
+settings::NeighbourScreens &settingsScreens();
 
 // The failure reports of the download queue and the quick downloader, installed as the instance
 // while this lives; made before the queue, which is handed it.

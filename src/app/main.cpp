@@ -371,8 +371,7 @@ void composeScreens(Composition &c)
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settingsui::install({.library = &c.browsing->library, .neighbours = app::settingsNeighbours()});
-    downloadsui::serveSettingsScreens();
+    settingsui::install({.library = &c.browsing->library});
     if (c.accountParts->rating)
         c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
@@ -420,6 +419,14 @@ void composeTools(Composition &c)
         [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
 }
 
+// The settings screens' table of their neighbours, made whole once every subsystem in it is: the
+// accounts' data service and gate (composeScreens), the assistant's switch and screens (composeTools).
+void composeSettings(Composition &c)
+{
+    settings::SettingsNeighbours::install(
+        app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate}));
+}
+
 // Every subsystem, in the order of what each needs.
 std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 {
@@ -427,6 +434,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
     composeEngines(*c, launch, primary);
     composeScreens(*c);
     composeTools(*c);
+    composeSettings(*c);
     return c;
 }
 

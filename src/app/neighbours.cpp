@@ -2,6 +2,7 @@
 // browser chrome's, the start screen's, the home page's and the desktop commands'.
 #include "app/neighbours.h"
 
+#include "accounts/install.h"
 #include "assistant/install.h"
 #include "audio/audiomanager.h"
 #include "browser/platformbrowserpagestate.h"
@@ -15,6 +16,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/install.h"
 #include "home/tasks.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
@@ -87,15 +89,31 @@ public:
     }
 };
 
-// The settings' ways into the browser window's pages: the extensions page (answering an address to
-// open, or nothing), the keyboard shortcuts page, the help centre and the toolbar customiser. The
-// other subsystems' screens are served in front of these by their own install functions (saved
-// links, personal data, assistant); one that reaches here was left out of the composition root.
-class BrowserWindowScreens : public settings::NeighbourScreens {
+// Every screen the settings open, each sent to the subsystem that owns it: the browser window's
+// pages (the extensions page, answering an address to open or nothing; the keyboard shortcuts
+// page, the help centre and the toolbar customiser), the saved links', the personal data's and the
+// assistant's. The switch names every screen and has no default, so a screen added without an
+// owner fails the build (warnings are errors).
+class SettingsScreens : public settings::NeighbourScreens {
 public:
     QCoro::Task<QVariant> open(Screen screen) override
     {
         switch (screen) {
+        case Screen::OnlineVideoPlaylists:
+        case Screen::BookmarkPicker: {
+            auto opened = downloadsui::settingsScreens().open(screen);
+            co_return co_await opened;
+        }
+        case Screen::SavedPasswords:
+        case Screen::PaymentMethods: {
+            auto opened = accounts::settingsScreens().open(screen);
+            co_return co_await opened;
+        }
+        case Screen::McpServers:
+        case Screen::AssistantDiagnostics: {
+            auto opened = assistant::settingsScreens().open(screen);
+            co_return co_await opened;
+        }
         case Screen::KeyboardShortcuts:
             platform::AppNavigator::instance().push(desktop::keyboardShortcutsPageView());
             co_return QVariant();
@@ -116,29 +134,22 @@ public:
         case Screen::CustomizeToolbar:
             platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/CustomizeToolbarPage.qml")));
             co_return QVariant();
-        default:
-            qCWarning(lcShell) << "no subsystem serves the settings screen" << int(screen);
-            co_return QVariant();
         }
+        co_return QVariant();
     }
 };
 
 } // namespace
 
-settings::SettingsNeighbours settingsNeighbours()
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData)
 {
     static NotificationSwitchAdapter notifications;
     static VideoQualityAdapter videoQuality;
     static ShareHelperActions share;
-    static BrowserWindowScreens screens;
-    // The assistant's switch is its own service's (its install function sets it), as are the data
-    // service and its PIN check (the accounts' install).
-    return {.customEngines = &navigation::CustomEngineStore::instance(),
-            .notifications = &notifications,
-            .quickDownloader = &quickdl::settingsSwitches(),
-            .videoQuality = &videoQuality,
-            .share = &share,
-            .screens = &screens};
+    static SettingsScreens screens;
+    return settings::SettingsNeighbours(navigation::CustomEngineStore::instance(), notifications, quickdl::settingsSwitches(),
+                                        videoQuality, assistant::settingsSwitch(), share, personalData.dataTransfer,
+                                        personalData.sensitiveCheck, screens);
 }
 
 chrome::ChromeNeighbours chromeNeighbours()

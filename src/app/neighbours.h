@@ -19,13 +19,19 @@ class VideoSiteDownloads;
 
 namespace corvane::app {
 
-// What the settings screens use of other subsystems, as settingsui::install installs it: the start
-// screen's CustomEngineStore, NotificationService's master switch (the system's notification
-// settings through the Launcher), the quick downloader's two switches, VideoPlaybackSettings'
-// preferred quality, sharing through ShareHelper, and the browser window's pages. The assistant's
-// switch, the data transfers, the sensitive-action gate and the other subsystems' screens are set by
-// their own install functions after it. Made once; they live for the process.
-settings::SettingsNeighbours settingsNeighbours();
+// What the settings use of the personal data, made by accounts::install.
+struct PersonalDataNeighbours {
+    settings::DataTransfer &dataTransfer;
+    settings::SensitiveCheck &sensitiveCheck;
+};
+
+// What the settings screens use of other subsystems, whole: the start screen's CustomEngineStore,
+// NotificationService's master switch (the system's notification settings through the Launcher),
+// the quick downloader's two switches, VideoPlaybackSettings' preferred quality, the assistant's
+// switch, sharing through ShareHelper, the data transfers and the sensitive-action gate, and every
+// screen of another subsystem, each sent to the subsystem that owns it. Built once the accounts and
+// the assistant are installed; the adapters live for the process.
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper; the history and bookmarks open

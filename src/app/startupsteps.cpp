@@ -182,10 +182,6 @@ public:
     {
     }
 
-    QObject *assistant() override { return assistantStartup().assistant; }
-    QObject *assistantPageContext() override { return assistantStartup().pageContext; }
-    QObject *assistantDiagnostics() override { return assistantStartup().diagnostics; }
-    QObject *downloadManager() override { return &downloads::CentralDownloadManager::instance(); }
     QObject *createQuickDownloader() override
     {
         return quickDownloaderStartup().create ? quickDownloaderStartup().create() : nullptr;

@@ -50,14 +50,9 @@ private:
     bool m_last = OsselAssistantService::instance().enabled();
 };
 
-// The settings' ways into the assistant's own screens; every other screen stays with the screens
-// installed before.
+// The settings' ways into the assistant's own screens.
 class AssistantScreens : public settings::NeighbourScreens {
 public:
-    explicit AssistantScreens(settings::NeighbourScreens *others)
-        : m_others(others)
-    {
-    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::McpServers) {
@@ -68,13 +63,8 @@ public:
             platform::AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s));
             co_return QVariant();
         }
-        if (m_others)
-            co_return co_await m_others->open(screen);
         co_return QVariant();
     }
-
-private:
-    settings::NeighbourScreens *m_others;
 };
 
 OptionalContext appContext()
@@ -250,15 +240,22 @@ StartupHooks install()
     startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselPageContext::followBrowserPages();
 
-    static AssistantSwitchImpl assistantSwitch;
-    settings::SettingsNeighbours::current().assistant = &assistantSwitch;
-    static AssistantScreens screens(settings::SettingsNeighbours::current().screens);
-    settings::SettingsNeighbours::current().screens = &screens;
-
     OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     installHostBridge(navigation::MainNavNeighbours::current());
     return startup;
+}
+
+settings::AssistantSwitch &settingsSwitch()
+{
+    static AssistantSwitchImpl assistantSwitch;
+    return assistantSwitch;
+}
+
+settings::NeighbourScreens &settingsScreens()
+{
+    static AssistantScreens screens;
+    return screens;
 }
 
 } // namespace corvane::assistant

@@ -14,6 +14,11 @@ namespace corvane::platform {
 class PrefsStore;
 }
 
+namespace corvane::settings {
+class AssistantSwitch;
+class NeighbourScreens;
+}
+
 namespace corvane::assistant {
 
 struct DispatcherServices;
@@ -41,6 +46,11 @@ struct StartupHooks {
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
 // and installs the intent dispatcher.
 StartupHooks install();
+
+// The settings card's on/off switch, and the settings' ways into the assistant's screens (its
+// servers and its diagnostics).
+settings::AssistantSwitch &settingsSwitch();
+settings::NeighbourScreens &settingsScreens();
 
 // The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists).
 void installIntentDispatcher();

@@ -37,23 +37,14 @@ QCoro::Task<QVariant> showUntilClosed(QUrl page)
 
 class SettingsScreens : public settings::NeighbourScreens {
 public:
-    explicit SettingsScreens(settings::NeighbourScreens *others)
-        : m_others(others)
-    {
-    }
     QCoro::Task<QVariant> open(Screen screen) override
     {
         if (screen == Screen::OnlineVideoPlaylists)
             co_return co_await showUntilClosed(kPlaylistsPage);
         if (screen == Screen::BookmarkPicker)
             co_return co_await showUntilClosed(SavedLinksBookmarkPickerPageState::page());
-        if (m_others)
-            co_return co_await m_others->open(screen);
         co_return QVariant();
     }
-
-private:
-    settings::NeighbourScreens *m_others;
 };
 
 } // namespace
@@ -120,10 +111,10 @@ library::VideoPlaylistSync videoPlaylistSync()
     };
 }
 
-void serveSettingsScreens()
+settings::NeighbourScreens &settingsScreens()
 {
-    static SettingsScreens screens(settings::SettingsNeighbours::current().screens);
-    settings::SettingsNeighbours::current().screens = &screens;
+    static SettingsScreens screens;
+    return screens;
 }
 
 } // namespace corvane::downloadsui

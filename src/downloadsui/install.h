@@ -21,6 +21,10 @@ namespace corvane::storage {
 class StorageService;
 }
 
+namespace corvane::settings {
+class NeighbourScreens;
+}
+
 namespace corvane::downloadsui {
 
 struct InstallServices {
@@ -50,8 +54,7 @@ void installVideoPlaylists(std::function<void()> push);
 // The store as the media sync reads and merges it (library::install takes it).
 library::VideoPlaylistSync videoPlaylistSync();
 
-// The settings' screens this module owns (the video playlists, the bookmark picker) in front of
-// the settings' other neighbour screens; after the settings are installed.
-void serveSettingsScreens();
+// The settings' screens this module owns: the video playlists and the bookmark picker.
+settings::NeighbourScreens &settingsScreens();
 
 } // namespace corvane::downloadsui

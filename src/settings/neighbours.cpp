@@ -10,7 +10,7 @@ namespace corvane::settings {
 
 namespace {
 
-SettingsNeighbours g_neighbours;
+std::optional<SettingsNeighbours> g_neighbours;
 
 } // namespace
 
@@ -42,8 +42,16 @@ QString CustomEngineEntry::search(const QString &query) const
     return filled;
 }
 
-SettingsNeighbours &SettingsNeighbours::current() { return g_neighbours; }
+const SettingsNeighbours &SettingsNeighbours::none()
+{
+    static const SettingsNeighbours empty;
+    return empty;
+}
 
-void SettingsNeighbours::install(const SettingsNeighbours &neighbours) { g_neighbours = neighbours; }
+const SettingsNeighbours &SettingsNeighbours::current() { return g_neighbours ? *g_neighbours : none(); }
+
+void SettingsNeighbours::install(const SettingsNeighbours &neighbours) { g_neighbours.emplace(neighbours); }
+
+void SettingsNeighbours::uninstall() { g_neighbours.reset(); }
 
 } // namespace corvane::settings

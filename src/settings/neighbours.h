@@ -21,8 +21,8 @@
 namespace corvane::settings {
 
 // What the settings screens use of other subsystems' services and screens, one small interface
-// each. settingsui::install and the install functions after it set the program's, tests their own
-// fakes; the screens' state objects reach them through SettingsNeighbours::current(). They live
+// each. The composition root installs the program's table, tests their own fakes; the screens'
+// state objects reach them through SettingsNeighbours::current(). They live
 // with the preference model rather than the screens: the subsystems that implement them sit below
 // the screens, and BrowserPrefs::buildSearchUrl reads the user's own engines.
 
@@ -221,20 +221,44 @@ public:
 // through the site icon cache, which asks that site and nobody else.
 QString siteIconPage(const QString &host);
 
+// The table is made whole in one place, the composition root, once every subsystem in it is made
+// (a test makes its own fakes): its constructor takes every neighbour, so a table without one does
+// not compile, and nobody changes a member after it is made.
 struct SettingsNeighbours {
-    CustomEngineList *customEngines = nullptr;
-    NotificationSwitch *notifications = nullptr;
-    QuickDownloaderSwitches *quickDownloader = nullptr;
-    VideoQualitySetting *videoQuality = nullptr;
-    AssistantSwitch *assistant = nullptr;
-    ShareActions *share = nullptr;
-    DataTransfer *dataTransfer = nullptr;
-    SensitiveCheck *sensitiveCheck = nullptr;
-    NeighbourScreens *screens = nullptr;
+    SettingsNeighbours(CustomEngineList &customEngines, NotificationSwitch &notifications,
+                       QuickDownloaderSwitches &quickDownloader, VideoQualitySetting &videoQuality, AssistantSwitch &assistant,
+                       ShareActions &share, DataTransfer &dataTransfer, SensitiveCheck &sensitiveCheck, NeighbourScreens &screens)
+        : customEngines(&customEngines)
+        , notifications(&notifications)
+        , quickDownloader(&quickDownloader)
+        , videoQuality(&videoQuality)
+        , assistant(&assistant)
+        , share(&share)
+        , dataTransfer(&dataTransfer)
+        , sensitiveCheck(&sensitiveCheck)
+        , screens(&screens)
+    {
+    }
 
-    // What the composition root (or a test) installed; every member is set before a screen shows.
-    static SettingsNeighbours &current();
+    CustomEngineList *const customEngines = nullptr;
+    NotificationSwitch *const notifications = nullptr;
+    QuickDownloaderSwitches *const quickDownloader = nullptr;
+    VideoQualitySetting *const videoQuality = nullptr;
+    AssistantSwitch *const assistant = nullptr;
+    ShareActions *const share = nullptr;
+    DataTransfer *const dataTransfer = nullptr;
+    SensitiveCheck *const sensitiveCheck = nullptr;
+    NeighbourScreens *const screens = nullptr;
+
+    // The installed table; before any is installed (a test of one screen alone), every member is null.
+    static const SettingsNeighbours &current();
     static void install(const SettingsNeighbours &neighbours);
+    // Back to no table (tests).
+    static void uninstall();
+
+private:
+    SettingsNeighbours() = default;
+    static const SettingsNeighbours &none();
 };
 
 } // namespace corvane::settings

@@ -1,16 +1,12 @@
 #include "settingsui/install.h"
 
 #include "platform/appnavigator.h"
-#include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
 
 namespace corvane::settingsui {
 
-using settings::SettingsNeighbours;
-
 void install(const InstallServices &services)
 {
-    SettingsNeighbours::install(services.neighbours);
     SettingsKit::setLibrary(services.library);
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::settings, QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")));

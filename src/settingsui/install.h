@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/neighbours.h"
-
 namespace corvane::browser {
 class BrowsingLibrary;
 }
@@ -11,13 +9,11 @@ namespace corvane::settingsui {
 struct InstallServices {
     // The library the hub and the safety centre clear.
     browser::BrowsingLibrary *library = nullptr;
-    // What the screens use of other subsystems (the composition root's table).
-    settings::SettingsNeighbours neighbours;
 };
 
-// The settings screens in the running program: the services of other subsystems they use (the
-// subsystems installed after this one add their own switches and screens), the browsing library
-// and the brand icon font.
+// The settings screens in the running program: their routes and the browsing library. What they
+// use of other subsystems is the table the composition root installs (settings::SettingsNeighbours)
+// once every subsystem in it is made.
 void install(const InstallServices &services);
 
 } // namespace corvane::settingsui

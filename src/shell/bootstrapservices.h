@@ -17,12 +17,6 @@ class BootstrapServices {
 public:
     virtual ~BootstrapServices() = default;
 
-    // Process-wide holders offered to every screen.
-    virtual QObject *assistant() = 0;
-    virtual QObject *assistantPageContext() = 0;
-    virtual QObject *assistantDiagnostics() = 0;
-    virtual QObject *downloadManager() = 0;
-
     virtual QObject *createQuickDownloader() = 0;
     virtual QObject *createHomeBackground() = 0;
     virtual void installSiteStorePushHook() = 0;

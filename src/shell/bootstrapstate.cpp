@@ -8,7 +8,6 @@
 #include "shell/localenotifier.h"
 #include "shell/logging.h"
 #include "uikit/sharedholders.h"
-#include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "shell/toolkittranslations.h"
 
@@ -80,15 +79,10 @@ void BootstrapState::start()
 
     auto &holders = uikit::SharedHolders::instance();
     holders.setBootstrap(this);
-    holders.setHolder(uikit::SharedHolders::Role::Theme, m_theme);
-    holders.setHolder(uikit::SharedHolders::Role::ThemeColors, &uikit::ThemeColorService::instance());
-    holders.setHolder(uikit::SharedHolders::Role::Accessibility, &uikit::AccessibilityService::instance());
-    holders.setHolder(uikit::SharedHolders::Role::Assistant, m_services.assistant());
-    holders.setHolder(uikit::SharedHolders::Role::AssistantPageContext, m_services.assistantPageContext());
-    holders.setHolder(uikit::SharedHolders::Role::AssistantDiagnostics, m_services.assistantDiagnostics());
+    holders.setTheme(m_theme);
+    holders.setAccessibility(&uikit::AccessibilityService::instance());
     holders.setHolder(uikit::SharedHolders::Role::Locale, m_localeNotifier);
     holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, m_quickDownloader);
-    holders.setHolder(uikit::SharedHolders::Role::DownloadManager, m_services.downloadManager());
     holders.setHolder(uikit::SharedHolders::Role::HomeBackground, m_homeBackground);
     holders.setLocaleCode(m_localeNotifier->code());
     // The code holder is a plain value: it follows the locale through a rebuild.
@@ -219,7 +213,6 @@ void BootstrapState::openHomeForIncomingShare()
 void BootstrapState::rebuild()
 {
     auto &holders = uikit::SharedHolders::instance();
-    holders.setHolder(uikit::SharedHolders::Role::Backend, m_backend);
     holders.setHolder(uikit::SharedHolders::Role::Notifications, m_notifications);
     holders.setLocaleCode(m_localeNotifier->code());
     emit rebuilt();

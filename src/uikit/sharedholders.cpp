@@ -1,7 +1,6 @@
 #include "uikit/sharedholders.h"
 
 #include "uikit/accessibilityservice.h"
-#include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 
 #include <QJSEngine>
@@ -28,14 +27,20 @@ void SharedHolders::setHolder(Role role, QObject *holder)
     emit holdersChanged();
 }
 
-ThemeNotifier *SharedHolders::theme() const { return qobject_cast<ThemeNotifier *>(holder(Role::Theme)); }
-ThemeColorService *SharedHolders::themeColors() const
+void SharedHolders::setTheme(ThemeNotifier *theme)
 {
-    return qobject_cast<ThemeColorService *>(holder(Role::ThemeColors));
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    emit holdersChanged();
 }
-AccessibilityService *SharedHolders::accessibility() const
+
+void SharedHolders::setAccessibility(AccessibilityService *accessibility)
 {
-    return qobject_cast<AccessibilityService *>(holder(Role::Accessibility));
+    if (m_accessibility == accessibility)
+        return;
+    m_accessibility = accessibility;
+    emit holdersChanged();
 }
 
 void SharedHolders::setLocaleCode(const QString &code)
@@ -56,6 +61,8 @@ void SharedHolders::setBootstrap(QObject *state)
 
 void SharedHolders::clear()
 {
+    m_theme.clear();
+    m_accessibility.clear();
     for (auto &h : m_holders)
         h.clear();
     m_bootstrap.clear();

@@ -63,19 +63,12 @@ private slots:
         platform::PrefsStore::setInstance(nullptr);
     }
 
-    // The settings screens reach the gate, the data service and the saved-passwords page; logins
-    // kept in the clear by older versions move into the secure store at start-up.
+    // The accounts' screens for the settings open the saved-passwords and payment-cards pages and
+    // nothing else; installing the personal data leaves the settings' table alone (the composition
+    // root makes it whole); logins kept in the clear by older versions move into the secure store
+    // at start-up.
     void personalDataReachesTheSettings()
     {
-        struct OtherScreens : settings::NeighbourScreens {
-            QList<Screen> opened;
-            QCoro::Task<QVariant> open(Screen screen) override
-            {
-                opened.append(screen);
-                co_return QVariant();
-            }
-        } others;
-        settings::SettingsNeighbours::install({.screens = &others});
         platform::PrefsStore prefs;
         platform::PrefsStore::setInstance(&prefs);
         const QString key = accounts::DataTransferService::kCredentialsKey.toString();
@@ -87,26 +80,25 @@ private slots:
         accounts::installPersonalData(*installed);
         app::useAccounts(*installed);
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
-        settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
-        QCOMPARE(n.sensitiveCheck, static_cast<settings::SensitiveCheck *>(installed->gate.get()));
-        QCOMPARE(n.dataTransfer, static_cast<settings::DataTransfer *>(installed->dataTransfer.get()));
+        const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
+        QVERIFY(!n.sensitiveCheck && !n.dataTransfer && !n.screens);
+        QVERIFY(installed->gate && installed->dataTransfer);
+        settings::NeighbourScreens &screens = accounts::settingsScreens();
         QTRY_VERIFY(!prefs.contains(key));
         QVERIFY(secrets.entries().value(key).contains(QStringLiteral("old.example")));
 
         QSignalSpy pushed(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
-        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::SavedPasswords));
+        QCoro::waitFor(screens.open(settings::NeighbourScreens::Screen::SavedPasswords));
         QCOMPARE(pushed.size(), 1);
         QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith(QStringLiteral("SavedPasswordsPage.qml")));
-        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::PaymentMethods));
+        QCoro::waitFor(screens.open(settings::NeighbourScreens::Screen::PaymentMethods));
         QCOMPARE(pushed.size(), 2);
         QVERIFY(pushed.at(1).at(0).toUrl().toString().endsWith(QStringLiteral("PaymentMethodsPage.qml")));
         QCOMPARE(accounts::PaymentMethodsService::instance(), installed->paymentMethods.get());
-        QCoro::waitFor(n.screens->open(settings::NeighbourScreens::Screen::McpServers));
-        QCOMPARE(others.opened, QList<settings::NeighbourScreens::Screen>{settings::NeighbourScreens::Screen::McpServers});
+        QCoro::waitFor(screens.open(settings::NeighbourScreens::Screen::McpServers));
+        QCOMPARE(pushed.size(), 2);
 
         installed.reset();
-        QVERIFY(!settings::SettingsNeighbours::current().sensitiveCheck);
-        settings::SettingsNeighbours::install({});
         platform::PrefsStore::setInstance(nullptr);
     }
 

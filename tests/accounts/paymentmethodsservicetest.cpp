@@ -360,8 +360,8 @@ void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed()
     uikit::ThemeNotifier theme(prefs);
     theme.setThemeMode(mode);
     auto &holders = uikit::SharedHolders::instance();
-    holders.setHolder(uikit::SharedHolders::Role::Theme, &theme);
-    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::Theme, nullptr); });
+    holders.setTheme(&theme);
+    const auto restore = qScopeGuard([&] { holders.setTheme(nullptr); });
     Cards c;
     PaymentMethodsService::setInstance(&c.service);
     const auto unset = qScopeGuard([] { PaymentMethodsService::setInstance(nullptr); });

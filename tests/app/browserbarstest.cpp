@@ -1,3 +1,4 @@
+#include "../settingsui/settingsfakes.h"
 #include "installedbrowser.h"
 #include "webview/webenginetestmain.h"
 
@@ -625,7 +626,9 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     QVERIFY(itemNamed(u"addressText"_s));
     // The settings hub's toolbar entry.
     pushes.clear();
-    settings::NeighbourScreens *screens = app::settingsNeighbours().screens;
+    settingsuitest::FakeDataTransfer dataTransfer;
+    settingsuitest::FakeSensitiveCheck sensitiveCheck;
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

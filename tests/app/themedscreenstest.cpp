@@ -5,6 +5,7 @@
 #include "installedbrowser.h"
 #include "webview/webenginetestmain.h"
 
+#include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/pagetabs.h"
@@ -222,7 +223,11 @@ void ThemedScreensTest::initTestCase()
             r.success();
         });
     chrome::install(app::chromeNeighbours());
-    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
+    settingsui::install({.library = m_library.get()});
+    // The program's own neighbours of the settings screens, over fake personal data.
+    static settingsuitest::FakeDataTransfer dataTransfer;
+    static settingsuitest::FakeSensitiveCheck sensitiveCheck;
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();

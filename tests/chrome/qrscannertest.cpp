@@ -1,3 +1,4 @@
+#include "../settingsui/settingsfakes.h"
 #include "browserpagefixture.h"
 
 #include "chrome/browsermenu.h"
@@ -128,6 +129,7 @@ private:
     platform::FakeLauncher m_launcher;
     QList<QUrl> m_systemMail;
     OneCustomEngine m_engines;
+    std::optional<settingsuitest::Neighbours> m_neighbours;
 };
 
 void QrScannerTest::initTestCase()
@@ -145,9 +147,7 @@ void QrScannerTest::initTestCase()
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("search.web"), m_server.url("/"));
     m_engines.entry = {QStringLiteral("custom_find_1"), QStringLiteral("Find"),
                        m_server.url("/find").toString() + QStringLiteral("?q=%s&from=qr"), std::nullopt};
-    settings::SettingsNeighbours neighbours = settings::SettingsNeighbours::current();
-    neighbours.customEngines = &m_engines;
-    settings::SettingsNeighbours::install(neighbours);
+    m_neighbours.emplace(&m_engines);
     settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("custom_find_1"));
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "mailOpened");
 }

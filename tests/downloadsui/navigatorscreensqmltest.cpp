@@ -172,8 +172,6 @@ private:
 void NavigatorScreensQmlTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s));
-    // The settings open their neighbour screens through what this module serves.
-    downloadsui::serveSettingsScreens();
 }
 
 void NavigatorScreensQmlTest::init()
@@ -283,9 +281,9 @@ void NavigatorScreensQmlTest::playlistsScreen()
 // its empty state, and its back button closes it and ends the settings' wait.
 void NavigatorScreensQmlTest::playlistsScreenEmptyAndFromTheSettings()
 {
-    settings::NeighbourScreens *screens = settings::SettingsNeighbours::current().screens;
-    QVERIFY(screens);
-    auto opened = screens->open(Screen::OnlineVideoPlaylists);
+    // The settings open this module's screens through what it serves.
+    settings::NeighbourScreens &screens = downloadsui::settingsScreens();
+    auto opened = screens.open(Screen::OnlineVideoPlaylists);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"onlineVideoPlaylistsPage"_s);
     auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
@@ -360,7 +358,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
                                                              .toJson()));
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls, QStringList{u"https://b.test/"_s});
-    auto opened = settings::SettingsNeighbours::current().screens->open(Screen::BookmarkPicker);
+    auto opened = downloadsui::settingsScreens().open(Screen::BookmarkPicker);
     QTRY_COMPARE(depth(), 2);
     QTRY_VERIFY(find(u"bookmarkRow_0"_s));
     QCOMPARE(text(u"selectedCount"_s), u"1 selected"_s);
@@ -372,7 +370,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
     QCOMPARE(prefs.savedLinksBookmarkUrls(), QStringList{});
 
     m_prefs->remove(u"bookmarks"_s);
-    auto again = settings::SettingsNeighbours::current().screens->open(Screen::BookmarkPicker);
+    auto again = downloadsui::settingsScreens().open(Screen::BookmarkPicker);
     QTRY_COMPARE(depth(), 2);
     QTRY_VERIFY(find(u"emptyState"_s));
     QVERIFY(testsupport::findText(find(u"emptyState"_s), u"No bookmarks yet"_s));

@@ -1,3 +1,4 @@
+#include "../settingsui/settingsfakes.h"
 #include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -100,7 +101,7 @@ void MainNavSearchTest::init()
 void MainNavSearchTest::cleanup()
 {
     MainNavNeighbours::install({});
-    settings::SettingsNeighbours::install({});
+    settings::SettingsNeighbours::uninstall();
 }
 
 void MainNavSearchTest::startNav(Fixture &f)
@@ -476,9 +477,7 @@ void MainNavSearchTest::customEngines()
 {
     Fixture f;
     navigation::CustomEngineStore store(&f.store);
-    settings::SettingsNeighbours neighbours;
-    neighbours.customEngines = &store;
-    settings::SettingsNeighbours::install(neighbours);
+    settingsuitest::Neighbours neighbours(&store);
 
     f.store.setString(navigation::CustomEngineStore::key,
                       QString::fromUtf8(R"([{"id":"custom_a_1","name":"A","searchUrl":"https://a.test/?q=%s","faviconUrl":null},7])"));

@@ -155,12 +155,13 @@ void HubScreensTest::initTestCase()
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
 
     // In the order of the composition root.
-    settingsui::install({.library = m_library.get(), .neighbours = app::settingsNeighbours()});
-    downloadsui::serveSettingsScreens();
+    settingsui::install({.library = m_library.get()});
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
     accounts::installPersonalData(*m_accounts);
     app::useAssistant(assistant::install());
+    settings::SettingsNeighbours::install(
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,
@@ -169,6 +170,7 @@ void HubScreensTest::initTestCase()
 
 void HubScreensTest::cleanupTestCase()
 {
+    settings::SettingsNeighbours::uninstall();
     m_accounts.reset();
     platform::FilePicker::setInstance(nullptr);
     platform::PinGate::setInstance(nullptr);

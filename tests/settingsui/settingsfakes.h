@@ -241,7 +241,8 @@ public:
     }
 };
 
-// Every fake, installed for the life of the object.
+// Every fake, installed for the life of the object; a test of the search engines may give its own
+// list in place of the fake one.
 struct Neighbours {
     FakeCustomEngines customEngines;
     FakeNotifications notifications;
@@ -253,12 +254,12 @@ struct Neighbours {
     FakeSensitiveCheck sensitiveCheck;
     FakeScreens screens;
 
-    Neighbours()
+    explicit Neighbours(CustomEngineList *engines = nullptr)
     {
-        SettingsNeighbours::install({&customEngines, &notifications, &quickDownloader, &videoQuality, &assistant, &share,
-                                     &dataTransfer, &sensitiveCheck, &screens});
+        SettingsNeighbours::install(
+            {engines ? *engines : customEngines, notifications, quickDownloader, videoQuality, assistant, share, dataTransfer, sensitiveCheck, screens});
     }
-    ~Neighbours() { SettingsNeighbours::install({}); }
+    ~Neighbours() { SettingsNeighbours::uninstall(); }
 };
 
 } // namespace corvane::settingsuitest

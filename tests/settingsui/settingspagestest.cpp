@@ -896,8 +896,8 @@ void SettingsPagesTest::appearanceTileReadsTheModeOnReturn()
 {
     uikit::ThemeNotifier theme(*m_prefs);
     auto &holders = uikit::SharedHolders::instance();
-    holders.setHolder(uikit::SharedHolders::Role::Theme, &theme);
-    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::Theme, nullptr); });
+    holders.setTheme(&theme);
+    const auto restore = qScopeGuard([&] { holders.setTheme(nullptr); });
     theme.setThemeMode(uikit::ThemeMode::Light);
     QMetaObject::invokeMethod(top()->property("hub").value<QObject *>(), "loadPrefs");
     QQuickItem *subtitle = item("appearanceSubtitle");

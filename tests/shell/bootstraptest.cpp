@@ -35,10 +35,6 @@ public:
         log << name;
         co_return;
     }
-    QObject *assistant() override { return nullptr; }
-    QObject *assistantPageContext() override { return nullptr; }
-    QObject *assistantDiagnostics() override { return nullptr; }
-    QObject *downloadManager() override { return nullptr; }
     QObject *createQuickDownloader() override { return new Named(u"quick"_s); }
     QObject *createHomeBackground() override { return new Named(u"home"_s); }
     void installSiteStorePushHook() override { log << u"push hook"_s; }
@@ -153,7 +149,7 @@ void BootstrapTest::backgroundStartInOrder()
                                         u"share coordinator with quick"_s, u"accounts"_s,
                                         u"notifications enabled"_s, u"notifications init"_s,
                                         u"notifications language "_s + state.localeNotifier()->code()}));
-    QCOMPARE(SharedHolders::instance().backend()->objectName(), u"backend"_s);
+    QCOMPARE(state.backend()->objectName(), u"backend"_s);
     QCOMPARE(SharedHolders::instance().notifications(), &services.notifications);
 }
 
@@ -313,13 +309,12 @@ void BootstrapTest::holdersOffered()
     BootstrapState state(m_prefs, {}, services);
     state.start();
     auto &holders = SharedHolders::instance();
-    QCOMPARE(holders.get<ThemeNotifier>(), state.theme());
-    QCOMPARE(holders.get<LocaleNotifier>(), state.localeNotifier());
+    QCOMPARE(holders.theme(), state.theme());
+    QCOMPARE(holders.localeNotifier(), state.localeNotifier());
     QCOMPARE(holders.quickDownloader()->objectName(), u"quick"_s);
     QCOMPARE(holders.homeBackground()->objectName(), u"home"_s);
-    QVERIFY(holders.themeColors());
-    QVERIFY(holders.accessibility());
-    QCOMPARE(holders.backend(), nullptr); // until the background start
+    QCOMPARE(holders.accessibility(), &AccessibilityService::instance());
+    QCOMPARE(state.backend(), nullptr); // until the background start
 }
 
 QTEST_GUILESS_MAIN(BootstrapTest)

@@ -15,6 +15,7 @@
 #include "settings/browserprefs.h"
 #include "settingsui/install.h"
 #include "settingsui/settingspagestate.h"
+#include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -135,8 +136,11 @@ void ExtensionScreensTest::initTestCase()
     m_store.serve("/category/extensions",
                   ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
                                        "text/html"));
-    // The program's own neighbours of the settings screens.
-    settingsui::install({.neighbours = app::settingsNeighbours()});
+    settingsui::install({});
+    // The program's own neighbours of the settings screens, over fake personal data.
+    static settingsuitest::FakeDataTransfer dataTransfer;
+    static settingsuitest::FakeSensitiveCheck sensitiveCheck;
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
 }
 
 void ExtensionScreensTest::init()
