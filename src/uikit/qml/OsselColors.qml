@@ -7,25 +7,28 @@ import QtQuick
 // face through ThemeColorService: importing its own module from a second singleton would make
 // the two depend on each other.)
 QtObject {
-    readonly property color primary: ThemeColorService.osselColors.primary
+    // Null while the theme's service is still being made (a screen being made beside it can ask
+    // for these colours then); every binding follows once it is there.
+    readonly property QtObject core: ThemeColorService.osselColors
+    readonly property color primary: core ? core.primary : "transparent"
     // Named "on…", it takes no binding in its declaration (see ThemeColorService.onAccent).
     property color onPrimary
-    readonly property color primaryInk: ThemeColorService.osselColors.onPrimary
+    readonly property color primaryInk: core ? core.onPrimary : "transparent"
     onPrimaryInkChanged: onPrimary = primaryInk
     Component.onCompleted: onPrimary = primaryInk
-    readonly property color primaryDark: ThemeColorService.osselColors.primaryDark
-    readonly property color primaryLight: ThemeColorService.osselColors.primaryLight
-    readonly property color primaryGlow: ThemeColorService.osselColors.primaryGlow
-    readonly property color primarySoft: ThemeColorService.osselColors.primarySoft
-    readonly property real dividerThickness: ThemeColorService.osselColors.dividerThickness
-    readonly property real strokeWidth: ThemeColorService.osselColors.strokeWidth
-    readonly property color bottomNavDark: ThemeColorService.osselColors.bottomNavDark
-    readonly property color scaffoldDark: ThemeColorService.osselColors.scaffoldDark
-    readonly property color cardDark: ThemeColorService.osselColors.cardDark
+    readonly property color primaryDark: core ? core.primaryDark : "transparent"
+    readonly property color primaryLight: core ? core.primaryLight : "transparent"
+    readonly property color primaryGlow: core ? core.primaryGlow : "transparent"
+    readonly property color primarySoft: core ? core.primarySoft : "transparent"
+    readonly property real dividerThickness: core ? core.dividerThickness : 0
+    readonly property real strokeWidth: core ? core.strokeWidth : 0
+    readonly property color bottomNavDark: core ? core.bottomNavDark : "transparent"
+    readonly property color scaffoldDark: core ? core.scaffoldDark : "transparent"
+    readonly property color cardDark: core ? core.cardDark : "transparent"
 
-    function textSecondary(dark) { return ThemeColorService.osselColors.textSecondary(dark, ThemeColorService.osselColors.revision) }
-    function textHint(dark) { return ThemeColorService.osselColors.textHint(dark, ThemeColorService.osselColors.revision) }
-    function divider(dark) { return ThemeColorService.osselColors.divider(dark, ThemeColorService.osselColors.revision) }
-    function cardStroke(dark) { return ThemeColorService.osselColors.cardStroke(dark, ThemeColorService.osselColors.revision) }
-    function bodyText(dark) { return ThemeColorService.osselColors.bodyText(dark, ThemeColorService.osselColors.revision) }
+    function textSecondary(dark) { return core ? core.textSecondary(dark, core.revision) : "transparent" }
+    function textHint(dark) { return core ? core.textHint(dark, core.revision) : "transparent" }
+    function divider(dark) { return core ? core.divider(dark, core.revision) : "transparent" }
+    function cardStroke(dark) { return core ? core.cardStroke(dark, core.revision) : "transparent" }
+    function bodyText(dark) { return core ? core.bodyText(dark, core.revision) : "transparent" }
 }
