@@ -630,7 +630,8 @@ void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition(
 
     const auto sites = [&store] {
         QStringList urls;
-        for (const accounts::SiteStoreEntry &site : store.categories().first().sites)
+        const QList<accounts::SiteStoreCategory> categories = store.categories();
+        for (const accounts::SiteStoreEntry &site : categories.first().sites)
             urls.append(site.url);
         return urls;
     };
