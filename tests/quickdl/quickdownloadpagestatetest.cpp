@@ -134,7 +134,15 @@ public:
         cookiesSent.append(cookies);
         co_return take(answers);
     }
-    QCoro::Task<std::optional<QString>> detectMediaType(QString) override { co_return std::nullopt; }
+    // The type every item's link is found to be; none: the declared type stands.
+    std::optional<QString> detected;
+    int detections = 0;
+    QCoro::Task<std::optional<QString>> detectMediaType(QString) override
+    {
+        ++detections;
+        std::optional<QString> type = detected;
+        co_return type;
+    }
 };
 
 class FakeExtractor : public quickdl::IPageExtractor {
@@ -217,6 +225,7 @@ private slots:
     void eachChangeTellsOnlyItsReaders_data();
     void eachChangeTellsOnlyItsReaders();
     void twoViewsAndAReaderThatClears();
+    void aThousandCorrectedItemsAreOneChange();
     void historyKeepsNewestFirstWithoutRepeats();
     void notificationsAreThrottledAndShortened();
     void bannerKeepsItsOwnDuration();
@@ -834,6 +843,30 @@ void QuickDownloadPageStateTest::twoViewsAndAReaderThatClears()
     QCOMPARE(bindings.at(2)->evaluate(), QVariant(false));
     QCOMPARE(bindings.at(4)->evaluate(), QVariant(1));
     QVERIFY(told.at(2)->size() >= 1 && told.at(5)->size() >= 1);
+}
+
+// A post of a thousand items whose declared types are all wrong: each is asked of the backend, and
+// the corrected carousel reaches the view in one change of the items, none of the other fields.
+void QuickDownloadPageStateTest::aThousandCorrectedItemsAreOneChange()
+{
+    auto state = makeState();
+    QVariantList items;
+    for (int i = 0; i < 1000; ++i)
+        items << QVariantMap{{u"url"_s, u"https://127.0.0.1/m/%1"_s.arg(i)}, {u"type"_s, u"image"_s}};
+    m_backendPtr->detected = u"video"_s;
+    m_backendPtr->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1/m/0"_s}, {u"mediaItems"_s, items}}));
+    QSignalSpy itemsTold(state->choice(), &quickdl::QuickDownloadChoice::mediaItemsChanged);
+    QSignalSpy modeTold(state->choice(), &quickdl::QuickDownloadChoice::isAudioModeChanged);
+    QSignalSpy selectionTold(state->choice(), &quickdl::QuickDownloadChoice::selectedItemsChanged);
+    analyse(*state, u"https://www.pinterest.com/pin/5/"_s);
+    QCOMPARE(m_backendPtr->detections, 1000);
+    QCOMPARE(state->choice()->mediaItems().size(), 1000);
+    QCOMPARE(state->choice()->mediaItems().last().toMap().value(u"type"_s).toString(), u"video"_s);
+    QCOMPARE(state->choice()->selectedItemList().size(), 1000);
+    // The carousel shown, then corrected once; the selection made once; the mode never.
+    QCOMPARE(itemsTold.size(), 2);
+    QCOMPARE(selectionTold.size(), 1);
+    QCOMPARE(modeTold.size(), 0);
 }
 
 void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
