@@ -20,10 +20,13 @@ QuickDownloadChoice::QuickDownloadChoice(QuickDownloadResult &result, Screen scr
     connect(&m_result, &QuickDownloadResult::isMultiItemChanged, this, &QuickDownloadChoice::isMultiItemChanged);
     connect(&m_result, &QuickDownloadResult::isPlaylistChanged, this, &QuickDownloadChoice::isPlaylistChanged);
     connect(&m_result, &QuickDownloadResult::isAudioModeChanged, this, &QuickDownloadChoice::isAudioModeChanged);
-    for (const auto signal : {&QuickDownloadResult::videoInfoChanged, &QuickDownloadResult::mediaItemsChanged,
-                              &QuickDownloadResult::selectedItemsChanged, &QuickDownloadResult::isMultiItemChanged,
-                              &QuickDownloadResult::isAudioModeChanged})
-        connect(&m_result, signal, this, &QuickDownloadChoice::downloadButtonLabelChanged);
+    constexpr unsigned labelReads = QuickDownloadResult::VideoInfo | QuickDownloadResult::MediaItems
+                                    | QuickDownloadResult::SelectedItems | QuickDownloadResult::IsMultiItem
+                                    | QuickDownloadResult::IsAudioMode;
+    connect(&m_result, &QuickDownloadResult::changed, this, [this](unsigned fields) {
+        if (fields & labelReads)
+            emit downloadButtonLabelChanged();
+    });
 }
 
 QVariantList QuickDownloadChoice::selectedItemList() const

@@ -103,13 +103,7 @@ void QuickDownloadPageState::connectOwners()
     connect(&m_preview, &QuickDownloadPreview::changed, this, relay);
     connect(&m_runs, &QuickDownloadRuns::changed, this, relay);
     connect(&m_analysis, &QuickLinkAnalysis::changed, this, relay);
-    for (const auto signal : {&QuickDownloadResult::videoInfoChanged, &QuickDownloadResult::resolvedUrlChanged,
-                              &QuickDownloadResult::qualityOptionsChanged, &QuickDownloadResult::selectedQualityChanged,
-                              &QuickDownloadResult::needsQualityChoiceChanged, &QuickDownloadResult::qualityChosenChanged,
-                              &QuickDownloadResult::autoStartedSourceUrlChanged, &QuickDownloadResult::mediaItemsChanged,
-                              &QuickDownloadResult::selectedItemsChanged, &QuickDownloadResult::isMultiItemChanged,
-                              &QuickDownloadResult::isPlaylistChanged, &QuickDownloadResult::isAudioModeChanged})
-        connect(&m_result, signal, this, relay);
+    connect(&m_result, &QuickDownloadResult::changed, this, relay);
     connect(&m_history, &QuickDownloadHistory::toastRequested, this, &QuickDownloadPageState::toastRequested);
     connect(&m_notices, &QuickDownloadNotices::bannerChanged, this, &QuickDownloadPageState::bannerChanged);
     connect(&m_dialogs, &QuickDownloadDialogs::changed, this, &QuickDownloadPageState::dialogChanged);

@@ -126,6 +126,21 @@ struct QuickDownloadFields {
 class QuickDownloadResult : public QObject {
     Q_OBJECT
 public:
+    // The fields, one bit each, for changed().
+    enum Field : unsigned {
+        VideoInfo = 1u << 0,
+        ResolvedUrl = 1u << 1,
+        QualityOptions = 1u << 2,
+        SelectedQuality = 1u << 3,
+        NeedsQualityChoice = 1u << 4,
+        QualityChosen = 1u << 5,
+        AutoStartedSourceUrl = 1u << 6,
+        MediaItems = 1u << 7,
+        SelectedItems = 1u << 8,
+        IsMultiItem = 1u << 9,
+        IsPlaylist = 1u << 10,
+        IsAudioMode = 1u << 11,
+    };
     explicit QuickDownloadResult(QObject *parent = nullptr);
 
     const QuickDownloadFields &operator*() const { return m_fields; }
@@ -148,6 +163,8 @@ public:
     }
 
 signals:
+    // Once for each change, after the changed fields' own signals: the fields it changed.
+    void changed(unsigned fields);
     void videoInfoChanged();
     void resolvedUrlChanged();
     void qualityOptionsChanged();

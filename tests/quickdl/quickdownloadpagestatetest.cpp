@@ -858,13 +858,16 @@ void QuickDownloadPageStateTest::aThousandCorrectedItemsAreOneChange()
     QSignalSpy itemsTold(state->choice(), &quickdl::QuickDownloadChoice::mediaItemsChanged);
     QSignalSpy modeTold(state->choice(), &quickdl::QuickDownloadChoice::isAudioModeChanged);
     QSignalSpy selectionTold(state->choice(), &quickdl::QuickDownloadChoice::selectedItemsChanged);
+    QSignalSpy labelTold(state->choice(), &quickdl::QuickDownloadChoice::downloadButtonLabelChanged);
     analyse(*state, u"https://www.pinterest.com/pin/5/"_s);
     QCOMPARE(m_backendPtr->detections, 1000);
     QCOMPARE(state->choice()->mediaItems().size(), 1000);
     QCOMPARE(state->choice()->mediaItems().last().toMap().value(u"type"_s).toString(), u"video"_s);
     QCOMPARE(state->choice()->selectedItemList().size(), 1000);
-    // The carousel shown, then corrected once; the selection made once; the mode never.
+    // The carousel shown, then corrected once; the selection made once; the mode never. The button's
+    // words are read again once for each of the two changes, though each changes several fields.
     QCOMPARE(itemsTold.size(), 2);
+    QCOMPARE(labelTold.size(), 2);
     QCOMPARE(selectionTold.size(), 1);
     QCOMPARE(modeTold.size(), 0);
 }
