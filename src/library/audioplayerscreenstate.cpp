@@ -44,6 +44,7 @@ QByteArray nameDigest(const QString &path)
 AudioPlayerScreenState::AudioPlayerScreenState(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_heart, &PlayerHeart::changed, this, &AudioPlayerScreenState::favouriteChanged);
 }
 
 AudioPlayerScreenState::~AudioPlayerScreenState()
@@ -143,9 +144,9 @@ void AudioPlayerScreenState::subscribe()
     m_subscriptions << connect(mgr, &audio::AudioManager::currentItemChanged, this, &AudioPlayerScreenState::handleCurrentItem);
     m_subscriptions << connect(mgr, &audio::AudioManager::playingChanged, this, &AudioPlayerScreenState::handlePlaying);
     // The heart follows the library: a stored library read on a worker arrives after the screen opens.
-    m_subscriptions << connect(&LibraryService::instance(), &LibraryService::changed, this, &AudioPlayerScreenState::loadFavourite);
+    m_subscriptions << connect(&LibraryService::instance(), &LibraryService::changed, &m_heart, &PlayerHeart::load);
     m_subscriptions << connect(mgr, &audio::AudioManager::currentIndexChanged, this, [this] {
-        loadFavourite();
+        m_heart.load();
         refreshArtwork();
         audio::WidgetAudioSyncService::syncManually(m_artUri);
         emit viewChanged();
@@ -202,7 +203,7 @@ void AudioPlayerScreenState::handleCurrentItem()
     m_currentItem = m_mgr->feed().currentItem();
     m_skipTimer.cancel();
     setSkipPending(false);
-    loadFavourite();
+    m_heart.load();
     refreshArtwork();
     const QString itemArt = m_currentItem ? m_currentItem->artUri.toString() : QString();
     audio::WidgetAudioSyncService::syncManually(!itemArt.isEmpty() ? itemArt : m_artUri);
@@ -378,35 +379,6 @@ std::optional<audio::LibraryTrack> AudioPlayerScreenState::onlineCurrentTrack() 
     if (track && !track->isLocalFile())
         return track;
     return std::nullopt;
-}
-
-void AudioPlayerScreenState::loadFavourite()
-{
-    if (!m_shown)
-        return;
-    LibraryService &library = LibraryService::instance();
-    library.initialize();
-    const std::optional<audio::LibraryTrack> online = onlineCurrentTrack();
-    const bool favourite = online ? library.isFavourite(*online) : library.isFavouritePath(currentPlayablePath());
-    if (favourite != m_isFavourite) {
-        m_isFavourite = favourite;
-        emit favouriteChanged();
-    }
-}
-
-void AudioPlayerScreenState::toggleFavourite()
-{
-    LibraryService &library = LibraryService::instance();
-    // An online item is hearted as its track; nothing is ever hearted under an empty path.
-    bool favourite = m_isFavourite;
-    if (const std::optional<audio::LibraryTrack> online = onlineCurrentTrack())
-        favourite = library.toggleFavourite(*online);
-    else if (const QString path = currentPlayablePath(); !path.isEmpty())
-        favourite = library.toggleFavouritePath(path);
-    if (m_shown && favourite != m_isFavourite) {
-        m_isFavourite = favourite;
-        emit favouriteChanged();
-    }
 }
 
 QString AudioPlayerScreenState::currentPlayablePath() const

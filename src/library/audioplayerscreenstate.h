@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audiomanager.h"
+#include "library/playerheart.h"
 #include "platform/clock.h"
 #include "uikit/pictureprovider.h"
 
@@ -106,7 +107,7 @@ public:
     QString errorMessage() const { return m_errorMessage; }
     double speed() const { return m_speed; }
     QString speedText() const;
-    bool isFavourite() const { return m_isFavourite; }
+    bool isFavourite() const { return m_heart.isFavourite(); }
     bool shuffleEnabled() const { return m_shuffleEnabled; }
     int repeatMode() const { return int(m_repeatMode); }
     QString artSource() const;
@@ -131,7 +132,7 @@ public:
     // Starts a new queue or keeps the engine's; also the error view's Retry.
     Q_INVOKABLE void startPlayback();
     QCoro::Task<void> runStartPlayback();
-    Q_INVOKABLE void toggleFavourite();
+    Q_INVOKABLE void toggleFavourite() { m_heart.toggle(); }
     Q_INVOKABLE void onSkipNext();
     Q_INVOKABLE void onSkipPrevious();
     // The artwork's swipes: straight to the engine, without the busy loader.
@@ -243,7 +244,6 @@ private:
     void handleCurrentItem();
     void handlePlaying(bool playing);
     void refreshArtwork();
-    void loadFavourite();
     void setError(const QString &message);
     void clearError();
     void setWakeLock(bool on);
@@ -254,6 +254,7 @@ private:
 
     QPointer<audio::AudioManager> m_mgr;
     bool m_shown = false;
+    PlayerHeart m_heart{{[this] { return m_shown; }, [this] { return onlineCurrentTrack(); }, [this] { return currentPlayablePath(); }}};
     QString m_file;
     QStringList m_playlist;
     bool m_playlistGiven = false;
@@ -262,7 +263,6 @@ private:
     bool m_hasError = false;
     QString m_errorMessage;
     double m_speed = 1.0;
-    bool m_isFavourite = false;
     bool m_shuffleEnabled = false;
     audio::AudioRepeatMode m_repeatMode = audio::AudioRepeatMode::Off;
     uikit::Picture m_art;

@@ -28,26 +28,6 @@ QString parsedHost(const QString &url)
 
 } // namespace
 
-const QList<QRgb> &ChromeTabsViewState::autoColors()
-{
-    static const QList<QRgb> colors{0xFF1565C0, 0xFF2E7D32, 0xFFEF6C00, 0xFF6A1B9A, 0xFF00897B};
-    return colors;
-}
-
-const QList<QRgb> &ChromeTabsViewState::dialogColors()
-{
-    static const QList<QRgb> colors{0xFF1565C0, 0xFF2E7D32, 0xFFF57C00, 0xFF7B1FA2, 0xFF00897B};
-    return colors;
-}
-
-QVariantList ChromeTabsViewState::newGroupColours()
-{
-    QVariantList choices;
-    for (const QRgb colour : dialogColors())
-        choices << QColor::fromRgba(colour);
-    return choices;
-}
-
 ChromeTabsViewState::ChromeTabsViewState(QObject *parent)
     : QObject(parent)
 {
@@ -597,12 +577,6 @@ void ChromeTabsViewState::pruneEmptyGroups()
         report(g);
 }
 
-QColor ChromeTabsViewState::nextAutoColor() const
-{
-    const int at = int(m_groups.size() % 6);
-    return at == 0 ? m_accent : QColor::fromRgba(autoColors().at(at - 1));
-}
-
 QString ChromeTabsViewState::autoGroupName(int target) const
 {
     if (inRange(target)) {
@@ -641,7 +615,7 @@ void ChromeTabsViewState::handleTabDropOnTab(int dragged, int target)
         while (findGroup(joined.id))
             joined.id = QString::number(joined.id.toLongLong() + 1);
         joined.name = autoGroupName(target);
-        joined.accent = nextAutoColor();
+        joined.accent = NewGroupColours::next(m_groups.size(), m_accent);
         joined.indices = {target, dragged};
         m_groups.append(joined);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/tabgroup.h"
+#include "navigation/newgroupcolours.h"
 #include "platform/clock.h"
 
 #include <QByteArray>
@@ -112,10 +113,7 @@ public:
 
     static constexpr qint64 undoShownMs = 5000;
     static constexpr double pageSwipeSpeed = 240;
-    // The automatic colours of new groups after the app accent, and the create dialog's choices.
-    static const QList<QRgb> &autoColors();
-    static const QList<QRgb> &dialogColors();
-    static QVariantList newGroupColours();
+    static QVariantList newGroupColours() { return NewGroupColours::dialogChoices(); }
 
     explicit ChromeTabsViewState(QObject *parent = nullptr);
     ~ChromeTabsViewState() override;
@@ -195,7 +193,6 @@ public:
     Q_INVOKABLE QColor groupColorForTab(int position) const;
     void saveGroup(const browser::TabGroup &group);
     void pruneEmptyGroups();
-    QColor nextAutoColor() const;
     QString autoGroupName(int target) const;
     Q_INVOKABLE void handleTabDropOnTab(int dragged, int target);
     // A tab dropped on a group card: it joins the group (nothing for a group without members).

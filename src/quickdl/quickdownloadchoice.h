@@ -15,24 +15,25 @@ namespace corvane::quickdl {
 
 // The result on show and the user's choice of it: the media's information and stream, the
 // qualities and the one chosen, the carousel's items with the selection, and the audio or video
-// mode. It reads and changes the screen's result; the preview and the download it asks the screen
-// for through Screen.
+// mode. It reads and changes the screen's result; each property tells its readers when its own
+// field changes (the result's signal, passed on), not when another does. The preview and the
+// download it asks the screen for through Screen.
 class QuickDownloadChoice : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QVariantMap videoInfo READ videoInfo NOTIFY changed)
-    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
-    Q_PROPERTY(QString resolvedUrl READ resolvedUrl NOTIFY changed)
-    Q_PROPERTY(QVariantList qualityOptions READ qualityOptions NOTIFY changed)
-    Q_PROPERTY(QString selectedQuality READ selectedQuality NOTIFY changed)
-    Q_PROPERTY(bool needsQualityChoice READ needsQualityChoice NOTIFY changed)
-    Q_PROPERTY(bool qualityChosen READ qualityChosen NOTIFY changed)
-    Q_PROPERTY(QVariantList mediaItems READ mediaItems NOTIFY changed)
-    Q_PROPERTY(QVariantList selectedItems READ selectedItemList NOTIFY changed)
-    Q_PROPERTY(bool isMultiItem READ isMultiItem NOTIFY changed)
-    Q_PROPERTY(bool isPlaylist READ isPlaylist NOTIFY changed)
-    Q_PROPERTY(bool isAudioMode READ isAudioMode NOTIFY changed)
-    Q_PROPERTY(QString downloadButtonLabel READ downloadButtonLabel NOTIFY changed)
+    Q_PROPERTY(QVariantMap videoInfo READ videoInfo NOTIFY videoInfoChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY videoInfoChanged)
+    Q_PROPERTY(QString resolvedUrl READ resolvedUrl NOTIFY resolvedUrlChanged)
+    Q_PROPERTY(QVariantList qualityOptions READ qualityOptions NOTIFY qualityOptionsChanged)
+    Q_PROPERTY(QString selectedQuality READ selectedQuality NOTIFY selectedQualityChanged)
+    Q_PROPERTY(bool needsQualityChoice READ needsQualityChoice NOTIFY needsQualityChoiceChanged)
+    Q_PROPERTY(bool qualityChosen READ qualityChosen NOTIFY qualityChosenChanged)
+    Q_PROPERTY(QVariantList mediaItems READ mediaItems NOTIFY mediaItemsChanged)
+    Q_PROPERTY(QVariantList selectedItems READ selectedItemList NOTIFY selectedItemsChanged)
+    Q_PROPERTY(bool isMultiItem READ isMultiItem NOTIFY isMultiItemChanged)
+    Q_PROPERTY(bool isPlaylist READ isPlaylist NOTIFY isPlaylistChanged)
+    Q_PROPERTY(bool isAudioMode READ isAudioMode NOTIFY isAudioModeChanged)
+    Q_PROPERTY(QString downloadButtonLabel READ downloadButtonLabel NOTIFY downloadButtonLabelChanged)
 public:
     // What the choice asks of the screen it serves.
     struct Screen {
@@ -50,21 +51,21 @@ public:
     };
     QuickDownloadChoice(QuickDownloadResult &result, Screen screen, QObject *parent = nullptr);
 
-    QVariantMap videoInfo() const { return m_result.info(); }
-    bool hasResult() const { return m_result.videoInfo.has_value(); }
-    QString resolvedUrl() const { return m_result.resolved(); }
-    QVariantList qualityOptions() const { return m_result.qualityOptions; }
-    QString selectedQuality() const { return m_result.selectedQuality.value_or(QString()); }
-    bool needsQualityChoice() const { return m_result.needsQualityChoice; }
-    bool qualityChosen() const { return m_result.qualityChosen; }
-    QVariantList mediaItems() const { return m_result.mediaItems; }
-    QSet<int> selectedItems() const { return m_result.selectedItems; }
+    QVariantMap videoInfo() const { return m_result->info(); }
+    bool hasResult() const { return m_result->videoInfo.has_value(); }
+    QString resolvedUrl() const { return m_result->resolved(); }
+    QVariantList qualityOptions() const { return m_result->qualityOptions; }
+    QString selectedQuality() const { return m_result->selectedQuality.value_or(QString()); }
+    bool needsQualityChoice() const { return m_result->needsQualityChoice; }
+    bool qualityChosen() const { return m_result->qualityChosen; }
+    QVariantList mediaItems() const { return m_result->mediaItems; }
+    QSet<int> selectedItems() const { return m_result->selectedItems; }
     QVariantList selectedItemList() const;
-    bool isMultiItem() const { return m_result.isMultiItem; }
-    bool isPlaylist() const { return m_result.isPlaylist; }
-    bool isAudioMode() const { return m_result.isAudioMode; }
-    std::optional<QString> autoStartedSourceUrl() const { return m_result.autoStartedSourceUrl; }
-    QString downloadButtonLabel() const { return QuickDownloadQualities::downloadButtonLabel(m_result); }
+    bool isMultiItem() const { return m_result->isMultiItem; }
+    bool isPlaylist() const { return m_result->isPlaylist; }
+    bool isAudioMode() const { return m_result->isAudioMode; }
+    std::optional<QString> autoStartedSourceUrl() const { return m_result->autoStartedSourceUrl; }
+    QString downloadButtonLabel() const { return QuickDownloadQualities::downloadButtonLabel(*m_result); }
     // The link field holds a video-site link.
     bool isYouTube() const;
 
@@ -91,7 +92,19 @@ public:
     Q_INVOKABLE void selectAllItems(bool select);
 
 signals:
-    void changed();
+    void videoInfoChanged();
+    void resolvedUrlChanged();
+    void qualityOptionsChanged();
+    void selectedQualityChanged();
+    void needsQualityChoiceChanged();
+    void qualityChosenChanged();
+    void mediaItemsChanged();
+    void selectedItemsChanged();
+    void isMultiItemChanged();
+    void isPlaylistChanged();
+    void isAudioModeChanged();
+    // The button's words read the mode, the items and the selection, and the information.
+    void downloadButtonLabelChanged();
 
 private:
     void applyPreviewStep(QuickDownloadQualities::PreviewStep step);

@@ -20,6 +20,7 @@ QuickDownloadHistory::QuickDownloadHistory(StoreLink storeLink, QObject *parent)
 void QuickDownloadHistory::load()
 {
     m_urls = platform::PrefsStore::instance().getStringList(key).value_or(QStringList{});
+    emit changed();
 }
 
 void QuickDownloadHistory::setExpanded(bool expanded)

@@ -36,7 +36,7 @@ public:
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     // Closes the section without a word, for a caller that announces its own change.
-    void collapse() { m_expanded = false; }
+    void collapse() { setExpanded(false); }
 
     // Puts a link first (a link already listed, or no link at all, changes nothing).
     void add(const QString &link);

@@ -6,8 +6,6 @@
 #include "quickdl/logging.h"
 #include "quickdl/quicklinks.h"
 
-#include <QScopedValueRollback>
-
 namespace corvane::quickdl {
 
 namespace {
@@ -54,7 +52,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     , m_page(std::move(page))
     , m_field({[this] { return m_mounted; }, [this] { m_analysis.process(); },
                [this](std::optional<QString> text) { m_browser.open(std::move(text)); },
-               [this] { return m_result.videoInfo ? m_result.videoInfo->value(QStringLiteral("sourceUrl")).toString() : QString(); },
+               [this] { return m_result->info().value(QStringLiteral("sourceUrl")).toString(); },
                [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }},
               this)
     , m_browser(m_services.browser, {[this] { return m_mounted; }, [this] { return m_field.text(); },
@@ -66,11 +64,13 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
                  [this] { m_browser.enableFloatingButton(); }, [this](const QString &link) { m_browser.open(link); },
                  [this] { clearForAnotherLink(); }})
     , m_preview(m_services.videoSite, m_services.makePlayer,
-                {[this] { return m_result.resolved(); }, [this] { return m_result.info().value(QStringLiteral("videoId")).toString(); },
+                {[this] { return m_result->resolved(); }, [this] { return m_result->info().value(QStringLiteral("videoId")).toString(); },
                  [this](const QString &fresh, int attempt) {
-                     m_result.resolvedUrl = fresh;
-                     if (m_result.videoInfo)
-                         m_result.videoInfo->insert(QStringLiteral("url"), fresh);
+                     m_result.change([&](QuickDownloadFields &r) {
+                         r.resolvedUrl = fresh;
+                         if (r.videoInfo)
+                             r.videoInfo->insert(QStringLiteral("url"), fresh);
+                     });
                      setupVideoPlayer(fresh, attempt);
                  }})
     , m_choice(m_result, {[this] { return m_mounted; }, [this] { return m_field.text(); },
@@ -90,18 +90,20 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
         m_services.videoSite->warmUp();
 }
 
+// Each owner tells the view of its own changes only; changed() is the screen's sum of them, for
+// callers that follow the whole screen.
 void QuickDownloadPageState::connectOwners()
 {
     const auto relay = [this] {
-        if (!m_relaying)
-            emitChanged();
+        if (!m_ending)
+            emit changed();
     };
     connect(&m_field, &QuickLinkField::changed, this, relay);
     connect(&m_history, &QuickDownloadHistory::changed, this, relay);
     connect(&m_preview, &QuickDownloadPreview::changed, this, relay);
-    connect(&m_choice, &QuickDownloadChoice::changed, this, relay);
     connect(&m_runs, &QuickDownloadRuns::changed, this, relay);
     connect(&m_analysis, &QuickLinkAnalysis::changed, this, relay);
+    connect(&m_result, &QuickDownloadResult::changed, this, relay);
     connect(&m_history, &QuickDownloadHistory::toastRequested, this, &QuickDownloadPageState::toastRequested);
     connect(&m_notices, &QuickDownloadNotices::bannerChanged, this, &QuickDownloadPageState::bannerChanged);
     connect(&m_dialogs, &QuickDownloadDialogs::changed, this, &QuickDownloadPageState::dialogChanged);
@@ -120,26 +122,12 @@ void QuickDownloadPageState::connectOwners()
     connect(&m_analysis, &QuickLinkAnalysis::maintenanceSheetRequested, this, &QuickDownloadPageState::maintenanceSheetRequested);
 }
 
-// The owners read one another's state (the result above all), so a change any of them makes, or
-// one made here, reaches the view through every owner's own signal, as one change of the screen.
-void QuickDownloadPageState::emitChanged()
-{
-    QScopedValueRollback relaying(m_relaying, true);
-    emit changed();
-    emit m_field.changed();
-    emit m_history.changed();
-    emit m_preview.changed();
-    emit m_choice.changed();
-    emit m_runs.changed();
-    emit m_analysis.changed();
-}
-
 QuickDownloadPageState::~QuickDownloadPageState()
 {
     if (m_mounted)
         dispose();
-    // The owners go one by one from here: what one still says reaches none of the others.
-    m_relaying = true;
+    // The owners go one by one from here: what one still says is no change of the screen.
+    m_ending = true;
 }
 
 void QuickDownloadPageState::setPage(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
@@ -171,7 +159,7 @@ void QuickDownloadPageState::initState()
         m_services.sessionStarted();
     m_history.load();
     m_analysis.initializeVideoSite();
-    emitChanged();
+    emit storageLocationChanged();
     if (!m_page.url.isEmpty()) {
         m_field.setText(m_page.url);
         m_field.loadLinkPreview(m_page.url);
@@ -206,11 +194,11 @@ void QuickDownloadPageState::showLocalDownloadOverlay(int seconds, const QString
 
 void QuickDownloadPageState::setupVideoPlayer(const QString &url, int refreshAttempt)
 {
-    if (m_result.isAudioMode) {
+    if (m_result->isAudioMode) {
         qCInfo(lcQuickdl) << "🔊 Skipping video preview - audio-only mode";
         return;
     }
-    m_preview.setup(url, m_result.info(), refreshAttempt);
+    m_preview.setup(url, m_result->info(), refreshAttempt);
 }
 
 void QuickDownloadPageState::clearTextField()
@@ -220,18 +208,18 @@ void QuickDownloadPageState::clearTextField()
     // The pending automatic analysis goes too: it would only find the empty field and toast.
     m_field.cancelAutoSearch();
     m_field.clear();
-    m_result.forgetMedia();
-    m_result.autoStartedSourceUrl.reset();
-    m_result.qualityChosen = false;
+    m_result.change([](QuickDownloadFields &r) {
+        r.forgetMedia();
+        r.autoStartedSourceUrl.reset();
+        r.qualityChosen = false;
+    });
     m_preview.dispose();
-    emitChanged();
 }
 
 void QuickDownloadPageState::useHistoryUrl(const QString &link)
 {
     m_field.useLink(link);
     m_history.collapse();
-    emitChanged();
     if (QuickLinks::isHomePageUrl(link)) {
         m_browser.open();
         return;
@@ -243,8 +231,7 @@ void QuickDownloadPageState::useHistoryUrl(const QString &link)
 void QuickDownloadPageState::clearForAnotherLink()
 {
     m_field.setText({});
-    m_result.forgetMedia();
-    emitChanged();
+    m_result.change([](QuickDownloadFields &r) { r.forgetMedia(); });
     showToast(qs("toast_ready_new_search"), true);
     emit unfocusLinkFieldRequested();
 }
@@ -267,20 +254,21 @@ void QuickDownloadPageState::resetDownloader()
         m_services.videoSite->reset();
     m_analysis.setYoutubeServiceReady(true);
     clearForNewLink();
-    emitChanged();
     showToast(qs("toast_ready_new_search"), true);
 }
 
 void QuickDownloadPageState::clearForNewLink()
 {
     m_field.setText({});
-    m_result.forgetMedia();
+    m_result.change([](QuickDownloadFields &r) {
+        r.forgetMedia();
+        r.isAudioMode = false;
+        r.qualityChosen = false;
+        r.autoStartedSourceUrl.reset();
+    });
     m_field.clearPreview();
     m_preview.release();
     m_runs.clearProgress();
-    m_result.isAudioMode = false;
-    m_result.qualityChosen = false;
-    m_result.autoStartedSourceUrl.reset();
 }
 
 } // namespace corvane::quickdl

@@ -66,7 +66,7 @@ class QuickDownloadPageState : public QObject {
     Q_PROPERTY(corvane::quickdl::QuickDownloadNotices *notices READ notices CONSTANT)
     Q_PROPERTY(corvane::quickdl::QuickDownloadDialogs *dialogs READ dialogs CONSTANT)
     Q_PROPERTY(corvane::quickdl::QuickBrowserHandoff *browser READ browser CONSTANT)
-    Q_PROPERTY(QString storageLocation READ storageLocation NOTIFY changed)
+    Q_PROPERTY(QString storageLocation READ storageLocation NOTIFY storageLocationChanged)
 public:
     static inline const QString historyKey = QuickDownloadHistory::key;
     static inline const QString storageKey = QStringLiteral("storage_location");
@@ -135,8 +135,10 @@ public:
     std::shared_ptr<IPageExtractor> extractor() const { return m_extractor; }
 
 signals:
-    // Any owner's state changed; each owner's own signal follows it.
+    // Some owner's state changed (the sum of the owners' own signals, for callers that follow the
+    // whole screen; the view binds to each owner's own).
     void changed();
+    void storageLocationChanged();
     void dialogChanged();
     void bannerChanged();
     // A short message at the bottom of the screen: the success colour, or the accent for failures.
@@ -165,13 +167,12 @@ private:
     // The link field empties and the result with it, for a new search or another link.
     void clearForNewLink();
     void clearForAnotherLink();
-    void emitChanged();
 
     Services m_services;
     QuickDownloadPage m_page;
     bool m_mounted = false;
-    // Set while emitChanged passes a change on to each owner's signal, and once the screen ends.
-    bool m_relaying = false;
+    // Set once the screen ends: the owners going one by one are no change of it.
+    bool m_ending = false;
 
     std::shared_ptr<IPageExtractor> m_extractor;
     QString m_storageLocation = QStringLiteral("Download");

@@ -45,8 +45,10 @@ QuickDownloadPreview::~QuickDownloadPreview() = default;
 void QuickDownloadPreview::dispose()
 {
     // Later, not now: the frame may still draw it in this frame; a second disposal finds nothing.
-    if (m_player)
-        m_player.release()->deleteLater();
+    if (!m_player)
+        return;
+    m_player.release()->deleteLater();
+    emit changed();
 }
 
 void QuickDownloadPreview::release()

@@ -16,7 +16,7 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 
 QString s(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
 
-bool isTrueValue(const QVariant &v) { return QuickDownloadResult::isTrueValue(v); }
+bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }
 
 QVariantMap quality(const char *label, int num, const char *streamType, bool hasAudio, const QString &url)
 {
@@ -97,7 +97,7 @@ QString QuickDownloadQualities::formatQualityLabel(const QVariant &value)
     return QString(t).remove(u'(').remove(u')');
 }
 
-void QuickDownloadQualities::setupExtracted(QuickDownloadResult &result, const QString &url)
+void QuickDownloadQualities::setupExtracted(QuickDownloadFields &result, const QString &url)
 {
     if (!result.videoInfo)
         return;
@@ -119,7 +119,7 @@ void QuickDownloadQualities::setupExtracted(QuickDownloadResult &result, const Q
     }
 }
 
-QuickDownloadQualities::PreviewStep QuickDownloadQualities::setupYouTube(QuickDownloadResult &result, const QString &url)
+QuickDownloadQualities::PreviewStep QuickDownloadQualities::setupYouTube(QuickDownloadFields &result, const QString &url)
 {
     if (!result.videoInfo)
         return PreviewStep::Keep;
@@ -163,7 +163,7 @@ QuickDownloadQualities::PreviewStep QuickDownloadQualities::setupYouTube(QuickDo
     return step;
 }
 
-void QuickDownloadQualities::chooseYouTubeVideo(QuickDownloadResult &result, const QVariantList &all,
+void QuickDownloadQualities::chooseYouTubeVideo(QuickDownloadFields &result, const QVariantList &all,
                                                 const QVariantList &video, const QString &url)
 {
     result.qualityOptions = video;
@@ -187,7 +187,7 @@ void QuickDownloadQualities::chooseYouTubeVideo(QuickDownloadResult &result, con
     result.videoInfo->insert(QStringLiteral("selectedQuality"), chosen);
 }
 
-bool QuickDownloadQualities::selectExtracted(QuickDownloadResult &result, const QVariantMap &format)
+bool QuickDownloadQualities::selectExtracted(QuickDownloadFields &result, const QVariantMap &format)
 {
     const QString url = s(format, "url");
     if (url.isEmpty())
@@ -200,7 +200,7 @@ bool QuickDownloadQualities::selectExtracted(QuickDownloadResult &result, const 
     return true;
 }
 
-void QuickDownloadQualities::applySelection(QuickDownloadResult &result, const QVariantMap &format)
+void QuickDownloadQualities::applySelection(QuickDownloadFields &result, const QVariantMap &format)
 {
     result.qualityChosen = true;
     result.selectedQuality = s(format, "quality");
@@ -215,7 +215,7 @@ void QuickDownloadQualities::applySelection(QuickDownloadResult &result, const Q
     result.needsQualityChoice = false;
 }
 
-void QuickDownloadQualities::refreshDisplay(QuickDownloadResult &result)
+void QuickDownloadQualities::refreshDisplay(QuickDownloadFields &result)
 {
     const QVariantList videoList = result.videoInfo->value(QStringLiteral("videoFormats")).toList();
     const QVariantList audioList = result.videoInfo->value(QStringLiteral("audioFormats")).toList();
@@ -251,7 +251,7 @@ void QuickDownloadQualities::refreshDisplay(QuickDownloadResult &result)
     result.needsQualityChoice = result.qualityOptions.size() > 1;
 }
 
-void QuickDownloadQualities::chooseForRun(QuickDownloadResult &result)
+void QuickDownloadQualities::chooseForRun(QuickDownloadFields &result)
 {
     QVariantMap chosen;
     for (const QVariant &v : std::as_const(result.qualityOptions))
@@ -278,7 +278,7 @@ void QuickDownloadQualities::chooseForRun(QuickDownloadResult &result)
     }
 }
 
-std::optional<QString> QuickDownloadQualities::autoStartSource(const QuickDownloadResult &result, const QString &linkText)
+std::optional<QString> QuickDownloadQualities::autoStartSource(const QuickDownloadFields &result, const QString &linkText)
 {
     if (result.resolved().isEmpty())
         return std::nullopt;
@@ -299,7 +299,7 @@ std::optional<QString> QuickDownloadQualities::autoStartSource(const QuickDownlo
     return sourceUrl;
 }
 
-QString QuickDownloadQualities::downloadButtonLabel(const QuickDownloadResult &result)
+QString QuickDownloadQualities::downloadButtonLabel(const QuickDownloadFields &result)
 {
     const bool several = result.isMultiItem;
     if (result.isAudioMode) {
@@ -309,7 +309,7 @@ QString QuickDownloadQualities::downloadButtonLabel(const QuickDownloadResult &r
             return qs("button_extract_audio");
         int n = 0;
         for (int i : result.selectedItems)
-            if (i >= 0 && i < result.mediaItems.size() && !QuickDownloadResult::isImageItem(result.mediaItems.at(i)))
+            if (i >= 0 && i < result.mediaItems.size() && !QuickDownloadFields::isImageItem(result.mediaItems.at(i)))
                 ++n;
         if (n == 0)
             return QStringLiteral("No videos selected");

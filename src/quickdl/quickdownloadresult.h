@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -8,14 +9,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace corvane::quickdl {
 
 // What the analysis of one link found and what the user chose of it: the media's information, the
 // stream to preview and download, the qualities, the carousel's items with the selection, and the
-// audio or video mode. The screen holds one; its analysis fills it, the runs read it and the
-// screen's controls change the choice.
-struct QuickDownloadResult {
+// audio or video mode. These are the values; QuickDownloadResult below owns the screen's one copy.
+struct QuickDownloadFields {
     std::optional<QVariantMap> videoInfo;
     std::optional<QString> resolvedUrl;
     QVariantList qualityOptions;
@@ -46,6 +47,14 @@ struct QuickDownloadResult {
         videoInfo.reset();
         resolvedUrl.reset();
         clearItems();
+    }
+    // A new analysis: all the last link's analysis found goes, and the choices made of it; the mode
+    // stays.
+    void forgetAnalysis()
+    {
+        const bool audio = isAudioMode;
+        *this = QuickDownloadFields();
+        isAudioMode = audio;
     }
     // Several items, every one selected.
     void showItems(const QVariantList &items)
@@ -108,6 +117,71 @@ struct QuickDownloadResult {
     {
         return v.typeId() == QMetaType::Bool ? v.toBool() : v.toString() == u"true";
     }
+};
+
+// The screen's result, its one owner: every owner of the screen reads the fields through it, and
+// changes them only by change(), after which each field that changed tells its own readers once (a
+// new selection does not tell the readers of the mode). The analysis fills it, the runs read it and
+// the screen's controls change the choice.
+class QuickDownloadResult : public QObject {
+    Q_OBJECT
+public:
+    // The fields, one bit each, for changed().
+    enum Field : unsigned {
+        VideoInfo = 1u << 0,
+        ResolvedUrl = 1u << 1,
+        QualityOptions = 1u << 2,
+        SelectedQuality = 1u << 3,
+        NeedsQualityChoice = 1u << 4,
+        QualityChosen = 1u << 5,
+        AutoStartedSourceUrl = 1u << 6,
+        MediaItems = 1u << 7,
+        SelectedItems = 1u << 8,
+        IsMultiItem = 1u << 9,
+        IsPlaylist = 1u << 10,
+        IsAudioMode = 1u << 11,
+    };
+    explicit QuickDownloadResult(QObject *parent = nullptr);
+
+    const QuickDownloadFields &operator*() const { return m_fields; }
+    const QuickDownloadFields *operator->() const { return &m_fields; }
+
+    // Runs edit on the fields, then announces the fields it changed; gives back what edit gives.
+    // A reader told of a change may change the result again: it is told of that change in turn.
+    template <typename Edit>
+    auto change(Edit &&edit)
+    {
+        const QuickDownloadFields before = m_fields;
+        if constexpr (std::is_void_v<std::invoke_result_t<Edit, QuickDownloadFields &>>) {
+            edit(m_fields);
+            announce(before);
+        } else {
+            auto answer = edit(m_fields);
+            announce(before);
+            return answer;
+        }
+    }
+
+signals:
+    // Once for each change, after the changed fields' own signals: the fields it changed.
+    void changed(unsigned fields);
+    void videoInfoChanged();
+    void resolvedUrlChanged();
+    void qualityOptionsChanged();
+    void selectedQualityChanged();
+    void needsQualityChoiceChanged();
+    void qualityChosenChanged();
+    void autoStartedSourceUrlChanged();
+    void mediaItemsChanged();
+    void selectedItemsChanged();
+    void isMultiItemChanged();
+    void isPlaylistChanged();
+    void isAudioModeChanged();
+
+private:
+    void announce(const QuickDownloadFields &before);
+
+    QuickDownloadFields m_fields;
 };
 
 } // namespace corvane::quickdl

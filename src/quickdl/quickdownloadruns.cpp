@@ -35,7 +35,7 @@ namespace {
 
 QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
 
-bool isTrueValue(const QVariant &v) { return QuickDownloadResult::isTrueValue(v); }
+bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }
 
 bool looksLikeImage(const QString &url)
 {
@@ -190,28 +190,28 @@ storage::StorageService &QuickDownloadRuns::storage() const
 
 void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extractor, bool videoSiteLink)
 {
-    if (!m_result.resolvedUrl) {
+    if (!m_result->resolvedUrl) {
         emit toastRequested(qs("toast_no_video"), false);
         return;
     }
     if (m_isDownloading || m_isPreparingDownload)
         return;
-    if (m_result.isMultiItem && m_result.selectedItems.isEmpty()) {
+    if (m_result->isMultiItem && m_result->selectedItems.isEmpty()) {
         emit toastRequested(QStringLiteral("Please select at least one item"), false);
         return;
     }
-    if (videoSiteLink && m_result.selectedQuality && !m_result.qualityOptions.isEmpty())
-        QuickDownloadQualities::chooseForRun(m_result);
+    if (videoSiteLink && m_result->selectedQuality && !m_result->qualityOptions.isEmpty())
+        m_result.change([](QuickDownloadFields &r) { QuickDownloadQualities::chooseForRun(r); });
     begin();
     emit scrollToProgressRequested(true);
     emit toastRequested(qs("dialog_quick_download"), true);
-    const QVariantMap info = m_result.info();
+    const QVariantMap info = m_result->info();
     QString message = info.value(QStringLiteral("title")).toString();
     if (message.isEmpty())
         message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
                                                             : QStringLiteral("Downloading…");
     emit bannerRequested(3, message,
-                         m_result.isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
+                         m_result->isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
                          QStringLiteral("success"));
     setPreparing(false);
     emit downloadStarted();
@@ -222,9 +222,7 @@ void QuickDownloadRuns::begin()
 {
     m_isPreparingDownload = true;
     m_isDownloading = true;
-    m_downloadProgress = 0;
-    m_statusText.clear();
-    emit changed();
+    clearProgress();
 }
 
 void QuickDownloadRuns::setPreparing(bool preparing)
@@ -235,11 +233,11 @@ void QuickDownloadRuns::setPreparing(bool preparing)
 
 void QuickDownloadRuns::start(const std::shared_ptr<IPageExtractor> &extractor)
 {
-    if (m_result.isPlaylist) {
+    if (m_result->isPlaylist) {
         performYoutubePlaylistBatch();
         return;
     }
-    if (m_result.isMultiItem && !m_result.selectedItems.isEmpty()) {
+    if (m_result->isMultiItem && !m_result->selectedItems.isEmpty()) {
         performMultiDownload();
         return;
     }
@@ -268,6 +266,7 @@ void QuickDownloadRuns::clearProgress()
 {
     m_downloadProgress = 0;
     m_statusText.clear();
+    emit changed();
 }
 
 void QuickDownloadRuns::endRun()
@@ -300,12 +299,12 @@ QCoro::Task<void> QuickDownloadRuns::performDownload(std::shared_ptr<IPageExtrac
 {
     QPointer<QuickDownloadRuns> self(this);
     auto job = std::make_shared<SingleRun>();
-    job->audio = m_result.isAudioMode;
-    job->infoCopy = m_result.videoInfo;
-    job->resolved = m_result.resolved();
-    job->index = m_result.selectedItems.isEmpty()
+    job->audio = m_result->isAudioMode;
+    job->infoCopy = m_result->videoInfo;
+    job->resolved = m_result->resolved();
+    job->index = m_result->selectedItems.isEmpty()
                      ? 0
-                     : *std::min_element(m_result.selectedItems.cbegin(), m_result.selectedItems.cend());
+                     : *std::min_element(m_result->selectedItems.cbegin(), m_result->selectedItems.cend());
     job->service = &transfers();
     job->tasks = &queue();
     job->background = &notices();
@@ -578,10 +577,10 @@ QCoro::Task<void> QuickDownloadRuns::performMultiDownload()
 {
     QPointer<QuickDownloadRuns> self(this);
     auto job = std::make_shared<MultiRun>();
-    job->audio = m_result.isAudioMode;
-    job->info = m_result.info();
-    job->items = m_result.mediaItems;
-    job->order = m_result.sortedSelection();
+    job->audio = m_result->isAudioMode;
+    job->info = m_result->info();
+    job->items = m_result->mediaItems;
+    job->order = m_result->sortedSelection();
     job->n = int(job->order.size());
     job->service = &transfers();
     job->tasks = &queue();

@@ -30,7 +30,7 @@ class StorageService;
 namespace corvane::quickdl {
 
 class QuickDownloadNotices;
-struct QuickDownloadResult;
+class QuickDownloadResult;
 
 // The quick-download screen's downloads: one item (a file, an image, a stream copied into an MP4,
 // a two-stream join, a video-site stream), the carousel's selected items one after another, and a

@@ -78,7 +78,7 @@ QVariantMap savedResult(const QString &path, const QString &name)
             {QStringLiteral("fileSize"), info.exists() ? info.size() : qint64(0)}};
 }
 
-bool isTrueValue(const QVariant &v) { return QuickDownloadResult::isTrueValue(v); }
+bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }
 
 // One local download: the runs it updates and the caller's progress, reached from the stream's
 // callbacks by number.
@@ -213,7 +213,7 @@ void QuickDownloadRuns::localStreamStatus(quint64 run, const QString &status)
 // The chosen stream's address has expired: another format with one, a muxed one first.
 std::optional<QVariantMap> QuickDownloadRuns::otherStreamWithAddress() const
 {
-    const QList<QVariantMap> formats = formatMaps(m_result.videoInfo->value(QStringLiteral("allFormats")));
+    const QList<QVariantMap> formats = formatMaps(m_result->videoInfo->value(QStringLiteral("allFormats")));
     for (const QVariantMap &f : formats)
         if (streamTypeOf(f) == u"muxed" && !text(f, "url").isEmpty())
             return f;
@@ -227,8 +227,8 @@ std::optional<QVariantMap> QuickDownloadRuns::otherStreamWithAddress() const
 // format; none when the failed format already is it (by what made the choice).
 std::optional<QVariantMap> QuickDownloadRuns::fallbackFormat() const
 {
-    const QList<QVariantMap> formats = formatMaps(m_result.videoInfo->value(QStringLiteral("allFormats")));
-    const QVariantMap failedFormat = m_result.videoInfo->value(QStringLiteral("selectedQuality")).toMap();
+    const QList<QVariantMap> formats = formatMaps(m_result->videoInfo->value(QStringLiteral("allFormats")));
+    const QVariantMap failedFormat = m_result->videoInfo->value(QStringLiteral("selectedQuality")).toMap();
     for (const QVariantMap &f : formats)
         if (qualityNumOf(f) == 360 && streamTypeOf(f) == u"muxed") {
             if (qualityNumOf(failedFormat) == 360 && streamTypeOf(failedFormat) == u"muxed")
@@ -252,25 +252,24 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
     auto job = std::make_shared<LocalJob>();
     job->site = m_services.videoSite;
     job->store = &storage();
-    job->audio = m_result.isAudioMode;
+    job->audio = m_result->isAudioMode;
     m_youtubeProgress = 0;
-    if (!m_result.videoInfo)
+    if (!m_result->videoInfo)
         co_return failed(QStringLiteral("Video info not available"));
-    const QVariant chosen = m_result.videoInfo->value(QStringLiteral("selectedQuality"));
+    const QVariant chosen = m_result->videoInfo->value(QStringLiteral("selectedQuality"));
     if (chosen.typeId() != QMetaType::QVariantMap)
         co_return failed(QStringLiteral("Quality not selected"));
     job->sel = chosen.toMap();
     if (text(job->sel, "url").isEmpty()) {
         const std::optional<QVariantMap> other = otherStreamWithAddress();
         if (other && m_mounted) {
-            m_result.videoInfo->insert(QStringLiteral("selectedQuality"), *other);
-            emit changed();
+            m_result.change([&](QuickDownloadFields &r) { r.videoInfo->insert(QStringLiteral("selectedQuality"), *other); });
             auto again = performYoutubeLocalDownload(onProgress);
             co_return co_await again;
         }
         co_return failed(QStringLiteral("Stream URL expired — re-search the video."));
     }
-    const QVariantMap &info = *m_result.videoInfo;
+    const QVariantMap &info = *m_result->videoInfo;
     job->videoId = text(info, "videoId");
     const QString title = info.contains(QStringLiteral("title"))      ? text(info, "title")
                           : info.contains(QStringLiteral("filename")) ? text(info, "filename")
@@ -301,15 +300,17 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
         QuickDownloadNames::tryCleanup(*job->temp);
     const bool cancelled = errorText.toLower().contains(u"cancel");
     const std::optional<QVariantMap> fallback =
-        !cancelled && self && self->m_mounted && self->m_result.videoInfo
-                && self->m_result.videoInfo->contains(QStringLiteral("allFormats"))
+        !cancelled && self && self->m_mounted && self->m_result->videoInfo
+                && self->m_result->videoInfo->contains(QStringLiteral("allFormats"))
             ? self->fallbackFormat()
             : std::nullopt;
     if (fallback) {
         qCInfo(lcQuickdl).noquote() << "video-site download failed, retrying at 360p:" << friendly;
         emit self->toastRequested(QStringLiteral("Retrying at 360p…"), false);
-        self->m_result.videoInfo->insert(QStringLiteral("selectedQuality"), *fallback);
-        self->m_result.selectedQuality = text(*fallback, "quality");
+        self->m_result.change([&](QuickDownloadFields &r) {
+            r.videoInfo->insert(QStringLiteral("selectedQuality"), *fallback);
+            r.selectedQuality = text(*fallback, "quality");
+        });
         self->m_downloadProgress = 0;
         self->m_statusText = QStringLiteral("Retrying at 360p…");
         emit self->changed();
@@ -425,7 +426,7 @@ void QuickDownloadRuns::playlistItemProgress(quint64 batchId, int position, doub
             name,
             (batch->audio ? QStringLiteral("Audio ") : QStringLiteral("Item ")) + QString::number(position + 1) + u'/'
                 + QString::number(batch->n) + QStringLiteral("… ") + QString::number(int(std::floor(fraction * 100))) + u'%',
-            fraction, screen->m_result.isAudioMode);
+            fraction, screen->m_result->isAudioMode);
     const QString taskId = batch->taskIds.value(position);
     const int pct = int(std::lround(fraction * 100));
     const qint64 now = platform::Clock::instance().nowMs();
@@ -546,7 +547,7 @@ QCoro::Task<void> QuickDownloadRuns::playlistDownloadWorker(std::shared_ptr<Play
             taskId, source.isEmpty() ? text(batch->items.value(batch->sorted.at(position)).toMap(), "url") : source);
         batch->taskIds.insert(position, taskId);
         if (QuickDownloadRuns *screen = batch->screen.data()) {
-            screen->m_notices.showProgress(name, screen->m_result.isAudioMode);
+            screen->m_notices.showProgress(name, screen->m_result->isAudioMode);
             batch->noticeIds.insert(position, screen->m_notices.notificationIdFor(name));
         }
         QVariantMap result;
@@ -615,10 +616,10 @@ std::shared_ptr<QuickDownloadRuns::PlaylistBatch> QuickDownloadRuns::startBatch(
     batch->store = &storage();
     batch->tasks = &queue();
     batch->notices = &notices();
-    batch->audio = m_result.isAudioMode;
-    batch->selectedQuality = m_result.selectedQuality;
-    batch->items = m_result.mediaItems;
-    batch->sorted = m_result.sortedSelection();
+    batch->audio = m_result->isAudioMode;
+    batch->selectedQuality = m_result->selectedQuality;
+    batch->items = m_result->mediaItems;
+    batch->sorted = m_result->sortedSelection();
     batch->n = int(batch->sorted.size());
     m_currentItem = 0;
     m_totalItems = batch->n;

@@ -29,7 +29,7 @@ QString server(const char *key) { return i18n::QServerStrings::get(QLatin1String
 
 QString s(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
 
-bool isTrueValue(const QVariant &v) { return QuickDownloadResult::isTrueValue(v); }
+bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }
 
 // A carousel item whose link's extension and declared type agree needs no check.
 bool typeIsPlain(const QVariantMap &item)
@@ -116,16 +116,8 @@ QMap<QString, QString> QuickLinkAnalysis::cookiesForLink(const QMap<QString, QSt
 void QuickLinkAnalysis::resetResultForNewAnalysis()
 {
     m_isFetching = true;
-    m_result.resolvedUrl.reset();
-    m_result.videoInfo.reset();
-    m_result.qualityOptions.clear();
-    m_result.selectedQuality.reset();
-    m_result.needsQualityChoice = false;
-    m_result.qualityChosen = false;
-    m_result.autoStartedSourceUrl.reset();
+    m_result.change([](QuickDownloadFields &r) { r.forgetAnalysis(); });
     m_screen.releasePreview();
-    m_result.clearItems();
-    m_result.isPlaylist = false;
     emit changed();
 }
 
@@ -338,8 +330,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromVideoSite(QS
         info.insert(QStringLiteral("allFormats"), QVariantList{});
         info.remove(QStringLiteral("selectedQuality"));
         info.insert(QStringLiteral("isPreviewOnly"), true);
-        m_result.videoInfo = info;
-        emit changed();
+        m_result.change([&](QuickDownloadFields &r) { r.videoInfo = info; });
     }
     QVariantMap fullInfo = co_await full;
     if (!self || self->isStaleFetch(generation, source))
@@ -395,10 +386,11 @@ void QuickLinkAnalysis::showResult(const QString &source, QVariantMap info)
     info.insert(QStringLiteral("sourceUrl"), source);
     const QVariantList items = info.value(QStringLiteral("mediaItems")).toList();
     if (items.size() > 1) {
-        m_result.showItems(items);
-        m_result.videoInfo = info;
-        m_result.resolvedUrl = items.first().toMap().value(QStringLiteral("url")).toString();
-        emit changed();
+        m_result.change([&](QuickDownloadFields &r) {
+            r.showItems(items);
+            r.videoInfo = info;
+            r.resolvedUrl = items.first().toMap().value(QStringLiteral("url")).toString();
+        });
         verifyMediaItemTypes();
     } else {
         const QString url = info.value(QStringLiteral("url")).toString();
@@ -409,9 +401,11 @@ void QuickLinkAnalysis::showResult(const QString &source, QVariantMap info)
             m_screen.showDownloadFailedDialog(source);
             return;
         }
-        m_result.clearItems();
-        m_result.videoInfo = info;
-        m_result.resolvedUrl = url;
+        m_result.change([&](QuickDownloadFields &r) {
+            r.clearItems();
+            r.videoInfo = info;
+            r.resolvedUrl = url;
+        });
     }
     setUpQualities(source);
     m_isFetching = false;
@@ -423,20 +417,20 @@ void QuickLinkAnalysis::showResult(const QString &source, QVariantMap info)
 
 void QuickLinkAnalysis::setUpQualities(const QString &source)
 {
-    const QString resolved = m_result.resolved();
+    const QString resolved = m_result->resolved();
     if (QuickLinks::getPlatformFromUrl(source) == u"youtube"
-        && (m_result.videoInfo->contains(QStringLiteral("allFormats")) || m_result.videoInfo->contains(QStringLiteral("formats")))) {
-        switch (QuickDownloadQualities::setupYouTube(m_result, resolved)) {
+        && (m_result->videoInfo->contains(QStringLiteral("allFormats")) || m_result->videoInfo->contains(QStringLiteral("formats")))) {
+        switch (m_result.change([&](QuickDownloadFields &r) { return QuickDownloadQualities::setupYouTube(r, resolved); })) {
         case QuickDownloadQualities::PreviewStep::Release: m_screen.releasePreview(); break;
-        case QuickDownloadQualities::PreviewStep::Show: m_screen.showPreview(m_result.resolved()); break;
+        case QuickDownloadQualities::PreviewStep::Show: m_screen.showPreview(m_result->resolved()); break;
         case QuickDownloadQualities::PreviewStep::Keep: break;
         }
-    } else if (isTrueValue(m_result.videoInfo->value(QStringLiteral("isImageSlideshow"))) || m_result.isMultiItem) {
+    } else if (isTrueValue(m_result->videoInfo->value(QStringLiteral("isImageSlideshow"))) || m_result->isMultiItem) {
         m_screen.releasePreview();
-        m_result.needsQualityChoice = false;
+        m_result.change([](QuickDownloadFields &r) { r.needsQualityChoice = false; });
     } else {
-        QuickDownloadQualities::setupExtracted(m_result, resolved);
-        m_screen.showPreview(m_result.resolved());
+        m_result.change([&](QuickDownloadFields &r) { QuickDownloadQualities::setupExtracted(r, resolved); });
+        m_screen.showPreview(m_result->resolved());
     }
 }
 
@@ -537,21 +531,23 @@ void QuickLinkAnalysis::showPlaylist(const QString &source, const std::optional<
         author = s(first, "author");
     const QVariantList videoFormats = QuickDownloadQualities::createDefaultVideoQualities({});
     const QVariantList audioFormats = QuickDownloadQualities::createDefaultAudioQualities({});
-    m_result.isPlaylist = true;
-    m_result.showItems(videos);
-    m_result.videoInfo = QVariantMap{{QStringLiteral("title"), title},
-                                     {QStringLiteral("thumbnail"), first.value(QStringLiteral("thumbnail"))},
-                                     {QStringLiteral("author"), author},
-                                     {QStringLiteral("duration"), 0},
-                                     {QStringLiteral("sourceUrl"), source},
-                                     {QStringLiteral("isYouTubePlaylist"), true},
-                                     {QStringLiteral("playlistInfo"), preview ? QVariant(*preview) : QVariant()},
-                                     {QStringLiteral("videoFormats"), videoFormats},
-                                     {QStringLiteral("audioFormats"), audioFormats}};
-    m_result.resolvedUrl = s(first, "url");
-    m_result.qualityOptions = m_result.isAudioMode ? audioFormats : videoFormats;
-    m_result.selectedQuality = m_result.isAudioMode ? QStringLiteral("128 kb/s") : QStringLiteral("360p");
-    m_result.needsQualityChoice = m_result.qualityOptions.size() > 1;
+    m_result.change([&](QuickDownloadFields &r) {
+        r.isPlaylist = true;
+        r.showItems(videos);
+        r.videoInfo = QVariantMap{{QStringLiteral("title"), title},
+                                  {QStringLiteral("thumbnail"), first.value(QStringLiteral("thumbnail"))},
+                                  {QStringLiteral("author"), author},
+                                  {QStringLiteral("duration"), 0},
+                                  {QStringLiteral("sourceUrl"), source},
+                                  {QStringLiteral("isYouTubePlaylist"), true},
+                                  {QStringLiteral("playlistInfo"), preview ? QVariant(*preview) : QVariant()},
+                                  {QStringLiteral("videoFormats"), videoFormats},
+                                  {QStringLiteral("audioFormats"), audioFormats}};
+        r.resolvedUrl = s(first, "url");
+        r.qualityOptions = r.isAudioMode ? audioFormats : videoFormats;
+        r.selectedQuality = r.isAudioMode ? QStringLiteral("128 kb/s") : QStringLiteral("360p");
+        r.needsQualityChoice = r.qualityOptions.size() > 1;
+    });
     m_screen.releasePreview();
     m_isFetching = false;
     emit changed();
@@ -563,11 +559,11 @@ void QuickLinkAnalysis::showPlaylist(const QString &source, const std::optional<
 QCoro::Task<void> QuickLinkAnalysis::verifyMediaItemTypes()
 {
     QPointer<QuickLinkAnalysis> self(this);
-    if (m_result.mediaItems.isEmpty() || !m_services.backend)
+    if (m_result->mediaItems.isEmpty() || !m_services.backend)
         co_return;
     IExtractionBackend *backend = m_services.backend;
-    QVariantList items = m_result.mediaItems;
-    const QVariantList started = m_result.mediaItems;
+    QVariantList items = m_result->mediaItems;
+    const QVariantList started = m_result->mediaItems;
     bool changedAny = false;
     for (int i = 0; i < items.size(); ++i) {
         const QVariantMap item = items.at(i).toMap();
@@ -581,7 +577,7 @@ QCoro::Task<void> QuickLinkAnalysis::verifyMediaItemTypes()
         } catch (const std::exception &) {
             detected.reset();
         }
-        if (!self || self->m_result.mediaItems != started)
+        if (!self || self->m_result->mediaItems != started)
             co_return;
         if (detected && *detected != declared) {
             QVariantMap corrected = item;
@@ -594,10 +590,11 @@ QCoro::Task<void> QuickLinkAnalysis::verifyMediaItemTypes()
     }
     if (!changedAny || !m_generation.mounted())
         co_return;
-    m_result.mediaItems = items;
-    if (m_result.isAudioMode)
-        m_result.dropImagesFromSelectionInAudioMode();
-    emit changed();
+    m_result.change([&](QuickDownloadFields &r) {
+        r.mediaItems = items;
+        if (r.isAudioMode)
+            r.dropImagesFromSelectionInAudioMode();
+    });
 }
 
 } // namespace corvane::quickdl

@@ -52,7 +52,7 @@ private:
     platform::CancelToken m_reads;
 };
 
-struct QuickDownloadResult;
+class QuickDownloadResult;
 
 // The analysis of a pasted or shared link: what it is (a torrent, a home page, a site only the
 // browser can open, a video-site video or playlist, a page an extractor reads), the fetch of what

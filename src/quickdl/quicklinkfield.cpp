@@ -47,6 +47,7 @@ void QuickLinkField::useLink(const QString &link)
 {
     m_text = link;
     m_isValidUrl = true;
+    emit changed();
 }
 
 void QuickLinkField::edit(const QString &text)
@@ -158,6 +159,7 @@ void QuickLinkField::clearPreview()
     m_previewUrl.reset();
     m_previewPicture.reset();
     m_linkPreview.reset();
+    emit changed();
 }
 
 void QuickLinkField::loadLinkPreview(const QString &link)
@@ -165,7 +167,6 @@ void QuickLinkField::loadLinkPreview(const QString &link)
     if (!QuickLinks::isUrl(link) || !m_screen.mounted())
         return;
     clearPreview();
-    emit changed();
     m_previewUrl = QuickLinkPreview::extractPreviewImage(link);
     m_linkPreview = QuickLinkPreview::extractLinkMetadata(link);
     emit changed();

@@ -84,6 +84,7 @@ private slots:
     void artworkSources();
     void failedStartLaterShowsARetryBar();
     void favouriteOfLocalAndOnlineItems();
+    void heartFollowsTheLibraryOnEveryScreen();
     void wakeLockAcquiredAndReleased();
     void loaderBarsAtTheStart();
     void failedHttpsArtShowsTheGeneratedCover();
@@ -529,6 +530,25 @@ void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()
     QVERIFY(nowPlaying->isFavourite());
     QVERIFY(m_library->isFavourite(online));
     QVERIFY(!m_library->isFavouritePath(QString()));
+}
+
+// Two player screens over one library: a heart set on one shows on the other, which is told once;
+// a heart taken off in the library itself (the library screen's tile) goes from both.
+void AudioPlayerScreenTest::heartFollowsTheLibraryOnEveryScreen()
+{
+    const QString song = file(QStringLiteral("both.mp3"));
+    auto first = open(song, std::nullopt, 0);
+    auto second = open(song, std::nullopt, 0);
+    QVERIFY(!second->isFavourite());
+    QSignalSpy secondTold(second.get(), &AudioPlayerScreenState::favouriteChanged);
+    first->toggleFavourite();
+    QVERIFY(first->isFavourite());
+    QVERIFY(second->isFavourite());
+    QCOMPARE(secondTold.size(), 1);
+    QVERIFY(!m_library->toggleFavouritePath(song));
+    QVERIFY(!first->isFavourite());
+    QVERIFY(!second->isFavourite());
+    QCOMPARE(secondTold.size(), 2);
 }
 
 void AudioPlayerScreenTest::wakeLockAcquiredAndReleased()

@@ -131,6 +131,7 @@ private slots:
     void droppingTheLastMemberReportsTheNewGroupThenPrunesTheOld();
     void dropsThatChangeNothing();
     void theSeventhGroupTakesTheAccentAgain();
+    void newGroupsTakeTheirColoursInTurn();
     void removingFromAGroupCanBeUndone();
     void closeWithUndoOffersUndoForFiveSeconds();
     void createGroupTakesTabsOutOfOtherGroups();
@@ -288,6 +289,20 @@ void ChromeTabsViewStateTest::theSeventhGroupTakesTheAccentAgain()
     QCOMPARE(host.reports.at(0).accent.rgba(), accent);
     QCOMPARE(host.reports.at(1).accent.rgba(), 0xFF1565C0u);
     QVERIFY(host.reports.at(0).id != host.reports.at(1).id);
+}
+
+// A group made by a drop takes the accent, then five colours in turn; the create dialog offers
+// five choices of its own after the accent.
+void ChromeTabsViewStateTest::newGroupsTakeTheirColoursInTurn()
+{
+    QList<QRgb> made;
+    for (qsizetype groups = 0; groups < 7; ++groups)
+        made << NewGroupColours::next(groups, QColor::fromRgba(accent)).rgba();
+    QCOMPARE(made, (QList<QRgb>{accent, 0xFF1565C0, 0xFF2E7D32, 0xFFEF6C00, 0xFF6A1B9A, 0xFF00897B, accent}));
+    QList<QRgb> offered;
+    for (const QVariant &choice : ChromeTabsViewState::newGroupColours())
+        offered << choice.value<QColor>().rgba();
+    QCOMPARE(offered, (QList<QRgb>{0xFF1565C0, 0xFF2E7D32, 0xFFF57C00, 0xFF7B1FA2, 0xFF00897B}));
 }
 
 void ChromeTabsViewStateTest::removingFromAGroupCanBeUndone()

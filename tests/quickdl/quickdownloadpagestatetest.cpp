@@ -43,6 +43,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <deque>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace corvane;
@@ -130,7 +134,15 @@ public:
         cookiesSent.append(cookies);
         co_return take(answers);
     }
-    QCoro::Task<std::optional<QString>> detectMediaType(QString) override { co_return std::nullopt; }
+    // The type every item's link is found to be; none: the declared type stands.
+    std::optional<QString> detected;
+    int detections = 0;
+    QCoro::Task<std::optional<QString>> detectMediaType(QString) override
+    {
+        ++detections;
+        std::optional<QString> type = detected;
+        co_return type;
+    }
 };
 
 class FakeExtractor : public quickdl::IPageExtractor {
@@ -210,6 +222,10 @@ private slots:
     void intake_data();
     void intake();
     void multiItemResultSelectsEveryItemWithoutPreview();
+    void eachChangeTellsOnlyItsReaders_data();
+    void eachChangeTellsOnlyItsReaders();
+    void twoViewsAndAReaderThatClears();
+    void aThousandCorrectedItemsAreOneChange();
     void historyKeepsNewestFirstWithoutRepeats();
     void notificationsAreThrottledAndShortened();
     void bannerKeepsItsOwnDuration();
@@ -708,6 +724,152 @@ void QuickDownloadPageStateTest::multiItemResultSelectsEveryItemWithoutPreview()
     QCOMPARE(state->choice()->downloadButtonLabel(), QStringLiteral("Download 3 items"));
     state->choice()->selectAudioMode();
     QCOMPARE(state->choice()->downloadButtonLabel(), QStringLiteral("Extract Audio (2 videos)"));
+}
+
+void QuickDownloadPageStateTest::eachChangeTellsOnlyItsReaders_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QStringList>("told");
+
+    const QStringList selection{u"selectedItems"_s, u"downloadButtonLabel"_s};
+    QTest::addRow("a tile tap") << u"toggle"_s << 1 << selection;
+    QTest::addRow("a thousand tile taps") << u"toggle"_s << 1000 << selection;
+    QTest::addRow("none selected") << u"selectNone"_s << 1 << selection;
+    QTest::addRow("all selected again") << u"selectAll"_s << 1 << QStringList{};
+    QTest::addRow("a tap past the last tile") << u"toggleOutside"_s << 1 << QStringList{};
+    QTest::addRow("audio mode") << u"audio"_s << 1 << QStringList{u"isAudioMode"_s, u"downloadButtonLabel"_s};
+    QTest::addRow("the link edited") << u"edit"_s << 1 << QStringList{};
+    QTest::addRow("the history opened") << u"history"_s << 1 << QStringList{};
+}
+
+// The view reads the result's fields one by one: a change of one field tells that field's readers
+// once (a change a thousand times, a thousand times), and neither the other fields' readers nor the
+// readers of another owner's state; what the others' readers are told of is only what they read.
+void QuickDownloadPageStateTest::eachChangeTellsOnlyItsReaders()
+{
+    QFETCH(QString, action);
+    QFETCH(int, times);
+    QFETCH(QStringList, told);
+    auto state = makeState();
+    const QVariantList items{QVariantMap{{u"url"_s, u"https://127.0.0.1/a.jpg"_s}, {u"type"_s, u"image"_s}},
+                             QVariantMap{{u"url"_s, u"https://127.0.0.1/b.mp4"_s}, {u"type"_s, u"video"_s}}};
+    m_backendPtr->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1/a.jpg"_s}, {u"mediaItems"_s, items}}));
+    analyse(*state, u"https://www.pinterest.com/pin/3/"_s);
+    QVERIFY(state->choice()->isMultiItem());
+    QVERIFY(!state->preview()->player());
+
+    QObject *choice = state->choice();
+    const QMetaObject *meta = choice->metaObject();
+    std::map<QString, std::unique_ptr<QSignalSpy>> readers;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        QVERIFY2(property.hasNotifySignal(), property.name());
+        readers[QString::fromLatin1(property.name())] = std::make_unique<QSignalSpy>(choice, property.notifySignal());
+    }
+    QCOMPARE(readers.size(), std::size_t(13));
+    QSignalSpy fieldReaders(state->field(), &quickdl::QuickLinkField::changed);
+    QSignalSpy historyReaders(state->history(), &quickdl::QuickDownloadHistory::changed);
+    QSignalSpy runReaders(state->runs(), &quickdl::QuickDownloadRuns::changed);
+
+    const std::map<QString, std::function<void()>> actions{
+        {u"toggle"_s, [&] { state->choice()->toggleItem(1); }},
+        {u"selectNone"_s, [&] { state->choice()->selectAllItems(false); }},
+        {u"selectAll"_s, [&] { state->choice()->selectAllItems(true); }},
+        {u"toggleOutside"_s, [&] { state->choice()->toggleItem(int(items.size())); }},
+        {u"audio"_s, [&] { state->choice()->selectAudioMode(); }},
+        {u"edit"_s, [&] { state->field()->setText(u"https://www.pinterest.com/pin/4/"_s); }},
+        {u"history"_s, [&] { state->history()->setExpanded(true); }},
+    };
+    for (int i = 0; i < times; ++i)
+        actions.at(action)();
+    for (const auto &[name, spy] : readers)
+        QVERIFY2(spy->size() == (told.contains(name) ? times : 0),
+                 qPrintable(u"%1 told %2 times"_s.arg(name).arg(spy->size())));
+    QCOMPARE(fieldReaders.size(), action == u"edit" ? 1 : 0);
+    QCOMPARE(historyReaders.size(), action == u"history" ? 1 : 0);
+    QCOMPARE(runReaders.size(), 0);
+}
+
+// Two views over one screen (two engines): each binding is told when the field it reads changes,
+// in both views, and not when another field does. A reader that clears the screen while it is
+// told of a change leaves the result cleared, and the views read the cleared result.
+void QuickDownloadPageStateTest::twoViewsAndAReaderThatClears()
+{
+    auto state = makeState();
+    const QVariantList items{QVariantMap{{u"url"_s, u"https://127.0.0.1/a.mp4"_s}}, QVariantMap{{u"url"_s, u"https://127.0.0.1/b.mp4"_s}}};
+    m_backendPtr->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1/a.mp4"_s}, {u"mediaItems"_s, items}}));
+    analyse(*state, u"https://www.pinterest.com/pin/3/"_s);
+    QVERIFY(state->choice()->isMultiItem());
+    QQmlEngine first;
+    QQmlEngine second;
+    std::vector<std::unique_ptr<QQmlExpression>> bindings;
+    std::vector<std::unique_ptr<QSignalSpy>> told;
+    for (QQmlEngine *engine : {&first, &second}) {
+        engine->rootContext()->setContextProperty(u"quick"_s, state.get());
+        for (const QString &text : {u"quick.choice.isAudioMode"_s, u"quick.choice.selectedItems.length"_s,
+                                    u"quick.choice.hasResult"_s}) {
+            bindings.push_back(std::make_unique<QQmlExpression>(engine->rootContext(), nullptr, text));
+            bindings.back()->setNotifyOnValueChanged(true);
+            bindings.back()->evaluate();
+            QVERIFY2(!bindings.back()->hasError(), qPrintable(bindings.back()->error().toString()));
+            told.push_back(std::make_unique<QSignalSpy>(bindings.back().get(), &QQmlExpression::valueChanged));
+        }
+    }
+    const auto counts = [&] {
+        QList<int> out;
+        for (const auto &spy : told)
+            out << int(spy->size());
+        return out;
+    };
+    state->choice()->toggleItem(1);
+    QCOMPARE(counts(), (QList<int>{0, 1, 0, 0, 1, 0}));
+    state->choice()->selectAudioMode();
+    QCOMPARE(counts(), (QList<int>{1, 1, 0, 1, 1, 0}));
+
+    bool cleared = false;
+    connect(state->choice(), &quickdl::QuickDownloadChoice::selectedItemsChanged, this, [&] {
+        if (!std::exchange(cleared, true))
+            state->clearTextField();
+    });
+    state->choice()->toggleItem(1);
+    QVERIFY(cleared);
+    QVERIFY(!state->choice()->hasResult());
+    QVERIFY(!state->choice()->isMultiItem());
+    QVERIFY(state->choice()->mediaItems().isEmpty());
+    QCOMPARE(state->choice()->selectedItemList(), (QVariantList{0}));
+    for (const auto &binding : bindings)
+        binding->evaluate();
+    QCOMPARE(bindings.at(2)->evaluate(), QVariant(false));
+    QCOMPARE(bindings.at(4)->evaluate(), QVariant(1));
+    QVERIFY(told.at(2)->size() >= 1 && told.at(5)->size() >= 1);
+}
+
+// A post of a thousand items whose declared types are all wrong: each is asked of the backend, and
+// the corrected carousel reaches the view in one change of the items, none of the other fields.
+void QuickDownloadPageStateTest::aThousandCorrectedItemsAreOneChange()
+{
+    auto state = makeState();
+    QVariantList items;
+    for (int i = 0; i < 1000; ++i)
+        items << QVariantMap{{u"url"_s, u"https://127.0.0.1/m/%1"_s.arg(i)}, {u"type"_s, u"image"_s}};
+    m_backendPtr->detected = u"video"_s;
+    m_backendPtr->answers.push_back(Answer::of({{u"url"_s, u"https://127.0.0.1/m/0"_s}, {u"mediaItems"_s, items}}));
+    QSignalSpy itemsTold(state->choice(), &quickdl::QuickDownloadChoice::mediaItemsChanged);
+    QSignalSpy modeTold(state->choice(), &quickdl::QuickDownloadChoice::isAudioModeChanged);
+    QSignalSpy selectionTold(state->choice(), &quickdl::QuickDownloadChoice::selectedItemsChanged);
+    QSignalSpy labelTold(state->choice(), &quickdl::QuickDownloadChoice::downloadButtonLabelChanged);
+    analyse(*state, u"https://www.pinterest.com/pin/5/"_s);
+    QCOMPARE(m_backendPtr->detections, 1000);
+    QCOMPARE(state->choice()->mediaItems().size(), 1000);
+    QCOMPARE(state->choice()->mediaItems().last().toMap().value(u"type"_s).toString(), u"video"_s);
+    QCOMPARE(state->choice()->selectedItemList().size(), 1000);
+    // The carousel shown, then corrected once; the selection made once; the mode never. The button's
+    // words are read again once for each of the two changes, though each changes several fields.
+    QCOMPARE(itemsTold.size(), 2);
+    QCOMPARE(labelTold.size(), 2);
+    QCOMPARE(selectionTold.size(), 1);
+    QCOMPARE(modeTold.size(), 0);
 }
 
 void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 using corvane::quickdl::QuickDownloadQualities;
-using corvane::quickdl::QuickDownloadResult;
+using corvane::quickdl::QuickDownloadFields;
 
 namespace {
 
@@ -47,7 +47,7 @@ void QuickDownloadQualitiesTest::autoStart()
 {
     QFETCH(QString, change);
     QFETCH(QString, expected);
-    QuickDownloadResult result;
+    QuickDownloadFields result;
     result.resolvedUrl = u"https://cdn.example.org/a.mp4"_s;
     result.videoInfo = QVariantMap{{u"sourceUrl"_s, u"https://example.org/p/1"_s}};
     if (change == u"noStream")
@@ -81,7 +81,7 @@ void QuickDownloadQualitiesTest::runChoice()
 {
     QFETCH(QString, selected);
     QFETCH(QString, resolved);
-    QuickDownloadResult result;
+    QuickDownloadFields result;
     result.resolvedUrl = u"https://example.org/watch"_s;
     result.videoInfo = QVariantMap{};
     result.qualityOptions = {format(u"144p"_s, 144, u"muxed"_s, u"https://cdn.example.org/144.mp4"_s),
@@ -102,7 +102,7 @@ void QuickDownloadQualitiesTest::videoSiteLists()
                                format(u"360p"_s, 360, u"muxed"_s, u"https://cdn.example.org/360"_s),
                                format(u"256 kb/s"_s, 256, u"audioOnly"_s, u"https://cdn.example.org/a256"_s),
                                format(u"128 kb/s"_s, 128, u"audioOnly"_s, u"https://cdn.example.org/a128"_s)};
-    QuickDownloadResult video;
+    QuickDownloadFields video;
     video.videoInfo = QVariantMap{{u"allFormats"_s, formats}};
     QCOMPARE(QuickDownloadQualities::setupYouTube(video, u"https://example.org/watch"_s),
              QuickDownloadQualities::PreviewStep::Show);
@@ -112,7 +112,7 @@ void QuickDownloadQualitiesTest::videoSiteLists()
     QCOMPARE(video.resolved(), u"https://cdn.example.org/360"_s);
     QVERIFY(video.needsQualityChoice);
 
-    QuickDownloadResult audio;
+    QuickDownloadFields audio;
     audio.isAudioMode = true;
     audio.videoInfo = QVariantMap{{u"allFormats"_s, formats}};
     QCOMPARE(QuickDownloadQualities::setupYouTube(audio, u"https://example.org/watch"_s),
@@ -141,7 +141,7 @@ void QuickDownloadQualitiesTest::carouselSelection()
     QFETCH(int, index);
     QFETCH(bool, changes);
     QFETCH(QList<int>, selection);
-    QuickDownloadResult result;
+    QuickDownloadFields result;
     result.mediaItems = {QVariantMap{{u"type"_s, u"video"_s}}, QVariantMap{{u"type"_s, u"video"_s}},
                          QVariantMap{{u"type"_s, u"Image"_s}}};
     result.selectedItems = {0};
